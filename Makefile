@@ -1,0 +1,34 @@
+# Front door: `make run` starts Pelmox on the simulated Mac, `make test` runs every test.
+JOBS ?= $(shell nproc)
+DEBUG_DIR := build/debug
+RELEASE_DIR := build/release
+
+.PHONY: all deps debug release test run bench clean format
+
+all: release
+
+deps:
+	@./cmake/install-deps.sh
+
+debug: deps
+	@cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMOX_SANITIZE=ON >/dev/null
+	@cmake --build $(DEBUG_DIR) -j $(JOBS)
+
+release: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+test: debug
+	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+run: release
+	@./tools/run-pelmox.sh $(RELEASE_DIR)
+
+bench: release
+	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,41 @@
+# Shared compile settings and the wiring for tests and benchmarks.
+
+add_library(pelmox_build_flags INTERFACE)
+target_compile_options(pelmox_build_flags INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(pelmox_build_flags INTERFACE
+    $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>
+    ASIO_STANDALONE)
+if(PELMOX_SANITIZE)
+    target_compile_options(pelmox_build_flags INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(pelmox_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(PELMOX_TSAN)
+    target_compile_options(pelmox_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(pelmox_build_flags INTERFACE -fsanitize=thread)
+endif()
+
+# A static library of the project: sources are added by each folder's CMakeLists.
+function(pelmox_library name)
+    add_library(${name} STATIC)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC pelmox_build_flags)
+endfunction()
+
+# pelmox_add_test(<target> SOURCES <files...> LIBS <libs...>)
+function(pelmox_add_test target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} pelmox_test_support GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${target}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "PELMOX_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1")
+endfunction()
+
+# pelmox_add_benchmark(<target> SOURCES <files...> LIBS <libs...>)
+function(pelmox_add_benchmark target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

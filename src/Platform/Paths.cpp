@@ -1,0 +1,56 @@
+#include "Platform/Paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace pelmox {
+namespace {
+
+std::filesystem::path homeDirectory(const Paths::Lookup& getenv) {
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return "/tmp";
+}
+
+std::filesystem::path absoluteOr(const Paths::Lookup& getenv, const char* name,
+                                 const std::filesystem::path& fallback) {
+    const char* value = getenv(name);
+    if (value == nullptr || value[0] != '/') return fallback;
+    return value;
+}
+
+}  // namespace
+
+Paths Paths::fromEnvironment(const Lookup& lookup) {
+    const Lookup getenv = lookup ? lookup : Lookup([](const char* name) { return std::getenv(name); });
+    Paths paths;
+    paths.home = homeDirectory(getenv);
+    paths.configHome = absoluteOr(getenv, "XDG_CONFIG_HOME", paths.home / ".config");
+    paths.dataHome = absoluteOr(getenv, "XDG_DATA_HOME", paths.home / ".local" / "share");
+    paths.stateHome = absoluteOr(getenv, "XDG_STATE_HOME", paths.home / ".local" / "state");
+    paths.runtimeDir = absoluteOr(getenv, "XDG_RUNTIME_DIR",
+                                  std::filesystem::path("/tmp") / ("pelmox-" + std::to_string(getuid())));
+    paths.simulatedMacDir = absoluteOr(getenv, "PELMOX_SIM_DIR", paths.runtimeDir / "pelmox-sim");
+    return paths;
+}
+
+Paths Paths::underRoot(const std::filesystem::path& root) {
+    Paths paths;
+    paths.home = root / "home";
+    paths.configHome = root / "config";
+    paths.dataHome = root / "data";
+    paths.stateHome = root / "state";
+    paths.runtimeDir = root / "run";
+    paths.simulatedMacDir = root / "sim";
+    paths.helperStateDir = root / "helper-state";
+    paths.helperSocket = root / "run" / "helper.sock";
+    return paths;
+}
+
+}  // namespace pelmox

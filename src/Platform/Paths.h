@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace pelmox {
+
+// Where Pelmox keeps its files. Every root comes from the environment (XDG base directories) or
+// is set directly, so tests and development daemons never touch the user's real folders.
+// Depends on nothing but the standard library: the stdio bridge links this file alone.
+struct Paths {
+    std::filesystem::path home;
+    std::filesystem::path configHome;   // $XDG_CONFIG_HOME, default ~/.config
+    std::filesystem::path dataHome;     // $XDG_DATA_HOME, default ~/.local/share
+    std::filesystem::path stateHome;    // $XDG_STATE_HOME, default ~/.local/state
+    std::filesystem::path runtimeDir;   // $XDG_RUNTIME_DIR, default /tmp/pelmox-<uid>
+    std::filesystem::path simulatedMacDir;  // $PELMOX_SIM_DIR, default <runtimeDir>/pelmox-sim
+    std::filesystem::path helperStateDir = "/var/lib/pelmox-helper";
+    std::filesystem::path helperSocket = "/run/pelmox/com.pelmox.app.helper.sock";
+
+    using Lookup = std::function<const char*(const char*)>;
+
+    // Reads HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR and
+    // PELMOX_SIM_DIR; relative XDG values are ignored, as the XDG rules say.
+    static Paths fromEnvironment(const Lookup& getenv = nullptr);
+
+    // Everything under one directory (tests).
+    static Paths underRoot(const std::filesystem::path& root);
+
+    // The application's own folder of user data (the "Application Support/Pelmox" folder).
+    std::filesystem::path userDataDir() const { return dataHome / "Pelmox"; }
+    std::filesystem::path databaseFile() const { return userDataDir() / "pelmox.db"; }
+    std::filesystem::path mcpEndpointFile() const { return userDataDir() / "mcp-endpoint"; }
+    std::filesystem::path mcpTokenFile() const { return userDataDir() / "mcp-token"; }
+    std::filesystem::path configDir() const { return configHome / "Pelmox"; }
+    std::filesystem::path defaultsFile() const { return configDir() / "defaults.json"; }
+    std::filesystem::path logDir() const { return stateHome / "Pelmox" / "logs"; }
+};
+
+}  // namespace pelmox

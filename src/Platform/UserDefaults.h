@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelmox {
+
+// The user's preferences: one JSON object in one file (defaults.json), directory 0700, file
+// 0600, replaced atomically on every change. Thread-safe. A file that cannot be read as a JSON
+// object is moved aside (never deleted) and the store starts empty.
+class UserDefaults {
+public:
+    explicit UserDefaults(std::filesystem::path file);
+
+    // The application's store at Paths::fromEnvironment().defaultsFile().
+    static UserDefaults& standard();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    std::optional<nlohmann::json> value(std::string_view key) const;
+    // Typed reads: a value of another JSON type counts as missing.
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<bool> boolean(std::string_view key) const;
+    std::optional<std::int64_t> integer(std::string_view key) const;
+    std::optional<double> number(std::string_view key) const;
+
+    // Store and persist. False when the file could not be written (the change stays in memory
+    // and is logged at error level).
+    bool set(std::string_view key, nlohmann::json value);
+    bool remove(std::string_view key);
+
+    // Re-reads the file, replacing what is in memory.
+    void reload();
+
+private:
+    bool persistLocked();
+    void loadLocked();
+
+    std::filesystem::path file_;
+    mutable std::mutex mutex_;
+    nlohmann::json values_ = nlohmann::json::object();
+};
+
+}  // namespace pelmox
