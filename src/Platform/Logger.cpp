@@ -105,6 +105,10 @@ std::string_view logLevelName(LogLevel level) {
 
 void LogSystem::configureFile(const LogFileConfig& config) {
     std::lock_guard lock(state().mutex);
+    if (config.directory.empty()) {
+        state().file.reset();
+        return;
+    }
     state().file = config;
 }
 

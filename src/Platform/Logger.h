@@ -74,6 +74,7 @@ struct LogFileConfig {
 // stderr from `stderrLevel` up, and any added sinks. Thread-safe.
 class LogSystem {
 public:
+    // An empty directory turns file output off.
     static void configureFile(const LogFileConfig& config);
     static void setMinimumLevel(LogLevel level);
     static void setStderrLevel(LogLevel level);
