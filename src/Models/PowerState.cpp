@@ -1,0 +1,26 @@
+#include "Models/PowerState.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/NumericConversion.h"
+
+namespace pelmox {
+
+std::int64_t PowerState::displayPercent() const {
+    if (iopsPercent) return *iopsPercent;
+    return clampedRoundedInteger<std::int64_t>(batteryPercentage);
+}
+
+std::optional<double> PowerState::systemConsumption_W() const {
+    if (systemPowerIn_W) return std::max(*systemPowerIn_W - smoothedWattage, 0.0);
+    if (externalConnected) return std::nullopt;
+    return std::max(-smoothedWattage, 0.0);
+}
+
+std::optional<bool> PowerState::batteryFlowDirection() const {
+    if (std::abs(smoothedWattage) < 0.5) return std::nullopt;
+    return smoothedWattage > 0;
+}
+
+}  // namespace pelmox

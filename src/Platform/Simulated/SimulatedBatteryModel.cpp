@@ -1,0 +1,157 @@
+#include "Platform/Simulated/SimulatedBatteryModel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Platform/NumericConversion.h"
+
+namespace pelmox {
+namespace {
+
+constexpr double cellResistance_ohm = 0.03;
+constexpr double taperFloor = 0.1;  // of the full charge current, for the last few percent
+constexpr double ambient_C = 27;
+constexpr double heatPerLoadWatt_C = 0.02;
+constexpr double heatPerBatteryWatt_C = 0.15;
+constexpr double thermalTimeConstant_s = 600;
+constexpr double maxAdvance_s = 30.0 * 86400;
+constexpr double minStep_s = 10;
+constexpr double maxSteps = 20000;
+
+// Open-circuit voltage of one cell over the state of charge, piecewise linear.
+double cellOpenCircuitVoltage(double soc) {
+    constexpr std::array<std::pair<double, double>, 4> curve{{{0.0, 3.20}, {0.1, 3.60}, {0.9, 4.10}, {1.0, 4.35}}};
+    soc = std::clamp(soc, 0.0, 1.0);
+    for (std::size_t i = 1; i < curve.size(); ++i) {
+        if (soc <= curve[i].first) {
+            const auto [s0, v0] = curve[i - 1];
+            const auto [s1, v1] = curve[i];
+            return v0 + (v1 - v0) * (soc - s0) / (s1 - s0);
+        }
+    }
+    return curve.back().second;
+}
+
+double stateOfCharge(const SimulatedMachine& m) {
+    return std::clamp(m.battery.charge_mAh / m.fullCharge_mAh(), 0.0, 1.0);
+}
+
+// Charge current limit in A: constant up to 80 %, then falling towards a floor.
+double chargeCurrentLimit_A(const SimulatedMachine& m, double soc) {
+    const double full_A = SimulatedBatteryModel::maxChargeRatePerHour * m.fullCharge_mAh() / 1000;
+    if (soc < SimulatedBatteryModel::taperFromSoc) return full_A;
+    const double taper = (1 - soc) / (1 - SimulatedBatteryModel::taperFromSoc);
+    return full_A * std::max(taper, taperFloor);
+}
+
+double adapterVoltage_mV(const SimulatedAdapter& adapter) {
+    const auto profiles = adapter.profiles();
+    return profiles.empty() ? 0 : static_cast<double>(profiles.back().voltage_mV);
+}
+
+void fillAdapterSide(SimulatedBatteryReading& r, const SimulatedMachine& m, double fromAdapter_W) {
+    r.systemPowerIn_W = fromAdapter_W;
+    r.wallPower_W = fromAdapter_W / SimulatedBatteryModel::adapterEfficiency;
+    r.systemVoltageIn_mV = adapterVoltage_mV(m.adapter);
+}
+
+void fillEstimates(SimulatedBatteryReading& r, const SimulatedMachine& m) {
+    if (r.current_mA > 0) r.minutesToFull = (m.fullCharge_mAh() - m.battery.charge_mAh) / r.current_mA * 60;
+    if (r.current_mA < 0) r.minutesToEmpty = m.battery.charge_mAh / -r.current_mA * 60;
+}
+
+double approach(double value, double target, double dt_s) {
+    return target + (value - target) * std::exp(-dt_s / thermalTimeConstant_s);
+}
+
+void step(SimulatedMachine& m, const SimulatedChargeControl& control, double dt_s) {
+    auto& b = m.battery;
+    const auto r = SimulatedBatteryModel::reading(m, control);
+    const double delta_mAh = r.current_mA * dt_s / 3600;
+    b.charge_mAh = std::clamp(b.charge_mAh + delta_mAh, 0.0, m.fullCharge_mAh());
+    if (delta_mAh < 0) b.cycleProgress_mAh += -delta_mAh;
+    const auto design = static_cast<double>(b.designCapacity_mAh);
+    while (b.cycleProgress_mAh >= design) {
+        b.cycleProgress_mAh -= design;
+        ++b.cycleCount;
+    }
+    const double target = ambient_C + heatPerLoadWatt_C * m.loadWatts + heatPerBatteryWatt_C * std::abs(r.batteryPower_W());
+    b.temperature_C = approach(b.temperature_C, target, dt_s);
+    b.operatingHours += dt_s / 3600;
+    m.updatedAt += std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(dt_s));
+
+    b.lifetime.minTemperature_C = std::min(b.lifetime.minTemperature_C, b.temperature_C);
+    b.lifetime.maxTemperature_C = std::max(b.lifetime.maxTemperature_C, b.temperature_C);
+    const auto voltage = clampedRoundedInteger<std::int64_t>(r.voltage_mV);
+    b.lifetime.minPackVoltage_mV = std::min(b.lifetime.minPackVoltage_mV, voltage);
+    b.lifetime.maxPackVoltage_mV = std::max(b.lifetime.maxPackVoltage_mV, voltage);
+    const auto percent = clampedRoundedInteger<std::int64_t>(stateOfCharge(m) * 100);
+    const auto day = utcDay(m.updatedAt);
+    if (day != b.socDay) {
+        b.socDay = day;
+        b.dailyMinSoc = b.dailyMaxSoc = percent;
+    } else {
+        b.dailyMinSoc = std::min(b.dailyMinSoc, percent);
+        b.dailyMaxSoc = std::max(b.dailyMaxSoc, percent);
+    }
+}
+
+}  // namespace
+
+SimulatedBatteryReading SimulatedBatteryModel::reading(const SimulatedMachine& m,
+                                                       const SimulatedChargeControl& control) {
+    SimulatedBatteryReading r;
+    r.externalConnected = m.adapter.connected;
+    r.systemLoad_W = m.loadWatts;
+    const double available_W = m.adapter.connected ? m.adapter.watts * adapterEfficiency : 0;
+    if (!m.battery.installed) {
+        if (r.externalConnected) fillAdapterSide(r, m, std::min(m.loadWatts, available_W));
+        return r;
+    }
+    const double soc = stateOfCharge(m);
+    const auto cells = static_cast<double>(m.battery.cellCount);
+    const double openCircuit_V = cells * cellOpenCircuitVoltage(soc);
+    r.percent = soc * 100;
+    r.fullyCharged = r.externalConnected && m.battery.charge_mAh >= m.fullCharge_mAh();
+
+    double current_A = 0;
+    if (!r.externalConnected || control.forceDischarge) {
+        // An empty battery has shut the Mac down; nothing flows.
+        if (m.battery.charge_mAh > 0) current_A = -m.loadWatts / openCircuit_V;
+        if (r.externalConnected) fillAdapterSide(r, m, 0);
+    } else if (control.chargingInhibited || r.fullyCharged) {
+        r.notChargingReason = control.chargingInhibited ? 1 : 0;
+        fillAdapterSide(r, m, std::min(m.loadWatts, available_W));
+        // An adapter too weak for the load still draws on the battery.
+        if (available_W < m.loadWatts) current_A = (available_W - m.loadWatts) / openCircuit_V;
+    } else {
+        r.isCharging = true;
+        current_A = std::min((available_W - m.loadWatts) / openCircuit_V, chargeCurrentLimit_A(m, soc));
+        if (current_A < 0 && m.battery.charge_mAh <= 0) current_A = 0;
+        fillAdapterSide(r, m, std::min(available_W, m.loadWatts + std::max(current_A, 0.0) * openCircuit_V));
+    }
+    r.current_mA = current_A * 1000;
+    r.voltage_mV = (openCircuit_V + current_A * cellResistance_ohm * cells) * 1000;
+    fillEstimates(r, m);
+    return r;
+}
+
+void SimulatedBatteryModel::advance(SimulatedMachine& m, const SimulatedChargeControl& control, WallTime to) {
+    double remaining_s = std::chrono::duration<double>(to - m.updatedAt).count();
+    if (!(remaining_s > 0)) {
+        m.updatedAt = std::min(m.updatedAt, to);
+        return;
+    }
+    // A machine file left for months settles long before; don't spend time replaying it.
+    remaining_s = std::min(remaining_s, maxAdvance_s);
+    const double stepSize_s = std::max(minStep_s, remaining_s / maxSteps);
+    while (remaining_s > 0) {
+        const double dt_s = std::min(stepSize_s, remaining_s);
+        step(m, control, dt_s);
+        remaining_s -= dt_s;
+    }
+    m.updatedAt = to;
+}
+
+}  // namespace pelmox

@@ -1,0 +1,262 @@
+#include "Platform/Simulated/SimulatedMachine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "Platform/NumericConversion.h"
+
+namespace pelmox {
+namespace {
+
+using nlohmann::json;
+
+// Reads the known keys of one JSON object; missing keys keep the caller's default, a key of the
+// wrong kind throws with its full path.
+class FieldReader {
+public:
+    FieldReader(const json& object, std::string path) : object_(object), path_(std::move(path)) {}
+
+    static FieldReader child(const FieldReader& parent, const char* key) {
+        static const json empty = json::object();
+        const json* value = parent.find(key);
+        if (value != nullptr && !value->is_object()) parent.fail(key, "an object");
+        return FieldReader(value ? *value : empty, parent.path_ + key + ".");
+    }
+
+    void read(const char* key, bool& out) const {
+        const json* v = find(key);
+        if (v == nullptr) return;
+        if (!v->is_boolean()) fail(key, "true or false");
+        out = v->get<bool>();
+    }
+    void read(const char* key, std::int64_t& out) const {
+        const json* v = find(key);
+        if (v == nullptr) return;
+        if (!v->is_number_integer()) fail(key, "an integer");
+        out = v->get<std::int64_t>();
+    }
+    void read(const char* key, double& out) const {
+        const json* v = find(key);
+        if (v == nullptr) return;
+        if (!v->is_number() || !std::isfinite(v->get<double>())) fail(key, "a finite number");
+        out = v->get<double>();
+    }
+    void read(const char* key, std::string& out) const {
+        const json* v = find(key);
+        if (v == nullptr) return;
+        if (!v->is_string()) fail(key, "a string");
+        out = v->get<std::string>();
+    }
+
+    const json* find(const char* key) const {
+        if (!object_.is_object()) return nullptr;
+        auto it = object_.find(key);
+        return it == object_.end() ? nullptr : &*it;
+    }
+
+    [[noreturn]] void fail(const std::string& key, const char* expected) const {
+        throw std::invalid_argument("machine file: \"" + path_ + key + "\" must be " + expected);
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    const json& object_;
+    std::string path_;
+};
+
+void require(bool condition, const std::string& message) {
+    if (!condition) throw std::invalid_argument("machine file: " + message);
+}
+
+std::vector<SimulatedPort> readPorts(const FieldReader& root, std::vector<SimulatedPort> ports) {
+    const json* list = root.find("ports");
+    if (list == nullptr) return ports;
+    if (!list->is_array() || list->empty()) root.fail("ports", "a non-empty array");
+    ports.clear();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const std::string path = "ports[" + std::to_string(i) + "]";
+        if (!(*list)[i].is_object()) root.fail(path, "an object");
+        FieldReader reader((*list)[i], path + ".");
+        SimulatedPort port;
+        reader.read("kind", port.kind);
+        reader.read("thunderbolt", port.thunderbolt);
+        require(port.kind == "USB-C" || port.kind == "MagSafe 3",
+                "\"" + path + ".kind\" must be \"USB-C\" or \"MagSafe 3\"");
+        ports.push_back(port);
+    }
+    return ports;
+}
+
+void readAdapter(const FieldReader& reader, SimulatedAdapter& a, std::size_t portCount) {
+    reader.read("connected", a.connected);
+    reader.read("port", a.port);
+    reader.read("watts", a.watts);
+    reader.read("description", a.description);
+    reader.read("cable", a.cable);
+    reader.read("vendorID", a.vendorID);
+    reader.read("productID", a.productID);
+    reader.read("adapterID", a.adapterID);
+    reader.read("pdSpecRevision", a.pdSpecRevision);
+    require(a.port >= 1 && static_cast<std::size_t>(a.port) <= portCount,
+            "\"adapter.port\" must number one of the ports, from 1");
+    require(a.watts >= 1 && a.watts <= 1000, "\"adapter.watts\" must lie in 1...1000");
+    require(a.cable == "Passive" || a.cable == "Active" || a.cable == "Optical",
+            "\"adapter.cable\" must be \"Passive\", \"Active\" or \"Optical\"");
+}
+
+void readLifetime(const FieldReader& reader, SimulatedBatteryLifetime& l) {
+    reader.read("averageTemperature_C", l.averageTemperature_C);
+    reader.read("minTemperature_C", l.minTemperature_C);
+    reader.read("maxTemperature_C", l.maxTemperature_C);
+    reader.read("minPackVoltage_mV", l.minPackVoltage_mV);
+    reader.read("maxPackVoltage_mV", l.maxPackVoltage_mV);
+}
+
+void readBattery(const FieldReader& reader, SimulatedBatteryState& b) {
+    reader.read("installed", b.installed);
+    reader.read("serial", b.serial);
+    reader.read("cellCount", b.cellCount);
+    reader.read("designCapacity_mAh", b.designCapacity_mAh);
+    reader.read("nominalCapacity_mAh", b.nominalCapacity_mAh);
+    reader.read("designCycleCount", b.designCycleCount);
+    reader.read("charge_mAh", b.charge_mAh);
+    reader.read("cycleCount", b.cycleCount);
+    reader.read("cycleProgress_mAh", b.cycleProgress_mAh);
+    reader.read("temperature_C", b.temperature_C);
+    reader.read("operatingHours", b.operatingHours);
+    reader.read("dailyMinSoc", b.dailyMinSoc);
+    reader.read("dailyMaxSoc", b.dailyMaxSoc);
+    reader.read("socDay", b.socDay);
+    readLifetime(FieldReader::child(reader, "lifetime"), b.lifetime);
+    require(b.cellCount >= 1 && b.cellCount <= 16, "\"battery.cellCount\" must lie in 1...16");
+    require(b.designCapacity_mAh >= 1 && b.designCapacity_mAh <= 1'000'000,
+            "\"battery.designCapacity_mAh\" must lie in 1...1000000");
+    require(b.nominalCapacity_mAh >= 1 && b.nominalCapacity_mAh <= 1'000'000,
+            "\"battery.nominalCapacity_mAh\" must lie in 1...1000000");
+    require(b.charge_mAh >= 0 && b.charge_mAh <= static_cast<double>(b.nominalCapacity_mAh),
+            "\"battery.charge_mAh\" must lie between 0 and \"battery.nominalCapacity_mAh\"");
+    require(b.cycleCount >= 0 && b.cycleProgress_mAh >= 0 && b.operatingHours >= 0,
+            "\"battery.cycleCount\", \"battery.cycleProgress_mAh\" and \"battery.operatingHours\" must not be negative");
+}
+
+json portsJson(const std::vector<SimulatedPort>& ports, const json& previous) {
+    json list = json::array();
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        json port = (previous.is_array() && i < previous.size() && previous[i].is_object()) ? previous[i]
+                                                                                             : json::object();
+        port["kind"] = ports[i].kind;
+        port["thunderbolt"] = ports[i].thunderbolt;
+        list.push_back(std::move(port));
+    }
+    return list;
+}
+
+json& objectAt(json& parent, const char* key) {
+    if (!parent.contains(key) || !parent[key].is_object()) parent[key] = json::object();
+    return parent[key];
+}
+
+}  // namespace
+
+double secondsSinceEpoch(WallTime time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+std::int64_t utcDay(WallTime time) {
+    return truncatedInteger<std::int64_t>(std::floor(secondsSinceEpoch(time) / 86400)).value_or(0);
+}
+
+WallTime wallTimeFromSeconds(double seconds) {
+    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds)));
+}
+
+SimulatedMachine SimulatedMachine::defaults(WallTime now) {
+    SimulatedMachine machine;
+    machine.updatedAt = now;
+    machine.battery.socDay = utcDay(now);
+    return machine;
+}
+
+SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) {
+    if (!document.is_object()) throw std::invalid_argument("machine file: the document must be an object");
+    SimulatedMachine machine = defaults(now);
+    FieldReader root(document, "");
+    std::int64_t version = currentFormatVersion;
+    root.read("formatVersion", version);
+    require(version == currentFormatVersion, "\"formatVersion\" must be 1");
+    double updatedAt = secondsSinceEpoch(now);
+    root.read("updatedAt", updatedAt);
+    require(std::abs(updatedAt) < 1e11, "\"updatedAt\" must be seconds since 1970");
+    machine.updatedAt = wallTimeFromSeconds(updatedAt);
+    root.read("modelIdentifier", machine.modelIdentifier);
+    root.read("chip", machine.chip);
+    root.read("loadWatts", machine.loadWatts);
+    require(machine.loadWatts >= 0 && machine.loadWatts <= 1000, "\"loadWatts\" must lie in 0...1000");
+    machine.ports = readPorts(root, machine.ports);
+    readAdapter(FieldReader::child(root, "adapter"), machine.adapter, machine.ports.size());
+    readBattery(FieldReader::child(root, "battery"), machine.battery);
+    machine.source = document;
+    return machine;
+}
+
+json SimulatedMachine::toJson() const {
+    json out = source.is_object() ? source : json::object();
+    out["formatVersion"] = currentFormatVersion;
+    out["updatedAt"] = secondsSinceEpoch(updatedAt);
+    out["modelIdentifier"] = modelIdentifier;
+    out["chip"] = chip;
+    out["loadWatts"] = loadWatts;
+    out["ports"] = portsJson(ports, out.contains("ports") ? out["ports"] : json());
+    json& a = objectAt(out, "adapter");
+    a["connected"] = adapter.connected;
+    a["port"] = adapter.port;
+    a["watts"] = adapter.watts;
+    a["description"] = adapter.description;
+    a["cable"] = adapter.cable;
+    a["vendorID"] = adapter.vendorID;
+    a["productID"] = adapter.productID;
+    a["adapterID"] = adapter.adapterID;
+    a["pdSpecRevision"] = adapter.pdSpecRevision;
+    json& b = objectAt(out, "battery");
+    b["installed"] = battery.installed;
+    b["serial"] = battery.serial;
+    b["cellCount"] = battery.cellCount;
+    b["designCapacity_mAh"] = battery.designCapacity_mAh;
+    b["nominalCapacity_mAh"] = battery.nominalCapacity_mAh;
+    b["designCycleCount"] = battery.designCycleCount;
+    b["charge_mAh"] = battery.charge_mAh;
+    b["cycleCount"] = battery.cycleCount;
+    b["cycleProgress_mAh"] = battery.cycleProgress_mAh;
+    b["temperature_C"] = battery.temperature_C;
+    b["operatingHours"] = battery.operatingHours;
+    b["dailyMinSoc"] = battery.dailyMinSoc;
+    b["dailyMaxSoc"] = battery.dailyMaxSoc;
+    b["socDay"] = battery.socDay;
+    json& l = objectAt(b, "lifetime");
+    l["averageTemperature_C"] = battery.lifetime.averageTemperature_C;
+    l["minTemperature_C"] = battery.lifetime.minTemperature_C;
+    l["maxTemperature_C"] = battery.lifetime.maxTemperature_C;
+    l["minPackVoltage_mV"] = battery.lifetime.minPackVoltage_mV;
+    l["maxPackVoltage_mV"] = battery.lifetime.maxPackVoltage_mV;
+    return out;
+}
+
+std::vector<SimulatedPDProfile> SimulatedAdapter::profiles() const {
+    std::vector<SimulatedPDProfile> offers;
+    for (std::int64_t voltage : {5000, 9000, 15000, 20000}) {
+        const std::int64_t ceiling = voltage == 20000 ? 5000 : 3000;
+        offers.push_back({voltage, std::min(ceiling, watts * 1'000'000 / voltage)});
+    }
+    return offers;
+}
+
+const SimulatedPort* SimulatedMachine::chargingPort() const {
+    if (!adapter.connected || adapter.port < 1 || static_cast<std::size_t>(adapter.port) > ports.size()) {
+        return nullptr;
+    }
+    return &ports[static_cast<std::size_t>(adapter.port) - 1];
+}
+
+}  // namespace pelmox
