@@ -39,8 +39,8 @@ private:
 
 // A list of callbacks called synchronously, in connection order, on the emitting thread.
 // Connecting, disconnecting and emitting may happen on any thread; a slot disconnected while an
-// emit is in flight on another thread is not called after disconnect() returns to its caller,
-// except for a call already running.
+// emit is in flight on another thread is not called once disconnecting returns; disconnecting
+// waits for a call of that slot running on another thread.
 template <typename... Args>
 class Signal {
 public:
@@ -63,7 +63,12 @@ public:
             auto state = weakState.lock();
             auto target = weakEntry.lock();
             if (!state || !target) return;
-            target->alive.store(false);
+            {
+                // Waits for a call running on another thread, so the slot's captures may be
+                // released once this returns. Recursive: a slot may end its own subscription.
+                std::lock_guard callLock(target->callMutex);
+                target->alive.store(false);
+            }
             std::lock_guard lock(state->mutex);
             std::erase(state->entries, target);
         });
@@ -76,6 +81,7 @@ public:
             snapshot = state_->entries;
         }
         for (const auto& entry : snapshot) {
+            std::lock_guard callLock(entry->callMutex);
             if (entry->alive.load()) entry->slot(args...);
         }
     }
@@ -89,6 +95,7 @@ private:
     struct Entry {
         Slot slot;
         std::atomic<bool> alive{true};
+        std::recursive_mutex callMutex;
     };
     struct State {
         mutable std::mutex mutex;

@@ -1,0 +1,79 @@
+#include "Platform/SystemClock.h"
+
+#include <utility>
+
+namespace pelmox {
+
+namespace {
+
+// Joins the process-wide clock's thread during static destruction, so no timer callback runs
+// while the rest of the process is being torn down.
+struct SystemClockHolder {
+    std::shared_ptr<SystemClock> clock = std::make_shared<SystemClock>();
+    ~SystemClockHolder() { clock->shutdown(); }
+};
+
+}  // namespace
+
+std::shared_ptr<Clock> Clock::system() {
+    static SystemClockHolder holder;
+    return holder.clock;
+}
+
+SystemClock::~SystemClock() { shutdown(); }
+
+WallTime SystemClock::now() const { return std::chrono::system_clock::now(); }
+
+MonotonicTime SystemClock::monotonicNow() const { return std::chrono::steady_clock::now(); }
+
+void SystemClock::callAt(MonotonicTime deadline, std::function<void()> fire) {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    heap_.push(Entry{deadline, nextSequence_++, std::move(fire)});
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    wake_.notify_one();
+}
+
+std::size_t SystemClock::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return heap_.size();
+}
+
+void SystemClock::shutdown() {
+    std::thread thread;
+    decltype(heap_) dropped;
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        thread = std::move(thread_);
+        std::swap(dropped, heap_);
+    }
+    wake_.notify_all();
+    if (thread.joinable()) thread.join();
+    // `dropped` is destroyed here, outside the lock: a callback's captures may own objects
+    // whose destructors schedule on this clock again.
+}
+
+void SystemClock::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopped_) {
+        if (heap_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        const MonotonicTime deadline = heap_.top().deadline;
+        if (std::chrono::steady_clock::now() < deadline) {
+            wake_.wait_until(lock, deadline);
+            continue;
+        }
+        // priority_queue::top() is const; the entry is popped right after, so moving out is safe.
+        auto fire = std::move(const_cast<Entry&>(heap_.top()).fire);
+        heap_.pop();
+        lock.unlock();
+        fire();
+        fire = nullptr;
+        lock.lock();
+    }
+}
+
+}  // namespace pelmox

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+#include "Platform/Clock.h"
+
+namespace pelmox {
+
+// The real clock: wall time from system_clock, monotonic time from steady_clock. Deadlines are
+// served by one timer thread per instance, started by the first callAt() and stopped by the
+// destructor (or shutdown()), which drops whatever has not fired yet. Clock::system() is one
+// process-wide instance whose thread is joined at process exit.
+//
+// Callbacks run on the timer thread, one at a time, without any lock held; they may call
+// callAt() again. A callback must not throw and must not destroy this clock.
+class SystemClock final : public Clock {
+public:
+    SystemClock() = default;
+    SystemClock(const SystemClock&) = delete;
+    SystemClock& operator=(const SystemClock&) = delete;
+    ~SystemClock() override;
+
+    WallTime now() const override;
+    MonotonicTime monotonicNow() const override;
+    void callAt(MonotonicTime deadline, std::function<void()> fire) override;
+
+    // Stops and joins the timer thread and drops pending callbacks; later callAt() calls are
+    // ignored. Waits for a callback that is running. Must not be called from a callback.
+    void shutdown();
+
+    std::size_t pendingCount() const;
+
+private:
+    struct Entry {
+        MonotonicTime deadline;
+        std::uint64_t sequence;
+        std::function<void()> fire;
+    };
+    // Orders the heap so that top() is the earliest deadline, the first scheduled among equals.
+    struct Later {
+        bool operator()(const Entry& a, const Entry& b) const {
+            if (a.deadline != b.deadline) return a.deadline > b.deadline;
+            return a.sequence > b.sequence;
+        }
+    };
+
+    void run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::priority_queue<Entry, std::vector<Entry>, Later> heap_;
+    std::uint64_t nextSequence_ = 0;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Platform/Gate.h"
+#include "Platform/SystemClock.h"
+
+namespace pelmox {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Gate;
+
+TEST(SystemClockTest, ReadsTheRealClocks) {
+    SystemClock clock;
+    const auto wallBefore = std::chrono::system_clock::now();
+    const auto monotonicBefore = std::chrono::steady_clock::now();
+    const WallTime wall = clock.now();
+    const MonotonicTime monotonic = clock.monotonicNow();
+    EXPECT_LE(wallBefore, wall);
+    EXPECT_LE(wall, std::chrono::system_clock::now());
+    EXPECT_LE(monotonicBefore, monotonic);
+    EXPECT_LE(monotonic, std::chrono::steady_clock::now());
+}
+
+TEST(SystemClockTest, FiresInDeadlineOrderTiesInSchedulingOrder) {
+    SystemClock clock;
+    // Hold the timer thread in a first callback so every later deadline is queued before any
+    // of them can fire; the order then depends only on the heap.
+    Gate blockerRunning;
+    Gate releaseBlocker;
+    clock.callAt(clock.monotonicNow(), [&] {
+        blockerRunning.open();
+        ASSERT_TRUE(releaseBlocker.wait());
+    });
+    ASSERT_TRUE(blockerRunning.wait());
+
+    std::mutex mutex;
+    std::vector<std::string> fired;
+    Gate allFired;
+    auto record = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(mutex);
+            fired.push_back(name);
+            if (fired.size() == 4) allFired.open();
+        };
+    };
+    const MonotonicTime base = clock.monotonicNow();
+    clock.callAt(base + 2ms, record("c"));
+    clock.callAt(base, record("a1"));
+    clock.callAt(base + 1ms, record("b"));
+    clock.callAt(base, record("a2"));
+    releaseBlocker.open();
+
+    ASSERT_TRUE(allFired.wait());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a1", "a2", "b", "c"}));
+}
+
+TEST(SystemClockTest, CallbackMayScheduleAnother) {
+    SystemClock clock;
+    Gate second;
+    clock.callAfter(0ms, [&] { clock.callAfter(1ms, [&] { second.open(); }); });
+    EXPECT_TRUE(second.wait());
+}
+
+TEST(SystemClockTest, DestructionDropsPendingCallbacksWithoutWaitingForThem) {
+    auto sentinel = std::make_shared<int>(0);
+    bool fired = false;
+    {
+        SystemClock clock;
+        clock.callAfter(1h, [&fired, sentinel] { fired = true; });
+        EXPECT_EQ(clock.pendingCount(), 1u);
+    }
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(sentinel.use_count(), 1);
+}
+
+TEST(SystemClockTest, ShutdownIgnoresLaterDeadlines) {
+    SystemClock clock;
+    clock.shutdown();
+    clock.callAfter(0ms, [] {});
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST(SystemClockTest, ProcessClockIsSharedAndFires) {
+    auto clock = Clock::system();
+    EXPECT_EQ(clock, Clock::system());
+    Gate fired;
+    clock->callAfter(0ms, [&] { fired.open(); });
+    EXPECT_TRUE(fired.wait());
+}
+
+}  // namespace
+}  // namespace pelmox
