@@ -137,8 +137,9 @@ void readBattery(const FieldReader& reader, SimulatedBatteryState& b) {
             "\"battery.nominalCapacity_mAh\" must lie in 1...1000000");
     require(b.charge_mAh >= 0 && b.charge_mAh <= static_cast<double>(b.nominalCapacity_mAh),
             "\"battery.charge_mAh\" must lie between 0 and \"battery.nominalCapacity_mAh\"");
-    require(b.cycleCount >= 0 && b.cycleProgress_mAh >= 0 && b.operatingHours >= 0,
-            "\"battery.cycleCount\", \"battery.cycleProgress_mAh\" and \"battery.operatingHours\" must not be negative");
+    require(b.cycleCount >= 0 && b.cycleProgress_mAh >= 0,
+            "\"battery.cycleCount\" and \"battery.cycleProgress_mAh\" must not be negative");
+    require(b.operatingHours >= 0 && b.operatingHours <= 1e6, "\"battery.operatingHours\" must lie in 0...1000000");
 }
 
 json portsJson(const std::vector<SimulatedPort>& ports, const json& previous) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "Platform/Registry.h"
+#include "Platform/RegistryTree.h"
+#include "Platform/Simulated/SimulatedMac.h"
+
+namespace pelmox {
+
+// The simulated Mac's device registry: the battery entry with its pack and banks, the port
+// controllers ("AppleHPMInterfaceType10" for USB-C, "AppleHPMInterfaceType11" for MagSafe) and
+// a Thunderbolt port for every Thunderbolt-capable USB-C port. Every call reads the machine as
+// it is at that moment. Entries are added in a fixed order, so identifiers stay the same while
+// the machine's layout does.
+class SimulatedRegistry final : public Registry {
+public:
+    explicit SimulatedRegistry(std::shared_ptr<SimulatedMac> mac);
+
+    std::vector<RegistryEntryID> matchingServices(std::string_view className) const override;
+    std::optional<PropertyDictionary> properties(RegistryEntryID entry) const override;
+    std::vector<RegistryEntryID> descendants(RegistryEntryID entry) const override;
+    bool conformsTo(RegistryEntryID entry, std::string_view className) const override;
+
+    static RegistryTree buildTree(const SimulatedMac::Now& now);
+
+private:
+    RegistryTree tree() const { return buildTree(mac_->current()); }
+
+    std::shared_ptr<SimulatedMac> mac_;
+};
+
+}  // namespace pelmox

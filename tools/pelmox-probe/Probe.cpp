@@ -1,0 +1,143 @@
+#include "Probe.h"
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Models/PowerPhase.h"
+#include "Platform/Paths.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedPowerSources.h"
+#include "Platform/Simulated/SimulatedRegistry.h"
+#include "Power/BatteryDiagnosticsBuilder.h"
+#include "Power/IOKitPowerProvider.h"
+#include "Power/IOPSFallbackProvider.h"
+#include "ProbeJson.h"
+
+namespace pelmox::probe {
+namespace {
+
+struct Options {
+    std::filesystem::path simDir;
+};
+
+// The simulated Mac and the readers on top of it, as the application wires them.
+struct Machine {
+    explicit Machine(const Options& options)
+        : clock(Clock::system()),
+          mac(SimulatedMac::open(options.simDir, clock)),
+          registry(std::make_shared<SimulatedRegistry>(mac)),
+          powerSources(std::make_shared<SimulatedPowerSources>(mac)),
+          connectionTypes(std::make_shared<ConnectionTypeService>(registry, clock)) {}
+
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<SimulatedMac> mac;
+    std::shared_ptr<SimulatedRegistry> registry;
+    std::shared_ptr<SimulatedPowerSources> powerSources;
+    std::shared_ptr<ConnectionTypeService> connectionTypes;
+};
+
+// One reading as the power monitor would take it on its first tick: the registry first, the
+// power-sources description when the registry gives nothing.
+int snapshotVerb(const Options& options, std::ostream& out, std::ostream& err) {
+    Machine machine(options);
+    IOKitPowerProvider registryProvider(machine.registry, machine.powerSources, machine.connectionTypes, machine.clock);
+    IOPSFallbackProvider fallbackProvider(machine.powerSources, machine.clock);
+    std::string source = "registry";
+    auto snapshot = registryProvider.fetchSnapshot();
+    if (!snapshot) {
+        source = "powerSources";
+        snapshot = fallbackProvider.fetchSnapshot();
+    }
+    if (!snapshot) {
+        err << "pelmox-probe: no power reading from the registry or the power sources\n";
+        return 1;
+    }
+    // A single reading has nothing to smooth, and the probe was not just woken.
+    const double watts = snapshot->rawWattage();
+    const PowerPhaseDetectionContext context{ThermalState::nominal, std::numeric_limits<double>::infinity()};
+    nlohmann::ordered_json result{
+        {"source", source},
+        {"simulatedMacDir", options.simDir.string()},
+        {"snapshot", toJson(*snapshot)},
+        {"derived", {{"rawWattage", watts},
+                     {"batteryPercentage", snapshot->batteryPercentage()},
+                     {"batteryHealth", snapshot->batteryHealth()},
+                     {"temperature_C", snapshot->temperature_C()}}},
+        {"phase", phaseJson(powerPhaseFrom(*snapshot, watts, context))},
+        {"diagnostics", toJson(BatteryDiagnosticsBuilder::build(*snapshot, *machine.connectionTypes))},
+    };
+    out << result.dump(2) << "\n";
+    return 0;
+}
+
+struct Verb {
+    std::string_view name;
+    std::string_view summary;
+    std::function<int(const Options&, std::ostream&, std::ostream&)> run;
+};
+
+const std::vector<Verb>& verbs() {
+    static const std::vector<Verb> table{
+        {"snapshot", "print the present power reading, its phase and the battery diagnostics as JSON",
+         snapshotVerb},
+    };
+    return table;
+}
+
+void printUsage(std::ostream& err) {
+    err << "usage: pelmox-probe <verb> [--sim-dir DIR]\n"
+           "  --sim-dir DIR  the simulated Mac to read (default: $PELMOX_SIM_DIR or the runtime directory)\n"
+           "verbs:\n";
+    for (const auto& verb : verbs()) err << "  " << verb.name << "  " << verb.summary << "\n";
+}
+
+std::optional<Options> parseOptions(std::span<const char* const> args, std::ostream& err) {
+    Options options{Paths::fromEnvironment().simulatedMacDir};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--sim-dir" && i + 1 < args.size() && *args[i + 1] != '\0') {
+            options.simDir = args[++i];
+            continue;
+        }
+        err << "pelmox-probe: unexpected argument \"" << arg << "\"\n";
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    const std::span<const char* const> args(argv, static_cast<std::size_t>(argc));
+    if (args.size() < 2) {
+        printUsage(err);
+        return 2;
+    }
+    const std::string_view name = args[1];
+    for (const auto& verb : verbs()) {
+        if (verb.name != name) continue;
+        auto options = parseOptions(args.subspan(2), err);
+        if (!options) {
+            printUsage(err);
+            return 2;
+        }
+        try {
+            return verb.run(*options, out, err);
+        } catch (const std::exception& e) {
+            err << "pelmox-probe: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    err << "pelmox-probe: unknown verb \"" << name << "\"\n";
+    printUsage(err);
+    return 2;
+}
+
+}  // namespace pelmox::probe

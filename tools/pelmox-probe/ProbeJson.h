@@ -1,0 +1,18 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "Models/BatteryDiagnostics.h"
+#include "Models/PowerPhase.h"
+#include "Models/PowerSnapshot.h"
+
+namespace pelmox::probe {
+
+// JSON views of the power records for developers: every field under its own name, in the
+// record's order, absent values as null, instants as ISO-8601 UTC text.
+nlohmann::ordered_json toJson(const PowerSnapshot& snapshot);
+nlohmann::ordered_json toJson(const BatteryDiagnostics& diagnostics);
+nlohmann::ordered_json phaseJson(PowerPhase phase);
+std::string isoTime(WallTime time);
+
+}  // namespace pelmox::probe
