@@ -1,0 +1,55 @@
+# Runs `pelmox-probe snapshot` on a fresh simulated Mac (expects charging), detaches the adapter
+# by editing the machine file, and runs it again (expects draining).
+# Inputs: PROBE (the program), SIM_DIR (a directory this test owns).
+
+function(run_probe out_var)
+    execute_process(COMMAND ${PROBE} snapshot --sim-dir ${SIM_DIR}
+        OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "pelmox-probe failed (${status}): ${errors}")
+    endif()
+    set(${out_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+function(expect json expected)
+    string(JSON actual GET "${json}" ${ARGN})
+    if(NOT actual STREQUAL expected)
+        message(FATAL_ERROR "${ARGN}: expected ${expected}, got ${actual}")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE ${SIM_DIR})
+
+run_probe(first)
+expect("${first}" charging phase case)
+expect("${first}" ON snapshot isCharging)
+expect("${first}" ON snapshot externalConnected)
+expect("${first}" 96 snapshot adapterWatts)
+expect("${first}" "USB-C PD" snapshot connectionType)
+expect("${first}" registry source)
+string(JSON amperage GET "${first}" snapshot instantAmperage_mA)
+if(NOT amperage GREATER 0)
+    message(FATAL_ERROR "charging current should be positive, got ${amperage}")
+endif()
+if(NOT EXISTS ${SIM_DIR}/machine.json)
+    message(FATAL_ERROR "the fresh simulated Mac wrote no machine file")
+endif()
+
+file(READ ${SIM_DIR}/machine.json machine)
+string(JSON machine SET "${machine}" adapter connected false)
+file(WRITE ${SIM_DIR}/machine.json "${machine}")
+
+run_probe(second)
+expect("${second}" draining phase case)
+expect("${second}" OFF snapshot externalConnected)
+expect("${second}" OFF snapshot isCharging)
+string(JSON adapter TYPE "${second}" snapshot adapterWatts)
+if(NOT adapter STREQUAL "NULL")
+    message(FATAL_ERROR "a detached adapter should have no wattage, got ${adapter}")
+endif()
+string(JSON amperage GET "${second}" snapshot instantAmperage_mA)
+if(NOT amperage LESS 0)
+    message(FATAL_ERROR "draining current should be negative, got ${amperage}")
+endif()
+
+file(REMOVE_RECURSE ${SIM_DIR})

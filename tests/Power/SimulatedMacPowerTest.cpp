@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "Models/PowerPhase.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Logger.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedPowerSources.h"
+#include "Platform/Simulated/SimulatedRegistry.h"
+#include "Platform/VirtualClock.h"
+#include "Power/IOKitPowerProvider.h"
+#include "Power/IOPSFallbackProvider.h"
+#include "Support/TempDir.h"
+
+namespace pelmox {
+
+// Readable phases in failure messages.
+inline void PrintTo(PowerPhase phase, std::ostream* out) { *out << caseName(phase); }
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// The application's readers on top of a simulated Mac in a fresh directory, on a virtual clock.
+class SimulatedMacPowerTest : public ::testing::Test {
+protected:
+    void SetUp() override { open(); }
+
+    void open() {
+        mac = SimulatedMac::open(dir / "sim", clock);
+        auto registry = std::make_shared<SimulatedRegistry>(mac);
+        sources = std::make_shared<SimulatedPowerSources>(mac);
+        provider = std::make_unique<IOKitPowerProvider>(
+            registry, sources, std::make_shared<ConnectionTypeService>(registry, clock), clock);
+    }
+
+    PowerSnapshot snapshot() {
+        auto s = provider->fetchSnapshot();
+        if (!s) throw std::runtime_error("no snapshot");
+        return *s;
+    }
+
+    static PowerPhase phaseOf(const PowerSnapshot& s) {
+        return powerPhaseFrom(s, s.rawWattage(), {ThermalState::nominal, std::numeric_limits<double>::infinity()});
+    }
+
+    json machineFile() const { return json::parse(*readWholeFile(mac->machineFile())); }
+
+    void writeMachineFile(const json& document) const {
+        ASSERT_EQ(writeFileAtomically(mac->machineFile(), document.dump(2), 0600), std::nullopt);
+    }
+
+    test::TempDir dir;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<SimulatedMac> mac;
+    std::shared_ptr<SimulatedPowerSources> sources;
+    std::unique_ptr<IOKitPowerProvider> provider;
+};
+
+TEST_F(SimulatedMacPowerTest, FreshMacIsALaptopChargingFromSixtyPercentOnA96WAdapter) {
+    const auto file = machineFile();
+    EXPECT_EQ(file["modelIdentifier"], "Mac15,9");
+    EXPECT_EQ(file["adapter"]["watts"], 96);
+
+    const auto s = snapshot();
+    EXPECT_TRUE(s.batteryInstalled);
+    EXPECT_TRUE(s.externalConnected);
+    EXPECT_TRUE(s.isCharging);
+    EXPECT_GT(s.instantAmperage_mA, 0);
+    EXPECT_EQ(s.designCapacity_mAh, 8579);
+    EXPECT_EQ(s.maxCapacity_mAh, s.nominalCapacity_mAh) << "nominal comes from the pack";
+    EXPECT_NEAR(s.batteryPercentage(), 60, 0.5);
+    EXPECT_EQ(s.iopsPercent, 60);
+    EXPECT_EQ(s.adapterWatts, 96);
+    EXPECT_EQ(s.connectionType, ConnectionType::usbCPD);
+    EXPECT_EQ(s.cableType, CableType::passive);
+    EXPECT_EQ(s.chargingPortIndex, 2);
+    EXPECT_EQ(s.chargerVendorID, 0x5AC);
+    ASSERT_TRUE(s.cellVoltages);
+    EXPECT_EQ(s.cellVoltages->size(), 3u) << "one per bank";
+    ASSERT_TRUE(s.socResidency && s.totalOperatingTime);
+    EXPECT_TRUE(s.socResidency->agreesWith(*s.totalOperatingTime));
+    EXPECT_EQ(s.timeAtHighSoc, s.socResidency->highSoCHours());
+    EXPECT_EQ(s.batterySerial, "F8Y3281A0Q1N0M4A7");
+    EXPECT_EQ(phaseOf(s), PowerPhase::charging);
+    EXPECT_GT(*s.systemPowerIn_mW, *s.systemLoad_mW) << "the adapter feeds the load and the battery";
+}
+
+TEST_F(SimulatedMacPowerTest, ChargingSlowsAboveEightyPercentAndStopsAtFull) {
+    auto previous = snapshot();
+    const auto bulkCurrent = previous.instantAmperage_mA;
+    bool sawTaper = false;
+    for (int minute = 0; minute < 4 * 60 && !previous.fullyCharged; ++minute) {
+        clock->advance(1min);
+        const auto s = snapshot();
+        EXPECT_GE(s.currentCapacity_mAh, previous.currentCapacity_mAh);
+        if (s.batteryPercentage() > 90 && s.isCharging) sawTaper |= s.instantAmperage_mA < bulkCurrent / 2;
+        previous = s;
+    }
+    ASSERT_TRUE(previous.fullyCharged) << "a 96 W adapter fills the battery within four hours";
+    EXPECT_TRUE(sawTaper);
+    EXPECT_FALSE(previous.isCharging);
+    EXPECT_EQ(previous.instantAmperage_mA, 0);
+    EXPECT_EQ(previous.currentCapacity_mAh, previous.maxCapacity_mAh);
+    EXPECT_EQ(phaseOf(previous), PowerPhase::full);
+    EXPECT_EQ(previous.systemPowerIn_mW, previous.systemLoad_mW) << "the adapter feeds the load alone";
+
+    clock->advance(2h);
+    const auto later = snapshot();
+    EXPECT_EQ(later.currentCapacity_mAh, previous.currentCapacity_mAh);
+    EXPECT_TRUE(later.fullyCharged);
+}
+
+TEST_F(SimulatedMacPowerTest, DetachedAdapterDrainsTheBatteryByTheLoad) {
+    const auto before = snapshot();
+    mac->update([](SimulatedMachine& m) { m.adapter.connected = false; });
+    const auto s = snapshot();
+    EXPECT_FALSE(s.externalConnected);
+    EXPECT_FALSE(s.isCharging);
+    EXPECT_LT(s.instantAmperage_mA, 0);
+    EXPECT_NEAR(-s.rawWattage(), 14.0, 1.0) << "the battery now carries the 14 W load";
+    EXPECT_EQ(phaseOf(s), PowerPhase::draining);
+    EXPECT_FALSE(s.adapterWatts);
+    EXPECT_EQ(s.connectionType, std::nullopt);
+    EXPECT_EQ(machineFile()["adapter"]["connected"], false) << "update() writes the file at once";
+
+    clock->advance(1h);
+    const auto after = snapshot();
+    const auto drained = before.currentCapacity_mAh - after.currentCapacity_mAh;
+    EXPECT_GT(drained, 1000);
+    EXPECT_LT(drained, 1400);
+    ASSERT_TRUE(after.timeRemaining_min);
+    EXPECT_NEAR(static_cast<double>(*after.timeRemaining_min), after.currentCapacity_mAh / 1200.0 * 60, 30);
+}
+
+TEST_F(SimulatedMacPowerTest, EditedMachineFileIsPickedUpAndAnnounced) {
+    std::atomic<int> changes{0};
+    auto subscription = sources->observeChanges([&] { ++changes; });
+    auto document = machineFile();
+    document["adapter"]["connected"] = false;
+    document["usbDevices"] = json::array({{{"name", "Keyboard"}}});
+    document["battery"]["futureKey"] = 7;
+    writeMachineFile(document);
+    clock->advance(1s);
+    EXPECT_EQ(changes.load(), 1);
+    EXPECT_EQ(phaseOf(snapshot()), PowerPhase::draining);
+
+    mac->update([](SimulatedMachine& m) { m.loadWatts = 20; });
+    const auto rewritten = machineFile();
+    EXPECT_EQ(rewritten["usbDevices"][0]["name"], "Keyboard") << "keys of later versions survive";
+    EXPECT_EQ(rewritten["battery"]["futureKey"], 7);
+    EXPECT_EQ(rewritten["loadWatts"], 20.0);
+
+    mac->update([](SimulatedMachine& m) { m.adapter.connected = true; });
+    EXPECT_EQ(changes.load(), 2) << "update() announces at once";
+    subscription.reset();
+    mac->update([](SimulatedMachine& m) { m.adapter.connected = false; });
+    clock->advance(2s);
+    EXPECT_EQ(changes.load(), 2);
+}
+
+TEST_F(SimulatedMacPowerTest, PercentageMovesAreAnnouncedWhileCharging) {
+    std::atomic<int> changes{0};
+    auto subscription = sources->observeChanges([&] { ++changes; });
+    const auto start = snapshot().iopsPercent;
+    clock->advance(10min);
+    const auto end = snapshot().iopsPercent;
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(changes.load(), *end - *start);
+}
+
+TEST_F(SimulatedMacPowerTest, StateIsSharedThroughTheFileWithAnotherProcess) {
+    clock->advance(10min);
+    const auto here = snapshot();
+    EXPECT_GT(machineFile()["battery"]["charge_mAh"].get<double>(), 4970 + 500)
+        << "the advanced state was written back";
+    // A second process on the same directory and time sees the same battery.
+    auto other = SimulatedMac::open(dir / "sim", clock);
+    EXPECT_NEAR(other->current().machine.battery.charge_mAh, static_cast<double>(here.currentCapacity_mAh), 1);
+}
+
+TEST_F(SimulatedMacPowerTest, BrokenMachineFileIsRefusedAtOpenAndIgnoredLater) {
+    LogCapture logs;
+    auto document = machineFile();
+    document["adapter"]["watts"] = "ninety-six";
+    writeMachineFile(document);
+    EXPECT_EQ(snapshot().adapterWatts, 96) << "the last good machine goes on";
+    EXPECT_EQ(logs.count(LogLevel::error, "\"adapter.watts\" must be an integer"), 1u);
+    snapshot();
+    EXPECT_EQ(logs.count(LogLevel::error), 1u) << "logged once per edit";
+    try {
+        SimulatedMac::open(dir / "sim", clock);
+        FAIL() << "a broken file must not open";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("adapter.watts"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(SimulatedMacPowerTest, ChargeControlHooksHoldOrDrainOnTheAdapter) {
+    SimulatedChargeControl control;
+    mac->setChargeControlSource([&control] { return control; });
+    control.chargingInhibited = true;
+    const auto held = snapshot();
+    EXPECT_FALSE(held.isCharging);
+    EXPECT_EQ(held.notChargingReason, 1);
+    EXPECT_EQ(phaseOf(held), PowerPhase::chargeLimitHold);
+    clock->advance(1h);
+    EXPECT_EQ(snapshot().currentCapacity_mAh, held.currentCapacity_mAh);
+
+    control = {false, true};
+    const auto forced = snapshot();
+    EXPECT_TRUE(forced.externalConnected);
+    EXPECT_LT(forced.instantAmperage_mA, 0);
+    clock->advance(1h);
+    EXPECT_LT(snapshot().currentCapacity_mAh, forced.currentCapacity_mAh - 1000);
+}
+
+TEST_F(SimulatedMacPowerTest, MacWithoutBatteryHasNoPowerSourceAndReadsNoBattery) {
+    mac->update([](SimulatedMachine& m) { m.battery.installed = false; });
+    const auto s = snapshot();
+    EXPECT_FALSE(s.batteryInstalled);
+    EXPECT_EQ(phaseOf(s), PowerPhase::noBattery);
+    EXPECT_EQ(sources->sourceDescriptions()->size(), 0u);
+    EXPECT_FALSE(IOPSFallbackProvider(sources, clock).fetchSnapshot());
+}
+
+TEST_F(SimulatedMacPowerTest, FallbackReadsTheSameMachine) {
+    const auto s = IOPSFallbackProvider(sources, clock).fetchSnapshot();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->externalConnected);
+    EXPECT_TRUE(s->isCharging);
+    EXPECT_TRUE(s->batteryInstalled);
+    EXPECT_EQ(s->iopsPercent, 60);
+    ASSERT_TRUE(s->timeRemaining_min);
+    EXPECT_GT(*s->timeRemaining_min, 0);
+}
+
+TEST_F(SimulatedMacPowerTest, InvalidUpdateIsRefusedAndWritesNothing) {
+    const auto before = *readWholeFile(mac->machineFile());
+    EXPECT_THROW(mac->update([](SimulatedMachine& m) { m.adapter.port = 9; }), std::invalid_argument);
+    EXPECT_EQ(*readWholeFile(mac->machineFile()), before);
+    EXPECT_TRUE(snapshot().externalConnected);
+}
+
+}  // namespace
+}  // namespace pelmox
