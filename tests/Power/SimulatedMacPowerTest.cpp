@@ -3,6 +3,8 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -239,6 +241,31 @@ TEST_F(SimulatedMacPowerTest, FallbackReadsTheSameMachine) {
     EXPECT_EQ(s->iopsPercent, 60);
     ASSERT_TRUE(s->timeRemaining_min);
     EXPECT_GT(*s->timeRemaining_min, 0);
+}
+
+TEST_F(SimulatedMacPowerTest, ReadersOnOtherThreadsSeeAMonotonicChargeWhileTimeMoves) {
+    std::atomic<int> changes{0};
+    auto subscription = sources->observeChanges([&] { ++changes; });
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    std::atomic<int> regressions{0};
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            std::int64_t last = 0;
+            while (!done.load()) {
+                const auto s = provider->fetchSnapshot();
+                if (!s) continue;
+                if (s->currentCapacity_mAh < last) ++regressions;
+                last = s->currentCapacity_mAh;
+            }
+        });
+    }
+    for (int second = 0; second < 300; ++second) clock->advance(1s);
+    mac->update([](SimulatedMachine& m) { m.loadWatts = 30; });
+    done = true;
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(regressions.load(), 0);
+    EXPECT_GE(changes.load(), 3) << "five minutes of charging move the percentage";
 }
 
 TEST_F(SimulatedMacPowerTest, InvalidUpdateIsRefusedAndWritesNothing) {
