@@ -30,7 +30,7 @@ MCPHTTPTransport::Core::Core(Route route, Limits limits)
       limits_(limits),
       acceptPause_(io) {}
 
-// MARK: listener
+// The listener.
 
 void MCPHTTPTransport::Core::start(std::uint16_t port) {
     if (listener_) return;
@@ -103,9 +103,11 @@ void MCPHTTPTransport::Core::teardown() {
     acceptPause_.cancel();
     listening.store(false);
     boundPort.store(0);
-    auto connections = std::move(connectionByID_);
-    connectionByID_.clear();
-    for (auto& [id, connection] : connections) close(connection);
+    for (auto* table : {&connectionByID_, &draining_}) {
+        auto connections = std::move(*table);
+        table->clear();
+        for (auto& [id, connection] : connections) close(connection);
+    }
 }
 
 void MCPHTTPTransport::Core::acceptNext() {
@@ -143,7 +145,7 @@ void MCPHTTPTransport::Core::handle(tcp::socket socket) {
     receive(connection);
 }
 
-// MARK: timers
+// Timers.
 
 void MCPHTTPTransport::Core::armTimer(const ConnectionPtr& connection, std::chrono::milliseconds delay) {
     const std::uint64_t generation = ++connection->timerGeneration;
@@ -164,7 +166,7 @@ void MCPHTTPTransport::Core::cancelTimer(const ConnectionPtr& connection) {
     connection->timer.cancel();
 }
 
-// MARK: receiving
+// Receiving.
 
 void MCPHTTPTransport::Core::receive(const ConnectionPtr& connection) {
     const std::size_t kept = connection->buffer.size();
@@ -197,7 +199,7 @@ void MCPHTTPTransport::Core::received(const ConnectionPtr& connection, std::erro
     }
 }
 
-// MARK: answering
+// Answering.
 
 void MCPHTTPTransport::Core::answer(const ConnectionPtr& connection, ParseResult request) {
     // Routing and tool work are not bound by the request deadline.
@@ -283,7 +285,10 @@ void MCPHTTPTransport::Core::respond(const ConnectionPtr& connection, std::strin
 // Half-closes and reads the peer out until it closes. Closing a socket that still holds
 // unread bytes sends a reset, which can destroy the reply before the peer reads it.
 void MCPHTTPTransport::Core::drain(const ConnectionPtr& connection) {
+    // Served: it no longer counts against the cap, but stop still closes it.
     connection->phase = Phase::draining;
+    connectionByID_.erase(connection->id);
+    draining_.emplace(connection->id, connection);
     std::error_code ignored;
     connection->socket.shutdown(tcp::socket::shutdown_send, ignored);
     connection->buffer.resize(readChunkBytes);
@@ -309,9 +314,10 @@ void MCPHTTPTransport::Core::close(const ConnectionPtr& connection) {
     std::error_code ignored;
     connection->socket.close(ignored);
     connectionByID_.erase(connection->id);
+    draining_.erase(connection->id);
 }
 
-// MARK: status shared with other threads
+// Status read by other threads.
 
 std::optional<std::error_code> MCPHTTPTransport::Core::lastStartError() const {
     std::lock_guard lock(errorMutex_);

@@ -87,7 +87,8 @@ private:
     bool listenerIsFallback_ = false;
     std::uint64_t listenerGeneration_ = 0;
     asio::steady_timer acceptPause_;
-    std::map<std::uint64_t, ConnectionPtr> connectionByID_;
+    std::map<std::uint64_t, ConnectionPtr> connectionByID_;  // counted against the cap
+    std::map<std::uint64_t, ConnectionPtr> draining_;        // answered, waiting for the peer to close
     std::uint64_t nextConnectionID_ = 1;
 
     mutable std::mutex errorMutex_;
