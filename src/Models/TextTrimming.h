@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelmox {
+
+// `text` without leading and trailing white space and line breaks: ASCII white space, U+0085 and
+// the Unicode space and separator characters (U+00A0, U+2000–U+200A, U+2028, …). Invalid UTF-8
+// bytes are kept as they are.
+std::string trimmedWhitespaceAndNewlines(std::string_view text);
+
+}  // namespace pelmox

@@ -1,0 +1,75 @@
+#include "PelmoxMCP/BridgeSettings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "PelmoxMCP/Utf8Text.h"
+
+namespace pelmox {
+namespace {
+
+// The whole file when it can be read and is UTF-8; no value otherwise.
+std::optional<std::string> readUtf8File(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!isValidUtf8(contents)) return std::nullopt;
+    return contents;
+}
+
+}  // namespace
+
+EndpointURL resolveEndpoint(const Paths& paths) {
+    const auto contents = readUtf8File(paths.mcpEndpointFile());
+    if (!contents) return EndpointURL::defaultEndpoint();
+    const auto url = EndpointURL::parse(trimSpaces(firstNonEmptyLine(*contents)));
+    return url ? *url : EndpointURL::defaultEndpoint();
+}
+
+std::optional<std::string> resolveToken(const Paths& paths) {
+    const auto contents = readUtf8File(paths.mcpTokenFile());
+    if (!contents) return std::nullopt;
+    const std::string_view token = trimSpacesAndNewlines(*contents);
+    if (token.empty() || containsControlOrSpace(token)) return std::nullopt;
+    return std::string(token);
+}
+
+std::chrono::milliseconds resolveRequestTimeout(const Paths::Lookup& getenv) {
+    if (!getenv) return BridgeSettings::kRequestTimeout;
+    const char* value = getenv("PELMOX_MCP_TIMEOUT_MS");
+    if (value == nullptr || *value == '\0') return BridgeSettings::kRequestTimeout;
+    long long millis = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return BridgeSettings::kRequestTimeout;
+        millis = millis * 10 + (*c - '0');
+        if (millis > BridgeSettings::kRequestTimeout.count()) return BridgeSettings::kRequestTimeout;
+    }
+    if (millis == 0) return BridgeSettings::kRequestTimeout;
+    return std::chrono::milliseconds(millis);
+}
+
+BridgeSettings BridgeSettings::load(const Paths& paths, const Paths::Lookup& getenv) {
+    BridgeSettings settings;
+    settings.endpoint = resolveEndpoint(paths);
+    settings.authToken = resolveToken(paths);
+    settings.requestTimeout = resolveRequestTimeout(getenv);
+    return settings;
+}
+
+}  // namespace pelmox

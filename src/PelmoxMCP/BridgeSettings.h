@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "Platform/Paths.h"
+#include "PelmoxMCP/EndpointURL.h"
+
+namespace pelmox {
+
+// The values the bridge fixes once at start and never changes afterwards. The application
+// rewrites the endpoint and token files when its port or token change; the bridge sees that
+// only when it is started again.
+struct BridgeSettings {
+    static constexpr std::chrono::milliseconds kRequestTimeout{30000};
+
+    EndpointURL endpoint = EndpointURL::defaultEndpoint();
+    std::optional<std::string> authToken;
+    std::chrono::milliseconds requestTimeout = kRequestTimeout;
+
+    // Reads both files under `paths` and the timeout variable through `getenv`.
+    static BridgeSettings load(const Paths& paths, const Paths::Lookup& getenv);
+};
+
+// The first non-empty line of the endpoint file, trimmed, when it is an acceptable loopback URL
+// (EndpointURL::parse); otherwise the default endpoint. A file that is missing, unreadable or
+// not UTF-8 gives the default.
+EndpointURL resolveEndpoint(const Paths& paths);
+
+// The token file's contents trimmed of spaces and line breaks. No value when the file is
+// missing, unreadable or not UTF-8, when nothing is left, or when what is left holds a control
+// character or a space (such a value could not be sent as one header line).
+std::optional<std::string> resolveToken(const Paths& paths);
+
+// One deadline covers connect, send and receive of each request: 30 s. Tests shorten it with
+// PELMOX_MCP_TIMEOUT_MS (a decimal count of milliseconds from 1 to 30000); any other value, or
+// none, gives 30 s. It can only shorten the deadline, never lift it.
+std::chrono::milliseconds resolveRequestTimeout(const Paths::Lookup& getenv);
+
+}  // namespace pelmox

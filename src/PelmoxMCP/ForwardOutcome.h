@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pelmox {
+
+// The result of relaying one line to the endpoint.
+struct ForwardOutcome {
+    enum class Kind {
+        response,     // an HTTP reply arrived, whatever its status
+        unreachable,  // no reply: refused, timed out, listener not ours, broken reply, …
+    };
+
+    Kind kind = Kind::unreachable;
+    std::int64_t status = 0;  // the reply's HTTP status code
+    std::string body;         // the reply body, valid UTF-8 (ill-formed bytes replaced)
+
+    static ForwardOutcome unreachable() { return {}; }
+    static ForwardOutcome response(std::int64_t status, std::string body) {
+        return {Kind::response, status, std::move(body)};
+    }
+};
+
+}  // namespace pelmox

@@ -1,0 +1,62 @@
+#include "PelmoxMCP/JsonRpcLines.h"
+
+#include <nlohmann/json.hpp>
+
+namespace pelmox {
+namespace {
+
+constexpr std::string_view kConnectionMessage =
+    "Pelmox MCP server isn't running. Open Pelmox and enable the MCP server in Settings.";
+constexpr std::string_view kUnauthorizedMessage =
+    "Pelmox MCP server rejected the request (401 Unauthorized). The MCP token may be stale \xE2\x80\x94 "
+    "reopen Pelmox or reconfigure the MCP server in Settings.";
+
+// The parsed line, or a discarded value when it is not JSON.
+nlohmann::json parseLine(std::string_view line) {
+    return nlohmann::json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+const nlohmann::json* idMember(const nlohmann::json& message) {
+    if (!message.is_object()) return nullptr;
+    const auto found = message.find("id");
+    return found == message.end() ? nullptr : &*found;
+}
+
+// The messages are constants of ours, so they are joined in without escaping.
+std::string errorLine(std::string_view line, std::string_view message) {
+    std::string out = R"({"jsonrpc":"2.0","id":)";
+    out += extractIDLiteral(line);
+    out += R"(,"error":{"code":-32603,"message":")";
+    out += message;
+    out += R"("}})";
+    return out;
+}
+
+}  // namespace
+
+bool inboundHasID(std::string_view line) { return idMember(parseLine(line)) != nullptr; }
+
+std::string extractIDLiteral(std::string_view line) {
+    const nlohmann::json message = parseLine(line);
+    const nlohmann::json* id = idMember(message);
+    if (id == nullptr || !(id->is_number() || id->is_string())) return "null";
+    // dump() writes a string id as one valid JSON string, escaping control characters too.
+    return id->dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string connectionErrorResponse(std::string_view line) { return errorLine(line, kConnectionMessage); }
+
+std::string httpErrorResponse(std::string_view line, std::int64_t status) {
+    if (status == 401) return errorLine(line, kUnauthorizedMessage);
+    return errorLine(line, "Pelmox MCP server returned HTTP " + std::to_string(status) + ".");
+}
+
+std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome) {
+    if (outcome.kind == ForwardOutcome::Kind::unreachable) return connectionErrorResponse(line);
+    if (!outcome.body.empty()) return outcome.body;
+    if (outcome.status >= 200 && outcome.status <= 299) return std::nullopt;
+    if (!inboundHasID(line)) return std::nullopt;
+    return httpErrorResponse(line, outcome.status);
+}
+
+}  // namespace pelmox

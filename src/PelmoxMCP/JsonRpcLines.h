@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "PelmoxMCP/ForwardOutcome.h"
+
+namespace pelmox {
+
+// The JSON-RPC lines the bridge writes of its own, and the choice of what to write for a
+// relayed line. Pure functions; `line` is one trimmed input line in valid UTF-8.
+
+// True when the line parses as JSON, its top level is an object and it has an "id" member,
+// whatever that member's value (null included).
+bool inboundHasID(std::string_view line);
+
+// The JSON text to put in the "id" member of an error line: a number as its JSON number text,
+// a string as a JSON string (quotes, backslashes and control characters escaped, everything else
+// copied), and "null" for any other id, a missing id or a line that is not a JSON object.
+std::string extractIDLiteral(std::string_view line);
+
+// Error line for a relay that got no reply at all.
+std::string connectionErrorResponse(std::string_view line);
+
+// Error line for a failed reply without a body; 401 has its own text.
+std::string httpErrorResponse(std::string_view line, std::int64_t status);
+
+// What to write for `line` after `outcome` (without the line feed); no value means silence.
+std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome);
+
+}  // namespace pelmox

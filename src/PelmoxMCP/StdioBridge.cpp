@@ -1,0 +1,58 @@
+#include "PelmoxMCP/StdioBridge.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "Platform/Paths.h"
+#include "PelmoxMCP/BridgeSettings.h"
+#include "PelmoxMCP/JsonRpcLines.h"
+#include "PelmoxMCP/LineReader.h"
+#include "PelmoxMCP/LoopbackHttpClient.h"
+#include "PelmoxMCP/Utf8Text.h"
+
+namespace pelmox {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd entry{fd, POLLOUT, 0};
+            if (::poll(&entry, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+int runRelayLoop(int inFd, int outFd, const Forwarder& forward) {
+    LineReader reader(inFd);
+    while (const auto raw = reader.next()) {
+        const std::string repaired = repairUtf8(*raw);
+        const std::string_view line = trimSpaces(repaired);
+        if (line.empty()) continue;
+        const auto answer = answerFor(line, forward(line));
+        if (!answer) continue;
+        if (!writeAll(outFd, *answer + "\n")) return 0;
+    }
+    return 0;
+}
+
+int runStdioBridge() {
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto getenv = [](const char* name) -> const char* { return std::getenv(name); };
+    const BridgeSettings settings = BridgeSettings::load(Paths::fromEnvironment(getenv), getenv);
+    const LoopbackHttpClient client(settings.endpoint, settings.authToken, settings.requestTimeout);
+    return runRelayLoop(STDIN_FILENO, STDOUT_FILENO,
+                        [&client](std::string_view line) { return client.post(line); });
+}
+
+}  // namespace pelmox

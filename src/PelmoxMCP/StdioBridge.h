@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "PelmoxMCP/ForwardOutcome.h"
+
+namespace pelmox {
+
+// Relays one trimmed, non-empty line and reports what came back.
+using Forwarder = std::function<ForwardOutcome(std::string_view line)>;
+
+// The read loop: one line at a time from `inFd`, ill-formed UTF-8 replaced, tabs and spaces
+// trimmed, blank lines skipped, each line relayed with `forward` before the next is read, and
+// the answer (JsonRpcLines' answerFor) written to `outFd` with a line feed. Returns 0 at the end
+// of input, and also as soon as a write to `outFd` fails (the reader has gone away).
+int runRelayLoop(int inFd, int outFd, const Forwarder& forward);
+
+// Writes every byte of `bytes`, retrying short writes; false when the descriptor fails.
+bool writeAll(int fd, std::string_view bytes);
+
+// The whole `pelmox-mcp` program: ignores SIGPIPE, resolves the endpoint, token and deadline
+// once, then runs the loop on standard input and output. Always returns 0.
+int runStdioBridge();
+
+}  // namespace pelmox

@@ -1,0 +1,3 @@
+#include "PelmoxMCP/StdioBridge.h"
+
+int main() { return pelmox::runStdioBridge(); }

@@ -1,0 +1,98 @@
+#pragma once
+
+// The io-thread side of MCPHTTPTransport. Private to the transport's sources.
+
+#include <asio.hpp>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Logger.h"
+#include "Services/MCP/MCPHTTPTransport.h"
+
+namespace pelmox {
+
+// Everything below except the atomics, `lastStartError` and `io` is touched only on the io
+// thread. Handlers capture `this` plainly: they run only on the io thread, which the transport
+// joins before it releases the core. Only the Reply handed to the router, which may outlive the
+// transport, holds the core weakly.
+class MCPHTTPTransport::Core : public std::enable_shared_from_this<Core> {
+public:
+    Core(Route route, Limits limits);
+
+    // Declared first so that it is destroyed last, after every socket and timer.
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> keepRunning;
+
+    void start(std::uint16_t port);
+    void teardown();
+    void deliver(std::uint64_t connectionID, std::optional<JSONRPCResponse> response);
+
+    std::optional<std::string> requiredToken;
+    std::function<void(std::uint16_t)> onListening;
+    std::function<void(std::error_code)> onStartError;
+
+    std::atomic<bool> listening{false};
+    std::atomic<std::uint16_t> boundPort{0};  // 0 while not listening
+    std::optional<std::error_code> lastStartError() const;
+
+private:
+    enum class Phase { reading, routing, replying, draining };
+
+    struct Connection {
+        Connection(std::uint64_t id, asio::ip::tcp::socket socket)
+            : id(id), socket(std::move(socket)), timer(this->socket.get_executor()) {}
+
+        std::uint64_t id;
+        asio::ip::tcp::socket socket;
+        asio::steady_timer timer;
+        std::uint64_t timerGeneration = 0;  // tells a stale expiry from the current one
+        Phase phase = Phase::reading;
+        bool closed = false;
+        std::string buffer;
+        std::string outgoing;
+    };
+    using ConnectionPtr = std::shared_ptr<Connection>;
+
+    std::error_code startListener(std::uint16_t port, bool isFallback);
+    void listenerFailed(std::error_code error);
+    void listenerReady();
+    void acceptNext();
+    void handle(asio::ip::tcp::socket socket);
+
+    void armTimer(const ConnectionPtr& connection, std::chrono::milliseconds delay);
+    void cancelTimer(const ConnectionPtr& connection);
+    void receive(const ConnectionPtr& connection);
+    void received(const ConnectionPtr& connection, std::error_code error);
+    void answer(const ConnectionPtr& connection, ParseResult request);
+    void handlePost(const ConnectionPtr& connection, std::string_view body);
+    Reply makeReply(std::uint64_t connectionID);
+    void sendJSONRPC(const ConnectionPtr& connection, const JSONRPCResponse& response);
+    void respond(const ConnectionPtr& connection, std::string_view status,
+                 std::map<std::string, std::string> headers = {}, std::string_view body = {});
+    void drain(const ConnectionPtr& connection);
+    void discard(const ConnectionPtr& connection);
+    void close(const ConnectionPtr& connection);
+
+    void setLastStartError(std::optional<std::error_code> error);
+
+    Route route_;
+    Limits limits_;
+    Logger log_{"com.pelmox.app", "mcp"};
+    std::optional<asio::ip::tcp::acceptor> listener_;
+    bool listenerIsFallback_ = false;
+    std::uint64_t listenerGeneration_ = 0;
+    asio::steady_timer acceptPause_;
+    std::map<std::uint64_t, ConnectionPtr> connectionByID_;  // counted against the cap
+    std::map<std::uint64_t, ConnectionPtr> draining_;        // answered, waiting for the peer to close
+    std::uint64_t nextConnectionID_ = 1;
+
+    mutable std::mutex errorMutex_;
+    std::optional<std::error_code> lastStartError_;
+};
+
+}  // namespace pelmox

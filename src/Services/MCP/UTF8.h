@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace pelmox {
+
+// Length of the well-formed UTF-8 sequence that starts at `index` (1 to 4), or 0 when the bytes
+// there are not one: a stray continuation byte, a truncated sequence, an overlong form, a
+// surrogate or a code point above U+10FFFF.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t index);
+
+// True when every byte of `text` belongs to a well-formed UTF-8 sequence.
+bool isValidUTF8(std::string_view text);
+
+}  // namespace pelmox

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "PelmoxMCP/JsonRpcLines.h"
+
+namespace pelmox {
+namespace {
+
+TEST(JsonRpcLinesTest, HasIdOnlyForObjectsWithTheMember) {
+    struct Case {
+        const char* line;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {R"({"id":1})", true},       {R"({"id":null})", true},  {R"({"id":{}})", true},
+        {R"({"method":"x"})", false}, {R"([{"id":1}])", false}, {R"("id")", false},
+        {"7", false},                {"{\"id\":1", false},      {"", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.line);
+        EXPECT_EQ(inboundHasID(row.line), row.expected);
+    }
+}
+
+// However odd the string id, the error line is one line of valid JSON that gives the id back.
+TEST(JsonRpcLinesTest, ErrorLinesAreValidJsonForEveryStringId) {
+    std::string everyControl;
+    for (int c = 1; c < 0x20; ++c) everyControl += static_cast<char>(c);
+    for (const std::string& id : {std::string("plain"), std::string("q\"b\\s/"), everyControl, std::string("\x7F"),
+                                 std::string("\xE2\x80\xA8 and \xC2\x85")}) {
+        SCOPED_TRACE(nlohmann::json(id).dump());
+        const std::string line = nlohmann::json{{"jsonrpc", "2.0"}, {"id", id}}.dump();
+        for (const std::string& errorLine :
+             {connectionErrorResponse(line), httpErrorResponse(line, 401), httpErrorResponse(line, 500)}) {
+            EXPECT_EQ(errorLine.find('\n'), std::string::npos);
+            EXPECT_EQ(errorLine.find('\r'), std::string::npos);
+            const auto parsed = nlohmann::json::parse(errorLine, nullptr, false);
+            ASSERT_FALSE(parsed.is_discarded());
+            EXPECT_EQ(parsed["id"], id);
+            EXPECT_EQ(parsed["error"]["code"], -32603);
+        }
+    }
+}
+
+TEST(JsonRpcLinesTest, AnswerFollowsTheOutcome) {
+    const std::string request = R"({"id":2})";
+    const std::string notification = R"({"method":"m"})";
+    struct Case {
+        const char* name;
+        std::string line;
+        ForwardOutcome outcome;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"unreachable", notification, ForwardOutcome::unreachable(), connectionErrorResponse(notification)},
+        {"body whatever the status", request, ForwardOutcome::response(500, "b"), "b"},
+        {"empty 299", request, ForwardOutcome::response(299, ""), std::nullopt},
+        {"empty 300", request, ForwardOutcome::response(300, ""), httpErrorResponse(request, 300)},
+        {"empty 199", request, ForwardOutcome::response(199, ""), httpErrorResponse(request, 199)},
+        {"empty failure, no id", notification, ForwardOutcome::response(500, ""), std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(answerFor(row.line, row.outcome), row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace pelmox
