@@ -4,8 +4,8 @@
 
 namespace pelmox {
 
-RegistryEntryID RegistryTree::add(EntrySpec spec, std::optional<RegistryEntryID> parent) {
-    nodes_.push_back(Node{std::move(spec), {}});
+RegistryEntryID RegistryTree::add(Entry entry, std::optional<RegistryEntryID> parent) {
+    nodes_.push_back(Node{std::move(entry), {}});
     const RegistryEntryID id = nodes_.size();
     if (parent && node(*parent) != nullptr) {
         nodes_[*parent - 1].children.push_back(id);
@@ -17,12 +17,12 @@ RegistryEntryID RegistryTree::add(EntrySpec spec, std::optional<RegistryEntryID>
 
 RegistryEntryID RegistryTree::add(std::string className, PropertyDictionary properties,
                                   std::optional<RegistryEntryID> parent) {
-    return add(EntrySpec{std::move(className), {}, std::move(properties), true}, parent);
+    return add(Entry{std::move(className), {}, std::move(properties), true}, parent);
 }
 
 bool RegistryTree::setProperties(RegistryEntryID entry, PropertyDictionary properties) {
     if (node(entry) == nullptr) return false;
-    nodes_[entry - 1].spec.properties = std::move(properties);
+    nodes_[entry - 1].entry.properties = std::move(properties);
     return true;
 }
 
@@ -45,8 +45,8 @@ std::vector<RegistryEntryID> RegistryTree::matchingServices(std::string_view cla
 
 std::optional<PropertyDictionary> RegistryTree::properties(RegistryEntryID entry) const {
     const Node* found = node(entry);
-    if (found == nullptr || !found->spec.readable) return std::nullopt;
-    return found->spec.properties;
+    if (found == nullptr || !found->entry.readable) return std::nullopt;
+    return found->entry.properties;
 }
 
 std::vector<RegistryEntryID> RegistryTree::descendants(RegistryEntryID entry) const {
@@ -60,8 +60,8 @@ std::vector<RegistryEntryID> RegistryTree::descendants(RegistryEntryID entry) co
 bool RegistryTree::conformsTo(RegistryEntryID entry, std::string_view className) const {
     const Node* found = node(entry);
     if (found == nullptr) return false;
-    if (found->spec.className == className) return true;
-    const auto& supers = found->spec.superclasses;
+    if (found->entry.className == className) return true;
+    const auto& supers = found->entry.superclasses;
     return std::find(supers.begin(), supers.end(), className) != supers.end();
 }
 

@@ -14,7 +14,7 @@ namespace pelmox {
 // Not synchronised: build it on one thread, then only read it.
 class RegistryTree final : public Registry {
 public:
-    struct EntrySpec {
+    struct Entry {
         std::string className;
         std::vector<std::string> superclasses;  // classes className derives from
         PropertyDictionary properties;
@@ -23,7 +23,7 @@ public:
 
     // Adds an entry under `parent` (a root when absent) and returns its identifier. An unknown
     // parent makes the entry a root.
-    RegistryEntryID add(EntrySpec spec, std::optional<RegistryEntryID> parent = std::nullopt);
+    RegistryEntryID add(Entry entry, std::optional<RegistryEntryID> parent = std::nullopt);
     RegistryEntryID add(std::string className, PropertyDictionary properties,
                         std::optional<RegistryEntryID> parent = std::nullopt);
 
@@ -37,7 +37,7 @@ public:
 
 private:
     struct Node {
-        EntrySpec spec;
+        Entry entry;
         std::vector<RegistryEntryID> children;
     };
 
