@@ -1,34 +1,20 @@
 #include "Models/HistoricalValueQuality.h"
 
-#include <array>
-#include <utility>
+#include <algorithm>
 
 namespace pelmox {
-namespace {
 
-constexpr std::array<std::pair<HistoricalValueQuality, std::string_view>, 6> rows{{
-    {HistoricalValueQuality::measured, "measured"},
-    {HistoricalValueQuality::estimated, "estimated"},
-    {HistoricalValueQuality::inferred, "inferred"},
-    {HistoricalValueQuality::legacy, "legacy"},
-    {HistoricalValueQuality::rejected, "rejected"},
-    {HistoricalValueQuality::unavailable, "unavailable"},
-}};
-
-}  // namespace
-
-std::string_view rawValue(HistoricalValueQuality quality) {
-    for (const auto& [value, raw] : rows) {
-        if (value == quality) return raw;
+HistoricalValueQuality summarizedQuality(std::span<const HistoricalValueQuality> grades) {
+    using Q = HistoricalValueQuality;
+    for (Q grade : {Q::rejected, Q::legacy, Q::estimated, Q::inferred, Q::measured}) {
+        if (std::find(grades.begin(), grades.end(), grade) != grades.end()) return grade;
     }
-    return {};
+    return Q::unavailable;
 }
 
-std::optional<HistoricalValueQuality> historicalValueQualityFromRawValue(std::string_view raw) {
-    for (const auto& [value, text] : rows) {
-        if (text == raw) return value;
-    }
-    return std::nullopt;
+HistoricalValueQuality qualityFromStored(std::string_view stored) {
+    return fromRawValue<HistoricalValueQuality>(stored).value_or(
+        HistoricalValueQuality::unavailable);
 }
 
 }  // namespace pelmox

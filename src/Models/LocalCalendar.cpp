@@ -1,0 +1,63 @@
+#include "Models/LocalCalendar.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+namespace pelmox {
+
+std::chrono::year_month_day LocalDateTime::date() const {
+    return std::chrono::year_month_day{std::chrono::year{year},
+                                       std::chrono::month{static_cast<unsigned>(month)},
+                                       std::chrono::day{static_cast<unsigned>(day)}};
+}
+
+namespace LocalCalendar {
+
+LocalDateTime fields(WallTime date) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(date);
+    const std::time_t time = static_cast<std::time_t>(seconds.time_since_epoch().count());
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) return {};
+    return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                         local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+bool isSameDay(WallTime a, WallTime b) {
+    return fields(a).date() == fields(b).date();
+}
+
+bool isDayBefore(WallTime date, WallTime now) {
+    const std::chrono::sys_days today{fields(now).date()};
+    return std::chrono::sys_days{fields(date).date()} == today - std::chrono::days{1};
+}
+
+WallTime startOfDay(WallTime date) {
+    const LocalDateTime local = fields(date);
+    std::tm midnight{};
+    midnight.tm_year = local.year - 1900;
+    midnight.tm_mon = local.month - 1;
+    midnight.tm_mday = local.day;
+    midnight.tm_isdst = -1;  // let the zone decide whether summer time applies at midnight
+    const std::time_t start = std::mktime(&midnight);
+    if (start == static_cast<std::time_t>(-1)) return date;
+    return WallTime(std::chrono::seconds(start));
+}
+
+std::string dayKey(WallTime date) {
+    const LocalDateTime local = fields(date);
+    std::array<char, 32> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d", local.year, local.month,
+                  local.day);
+    return buffer.data();
+}
+
+std::string_view monthAbbreviation(int month) {
+    static constexpr std::array<std::string_view, 12> names{
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (month < 1 || month > 12) return {};
+    return names[static_cast<std::size_t>(month - 1)];
+}
+
+}  // namespace LocalCalendar
+}  // namespace pelmox

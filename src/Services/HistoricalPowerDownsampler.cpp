@@ -1,0 +1,319 @@
+#include "Services/HistoricalPowerDownsampler.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "Platform/NumericConversion.h"
+
+namespace pelmox::HistoricalPowerDownsampler {
+namespace {
+
+using Index = std::size_t;
+
+constexpr std::size_t kSeriesCount = 17;
+constexpr std::int64_t kSamplesPerExtremeBucket = 34;
+constexpr auto kGap = std::chrono::seconds(300);  // the history's pause length, compared exactly
+constexpr Index kNone = std::numeric_limits<Index>::max();
+
+bool gapBetween(const PowerSample& previous, const PowerSample& sample) {
+    return sample.timestamp - previous.timestamp > kGap;
+}
+
+struct CandidateSets {
+    std::vector<Index> gap;
+    std::vector<Index> state;
+    std::vector<Index> quality;
+    std::vector<Index> direction;
+};
+
+// Pairs arrive in ascending order, so a shared index can only repeat at the back.
+void addPair(std::vector<Index>& set, Index i) {
+    if (set.empty() || set.back() != i - 1) set.push_back(i - 1);
+    set.push_back(i);
+}
+
+// One pass over adjacent pairs: the gap flag each sample would carry after gap marking (without
+// copying the samples) and the four structural candidate sets.
+struct PairScan {
+    std::vector<std::uint8_t> gaps;
+    CandidateSets sets;
+};
+
+PairScan scanPairs(std::span<const PowerSample> samples) {
+    PairScan scan;
+    scan.gaps.assign(samples.size(), 0);
+    if (samples.empty()) return scan;
+    scan.gaps[0] = samples[0].precededByGap;
+    int from = batteryDirection(samples[0].wattage);
+    for (Index i = 1; i < samples.size(); ++i) {
+        const PowerSample& a = samples[i - 1];
+        const PowerSample& b = samples[i];
+        if (gapBetween(a, b)) {
+            scan.gaps[i] = 1;
+            addPair(scan.sets.gap, i);
+        }
+        if (a.isCharging != b.isCharging || a.externalConnected != b.externalConnected) {
+            addPair(scan.sets.state, i);
+        }
+        if (a.componentQuality != b.componentQuality ||
+            a.systemPowerQuality != b.systemPowerQuality ||
+            a.wallEstimateQuality != b.wallEstimateQuality) {
+            addPair(scan.sets.quality, i);
+        }
+        const int to = batteryDirection(b.wattage);
+        if (from != 0 && to != 0 && from != to) addPair(scan.sets.direction, i);
+        from = to;
+    }
+    return scan;
+}
+
+std::vector<Index> unionOf(const CandidateSets& sets) {
+    std::vector<Index> result;
+    for (const auto* set : {&sets.gap, &sets.state, &sets.quality, &sets.direction}) {
+        std::vector<Index> merged;
+        merged.reserve(result.size() + set->size());
+        std::set_union(result.begin(), result.end(), set->begin(), set->end(),
+                       std::back_inserter(merged));
+        result = std::move(merged);
+    }
+    return result;
+}
+
+// How many of `restSize` candidates to take, and the position of the j-th: round((size - 1) *
+// j / (k - 1)), halves away from zero, so the first and the last are always taken. E.g. k = 3 of
+// 5 takes positions 0, 2, 4; k = 1 takes the middle one, position size / 2.
+std::int64_t evenCount(const IndexSelection& selected, std::size_t restSize,
+                       std::int64_t maximumAdded, std::int64_t hardLimit) {
+    const std::int64_t room = hardLimit - static_cast<std::int64_t>(selected.size());
+    const std::int64_t k = std::min(room, maximumAdded);
+    if (k < 1 || restSize == 0) return 0;
+    return std::min<std::int64_t>(k, static_cast<std::int64_t>(restSize));
+}
+
+Index evenPosition(std::size_t restSize, std::int64_t k, std::int64_t j) {
+    if (static_cast<std::uint64_t>(k) >= restSize) return static_cast<Index>(j);
+    if (k == 1) return restSize / 2;
+    const double position =
+        static_cast<double>(restSize - 1) * static_cast<double>(j) / static_cast<double>(k - 1);
+    return static_cast<Index>(roundedInteger<std::int64_t>(position).value_or(0));
+}
+
+// The even fill over every index: maps positions among the unselected indices to indices by
+// stepping over the (few) selected ones, instead of listing the whole rest.
+void addEvenlyFromAll(IndexSelection& selected, std::int64_t maximumAdded, std::int64_t hardLimit) {
+    const std::vector<Index> taken = selected.ascending();
+    const std::size_t restSize = selected.inputSize() - taken.size();
+    const std::int64_t k = evenCount(selected, restSize, maximumAdded, hardLimit);
+    std::size_t skipped = 0;
+    for (std::int64_t j = 0; j < k; ++j) {
+        const Index position = evenPosition(restSize, k, j);
+        while (skipped < taken.size() && taken[skipped] <= position + skipped) ++skipped;
+        selected.insert(position + skipped);
+    }
+}
+
+// Smallest and largest finite value of one series in one bucket; strict comparisons keep the
+// earliest index on ties. NaN fails both comparisons, so only a would-be extreme pays for the
+// check against infinities.
+struct Extreme {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    Index lowIndex = kNone;
+    Index highIndex = kNone;
+
+    void see(double value, Index index) {
+        if (value < low && std::isfinite(value)) {
+            low = value;
+            lowIndex = index;
+        }
+        if (value > high && std::isfinite(value)) {
+            high = value;
+            highIndex = index;
+        }
+    }
+    void see(const std::optional<double>& value, Index index) {
+        if (value) see(*value, index);
+    }
+};
+
+using Extremes = std::array<Extreme, kSeriesCount>;
+
+// The value series whose extremes survive, most important first: battery power, charge, these
+// optional readings, then the component total. The wall-socket estimate is deliberately not
+// among them.
+constexpr std::optional<double> PowerSample::*kOptionalSeries[] = {
+    &PowerSample::ecpuW,
+    &PowerSample::pcpuW,
+    &PowerSample::gpuW,
+    &PowerSample::aneW,
+    &PowerSample::dramW,
+    &PowerSample::systemLoadW,
+    &PowerSample::powerInW,
+    &PowerSample::temperatureC,
+    &PowerSample::systemTotalW,
+    &PowerSample::batteryRailW,
+    &PowerSample::dcInW,
+    &PowerSample::thunderboltLeftW,
+    &PowerSample::thunderboltRightW,
+    &PowerSample::pdBrightnessW,
+};
+static_assert(std::size(kOptionalSeries) + 3 == kSeriesCount);
+
+// The sum of the component parts present; absent when all five are.
+std::optional<double> componentTotal(const PowerSample& s) {
+    if (!s.ecpuW && !s.pcpuW && !s.gpuW && !s.aneW && !s.dramW) return std::nullopt;
+    return s.ecpuW.value_or(0) + s.pcpuW.value_or(0) + s.gpuW.value_or(0) + s.aneW.value_or(0) +
+           s.dramW.value_or(0);
+}
+
+// Every series is tracked (unrolled, one pass over each sample); the caller keeps the first S.
+template <std::size_t... K>
+void seeSeries(Extremes& extremes, const PowerSample& s, Index index, std::index_sequence<K...>) {
+    extremes[0].see(s.wattage, index);
+    extremes[1].see(s.batteryPct, index);
+    (extremes[K + 2].see(s.*kOptionalSeries[K], index), ...);
+    extremes[kSeriesCount - 1].see(componentTotal(s), index);
+}
+
+// Bucket b covers [floor(w * b), min(n, ceil(w * (b + 1)))) with w = n / B; neighbouring
+// buckets may share an index.
+std::pair<Index, Index> bucketRange(std::size_t n, std::int64_t buckets, std::int64_t b) {
+    const double width = static_cast<double>(n) / static_cast<double>(buckets);
+    const double lower = std::floor(width * static_cast<double>(b));
+    const double upper = std::ceil(width * static_cast<double>(b + 1));
+    const auto lo = truncatedInteger<std::int64_t>(lower).value_or(0);
+    const auto hi = truncatedInteger<std::int64_t>(upper).value_or(0);
+    return {static_cast<Index>(std::max<std::int64_t>(lo, 0)),
+            std::min(n, static_cast<Index>(std::max<std::int64_t>(hi, 0)))};
+}
+
+// Copies of the selected samples; each later copy carries any gap flag since the previous one.
+std::vector<PowerSample> materialize(const IndexSelection& selected,
+                                     std::span<const PowerSample> samples,
+                                     const std::vector<std::uint8_t>& gaps) {
+    std::vector<PowerSample> result;
+    result.reserve(selected.size());
+    std::optional<Index> previous;
+    for (Index index : selected.ascending()) {
+        PowerSample copy = samples[index];
+        bool gap = gaps[index];
+        if (previous) {
+            for (Index j = *previous + 1; j < index && !gap; ++j) gap = gaps[j];
+        }
+        copy.precededByGap = gap;
+        result.push_back(std::move(copy));
+        previous = index;
+    }
+    return result;
+}
+
+}  // namespace
+
+void IndexSelection::insert(std::size_t index) {
+    const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+    std::uint64_t& word = words_[index / 64];
+    if (word & bit) return;
+    word |= bit;
+    ++count_;
+}
+
+std::vector<std::size_t> IndexSelection::ascending() const {
+    std::vector<std::size_t> indices;
+    indices.reserve(count_);
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+        for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+            indices.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    }
+    return indices;
+}
+
+std::vector<PowerSample> markingGaps(std::vector<PowerSample> samples) {
+    for (Index i = 1; i < samples.size(); ++i) {
+        samples[i].precededByGap = gapBetween(samples[i - 1], samples[i]);
+    }
+    return samples;
+}
+
+int batteryDirection(double wattage) {
+    if (wattage > 0.5) return 1;
+    if (wattage < -0.5) return -1;
+    return 0;
+}
+
+void addEvenly(IndexSelection& selected, std::span<const std::size_t> candidates,
+               std::int64_t maximumAdded, std::int64_t hardLimit) {
+    std::vector<Index> rest;
+    for (Index index : candidates) {
+        if (!selected.contains(index)) rest.push_back(index);
+    }
+    const std::int64_t k = evenCount(selected, rest.size(), maximumAdded, hardLimit);
+    for (std::int64_t j = 0; j < k; ++j) selected.insert(rest[evenPosition(rest.size(), k, j)]);
+}
+
+void addExtremes(IndexSelection& selected, std::span<const PowerSample> samples,
+                 std::int64_t remaining) {
+    if (remaining < 1 || samples.empty()) return;
+    // Two indices per series per bucket: B * S * 2 never exceeds `remaining`.
+    const std::int64_t buckets =
+        remaining < kSamplesPerExtremeBucket ? 1 : remaining / kSamplesPerExtremeBucket;
+    const std::int64_t perBucket = std::max<std::int64_t>(remaining / (2 * buckets), 1);
+    const auto seriesCount =
+        static_cast<std::size_t>(std::min<std::int64_t>(perBucket, kSeriesCount));
+    for (std::int64_t b = 0; b < buckets; ++b) {
+        const auto [lo, hi] = bucketRange(samples.size(), buckets, b);
+        Extremes extremes{};
+        for (Index i = lo; i < hi; ++i) {
+            seeSeries(extremes, samples[i], i,
+                      std::make_index_sequence<std::size(kOptionalSeries)>{});
+        }
+        for (std::size_t s = 0; s < seriesCount; ++s) {
+            if (extremes[s].lowIndex != kNone) selected.insert(extremes[s].lowIndex);
+            if (extremes[s].highIndex != kNone) selected.insert(extremes[s].highIndex);
+        }
+    }
+}
+
+// Worked example, 86,400 samples to 240 points: first and last; up to 72 gap, 36 state, 48
+// quality and 24 direction points, then their union, all within 180; with, say, 20 structural
+// points the remaining 220 give 6 buckets × 17 series × (min, max) extremes, and even spacing
+// fills what is left up to 240.
+std::vector<PowerSample> downsample(std::span<const PowerSample> samples, std::int64_t maxPoints) {
+    const std::int64_t limit = std::max<std::int64_t>(maxPoints, 2);
+    const std::size_t n = samples.size();
+    if (static_cast<std::uint64_t>(limit) >= n) {
+        return markingGaps(std::vector<PowerSample>(samples.begin(), samples.end()));
+    }
+    const PairScan scan = scanPairs(samples);
+    const CandidateSets& sets = scan.sets;
+    IndexSelection selected(n);
+    selected.insert(0);
+    selected.insert(n - 1);
+
+    // Structural points may take three quarters of the budget; the rest keeps the extremes.
+    const std::int64_t structural = std::max<std::int64_t>(limit * 3 / 4, 2);
+    const auto share = [&](std::int64_t numerator, std::int64_t denominator) {
+        return std::max<std::int64_t>(limit * numerator / denominator, 2);
+    };
+    addEvenly(selected, sets.gap, share(3, 10), structural);
+    addEvenly(selected, sets.state, share(3, 20), structural);
+    addEvenly(selected, sets.quality, share(1, 5), structural);
+    addEvenly(selected, sets.direction, share(1, 10), structural);
+    addEvenly(selected, unionOf(sets), structural - static_cast<std::int64_t>(selected.size()),
+              structural);
+
+    const std::int64_t remaining = limit - static_cast<std::int64_t>(selected.size());
+    if (remaining >= 2) {
+        addExtremes(selected, samples, remaining);
+        addEvenlyFromAll(selected, limit - static_cast<std::int64_t>(selected.size()), limit);
+    }
+    return materialize(selected, samples, scan.gaps);
+}
+
+}  // namespace pelmox::HistoricalPowerDownsampler

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Models/PowerSample.h"
+
+namespace pelmox {
+
+// Reduces a long series of power samples to a point budget for the charts while keeping what a
+// reader would miss: the first and last sample, gap boundaries, power-state, quality and
+// charge-direction changes (together at most three quarters of the budget), and the per-bucket
+// extremes of every value series; even spacing fills the rest. Stateless and pure; runs on the
+// caller's thread.
+namespace HistoricalPowerDownsampler {
+
+// Samples in ascending time order in, at most max(maxPoints, 2) copies out, in the same order.
+// Each copy's `precededByGap` tells whether a gap of more than 300 s lies anywhere between it and
+// the previous returned sample, so a gap among dropped samples shows at the next kept one. A
+// series that fits the budget comes back whole, gap-marked.
+std::vector<PowerSample> downsample(std::span<const PowerSample> samples, std::int64_t maxPoints);
+
+// --- The steps below are exposed for tests. ---
+
+// Every sample after the first gets `precededByGap` = (more than 300 s after the one before);
+// the first keeps its flag.
+std::vector<PowerSample> markingGaps(std::vector<PowerSample> samples);
+
+// +1 above 0.5 W (charging), -1 below -0.5 W (discharging), 0 in between.
+int batteryDirection(double wattage);
+
+// The indices of the input chosen so far, as a bit set.
+class IndexSelection {
+  public:
+    explicit IndexSelection(std::size_t inputSize)
+        : inputSize_(inputSize), words_((inputSize + 63) / 64, 0) {}
+
+    std::size_t inputSize() const { return inputSize_; }
+    std::size_t size() const { return count_; }
+    bool contains(std::size_t index) const { return (words_[index / 64] >> (index % 64)) & 1U; }
+    void insert(std::size_t index);
+    std::vector<std::size_t> ascending() const;
+
+  private:
+    std::size_t inputSize_;
+    std::vector<std::uint64_t> words_;
+    std::size_t count_ = 0;
+};
+
+// Adds up to min(hardLimit - selected.size(), maximumAdded) of the not yet selected
+// `candidates` (ascending), spread evenly so that the first and last of them are included.
+void addEvenly(IndexSelection& selected, std::span<const std::size_t> candidates,
+               std::int64_t maximumAdded, std::int64_t hardLimit);
+
+// Selects the index of the smallest and of the largest finite value (earliest on ties) of each
+// value series in each bucket. `remaining` budget points decide how many buckets and series take
+// part; at most `remaining` indices are added.
+void addExtremes(IndexSelection& selected, std::span<const PowerSample> samples,
+                 std::int64_t remaining);
+
+}  // namespace HistoricalPowerDownsampler
+}  // namespace pelmox
