@@ -15,7 +15,7 @@ debug: deps
 	@cmake --build $(DEBUG_DIR) -j $(JOBS)
 
 release: deps
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 test: debug
