@@ -1,0 +1,176 @@
+#include "Services/History/PelmoxDatabase.h"
+
+#include <mutex>
+#include <system_error>
+
+namespace pelmox {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex sharedMutex;
+std::weak_ptr<PelmoxDatabase> sharedStore;
+
+// The files SQLite keeps for one database in write-ahead mode.
+constexpr const char* kCompanionSuffixes[] = {"", "-wal", "-shm"};
+
+}  // namespace
+
+PelmoxDatabase::PelmoxDatabase(const Paths& paths, NotificationCenter& notifications,
+                               Options options)
+    : notifications_(notifications), options_(std::move(options)) {
+    openDatabase(paths);
+    applyConnectionSettings();
+    // After the settings, so that the write-ahead log and shared-memory files exist already.
+    tightenFilePermissions();
+    createTables();
+    runMigrations();
+    prepareCachedStatements();
+}
+
+PelmoxDatabase::~PelmoxDatabase() {
+    auto close = [this] {
+        for (auto& statement : statements_) statement.reset();
+        db_.reset();
+    };
+    try {
+        queue_.sync(close);
+    } catch (...) {
+        close();  // the queue is shutting down: nothing else can use the connection now
+    }
+}
+
+std::shared_ptr<PelmoxDatabase> PelmoxDatabase::shared() {
+    std::lock_guard lock(sharedMutex);
+    return sharedStore.lock();
+}
+
+void PelmoxDatabase::setShared(const std::shared_ptr<PelmoxDatabase>& store) {
+    std::lock_guard lock(sharedMutex);
+    sharedStore = store;
+}
+
+void PelmoxDatabase::openDatabase(const Paths& paths) {
+    if (paths.dataHome.empty()) {
+        log_.fault("cannot locate Application Support directory");
+        signalCorruption();
+        return;
+    }
+    directory_ = paths.userDataDir();
+    file_ = paths.databaseFile();
+
+    std::error_code error;
+    if (!fs::exists(directory_, error)) {
+        fs::create_directories(directory_, error);
+        if (error) log_.fault("createDirectory failed at {} — {}", directory_, error.message());
+    }
+
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   nullptr);
+    SqliteConnection connection(raw);
+    if (rc != SQLITE_OK) {
+        const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : "<no handle>";
+        log_.fault("failed to open database at {} rc={} msg={}", file_, rc, message);
+        signalCorruption();
+        return;  // `connection` closes the handle
+    }
+    db_ = std::move(connection);
+}
+
+void PelmoxDatabase::applyConnectionSettings() {
+    if (!requireConnection("connection settings")) return;
+    execute("PRAGMA journal_mode = WAL");
+    execute("PRAGMA busy_timeout = 3000");
+    execute("PRAGMA synchronous = NORMAL");
+    execute("PRAGMA wal_autocheckpoint = 1000");
+    execute("PRAGMA secure_delete = ON");
+}
+
+void PelmoxDatabase::tightenFilePermissions() {
+    if (directory_.empty()) return;
+    std::error_code error;
+    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error) {
+        log_.error("tightenFilePermissions: dir chmod 0700 failed at {} — {}", directory_,
+                   error.message());
+    }
+    for (const char* suffix : kCompanionSuffixes) {
+        fs::path path = file_;
+        path += suffix;
+        if (!fs::exists(path, error)) continue;
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace, error);
+        if (error) {
+            log_.error("tightenFilePermissions: file chmod 0600 failed at {} — {}", path,
+                       error.message());
+        }
+    }
+}
+
+void PelmoxDatabase::createTables() {
+    if (!requireConnection("schema set-up")) return;
+    // A newer version's file keeps the shape that version gave it; runMigrations() says so.
+    if (currentDBSchemaVersion() > kHistorySchemaVersion) return;
+    for (const char* statement : HistorySchema::setUpStatements()) execute(statement);
+}
+
+void PelmoxDatabase::prepareCachedStatements() {
+    if (!requireConnection("statement preparation")) return;
+    for (CachedStatement which : kCachedStatements) {
+        int rc = SQLITE_OK;
+        auto statement = prepareStatement(db_.get(), cachedStatementText(which), rc);
+        if (!statement) {
+            logSqliteError(sqlite3_errcode(db_.get()), cachedStatementPrepareContext(which));
+            continue;
+        }
+        statements_[static_cast<std::size_t>(which)] = std::move(statement);
+    }
+}
+
+bool PelmoxDatabase::requireConnection(std::string_view step) const {
+    if (db_) return true;
+    log_.error("{} skipped: no database connection", step);
+    return false;
+}
+
+void PelmoxDatabase::execute(const char* sql) {
+    if (!db_) {
+        log_.error("SQL error: {}", "<no db>");
+        return;
+    }
+    const SqliteExecResult result = executeSql(db_.get(), sql);
+    if (result.ok()) return;
+    log_.error("SQL error: {}", result.message.value_or("unknown error"));
+}
+
+bool PelmoxDatabase::columnExists(HistoryTable table, std::string_view column) {
+    if (!db_) return false;
+    const std::string sql = std::string("PRAGMA table_info(") + historyTableName(table) + ")";
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), sql, rc);
+    if (!statement) return false;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
+        if (name != nullptr && column == name) return true;
+    }
+    return false;
+}
+
+void PelmoxDatabase::logSqliteError(int rc, std::string_view context) {
+    const std::string message = db_ ? sqlite3_errmsg(db_.get()) : "<no db>";
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        log_.notice("{} transient: rc={} msg={}", context, rc, message);
+        return;
+    }
+    log_.error("{} failed: rc={} msg={}", context, rc, message);
+    if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) signalCorruption();
+}
+
+void PelmoxDatabase::signalCorruption() {
+    if (corruptionSignaled_.exchange(true)) return;
+    log_.fault("database corruption detected — recommend Settings → Reset Data");
+    notifications_.post(pelmoxDatabaseCorruption);
+}
+
+}  // namespace pelmox

@@ -1,0 +1,167 @@
+// Schema versioning of the history store: every step from the stored version to the current
+// one runs in one transaction, committed together with the new user_version, or not at all.
+
+#include <string>
+
+#include "Services/History/HistoryMigrationSql.h"
+#include "Services/History/PelmoxDatabase.h"
+
+namespace pelmox {
+namespace {
+
+// Fails with "no such function", leaving any open transaction open, as a failed COMMIT may.
+constexpr const char* kInjectedFaultSql = "SELECT pelmox_injected_fault()";
+
+constexpr const char* kSetUserVersionSql = "PRAGMA user_version = 8";
+static_assert(kHistorySchemaVersion == 8, "kSetUserVersionSql writes the current version");
+
+}  // namespace
+
+std::int32_t PelmoxDatabase::currentDBSchemaVersion() {
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), "PRAGMA user_version", rc);
+    if (!statement) return 0;
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
+    return sqlite3_column_int(statement.get(), 0);
+}
+
+void PelmoxDatabase::runMigrations() {
+    if (!requireConnection("migrations")) return;
+    const std::int32_t stored = currentDBSchemaVersion();
+    if (stored > kHistorySchemaVersion) {
+        log_.fault("on-disk schema v{} is newer than app v{} — downgrade detected; running with "
+                   "potential write skew",
+                   stored, kHistorySchemaVersion);
+        return;
+    }
+    if (stored == kHistorySchemaVersion) return;
+    if (stored < 0) {
+        // No version of ours ever wrote this: the header is damaged, and no step can repair it.
+        log_.fault("on-disk schema v{} is not a version this app ever wrote", stored);
+        signalCorruption();
+        return;
+    }
+
+    log_.info("migrating schema from v{} to v{}", stored, kHistorySchemaVersion);
+    if (!executeSql(db_.get(), "BEGIN TRANSACTION").ok()) {
+        log_.error("failed to BEGIN migration transaction");
+        return;
+    }
+    for (int step = stored + 1; step <= kHistorySchemaVersion; ++step) {
+        if (!runMigrationStep(step) || injectedFault(MigrationFault::Stage::step, step)) {
+            abandonMigration(stored, "step " + std::to_string(step));
+            return;
+        }
+    }
+    if (!commitMigration()) abandonMigration(stored, "commit");
+}
+
+bool PelmoxDatabase::runMigrationStep(int step) {
+    switch (step) {
+        case 1:
+            return true;
+        case 2:
+            return applyV2SchemaCHECKs();
+        case 3:
+            return addColumnIfMissing(HistoryMigrationSql::v3TemperatureColumn);
+        case 4:
+            return runChecked(HistoryMigrationSql::v4ResetLifetimeEnergy,
+                              "v4 migration reset lifetime_energy_state");
+        case 5:
+            return runChecked(HistorySchema::createBatteryEpoch, "v5 migration create battery_epoch") &&
+                   runChecked(HistorySchema::createBatteryEpochFirstSeenIndex,
+                              "v5 migration create battery_epoch");
+        case 6:
+            return runChecked(HistoryMigrationSql::v6HealStaleComponentPower,
+                              "v6 migration heal stale component power");
+        case 7:
+            return applyV7HistoricalQualitySchema();
+        case 8:
+            return executeSql(db_.get(), HistoryMigrationSql::v8StalledCounters).ok() &&
+                   executeSql(db_.get(), HistoryMigrationSql::v8ImplausibleCapacities).ok();
+        default:
+            log_.error("no migration defined for v{}", step);
+            return false;
+    }
+}
+
+bool PelmoxDatabase::runChecked(const char* sql, std::string_view context) {
+    if (executeSql(db_.get(), sql).ok()) return true;
+    logSqliteError(sqlite3_errcode(db_.get()), context);
+    return false;
+}
+
+bool PelmoxDatabase::addColumnIfMissing(const ColumnAddition& addition) {
+    if (columnExists(addition.table(), addition.column())) return true;
+    const std::string table = historyTableName(addition.table());
+    const std::string sql = "ALTER TABLE " + table + " ADD COLUMN " + addition.column() + " " +
+                            addition.definition();
+    if (executeSql(db_.get(), sql.c_str()).ok()) return true;
+    logSqliteError(sqlite3_errcode(db_.get()), "add column " + table + "." + addition.column());
+    return false;
+}
+
+bool PelmoxDatabase::applyV2SchemaCHECKs() {
+    for (const char* statement : HistoryMigrationSql::v2RebuildWithChecks()) {
+        const SqliteExecResult result = executeSql(db_.get(), statement);
+        if (result.ok()) continue;
+        log_.error("v2 migration step failed: {}", result.message.value_or("unknown"));
+        return false;
+    }
+    return true;
+}
+
+bool PelmoxDatabase::applyV7HistoricalQualitySchema() {
+    for (const ColumnAddition& addition : HistoryMigrationSql::v7AddedColumns()) {
+        if (!addColumnIfMissing(addition)) return false;
+    }
+    for (const char* statement : {HistorySchema::createDailyBatteryMetrics,
+                                  HistorySchema::createDailyBatteryMetricsStartIndex,
+                                  HistorySchema::createCollectionIntervals,
+                                  HistorySchema::createCollectionIntervalsStartIndex,
+                                  HistorySchema::createCollectionIntervalsEndIndex}) {
+        if (!runChecked(statement, "v7 create quality tables")) return false;
+    }
+    for (const char* statement : HistoryMigrationSql::v7HistoricalDataFixes()) {
+        if (!runChecked(statement, "v7 historical data fix")) return false;
+    }
+    return true;
+}
+
+bool PelmoxDatabase::commitMigration() {
+    if (!executeSql(db_.get(), kSetUserVersionSql).ok() ||
+        injectedFault(MigrationFault::Stage::userVersion)) {
+        logSqliteError(sqlite3_errcode(db_.get()), "migration set user_version");
+        return false;
+    }
+    // An injected fault stands in for COMMIT itself.
+    if (injectedFault(MigrationFault::Stage::commit) || !executeSql(db_.get(), "COMMIT").ok()) {
+        logSqliteError(sqlite3_errcode(db_.get()), "migration COMMIT");
+        return false;
+    }
+    return true;
+}
+
+void PelmoxDatabase::abandonMigration(std::int32_t storedVersion, const std::string& stage) {
+    const std::string reason = sqlite3_errmsg(db_.get());
+    // A failed COMMIT may leave the transaction open (busy) or may have ended it already (I/O
+    // errors roll back by themselves); only an open one is rolled back here.
+    if (sqlite3_get_autocommit(db_.get()) == 0) {
+        const SqliteExecResult rollback = executeSql(db_.get(), "ROLLBACK");
+        if (!rollback.ok()) {
+            log_.fault("migration ROLLBACK failed: {}", rollback.message.value_or("unknown"));
+        }
+    }
+    log_.error("migration from v{} to v{} failed at {} ({}); rolled back, schema stays at v{}",
+               storedVersion, kHistorySchemaVersion, stage, reason, storedVersion);
+}
+
+bool PelmoxDatabase::injectedFault(MigrationFault::Stage stage, int step) {
+    const auto& fault = options_.migrationFault;
+    if (!fault || fault->stage != stage) return false;
+    if (stage == MigrationFault::Stage::step && fault->step != step) return false;
+    executeSql(db_.get(), kInjectedFaultSql);
+    return true;
+}
+
+}  // namespace pelmox
