@@ -14,8 +14,11 @@
 namespace pelmox {
 namespace {
 
-std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string errnoText(const std::string& what, int errorNumber) {
+    return what + ": " + std::strerror(errorNumber);
+}
 
+// A write that moves nothing counts as failed (EIO): retrying it could spin forever.
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
@@ -23,16 +26,30 @@ bool writeAll(int fd, std::string_view data) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
 
-void syncDirectory(const std::filesystem::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+std::optional<AtomicReplaceFailure> failWith(AtomicReplaceStep step, int errorNumber) {
+    return AtomicReplaceFailure{step, errorNumber};
+}
+
+std::string describe(const AtomicReplaceFailure& failure, const std::filesystem::path& target,
+                     const std::filesystem::path& temp) {
+    switch (failure.step) {
+        case AtomicReplaceStep::removeStaleTemp: return errnoText("cannot remove " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::createTemp: return errnoText("cannot create " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::write: return errnoText("cannot write " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::sync: return errnoText("cannot sync " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::close: return errnoText("cannot close " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::rename: return errnoText("cannot replace " + target.string(), failure.errorNumber);
+    }
+    return "cannot replace " + target.string();
 }
 
 }  // namespace
@@ -58,32 +75,74 @@ std::string randomHex(std::size_t bytes) {
     return text;
 }
 
+std::optional<AtomicReplaceFailure> replaceFileAt(int dirfd, const std::string& name,
+                                                  const std::string& tempName, std::string_view contents,
+                                                  const AtomicReplaceOptions& options) {
+    if (options.removeStaleTemp && ::unlinkat(dirfd, tempName.c_str(), 0) != 0 && errno != ENOENT) {
+        return failWith(AtomicReplaceStep::removeStaleTemp, errno);
+    }
+    const int fd = ::openat(dirfd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            options.mode);
+    if (fd < 0) return failWith(AtomicReplaceStep::createTemp, errno);
+    auto discard = [&](AtomicReplaceStep step) {
+        const int errorNumber = errno;
+        ::close(fd);
+        ::unlinkat(dirfd, tempName.c_str(), 0);
+        return failWith(step, errorNumber);
+    };
+    if (::fchmod(fd, options.mode) != 0) return discard(AtomicReplaceStep::createTemp);
+    if (!writeAll(fd, contents)) return discard(AtomicReplaceStep::write);
+    if (::fsync(fd) != 0) return discard(AtomicReplaceStep::sync);
+    if (::close(fd) != 0) {
+        const int errorNumber = errno;
+        ::unlinkat(dirfd, tempName.c_str(), 0);
+        return failWith(AtomicReplaceStep::close, errorNumber);
+    }
+    const int renamed = options.renameAt ? options.renameAt(dirfd, tempName.c_str(), name.c_str())
+                                         : ::renameat(dirfd, tempName.c_str(), dirfd, name.c_str());
+    if (renamed != 0) {
+        const int errorNumber = errno;
+        ::unlinkat(dirfd, tempName.c_str(), 0);
+        return failWith(AtomicReplaceStep::rename, errorNumber);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* errorNumber) {
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errorNumber) *errorNumber = errno;
+        return std::nullopt;
+    }
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            if (errorNumber) *errorNumber = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return contents;
+}
+
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& target,
                                                std::string_view contents, mode_t mode) {
     const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    const auto temp = dir / ("." + target.filename().string() + ".tmp-" + randomHex(8));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return errnoText("cannot create " + temp.string());
-    auto fail = [&](const std::string& what) {
-        std::string message = errnoText(what);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return message;
-    };
-    if (::fchmod(fd, mode) != 0) return fail("cannot set mode of " + temp.string());
-    if (!writeAll(fd, contents)) return fail("cannot write " + temp.string());
-    if (::fsync(fd) != 0) return fail("cannot sync " + temp.string());
-    if (::close(fd) != 0) {
-        std::string message = errnoText("cannot close " + temp.string());
-        ::unlink(temp.c_str());
-        return message;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        std::string message = errnoText("cannot replace " + target.string());
-        ::unlink(temp.c_str());
-        return message;
-    }
-    syncDirectory(dir);
+    const std::string tempName = "." + target.filename().string() + ".tmp-" + randomHex(8);
+    const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return errnoText("cannot open " + dir.string(), errno);
+    AtomicReplaceOptions options;
+    options.mode = mode;
+    const auto failure = replaceFileAt(dirfd, target.filename().string(), tempName, contents, options);
+    if (!failure) ::fsync(dirfd);
+    ::close(dirfd);
+    if (failure) return describe(*failure, target, dir / tempName);
     return std::nullopt;
 }
 
@@ -91,7 +150,7 @@ std::optional<std::string> ensurePrivateDirectory(const std::filesystem::path& d
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return "cannot create " + dir.string() + ": " + ec.message();
-    if (::chmod(dir.c_str(), mode) != 0) return errnoText("cannot set mode of " + dir.string());
+    if (::chmod(dir.c_str(), mode) != 0) return errnoText("cannot set mode of " + dir.string(), errno);
     return std::nullopt;
 }
 

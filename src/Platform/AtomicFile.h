@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,35 @@ namespace pelmox {
 // must exist. Returns an error description, or no value on success.
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& target,
                                                std::string_view contents, mode_t mode);
+
+// The steps of replaceFileAt that can fail.
+enum class AtomicReplaceStep { removeStaleTemp, createTemp, write, sync, close, rename };
+
+struct AtomicReplaceFailure {
+    AtomicReplaceStep step;
+    int errorNumber;  // errno of the failing call
+};
+
+struct AtomicReplaceOptions {
+    mode_t mode = 0600;
+    // The temporary name is fixed: remove a file an interrupted write left there first.
+    bool removeStaleTemp = false;
+    // The rename call (renameat within the directory); tests replace it to make it fail.
+    std::function<int(int dirfd, const char* from, const char* to)> renameAt;
+};
+
+// Replaces `name` in the open directory `dirfd` with `contents`: `tempName` is created in the
+// same directory (O_EXCL|O_NOFOLLOW, exactly `mode` whatever the umask), written in full,
+// fsynced, closed and renamed over `name`. On failure the temporary file is removed (unless it
+// could not be created) and the failing step is returned. The directory is not fsynced: the
+// caller fsyncs `dirfd` when the replacement must survive a crash.
+std::optional<AtomicReplaceFailure> replaceFileAt(int dirfd, const std::string& name,
+                                                  const std::string& tempName, std::string_view contents,
+                                                  const AtomicReplaceOptions& options);
+
+// Reads a whole file in the open directory `dirfd`, refusing a symbolic link at `name`. No
+// value on failure, with errno in `errorNumber` when given.
+std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* errorNumber = nullptr);
 
 // Creates `dir` (and parents) if missing and sets its mode to `mode`. Returns an error
 // description, or no value on success.

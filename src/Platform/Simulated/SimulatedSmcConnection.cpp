@@ -1,0 +1,193 @@
+#include "Platform/Simulated/SimulatedSmcConnection.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pelmox {
+namespace {
+
+void fillKeyInfo(const SimulatedSmcKey& key, SMCParamStruct& output) {
+    output.keyInfo.dataSize = static_cast<std::uint32_t>(key.bytes.size());
+    output.keyInfo.dataType = smcFourCharCode(key.type).value_or(0);
+    output.keyInfo.dataAttributes = key.attributes();
+}
+
+bool sizeAndTypeMatch(const SimulatedSmcKey& key, const SMCParamStruct& input, bool checkType) {
+    if (input.keyInfo.dataSize != key.bytes.size()) return false;
+    return !checkType || input.keyInfo.dataType == smcFourCharCode(key.type).value_or(0);
+}
+
+}  // namespace
+
+SimulatedSmcConnection::SimulatedSmcConnection(std::filesystem::path directory, std::optional<SmcKeySet> keySet)
+    : directory_(std::move(directory)),
+      keySet_(keySet.value_or(SimulatedSmcStore::keySetForDirectory(directory_))) {}
+
+SmcConnection::Opened SimulatedSmcConnection::open() {
+    std::lock_guard lock(mutex_);
+    if (!serviceAvailable_) return {};
+    if (openStatus_ != IOReturnCode::success) return {true, openStatus_, noHandle};
+    Handle handle = nextHandle_++;
+    if (nextHandle_ == noHandle) nextHandle_ = 1;
+    open_.insert(handle);
+    ++opens_;
+    return {true, IOReturnCode::success, handle};
+}
+
+void SimulatedSmcConnection::close(Handle handle) {
+    std::lock_guard lock(mutex_);
+    if (open_.erase(handle) > 0) ++closes_;
+    stale_.erase(handle);
+}
+
+IOReturn SimulatedSmcConnection::callStruct(Handle handle, std::uint32_t selector, const SMCParamStruct& input,
+                                            SMCParamStruct& output) {
+    IOReturn status = kernelCheck(handle, selector);
+    if (status == IOReturnCode::success) status = answer(input, output);
+    record(handle, selector, input, status, status == IOReturnCode::success ? output.result : 0);
+    return status;
+}
+
+IOReturn SimulatedSmcConnection::kernelCheck(Handle handle, std::uint32_t selector) {
+    std::lock_guard lock(mutex_);
+    if (injectedCount_ > 0) {
+        --injectedCount_;
+        return injectedStatus_;
+    }
+    if (!open_.contains(handle) || stale_.contains(handle)) return IOReturnCode::notOpen;
+    if (selector != structSelector) return IOReturnCode::badArgument;
+    return IOReturnCode::success;
+}
+
+IOReturn SimulatedSmcConnection::answer(const SMCParamStruct& input, SMCParamStruct& output) {
+    output.key = input.key;
+    switch (input.data8) {
+        case SmcCommand::getKeyInfo: return answerKeyInfo(input, output);
+        case SmcCommand::readKey: return answerRead(input, output);
+        case SmcCommand::writeKey: return answerWrite(input, output);
+        default: output.result = SmcResult::badArgument; return IOReturnCode::success;
+    }
+}
+
+std::optional<SimulatedSmcStore> SimulatedSmcConnection::currentStore() {
+    std::error_code ec;
+    if (!std::filesystem::exists(directory_ / SimulatedSmcStore::fileName, ec)) {
+        if (auto error = SimulatedSmcStore::update(directory_, keySet_, nullptr)) {
+            log_.error("SMC store cannot be created: {}", *error);
+            return std::nullopt;
+        }
+    }
+    return SimulatedSmcStore::load(directory_);
+}
+
+IOReturn SimulatedSmcConnection::answerKeyInfo(const SMCParamStruct& input, SMCParamStruct& output) {
+    const auto store = currentStore();
+    if (!store) return IOReturnCode::error;
+    const SimulatedSmcKey* key = store->key(smcFourCharText(input.key));
+    if (key == nullptr) {
+        output.result = SmcResult::keyNotFound;
+        return IOReturnCode::success;
+    }
+    fillKeyInfo(*key, output);
+    output.result = SmcResult::success;
+    return IOReturnCode::success;
+}
+
+IOReturn SimulatedSmcConnection::answerRead(const SMCParamStruct& input, SMCParamStruct& output) {
+    const auto store = currentStore();
+    if (!store) return IOReturnCode::error;
+    const SimulatedSmcKey* key = store->key(smcFourCharText(input.key));
+    if (key == nullptr) {
+        output.result = SmcResult::keyNotFound;
+        return IOReturnCode::success;
+    }
+    if (!sizeAndTypeMatch(*key, input, false)) {
+        output.result = SmcResult::badArgument;
+        return IOReturnCode::success;
+    }
+    fillKeyInfo(*key, output);
+    std::copy(key->bytes.begin(), key->bytes.end(), output.bytes);
+    output.result = SmcResult::success;
+    return IOReturnCode::success;
+}
+
+IOReturn SimulatedSmcConnection::answerWrite(const SMCParamStruct& input, SMCParamStruct& output) {
+    const std::string name = smcFourCharText(input.key);
+    std::uint8_t result = SmcResult::success;
+    const auto error = SimulatedSmcStore::update(directory_, keySet_, [&](SimulatedSmcStore& store) {
+        const SimulatedSmcKey* key = store.key(name);
+        if (key == nullptr) {
+            result = SmcResult::keyNotFound;
+            return false;
+        }
+        if (!key->writable) {
+            result = SmcResult::notWritable;
+            return false;
+        }
+        if (!sizeAndTypeMatch(*key, input, true)) {
+            result = SmcResult::badArgument;
+            return false;
+        }
+        if (key->ignoresWrites) return false;
+        SimulatedSmcKey changed = *key;
+        std::copy(input.bytes, input.bytes + changed.bytes.size(), changed.bytes.begin());
+        if (changed == *key) return false;
+        store.setKey(name, std::move(changed));
+        return true;
+    });
+    if (error) {
+        log_.error("SMC write of {} not stored: {}", name, *error);
+        return IOReturnCode::error;
+    }
+    output.result = result;
+    return IOReturnCode::success;
+}
+
+void SimulatedSmcConnection::record(Handle handle, std::uint32_t selector, const SMCParamStruct& input,
+                                    IOReturn status, std::uint8_t result) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back({handle, selector, input, status, result});
+}
+
+void SimulatedSmcConnection::setServiceAvailable(bool available) {
+    std::lock_guard lock(mutex_);
+    serviceAvailable_ = available;
+}
+
+void SimulatedSmcConnection::setOpenStatus(IOReturn status) {
+    std::lock_guard lock(mutex_);
+    openStatus_ = status;
+}
+
+void SimulatedSmcConnection::failNextCalls(IOReturn status, int count) {
+    std::lock_guard lock(mutex_);
+    injectedStatus_ = status;
+    injectedCount_ = count;
+}
+
+void SimulatedSmcConnection::makeOpenHandlesStale() {
+    std::lock_guard lock(mutex_);
+    stale_.insert(open_.begin(), open_.end());
+}
+
+std::vector<SimulatedSmcConnection::Call> SimulatedSmcConnection::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+void SimulatedSmcConnection::clearCalls() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+}
+
+int SimulatedSmcConnection::opens() const {
+    std::lock_guard lock(mutex_);
+    return opens_;
+}
+
+int SimulatedSmcConnection::closes() const {
+    std::lock_guard lock(mutex_);
+    return closes_;
+}
+
+}  // namespace pelmox

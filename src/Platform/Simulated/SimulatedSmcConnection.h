@@ -1,0 +1,88 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "Platform/Logger.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Platform/SmcConnection.h"
+
+namespace pelmox {
+
+// The AppleSMC user client of the simulated Mac in `directory`: answers key information (9),
+// read (5) and write (6) from its key store (SimulatedSmcStore). A missing store is created on
+// first use with the key set given here or, when none is given, the one the machine file names.
+//
+// Answers: an unknown key gives result 0x84; a read or write whose keyInfo.dataSize (or, for a
+// write, dataType) differs from the key's gives SmcResult::badArgument; a write to a read-only
+// key gives SmcResult::notWritable; a key marked ignoresWrites answers success and keeps its
+// value. A selector other than 2 gives IOReturnCode::badArgument, an unknown, closed or stale
+// handle IOReturnCode::notOpen, a store that cannot be read or written IOReturnCode::error.
+//
+// Fault injection for tests: a missing service, a refused open, kernel errors for the next
+// calls, and stale handles. Every call is recorded. Thread-safe.
+class SimulatedSmcConnection : public SmcConnection {
+public:
+    explicit SimulatedSmcConnection(std::filesystem::path directory,
+                                    std::optional<SmcKeySet> keySet = std::nullopt);
+
+    Opened open() override;
+    void close(Handle handle) override;
+    IOReturn callStruct(Handle handle, std::uint32_t selector, const SMCParamStruct& input,
+                        SMCParamStruct& output) override;
+
+    // No "AppleSMC" service while false: open() finds nothing.
+    void setServiceAvailable(bool available);
+    // open() finds the service but answers `status` (success restores normal opening).
+    void setOpenStatus(IOReturn status);
+    // The next `count` calls fail with `status` before they reach the controller.
+    void failNextCalls(IOReturn status, int count = 1);
+    // Handles open now answer notOpen until closed; handles opened later work.
+    void makeOpenHandlesStale();
+
+    struct Call {
+        Handle handle = noHandle;
+        std::uint32_t selector = 0;
+        SMCParamStruct input;
+        IOReturn status = IOReturnCode::success;
+        std::uint8_t result = 0;  // output.result when status is success
+    };
+    std::vector<Call> calls() const;
+    void clearCalls();
+    int opens() const;   // successful opens
+    int closes() const;  // closes of open handles
+
+    const std::filesystem::path& directory() const { return directory_; }
+    SmcKeySet keySet() const { return keySet_; }
+
+private:
+    IOReturn answer(const SMCParamStruct& input, SMCParamStruct& output);
+    IOReturn answerKeyInfo(const SMCParamStruct& input, SMCParamStruct& output);
+    IOReturn answerRead(const SMCParamStruct& input, SMCParamStruct& output);
+    IOReturn answerWrite(const SMCParamStruct& input, SMCParamStruct& output);
+    std::optional<SimulatedSmcStore> currentStore();
+    IOReturn kernelCheck(Handle handle, std::uint32_t selector);
+    void record(Handle handle, std::uint32_t selector, const SMCParamStruct& input, IOReturn status,
+                std::uint8_t result);
+
+    const std::filesystem::path directory_;
+    const SmcKeySet keySet_;
+    Logger log_{"com.pelmox.sim", "SimulatedSmc"};
+
+    mutable std::mutex mutex_;
+    bool serviceAvailable_ = true;
+    IOReturn openStatus_ = IOReturnCode::success;
+    IOReturn injectedStatus_ = IOReturnCode::success;
+    int injectedCount_ = 0;
+    Handle nextHandle_ = 1;
+    std::set<Handle> open_;
+    std::set<Handle> stale_;
+    std::vector<Call> calls_;
+    int opens_ = 0;
+    int closes_ = 0;
+};
+
+}  // namespace pelmox
