@@ -10,7 +10,8 @@ namespace pelmox {
 
 // A date as the helper's records carry it: seconds since the reference date 2001-01-01
 // 00:00:00 UTC, as a double. Unlike WallTime (64-bit nanoseconds, about ±292 years around
-// 1970) it holds the distant past, 0001-01-01 00:00:00 UTC, which marks "never".
+// 1970) it holds the platform's distant past, 1 January of year 1 (Julian calendar; ISO 8601
+// writes it as 0000-12-30T00:00:00Z), which marks "never".
 struct HelperDate {
     static constexpr double referenceDateUnixSeconds = 978307200.0;
 

@@ -24,9 +24,14 @@ SimulatedSmcConnection::SimulatedSmcConnection(std::filesystem::path directory, 
       keySet_(keySet.value_or(SimulatedSmcStore::keySetForDirectory(directory_))) {}
 
 SmcConnection::Opened SimulatedSmcConnection::open() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!serviceAvailable_) return {};
+        if (openStatus_ != IOReturnCode::success) return {true, openStatus_, noHandle};
+    }
+    // The controller's keys exist from the first open on, so readers of the store see them.
+    (void)currentStore();
     std::lock_guard lock(mutex_);
-    if (!serviceAvailable_) return {};
-    if (openStatus_ != IOReturnCode::success) return {true, openStatus_, noHandle};
     Handle handle = nextHandle_++;
     if (nextHandle_ == noHandle) nextHandle_ = 1;
     open_.insert(handle);
@@ -50,9 +55,10 @@ IOReturn SimulatedSmcConnection::callStruct(Handle handle, std::uint32_t selecto
 
 IOReturn SimulatedSmcConnection::kernelCheck(Handle handle, std::uint32_t selector) {
     std::lock_guard lock(mutex_);
-    if (injectedCount_ > 0) {
-        --injectedCount_;
-        return injectedStatus_;
+    if (!injected_.empty()) {
+        const IOReturn status = injected_.front();
+        injected_.pop_front();
+        return status;
     }
     if (!open_.contains(handle) || stale_.contains(handle)) return IOReturnCode::notOpen;
     if (selector != structSelector) return IOReturnCode::badArgument;
@@ -161,8 +167,7 @@ void SimulatedSmcConnection::setOpenStatus(IOReturn status) {
 
 void SimulatedSmcConnection::failNextCalls(IOReturn status, int count) {
     std::lock_guard lock(mutex_);
-    injectedStatus_ = status;
-    injectedCount_ = count;
+    injected_.insert(injected_.end(), static_cast<std::size_t>(std::max(count, 0)), status);
 }
 
 void SimulatedSmcConnection::makeOpenHandlesStale() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,7 @@ namespace pelmox {
 
 // The AppleSMC user client of the simulated Mac in `directory`: answers key information (9),
 // read (5) and write (6) from its key store (SimulatedSmcStore). A missing store is created on
-// first use with the key set given here or, when none is given, the one the machine file names.
+// first open with the key set given here or, when none is given, the one the machine file names.
 //
 // Answers: an unknown key gives result 0x84; a read or write whose keyInfo.dataSize (or, for a
 // write, dataType) differs from the key's gives SmcResult::badArgument; a write to a read-only
@@ -38,7 +39,8 @@ public:
     void setServiceAvailable(bool available);
     // open() finds the service but answers `status` (success restores normal opening).
     void setOpenStatus(IOReturn status);
-    // The next `count` calls fail with `status` before they reach the controller.
+    // Queues `count` kernel errors: the next calls fail with them, in order, before they reach
+    // the controller.
     void failNextCalls(IOReturn status, int count = 1);
     // Handles open now answer notOpen until closed; handles opened later work.
     void makeOpenHandlesStale();
@@ -75,8 +77,7 @@ private:
     mutable std::mutex mutex_;
     bool serviceAvailable_ = true;
     IOReturn openStatus_ = IOReturnCode::success;
-    IOReturn injectedStatus_ = IOReturnCode::success;
-    int injectedCount_ = 0;
+    std::deque<IOReturn> injected_;
     Handle nextHandle_ = 1;
     std::set<Handle> open_;
     std::set<Handle> stale_;
