@@ -198,6 +198,7 @@ SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) 
     machine.ports = readPorts(root, machine.ports);
     readAdapter(FieldReader::child(root, "adapter"), machine.adapter, machine.ports.size());
     readBattery(FieldReader::child(root, "battery"), machine.battery);
+    machine.system = SimulatedSystemState::fromJson(document);
     machine.source = document;
     return machine;
 }
@@ -241,6 +242,7 @@ json SimulatedMachine::toJson() const {
     l["maxTemperature_C"] = battery.lifetime.maxTemperature_C;
     l["minPackVoltage_mV"] = battery.lifetime.minPackVoltage_mV;
     l["maxPackVoltage_mV"] = battery.lifetime.maxPackVoltage_mV;
+    system.writeJson(out);
     return out;
 }
 

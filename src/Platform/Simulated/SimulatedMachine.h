@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Clock.h"
+#include "Platform/Simulated/SimulatedSystemState.h"
 
 namespace pelmox {
 
@@ -83,6 +84,7 @@ struct SimulatedMachine {
     std::vector<SimulatedPort> ports{{"MagSafe 3", false}, {"USB-C", true}, {"USB-C", true}, {"USB-C", true}};
     SimulatedAdapter adapter;
     SimulatedBatteryState battery;
+    SimulatedSystemState system;
     // The document this machine was read from; toJson() writes the known keys over it.
     nlohmann::json source = nlohmann::json::object();
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Clock.h"
+
+namespace pelmox {
+
+// What one run of the system profiler gave.
+struct SystemProfilerRun {
+    enum class Outcome {
+        exited,        // the tool ran and exited; `exitStatus` and `output` are set
+        launchFailed,  // the tool could not be started; `failure` describes why
+        timedOut,      // the tool did not exit within the deadline and was terminated
+    };
+    Outcome outcome = Outcome::launchFailed;
+    int exitStatus = 0;
+    std::string output;   // standard output, raw bytes (standard error is discarded)
+    std::string failure;  // description of a failed launch
+};
+
+// The operating system's version, as the process information reports it.
+struct OperatingSystemVersion {
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+
+    bool operator==(const OperatingSystemVersion&) const = default;
+};
+
+// System facts: the operating system's version and the system profiler
+// ("/usr/sbin/system_profiler"). Implementations are safe from any thread.
+class SystemInfo {
+public:
+    virtual ~SystemInfo() = default;
+
+    virtual OperatingSystemVersion operatingSystemVersion() const = 0;
+
+    // Runs the system profiler with `arguments` (for example "SPPowerDataType", "-xml") and
+    // waits at most `timeout` for it to exit. Blocks the caller.
+    virtual SystemProfilerRun runSystemProfiler(const std::vector<std::string>& arguments,
+                                                Duration timeout) const = 0;
+};
+
+}  // namespace pelmox
