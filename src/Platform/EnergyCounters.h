@@ -37,13 +37,14 @@ struct EnergySubscription {
 // Calls answer "nothing" (no value) exactly where the library's own functions return none.
 // Thread-safe.
 class EnergyCounters {
-public:
+  public:
     // The library's function names, as the provider resolves them.
     static constexpr const char* functionNames[] = {
-        "IOReportCopyChannelsInGroup", "IOReportMergeChannels",         "IOReportCreateSubscription",
-        "IOReportCreateSamples",       "IOReportCreateSamplesDelta",    "IOReportChannelGetChannelName",
-        "IOReportChannelGetGroup",     "IOReportChannelGetUnitLabel",   "IOReportSimpleGetIntegerValue",
-        "IOReportIterate",
+        "IOReportCopyChannelsInGroup",   "IOReportMergeChannels",
+        "IOReportCreateSubscription",    "IOReportCreateSamples",
+        "IOReportCreateSamplesDelta",    "IOReportChannelGetChannelName",
+        "IOReportChannelGetGroup",       "IOReportChannelGetUnitLabel",
+        "IOReportSimpleGetIntegerValue", "IOReportIterate",
     };
 
     virtual ~EnergyCounters() = default;
@@ -64,8 +65,8 @@ public:
 
     // The current counters of the subscribed channels; no value when the library cannot
     // sample (for example after the subscription was torn down underneath).
-    virtual std::optional<EnergyChannelSet> createSamples(const EnergySubscription& subscription,
-                                                          const EnergyChannelSet& subscribedChannels) = 0;
+    virtual std::optional<EnergyChannelSet> createSamples(
+        const EnergySubscription& subscription, const EnergyChannelSet& subscribedChannels) = 0;
     // later − earlier, channel by channel; no value when the two do not match.
     virtual std::optional<EnergyChannelSet> createSamplesDelta(const EnergyChannelSet& earlier,
                                                                const EnergyChannelSet& later) = 0;
@@ -73,6 +74,7 @@ public:
 
 // Opens the library at one path: null when nothing loadable is there. The provider tries the
 // known paths in order.
-using EnergyCountersLoader = std::function<std::shared_ptr<EnergyCounters>(const std::string& path)>;
+using EnergyCountersLoader =
+    std::function<std::shared_ptr<EnergyCounters>(const std::string& path)>;
 
 }  // namespace pelmox

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int maxDepth = 200;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
@@ -122,13 +124,14 @@ struct Tag {
 };
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view in) : in_(in) {}
 
     std::optional<PropertyValue> document() {
         skipMisc();
         auto plist = readTag();
-        if (!plist || plist->name != "plist" || plist->closing || plist->selfClosing) return std::nullopt;
+        if (!plist || plist->name != "plist" || plist->closing || plist->selfClosing)
+            return std::nullopt;
         skipMisc();
         auto open = readTag();
         if (!open) return std::nullopt;
@@ -142,7 +145,7 @@ public:
         return root;
     }
 
-private:
+  private:
     bool startsWith(std::string_view prefix) const { return in_.substr(pos_).starts_with(prefix); }
 
     bool skipPast(std::string_view terminator) {
@@ -317,21 +320,30 @@ private:
 void appendEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            default:
+                out += c;
         }
     }
 }
 
 std::string base64(const PropertyBytes& bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t chunk = (static_cast<std::uint32_t>(bytes[i]) << 16) |
-                                    (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0) |
-                                    (i + 2 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 2]) : 0);
+        const std::uint32_t chunk =
+            (static_cast<std::uint32_t>(bytes[i]) << 16) |
+            (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0) |
+            (i + 2 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 2]) : 0);
         out += alphabet[(chunk >> 18) & 0x3F];
         out += alphabet[(chunk >> 12) & 0x3F];
         out += i + 1 < bytes.size() ? alphabet[(chunk >> 6) & 0x3F] : '=';
@@ -373,7 +385,9 @@ void write(std::string& out, const PropertyValue& value, int indent) {
 
 }  // namespace
 
-std::optional<PropertyValue> parsePropertyListXml(std::string_view xml) { return Parser(xml).document(); }
+std::optional<PropertyValue> parsePropertyListXml(std::string_view xml) {
+    return Parser(xml).document();
+}
 
 std::string propertyListXml(const PropertyValue& value) {
     std::string out =

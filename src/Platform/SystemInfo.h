@@ -34,7 +34,7 @@ struct OperatingSystemVersion {
 // System facts: the operating system's version and the system profiler
 // ("/usr/sbin/system_profiler"). Implementations are safe from any thread.
 class SystemInfo {
-public:
+  public:
     virtual ~SystemInfo() = default;
 
     virtual OperatingSystemVersion operatingSystemVersion() const = 0;

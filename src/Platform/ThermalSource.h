@@ -15,8 +15,9 @@ namespace pelmox {
 // through which the thermal pressure level "com.apple.system.thermalpressurelevel" is posted.
 // Implementations are thread-safe.
 class ThermalSource {
-public:
-    static constexpr std::string_view pressureLevelNotification = "com.apple.system.thermalpressurelevel";
+  public:
+    static constexpr std::string_view pressureLevelNotification =
+        "com.apple.system.thermalpressurelevel";
 
     virtual ~ThermalSource() = default;
 
@@ -24,7 +25,8 @@ public:
 
     // Calls `onChange` after every change of the process thermal state, on the posting thread
     // (the implementation's), until the subscription ends.
-    [[nodiscard]] virtual Subscription observeThermalStateChanges(std::function<void()> onChange) = 0;
+    [[nodiscard]] virtual Subscription observeThermalStateChanges(
+        std::function<void()> onChange) = 0;
 
     // Registers for the Darwin notification `name`: `onPost` runs on the implementation's
     // thread whenever it is posted, until cancelled. Gives the registration's token (never

@@ -29,16 +29,23 @@ std::optional<double> unitFactor(std::string_view unit) {
 double& fieldFor(ComponentPower& power, IOReportPowerProvider::ComponentKey key) {
     using Key = IOReportPowerProvider::ComponentKey;
     switch (key) {
-        case Key::ecpu: return power.ecpuWatts;
-        case Key::pcpu: return power.pcpuWatts;
-        case Key::gpu: return power.gpuWatts;
-        case Key::ane: return power.aneWatts;
-        case Key::dram: return power.dramWatts;
+        case Key::ecpu:
+            return power.ecpuWatts;
+        case Key::pcpu:
+            return power.pcpuWatts;
+        case Key::gpu:
+            return power.gpuWatts;
+        case Key::ane:
+            return power.aneWatts;
+        case Key::dram:
+            return power.dramWatts;
     }
     return power.dramWatts;
 }
 
-void realSleep(Duration duration) { std::this_thread::sleep_for(duration); }
+void realSleep(Duration duration) {
+    std::this_thread::sleep_for(duration);
+}
 
 // Sums one delta into a component sample. The two sets carry what has been logged already, so
 // each unmapped channel and each unknown unit is reported once per provider.
@@ -50,12 +57,13 @@ struct PowerAccumulator {
     std::set<std::string, std::less<>>& seenUnknownUnits;
 
     void processChannel(const EnergyChannel& channel) {
-        const auto outcome = IOReportPowerProvider::processChannel(channel.group, channel.name, channel.value,
-                                                                   channel.unit.value_or(""), interval);
+        const auto outcome = IOReportPowerProvider::processChannel(
+            channel.group, channel.name, channel.value, channel.unit.value_or(""), interval);
         using Kind = IOReportPowerProvider::ProcessChannelResult::Kind;
         if (outcome.kind == Kind::unknownUnit) {
             if (seenUnknownUnits.insert(outcome.unit + "@" + outcome.name).second) {
-                log.notice("unknown unit '{}' on channel '{}' \u2014 skipping", outcome.unit, outcome.name);
+                log.notice("unknown unit '{}' on channel '{}' \u2014 skipping", outcome.unit,
+                           outcome.name);
             }
             return;
         }
@@ -65,17 +73,21 @@ struct PowerAccumulator {
             return;
         }
         if (seenChannelNames.insert(outcome.name).second) {
-            log.notice("unmapped IOReport channel '{}' ({} W) \u2014 contribution dropped from breakdown", outcome.name,
-                       formatFixed(outcome.watts, 2));
+            log.notice(
+                "unmapped IOReport channel '{}' ({} W) \u2014 contribution dropped from breakdown",
+                outcome.name, formatFixed(outcome.watts, 2));
         }
     }
 };
 
 }  // namespace
 
-IOReportPowerProvider::IOReportPowerProvider(const EnergyCountersLoader& loader, std::shared_ptr<Clock> clock,
-                                             int osMajorVersion, Sleeper sleep)
-    : clock_(std::move(clock)), osMajorVersion_(osMajorVersion), sleep_(sleep ? std::move(sleep) : realSleep) {
+IOReportPowerProvider::IOReportPowerProvider(const EnergyCountersLoader& loader,
+                                             std::shared_ptr<Clock> clock, int osMajorVersion,
+                                             Sleeper sleep)
+    : clock_(std::move(clock)),
+      osMajorVersion_(osMajorVersion),
+      sleep_(sleep ? std::move(sleep) : realSleep) {
     for (const char* path : libraryPaths) {
         library_ = loader ? loader(path) : nullptr;
         if (!library_) continue;
@@ -86,8 +98,9 @@ IOReportPowerProvider::IOReportPowerProvider(const EnergyCountersLoader& loader,
         log_.error("init: dlopen failed on all candidate paths");
         return;
     }
-    functionsResolved_ = std::all_of(std::begin(EnergyCounters::functionNames), std::end(EnergyCounters::functionNames),
-                                     [this](const char* name) { return library_->hasFunction(name); });
+    functionsResolved_ = std::all_of(
+        std::begin(EnergyCounters::functionNames), std::end(EnergyCounters::functionNames),
+        [this](const char* name) { return library_->hasFunction(name); });
     if (!functionsResolved_) {
         log_.error("init: dlsym failed for one or more required functions");
         return;
@@ -96,12 +109,12 @@ IOReportPowerProvider::IOReportPowerProvider(const EnergyCountersLoader& loader,
     subscription_ = std::move(pair.subscription);
     subscribedChannels_ = std::move(pair.channels);
     isAvailable_ = subscription_.has_value() && subscribedChannels_.has_value();
-    log_.debug("init: subscription={}, subscribedChannels={}, isAvailable={}", subscription_ ? "ok" : "nil",
-               subscribedChannels_ ? "ok" : "nil", isAvailable_);
+    log_.debug("init: subscription={}, subscribedChannels={}, isAvailable={}",
+               subscription_ ? "ok" : "nil", subscribedChannels_ ? "ok" : "nil", isAvailable_);
 }
 
-IOReportPowerProvider::SubscriptionPair IOReportPowerProvider::setupSubscriptionImpl(EnergyCounters* library,
-                                                                                     const Logger& log) {
+IOReportPowerProvider::SubscriptionPair IOReportPowerProvider::setupSubscriptionImpl(
+    EnergyCounters* library, const Logger& log) {
     if (library == nullptr) return {};
     auto energyModel = library->copyChannelsInGroup(energyModelGroup);
     if (!energyModel) {
@@ -129,7 +142,8 @@ void IOReportPowerProvider::recordFailure(std::string_view failure) {
     ++consecutiveSampleFailures_;
     log_.error("sample: {} (consecutive failures: {})", failure, consecutiveSampleFailures_);
     if (consecutiveSampleFailures_ < failuresBeforeResubscribing) return;
-    log_.notice("sample: {} consecutive failures \u2014 recreating subscription", consecutiveSampleFailures_);
+    log_.notice("sample: {} consecutive failures \u2014 recreating subscription",
+                consecutiveSampleFailures_);
     recreateSubscription();
 }
 
@@ -156,10 +170,11 @@ std::optional<ComponentPower> IOReportPowerProvider::sample(double interval) {
         recordFailure("IOReportCreateSamples (second) returned nil");
         return std::nullopt;
     }
-    const double window =
-        std::max(std::chrono::duration<double>(clock_->monotonicNow() - start).count(), minimumWindow_s);
+    const double window = std::max(
+        std::chrono::duration<double>(clock_->monotonicNow() - start).count(), minimumWindow_s);
     if (window >= sleepBoundary_s) {
-        log_.notice("sample: skipping sleep-boundary sample (interval={}s)", formatFixed(window, 6));
+        log_.notice("sample: skipping sleep-boundary sample (interval={}s)",
+                    formatFixed(window, 6));
         consecutiveSampleFailures_ = 0;
         return std::nullopt;
     }
@@ -168,17 +183,19 @@ std::optional<ComponentPower> IOReportPowerProvider::sample(double interval) {
         recordFailure("IOReportCreateSamplesDelta returned nil");
         return std::nullopt;
     }
-    PowerAccumulator accumulator{window, ComponentPower::zero, log_, loggedUnmappedChannels_, loggedUnknownUnits_};
+    PowerAccumulator accumulator{window, ComponentPower::zero, log_, loggedUnmappedChannels_,
+                                 loggedUnknownUnits_};
     for (const auto& channel : *delta) accumulator.processChannel(channel);
     consecutiveSampleFailures_ = 0;
     const ComponentPower result = supportedMeasurement(accumulator.result, osMajorVersion_);
     log_.debug("sample ok: ecpu={} pcpu={} gpu={} ane={} dram={}", formatFixed(result.ecpuWatts, 6),
-               formatFixed(result.pcpuWatts, 6), formatFixed(result.gpuWatts, 6), formatFixed(result.aneWatts, 6),
-               formatFixed(result.dramWatts, 6));
+               formatFixed(result.pcpuWatts, 6), formatFixed(result.gpuWatts, 6),
+               formatFixed(result.aneWatts, 6), formatFixed(result.dramWatts, 6));
     return result;
 }
 
-std::optional<IOReportPowerProvider::ComponentKey> IOReportPowerProvider::componentForChannel(std::string_view name) {
+std::optional<IOReportPowerProvider::ComponentKey> IOReportPowerProvider::componentForChannel(
+    std::string_view name) {
     static constexpr std::array<std::pair<std::string_view, ComponentKey>, 5> order{{
         {"ECPU", ComponentKey::ecpu},
         {"PCPU", ComponentKey::pcpu},
@@ -192,18 +209,19 @@ std::optional<IOReportPowerProvider::ComponentKey> IOReportPowerProvider::compon
     return std::nullopt;
 }
 
-ComponentPower IOReportPowerProvider::supportedMeasurement(const ComponentPower& sample, int osMajorVersion) {
+ComponentPower IOReportPowerProvider::supportedMeasurement(const ComponentPower& sample,
+                                                           int osMajorVersion) {
     ComponentPower result = sample;
-    if (osMajorVersion >= stalledCountersFromMajorVersion && sample.ecpuWatts == 0 && sample.pcpuWatts == 0 &&
-        sample.dramWatts == 0) {
+    if (osMajorVersion >= stalledCountersFromMajorVersion && sample.ecpuWatts == 0 &&
+        sample.pcpuWatts == 0 && sample.dramWatts == 0) {
         result.cpuAndMemoryAvailable = false;
     }
     return result;
 }
 
 IOReportPowerProvider::ProcessChannelResult IOReportPowerProvider::processChannel(
-    const std::optional<std::string>& group, const std::optional<std::string>& name, std::int64_t raw,
-    std::string_view unit, double interval) {
+    const std::optional<std::string>& group, const std::optional<std::string>& name,
+    std::int64_t raw, std::string_view unit, double interval) {
     using Kind = ProcessChannelResult::Kind;
     if (!group || *group != energyModelGroup) return {};
     if (!name || name->empty() || raw < 1) return {};

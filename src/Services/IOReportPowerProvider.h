@@ -24,7 +24,7 @@ namespace pelmox {
 // calling thread for the interval plus the library calls. Never throws; failures are logged
 // under "IOReport" and give no sample.
 class IOReportPowerProvider {
-public:
+  public:
     enum class ComponentKey { ecpu, pcpu, gpu, ane, dram };
 
     static constexpr std::array<const char*, 3> libraryPaths{
@@ -43,8 +43,8 @@ public:
 
     // Loads and subscribes; ends with isAvailable() true or false. `osMajorVersion` is the
     // running system's major version (see supportedMeasurement).
-    IOReportPowerProvider(const EnergyCountersLoader& loader, std::shared_ptr<Clock> clock, int osMajorVersion,
-                          Sleeper sleep = nullptr);
+    IOReportPowerProvider(const EnergyCountersLoader& loader, std::shared_ptr<Clock> clock,
+                          int osMajorVersion, Sleeper sleep = nullptr);
 
     bool isAvailable() const { return isAvailable_; }
     int consecutiveSampleFailures() const { return consecutiveSampleFailures_; }
@@ -68,10 +68,11 @@ public:
     };
     // Classifies one channel of a delta over `interval` seconds.
     static ProcessChannelResult processChannel(const std::optional<std::string>& group,
-                                               const std::optional<std::string>& name, std::int64_t raw,
-                                               std::string_view unit, double interval);
+                                               const std::optional<std::string>& name,
+                                               std::int64_t raw, std::string_view unit,
+                                               double interval);
 
-private:
+  private:
     struct SubscriptionPair {
         std::optional<EnergySubscription> subscription;
         std::optional<EnergyChannelSet> channels;

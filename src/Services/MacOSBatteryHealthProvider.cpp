@@ -53,9 +53,10 @@ void MacOSBatteryHealthProvider::AtomicOptionalInt::set(std::optional<std::int64
 }
 
 std::shared_ptr<MacOSBatteryHealthProvider> MacOSBatteryHealthProvider::create(
-    std::shared_ptr<const SystemInfo> systemInfo, std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<Clock> clock) {
-    auto provider =
-        std::make_shared<MacOSBatteryHealthProvider>(Passkey{}, std::move(systemInfo), mainQueue, std::move(clock));
+    std::shared_ptr<const SystemInfo> systemInfo, std::shared_ptr<MainQueue> mainQueue,
+    std::shared_ptr<Clock> clock) {
+    auto provider = std::make_shared<MacOSBatteryHealthProvider>(Passkey{}, std::move(systemInfo),
+                                                                 mainQueue, std::move(clock));
     std::weak_ptr<MacOSBatteryHealthProvider> weak = provider;
     mainQueue->post([weak] {
         if (auto self = weak.lock()) self->refresh(std::nullopt);
@@ -63,7 +64,8 @@ std::shared_ptr<MacOSBatteryHealthProvider> MacOSBatteryHealthProvider::create(
     return provider;
 }
 
-MacOSBatteryHealthProvider::MacOSBatteryHealthProvider(Passkey, std::shared_ptr<const SystemInfo> systemInfo,
+MacOSBatteryHealthProvider::MacOSBatteryHealthProvider(Passkey,
+                                                       std::shared_ptr<const SystemInfo> systemInfo,
                                                        std::shared_ptr<MainQueue> mainQueue,
                                                        std::shared_ptr<Clock> clock)
     : systemInfo_(std::move(systemInfo)),
@@ -72,7 +74,8 @@ MacOSBatteryHealthProvider::MacOSBatteryHealthProvider(Passkey, std::shared_ptr<
       queryQueue_("com.pelmox.app.batteryhealth", clock_) {}
 
 void MacOSBatteryHealthProvider::configureShared(std::shared_ptr<const SystemInfo> systemInfo,
-                                                 std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<Clock> clock) {
+                                                 std::shared_ptr<MainQueue> mainQueue,
+                                                 std::shared_ptr<Clock> clock) {
     auto& configuration = sharedConfiguration();
     std::lock_guard guard(configuration.lock);
     configuration.systemInfo = std::move(systemInfo);
@@ -85,7 +88,8 @@ MacOSBatteryHealthProvider& MacOSBatteryHealthProvider::shared() {
         auto& configuration = sharedConfiguration();
         std::lock_guard guard(configuration.lock);
         if (!configuration.systemInfo || !configuration.mainQueue || !configuration.clock) {
-            throw std::logic_error("MacOSBatteryHealthProvider::shared() used before configureShared()");
+            throw std::logic_error(
+                "MacOSBatteryHealthProvider::shared() used before configureShared()");
         }
         return create(configuration.systemInfo, configuration.mainQueue, configuration.clock);
     }();
@@ -93,7 +97,8 @@ MacOSBatteryHealthProvider& MacOSBatteryHealthProvider::shared() {
 }
 
 void MacOSBatteryHealthProvider::refreshIfStale() {
-    if (lastFetched_ && clock_->monotonicNow() - *lastFetched_ < ttl && maxCapacityPercent.get()) return;
+    if (lastFetched_ && clock_->monotonicNow() - *lastFetched_ < ttl && maxCapacityPercent.get())
+        return;
     if (inflight_) return;
     inflight_ = nextRefreshID_++;
     refresh(inflight_);
@@ -112,7 +117,8 @@ void MacOSBatteryHealthProvider::refresh(std::optional<std::uint64_t> id) {
     });
 }
 
-void MacOSBatteryHealthProvider::finishRefresh(std::optional<std::uint64_t> id, std::optional<std::int64_t> value) {
+void MacOSBatteryHealthProvider::finishRefresh(std::optional<std::uint64_t> id,
+                                               std::optional<std::int64_t> value) {
     if (value) {
         assignMaxCapacityPercent(value);
         lastFetched_ = clock_->monotonicNow();
@@ -129,13 +135,15 @@ void MacOSBatteryHealthProvider::assignMaxCapacityPercent(std::optional<std::int
     cachedMaxCapacityPercent.set(maxCapacityPercent.get());
 }
 
-std::optional<std::int64_t> MacOSBatteryHealthProvider::queryMaximumCapacityPercent(const SystemInfo& systemInfo) {
+std::optional<std::int64_t> MacOSBatteryHealthProvider::queryMaximumCapacityPercent(
+    const SystemInfo& systemInfo) {
     const auto run = systemInfo.runSystemProfiler({"SPPowerDataType", "-xml"}, profilerTimeout);
     if (run.outcome == SystemProfilerRun::Outcome::launchFailed) {
         staticLog().error("system_profiler launch failed: {}", run.failure);
         return std::nullopt;
     }
-    if (run.outcome != SystemProfilerRun::Outcome::exited || run.exitStatus != 0) return std::nullopt;
+    if (run.outcome != SystemProfilerRun::Outcome::exited || run.exitStatus != 0)
+        return std::nullopt;
     auto root = parsePropertyListXml(run.output);
     if (!root) return std::nullopt;
     return findMaxCapacity(*root);

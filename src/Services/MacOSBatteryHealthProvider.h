@@ -27,18 +27,18 @@ namespace pelmox {
 class MacOSBatteryHealthProvider : public std::enable_shared_from_this<MacOSBatteryHealthProvider> {
     struct Passkey {};
 
-public:
+  public:
     static constexpr auto ttl = std::chrono::seconds(600);
     static constexpr auto profilerTimeout = std::chrono::seconds(30);
     static constexpr const char* reportKey = "sppower_battery_health_maximum_capacity";
 
     // An optional integer behind a lock, readable from any thread.
     class AtomicOptionalInt {
-    public:
+      public:
         std::optional<std::int64_t> get() const;
         void set(std::optional<std::int64_t> value);
 
-    private:
+      private:
         mutable std::mutex lock_;
         std::optional<std::int64_t> value_;
     };
@@ -46,17 +46,17 @@ public:
     // The last value published by any provider of the process.
     static AtomicOptionalInt cachedMaxCapacityPercent;
 
-    static std::shared_ptr<MacOSBatteryHealthProvider> create(std::shared_ptr<const SystemInfo> systemInfo,
-                                                              std::shared_ptr<MainQueue> mainQueue,
-                                                              std::shared_ptr<Clock> clock);
+    static std::shared_ptr<MacOSBatteryHealthProvider> create(
+        std::shared_ptr<const SystemInfo> systemInfo, std::shared_ptr<MainQueue> mainQueue,
+        std::shared_ptr<Clock> clock);
     MacOSBatteryHealthProvider(Passkey, std::shared_ptr<const SystemInfo> systemInfo,
                                std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<Clock> clock);
 
     // The process-wide provider, created on first use from what configureShared() was given
     // (called once at start, before anything uses shared()). Throws std::logic_error when
     // shared() is used before that.
-    static void configureShared(std::shared_ptr<const SystemInfo> systemInfo, std::shared_ptr<MainQueue> mainQueue,
-                                std::shared_ptr<Clock> clock);
+    static void configureShared(std::shared_ptr<const SystemInfo> systemInfo,
+                                std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<Clock> clock);
     static MacOSBatteryHealthProvider& shared();
 
     // Absent until the first successful query; afterwards only ever another value. Assigned
@@ -77,7 +77,7 @@ public:
     // non-text value under the key is passed over.
     static std::optional<std::int64_t> findMaxCapacity(const PropertyValue& node);
 
-private:
+  private:
     void refresh(std::optional<std::uint64_t> id);
     void finishRefresh(std::optional<std::uint64_t> id, std::optional<std::int64_t> value);
     void assignMaxCapacityPercent(std::optional<std::int64_t> value);
@@ -87,7 +87,7 @@ private:
     const std::shared_ptr<Clock> clock_;
     Logger log_{"com.pelmox.app", "MacOSBatteryHealthProvider"};
     std::optional<MonotonicTime> lastFetched_;  // absent: the distant past
-    std::optional<std::uint64_t> inflight_;      // the refresh refreshIfStale() started
+    std::optional<std::uint64_t> inflight_;     // the refresh refreshIfStale() started
     std::uint64_t nextRefreshID_ = 1;
     SerialQueue queryQueue_;
 };

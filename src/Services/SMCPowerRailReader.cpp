@@ -7,7 +7,9 @@
 namespace pelmox {
 namespace {
 
-std::uint32_t keyCode(const char* key) { return smcFourCharCode(key).value_or(0); }
+std::uint32_t keyCode(const char* key) {
+    return smcFourCharCode(key).value_or(0);
+}
 
 std::string joined(const std::set<std::string>& keys) {
     std::string text;
@@ -48,7 +50,8 @@ bool SMCPowerRailReader::isAvailable() const {
 
 bool SMCPowerRailReader::call(const SMCParamStruct& input, SMCParamStruct& output) {
     output = SMCParamStruct{};
-    const IOReturn status = smc_->callStruct(connection_, SmcConnection::structSelector, input, output);
+    const IOReturn status =
+        smc_->callStruct(connection_, SmcConnection::structSelector, input, output);
     return status == IOReturnCode::success && output.result == SmcResult::success;
 }
 

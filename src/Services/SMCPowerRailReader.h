@@ -19,8 +19,9 @@ namespace pelmox {
 // No lock: one power monitor uses it from its serial poll queue. Never throws; a failed or
 // implausible reading leaves that rail absent for the tick. Closes its connection when destroyed.
 class SMCPowerRailReader {
-public:
-    static constexpr std::array<const char*, 6> allKeys{"PSTR", "PPBR", "PDTR", "PU1R", "PU2R", "PDBR"};
+  public:
+    static constexpr std::array<const char*, 6> allKeys{"PSTR", "PPBR", "PDTR",
+                                                        "PU1R", "PU2R", "PDBR"};
     static constexpr std::uint32_t floatType = 0x666C7420;  // "flt "
     static constexpr double maximumWatts = 400.0;
 
@@ -40,7 +41,7 @@ public:
     // ±400 W. With `clampNegative` a negative result becomes 0.
     static std::optional<double> plausibleWatts(float watts, bool clampNegative);
 
-private:
+  private:
     void openConnection();
     bool keyIsReadableFloat(const char* key);
     std::optional<double> readWatts(const char* key, bool clampNegative);

@@ -7,10 +7,14 @@ namespace {
 
 std::int64_t levelOf(ThermalState state) {
     switch (state) {
-        case ThermalState::nominal: return 0;
-        case ThermalState::fair: return 1;
-        case ThermalState::serious: return 2;
-        case ThermalState::critical: return 3;
+        case ThermalState::nominal:
+            return 0;
+        case ThermalState::fair:
+            return 1;
+        case ThermalState::serious:
+            return 2;
+        case ThermalState::critical:
+            return 3;
     }
     return 0;
 }
@@ -19,12 +23,14 @@ std::int64_t levelOf(ThermalState state) {
 
 std::shared_ptr<ThermalMonitor> ThermalMonitor::create(std::shared_ptr<ThermalSource> source,
                                                        std::shared_ptr<MainQueue> mainQueue) {
-    auto monitor = std::make_shared<ThermalMonitor>(Passkey{}, std::move(source), std::move(mainQueue));
+    auto monitor =
+        std::make_shared<ThermalMonitor>(Passkey{}, std::move(source), std::move(mainQueue));
     monitor->start();
     return monitor;
 }
 
-ThermalMonitor::ThermalMonitor(Passkey, std::shared_ptr<ThermalSource> source, std::shared_ptr<MainQueue> mainQueue)
+ThermalMonitor::ThermalMonitor(Passkey, std::shared_ptr<ThermalSource> source,
+                               std::shared_ptr<MainQueue> mainQueue)
     : source_(std::move(source)), mainQueue_(std::move(mainQueue)) {}
 
 void ThermalMonitor::start() {
@@ -55,20 +61,21 @@ void ThermalMonitor::registerDarwinNotification() {
     std::weak_ptr<MainQueue> weakQueue = mainQueue_;
     // The token is known only once registering returns; the handler runs later, on the main
     // queue, and reads it from the monitor.
-    const auto token = source_->registerNotification(ThermalSource::pressureLevelNotification, [weak, weakQueue] {
-        auto queue = weakQueue.lock();
-        if (!queue) return;
-        queue->post([weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            std::int32_t current = noToken;
-            {
-                std::lock_guard lock(self->stateLock_);
-                current = self->darwinNotifyToken_;
-            }
-            if (current != noToken) self->pressureNotificationPosted(current);
+    const auto token =
+        source_->registerNotification(ThermalSource::pressureLevelNotification, [weak, weakQueue] {
+            auto queue = weakQueue.lock();
+            if (!queue) return;
+            queue->post([weak] {
+                auto self = weak.lock();
+                if (!self) return;
+                std::int32_t current = noToken;
+                {
+                    std::lock_guard lock(self->stateLock_);
+                    current = self->darwinNotifyToken_;
+                }
+                if (current != noToken) self->pressureNotificationPosted(current);
+            });
         });
-    });
     if (!token) {
         {
             std::lock_guard lock(stateLock_);
@@ -128,10 +135,14 @@ void ThermalMonitor::setOnThermalStateChange(std::function<void(ThermalState)> c
 
 std::string ThermalMonitor::displayText(ThermalState state) {
     switch (state) {
-        case ThermalState::nominal: return "Nominal";
-        case ThermalState::fair: return "Fair";
-        case ThermalState::serious: return "Serious";
-        case ThermalState::critical: return "Critical";
+        case ThermalState::nominal:
+            return "Nominal";
+        case ThermalState::fair:
+            return "Fair";
+        case ThermalState::serious:
+            return "Serious";
+        case ThermalState::critical:
+            return "Critical";
     }
     return "Unknown";
 }

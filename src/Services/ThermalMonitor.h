@@ -23,12 +23,13 @@ namespace pelmox {
 class ThermalMonitor : public std::enable_shared_from_this<ThermalMonitor> {
     struct Passkey {};
 
-public:
+  public:
     static constexpr std::int32_t noToken = -1;
 
     static std::shared_ptr<ThermalMonitor> create(std::shared_ptr<ThermalSource> source,
                                                   std::shared_ptr<MainQueue> mainQueue);
-    ThermalMonitor(Passkey, std::shared_ptr<ThermalSource> source, std::shared_ptr<MainQueue> mainQueue);
+    ThermalMonitor(Passkey, std::shared_ptr<ThermalSource> source,
+                   std::shared_ptr<MainQueue> mainQueue);
     ~ThermalMonitor();
     ThermalMonitor(const ThermalMonitor&) = delete;
     ThermalMonitor& operator=(const ThermalMonitor&) = delete;
@@ -42,7 +43,7 @@ public:
     // "Nominal", "Fair", "Serious", "Critical"; "Unknown" for any other raw value.
     static std::string displayText(ThermalState state);
 
-private:
+  private:
     void start();
     void registerDarwinNotification();
     void pressureNotificationPosted(std::int32_t token);

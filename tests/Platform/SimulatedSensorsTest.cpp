@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 class SimulatedSensorsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { mac = SimulatedMac::open(dir / "sim", clock); }
 
     json machineFile() const { return json::parse(*readWholeFile(mac->machineFile())); }
@@ -52,7 +52,9 @@ TEST_F(SimulatedSensorsTest, EnergyCountersGrowWithTheLoadAsTheClockMoves) {
     ASSERT_TRUE(subscribed.subscription && subscribed.channels);
     EXPECT_EQ(subscribed.channels->size(), energyModel->size() + pmp->size());
 
-    auto sample = [&] { return *counters.createSamples(*subscribed.subscription, *subscribed.channels); };
+    auto sample = [&] {
+        return *counters.createSamples(*subscribed.subscription, *subscribed.channels);
+    };
     const auto start = sample();
     clock->advance(10s);
     const auto tenSeconds = sample();
@@ -86,12 +88,14 @@ TEST_F(SimulatedSensorsTest, LoaderOpensOnlyTheLibraryPath) {
     EXPECT_TRUE(loader(SimulatedEnergyCounters::libraryPath));
     EXPECT_FALSE(loader("/System/Library/PrivateFrameworks/IOReport.framework/IOReport"));
     EXPECT_TRUE(loader(SimulatedEnergyCounters::libraryPath)->hasFunction("IOReportIterate"));
-    EXPECT_FALSE(loader(SimulatedEnergyCounters::libraryPath)->hasFunction("IOReportGetChannelCount"));
+    EXPECT_FALSE(
+        loader(SimulatedEnergyCounters::libraryPath)->hasFunction("IOReportGetChannelCount"));
 }
 
 TEST_F(SimulatedSensorsTest, SystemMemberOfTheMachineFileIsReadWrittenAndChecked) {
-    EXPECT_EQ(machineFile()["system"], (json{{"osVersion", "26.2"}, {"thermalState", "nominal"},
-                                              {"cpuCountersStalled", false}}));
+    EXPECT_EQ(
+        machineFile()["system"],
+        (json{{"osVersion", "26.2"}, {"thermalState", "nominal"}, {"cpuCountersStalled", false}}));
     auto document = machineFile();
     document["system"]["osVersion"] = "27.0.1";
     document["system"]["thermalState"] = "serious";
@@ -131,13 +135,15 @@ TEST_F(SimulatedSensorsTest, SystemProfilerPrintsTheBatteryAsAPropertyList) {
     const auto root = parsePropertyListXml(run.output);
     ASSERT_TRUE(root && root->array());
     const auto& items = *arrayProperty(*root->array()->front().dictionary(), "_items");
-    const auto& health = *dictionaryProperty(*items.front().dictionary(), "sppower_battery_health_info");
+    const auto& health =
+        *dictionaryProperty(*items.front().dictionary(), "sppower_battery_health_info");
     EXPECT_EQ(stringProperty(health, "sppower_battery_health_maximum_capacity"), "97%");
     EXPECT_EQ(integerProperty(health, "sppower_battery_cycle_count"), 87);
 
     EXPECT_EQ(info.runSystemProfiler({"SPUSBDataType", "-xml"}, 5s).output, "");
     info.overrideProfiler(SystemProfilerRun{SystemProfilerRun::Outcome::timedOut, 0, "", ""});
-    EXPECT_EQ(info.runSystemProfiler({"SPPowerDataType", "-xml"}, 5s).outcome, SystemProfilerRun::Outcome::timedOut);
+    EXPECT_EQ(info.runSystemProfiler({"SPPowerDataType", "-xml"}, 5s).outcome,
+              SystemProfilerRun::Outcome::timedOut);
     EXPECT_EQ(info.profilerRuns(), 3);
 }
 
@@ -147,7 +153,8 @@ TEST_F(SimulatedSensorsTest, ThermalSourcePostsStateChangesAndThePressureLevel) 
     int pressurePosts = 0;
     int otherPosts = 0;
     auto observation = source->observeThermalStateChanges([&] { ++stateChanges; });
-    const auto token = source->registerNotification(ThermalSource::pressureLevelNotification, [&] { ++pressurePosts; });
+    const auto token = source->registerNotification(ThermalSource::pressureLevelNotification,
+                                                    [&] { ++pressurePosts; });
     const auto other = source->registerNotification("com.example.other", [&] { ++otherPosts; });
     ASSERT_TRUE(token && other);
     EXPECT_NE(*token, *other);
@@ -169,7 +176,8 @@ TEST_F(SimulatedSensorsTest, ThermalSourcePostsStateChangesAndThePressureLevel) 
     EXPECT_EQ(pressurePosts, 1) << "cancelled";
 
     source->setRegistrationsFail(true);
-    EXPECT_EQ(source->registerNotification(ThermalSource::pressureLevelNotification, [] {}), std::nullopt);
+    EXPECT_EQ(source->registerNotification(ThermalSource::pressureLevelNotification, [] {}),
+              std::nullopt);
 }
 
 // The record's fields land at the offsets the driver expects, integers little-endian.

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 // The helper's side: writes through its own SMC connection, as the SMC writer does.
 class SimulatedSmcChargeControlTest : public ::testing::Test {
-protected:
+  protected:
     void open(SmcKeySet keySet) {
         mac = SimulatedMac::open(dir.path(), clock);
         smc = std::make_unique<SimulatedSmcConnection>(dir.path(), keySet);
@@ -28,7 +28,8 @@ protected:
         info.key = *smcFourCharCode(key);
         info.data8 = SmcCommand::getKeyInfo;
         SMCParamStruct answer{};
-        ASSERT_EQ(smc->callStruct(handle, SmcConnection::structSelector, info, answer), IOReturnCode::success);
+        ASSERT_EQ(smc->callStruct(handle, SmcConnection::structSelector, info, answer),
+                  IOReturnCode::success);
         ASSERT_EQ(answer.result, SmcResult::success) << key;
         SMCParamStruct input{};
         input.key = info.key;
@@ -37,7 +38,8 @@ protected:
         input.keyInfo.dataType = answer.keyInfo.dataType;
         std::copy(bytes.begin(), bytes.end(), input.bytes);
         SMCParamStruct output{};
-        ASSERT_EQ(smc->callStruct(handle, SmcConnection::structSelector, input, output), IOReturnCode::success);
+        ASSERT_EQ(smc->callStruct(handle, SmcConnection::structSelector, input, output),
+                  IOReturnCode::success);
         ASSERT_EQ(output.result, SmcResult::success) << key;
     }
 

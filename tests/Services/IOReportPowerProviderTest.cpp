@@ -38,7 +38,8 @@ TEST(IOReportChannelTest, ProcessChannelClassifiesEachChannel) {
         {"exactly 100 W kept", em, "PCPU", 5000, "mJ", 0.05, Kind::watts, 100.0, ""},
         {"other group", std::string("PMP"), "DRAM BW", 5, "mJ", 0.05, Kind::skip, 0, ""},
         {"no group", std::nullopt, "GPU", 5, "mJ", 0.05, Kind::skip, 0, ""},
-        {"group differs by case", std::string("energy model"), "GPU", 5, "mJ", 0.05, Kind::skip, 0, ""},
+        {"group differs by case", std::string("energy model"), "GPU", 5, "mJ", 0.05, Kind::skip, 0,
+         ""},
         {"no name", em, std::nullopt, 5, "mJ", 0.05, Kind::skip, 0, ""},
         {"empty name", em, "", 5, "mJ", 0.05, Kind::skip, 0, ""},
         {"zero value", em, "GPU", 0, "mJ", 0.05, Kind::skip, 0, ""},
@@ -48,11 +49,13 @@ TEST(IOReportChannelTest, ProcessChannelClassifiesEachChannel) {
         {"unit case matters", em, "GPU", 5, "MJ", 0.05, Kind::unknownUnit, 0, "MJ"},
         {"line breaks are not trimmed", em, "GPU", 5, "mJ\n", 0.05, Kind::unknownUnit, 0, "mJ\n"},
         {"zero window", em, "GPU", 5, "mJ", 0.0, Kind::skip, 0, ""},
-        {"unknown unit wins over a bad window", em, "GPU", 5, "pJ", -1.0, Kind::unknownUnit, 0, "pJ"},
+        {"unknown unit wins over a bad window", em, "GPU", 5, "pJ", -1.0, Kind::unknownUnit, 0,
+         "pJ"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        const auto result = IOReportPowerProvider::processChannel(row.group, row.name, row.raw, row.unit, row.interval);
+        const auto result = IOReportPowerProvider::processChannel(row.group, row.name, row.raw,
+                                                                  row.unit, row.interval);
         EXPECT_EQ(result.kind, row.kind);
         if (row.kind == Kind::skip) continue;
         EXPECT_EQ(result.name, *row.name);
@@ -66,9 +69,10 @@ TEST(IOReportChannelTest, ProcessChannelClassifiesEachChannel) {
 
 TEST(IOReportChannelTest, ChannelNamesMapByTheFirstMatchingFragment) {
     const std::pair<const char*, std::optional<Key>> rows[] = {
-        {"ECPU", Key::ecpu},       {"EACC_ECPU0", Key::ecpu}, {"PCPU1", Key::pcpu},  {"PCPU DRAM", Key::pcpu},
-        {"ECPU PCPU", Key::ecpu},  {"GPU Energy", Key::gpu},  {"ANE0", Key::ane},    {"DRAM", Key::dram},
-        {"GPU DRAM", Key::gpu},    {"ISP", std::nullopt},     {"ecpu", std::nullopt}, {"", std::nullopt},
+        {"ECPU", Key::ecpu},      {"EACC_ECPU0", Key::ecpu}, {"PCPU1", Key::pcpu},
+        {"PCPU DRAM", Key::pcpu}, {"ECPU PCPU", Key::ecpu},  {"GPU Energy", Key::gpu},
+        {"ANE0", Key::ane},       {"DRAM", Key::dram},       {"GPU DRAM", Key::gpu},
+        {"ISP", std::nullopt},    {"ecpu", std::nullopt},    {"", std::nullopt},
     };
     for (const auto& [name, key] : rows) {
         SCOPED_TRACE(name);
@@ -103,7 +107,7 @@ TEST(IOReportChannelTest, StalledCpuAndMemoryCountersAreFlaggedFromVersion27) {
 
 // The provider on the simulated Mac's counters; sleeping advances the virtual clock.
 class IOReportPowerProviderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         mac = SimulatedMac::open(dir / "sim", clock);
         counters = std::make_shared<SimulatedEnergyCounters>(mac);
@@ -116,8 +120,9 @@ protected:
     }
 
     std::unique_ptr<IOReportPowerProvider> makeProvider(int osMajorVersion = 26) {
-        return std::make_unique<IOReportPowerProvider>(loaderAt(SimulatedEnergyCounters::libraryPath), clock,
-                                                       osMajorVersion, [this](Duration d) { clock->advance(d); });
+        return std::make_unique<IOReportPowerProvider>(
+            loaderAt(SimulatedEnergyCounters::libraryPath), clock, osMajorVersion,
+            [this](Duration d) { clock->advance(d); });
     }
 
     void setLoad(double watts) {
@@ -132,8 +137,9 @@ protected:
 };
 
 TEST_F(IOReportPowerProviderTest, NoLoadableLibraryLeavesItUnavailable) {
-    IOReportPowerProvider provider([](const std::string&) { return nullptr; }, clock, 26,
-                                   [](Duration) { FAIL() << "an unavailable provider must not sleep"; });
+    IOReportPowerProvider provider(
+        [](const std::string&) { return nullptr; }, clock, 26,
+        [](Duration) { FAIL() << "an unavailable provider must not sleep"; });
     EXPECT_FALSE(provider.isAvailable());
     EXPECT_EQ(provider.sample(0.05), std::nullopt);
     EXPECT_EQ(provider.consecutiveSampleFailures(), 0);
@@ -142,7 +148,8 @@ TEST_F(IOReportPowerProviderTest, NoLoadableLibraryLeavesItUnavailable) {
 
 TEST_F(IOReportPowerProviderTest, LaterCandidatePathIsUsedWhenTheFirstDoesNotOpen) {
     const std::string second = IOReportPowerProvider::libraryPaths[1];
-    IOReportPowerProvider provider(loaderAt(second), clock, 26, [this](Duration d) { clock->advance(d); });
+    IOReportPowerProvider provider(loaderAt(second), clock, 26,
+                                   [this](Duration d) { clock->advance(d); });
     EXPECT_TRUE(provider.isAvailable());
     EXPECT_EQ(logs.count(LogLevel::debug, "init: dlopen ok @ " + second), 1u);
     EXPECT_TRUE(provider.sample(0.05));
@@ -154,14 +161,18 @@ TEST_F(IOReportPowerProviderTest, MissingFunctionOrGroupLeavesItUnavailable) {
         auto provider = makeProvider();
         EXPECT_FALSE(provider->isAvailable());
         EXPECT_EQ(provider->sample(0.05), std::nullopt);
-        EXPECT_EQ(logs.count(LogLevel::error, "init: dlsym failed for one or more required functions"), 1u);
+        EXPECT_EQ(
+            logs.count(LogLevel::error, "init: dlsym failed for one or more required functions"),
+            1u);
         EXPECT_EQ(counters->subscriptionsCreated(), 0);
     }
     counters = std::make_shared<SimulatedEnergyCounters>(mac);
     counters->removeGroup("Energy Model");
     auto provider = makeProvider();
     EXPECT_FALSE(provider->isAvailable());
-    EXPECT_EQ(logs.count(LogLevel::error, "setup: IOReportCopyChannelsInGroup(\"Energy Model\") returned nil"), 1u);
+    EXPECT_EQ(logs.count(LogLevel::error,
+                         "setup: IOReportCopyChannelsInGroup(\"Energy Model\") returned nil"),
+              1u);
 }
 
 TEST_F(IOReportPowerProviderTest, WattsFollowTheSimulatedLoad) {
@@ -195,7 +206,8 @@ TEST_F(IOReportPowerProviderTest, UnmappedChannelsAndUnknownUnitsAreLoggedOncePe
     EXPECT_EQ(logs.count(LogLevel::notice, "unmapped IOReport channel 'ISP' ("), 1u);
     EXPECT_EQ(logs.count(LogLevel::notice, "unknown unit 'pJ' on channel 'SOC_AON'"), 1u);
     EXPECT_EQ(logs.count(LogLevel::notice, "unknown unit '' on channel 'DISP'"), 1u);
-    EXPECT_EQ(logs.count(LogLevel::notice, "DRAM BW"), 0u) << "channels of other groups are skipped silently";
+    EXPECT_EQ(logs.count(LogLevel::notice, "DRAM BW"), 0u)
+        << "channels of other groups are skipped silently";
 
     // A new provider has its own memory of what it reported.
     auto another = makeProvider();
@@ -210,21 +222,27 @@ TEST_F(IOReportPowerProviderTest, ThreeFailuresInARowRebuildTheSubscriptionOnce)
     counters->failNextSamples(1);
     EXPECT_EQ(provider->sample(0.05), std::nullopt);
     EXPECT_EQ(provider->consecutiveSampleFailures(), 1);
-    EXPECT_EQ(logs.count(LogLevel::error, "sample: IOReportCreateSamples (first) returned nil (consecutive failures: 1)"),
-              1u);
+    EXPECT_EQ(
+        logs.count(LogLevel::error,
+                   "sample: IOReportCreateSamples (first) returned nil (consecutive failures: 1)"),
+        1u);
 
     counters->failNextDeltas(1);
     EXPECT_EQ(provider->sample(0.05), std::nullopt);
     EXPECT_EQ(provider->consecutiveSampleFailures(), 2);
-    EXPECT_EQ(logs.count(LogLevel::error, "sample: IOReportCreateSamplesDelta returned nil (consecutive failures: 2)"),
-              1u);
+    EXPECT_EQ(
+        logs.count(LogLevel::error,
+                   "sample: IOReportCreateSamplesDelta returned nil (consecutive failures: 2)"),
+        1u);
     EXPECT_EQ(counters->subscriptionsCreated(), 1);
 
     counters->failNextSamples(1);
     EXPECT_EQ(provider->sample(0.05), std::nullopt);
     EXPECT_EQ(counters->subscriptionsCreated(), 2);
     EXPECT_EQ(provider->consecutiveSampleFailures(), 0);
-    EXPECT_EQ(logs.count(LogLevel::notice, "sample: 3 consecutive failures \u2014 recreating subscription"), 1u);
+    EXPECT_EQ(logs.count(LogLevel::notice,
+                         "sample: 3 consecutive failures \u2014 recreating subscription"),
+              1u);
     EXPECT_EQ(logs.count(LogLevel::notice, "recreateSubscription: isAvailable=true"), 1u);
     EXPECT_TRUE(provider->isAvailable());
     EXPECT_TRUE(provider->sample(0.05));
@@ -259,9 +277,8 @@ TEST_F(IOReportPowerProviderTest, RebuildThatFailsDisablesTheProviderForGood) {
 
 TEST_F(IOReportPowerProviderTest, WindowAcrossASleepGivesNothingAndResetsTheFailureCount) {
     bool asleep = false;
-    IOReportPowerProvider provider(loaderAt(SimulatedEnergyCounters::libraryPath), clock, 26, [&](Duration d) {
-        clock->advance(asleep ? Duration(35s) : d);
-    });
+    IOReportPowerProvider provider(loaderAt(SimulatedEnergyCounters::libraryPath), clock, 26,
+                                   [&](Duration d) { clock->advance(asleep ? Duration(35s) : d); });
     counters->failNextSamples(2);
     EXPECT_FALSE(provider.sample(0.05));
     EXPECT_FALSE(provider.sample(0.05));
@@ -270,7 +287,9 @@ TEST_F(IOReportPowerProviderTest, WindowAcrossASleepGivesNothingAndResetsTheFail
     asleep = true;
     EXPECT_EQ(provider.sample(0.05), std::nullopt);
     EXPECT_EQ(provider.consecutiveSampleFailures(), 0);
-    EXPECT_EQ(logs.count(LogLevel::notice, "sample: skipping sleep-boundary sample (interval=35.000000s)"), 1u);
+    EXPECT_EQ(logs.count(LogLevel::notice,
+                         "sample: skipping sleep-boundary sample (interval=35.000000s)"),
+              1u);
     EXPECT_EQ(counters->subscriptionsCreated(), 1);
 }
 

@@ -19,11 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string report(const std::string& body) { return "<plist version=\"1.0\">" + body + "</plist>"; }
+std::string report(const std::string& body) {
+    return "<plist version=\"1.0\">" + body + "</plist>";
+}
 
 std::string batterySection(const std::string& capacity) {
-    return "<array><dict><key>_items</key><array><dict><key>_name</key><string>spbattery_information</string>"
-           "<key>sppower_battery_health_info</key><dict><key>sppower_battery_cycle_count</key><integer>87</integer>"
+    return "<array><dict><key>_items</key><array><dict><key>_name</"
+           "key><string>spbattery_information</string>"
+           "<key>sppower_battery_health_info</key><dict><key>sppower_battery_cycle_count</"
+           "key><integer>87</integer>"
            "<key>sppower_battery_health_maximum_capacity</key>" +
            capacity + "</dict></dict></array></dict></array>";
 }
@@ -37,29 +41,36 @@ TEST(BatteryHealthReportTest, FindMaxCapacityReadsTheSystemsFigure) {
         {"percent sign", report(batterySection("<string>87%</string>")), 87},
         {"blank before the sign", report(batterySection("<string>100 %</string>")), 100},
         {"zero", report(batterySection("<string>0%</string>")), 0},
-        {"a year in the text is no part of the figure", report(batterySection("<string>87% (2024)</string>")),
-         std::nullopt},
+        {"a year in the text is no part of the figure",
+         report(batterySection("<string>87% (2024)</string>")), std::nullopt},
         {"above 100", report(batterySection("<string>101%</string>")), std::nullopt},
-        {"digits beyond 64 bits", report(batterySection("<string>99999999999999999999%</string>")), std::nullopt},
+        {"digits beyond 64 bits", report(batterySection("<string>99999999999999999999%</string>")),
+         std::nullopt},
         {"no digits, although a deeper dictionary has some",
          report("<dict><key>sppower_battery_health_maximum_capacity</key><string>Normal</string>"
-                "<key>nested</key><dict><key>sppower_battery_health_maximum_capacity</key><string>90%</string>"
+                "<key>nested</key><dict><key>sppower_battery_health_maximum_capacity</"
+                "key><string>90%</string>"
                 "</dict></dict>"),
          std::nullopt},
         {"a number under the key is passed over",
          report("<dict><key>sppower_battery_health_maximum_capacity</key><integer>80</integer>"
-                "<key>nested</key><dict><key>sppower_battery_health_maximum_capacity</key><string>91%</string>"
+                "<key>nested</key><dict><key>sppower_battery_health_maximum_capacity</"
+                "key><string>91%</string>"
                 "</dict></dict>"),
          91},
         {"a later array element answers",
          report("<array><dict><key>_name</key><string>charger</string></dict>"
-                "<dict><key>sppower_battery_health_maximum_capacity</key><string>76%</string></dict></array>"),
+                "<dict><key>sppower_battery_health_maximum_capacity</key><string>76%</string></"
+                "dict></array>"),
          76},
         {"an unusable sibling does not stop the search",
-         report("<array><dict><key>sppower_battery_health_maximum_capacity</key><string>n/a</string></dict>"
-                "<dict><key>sppower_battery_health_maximum_capacity</key><string>95%</string></dict></array>"),
+         report("<array><dict><key>sppower_battery_health_maximum_capacity</key><string>n/a</"
+                "string></dict>"
+                "<dict><key>sppower_battery_health_maximum_capacity</key><string>95%</string></"
+                "dict></array>"),
          95},
-        {"no key anywhere", report("<array><dict><key>_name</key><string>x</string></dict></array>"), std::nullopt},
+        {"no key anywhere",
+         report("<array><dict><key>_name</key><string>x</string></dict></array>"), std::nullopt},
         {"a bare string", report("<string>87%</string>"), std::nullopt},
     };
     for (const auto& row : rows) {
@@ -73,10 +84,11 @@ TEST(BatteryHealthReportTest, FindMaxCapacityReadsTheSystemsFigure) {
 // A system profiler that answers what the test says, optionally holding each run until the
 // test lets it go, and counting runs.
 class FakeSystemInfo final : public SystemInfo {
-public:
+  public:
     OperatingSystemVersion operatingSystemVersion() const override { return {26, 2, 0}; }
 
-    SystemProfilerRun runSystemProfiler(const std::vector<std::string>& arguments, Duration timeout) const override {
+    SystemProfilerRun runSystemProfiler(const std::vector<std::string>& arguments,
+                                        Duration timeout) const override {
         std::unique_lock lock(mutex_);
         const int index = ++runs_;
         lastArguments_ = arguments;
@@ -91,7 +103,8 @@ public:
         answer_ = std::move(run);
     }
     void answerCapacity(const std::string& text) {
-        answer({SystemProfilerRun::Outcome::exited, 0, report(batterySection("<string>" + text + "</string>")), ""});
+        answer({SystemProfilerRun::Outcome::exited, 0,
+                report(batterySection("<string>" + text + "</string>")), ""});
     }
     // Runs after the first `count` wait until allowed.
     void allow(int count) {
@@ -117,7 +130,7 @@ public:
         return lastTimeout_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     SystemProfilerRun answer_;
@@ -128,7 +141,7 @@ private:
 };
 
 class MacOSBatteryHealthProviderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         MacOSBatteryHealthProvider::cachedMaxCapacityPercent.set(std::nullopt);
         profiler->answerCapacity("87%");
@@ -153,7 +166,8 @@ protected:
 TEST_F(MacOSBatteryHealthProviderTest, FirstRefreshIsQueuedAtCreationAndPublishesTheValue) {
     auto provider = create();
     std::vector<std::optional<std::int64_t>> published;
-    auto subscription = provider->maxCapacityPercent.subscribe([&](const auto& value) { published.push_back(value); });
+    auto subscription = provider->maxCapacityPercent.subscribe(
+        [&](const auto& value) { published.push_back(value); });
     EXPECT_EQ(profiler->runs(), 0) << "queued on the main queue, not run inline";
     mainQueue->pump();
     settle();
@@ -247,11 +261,19 @@ TEST_F(MacOSBatteryHealthProviderTest, FailedQueryKeepsTheEarlierValueAndItsAge)
         SystemProfilerRun run;
         std::size_t launchLogsSoFar;
     } failures[] = {
-        {"exit status 1", {SystemProfilerRun::Outcome::exited, 1, report(batterySection("<string>50%</string>")), ""}, 0},
-        {"launch failure", {SystemProfilerRun::Outcome::launchFailed, 0, "", "No such file or directory"}, 1},
+        {"exit status 1",
+         {SystemProfilerRun::Outcome::exited, 1, report(batterySection("<string>50%</string>")),
+          ""},
+         0},
+        {"launch failure",
+         {SystemProfilerRun::Outcome::launchFailed, 0, "", "No such file or directory"},
+         1},
         {"deadline passed", {SystemProfilerRun::Outcome::timedOut, 0, "", ""}, 1},
-        {"not a property list", {SystemProfilerRun::Outcome::exited, 0, "Power:\n  Battery Information:\n", ""}, 1},
-        {"no usable figure", {SystemProfilerRun::Outcome::exited, 0, report(batterySection("<string>--</string>")), ""},
+        {"not a property list",
+         {SystemProfilerRun::Outcome::exited, 0, "Power:\n  Battery Information:\n", ""},
+         1},
+        {"no usable figure",
+         {SystemProfilerRun::Outcome::exited, 0, report(batterySection("<string>--</string>")), ""},
          1},
     };
     clock->advance(601s);
@@ -264,9 +286,11 @@ TEST_F(MacOSBatteryHealthProviderTest, FailedQueryKeepsTheEarlierValueAndItsAge)
         ++expectedNotices;
         EXPECT_EQ(provider->maxCapacityPercent.get(), 87);
         EXPECT_EQ(MacOSBatteryHealthProvider::cachedMaxCapacityPercent.get(), 87);
-        EXPECT_EQ(logs.count(LogLevel::notice, "system_profiler returned no battery health value"), expectedNotices);
-        EXPECT_EQ(logs.count(LogLevel::error, "system_profiler launch failed: No such file or directory"),
-                  failure.launchLogsSoFar);
+        EXPECT_EQ(logs.count(LogLevel::notice, "system_profiler returned no battery health value"),
+                  expectedNotices);
+        EXPECT_EQ(
+            logs.count(LogLevel::error, "system_profiler launch failed: No such file or directory"),
+            failure.launchLogsSoFar);
     }
     EXPECT_EQ(profiler->runs(), 6) << "still stale: every call queried again";
 }
@@ -280,7 +304,8 @@ TEST(MacOSBatteryHealthSimulatedTest, SimulatedProfilerReportsFullChargeOverDesi
     auto clock = std::make_shared<VirtualClock>();
     auto mac = SimulatedMac::open(dir / "sim", clock);
     SimulatedSystemInfo info(mac);
-    EXPECT_EQ(MacOSBatteryHealthProvider::queryMaximumCapacityPercent(info), 97) << "8283 of 8579 mAh";
+    EXPECT_EQ(MacOSBatteryHealthProvider::queryMaximumCapacityPercent(info), 97)
+        << "8283 of 8579 mAh";
     mac->update([](SimulatedMachine& m) { m.battery.nominalCapacity_mAh = 6000; });
     EXPECT_EQ(MacOSBatteryHealthProvider::queryMaximumCapacityPercent(info), 70);
 }

@@ -19,8 +19,10 @@ namespace {
 using Rail = std::optional<double> SystemPowerRails::*;
 
 class SMCPowerRailReaderTest : public ::testing::Test {
-protected:
-    void SetUp() override { smc = std::make_shared<SimulatedSmcConnection>(dir.path(), SmcKeySet::newer); }
+  protected:
+    void SetUp() override {
+        smc = std::make_shared<SimulatedSmcConnection>(dir.path(), SmcKeySet::newer);
+    }
 
     void editStore(const std::function<void(SimulatedSmcStore&)>& change) {
         ASSERT_EQ(SimulatedSmcStore::update(dir.path(), SmcKeySet::newer,
@@ -32,13 +34,16 @@ protected:
     }
 
     void setRail(const std::string& key, float watts) {
-        editStore([&](SimulatedSmcStore& store) { store.setKey(key, SimulatedSmcStore::floatKey(watts)); });
+        editStore([&](SimulatedSmcStore& store) {
+            store.setKey(key, SimulatedSmcStore::floatKey(watts));
+        });
     }
 
     int readsOf(std::string_view key) const {
         int reads = 0;
         for (const auto& call : smc->calls()) {
-            if (call.input.data8 == SmcCommand::readKey && smcFourCharText(call.input.key) == key) ++reads;
+            if (call.input.data8 == SmcCommand::readKey && smcFourCharText(call.input.key) == key)
+                ++reads;
         }
         return reads;
     }
@@ -163,7 +168,9 @@ TEST_F(SMCPowerRailReaderTest, NoServiceOrRefusedOpenDisablesRails) {
         SMCPowerRailReader reader(smc);
         EXPECT_FALSE(reader.isAvailable());
     }
-    EXPECT_EQ(logs.count(LogLevel::notice, "init: AppleSMC connection unavailable \u2014 power rails disabled"), 2u);
+    EXPECT_EQ(logs.count(LogLevel::notice,
+                         "init: AppleSMC connection unavailable \u2014 power rails disabled"),
+              2u);
     EXPECT_TRUE(smc->calls().empty());
 }
 
@@ -187,7 +194,8 @@ TEST_F(SMCPowerRailReaderTest, RailsOfTheSimulatedMacFollowItsAdapterAndLoad) {
     EXPECT_EQ(charging->systemTotalWatts, 14.0);
     ASSERT_TRUE(charging->dcInWatts && charging->batteryWatts);
     EXPECT_GT(*charging->batteryWatts, 20.0);
-    EXPECT_GT(*charging->dcInWatts, *charging->batteryWatts + 10.0) << "the adapter feeds the load and the battery";
+    EXPECT_GT(*charging->dcInWatts, *charging->batteryWatts + 10.0)
+        << "the adapter feeds the load and the battery";
     EXPECT_LE(*charging->dcInWatts, 96.0);
 
     mac->update([](SimulatedMachine& m) {
@@ -203,7 +211,8 @@ TEST_F(SMCPowerRailReaderTest, RailsOfTheSimulatedMacFollowItsAdapterAndLoad) {
     mac->update([](SimulatedMachine& m) { m.loadWatts = 20; });
     const auto light = reader.sample();
     ASSERT_TRUE(light && light->batteryWatts);
-    EXPECT_NEAR(*light->batteryWatts, 20.0, 0.5) << "the battery carries the load, its sign dropped";
+    EXPECT_NEAR(*light->batteryWatts, 20.0, 0.5)
+        << "the battery carries the load, its sign dropped";
     EXPECT_TRUE(light->pdBrightnessWatts) << "the backlight keeps its stored value";
 }
 

@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class ThermalMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         mac = SimulatedMac::open(dir / "sim", clock);
         source = SimulatedThermalSource::create(mac);
@@ -72,8 +72,10 @@ TEST_F(ThermalMonitorTest, StateChangeReachesTheCallbackAndThePressureLevelOnThe
 TEST_F(ThermalMonitorTest, WithoutRegistrationEveryStateChangeSetsThePressureLevel) {
     source->setRegistrationsFail(true);
     auto monitor = ThermalMonitor::create(source, mainQueue);
-    const std::pair<ThermalState, std::int64_t> steps[] = {
-        {ThermalState::fair, 1}, {ThermalState::critical, 3}, {ThermalState::nominal, 0}, {ThermalState::serious, 2}};
+    const std::pair<ThermalState, std::int64_t> steps[] = {{ThermalState::fair, 1},
+                                                           {ThermalState::critical, 3},
+                                                           {ThermalState::nominal, 0},
+                                                           {ThermalState::serious, 2}};
     for (const auto& [state, level] : steps) {
         SCOPED_TRACE(std::string(rawValue(state)));
         setState(state);
@@ -100,10 +102,8 @@ TEST_F(ThermalMonitorTest, DestroyedMonitorIsNoLongerCalled) {
 
 TEST(ThermalMonitorDisplayTest, DisplayTextNamesEachState) {
     const std::pair<ThermalState, const char*> rows[] = {
-        {ThermalState::nominal, "Nominal"},
-        {ThermalState::fair, "Fair"},
-        {ThermalState::serious, "Serious"},
-        {ThermalState::critical, "Critical"},
+        {ThermalState::nominal, "Nominal"},        {ThermalState::fair, "Fair"},
+        {ThermalState::serious, "Serious"},        {ThermalState::critical, "Critical"},
         {static_cast<ThermalState>(7), "Unknown"},
     };
     for (const auto& [state, text] : rows) {

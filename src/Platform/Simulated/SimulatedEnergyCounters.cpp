@@ -9,7 +9,7 @@
 namespace pelmox {
 namespace {
 
-struct ChannelSpec {
+struct ChannelModel {
     const char* group;
     const char* name;
     std::optional<const char*> unit;
@@ -20,7 +20,7 @@ struct ChannelSpec {
 
 // The shares add up to a little under the whole load: the display, storage and radios draw
 // the rest outside the chip.
-constexpr std::array<ChannelSpec, 9> channelSpecs{{
+constexpr std::array<ChannelModel, 9> channelModels{{
     {"Energy Model", "ECPU", "mJ", 1e3, 0.07, true},
     {"Energy Model", "PCPU", "mJ", 1e3, 0.30, true},
     {"Energy Model", "GPU Energy", "nJ", 1e9, 0.16, false},
@@ -32,18 +32,18 @@ constexpr std::array<ChannelSpec, 9> channelSpecs{{
     {"PMP", "DRAM BW", "MB", 100, 0.06, false},
 }};
 
-const ChannelSpec* specFor(std::string_view name) {
-    for (const auto& spec : channelSpecs) {
-        if (name == spec.name) return &spec;
+const ChannelModel* modelFor(std::string_view name) {
+    for (const auto& model : channelModels) {
+        if (name == model.name) return &model;
     }
     return nullptr;
 }
 
-EnergyChannel describe(const ChannelSpec& spec) {
+EnergyChannel describe(const ChannelModel& model) {
     EnergyChannel channel;
-    channel.group = spec.group;
-    channel.name = spec.name;
-    if (spec.unit) channel.unit = *spec.unit;
+    channel.group = model.group;
+    channel.name = model.name;
+    if (model.unit) channel.unit = *model.unit;
     return channel;
 }
 
@@ -60,13 +60,15 @@ EnergyCountersLoader SimulatedEnergyCounters::loader(std::shared_ptr<SimulatedMa
     };
 }
 
-SimulatedEnergyCounters::SimulatedEnergyCounters(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
+SimulatedEnergyCounters::SimulatedEnergyCounters(std::shared_ptr<SimulatedMac> mac)
+    : mac_(std::move(mac)) {}
 
-double SimulatedEnergyCounters::channelWatts(const SimulatedMachine& machine, std::string_view channelName) {
-    const ChannelSpec* spec = specFor(channelName);
-    if (spec == nullptr) return 0;
-    if (spec->cpuOrMemory && machine.system.cpuCountersStalled) return 0;
-    return machine.loadWatts * spec->shareOfLoad;
+double SimulatedEnergyCounters::channelWatts(const SimulatedMachine& machine,
+                                             std::string_view channelName) {
+    const ChannelModel* model = modelFor(channelName);
+    if (model == nullptr) return 0;
+    if (model->cpuOrMemory && machine.system.cpuCountersStalled) return 0;
+    return machine.loadWatts * model->shareOfLoad;
 }
 
 bool SimulatedEnergyCounters::hasFunction(std::string_view name) const {
@@ -76,30 +78,32 @@ bool SimulatedEnergyCounters::hasFunction(std::string_view name) const {
                        [name](const char* known) { return name == known; });
 }
 
-std::optional<EnergyChannelSet> SimulatedEnergyCounters::copyChannelsInGroup(std::string_view group) {
+std::optional<EnergyChannelSet> SimulatedEnergyCounters::copyChannelsInGroup(
+    std::string_view group) {
     std::lock_guard lock(mutex_);
     if (removedGroups_.contains(group)) return std::nullopt;
     EnergyChannelSet channels;
-    for (const auto& spec : channelSpecs) {
-        if (group == spec.group) channels.push_back(describe(spec));
+    for (const auto& model : channelModels) {
+        if (group == model.group) channels.push_back(describe(model));
     }
     if (channels.empty()) return std::nullopt;
     return channels;
 }
 
-std::optional<EnergyChannelSet> SimulatedEnergyCounters::mergeChannels(const EnergyChannelSet& first,
-                                                                       const EnergyChannelSet& second) {
+std::optional<EnergyChannelSet> SimulatedEnergyCounters::mergeChannels(
+    const EnergyChannelSet& first, const EnergyChannelSet& second) {
     EnergyChannelSet merged = first;
     merged.insert(merged.end(), second.begin(), second.end());
     return merged;
 }
 
-EnergyCounters::Subscribed SimulatedEnergyCounters::createSubscription(const EnergyChannelSet& channels) {
+EnergyCounters::Subscribed SimulatedEnergyCounters::createSubscription(
+    const EnergyChannelSet& channels) {
     std::lock_guard lock(mutex_);
     if (subscriptionsFail_) return {};
     EnergyChannelSet covered;
     for (const auto& channel : channels) {
-        if (channel.name && specFor(*channel.name)) covered.push_back(channel);
+        if (channel.name && modelFor(*channel.name)) covered.push_back(channel);
     }
     ++subscriptions_;
     return {EnergySubscription{static_cast<std::uint64_t>(subscriptions_)}, covered};
@@ -113,19 +117,21 @@ void SimulatedEnergyCounters::accrueLocked() {
     const double seconds = std::chrono::duration<double>(now - from).count();
     if (!(seconds > 0)) return;
     const auto machine = mac_->current().machine;
-    for (const auto& spec : channelSpecs) {
-        counters_[spec.name].units += channelWatts(machine, spec.name) * seconds * spec.unitsPerJoule;
+    for (const auto& model : channelModels) {
+        counters_[model.name].units +=
+            channelWatts(machine, model.name) * seconds * model.unitsPerJoule;
     }
 }
 
-std::optional<EnergyChannelSet> SimulatedEnergyCounters::createSamples(const EnergySubscription& subscription,
-                                                                       const EnergyChannelSet& subscribedChannels) {
+std::optional<EnergyChannelSet> SimulatedEnergyCounters::createSamples(
+    const EnergySubscription& subscription, const EnergyChannelSet& subscribedChannels) {
     std::lock_guard lock(mutex_);
     if (failingSamples_ > 0) {
         --failingSamples_;
         return std::nullopt;
     }
-    if (subscription.id == 0 || subscription.id > static_cast<std::uint64_t>(subscriptions_)) return std::nullopt;
+    if (subscription.id == 0 || subscription.id > static_cast<std::uint64_t>(subscriptions_))
+        return std::nullopt;
     accrueLocked();
     EnergyChannelSet sample = subscribedChannels;
     for (auto& channel : sample) {
@@ -136,8 +142,8 @@ std::optional<EnergyChannelSet> SimulatedEnergyCounters::createSamples(const Ene
     return sample;
 }
 
-std::optional<EnergyChannelSet> SimulatedEnergyCounters::createSamplesDelta(const EnergyChannelSet& earlier,
-                                                                            const EnergyChannelSet& later) {
+std::optional<EnergyChannelSet> SimulatedEnergyCounters::createSamplesDelta(
+    const EnergyChannelSet& earlier, const EnergyChannelSet& later) {
     {
         std::lock_guard lock(mutex_);
         if (failingDeltas_ > 0) {

@@ -23,7 +23,7 @@ namespace pelmox {
 // Fault injection for tests: missing functions, a missing group, refused subscriptions, and
 // failing samples or deltas. Thread-safe.
 class SimulatedEnergyCounters final : public EnergyCounters {
-public:
+  public:
     static constexpr const char* libraryPath = "/usr/lib/libIOReport.dylib";
     static constexpr const char* energyModelGroup = "Energy Model";
     static constexpr const char* pmpGroup = "PMP";
@@ -38,8 +38,9 @@ public:
     std::optional<EnergyChannelSet> mergeChannels(const EnergyChannelSet& first,
                                                   const EnergyChannelSet& second) override;
     Subscribed createSubscription(const EnergyChannelSet& channels) override;
-    std::optional<EnergyChannelSet> createSamples(const EnergySubscription& subscription,
-                                                  const EnergyChannelSet& subscribedChannels) override;
+    std::optional<EnergyChannelSet> createSamples(
+        const EnergySubscription& subscription,
+        const EnergyChannelSet& subscribedChannels) override;
     std::optional<EnergyChannelSet> createSamplesDelta(const EnergyChannelSet& earlier,
                                                        const EnergyChannelSet& later) override;
 
@@ -54,7 +55,7 @@ public:
     void failNextDeltas(int count);
     int subscriptionsCreated() const;
 
-private:
+  private:
     struct Counter {
         double units = 0;  // energy so far, in the channel's unit
     };

@@ -17,7 +17,8 @@ struct SimulatedPowerRails {
 
     // Makes `connection` answer rail reads from `mac` as it is at each read. The connection
     // holds the Mac weakly; once the Mac is gone the stored values answer again.
-    static void attach(SimulatedSmcConnection& connection, const std::shared_ptr<SimulatedMac>& mac);
+    static void attach(SimulatedSmcConnection& connection,
+                       const std::shared_ptr<SimulatedMac>& mac);
 };
 
 }  // namespace pelmox

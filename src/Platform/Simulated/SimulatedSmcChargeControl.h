@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 
 #include "Platform/Simulated/SimulatedBatteryModel.h"
 
@@ -15,12 +15,12 @@ namespace pelmox {
 // read again only when its file changed; no store means neither. Never calls into the Mac, so
 // it can serve as SimulatedMac's charge-control source. Thread-safe.
 class SimulatedSmcChargeControl {
-public:
+  public:
     explicit SimulatedSmcChargeControl(std::filesystem::path directory);
 
     SimulatedChargeControl current();
 
-private:
+  private:
     struct FileIdentity {
         bool exists = false;
         dev_t device = 0;

@@ -7,7 +7,8 @@
 
 namespace pelmox {
 
-SimulatedSystemInfo::SimulatedSystemInfo(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
+SimulatedSystemInfo::SimulatedSystemInfo(std::shared_ptr<SimulatedMac> mac)
+    : mac_(std::move(mac)) {}
 
 OperatingSystemVersion SimulatedSystemInfo::operatingSystemVersion() const {
     return mac_->current().machine.system.version();
@@ -31,7 +32,8 @@ SystemProfilerRun SimulatedSystemInfo::runSystemProfiler(const std::vector<std::
 
 std::int64_t SimulatedSystemInfo::maximumCapacityPercent(const SimulatedMachine& machine) {
     const auto& b = machine.battery;
-    const double percent = 100.0 * static_cast<double>(b.nominalCapacity_mAh) / static_cast<double>(b.designCapacity_mAh);
+    const double percent = 100.0 * static_cast<double>(b.nominalCapacity_mAh) /
+                           static_cast<double>(b.designCapacity_mAh);
     return std::min<std::int64_t>(clampedRoundedInteger<std::int64_t>(percent), 100);
 }
 
@@ -43,10 +45,11 @@ PropertyValue SimulatedSystemInfo::powerReport(const SimulatedMac::Now& now) {
         items.emplace_back(PropertyDictionary{
             {"_name", "spbattery_information"},
             {"sppower_battery_charge_info",
-             PropertyDictionary{{"sppower_battery_at_warn_level", "FALSE"},
-                                {"sppower_battery_fully_charged", now.battery.fullyCharged ? "TRUE" : "FALSE"},
-                                {"sppower_battery_is_charging", now.battery.isCharging ? "TRUE" : "FALSE"},
-                                {"sppower_battery_state_of_charge", percent}}},
+             PropertyDictionary{
+                 {"sppower_battery_at_warn_level", "FALSE"},
+                 {"sppower_battery_fully_charged", now.battery.fullyCharged ? "TRUE" : "FALSE"},
+                 {"sppower_battery_is_charging", now.battery.isCharging ? "TRUE" : "FALSE"},
+                 {"sppower_battery_state_of_charge", percent}}},
             {"sppower_battery_health_info",
              PropertyDictionary{{"sppower_battery_cycle_count", m.battery.cycleCount},
                                 {"sppower_battery_health", "Good"},
@@ -56,11 +59,13 @@ PropertyValue SimulatedSystemInfo::powerReport(const SimulatedMac::Now& now) {
              PropertyDictionary{{"sppower_battery_serial_number", m.battery.serial}}},
         });
     }
-    PropertyDictionary charger{{"_name", "sppower_ac_charger_information"},
-                               {"sppower_battery_charger_connected", m.adapter.connected ? "TRUE" : "FALSE"}};
+    PropertyDictionary charger{
+        {"_name", "sppower_ac_charger_information"},
+        {"sppower_battery_charger_connected", m.adapter.connected ? "TRUE" : "FALSE"}};
     if (m.adapter.connected) charger["sppower_ac_charger_watts"] = std::to_string(m.adapter.watts);
     items.emplace_back(std::move(charger));
-    return PropertyArray{PropertyDictionary{{"_dataType", "SPPowerDataType"}, {"_items", std::move(items)}}};
+    return PropertyArray{
+        PropertyDictionary{{"_dataType", "SPPowerDataType"}, {"_items", std::move(items)}}};
 }
 
 void SimulatedSystemInfo::overrideProfiler(std::optional<SystemProfilerRun> run) {

@@ -19,7 +19,7 @@ namespace pelmox {
 // Fault injection for tests: a fixed answer for every profiler run (a failed launch, a
 // timed-out run, an exit status, other output). Thread-safe.
 class SimulatedSystemInfo final : public SystemInfo {
-public:
+  public:
     explicit SimulatedSystemInfo(std::shared_ptr<SimulatedMac> mac);
 
     OperatingSystemVersion operatingSystemVersion() const override;
@@ -36,7 +36,7 @@ public:
     void overrideProfiler(std::optional<SystemProfilerRun> run);
     int profilerRuns() const;
 
-private:
+  private:
     std::shared_ptr<SimulatedMac> mac_;
     mutable std::mutex mutex_;
     std::optional<SystemProfilerRun> override_;

@@ -9,7 +9,8 @@ namespace {
 using nlohmann::json;
 
 [[noreturn]] void fail(const char* key, const char* expected) {
-    throw std::invalid_argument(std::string("machine file: \"system.") + key + "\" must be " + expected);
+    throw std::invalid_argument(std::string("machine file: \"system.") + key + "\" must be " +
+                                expected);
 }
 
 const json* find(const json& object, const char* key) {
@@ -37,7 +38,8 @@ std::optional<OperatingSystemVersion> parseOperatingSystemVersion(const std::str
 }
 
 std::optional<ThermalState> thermalStateFromRawValue(std::string_view text) {
-    for (auto state : {ThermalState::nominal, ThermalState::fair, ThermalState::serious, ThermalState::critical}) {
+    for (auto state : {ThermalState::nominal, ThermalState::fair, ThermalState::serious,
+                       ThermalState::critical}) {
         if (rawValue(state) == text) return state;
     }
     return std::nullopt;
@@ -47,7 +49,8 @@ SimulatedSystemState SimulatedSystemState::fromJson(const json& machineDocument)
     SimulatedSystemState state;
     const json* object = machineDocument.is_object() ? find(machineDocument, member) : nullptr;
     if (object == nullptr) return state;
-    if (!object->is_object()) throw std::invalid_argument("machine file: \"system\" must be an object");
+    if (!object->is_object())
+        throw std::invalid_argument("machine file: \"system\" must be an object");
     if (const json* v = find(*object, "osVersion")) {
         if (!v->is_string() || !parseOperatingSystemVersion(v->get<std::string>())) {
             fail("osVersion", "a version such as \"26.2\"");
@@ -55,7 +58,8 @@ SimulatedSystemState SimulatedSystemState::fromJson(const json& machineDocument)
         state.osVersion = v->get<std::string>();
     }
     if (const json* v = find(*object, "thermalState")) {
-        auto parsed = v->is_string() ? thermalStateFromRawValue(v->get<std::string>()) : std::nullopt;
+        auto parsed =
+            v->is_string() ? thermalStateFromRawValue(v->get<std::string>()) : std::nullopt;
         if (!parsed) fail("thermalState", "\"nominal\", \"fair\", \"serious\" or \"critical\"");
         state.thermalState = *parsed;
     }

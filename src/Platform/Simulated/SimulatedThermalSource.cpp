@@ -2,20 +2,28 @@
 
 namespace pelmox {
 
-std::shared_ptr<SimulatedThermalSource> SimulatedThermalSource::create(std::shared_ptr<SimulatedMac> mac) {
+std::shared_ptr<SimulatedThermalSource> SimulatedThermalSource::create(
+    std::shared_ptr<SimulatedMac> mac) {
     return std::make_shared<SimulatedThermalSource>(Passkey{}, std::move(mac));
 }
 
-SimulatedThermalSource::SimulatedThermalSource(Passkey, std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
+SimulatedThermalSource::SimulatedThermalSource(Passkey, std::shared_ptr<SimulatedMac> mac)
+    : mac_(std::move(mac)) {}
 
-ThermalState SimulatedThermalSource::thermalState() const { return mac_->current().machine.system.thermalState; }
+ThermalState SimulatedThermalSource::thermalState() const {
+    return mac_->current().machine.system.thermalState;
+}
 
 std::uint64_t SimulatedThermalSource::pressureLevel(ThermalState state) {
     switch (state) {
-        case ThermalState::nominal: return 0;
-        case ThermalState::fair: return 1;
-        case ThermalState::serious: return 2;
-        case ThermalState::critical: return 3;
+        case ThermalState::nominal:
+            return 0;
+        case ThermalState::fair:
+            return 1;
+        case ThermalState::serious:
+            return 2;
+        case ThermalState::critical:
+            return 3;
     }
     return 0;
 }
@@ -26,14 +34,15 @@ Subscription SimulatedThermalSource::observeThermalStateChanges(std::function<vo
     return subscription;
 }
 
-std::optional<std::int32_t> SimulatedThermalSource::registerNotification(std::string_view name,
-                                                                         std::function<void()> onPost) {
+std::optional<std::int32_t> SimulatedThermalSource::registerNotification(
+    std::string_view name, std::function<void()> onPost) {
     {
         std::lock_guard lock(mutex_);
         if (registrationsFail_) return std::nullopt;
     }
     Subscription posted;
-    if (name == pressureLevelNotification) posted = pressurePosted_.connect([onPost = std::move(onPost)] { onPost(); });
+    if (name == pressureLevelNotification)
+        posted = pressurePosted_.connect([onPost = std::move(onPost)] { onPost(); });
     std::int32_t token = 0;
     {
         std::lock_guard lock(mutex_);

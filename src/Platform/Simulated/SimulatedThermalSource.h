@@ -23,7 +23,7 @@ class SimulatedThermalSource final : public ThermalSource,
                                      public std::enable_shared_from_this<SimulatedThermalSource> {
     struct Passkey {};
 
-public:
+  public:
     static constexpr auto watchInterval = std::chrono::seconds(1);
 
     static std::shared_ptr<SimulatedThermalSource> create(std::shared_ptr<SimulatedMac> mac);
@@ -31,7 +31,8 @@ public:
 
     ThermalState thermalState() const override;
     [[nodiscard]] Subscription observeThermalStateChanges(std::function<void()> onChange) override;
-    std::optional<std::int32_t> registerNotification(std::string_view name, std::function<void()> onPost) override;
+    std::optional<std::int32_t> registerNotification(std::string_view name,
+                                                     std::function<void()> onPost) override;
     std::optional<std::uint64_t> notificationState(std::int32_t token) const override;
     void cancelNotification(std::int32_t token) override;
 
@@ -39,7 +40,7 @@ public:
 
     void setRegistrationsFail(bool fail);
 
-private:
+  private:
     struct Registration {
         std::string name;
         Subscription posted;
