@@ -33,6 +33,16 @@
 
 namespace pelmox {
 
+// Who sent a command; written to the log, never used for a decision (admission happens when
+// the listener accepts the connection). A pid of 0 stands for "no peer": the helper's own
+// process id is logged instead. Unknown texts stay empty.
+struct HelperCallerIdentity {
+    std::int32_t pid = 0;
+    std::string signingID;  // the client's executable, as the listener identified it
+    std::string teamID;     // the client's user id, as text
+    std::string cdHashHex;  // lower-case hex digest of the client's executable, when known
+};
+
 // The helper daemon's single command object: one method per protocol verb, the owner of the
 // SMC writer, the native charge backend, the state file, the power assertions and the
 // SleepDisabled controller, and the keeper of HelperState.
@@ -54,15 +64,7 @@ public:
     static constexpr std::chrono::seconds clientReleaseDelay{30};
     static constexpr std::chrono::milliseconds shutdownTimeout{500};
 
-    // Who sent a command; written to the log, never used for a decision (admission happens
-    // when the listener accepts the connection). A pid of 0 stands for "no peer": the helper's
-    // own process id is logged instead. Unknown texts stay empty.
-    struct CallerIdentity {
-        std::int32_t pid = 0;
-        std::string signingID;  // the client's executable, as the listener identified it
-        std::string teamID;     // the client's user id, as text
-        std::string cdHashHex;  // lower-case hex digest of the client's executable, when known
-    };
+    using CallerIdentity = HelperCallerIdentity;
 
     struct Dependencies {
         std::shared_ptr<Clock> clock;                       // null: the system clock
@@ -171,7 +173,6 @@ private:
     void startPollingLoop(std::int64_t target);
     void persistAndStartPollingLoop(std::int64_t target);
     void pollOnce(std::int64_t target);
-    void dischargeWatchdogTick(std::int64_t target);
     WriteResult writeChargingPause(const HelperCapabilities& caps);
     WriteResult writeChargingResume(const HelperCapabilities& caps);
     WriteResult writeChargingKeys(const HelperCapabilities& caps, bool pause);
@@ -185,17 +186,20 @@ private:
     // Clients (SMC queue)
     void clientConnectedOnQueue();
     void clientDisconnectedOnQueue();
-    void startClientReleaseTimer(MonotonicTime deadline);
+    void startClientReleaseTimer(MonotonicTime deadline, bool sinceBoot);
     void cancelClientReleaseTimer();
     void suspendEnforcementForNoClient(bool sinceBoot);
 
     // Reset and shutdown (SMC queue)
     void resetAllSMCKeysOnQueue(const SuccessReply& reply);
+    WriteResult writeNeutralKeys(bool logFailures);
+    WriteResult restoreNativeLimit(bool logFailure);
     void restoreForShutdown();
 
     // Queues `work` with the helper held weakly; a helper gone by then answers (false, none).
     void enqueue(SuccessReply reply, std::function<void(HelperImpl&, const SuccessReply&)> work);
-    void logCommand(std::string_view name, const CallerIdentity& caller) const;
+    void logCommand(const std::string& command, const CallerIdentity& caller) const;
+    void replyNotYetSupported(std::string_view method, SuccessReply reply);
     CallerIdentity resolvedCaller(const CallerIdentity& caller) const;
     static HelperErrorInfo makeError(int code, std::string message);
     static HelperErrorInfo smcNSError(const SMCWriterError& error);
