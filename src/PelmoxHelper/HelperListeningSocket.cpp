@@ -75,27 +75,21 @@ HelperListeningSocket HelperListeningSocket::open(const std::filesystem::path& p
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) failSystem("socket", errno);
-    const auto failAndClose = [&](const std::string& what) {
+    // Closes the socket and removes its file (once bound) before reporting the failed step.
+    const auto fail = [&](const char* step, bool bound) {
         const int error = errno;
+        if (bound) ::unlink(path.c_str());
         ::close(fd);
-        failSystem(what, error);
+        failSystem(std::string(step) + " " + path.string(), error);
     };
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        failAndClose("cannot bind " + path.string());
+        fail("cannot bind", false);
     }
     struct stat info {};
     if (::chmod(path.c_str(), 0666) != 0 || ::lstat(path.c_str(), &info) != 0) {
-        const int error = errno;
-        ::unlink(path.c_str());
-        ::close(fd);
-        failSystem("cannot set up " + path.string(), error);
+        fail("cannot set up", true);
     }
-    if (::listen(fd, backlog) != 0) {
-        const int error = errno;
-        ::unlink(path.c_str());
-        ::close(fd);
-        failSystem("cannot listen on " + path.string(), error);
-    }
+    if (::listen(fd, backlog) != 0) fail("cannot listen on", true);
     return HelperListeningSocket(fd, path, info.st_dev, info.st_ino);
 }
 

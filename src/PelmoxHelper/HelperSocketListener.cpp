@@ -99,6 +99,7 @@ private:
 HelperSocketListener::HelperSocketListener(HelperListeningSocket socket, HelperPeerCheck peerCheck,
                                            std::shared_ptr<HelperRequestHandler> handler, Options options)
     : socket_(std::move(socket)),
+      path_(socket_->path()),
       peerCheck_(std::move(peerCheck)),
       handler_(std::move(handler)),
       options_(options),
@@ -111,7 +112,8 @@ HelperSocketListener::~HelperSocketListener() { stop(); }
 
 void HelperSocketListener::start() {
     if (thread_.joinable()) return;
-    log_.notice("listening on {}", socket_.path());
+    if (!socket_) return;
+    log_.notice("listening on {}", path_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -121,13 +123,14 @@ void HelperSocketListener::stop() {
         thread_.join();
     }
     mailbox_->close();
+    socket_.reset();
 }
 
 void HelperSocketListener::run() {
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> ids;
     while (!mailbox_->stopRequested()) {
-        fds.assign({{mailbox_->wakeFd(), POLLIN, 0}, {socket_.fd(), POLLIN, 0}});
+        fds.assign({{mailbox_->wakeFd(), POLLIN, 0}, {socket_->fd(), POLLIN, 0}});
         ids.clear();
         for (const auto& [id, connection] : connections_) {
             short events = 0;
@@ -181,7 +184,7 @@ void HelperSocketListener::deliverReplies() {
 
 void HelperSocketListener::acceptPending() {
     for (int accepted = 0; accepted < maxAcceptsPerTurn; ++accepted) {
-        const int fd = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = ::accept4(socket_->fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             admit(fd);
             continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -49,11 +50,11 @@ public:
     // Starts the listener thread. Once only.
     void start();
     // Stops accepting and reading, closes every connection (each counted down once through the
-    // handler), joins the thread. Replies that come later are dropped. Idempotent; not from the
-    // listener thread itself.
+    // handler), joins the thread and removes the socket, so later clients are refused at once.
+    // Replies that come later are dropped. Idempotent; not from the listener thread itself.
     void stop();
 
-    const std::filesystem::path& path() const { return socket_.path(); }
+    const std::filesystem::path& path() const { return path_; }
 
 private:
     class Mailbox;
@@ -72,7 +73,8 @@ private:
     void closeAll();
 
     Logger log_{"com.pelmox.app.helper", "Listener"};
-    HelperListeningSocket socket_;
+    std::optional<HelperListeningSocket> socket_;
+    const std::filesystem::path path_;
     const HelperPeerCheck peerCheck_;
     const std::shared_ptr<HelperRequestHandler> handler_;
     const Options options_;

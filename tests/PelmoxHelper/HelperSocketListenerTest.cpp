@@ -239,6 +239,7 @@ TEST_F(HelperSocketListenerTest, StopClosesEveryConnectionAndCountsEachDownOnce)
     listener_->stop();
     listener_->stop();
     EXPECT_EQ(handler_->disconnects(), 2);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socketPath())));
     EXPECT_EQ(first->receiveMessage(), std::nullopt);
     EXPECT_EQ(second->receiveMessage(), std::nullopt);
 }
