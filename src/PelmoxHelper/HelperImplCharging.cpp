@@ -210,7 +210,8 @@ std::optional<std::int64_t> HelperImpl::currentBatteryCapacityPercent() const {
 std::optional<bool> HelperImpl::externalPowerConnected() const {
     const auto entry = registry_->firstMatchingService(BatteryRegistryReader::batteryClass);
     if (!entry) return std::nullopt;
-    const auto properties = BatteryRegistryReader::properties(*registry_, *entry);
+    // The battery entry's own flag; the merged pack and bank data are not needed for it.
+    const auto properties = registry_->properties(*entry);
     if (!properties) return std::nullopt;
     return boolProperty(*properties, "ExternalConnected");
 }
