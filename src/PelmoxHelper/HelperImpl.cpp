@@ -77,7 +77,6 @@ HelperImpl::HelperImpl(Passkey, Dependencies d)
 
 HelperImpl::~HelperImpl() {
     pollingTimer_.reset();
-    topOffRestoreTimer_.reset();
     clientReleaseTimer_.reset();
 }
 
@@ -157,23 +156,12 @@ std::uint64_t HelperImpl::bumpTopOffGeneration() {
     return ++topOffGeneration_;
 }
 
-std::uint64_t HelperImpl::currentTopOffGeneration() const {
-    std::lock_guard lock(topOffGenerationLock_);
-    return topOffGeneration_;
-}
-
 HelperDate HelperImpl::nowDate() const { return HelperDate::fromWallTime(clock_->now()); }
 
 void HelperImpl::stopPollingLoop() {
     if (!pollingTimer_) return;
     pollingTimer_->cancel();
     pollingTimer_.reset();
-}
-
-void HelperImpl::cancelTopOffRestoreTimer() {
-    if (!topOffRestoreTimer_) return;
-    topOffRestoreTimer_->cancel();
-    topOffRestoreTimer_.reset();
 }
 
 void HelperImpl::disarmClamshellKeepAwake() {

@@ -109,6 +109,7 @@ public:
     void capabilities(const DataReply& reply);
     void setChargeLimit(std::uint8_t percent, SuccessReply reply, const CallerIdentity& caller = {});
     void clearChargeLimit(SuccessReply reply, const CallerIdentity& caller = {});
+    // Not built yet: these four answer (false, 503) from the SMC queue and change nothing.
     void forceDischarge(bool enabled, SuccessReply reply, const CallerIdentity& caller = {});
     void setClamshellKeepAwake(bool armed, SuccessReply reply, const CallerIdentity& caller = {});
     void releaseLimitUntilFullThenRestore(SuccessReply reply, const CallerIdentity& caller = {});
@@ -135,7 +136,7 @@ public:
     // Restores every existing charge-control key to neutral, the native limit to 100, releases
     // all assertions, persists, then calls exitProcess(0) once the restore has finished or
     // 0.5 s (on the clock) have passed, whichever comes first. Blocks the calling thread
-    // meanwhile; must not be called on the SMC queue.
+    // meanwhile (called on the SMC queue itself, it restores inline).
     void shutdownGracefully();
     // The SIGABRT handler's work: a fault line on "Boot", then shutdownGracefully().
     void abortSignalReceived();
@@ -150,7 +151,6 @@ public:
 private:
     using WriteResult = std::optional<SMCWriterError>;  // no value: success
 
-    void bootOnQueue();
     void recoverFromCrash();
 
     // State and capabilities
@@ -159,13 +159,10 @@ private:
     void revertToDurableState();
     HelperCapabilities composedCapabilities();
     std::uint64_t bumpTopOffGeneration();
-    std::uint64_t currentTopOffGeneration() const;
-    WallTime now() const { return clock_->now(); }
     HelperDate nowDate() const;
 
     // Shared steps (SMC queue)
     void stopPollingLoop();
-    void cancelTopOffRestoreTimer();
     void disarmClamshellKeepAwake();
     void clearDischargeKeys(const HelperCapabilities& caps);
     void releaseDischargeAssertion();
@@ -227,10 +224,8 @@ private:
     bool clamshellKeepAwakeArmed_ = false;
     std::optional<WallTime> clamshellClosedAt_;
     std::optional<std::int64_t> dischargeMinCapacitySeen_;
-    std::int64_t consecutiveNilCapacityReads_ = 0;
     std::optional<std::string> lastEnforcementOutcome_;
     std::unique_ptr<TimerSource> pollingTimer_;
-    std::unique_ptr<TimerSource> topOffRestoreTimer_;
     std::optional<IOPMAssertionID> dischargeAssertionID_;
     std::int64_t activeClientCount_ = 0;
     std::unique_ptr<TimerSource> clientReleaseTimer_;
