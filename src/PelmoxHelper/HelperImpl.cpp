@@ -70,6 +70,7 @@ HelperImpl::HelperImpl(Passkey, Dependencies d)
       powerSources_(std::move(d.powerSources)),
       exitProcess_(d.exitProcess ? std::move(d.exitProcess) : exitWithoutStaticDestructors),
       processID_(d.processID != 0 ? d.processID : static_cast<std::int32_t>(::getpid())),
+      clientReleaseDelay_(d.clientReleaseDelay),
       state_(bootState(persistence_.read(), std::move(d.helperVersion))) {
     log_.notice("HelperImpl boot pid={} limit={}", processID_, state_.chargeLimit);
 }

@@ -80,6 +80,9 @@ public:
         std::int32_t processID = 0;                         // 0: getpid()
         // Ends the process after shutdown. Default: flush stdio, then _exit(status).
         std::function<void(int status)> exitProcess;
+        // How long charging stays held after the last client left (development daemons and
+        // tests shorten it).
+        Duration clientReleaseDelay = HelperImpl::clientReleaseDelay;
     };
 
     using PIDReply = std::function<void(std::uint64_t processID)>;
@@ -215,6 +218,7 @@ private:
     std::shared_ptr<PowerSources> powerSources_;
     std::function<void(int)> exitProcess_;
     std::int32_t processID_ = 0;
+    Duration clientReleaseDelay_;
 
     // Confined to the SMC queue.
     bool clamshellKeepAwakeArmed_ = false;

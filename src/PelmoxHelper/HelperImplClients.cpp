@@ -27,7 +27,7 @@ void HelperImpl::noClientSince(MonotonicTime start) {
     smcQueue_.async([weak, start] {
         auto self = weak.lock();
         if (!self || self->activeClientCount_ > 0) return;
-        self->startClientReleaseTimer(start + clientReleaseDelay, true);
+        self->startClientReleaseTimer(start + self->clientReleaseDelay_, true);
     });
 }
 
@@ -45,7 +45,7 @@ void HelperImpl::clientConnectedOnQueue() {
 void HelperImpl::clientDisconnectedOnQueue() {
     activeClientCount_ = std::max<std::int64_t>(activeClientCount_ - 1, 0);
     log_.notice("client disconnected (count={})", activeClientCount_);
-    if (activeClientCount_ == 0) startClientReleaseTimer(clock_->monotonicNow() + clientReleaseDelay, false);
+    if (activeClientCount_ == 0) startClientReleaseTimer(clock_->monotonicNow() + clientReleaseDelay_, false);
 }
 
 void HelperImpl::startClientReleaseTimer(MonotonicTime deadline, bool sinceBoot) {
