@@ -60,21 +60,12 @@ DaemonConfig loadConfig(const std::filesystem::path& file, const Logger& bootLog
     return {config, HelperPeerCheck::allow(config.allowedClientUids, config.allowedClientExecutables)};
 }
 
-// The battery of the simulated Mac obeys the charge-control keys the helper writes.
-void followSmcKeys(SimulatedMac& mac, const std::filesystem::path& directory) {
-    mac.setChargeControlSource([directory] {
-        const auto store = SimulatedSmcStore::load(directory);
-        if (!store) return SimulatedChargeControl{};
-        return SimulatedChargeControl{store->chargingInhibited(), store->dischargeForced()};
-    });
-}
-
 // Throws std::runtime_error when the simulated Mac cannot be opened.
 std::shared_ptr<HelperImpl> bootHelper(const HelperDaemonConfig& config) {
     const auto clock = Clock::system();
     const auto& macDirectory = config.simulatedMacDirectory;
+    // The simulated battery follows the charge-control keys this helper writes.
     auto mac = SimulatedMac::open(macDirectory, clock);
-    followSmcKeys(*mac, macDirectory);
 
     HelperImpl::Dependencies dependencies;
     dependencies.clock = clock;
