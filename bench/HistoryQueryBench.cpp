@@ -1,6 +1,8 @@
 // Reading 30 days of 30-second samples (86,400 rows) through the history store, thinned for a
 // chart, side by side with a bare prepared SELECT of the same rows through the SQLite C API;
-// one sample insert end to end; and the coverage of the same 30 days.
+// one sample insert end to end, beside the bare statements it runs; and the coverage of the same
+// 30 days. Times are wall-clock with the CPU time of the whole process (the store works on its
+// own thread); compare the medians.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -137,7 +139,12 @@ void BM_QueryPowerSamples30Days(benchmark::State& state) {
 BENCHMARK(BM_QueryPowerSamples30Days)
     ->Arg(kChartPoints)
     ->Arg(std::numeric_limits<std::int64_t>::max())
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Steps the same rows and reads every column, as the store's decoding does, without records.
 void BM_BarePreparedSelect30Days(benchmark::State& state) {
@@ -174,7 +181,13 @@ void BM_BarePreparedSelect30Days(benchmark::State& state) {
     sqlite3_finalize(statement);
     sqlite3_close(db);
 }
-BENCHMARK(BM_BarePreparedSelect30Days)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePreparedSelect30Days)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_HistoricalCoverage30Days(benchmark::State& state) {
     PelmoxDatabase& store = thirtyDays().store();
@@ -185,7 +198,13 @@ void BM_HistoricalCoverage30Days(benchmark::State& state) {
         benchmark::DoNotOptimize(coverage);
     }
 }
-BENCHMARK(BM_HistoricalCoverage30Days)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoricalCoverage30Days)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // One sample, with its day upsert, from the call until it is committed: the queue hop both
 // ways is included.
@@ -199,6 +218,78 @@ void BM_InsertPowerSample(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InsertPowerSample)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The same writes queued back to back and waited for once per 100: the statement work per
+// sample without the two thread hand-offs of a lone write.
+void BM_InsertPowerSampleQueued(benchmark::State& state) {
+    BenchHome home;
+    PelmoxDatabase& store = home.open();
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        store.insertPowerSample(benchSample(i++));
+        if (i % 100 == 0) store.sync([] {});
+    }
+    store.sync([] {});
+}
+BENCHMARK(BM_InsertPowerSampleQueued)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The floor under both: the store's two statements (sample insert, day upsert) bound and stepped
+// through the C API on a connection of its own with the same journal settings, each committing
+// by itself.
+void BM_BareInsertAndDayUpsert(benchmark::State& state) {
+    BenchHome home;
+    home.open();  // creates the schema
+    sqlite3* db = nullptr;
+    check(sqlite3_open(home.paths().databaseFile().c_str(), &db), db, "open");
+    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                           "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr),
+          db, "settings");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::insertPowerSample), -1,
+                             &insert, nullptr),
+          db, "prepare insert");
+    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::upsertDailyTemperature), -1,
+                             &upsert, nullptr),
+          db, "prepare upsert");
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        const double t = kFirstSample + 30.0 * static_cast<double>(i++);
+        sqlite3_reset(insert);
+        sqlite3_clear_bindings(insert);
+        sqlite3_bind_double(insert, 1, t);
+        for (int p = 2; p <= 16; ++p) sqlite3_bind_double(insert, p, 1.5);
+        sqlite3_bind_double(insert, 3, 50);
+        for (int p = 17; p <= 19; ++p) sqlite3_bind_text(insert, p, "measured", -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(upsert);
+        sqlite3_clear_bindings(upsert);
+        sqlite3_bind_text(upsert, 1, "2023-11-14", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(upsert, 2, kFirstSample);
+        sqlite3_bind_double(upsert, 3, 31);
+        sqlite3_bind_double(upsert, 4, 31);
+        sqlite3_bind_double(upsert, 5, 30);
+        check(sqlite3_step(upsert), db, "upsert");
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BareInsertAndDayUpsert)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000)
     ->Repetitions(9)

@@ -203,6 +203,8 @@ private:
 
     // Queries (PelmoxDatabaseQueries.cpp), on the queue.
     std::vector<PowerSample> readPowerSamples(double from, double to);
+    // How many rows readPowerSamples() will read; 0 when that cannot be told.
+    std::size_t countPowerSamples(double from, double to);
 
     // Epochs (PelmoxDatabaseEpochs.cpp), on the queue.
     struct EpochRead {

@@ -1,6 +1,7 @@
 // The read side of the history: samples, sessions, daily metrics, the capacity trend and the
 // size figures.
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +28,9 @@ constexpr const char* kPowerSamplesSql =
     "FROM power_samples\n"
     "WHERE timestamp BETWEEN ? AND ?\n"
     "ORDER BY timestamp ASC";
+
+constexpr const char* kCountPowerSamplesSql =
+    "SELECT COUNT(*) FROM power_samples WHERE timestamp BETWEEN ? AND ?";
 
 constexpr const char* kDailyMetricsSql =
     "SELECT day_start, nominal_capacity_mah, design_capacity_mah,\n"
@@ -118,8 +122,21 @@ std::vector<PowerSample> PelmoxDatabase::queryPowerSamples(WallTime from, WallTi
     const double toSeconds = unixSeconds(to);
     auto rows = readOnQueue(std::vector<PowerSample>{},
                             [&] { return readPowerSamples(fromSeconds, toSeconds); });
-    // Thinning runs off the queue, so a long pass does not hold up the writers.
+    // Thinning runs off the queue, so a long pass does not hold up the writers. Rows within
+    // the budget all come back: they are gap-marked in place rather than copied.
+    if (rows.size() <= static_cast<std::uint64_t>(std::max<std::int64_t>(maxPoints, 2))) {
+        return HistoricalPowerDownsampler::markingGaps(std::move(rows));
+    }
     return HistoricalPowerDownsampler::downsample(rows, maxPoints);
+}
+
+std::size_t PelmoxDatabase::countPowerSamples(double from, double to) {
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), kCountPowerSamplesSql, rc);
+    if (!statement) return 0;
+    SqliteBinder(statement.get()).real(from).real(to);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
+    return static_cast<std::size_t>(std::max<std::int64_t>(SqliteRowReader(statement.get()).integer(0), 0));
 }
 
 std::vector<PowerSample> PelmoxDatabase::readPowerSamples(double from, double to) {
@@ -130,6 +147,9 @@ std::vector<PowerSample> PelmoxDatabase::readPowerSamples(double from, double to
         logSqliteError(lastErrorCode(), "queryPowerSamples prepare");
         return samples;
     }
+    // A 30-day range holds tens of megabytes of records: one allocation of the right size
+    // instead of a doubling series, each of whose blocks must be faulted in anew.
+    samples.reserve(countPowerSamples(from, to));
     SqliteBinder(statement.get()).real(from).real(to);
     const SqliteRowReader row(statement.get());
     while (sqlite3_step(statement.get()) == SQLITE_ROW) samples.push_back(decodePowerSample(row));
