@@ -2,7 +2,9 @@
 // size figures.
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "Models/UnixTime.h"
@@ -239,7 +241,7 @@ PelmoxDatabase::DatabaseInfo PelmoxDatabase::databaseInfo() {
     if (!file_.empty()) {
         std::error_code error;
         const auto size = std::filesystem::file_size(file_, error);
-        if (!error && size <= static_cast<std::uintmax_t>(INT64_MAX)) {
+        if (!error && size <= static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
             info.bytes = static_cast<std::int64_t>(size);
         }
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "Models/LocalCalendar.h"
 #include "Models/UnixTime.h"
@@ -53,6 +55,11 @@ double wallFloor(const PowerSample& sample, double sum) {
     return std::isnan(sum) ? 0 : std::max(sum, 0.0);
 }
 
+std::int32_t thermalStateColumn(std::int64_t state) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(state, Limits::min(), Limits::max()));
+}
+
 double nonNegative(double value) { return std::isnan(value) || value < 0 ? 0 : value; }
 
 }  // namespace
@@ -74,8 +81,7 @@ void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
             .optionalReal(vetted.systemLoadW)
             .optionalReal(vetted.powerInW)
             .optionalReal(vetted.wallPowerW)
-            .integer32(static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                vetted.thermalState, INT32_MIN, INT32_MAX)))
+            .integer32(thermalStateColumn(vetted.thermalState))
             .flag(vetted.isCharging)
             .flag(vetted.externalConnected)
             .optionalReal(vetted.temperatureC)
