@@ -15,6 +15,12 @@ ChargeGatePolicy::Action ChargeGatePolicy::action(std::int64_t target, std::opti
     return Action::hold;
 }
 
+bool ChargeGatePolicy::shouldPauseBeforeSleep(std::int64_t target, std::optional<bool> externalConnected,
+                                              bool wasForceDischarging) {
+    if (target < 20 || target > 99) return false;
+    return externalConnected == true || wasForceDischarging;
+}
+
 std::string_view ChargeGatePolicy::name(Action action) {
     switch (action) {
         case Action::returnToSystem: return "returnToSystem";

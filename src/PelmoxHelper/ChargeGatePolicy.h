@@ -24,6 +24,11 @@ struct ChargeGatePolicy {
     static Action action(std::int64_t target, std::optional<std::int64_t> capacity, std::int64_t sailingBand,
                          std::optional<bool> externalConnected);
 
+    // Before sleep: pause charging when the target is 20...99 and the adapter is connected
+    // (unknown counts as not) or a discharge was just stopped. 100 never pauses.
+    static bool shouldPauseBeforeSleep(std::int64_t target, std::optional<bool> externalConnected,
+                                       bool wasForceDischarging);
+
     static std::string_view name(Action action);
 };
 

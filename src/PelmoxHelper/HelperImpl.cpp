@@ -43,6 +43,7 @@ HelperState bootState(HelperState stored, std::optional<std::string> version) {
 
 std::shared_ptr<HelperImpl> HelperImpl::create(Dependencies dependencies) {
     requireDependencies(dependencies);
+    auto powerEvents = dependencies.powerEvents;
     auto helper = std::make_shared<HelperImpl>(Passkey{}, std::move(dependencies));
     const MonotonicTime start = helper->clock_->monotonicNow();
     helper->smcQueue_.sync([&] {
@@ -55,6 +56,18 @@ std::shared_ptr<HelperImpl> HelperImpl::create(Dependencies dependencies) {
         if (auto self = weak.lock()) self->recoverFromCrash();
     });
     helper->noClientSince(start);
+    if (powerEvents) {
+        std::weak_ptr<HelperImpl> observed = helper;
+        helper->powerObserver_ = std::make_unique<SystemPowerObserver>(
+            std::move(powerEvents),
+            [observed] {
+                if (auto self = observed.lock()) self->flushPreSleepPause();
+            },
+            [observed] {
+                if (auto self = observed.lock()) self->evaluateOnWake();
+            });
+        helper->powerObserver_->start();
+    }
     return helper;
 }
 
@@ -68,6 +81,7 @@ HelperImpl::HelperImpl(Passkey, Dependencies d)
       clamshellSleep_(d.sleepSetting),
       registry_(std::move(d.registry)),
       powerSources_(std::move(d.powerSources)),
+      lidState_(std::move(d.lidState)),
       exitProcess_(d.exitProcess ? std::move(d.exitProcess) : exitWithoutStaticDestructors),
       processID_(d.processID != 0 ? d.processID : static_cast<std::int32_t>(::getpid())),
       clientReleaseDelay_(d.clientReleaseDelay),

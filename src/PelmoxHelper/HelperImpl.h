@@ -20,8 +20,11 @@
 #include "PelmoxHelper/IOPMAssertionManager.h"
 #include "PelmoxHelper/PowerUIChargeBackend.h"
 #include "PelmoxHelper/SMCWriter.h"
+#include "PelmoxHelper/SystemPowerObserver.h"
 #include "Platform/Clock.h"
+#include "Platform/LidState.h"
 #include "Platform/Logger.h"
+#include "Platform/PowerEvents.h"
 #include "Platform/PowerAssertions.h"
 #include "Platform/PowerSources.h"
 #include "Platform/Registry.h"
@@ -63,6 +66,29 @@ public:
     static constexpr std::chrono::seconds pollingInterval{5};
     static constexpr std::chrono::seconds clientReleaseDelay{30};
     static constexpr std::chrono::milliseconds shutdownTimeout{500};
+    static constexpr std::chrono::milliseconds preSleepTimeout{100};
+    static constexpr std::chrono::seconds clamshellMaxDuration{3600};
+    static constexpr std::int64_t clamshellThermalCapCelsius = 45;
+    static constexpr std::int64_t dischargeReboundPoints = 3;
+    static constexpr std::int64_t maxUnreadableTicks = 3;
+    static constexpr std::int64_t topOffTickLimit = 1440;  // two hours of 5 s ticks
+
+    // Why a discharge stopped by itself; the name is what the stop log line prints.
+    enum class DischargeStopReason {
+        floorReached,
+        targetReached,
+        lidClosed,
+        systemWillSleep,
+        clamshellTimeout,
+        clamshellOverheated,
+        clamshellDisarmed,
+        chargeInhibitLost,
+    };
+    static std::string_view reasonName(DischargeStopReason reason);
+    // The user-facing sentence stored in lastDischargeAbortReason.
+    static std::string bannerCopy(DischargeStopReason reason);
+    // 30 % with the lid closed, 20 % with it open.
+    static std::int64_t effectiveDischargeFloorPercent(bool lidClosed);
 
     using CallerIdentity = HelperCallerIdentity;
 
@@ -76,6 +102,8 @@ public:
         std::shared_ptr<SleepSetting> sleepSetting;         // required
         std::shared_ptr<Registry> registry;                 // required: the battery entry
         std::shared_ptr<PowerSources> powerSources;         // required: the battery percentage
+        std::shared_ptr<LidState> lidState;                 // null: the lid counts as open
+        std::shared_ptr<PowerEvents> powerEvents;           // null: no sleep/wake handling
         std::optional<std::string> helperVersion;           // stamped into the state at boot
         std::int32_t processID = 0;                         // 0: getpid()
         // Ends the process after shutdown. Default: flush stdio, then _exit(status).
@@ -109,7 +137,6 @@ public:
     void capabilities(const DataReply& reply);
     void setChargeLimit(std::uint8_t percent, SuccessReply reply, const CallerIdentity& caller = {});
     void clearChargeLimit(SuccessReply reply, const CallerIdentity& caller = {});
-    // Not built yet: these four answer (false, 503) from the SMC queue and change nothing.
     void forceDischarge(bool enabled, SuccessReply reply, const CallerIdentity& caller = {});
     void setClamshellKeepAwake(bool armed, SuccessReply reply, const CallerIdentity& caller = {});
     void releaseLimitUntilFullThenRestore(SuccessReply reply, const CallerIdentity& caller = {});
@@ -131,6 +158,13 @@ public:
     // No client has been connected since `start` (monotonic): unless one connects, charging is
     // returned to the system at start + 30 s. Boot calls it with its own start time.
     void noClientSince(MonotonicTime start);
+
+    // --- Sleep and wake (the power observer calls these on the main thread) ---
+    // Stops a discharge and writes the pre-sleep charging pause on the SMC queue; blocks the
+    // caller for at most 0.1 s (on the clock), finished or not.
+    void flushPreSleepPause();
+    // Restarts a running enforcement loop at once; queues its work and returns.
+    void evaluateOnWake();
 
     // --- Ending ---
     // Restores every existing charge-control key to neutral, the native limit to 100, releases
@@ -190,6 +224,35 @@ private:
     void cancelClientReleaseTimer();
     void suspendEnforcementForNoClient(bool sinceBoot);
 
+    // Force discharge (SMC queue)
+    void forceDischargeOnQueue(bool enabled, const SuccessReply& reply);
+    void startForceDischarge(const SuccessReply& reply);
+    void stopForceDischargeByUser(const SuccessReply& reply);
+    // The watchdog branch of the tick; true when it stopped the discharge.
+    void dischargeWatchdogTick(std::int64_t target);
+    std::optional<DischargeStopReason> watchdogVerdict(std::int64_t capacity, std::int64_t target);
+    void stopForceDischargeInternal(DischargeStopReason reason);
+    WriteResult writeDischargeOn(const HelperCapabilities& caps);
+    WriteResult writeDischargeOff(const HelperCapabilities& caps);
+    bool isClamshellClosed() const;
+    std::optional<std::int64_t> currentBatteryTemperatureCelsius() const;
+
+    // Clamshell keep-awake (SMC queue)
+    void armClamshellKeepAwake(const SuccessReply& reply);
+    void disarmClamshellKeepAwakeByRequest(const SuccessReply& reply);
+
+    // Top-up (SMC queue)
+    void startTopUpOnQueue(const SuccessReply& reply);
+    void scheduleTopOffRestoreLoop(std::uint64_t generation);
+    void topOffTick(std::uint64_t generation, std::int64_t restoreLimit, std::int64_t tickCount);
+    void finishTopUp(std::int64_t restoreLimit);
+    std::uint64_t currentTopOffGeneration() const;
+    void cancelTopOffRestoreTimer();
+
+    // Sleep and wake (SMC queue)
+    void preSleepOnQueue();
+    void wakeOnQueue();
+
     // Reset and shutdown (SMC queue)
     void resetAllSMCKeysOnQueue(const SuccessReply& reply);
     WriteResult writeNeutralKeys(bool logFailures);
@@ -199,7 +262,6 @@ private:
     // Queues `work` with the helper held weakly; a helper gone by then answers (false, none).
     void enqueue(SuccessReply reply, std::function<void(HelperImpl&, const SuccessReply&)> work);
     void logCommand(const std::string& command, const CallerIdentity& caller) const;
-    void replyNotYetSupported(std::string_view method, SuccessReply reply);
     CallerIdentity resolvedCaller(const CallerIdentity& caller) const;
     static HelperErrorInfo makeError(int code, std::string message);
     static HelperErrorInfo smcNSError(const SMCWriterError& error);
@@ -216,6 +278,8 @@ private:
 
     std::shared_ptr<Registry> registry_;
     std::shared_ptr<PowerSources> powerSources_;
+    std::shared_ptr<LidState> lidState_;
+    std::unique_ptr<SystemPowerObserver> powerObserver_;
     std::function<void(int)> exitProcess_;
     std::int32_t processID_ = 0;
     Duration clientReleaseDelay_;
@@ -224,11 +288,13 @@ private:
     bool clamshellKeepAwakeArmed_ = false;
     std::optional<WallTime> clamshellClosedAt_;
     std::optional<std::int64_t> dischargeMinCapacitySeen_;
+    std::int64_t consecutiveNilCapacityReads_ = 0;
     std::optional<std::string> lastEnforcementOutcome_;
     std::unique_ptr<TimerSource> pollingTimer_;
     std::optional<IOPMAssertionID> dischargeAssertionID_;
     std::int64_t activeClientCount_ = 0;
     std::unique_ptr<TimerSource> clientReleaseTimer_;
+    std::unique_ptr<TimerSource> topOffRestoreTimer_;
 
     // Each lock guards only its field, held around a copy or a small change, never two at once
     // and never across SMC or file work.

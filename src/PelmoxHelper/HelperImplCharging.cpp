@@ -91,7 +91,10 @@ void HelperImpl::pollOnce(std::int64_t target) {
         return;
     }
     // While a discharge runs, its watchdog owns the tick.
-    if (currentStateSnapshot().forceDischargeActive) return;
+    if (currentStateSnapshot().forceDischargeActive) {
+        dischargeWatchdogTick(target);
+        return;
+    }
 
     const auto capacity = currentBatteryCapacityPercent();
     const std::int64_t band = currentSailingBand();

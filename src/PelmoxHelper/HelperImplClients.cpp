@@ -38,6 +38,8 @@ void HelperImpl::clientConnectedOnQueue() {
     if (pollingTimer_) return;
     const HelperState snapshot = currentStateSnapshot();
     if (!snapshot.hasLimitSet()) return;
+    // A running top-up re-arms the loop itself when it ends.
+    if (snapshot.topUpActive) return;
     log_.notice("client connect — arming polling loop at limit={}", snapshot.chargeLimit);
     startPollingLoop(snapshot.chargeLimit);
 }
@@ -72,7 +74,8 @@ void HelperImpl::cancelClientReleaseTimer() {
 // The stored limit, band and lastWriteAt stay, so a returning client re-arms the same limit.
 void HelperImpl::suspendEnforcementForNoClient(bool sinceBoot) {
     const HelperState snapshot = currentStateSnapshot();
-    const bool enforcing = pollingTimer_ != nullptr || snapshot.forceDischargeActive;
+    // A running top-up has stopped the loop but still holds charging in its own hands.
+    const bool enforcing = pollingTimer_ != nullptr || snapshot.forceDischargeActive || snapshot.topUpActive;
     // No loop has run since boot, but the run before may have left charging paused.
     const bool leftOverFromEarlierRun = sinceBoot && snapshot.hasLimitSet();
     if (!enforcing && !leftOverFromEarlierRun) {
@@ -91,6 +94,7 @@ void HelperImpl::suspendEnforcementForNoClient(bool sinceBoot) {
     log_.notice("all clients gone — suspending enforcement, resuming normal charging (saved limit={} retained)",
                 snapshot.chargeLimit);
     bumpTopOffGeneration();
+    cancelTopOffRestoreTimer();
     stopPollingLoop();
     const HelperCapabilities caps = currentCapabilities();
     disarmClamshellKeepAwake();

@@ -68,6 +68,8 @@ void HelperFixture::boot() {
     d.sleepSetting = sleepSetting;
     d.registry = std::make_shared<SimulatedRegistry>(mac);
     d.powerSources = std::make_shared<SimulatedPowerSources>(mac);
+    d.lidState = lid;
+    d.powerEvents = powerEvents;
     d.helperVersion = "2.0.8";
     d.processID = 4242;
     d.exitProcess = [this](int status) {
@@ -104,6 +106,24 @@ void HelperFixture::setBattery(double percent, bool adapterConnected) {
         machine.battery.charge_mAh = percent / 100.0 * machine.fullCharge_mAh();
         machine.adapter.connected = adapterConnected;
     });
+}
+
+void HelperFixture::tickWith(const std::function<void(SimulatedMachine&)>& change) {
+    const Duration justBefore = std::chrono::milliseconds(1);
+    clock->advance(HelperImpl::pollingInterval - justBefore);
+    helper->smcQueue().sync([] {});
+    mac->update(change);
+    clock->advance(justBefore);
+    helper->smcQueue().sync([] {});
+    settle();
+}
+
+void HelperFixture::tickAtPercent(double percent) {
+    tickWith([percent](SimulatedMachine& m) { m.battery.charge_mAh = percent / 100.0 * m.fullCharge_mAh(); });
+}
+
+void HelperFixture::setTemperature(double celsius) {
+    mac->update([celsius](SimulatedMachine& m) { m.battery.temperature_C = celsius; });
 }
 
 void HelperFixture::storeState(const HelperState& state) {
@@ -157,6 +177,14 @@ Outcome HelperFixture::clearChargeLimit() {
 
 Outcome HelperFixture::resetAllSMCKeys() {
     return run([&](auto reply) { helper->resetAllSMCKeys(std::move(reply)); });
+}
+
+Outcome HelperFixture::forceDischarge(bool enabled) {
+    return run([&](auto reply) { helper->forceDischarge(enabled, std::move(reply)); });
+}
+
+Outcome HelperFixture::setClamshellKeepAwake(bool armed) {
+    return run([&](auto reply) { helper->setClamshellKeepAwake(armed, std::move(reply)); });
 }
 
 HelperState HelperFixture::state() {

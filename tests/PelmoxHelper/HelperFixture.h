@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "PelmoxHelper/HelperImpl.h"
+#include "Platform/Simulated/SimulatedLidState.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerAssertions.h"
+#include "Platform/Simulated/SimulatedPowerEvents.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSleepSetting.h"
@@ -48,6 +50,10 @@ public:
     void tick(int count = 1);
 
     void setBattery(double percent, bool adapterConnected = true);
+    // One enforcement period whose tick sees the machine as `change` left it: the change is
+    // made a millisecond before the tick, so the simulated battery barely moves meanwhile.
+    void tickWith(const std::function<void(SimulatedMachine&)>& change);
+    void tickAtPercent(double percent);
     void storeState(const HelperState& state);
     HelperState storedState() const;
     Bytes storedKey(const std::string& key) const;
@@ -60,6 +66,9 @@ public:
     Outcome setChargeLimit(std::uint8_t percent);
     Outcome clearChargeLimit();
     Outcome resetAllSMCKeys();
+    Outcome forceDischarge(bool enabled);
+    Outcome setClamshellKeepAwake(bool armed);
+    void setTemperature(double celsius);
     HelperState state();
 
     std::filesystem::path macDir() const { return dir / "mac"; }
@@ -73,6 +82,8 @@ public:
     std::shared_ptr<SimulatedSmartCharge> smartCharge;  // null: no native backend
     std::shared_ptr<SimulatedPowerAssertions> assertions = std::make_shared<SimulatedPowerAssertions>(clock);
     std::shared_ptr<SimulatedSleepSetting> sleepSetting;
+    std::shared_ptr<SimulatedLidState> lid = std::make_shared<SimulatedLidState>();
+    std::shared_ptr<SimulatedPowerEvents> powerEvents = std::make_shared<SimulatedPowerEvents>();
     HelperPersistence::Options persistenceOptions;
     std::atomic<int> stateFileWrites{0};
     std::atomic<int> exitCalls{0};
