@@ -92,6 +92,9 @@ public:
     // operation and step, e.g. "insertPowerSample step".
     void logSqliteError(int rc, std::string_view context);
 
+    // --- History exports: the export reader runs its windows on the queue with the connection.
+    friend class HistoryExportReader;
+
 private:
     // Construction steps, in order.
     void openDatabase(const Paths& paths);
