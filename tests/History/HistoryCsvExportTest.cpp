@@ -4,14 +4,14 @@
 #include <regex>
 #include <stop_token>
 
-#include "History/ExportTestSupport.h"
+#include "History/SeededHome.h"
 #include "Models/UnixTime.h"
 #include "Services/History/HistoryExporter.h"
 
 namespace pelmox {
 namespace {
 
-using test::ExportHome;
+using test::SeededHome;
 using test::fileText;
 using test::insertRow;
 using test::lines;
@@ -40,7 +40,7 @@ protected:
         return watts;
     }
 
-    ExportHome home;
+    SeededHome home;
     HistoryExporter::Options options = [this] {
         HistoryExporter::Options withClock;
         withClock.clock = home.clock;

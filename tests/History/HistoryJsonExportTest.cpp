@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "History/ExportTestSupport.h"
+#include "History/SeededHome.h"
 #include "Models/UnixTime.h"
 #include "Services/History/HistoryExporter.h"
 
@@ -10,7 +10,7 @@ namespace pelmox {
 namespace {
 
 using json = nlohmann::json;
-using test::ExportHome;
+using test::SeededHome;
 using test::insertRow;
 
 constexpr double kFrom = 1714521600;  // 2024-05-01T00:00:00Z
@@ -30,7 +30,7 @@ protected:
         insertRow(*home.seed, "power_samples", {{"timestamp", t}, {"wattage", watts}});
     }
 
-    ExportHome home;
+    SeededHome home;
     HistoryExporter::Options options = [this] {
         HistoryExporter::Options withClock;
         withClock.clock = home.clock;

@@ -1,4 +1,4 @@
-#include "History/ExportTestSupport.h"
+#include "History/SeededHome.h"
 
 #include <gtest/gtest.h>
 
@@ -102,17 +102,17 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-ExportHome::ExportHome() : exportDir(databaseFile().parent_path().parent_path() / "exports") {
+SeededHome::SeededHome() : exportDir(databaseFile().parent_path().parent_path() / "exports") {
     std::filesystem::create_directories(exportDir);
     reopen();
 }
 
-void ExportHome::closeAll() {
+void SeededHome::closeAll() {
     seed.reset();
     store.reset();
 }
 
-void ExportHome::reopen() {
+void SeededHome::reopen() {
     store = std::make_shared<PelmoxDatabase>(home_.paths, home_.center);
     seed = std::make_unique<SqliteFile>(databaseFile());
 }

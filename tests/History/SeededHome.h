@@ -35,12 +35,12 @@ std::vector<std::string> lines(const std::string& text);
 
 // A history store in a temporary home, held by the only strong reference, a second connection
 // for seeding, a virtual clock, and an export folder.
-class ExportHome {
+class SeededHome {
 private:
     StoreHome home_;  // first: the paths below live in it
 
 public:
-    ExportHome();
+    SeededHome();
 
     std::shared_ptr<PelmoxDatabase> store;
     std::unique_ptr<SqliteFile> seed;
