@@ -190,5 +190,27 @@ TEST_F(JsonExportTest, FileFormWritesTheSameDocumentAndFailsWithoutTouchingTheDe
     EXPECT_EQ(test::directoryNames(home.exportDir), std::vector<std::string>{"history.json"});
 }
 
+TEST_F(JsonExportTest, WindowsLargerThanAChunkArriveWhole) {
+    constexpr int kRows = 6000;  // about 5 MiB of JSON and 1.1 MiB of CSV in one window
+    home.seed->exec("BEGIN");
+    for (int i = 0; i < kRows; ++i) insertRow(*home.seed, "power_samples", test::fullPowerSample(kFrom + i, i));
+    home.seed->exec("COMMIT");
+    const std::vector series{ExportSeries::power};
+    const auto jsonFile = home.exportDir / "history.json";
+    const auto csvFile = home.exportDir / "power.csv";
+
+    exporter().exportJSON(series, at(kFrom), at(kFrom + kRows), jsonFile);
+    exporter().exportCSV(ExportSeries::power, at(kFrom), at(kFrom + kRows), csvFile);
+
+    const std::string text = exporter().exportJSON(series, at(kFrom), at(kFrom + kRows));
+    EXPECT_EQ(test::fileText(jsonFile), text);
+    const json rows = json::parse(text)["series"]["power"];
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(rows[kRows - 1]["wattage"], kRows - 1.0);
+    const auto lines = test::lines(test::fileText(csvFile));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRows) + 1);
+    EXPECT_EQ(lines.back().substr(0, 28), "2024-05-01T01:39:59Z,5999.0,");
+}
+
 }  // namespace
 }  // namespace pelmox

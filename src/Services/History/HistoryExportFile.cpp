@@ -80,4 +80,23 @@ void ExportTempFile::closeQuietly() {
     fd_ = -1;
 }
 
+bool ExportChunkBuffer::flushIfFull() noexcept {
+    if (failure_) return false;
+    if (text_.size() < kChunkBytes) return true;
+    try {
+        write_(text_);
+        text_.clear();
+        return true;
+    } catch (...) {
+        failure_ = std::current_exception();
+        return false;
+    }
+}
+
+void ExportChunkBuffer::flush() {
+    if (failure_) std::rethrow_exception(failure_);
+    write_(text_);
+    text_.clear();
+}
+
 }  // namespace pelmox

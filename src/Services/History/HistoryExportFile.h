@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace pelmox {
@@ -44,6 +48,29 @@ private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
     bool committed_ = false;
+};
+
+// Rows bound for an export, handed to `write` whenever they fill a chunk, so memory stays flat
+// however many rows a window holds. Owned by one export: used by the exporting thread and, inside
+// its window jobs, on the database queue, never by both at once.
+class ExportChunkBuffer {
+public:
+    static constexpr std::size_t kChunkBytes = 1 << 20;
+
+    explicit ExportChunkBuffer(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
+
+    std::string& text() { return text_; }
+
+    // For row handlers: writes the text out once it holds a chunk. False when a write failed;
+    // the failure is kept for flush() and the reader should stop.
+    bool flushIfFull() noexcept;
+    // Writes what is left, or rethrows the failure kept by flushIfFull().
+    void flush();
+
+private:
+    std::function<void(std::string_view)> write_;
+    std::string text_;
+    std::exception_ptr failure_;
 };
 
 }  // namespace pelmox

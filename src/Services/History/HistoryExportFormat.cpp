@@ -139,10 +139,12 @@ void appendRealText(std::string& out, double value) {
         rest.remove_prefix(1);
     }
     const std::size_t e = rest.find('e');
-    std::string digits;
+    std::array<char, 32> digitBuffer{};  // at most 17 significant digits
+    std::size_t digitCount = 0;
     for (char c : rest.substr(0, e)) {
-        if (c != '.') digits += c;
+        if (c != '.' && digitCount < digitBuffer.size()) digitBuffer[digitCount++] = c;
     }
+    const std::string_view digits(digitBuffer.data(), digitCount);
     int exponent = 0;
     std::string_view exponentText = rest.substr(e + 1);
     if (!exponentText.empty() && exponentText.front() == '+') exponentText.remove_prefix(1);

@@ -30,20 +30,20 @@ void HistoryExporter::exportCSV(ExportSeries series, WallTime from, WallTime to,
     }
     file->write(text);
 
+    ExportChunkBuffer rows([&](std::string_view chunk) { file->write(chunk); });
     ExportWindowSequence windows(unixSeconds(from), unixSeconds(to));
     while (const auto window = windows.next()) {
         if (cancel.stop_requested()) throw ExportCancelled();
-        text.clear();  // keeps its capacity: about one day of rows
         const auto status = reader_.read(query, *window, "exportCSV", [&](sqlite3_stmt* statement) {
-            text += '\n';
-            appendCsvRow(text, statement, query);
-            return true;
+            rows.text() += '\n';
+            appendCsvRow(rows.text(), statement, query);
+            return rows.flushIfFull();
         });
+        rows.flush();  // a failed write is thrown first: it is what stopped the window
         // Rows missing from a file that looks complete would go unnoticed: fail instead.
         if (status != ExportWindowStatus::complete) {
             throw ExportFailure(std::string("exportCSV ") + query.tableName());
         }
-        file->write(text);
         if (options_.afterWindow) options_.afterWindow(*window);
     }
     file->commit(url);

@@ -123,7 +123,8 @@ void HistoryExporter::writeJSONSeries(ExportSeries series, double from, double t
     const std::size_t cap = options_.jsonRowCap;
     std::size_t rows = 0;
     bool truncated = false;
-    std::string text;
+    ExportChunkBuffer buffer([&](std::string_view chunk) { sink.write(chunk); });
+    std::string& text = buffer.text();
     ExportWindowSequence windows(from, to);
     while (const auto window = windows.next()) {
         if (rows >= cap) {
@@ -134,15 +135,16 @@ void HistoryExporter::writeJSONSeries(ExportSeries series, double from, double t
             if (truncated) break;
             continue;
         }
-        text.clear();
+        bool capReached = false;
         const auto status = reader_.read(query, *window, "exportJSON", [&](sqlite3_stmt* statement) {
             text += rows > 0 ? ",\n" : "\n";
             rowWriter.append(text, statement);
-            return ++rows < cap;
+            capReached = ++rows >= cap;
+            return buffer.flushIfFull() && !capReached;
         });
-        sink.write(text);
+        buffer.flush();  // a failed write is thrown first: it is what stopped the window
         if (options_.afterWindow) options_.afterWindow(*window);
-        if (status == ExportWindowStatus::moreRows) {
+        if (status == ExportWindowStatus::moreRows && capReached) {
             truncated = true;
             break;
         }
