@@ -38,8 +38,8 @@ public:
 
 // Turns stored history into files for the user: one JSON document holding any choice of
 // series, or one CSV file per series. Ranges are read in windows of one day, each a short
-// synchronous job on the store's queue, and written before the next is read, so memory stays
-// at about one day of rows whatever the range.
+// synchronous job on the store's queue, so recording runs between them; rows go to the file in
+// chunks of about 1 MiB, so a file export's memory does not grow with the number of rows.
 //
 // Holds the store weakly. Call from any thread but the database queue; one export per call,
 // nothing shared between calls. Times are seconds since 1970; `from` and `to` are inclusive.
