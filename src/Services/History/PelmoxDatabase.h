@@ -192,6 +192,9 @@ public:
     // operation and step, e.g. "insertPowerSample step".
     void logSqliteError(int rc, std::string_view context);
 
+    // --- History exports: the export reader runs its windows on the queue with the connection.
+    friend class HistoryExportReader;
+
     // Recording, queries, battery epochs, collection intervals and coverage.
     //
     // Writes return at once; their work runs later on the database queue, in call order, and
