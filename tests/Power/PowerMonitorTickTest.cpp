@@ -61,7 +61,7 @@ TEST_F(PowerMonitorTickTest, FallbackIsAskedFromTheThirdConsecutiveFailure) {
     for (int i = 0; i < 3; ++i) tick();
     EXPECT_EQ(fallback->calls(), 1);
     ASSERT_EQ(states.size(), 1u);
-    EXPECT_DOUBLE_EQ(states.back().smoothedWattage, backup.rawWattage()) << "the fallback's reading";
+    EXPECT_EQ(states.back().instantAmperage_mA, backup.instantAmperage_mA) << "the fallback's reading";
     EXPECT_EQ(logs.count(LogLevel::notice, "primary provider failed for 3 ticks — engaging IOPS fallback"), 1u);
 
     tick();
