@@ -146,7 +146,7 @@ TEST_F(SimulatedMacPowerTest, EditedMachineFileIsPickedUpAndAnnounced) {
     auto subscription = sources->observeChanges([&] { ++changes; });
     auto document = machineFile();
     document["adapter"]["connected"] = false;
-    document["usbDevices"] = json::array({{{"name", "Keyboard"}}});
+    document["thermalSensors"] = json::array({{{"name", "Keyboard"}}});
     document["battery"]["futureKey"] = 7;
     writeMachineFile(document);
     clock->advance(1s);
@@ -155,7 +155,7 @@ TEST_F(SimulatedMacPowerTest, EditedMachineFileIsPickedUpAndAnnounced) {
 
     mac->update([](SimulatedMachine& m) { m.loadWatts = 20; });
     const auto rewritten = machineFile();
-    EXPECT_EQ(rewritten["usbDevices"][0]["name"], "Keyboard") << "keys of later versions survive";
+    EXPECT_EQ(rewritten["thermalSensors"][0]["name"], "Keyboard") << "keys of later versions survive";
     EXPECT_EQ(rewritten["battery"]["futureKey"], 7);
     EXPECT_EQ(rewritten["loadWatts"], 20.0);
 

@@ -15,10 +15,16 @@
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
+#include "Platform/Simulated/SimulatedSystemInfo.h"
 #include "Power/BatteryDiagnosticsBuilder.h"
 #include "Power/IOKitPowerProvider.h"
 #include "Power/IOPSFallbackProvider.h"
+#include "Models/TopologyBuilder.h"
 #include "ProbeJson.h"
+#include "Services/BluetoothBatteryService.h"
+#include "Services/MacModelService.h"
+#include "Services/USBDeviceService.h"
+#include "Services/WirelessHIDService.h"
 
 namespace pelmox::probe {
 namespace {
@@ -77,6 +83,24 @@ int snapshotVerb(const Options& options, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// The device tree as the popover builds it: the three device lists, the battery map and the
+// detected model, consolidated.
+int devicesVerb(const Options& options, std::ostream& out, std::ostream& /*err*/) {
+    Machine machine(options);
+    MacModelService models(std::make_shared<SimulatedSystemInfo>(machine.mac), machine.powerSources);
+    const auto usb = USBDeviceService(machine.registry, machine.clock).fetch();
+    const auto wireless = WirelessHIDService(machine.registry, machine.clock).fetch();
+    const auto batteries = BluetoothBatteryService(machine.registry, machine.clock).batteryByName();
+    const auto topology = TopologyBuilder::build(usb, models.current(), batteries, wireless);
+    nlohmann::ordered_json result{
+        {"simulatedMacDir", options.simDir.string()},
+        {"macModel", macModelJson(topology.macModel, models.chipName(), models.hasBattery())},
+        {"topology", toJson(topology)},
+    };
+    out << result.dump(2) << "\n";
+    return 0;
+}
+
 struct Verb {
     std::string_view name;
     std::string_view summary;
@@ -87,6 +111,7 @@ const std::vector<Verb>& verbs() {
     static const std::vector<Verb> table{
         {"snapshot", "print the present power reading, its phase and the battery diagnostics as JSON",
          snapshotVerb},
+        {"devices", "print the consolidated tree of ports and attached devices as JSON", devicesVerb},
     };
     return table;
 }

@@ -125,6 +125,26 @@ json lifetimeJson(const LifetimeStats& l) {
     };
 }
 
+json nodeJson(const DeviceNode& n) {
+    json children = json::array();
+    for (const auto& child : n.children) children.push_back(nodeJson(child));
+    return json{
+        {"id", n.id},
+        {"name", n.name},
+        {"deviceType", std::string(rawValue(n.deviceType))},
+        {"speed", std::string(caseName(n.speed))},
+        {"linkSpeed_bps", optional(n.linkSpeed_bps)},
+        {"powerDraw_mA", optional(n.powerDraw_mA)},
+        {"powerMax_mA", optional(n.powerMax_mA)},
+        {"vendorName", optional(n.vendorName)},
+        {"locationID", optional(n.locationID)},
+        {"batteryLevel", optional(n.batteryLevel)},
+        {"isWireless", n.isWireless},
+        {"iconHint", optional(n.iconHint)},
+        {"children", std::move(children)},
+    };
+}
+
 }  // namespace
 
 std::string isoTime(WallTime time) {
@@ -178,6 +198,36 @@ json toJson(const BatteryDiagnostics& d) {
 
 json phaseJson(PowerPhase phase) {
     return json{{"case", std::string(caseName(phase))}, {"label", std::string(label(phase))}};
+}
+
+}  // namespace pelmox::probe
+
+namespace pelmox::probe {
+
+json toJson(const DeviceTopology& topology) {
+    json ports = json::array();
+    for (const auto& port : topology.ports) {
+        json devices = json::array();
+        for (const auto& node : port.devices) devices.push_back(nodeJson(node));
+        ports.push_back({{"id", port.id}, {"label", port.label}, {"devices", std::move(devices)}});
+    }
+    json wireless = json::array();
+    for (const auto& node : topology.wirelessDevices) wireless.push_back(nodeJson(node));
+    return json{{"ports", std::move(ports)}, {"wirelessDevices", std::move(wireless)}};
+}
+
+json macModelJson(MacModel model, const std::string& chipName, bool hasBattery) {
+    const auto& layout = portLayout(model);
+    return json{
+        {"case", std::string(caseName(model))},
+        {"displayName", std::string(displayName(model))},
+        {"maxLoadW", optional(maxLoadW(model))},
+        {"isLaptop", isLaptop(model)},
+        {"chipName", chipName},
+        {"hasBattery", hasBattery},
+        {"chargingPortSide", std::string(caseName(layout.chargingPortSide()))},
+        {"chargingPortPosition", layout.chargingPortPosition()},
+    };
 }
 
 }  // namespace pelmox::probe

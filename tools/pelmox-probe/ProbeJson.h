@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Models/BatteryDiagnostics.h"
+#include "Models/DeviceTopology.h"
 #include "Models/PowerPhase.h"
 #include "Models/PowerSnapshot.h"
 
@@ -14,5 +15,7 @@ nlohmann::ordered_json toJson(const PowerSnapshot& snapshot);
 nlohmann::ordered_json toJson(const BatteryDiagnostics& diagnostics);
 nlohmann::ordered_json phaseJson(PowerPhase phase);
 std::string isoTime(WallTime time);
+nlohmann::ordered_json toJson(const DeviceTopology& topology);
+nlohmann::ordered_json macModelJson(MacModel model, const std::string& chipName, bool hasBattery);
 
 }  // namespace pelmox::probe

@@ -5,70 +5,16 @@
 #include <stdexcept>
 
 #include "Platform/NumericConversion.h"
+#include "Platform/Simulated/SimulatedMachineFields.h"
+#include "Platform/Simulated/SimulatedPeripherals.h"
 
 namespace pelmox {
 namespace {
 
 using nlohmann::json;
+using FieldReader = MachineFieldReader;
 
-// Reads the known keys of one JSON object; missing keys keep the caller's default, a key of the
-// wrong kind throws with its full path.
-class FieldReader {
-public:
-    FieldReader(const json& object, std::string path) : object_(object), path_(std::move(path)) {}
-
-    static FieldReader child(const FieldReader& parent, const char* key) {
-        static const json empty = json::object();
-        const json* value = parent.find(key);
-        if (value != nullptr && !value->is_object()) parent.fail(key, "an object");
-        return FieldReader(value ? *value : empty, parent.path_ + key + ".");
-    }
-
-    void read(const char* key, bool& out) const {
-        const json* v = find(key);
-        if (v == nullptr) return;
-        if (!v->is_boolean()) fail(key, "true or false");
-        out = v->get<bool>();
-    }
-    void read(const char* key, std::int64_t& out) const {
-        const json* v = find(key);
-        if (v == nullptr) return;
-        if (!v->is_number_integer()) fail(key, "an integer");
-        out = v->get<std::int64_t>();
-    }
-    void read(const char* key, double& out) const {
-        const json* v = find(key);
-        if (v == nullptr) return;
-        if (!v->is_number() || !std::isfinite(v->get<double>())) fail(key, "a finite number");
-        out = v->get<double>();
-    }
-    void read(const char* key, std::string& out) const {
-        const json* v = find(key);
-        if (v == nullptr) return;
-        if (!v->is_string()) fail(key, "a string");
-        out = v->get<std::string>();
-    }
-
-    const json* find(const char* key) const {
-        if (!object_.is_object()) return nullptr;
-        auto it = object_.find(key);
-        return it == object_.end() ? nullptr : &*it;
-    }
-
-    [[noreturn]] void fail(const std::string& key, const char* expected) const {
-        throw std::invalid_argument("machine file: \"" + path_ + key + "\" must be " + expected);
-    }
-
-    const std::string& path() const { return path_; }
-
-private:
-    const json& object_;
-    std::string path_;
-};
-
-void require(bool condition, const std::string& message) {
-    if (!condition) throw std::invalid_argument("machine file: " + message);
-}
+void require(bool condition, const std::string& message) { MachineFieldReader::require(condition, message); }
 
 std::vector<SimulatedPort> readPorts(const FieldReader& root, std::vector<SimulatedPort> ports) {
     const json* list = root.find("ports");
@@ -177,6 +123,7 @@ SimulatedMachine SimulatedMachine::defaults(WallTime now) {
     SimulatedMachine machine;
     machine.updatedAt = now;
     machine.battery.socDay = utcDay(now);
+    machine.peripherals = SimulatedPeripherals::defaults();
     return machine;
 }
 
@@ -193,11 +140,13 @@ SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) 
     machine.updatedAt = wallTimeFromSeconds(updatedAt);
     root.read("modelIdentifier", machine.modelIdentifier);
     root.read("chip", machine.chip);
+    root.read("modelName", machine.modelName);
     root.read("loadWatts", machine.loadWatts);
     require(machine.loadWatts >= 0 && machine.loadWatts <= 1000, "\"loadWatts\" must lie in 0...1000");
     machine.ports = readPorts(root, machine.ports);
     readAdapter(FieldReader::child(root, "adapter"), machine.adapter, machine.ports.size());
     readBattery(FieldReader::child(root, "battery"), machine.battery);
+    machine.peripherals = SimulatedPeripherals::fromJson(root, machine.ports, std::move(machine.peripherals));
     machine.source = document;
     return machine;
 }
@@ -208,6 +157,7 @@ json SimulatedMachine::toJson() const {
     out["updatedAt"] = secondsSinceEpoch(updatedAt);
     out["modelIdentifier"] = modelIdentifier;
     out["chip"] = chip;
+    out["modelName"] = modelName;
     out["loadWatts"] = loadWatts;
     out["ports"] = portsJson(ports, out.contains("ports") ? out["ports"] : json());
     json& a = objectAt(out, "adapter");
@@ -241,6 +191,7 @@ json SimulatedMachine::toJson() const {
     l["maxTemperature_C"] = battery.lifetime.maxTemperature_C;
     l["minPackVoltage_mV"] = battery.lifetime.minPackVoltage_mV;
     l["maxPackVoltage_mV"] = battery.lifetime.maxPackVoltage_mV;
+    peripherals.writeJson(out);
     return out;
 }
 

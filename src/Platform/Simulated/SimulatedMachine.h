@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Clock.h"
+#include "Platform/Simulated/SimulatedPeripherals.h"
 
 namespace pelmox {
 
@@ -72,21 +73,24 @@ struct SimulatedBatteryState {
 
 // The machine file of the simulated Mac: what the machine is and its state at `updatedAt`.
 // Keys this version does not know are kept and written back unchanged, so later versions can
-// add device lists, SMC figures or thermal data to the same file.
+// add SMC figures or thermal data to the same file.
 struct SimulatedMachine {
     static constexpr std::int64_t currentFormatVersion = 1;
 
     WallTime updatedAt{};
     std::string modelIdentifier = "Mac15,9";
     std::string chip = "Apple M3 Max";
+    std::string modelName = "MacBook Pro";  // what the system profiler calls the model
     double loadWatts = 14;  // what the system draws, W
     std::vector<SimulatedPort> ports{{"MagSafe 3", false}, {"USB-C", true}, {"USB-C", true}, {"USB-C", true}};
     SimulatedAdapter adapter;
     SimulatedBatteryState battery;
+    SimulatedPeripherals peripherals;  // the built-in devices come with defaults(), not here
     // The document this machine was read from; toJson() writes the known keys over it.
     nlohmann::json source = nlohmann::json::object();
 
-    // The built-in machine: an Apple-silicon laptop at about 60 % on a 96 W USB-C adapter.
+    // The built-in machine: an Apple-silicon laptop at about 60 % on a 96 W USB-C adapter, with a
+    // dock, a display and a drive on port 3 and a Bluetooth keyboard and mouse.
     static SimulatedMachine defaults(WallTime now);
 
     // Missing keys take the defaults (a missing "updatedAt" means `now`); a key of the wrong

@@ -1,6 +1,7 @@
 #include "Platform/Simulated/SimulatedRegistry.h"
 
 #include "Platform/Simulated/SimulatedBatteryEntry.h"
+#include "Platform/Simulated/SimulatedPeripheralEntries.h"
 
 namespace pelmox {
 namespace {
@@ -53,6 +54,7 @@ RegistryTree SimulatedRegistry::buildTree(const SimulatedMac::Now& now) {
     RegistryTree tree;
     addBattery(tree, now);
     addPorts(tree, now);
+    SimulatedPeripheralEntries::add(tree, now.machine.peripherals);
     return tree;
 }
 

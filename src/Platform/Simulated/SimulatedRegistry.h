@@ -10,7 +10,8 @@ namespace pelmox {
 
 // The simulated Mac's device registry: the battery entry with its pack and banks, the port
 // controllers ("AppleHPMInterfaceType10" for USB-C, "AppleHPMInterfaceType11" for MagSafe) and
-// a Thunderbolt port for every Thunderbolt-capable USB-C port. Every call reads the machine as
+// a Thunderbolt port for every Thunderbolt-capable USB-C port, then the attached USB, Bluetooth
+// input and accessory-battery entries (SimulatedPeripheralEntries). Every call reads the machine as
 // it is at that moment. Entries are added in a fixed order, so identifiers stay the same while
 // the machine's layout does.
 class SimulatedRegistry final : public Registry {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelmox {
+
+// `text` with the ASCII letters A–Z lowered; every other byte (UTF-8 sequences included) is kept.
+std::string asciiLowercased(std::string_view text);
+
+// Whether `text` contains `part` (a plain byte substring test).
+inline bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// Orders names for lists the user reads: by their lowercased bytes, so "keyboard" comes before
+// "Mouse". A strict weak ordering.
+bool caseInsensitiveLess(std::string_view a, std::string_view b);
+
+}  // namespace pelmox

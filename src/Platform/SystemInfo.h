@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Clock.h"
+
+namespace pelmox {
+
+// What one run of the system profiler gave.
+struct SystemProfilerRun {
+    enum class Outcome {
+        exited,        // the tool ran and exited; `exitStatus` and `output` are set
+        launchFailed,  // the tool could not be started; `failure` describes why
+        timedOut,      // the tool did not exit within the deadline and was terminated
+    };
+    Outcome outcome = Outcome::launchFailed;
+    int exitStatus = 0;
+    std::string output;   // standard output, raw bytes (standard error is discarded)
+    std::string failure;  // description of a failed launch
+};
+
+// System facts that come from sysctl and the system profiler. Our stand-in for
+// `sysctlbyname` and "/usr/sbin/system_profiler". Implementations are safe from any thread.
+class SystemInfo {
+public:
+    virtual ~SystemInfo() = default;
+
+    // The string value of a sysctl such as "hw.model" or "machdep.cpu.brand_string", without
+    // its terminating NUL; "" when the value is empty, no value when the name is unknown.
+    virtual std::optional<std::string> sysctlString(std::string_view name) const = 0;
+
+    // Runs the system profiler with `arguments` (for example "SPHardwareDataType",
+    // "-detailLevel", "mini") and waits at most `timeout` for it to exit. Blocks the caller.
+    virtual SystemProfilerRun runSystemProfiler(const std::vector<std::string>& arguments,
+                                                Duration timeout) const = 0;
+};
+
+}  // namespace pelmox
