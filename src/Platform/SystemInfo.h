@@ -22,18 +22,31 @@ struct SystemProfilerRun {
     std::string failure;  // description of a failed launch
 };
 
-// System facts that come from sysctl and the system profiler. Our stand-in for
-// `sysctlbyname` and "/usr/sbin/system_profiler". Implementations are safe from any thread.
+// The operating system's version, as the process information reports it.
+struct OperatingSystemVersion {
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+
+    bool operator==(const OperatingSystemVersion&) const = default;
+};
+
+// System facts: the operating system's version, sysctl values and the system profiler. Our
+// stand-in for the process information, `sysctlbyname` and "/usr/sbin/system_profiler".
+// Implementations are safe from any thread.
 class SystemInfo {
-public:
+  public:
     virtual ~SystemInfo() = default;
+
+    virtual OperatingSystemVersion operatingSystemVersion() const = 0;
 
     // The string value of a sysctl such as "hw.model" or "machdep.cpu.brand_string", without
     // its terminating NUL; "" when the value is empty, no value when the name is unknown.
     virtual std::optional<std::string> sysctlString(std::string_view name) const = 0;
 
-    // Runs the system profiler with `arguments` (for example "SPHardwareDataType",
-    // "-detailLevel", "mini") and waits at most `timeout` for it to exit. Blocks the caller.
+    // Runs the system profiler with `arguments` (for example "SPPowerDataType", "-xml", or
+    // "SPHardwareDataType", "-detailLevel", "mini") and waits at most `timeout` for it to exit.
+    // Blocks the caller.
     virtual SystemProfilerRun runSystemProfiler(const std::vector<std::string>& arguments,
                                                 Duration timeout) const = 0;
 };

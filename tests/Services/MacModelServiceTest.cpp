@@ -16,6 +16,7 @@ using Outcome = SystemProfilerRun::Outcome;
 
 class FakeSystemInfo final : public SystemInfo {
 public:
+    OperatingSystemVersion operatingSystemVersion() const override { return {14, 5, 0}; }
     std::optional<std::string> sysctlString(std::string_view name) const override {
         auto found = values.find(std::string(name));
         if (found == values.end()) return std::nullopt;

@@ -10,12 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "Models/ComponentPowerValidator.h"
 #include "Models/PowerPhase.h"
 #include "Platform/Paths.h"
+#include "Platform/PumpedMainQueue.h"
+#include "Platform/Simulated/SimulatedEnergyCounters.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedPowerRails.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedThermalSource.h"
 #include "Power/BatteryDiagnosticsBuilder.h"
 #include "Power/IOKitPowerProvider.h"
 #include "Power/IOPSFallbackProvider.h"
@@ -25,6 +31,10 @@
 #include "Services/MacModelService.h"
 #include "Services/USBDeviceService.h"
 #include "Services/WirelessHIDService.h"
+#include "Services/IOReportPowerProvider.h"
+#include "Services/MacOSBatteryHealthProvider.h"
+#include "Services/SMCPowerRailReader.h"
+#include "Services/ThermalMonitor.h"
 
 namespace pelmox::probe {
 namespace {
@@ -101,6 +111,74 @@ int devicesVerb(const Options& options, std::ostream& out, std::ostream& /*err*/
     return 0;
 }
 
+// One component sample as the power monitor takes it (0.05 s apart), with its validation
+// against the system's load.
+int componentsVerb(const Options& options, std::ostream& out, std::ostream&) {
+    Machine machine(options);
+    const SimulatedSystemInfo systemInfo(machine.mac);
+    const int osMajor = systemInfo.operatingSystemVersion().major;
+    IOReportPowerProvider provider(SimulatedEnergyCounters::loader(machine.mac), machine.clock, osMajor);
+    const auto sample = provider.isAvailable() ? provider.sample(0.05) : std::nullopt;
+    const auto validation = ComponentPowerValidator::validate(sample, machine.mac->current().battery.systemLoad_W);
+    nlohmann::ordered_json result{
+        {"simulatedMacDir", options.simDir.string()},
+        {"available", provider.isAvailable()},
+        {"osMajorVersion", osMajor},
+        {"sample", sample ? toJson(*sample) : nlohmann::ordered_json(nullptr)},
+        {"quality", std::string(rawValue(validation.quality))},
+        {"rejectionReason", validation.rejectionReason ? nlohmann::ordered_json(*validation.rejectionReason)
+                                                       : nlohmann::ordered_json(nullptr)},
+    };
+    out << result.dump(2) << "\n";
+    return 0;
+}
+
+// The SMC power rails, read as the power monitor reads them.
+int railsVerb(const Options& options, std::ostream& out, std::ostream&) {
+    Machine machine(options);
+    auto smc = std::make_shared<SimulatedSmcConnection>(options.simDir);
+    SimulatedPowerRails::attach(*smc, machine.mac);
+    SMCPowerRailReader reader(smc);
+    const auto rails = reader.sample();
+    nlohmann::ordered_json result{
+        {"simulatedMacDir", options.simDir.string()},
+        {"available", reader.isAvailable()},
+        {"availableKeys", reader.availableKeys()},
+        {"rails", rails ? toJson(*rails) : nlohmann::ordered_json(nullptr)},
+    };
+    out << result.dump(2) << "\n";
+    return 0;
+}
+
+// The thermal state as the monitor keeps it.
+int thermalVerb(const Options& options, std::ostream& out, std::ostream&) {
+    Machine machine(options);
+    auto source = SimulatedThermalSource::create(machine.mac);
+    auto monitor = ThermalMonitor::create(source, std::make_shared<PumpedMainQueue>());
+    const ThermalState state = monitor->currentState();
+    nlohmann::ordered_json result{
+        {"simulatedMacDir", options.simDir.string()},
+        {"state", std::string(rawValue(state))},
+        {"displayText", ThermalMonitor::displayText(state)},
+        {"pressureLevel", SimulatedThermalSource::pressureLevel(state)},
+    };
+    out << result.dump(2) << "\n";
+    return 0;
+}
+
+// The battery's maximum capacity as the system profiler reports it.
+int healthVerb(const Options& options, std::ostream& out, std::ostream&) {
+    Machine machine(options);
+    const SimulatedSystemInfo systemInfo(machine.mac);
+    const auto percent = MacOSBatteryHealthProvider::queryMaximumCapacityPercent(systemInfo);
+    nlohmann::ordered_json result{
+        {"simulatedMacDir", options.simDir.string()},
+        {"maxCapacityPercent", percent ? nlohmann::ordered_json(*percent) : nlohmann::ordered_json(nullptr)},
+    };
+    out << result.dump(2) << "\n";
+    return 0;
+}
+
 struct Verb {
     std::string_view name;
     std::string_view summary;
@@ -112,6 +190,10 @@ const std::vector<Verb>& verbs() {
         {"snapshot", "print the present power reading, its phase and the battery diagnostics as JSON",
          snapshotVerb},
         {"devices", "print the consolidated tree of ports and attached devices as JSON", devicesVerb},
+        {"components", "print one per-component power sample from the energy counters as JSON", componentsVerb},
+        {"rails", "print the SMC power rails as JSON", railsVerb},
+        {"thermal", "print the thermal state as JSON", thermalVerb},
+        {"health", "print the battery's maximum capacity as the system profiler reports it, as JSON", healthVerb},
     };
     return table;
 }

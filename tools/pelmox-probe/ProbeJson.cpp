@@ -196,6 +196,25 @@ json toJson(const BatteryDiagnostics& d) {
     return out;
 }
 
+json toJson(const ComponentPower& p) {
+    return json{{"ecpuWatts", p.ecpuWatts},
+                {"pcpuWatts", p.pcpuWatts},
+                {"gpuWatts", p.gpuWatts},
+                {"aneWatts", p.aneWatts},
+                {"dramWatts", p.dramWatts},
+                {"cpuAndMemoryAvailable", p.cpuAndMemoryAvailable},
+                {"totalWatts", p.totalWatts()}};
+}
+
+json toJson(const SystemPowerRails& r) {
+    return json{{"systemTotalWatts", optional(r.systemTotalWatts)},
+                {"batteryWatts", optional(r.batteryWatts)},
+                {"dcInWatts", optional(r.dcInWatts)},
+                {"thunderboltLeftWatts", optional(r.thunderboltLeftWatts)},
+                {"thunderboltRightWatts", optional(r.thunderboltRightWatts)},
+                {"pdBrightnessWatts", optional(r.pdBrightnessWatts)}};
+}
+
 json phaseJson(PowerPhase phase) {
     return json{{"case", std::string(caseName(phase))}, {"label", std::string(label(phase))}};
 }

@@ -4,6 +4,7 @@
 
 #include "Models/BatteryDiagnostics.h"
 #include "Models/DeviceTopology.h"
+#include "Models/ComponentPower.h"
 #include "Models/PowerPhase.h"
 #include "Models/PowerSnapshot.h"
 
@@ -13,6 +14,8 @@ namespace pelmox::probe {
 // record's order, absent values as null, instants as ISO-8601 UTC text.
 nlohmann::ordered_json toJson(const PowerSnapshot& snapshot);
 nlohmann::ordered_json toJson(const BatteryDiagnostics& diagnostics);
+nlohmann::ordered_json toJson(const ComponentPower& power);
+nlohmann::ordered_json toJson(const SystemPowerRails& rails);
 nlohmann::ordered_json phaseJson(PowerPhase phase);
 std::string isoTime(WallTime time);
 nlohmann::ordered_json toJson(const DeviceTopology& topology);

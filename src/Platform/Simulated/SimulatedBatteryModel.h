@@ -8,7 +8,7 @@
 
 namespace pelmox {
 
-// What the charge-control keys ask of the charger. Both false until the SMC key store exists.
+// What the SMC charge-control keys ask of the charger (see SimulatedSmcChargeControl).
 struct SimulatedChargeControl {
     bool chargingInhibited = false;  // hold the battery where it is on the adapter
     bool forceDischarge = false;     // run from the battery although the adapter is plugged in

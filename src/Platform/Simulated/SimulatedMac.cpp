@@ -5,6 +5,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
 #include "Platform/NumericConversion.h"
+#include "Platform/Simulated/SimulatedSmcChargeControl.h"
 
 namespace pelmox {
 namespace {
@@ -21,6 +22,8 @@ std::shared_ptr<SimulatedMac> SimulatedMac::open(const std::filesystem::path& di
     }
     auto mac = std::make_shared<SimulatedMac>(Passkey{}, directory, std::move(clock));
     mac->initialLoad();
+    auto smc = std::make_shared<SimulatedSmcChargeControl>(directory);
+    mac->setChargeControlSource([smc] { return smc->current(); });
     return mac;
 }
 

@@ -62,8 +62,9 @@ public:
     // is written then), std::runtime_error when the file cannot be written.
     void update(const std::function<void(SimulatedMachine&)>& change);
 
-    // Where charge control comes from (the SMC key store, later); asked on every advance, under
-    // the Mac's lock, so it must not call back into the Mac. Without one, both flags are false.
+    // Where charge control comes from; asked on every advance, under the Mac's lock, so it must
+    // not call back into the Mac. open() installs the SMC key store of the Mac's directory
+    // (SimulatedSmcChargeControl); without a source both flags are false.
     void setChargeControlSource(std::function<SimulatedChargeControl()> source);
 
     // Calls `onChange` whenever the power-source situation changes (adapter attached or

@@ -147,6 +147,7 @@ SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) 
     readAdapter(FieldReader::child(root, "adapter"), machine.adapter, machine.ports.size());
     readBattery(FieldReader::child(root, "battery"), machine.battery);
     machine.peripherals = SimulatedPeripherals::fromJson(root, machine.ports, std::move(machine.peripherals));
+    machine.system = SimulatedSystemState::fromJson(document);
     machine.source = document;
     return machine;
 }
@@ -192,6 +193,7 @@ json SimulatedMachine::toJson() const {
     l["minPackVoltage_mV"] = battery.lifetime.minPackVoltage_mV;
     l["maxPackVoltage_mV"] = battery.lifetime.maxPackVoltage_mV;
     peripherals.writeJson(out);
+    system.writeJson(out);
     return out;
 }
 

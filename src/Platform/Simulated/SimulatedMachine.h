@@ -9,6 +9,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/Simulated/SimulatedPeripherals.h"
+#include "Platform/Simulated/SimulatedSystemState.h"
 
 namespace pelmox {
 
@@ -86,6 +87,7 @@ struct SimulatedMachine {
     SimulatedAdapter adapter;
     SimulatedBatteryState battery;
     SimulatedPeripherals peripherals;  // the built-in devices come with defaults(), not here
+    SimulatedSystemState system;
     // The document this machine was read from; toJson() writes the known keys over it.
     nlohmann::json source = nlohmann::json::object();
 

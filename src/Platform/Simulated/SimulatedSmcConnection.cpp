@@ -112,7 +112,8 @@ IOReturn SimulatedSmcConnection::answerRead(const SMCParamStruct& input, SMCPara
         return IOReturnCode::success;
     }
     fillKeyInfo(*key, output);
-    std::copy(key->bytes.begin(), key->bytes.end(), output.bytes);
+    const auto bytes = valueBytes(smcFourCharText(input.key), *key);
+    std::copy(bytes.begin(), bytes.end(), output.bytes);
     output.result = SmcResult::success;
     return IOReturnCode::success;
 }
@@ -147,6 +148,23 @@ IOReturn SimulatedSmcConnection::answerWrite(const SMCParamStruct& input, SMCPar
     }
     output.result = result;
     return IOReturnCode::success;
+}
+
+std::vector<std::uint8_t> SimulatedSmcConnection::valueBytes(const std::string& name, const SimulatedSmcKey& key) {
+    MeasuredValues source;
+    {
+        std::lock_guard lock(mutex_);
+        source = measuredValues_;
+    }
+    if (!source || key.writable || key.type != "flt " || key.bytes.size() != 4) return key.bytes;
+    const auto measured = source(name);
+    if (!measured) return key.bytes;
+    return SimulatedSmcStore::floatKey(*measured).bytes;
+}
+
+void SimulatedSmcConnection::setMeasuredValues(MeasuredValues source) {
+    std::lock_guard lock(mutex_);
+    measuredValues_ = std::move(source);
 }
 
 void SimulatedSmcConnection::record(Handle handle, std::uint32_t selector, const SMCParamStruct& input,

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -45,6 +46,12 @@ public:
     // Handles open now answer notOpen until closed; handles opened later work.
     void makeOpenHandlesStale();
 
+    // What the machine measures now, for read-only "flt " keys (the power rails): a read of
+    // such a key answers the source's value when it gives one, else the stored bytes. Key
+    // information always comes from the store. Called without the connection's lock held.
+    using MeasuredValues = std::function<std::optional<float>(std::string_view key)>;
+    void setMeasuredValues(MeasuredValues source);
+
     struct Call {
         Handle handle = noHandle;
         std::uint32_t selector = 0;
@@ -65,6 +72,7 @@ private:
     IOReturn answerKeyInfo(const SMCParamStruct& input, SMCParamStruct& output);
     IOReturn answerRead(const SMCParamStruct& input, SMCParamStruct& output);
     IOReturn answerWrite(const SMCParamStruct& input, SMCParamStruct& output);
+    std::vector<std::uint8_t> valueBytes(const std::string& name, const SimulatedSmcKey& key);
     std::optional<SimulatedSmcStore> currentStore();
     IOReturn kernelCheck(Handle handle, std::uint32_t selector);
     void record(Handle handle, std::uint32_t selector, const SMCParamStruct& input, IOReturn status,
@@ -81,6 +89,7 @@ private:
     Handle nextHandle_ = 1;
     std::set<Handle> open_;
     std::set<Handle> stale_;
+    MeasuredValues measuredValues_;
     std::vector<Call> calls_;
     int opens_ = 0;
     int closes_ = 0;

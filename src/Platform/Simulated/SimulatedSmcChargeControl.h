@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include "Platform/Simulated/SimulatedBatteryModel.h"
+
+namespace pelmox {
+
+// Charge control as the simulated battery obeys it, from the SMC key store of the simulated
+// Mac in `directory`: charging pauses while a charge-inhibit key ("CHTE", "CH0B", "CH0C") is
+// engaged, and the adapter is cut off while a discharge key ("CHIE", "CH0I") is. The store is
+// read again only when its file changed; no store means neither. Never calls into the Mac, so
+// it can serve as SimulatedMac's charge-control source. Thread-safe.
+class SimulatedSmcChargeControl {
+  public:
+    explicit SimulatedSmcChargeControl(std::filesystem::path directory);
+
+    SimulatedChargeControl current();
+
+  private:
+    struct FileIdentity {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    FileIdentity identity() const;
+
+    const std::filesystem::path directory_;
+    std::mutex mutex_;
+    std::optional<FileIdentity> seen_;
+    SimulatedChargeControl control_;
+};
+
+}  // namespace pelmox

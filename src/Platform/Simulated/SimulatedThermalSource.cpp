@@ -1,0 +1,129 @@
+#include "Platform/Simulated/SimulatedThermalSource.h"
+
+namespace pelmox {
+
+std::shared_ptr<SimulatedThermalSource> SimulatedThermalSource::create(
+    std::shared_ptr<SimulatedMac> mac) {
+    return std::make_shared<SimulatedThermalSource>(Passkey{}, std::move(mac));
+}
+
+SimulatedThermalSource::SimulatedThermalSource(Passkey, std::shared_ptr<SimulatedMac> mac)
+    : mac_(std::move(mac)) {}
+
+ThermalState SimulatedThermalSource::thermalState() const {
+    return mac_->current().machine.system.thermalState;
+}
+
+std::uint64_t SimulatedThermalSource::pressureLevel(ThermalState state) {
+    switch (state) {
+        case ThermalState::nominal:
+            return 0;
+        case ThermalState::fair:
+            return 1;
+        case ThermalState::serious:
+            return 2;
+        case ThermalState::critical:
+            return 3;
+    }
+    return 0;
+}
+
+Subscription SimulatedThermalSource::observeThermalStateChanges(std::function<void()> onChange) {
+    auto subscription = stateChanged_.connect([onChange = std::move(onChange)] { onChange(); });
+    startWatching();
+    return subscription;
+}
+
+std::optional<std::int32_t> SimulatedThermalSource::registerNotification(
+    std::string_view name, std::function<void()> onPost) {
+    {
+        std::lock_guard lock(mutex_);
+        if (registrationsFail_) return std::nullopt;
+    }
+    Subscription posted;
+    if (name == pressureLevelNotification)
+        posted = pressurePosted_.connect([onPost = std::move(onPost)] { onPost(); });
+    std::int32_t token = 0;
+    {
+        std::lock_guard lock(mutex_);
+        token = nextToken_++;
+        registrations_.emplace(token, Registration{std::string(name), std::move(posted)});
+    }
+    startWatching();
+    return token;
+}
+
+std::optional<std::uint64_t> SimulatedThermalSource::notificationState(std::int32_t token) const {
+    std::string name;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = registrations_.find(token);
+        if (found == registrations_.end()) return std::nullopt;
+        name = found->second.name;
+    }
+    if (name != pressureLevelNotification) return 0;
+    return pressureLevel(thermalState());
+}
+
+void SimulatedThermalSource::cancelNotification(std::int32_t token) {
+    Subscription posted;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = registrations_.find(token);
+        if (found == registrations_.end()) return;
+        posted = std::move(found->second.posted);
+        registrations_.erase(found);
+    }
+    // Outside the lock: ending the subscription waits for a handler that is running.
+    posted.reset();
+}
+
+void SimulatedThermalSource::setRegistrationsFail(bool fail) {
+    std::lock_guard lock(mutex_);
+    registrationsFail_ = fail;
+}
+
+bool SimulatedThermalSource::hasListenersLocked() const {
+    return stateChanged_.connectionCount() > 0 || !registrations_.empty();
+}
+
+void SimulatedThermalSource::startWatching() {
+    const ThermalState state = thermalState();
+    {
+        std::lock_guard lock(mutex_);
+        if (!lastState_) lastState_ = state;
+        if (std::exchange(watching_, true)) return;
+    }
+    scheduleWatch();
+}
+
+void SimulatedThermalSource::scheduleWatch() {
+    std::weak_ptr<SimulatedThermalSource> weak = weak_from_this();
+    mac_->clock()->callAfter(watchInterval, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (!self->hasListenersLocked()) {
+                self->watching_ = false;
+                self->lastState_.reset();
+                return;
+            }
+        }
+        self->checkForChanges();
+        self->scheduleWatch();
+    });
+}
+
+void SimulatedThermalSource::checkForChanges() {
+    const ThermalState state = thermalState();
+    {
+        std::lock_guard lock(mutex_);
+        if (lastState_ == state) return;
+        lastState_ = state;
+    }
+    stateChanged_.emit();
+    pressurePosted_.emit();
+}
+
+}  // namespace pelmox
