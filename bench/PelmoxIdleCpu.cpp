@@ -1,6 +1,8 @@
-// Runs the Pelmox program idle (30-s polling, the default) for a while on a fresh home and
-// reports the CPU time it used, from its resource usage when it exits. Goal: under 0.1 s of CPU
-// for 60 s. Not part of the tests: run it by hand against a release build.
+// Runs the Pelmox program idle (30-s polling, the default) on a fresh home and reports the CPU
+// time it used while idle: from 5 s after the start (when start-up work such as creating the
+// history file is over) for the given time, read from /proc/<pid>/stat; and the whole run's,
+// start-up and shutdown included, from its resource usage when it exits. Goal: under 0.1 s of
+// CPU for 60 s idle. Not part of the tests: run it by hand against a release build.
 //
 //   pelmox_idle_cpu [path/to/Pelmox] [seconds]
 
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,7 +26,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int warmUpSeconds = 5;
+
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// User plus system CPU seconds of a running process, from /proc; negative when unreadable.
+double processCpuSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name may hold spaces; the fields after its closing parenthesis are fixed.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14 || index == 15) ticks += std::stod(field);  // utime, stime
+        if (index == 15) break;
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 }  // namespace
 
@@ -53,7 +76,10 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
+    std::this_thread::sleep_for(std::chrono::seconds(warmUpSeconds));
+    const double idleStart = processCpuSeconds(child);
     std::this_thread::sleep_for(std::chrono::seconds(runSeconds));
+    const double idleEnd = processCpuSeconds(child);
     kill(child, SIGTERM);
     int status = 0;
     rusage usage{};
@@ -74,7 +100,8 @@ int main(int argc, char** argv) {
 
     const double user = seconds(usage.ru_utime);
     const double system = seconds(usage.ru_stime);
-    std::printf("Pelmox idle for %d s: user %.3f s, system %.3f s, total %.3f s CPU (goal < 0.1 s); exit %d\n",
-                runSeconds, user, system, user + system, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("Pelmox idle for %d s: %.3f s CPU (goal < 0.1 s)\n", runSeconds, idleEnd - idleStart);
+    std::printf("whole run of %d s with start-up and shutdown: user %.3f s, system %.3f s, total %.3f s; exit %d\n",
+                runSeconds + warmUpSeconds, user, system, user + system, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -214,6 +214,8 @@ private:
     KnobCopy copyKnobs() const;
     std::optional<PowerSnapshot> fetchWithFallback(PowerDataProvider* provider);
     void noteMissingSnapshot();
+    // Feeds both averages; fills the state's smoothed watts and minutes and returns the watts.
+    double smooth(const PowerSnapshot& snapshot, double raw, double pollingInterval, PowerState& state);
     ComponentReading readComponentPower(WallTime now, double interval, PowerDataProvider* provider,
                                         std::optional<double> systemConsumption);
     void appendToHistories(WallTime now, double smoothed, const PowerSnapshot& snapshot,

@@ -91,22 +91,8 @@ void PowerMonitor::poll() {
     wakeReanchorDeadline_.reset();
     cancelWakeReanchor();
 
-    if (lastSnapshot_ && (lastSnapshot_->externalConnected != snapshot->externalConnected ||
-                          lastSnapshot_->isCharging != snapshot->isCharging ||
-                          lastSnapshot_->fullyCharged != snapshot->fullyCharged)) {
-        wattageEMA_.reset();
-        timeEMA_.reset();
-    }
-    lastSnapshot_ = snapshot;
-
-    const double maxDt = std::max(knobs.pollingInterval * 2.5, 60.0);
-    const double smoothed = wattageEMA_.update(raw, clock_->now(), maxDt);
     PowerState state = stateFromSnapshot(*snapshot);
-    state.smoothedWattage = smoothed;
-    if (snapshot->timeRemaining_min && *snapshot->timeRemaining_min >= 1) {
-        const double minutes = timeEMA_.update(static_cast<double>(*snapshot->timeRemaining_min), clock_->now(), maxDt);
-        state.timeRemaining_min = truncatedInteger<std::int64_t>(minutes);
-    }
+    const double smoothed = smooth(*snapshot, raw, knobs.pollingInterval, state);
 
     const WallTime now = clock_->now();
     const double componentInterval =
@@ -127,6 +113,25 @@ void PowerMonitor::poll() {
 
     if (!knobs.skipDatabaseRecording) record(state, *snapshot, reading, now);
     deliver(std::move(state));
+}
+
+double PowerMonitor::smooth(const PowerSnapshot& snapshot, double raw, double pollingInterval, PowerState& state) {
+    // A new charging situation starts the averages over rather than blending across it.
+    if (lastSnapshot_ && (lastSnapshot_->externalConnected != snapshot.externalConnected ||
+                          lastSnapshot_->isCharging != snapshot.isCharging ||
+                          lastSnapshot_->fullyCharged != snapshot.fullyCharged)) {
+        wattageEMA_.reset();
+        timeEMA_.reset();
+    }
+    lastSnapshot_ = snapshot;
+
+    const double maxDt = std::max(pollingInterval * 2.5, 60.0);
+    state.smoothedWattage = wattageEMA_.update(raw, clock_->now(), maxDt);
+    if (snapshot.timeRemaining_min && *snapshot.timeRemaining_min >= 1) {
+        const double minutes = timeEMA_.update(static_cast<double>(*snapshot.timeRemaining_min), clock_->now(), maxDt);
+        state.timeRemaining_min = truncatedInteger<std::int64_t>(minutes);
+    }
+    return state.smoothedWattage;
 }
 
 PowerMonitor::KnobCopy PowerMonitor::copyKnobs() const {
