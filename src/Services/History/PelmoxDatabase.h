@@ -4,16 +4,23 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "Models/TrackedEnergyRecord.h"
+#include "Platform/Clock.h"
 #include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"
+#include "Services/History/EnergyHistoryCache.h"
+#include "Services/History/EnergyTable.h"
 #include "Services/History/HistorySchema.h"
 #include "Services/History/SqliteHandle.h"
 
@@ -77,6 +84,91 @@ public:
     // inline there instead of dispatching synchronously onto its own queue.
     bool energyQueueKey() const { return queue_.isCurrent(); }
 
+    // Energy rows, the energy-history cache, retention and maintenance.
+    // (PelmoxDatabaseEnergy.cpp, PelmoxDatabaseEnergyHistory.cpp, PelmoxDatabaseRetention.cpp)
+
+    // Queues one flushed batch of process or AI-agent energy rows and return at once. The batch
+    // is one transaction: all its rows or none are stored, and only a committed batch (an
+    // empty one included) advances the kind's revision.
+    void insertProcessEnergy(std::vector<TrackedEnergyRecord> records);
+    void insertAIAgentEnergy(std::vector<TrackedEnergyRecord> records);
+
+    // The watt series of the `topN` identifiers with the most energy in [from, to], in buckets
+    // of (to - from) / maxPoints seconds (at least 1 s; maxPoints below 1 counts as 1), each
+    // point a duration-weighted mean. Empty buckets give no point. Blocks until the queue ran
+    // it (inline on the queue); empty when nothing can be read.
+    EnergySeries queryProcessEnergy(WallTime from, WallTime to, int maxPoints, int topN);
+    EnergySeries queryAIAgentEnergy(WallTime from, WallTime to, int maxPoints, int topN);
+
+    // One summary per identifier in [from, to], most energy first, at most `limit` (clamped to
+    // 1...10000). Blocks like the series; empty when nothing can be read.
+    std::vector<TrackedEnergySummary> queryProcessEnergySummaries(WallTime from, WallTime to,
+                                                                  int limit);
+    std::vector<TrackedEnergySummary> queryAIAgentEnergySummaries(WallTime from, WallTime to,
+                                                                  int limit);
+
+    // The energy series (top 6, 200 points) and summaries (500) of one kind for [from, to],
+    // from the cache when the stored records behind an earlier answer for `window` provably
+    // are those of [from, to], otherwise built afresh and cached. Blocks; call off the queue.
+    // Never fails: a closed store, a reversed range or a failed read gives an empty snapshot.
+    EnergyHistorySnapshot cachedEnergyHistory(EnergyHistoryKind kind, EnergyHistoryWindow window,
+                                              WallTime from, WallTime to);
+
+    // Queues one retention run and return at once: empties the energy-history cache, then in one
+    // transaction deletes samples, sessions, energy rows and collection intervals older than
+    // `retentionDays` (0 or less keeps them forever), daily metrics and capacity rows older than
+    // `capacityRetentionDays` (only when retentionDays >= 1), and capacity rows without a design
+    // capacity older than a day; then truncates the write-ahead log. Any failure rolls the
+    // whole run back. "Now" is read from `clock` when the run starts.
+    void pruneOldData(int retentionDays, int capacityRetentionDays,
+                      std::shared_ptr<const Clock> clock = Clock::system());
+
+    // Test hooks, on the database queue only: the kind's revision (0 before any batch), and how
+    // many times cachedEnergyHistory built an answer instead of answering from the cache.
+    std::uint64_t energyRevision(EnergyHistoryKind kind) const;
+    std::uint64_t energyHistoryBuildCount() const { return energyHistoryBuilds_; }
+
+private:
+    void insertEnergyBatch(EnergyHistoryKind kind, const std::vector<TrackedEnergyRecord>& records);
+    bool bindAndStepEnergyRecord(const EnergyTable& table, sqlite3_stmt* statement,
+                                 const TrackedEnergyRecord& record);
+    // The common bodies of the public pairs; run on the queue.
+    EnergySeries queryEnergySeries(EnergyHistoryKind kind, WallTime from, WallTime to,
+                                   int maxPoints, int topN);
+    std::vector<std::string> queryTopIdentifiers(const EnergyTable& table, WallTime from,
+                                                 WallTime to, int topN);
+    std::vector<TrackedEnergySummary> queryTrackedEnergySummaries(EnergyHistoryKind kind,
+                                                                  WallTime from, WallTime to,
+                                                                  int limit);
+    // Runs `body` on the queue (inline when already there); its default value when the queue
+    // is shutting down.
+    template <typename Body>
+    auto readEnergy(Body&& body) -> std::invoke_result_t<Body&> {
+        if (energyQueueKey()) return body();
+        try {
+            return queue_.sync(std::forward<Body>(body));
+        } catch (...) {
+            return {};
+        }
+    }
+    EnergyHistorySnapshot energyHistoryJob(EnergyHistoryKind kind, EnergyHistoryWindow window,
+                                           WallTime from, WallTime to);
+    EnergyHistoryEntry buildEnergyHistoryEntry(EnergyHistoryKind kind, WallTime from, WallTime to);
+    std::int32_t readDataVersion();
+    std::optional<WallTime> firstTimestamp(const std::string& sql, std::initializer_list<WallTime> args);
+    void pruneOldDataNow(int retentionDays, int capacityRetentionDays, WallTime now);
+    bool runPruneDeletion(const std::string& sql, std::initializer_list<double> values);
+    // "COMMIT", and "ROLLBACK" when it fails, so that no transaction stays open to swallow the
+    // writes after it. Reports the failure under "<operation> COMMIT".
+    bool commitOrRollBack(std::string_view operation);
+    // "ROLLBACK"; reported under "<operation> ROLLBACK" only when a transaction stays open.
+    void rollBack(std::string_view operation);
+
+    EnergyHistoryCache energyHistoryCache_;
+    std::array<std::uint64_t, kEnergyHistoryKindCount> energyRevision_{};
+    std::uint64_t energyHistoryBuilds_ = 0;
+
+public:
     // --- Statement utilities. After construction, call only on the database queue. ---
 
     // Runs one or more statements (a constant text of the program). A failure is logged

@@ -1,0 +1,252 @@
+// The energy charts' reads over about 1,000,000 process rows, built afresh (cold) and answered
+// from the energy-history cache (warm); and a retention run that deletes 30 days out of a year.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Models/UnixTime.h"
+#include "Platform/Paths.h"
+#include "Platform/VirtualClock.h"
+#include "Services/History/PelmoxDatabase.h"
+
+namespace pelmox {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFirstRow = 1700000000;  // November 2023
+constexpr int kProcesses = 50;
+constexpr int kMinutes = 20'000;  // 50 rows a minute for ~13.9 days: 1,000,000 rows
+constexpr int kMinutesPerBatch = 60;
+constexpr double kDay = 86400;
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
+}
+
+fs::path makeTempDirectory() {
+    char pattern[] = "/tmp/pelmox-energy-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+WallTime atSeconds(double seconds) { return dateFromUnixSeconds(seconds).value(); }
+
+// A store holding a minute-by-minute flush of 50 processes, written through the store's own
+// batch insert, one batch an hour.
+class EnergyStore {
+public:
+    EnergyStore() : directory_(makeTempDirectory()) {
+        store_ = std::make_unique<PelmoxDatabase>(Paths::underRoot(directory_), center_);
+        for (int minute = 0; minute < kMinutes; minute += kMinutesPerBatch) {
+            std::vector<TrackedEnergyRecord> batch;
+            batch.reserve(kProcesses * kMinutesPerBatch);
+            for (int m = minute; m < minute + kMinutesPerBatch && m < kMinutes; ++m) {
+                for (int p = 0; p < kProcesses; ++p) batch.push_back(record(m, p));
+            }
+            store_->insertProcessEnergy(std::move(batch));
+        }
+        store_->sync([] {});
+    }
+    ~EnergyStore() {
+        store_.reset();
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+
+    PelmoxDatabase& store() { return *store_; }
+    WallTime end() const { return atSeconds(kFirstRow + (kMinutes - 1) * 60.0); }
+
+private:
+    static TrackedEnergyRecord record(int minute, int process) {
+        TrackedEnergyRecord record;
+        record.timestamp = atSeconds(kFirstRow + minute * 60.0);
+        record.identifier = "process-" + std::to_string(process);
+        record.averageCPU = process % 17;
+        record.averageWatts = (process + 1) * 0.1 * (1.2 + std::sin(minute * 0.01 + process));
+        record.peakWatts = record.averageWatts * 1.5;
+        record.sampleCount = 12;
+        record.observedDuration = minute % 97 == 0 ? 30 : 60;
+        record.missingDuration = 60 - record.observedDuration;
+        record.energyWh = record.averageWatts * record.observedDuration / 3600;
+        record.coverageRatio = record.observedDuration / 60;
+        record.quality = HistoricalValueQuality::estimated;
+        record.source = std::string(kProcessEnergySource);
+        return record;
+    }
+
+    fs::path directory_;
+    NotificationCenter center_;
+    std::unique_ptr<PelmoxDatabase> store_;
+};
+
+EnergyStore& energyStore() {
+    static EnergyStore instance;
+    return instance;
+}
+
+WallTime windowStart(WallTime end, std::int64_t hours) { return end - std::chrono::hours(hours); }
+
+// Every iteration asks under a new key, so every call builds.
+void BM_EnergyHistoryCold(benchmark::State& state) {
+    auto& fixture = energyStore();
+    const WallTime to = fixture.end();
+    const WallTime from = windowStart(to, state.range(0));
+    double key = 0;
+    for (auto _ : state) {
+        key += 1;
+        auto snapshot = fixture.store().cachedEnergyHistory(
+            EnergyHistoryKind::processes, EnergyHistoryWindow::rolling(key), from, to);
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+BENCHMARK(BM_EnergyHistoryCold)->Arg(24)->Arg(24 * 7)->Arg(24 * 14)->Unit(benchmark::kMillisecond);
+
+// The same key and range again: the freshness test and a copy of the cached answer.
+void BM_EnergyHistoryWarm(benchmark::State& state) {
+    auto& fixture = energyStore();
+    const WallTime to = fixture.end();
+    const WallTime from = windowStart(to, state.range(0));
+    const auto window = EnergyHistoryWindow::rolling(-static_cast<double>(state.range(0)));
+    const auto first =
+        fixture.store().cachedEnergyHistory(EnergyHistoryKind::processes, window, from, to);
+    const auto builds = fixture.store().sync([&] { return fixture.store().energyHistoryBuildCount(); });
+    for (auto _ : state) {
+        auto snapshot =
+            fixture.store().cachedEnergyHistory(EnergyHistoryKind::processes, window, from, to);
+        benchmark::DoNotOptimize(snapshot);
+    }
+    if (fixture.store().sync([&] { return fixture.store().energyHistoryBuildCount(); }) != builds) {
+        state.SkipWithError("warm reads rebuilt");
+    }
+    state.counters["series"] = static_cast<double>(first.series.size());
+    state.counters["summaries"] = static_cast<double>(first.summaries.size());
+}
+BENCHMARK(BM_EnergyHistoryWarm)->Arg(24)->Arg(24 * 7)->Arg(24 * 14)->Unit(benchmark::kMicrosecond);
+
+// A year of history ending at kYearEnd: a sample a minute, ten process rows and one agent row
+// every ten minutes, a session every four hours, capacity and collection rows hourly, a
+// metrics row a day.
+constexpr double kYearStart = 1700000000;
+constexpr double kYearEnd = kYearStart + 365 * kDay;
+
+std::string series(double step, const std::string& insertSelect) {
+    const auto count = static_cast<std::int64_t>((kYearEnd - kYearStart) / step);
+    return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(count - 1) + ") " + insertSelect + " FROM n";
+}
+
+std::string at(double step) {
+    return "(" + std::to_string(static_cast<std::int64_t>(kYearStart)) + " + i * " +
+           std::to_string(static_cast<std::int64_t>(step)) + ")";
+}
+
+class YearTemplate {
+public:
+    YearTemplate() : directory_(makeTempDirectory()) {
+        const Paths paths = Paths::underRoot(directory_ / "template");
+        {
+            NotificationCenter center;
+            PelmoxDatabase schema(paths, center);  // creates the current schema
+        }
+        sqlite3* db = nullptr;
+        check(sqlite3_open(paths.databaseFile().c_str(), &db), db, "open template");
+        exec(db, "BEGIN");
+        exec(db, series(60, "INSERT INTO power_samples (timestamp, wattage, battery_pct) SELECT " +
+                                at(60) + ", 7.5, i % 100"));
+        exec(db, series(60, "INSERT INTO process_energy (timestamp, process_name, avg_cpu, "
+                            "avg_watts, energy_wh) SELECT " + at(60) +
+                            ", 'process-' || (i % 10), 5, 1.5, 0.025"));
+        exec(db, series(600, "INSERT INTO ai_agent_energy (timestamp, agent_id, avg_cpu, "
+                             "avg_watts, energy_wh) SELECT " + at(600) + ", 'agent', 20, 3, 0.5"));
+        exec(db, series(14400, "INSERT INTO sessions (id, start_time, end_time) SELECT 's' || i, " +
+                                   at(14400) + ", " + at(14400) + " + 14000"));
+        exec(db, series(3600, "INSERT INTO capacity_log (timestamp, nominal_capacity_mah, "
+                              "design_capacity_mah) SELECT " + at(3600) +
+                              ", 4800, CASE WHEN i % 50 = 0 THEN NULL ELSE 5000 END"));
+        exec(db, series(3600, "INSERT INTO collection_intervals (start_time, end_time, status) "
+                              "SELECT " + at(3600) + ", " + at(3600) + " + 3600, 'collected'"));
+        exec(db, series(kDay, "INSERT INTO daily_battery_metrics (day_key, day_start) SELECT "
+                              "'day-' || i, " + at(kDay)));
+        exec(db, "COMMIT");
+        sqlite3_close(db);  // the last connection: the log is folded into the file
+        file_ = paths.databaseFile();
+    }
+    ~YearTemplate() {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+
+    const fs::path& file() const { return file_; }
+    fs::path runRoot() const { return directory_ / "run"; }
+
+private:
+    fs::path directory_;
+    fs::path file_;
+};
+
+const YearTemplate& yearTemplate() {
+    static const YearTemplate instance;
+    return instance;
+}
+
+std::int64_t count(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    std::int64_t value = -1;
+    if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+// Retention of 335 days over a year of data: the oldest 30 days go, then the log is truncated.
+void BM_PruneThirtyDaysOfAYear(benchmark::State& state) {
+    const auto& source = yearTemplate();
+    const Paths paths = Paths::underRoot(source.runRoot());
+    const auto clock = std::make_shared<VirtualClock>(atSeconds(kYearEnd));
+    NotificationCenter center;
+    std::int64_t deleted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(source.runRoot());
+        fs::create_directories(paths.userDataDir());
+        fs::copy_file(source.file(), paths.databaseFile());
+        auto store = std::make_unique<PelmoxDatabase>(paths, center);
+        const auto before = count(paths.databaseFile(), "SELECT COUNT(*) FROM power_samples");
+        state.ResumeTiming();
+
+        store->pruneOldData(335, 365, clock);
+        store->sync([] {});
+
+        state.PauseTiming();
+        deleted = before - count(paths.databaseFile(), "SELECT COUNT(*) FROM power_samples");
+        if (deleted != 30 * 1440) state.SkipWithError("unexpected number of samples deleted");
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["samples_deleted"] = static_cast<double>(deleted);
+}
+BENCHMARK(BM_PruneThirtyDaysOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace pelmox
+
+BENCHMARK_MAIN();

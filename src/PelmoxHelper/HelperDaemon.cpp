@@ -1,0 +1,165 @@
+#include "PelmoxHelper/HelperDaemon.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "PelmoxHelper/HelperDaemonConfig.h"
+#include "PelmoxHelper/HelperImpl.h"
+#include "PelmoxHelper/HelperListeningSocket.h"
+#include "PelmoxHelper/HelperSocketListener.h"
+#include "Platform/Logger.h"
+#include "Platform/PumpedMainQueue.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedPowerAssertions.h"
+#include "Platform/Simulated/SimulatedPowerSources.h"
+#include "Platform/Simulated/SimulatedRegistry.h"
+#include "Platform/Simulated/SimulatedSleepSetting.h"
+#include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Platform/TerminationSignals.h"
+
+#ifndef PELMOX_HELPER_VERSION
+#define PELMOX_HELPER_VERSION "0.0.0"
+#endif
+
+namespace pelmox {
+namespace {
+
+constexpr int exitUsage = 64;
+constexpr int exitUnavailable = 1;
+
+// The config file named by `--config FILE`, the default without arguments, nothing when the
+// arguments are wrong.
+std::optional<std::filesystem::path> configFileArgument(int argc, char** argv) {
+    if (argc == 1) return std::filesystem::path(HelperDaemonConfig::defaultFile);
+    if (argc == 3 && std::string_view(argv[1]) == "--config" && argv[2][0] != '\0') {
+        return std::filesystem::path(argv[2]);
+    }
+    return std::nullopt;
+}
+
+struct DaemonConfig {
+    HelperDaemonConfig config;
+    HelperPeerCheck peerCheck;
+};
+
+// Without a usable config the daemon still boots on the default paths, so that it can put
+// the keys back to neutral, but admits nobody.
+DaemonConfig loadConfig(const std::filesystem::path& file, const Logger& bootLog) {
+    auto loaded = HelperDaemonConfig::load(file, ::geteuid());
+    if (!loaded.config) {
+        bootLog.fault("no usable config: {} — admitting no client", loaded.problem);
+        return {HelperDaemonConfig{}, HelperPeerCheck::refuseAll(loaded.problem)};
+    }
+    HelperDaemonConfig& config = *loaded.config;
+    return {config, HelperPeerCheck::allow(config.allowedClientUids, config.allowedClientExecutables)};
+}
+
+// Throws std::runtime_error when the simulated Mac cannot be opened.
+std::shared_ptr<HelperImpl> bootHelper(const HelperDaemonConfig& config) {
+    const auto clock = Clock::system();
+    const auto& macDirectory = config.simulatedMacDirectory;
+    // The simulated battery follows the charge-control keys this helper writes.
+    auto mac = SimulatedMac::open(macDirectory, clock);
+
+    HelperImpl::Dependencies dependencies;
+    dependencies.clock = clock;
+    dependencies.smc = std::make_shared<SimulatedSmcConnection>(macDirectory);
+    dependencies.stateDirectory = config.stateDirectory;
+    dependencies.powerAssertions = std::make_shared<SimulatedPowerAssertions>(clock);
+    dependencies.sleepSetting = std::make_shared<SimulatedSleepSetting>(macDirectory);
+    dependencies.registry = std::make_shared<SimulatedRegistry>(mac);
+    dependencies.powerSources = std::make_shared<SimulatedPowerSources>(mac);
+    dependencies.helperVersion = PELMOX_HELPER_VERSION;
+    dependencies.clientReleaseDelay = config.clientReleaseDelay;
+    return HelperImpl::create(std::move(dependencies));
+}
+
+// The command object behind the socket. quit is not run on the listener thread: it goes to the
+// main loop like a signal, so the listener stops reading before the keys are restored.
+class CommandObjectHandler final : public HelperRequestHandler {
+public:
+    CommandObjectHandler(std::shared_ptr<HelperImpl> helper, std::function<void()> onQuit)
+        : helper_(std::move(helper)), onQuit_(std::move(onQuit)) {}
+
+    void clientDidConnect() override { helper_->clientDidConnect(); }
+    void clientDidDisconnect() override { helper_->clientDidDisconnect(); }
+
+    void handle(const HelperRequest& request, const HelperPeer& peer, Reply reply) override {
+        if (request.method == HelperMethod::quit) return onQuit_();
+        HelperCallerIdentity caller;
+        caller.pid = static_cast<std::int32_t>(peer.pid);
+        caller.signingID = peer.executable.string();
+        caller.teamID = std::to_string(peer.uid);
+        helper_->handle(request, std::move(reply), caller);
+    }
+
+private:
+    std::shared_ptr<HelperImpl> helper_;
+    std::function<void()> onQuit_;
+};
+
+const char* signalMessage(int signalNumber) {
+    return signalNumber == SIGINT ? "SIGINT — shutting down gracefully" : "SIGTERM — shutting down gracefully";
+}
+
+}  // namespace
+
+int runHelperDaemon(int argc, char** argv) {
+    PumpedMainQueue mainQueue;
+    std::function<void(int)> onSignal;  // set once the daemon serves; runs on the main loop
+    TerminationSignals signals([&mainQueue, &onSignal](int number) {
+        mainQueue.post([&onSignal, number] {
+            if (onSignal) onSignal(number);
+        });
+    });
+    LogSystem::setStderrLevel(LogLevel::notice);
+    const Logger bootLog{"com.pelmox.app.helper", "Boot"};
+
+    const auto configFile = configFileArgument(argc, argv);
+    if (!configFile) {
+        bootLog.error("usage: PelmoxHelper [--config FILE]");
+        return exitUsage;
+    }
+    bootLog.notice("PelmoxHelper starting pid={} config={}", ::getpid(), *configFile);
+    const DaemonConfig daemon = loadConfig(*configFile, bootLog);
+
+    std::optional<HelperListeningSocket> socket;
+    std::shared_ptr<HelperImpl> helper;
+    try {
+        // Opened first: a daemon that cannot serve touches no hardware.
+        socket.emplace(HelperListeningSocket::open(daemon.config.socketPath, ::geteuid()));
+        helper = bootHelper(daemon.config);
+    } catch (const std::exception& error) {
+        bootLog.fault("cannot start: {}", error.what());
+        return exitUnavailable;
+    }
+
+    std::optional<HelperSocketListener> listener;
+    bool ending = false;
+    const auto end = [&](const std::function<void()>& shutdown) {
+        if (ending) return;  // a second signal changes nothing
+        ending = true;
+        listener->stop();
+        shutdown();  // ends the process
+        mainQueue.quit();
+    };
+    auto handler = std::make_shared<CommandObjectHandler>(helper, [&mainQueue, &end, &helper] {
+        mainQueue.post([&end, &helper] { end([&helper] { helper->quit(); }); });
+    });
+    listener.emplace(std::move(*socket), daemon.peerCheck, handler);
+    onSignal = [&](int number) {
+        bootLog.notice(signalMessage(number));
+        end([&helper] { helper->shutdownGracefully(); });
+    };
+    listener->start();
+    mainQueue.run();
+    return 0;
+}
+
+}  // namespace pelmox

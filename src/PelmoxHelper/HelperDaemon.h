@@ -1,0 +1,18 @@
+#pragma once
+
+namespace pelmox {
+
+// The PelmoxHelper program: `PelmoxHelper [--config FILE]` (default /etc/pelmox/helper.json).
+//
+// Start-up, in this order: block SIGTERM and SIGINT (before any thread exists), read the config
+// (an unusable one is logged and admits nobody), open the socket, boot the command object on the
+// simulated Mac the config names, then serve the socket on the listener thread while the main
+// thread runs the main loop. SIGTERM, SIGINT and the quit command end it on the main loop: the
+// listener stops reading, the command object restores every key to neutral and the process
+// exits with status 0.
+//
+// Returns only on a failure before serving: 64 for bad arguments, 1 when the socket or the
+// simulated Mac cannot be opened.
+int runHelperDaemon(int argc, char** argv);
+
+}  // namespace pelmox

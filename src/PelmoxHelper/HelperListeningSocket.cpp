@@ -1,0 +1,114 @@
+#include "PelmoxHelper/HelperListeningSocket.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace pelmox {
+namespace {
+
+[[noreturn]] void failSystem(const std::string& what, int errorNumber) {
+    throw std::runtime_error(what + ": " + std::strerror(errorNumber));
+}
+
+sockaddr_un addressOf(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path) {
+        throw std::runtime_error("socket path " + path.string() + " is too long");
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    return address;
+}
+
+// True when a daemon accepts on the socket at `address`.
+bool someoneListens(const sockaddr_un& address) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) failSystem("socket", errno);
+    int rc;
+    do {
+        rc = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    const int error = errno;
+    ::close(probe);
+    // A full backlog (EAGAIN) still means a live listener.
+    return rc == 0 || error == EAGAIN;
+}
+
+// Removes what is at `path` if it is our stale socket; throws if something else is there.
+void clearStaleSocket(const std::filesystem::path& path, const sockaddr_un& address, uid_t daemonUid) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+        failSystem("cannot examine " + path.string(), errno);
+    }
+    if (!S_ISSOCK(info.st_mode)) throw std::runtime_error(path.string() + " exists and is not a socket");
+    if (info.st_uid != daemonUid) {
+        throw std::runtime_error(path.string() + " is a socket owned by uid " + std::to_string(info.st_uid) +
+                                 ", not by the daemon's user " + std::to_string(daemonUid));
+    }
+    if (someoneListens(address)) throw std::runtime_error("another daemon is listening on " + path.string());
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) failSystem("cannot remove stale " + path.string(), errno);
+}
+
+void ensureParentDirectory(const std::filesystem::path& path) {
+    const std::filesystem::path parent = path.parent_path();
+    if (parent.empty() || std::filesystem::exists(parent)) return;
+    std::error_code error;
+    std::filesystem::create_directories(parent, error);
+    if (error) throw std::runtime_error("cannot create " + parent.string() + ": " + error.message());
+    ::chmod(parent.c_str(), 0755);
+}
+
+}  // namespace
+
+HelperListeningSocket HelperListeningSocket::open(const std::filesystem::path& path, uid_t daemonUid) {
+    const sockaddr_un address = addressOf(path);
+    ensureParentDirectory(path);
+    clearStaleSocket(path, address, daemonUid);
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) failSystem("socket", errno);
+    // Closes the socket and removes its file (once bound) before reporting the failed step.
+    const auto fail = [&](const char* step, bool bound) {
+        const int error = errno;
+        if (bound) ::unlink(path.c_str());
+        ::close(fd);
+        failSystem(std::string(step) + " " + path.string(), error);
+    };
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        fail("cannot bind", false);
+    }
+    struct stat info {};
+    if (::chmod(path.c_str(), 0666) != 0 || ::lstat(path.c_str(), &info) != 0) {
+        fail("cannot set up", true);
+    }
+    if (::listen(fd, backlog) != 0) fail("cannot listen on", true);
+    return HelperListeningSocket(fd, path, info.st_dev, info.st_ino);
+}
+
+HelperListeningSocket::HelperListeningSocket(int fd, std::filesystem::path path, dev_t device, ino_t inode)
+    : fd_(fd), path_(std::move(path)), device_(device), inode_(inode) {}
+
+HelperListeningSocket::HelperListeningSocket(HelperListeningSocket&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), device_(other.device_), inode_(other.inode_) {
+    other.fd_ = -1;
+}
+
+HelperListeningSocket::~HelperListeningSocket() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    struct stat info {};
+    // Only our own socket file goes; a successor's stays.
+    if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) {
+        ::unlink(path_.c_str());
+    }
+}
+
+}  // namespace pelmox

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+
+namespace pelmox {
+
+// The daemon's listening Unix-domain stream socket at a path. Owns the descriptor; on
+// destruction closes it and removes the socket file, unless the file has since been replaced
+// by someone else's.
+class HelperListeningSocket {
+public:
+    static constexpr int backlog = 16;
+
+    // Binds and listens at `path` (non-blocking, close-on-exec). A missing parent directory is
+    // created (0755). A file already at `path` is replaced only when it is a stale socket: a
+    // socket owned by `daemonUid` that nobody accepts on. The socket file is made connectable by
+    // every user (0666): who may talk is decided per connection by the peer check. Throws
+    // std::runtime_error describing what is in the way or which call failed.
+    static HelperListeningSocket open(const std::filesystem::path& path, uid_t daemonUid);
+
+    HelperListeningSocket(HelperListeningSocket&& other) noexcept;
+    HelperListeningSocket& operator=(HelperListeningSocket&&) = delete;
+    HelperListeningSocket(const HelperListeningSocket&) = delete;
+    HelperListeningSocket& operator=(const HelperListeningSocket&) = delete;
+    ~HelperListeningSocket();
+
+    int fd() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    HelperListeningSocket(int fd, std::filesystem::path path, dev_t device, ino_t inode);
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,29 @@
+#pragma once
+
+// The table, identifier column, cached insert and log names of each energy kind. Private to
+// the history sources: every energy SQL text takes its names from here, never from input.
+
+#include "Services/History/EnergyHistorySnapshot.h"
+#include "Services/History/HistorySchema.h"
+
+namespace pelmox {
+
+struct EnergyTable {
+    HistoryTable table;
+    const char* identifierColumn;
+    CachedStatement insertStatement;
+    const char* insertName;  // log context prefix of the batch insert
+    const char* queryName;   // log context prefix of the series query
+};
+
+inline const EnergyTable& energyTable(EnergyHistoryKind kind) {
+    static constexpr EnergyTable processes{HistoryTable::processEnergy, "process_name",
+                                           CachedStatement::insertProcessEnergy,
+                                           "insertProcessEnergy", "queryProcessEnergy"};
+    static constexpr EnergyTable agents{HistoryTable::aiAgentEnergy, "agent_id",
+                                        CachedStatement::insertAIAgentEnergy,
+                                        "insertAIAgentEnergy", "queryAIAgentEnergy"};
+    return kind == EnergyHistoryKind::agents ? agents : processes;
+}
+
+}  // namespace pelmox

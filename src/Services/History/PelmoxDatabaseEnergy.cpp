@@ -1,0 +1,293 @@
+// Energy rows of processes and AI agents: batch inserts (one transaction per batch, with the
+// kind's revision advanced only by a committed batch), the bucketed series of the top
+// consumers and the per-identifier summaries.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "Models/RawValueEnum.h"
+#include "Models/UnixTime.h"
+#include "Services/History/PelmoxDatabase.h"
+
+namespace pelmox {
+namespace {
+
+constexpr int kMaxSummaryLimit = 10000;
+
+// Negative and not-a-number durations, watts and energies are stored as 0.
+double nonNegative(double value) { return value >= 0 ? value : 0; }
+
+int clampedInt32(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void bindTime(sqlite3_stmt* statement, int index, WallTime time) {
+    sqlite3_bind_double(statement, index, unixSeconds(time));
+}
+
+std::optional<std::string> columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = sqlite3_column_text(statement, column);
+    if (text == nullptr) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+std::string topIdentifiersSql(const EnergyTable& table) {
+    const std::string id = table.identifierColumn;
+    return "SELECT " + id + " FROM " + historyTableName(table.table) +
+           "\nWHERE timestamp BETWEEN ? AND ?\nGROUP BY " + id +
+           "\nORDER BY SUM(energy_wh) DESC\nLIMIT ?";
+}
+
+// One point per (identifier, bucket): duration-weighted means of time and watts, plain means
+// where no row of the bucket has observed time.
+std::string seriesSql(const EnergyTable& table, std::size_t identifierCount) {
+    const std::string id = table.identifierColumn;
+    std::string placeholders;
+    for (std::size_t i = 0; i < identifierCount; ++i) placeholders += i == 0 ? "?" : ",?";
+    return "SELECT " + id +
+           ",\n       CASE WHEN SUM(observed_duration_s)>0\n"
+           "         THEN SUM(timestamp*observed_duration_s)/SUM(observed_duration_s)\n"
+           "         ELSE AVG(timestamp) END,\n"
+           "       CASE WHEN SUM(observed_duration_s)>0\n"
+           "         THEN SUM(avg_watts*observed_duration_s)/SUM(observed_duration_s)\n"
+           "         ELSE AVG(avg_watts) END\nFROM " +
+           historyTableName(table.table) + "\nWHERE " + id + " IN (" + placeholders +
+           ")\n  AND timestamp BETWEEN ? AND ?\nGROUP BY " + id +
+           ", CAST((timestamp - ?) / ? AS INTEGER)\nORDER BY " + id + ", AVG(timestamp)";
+}
+
+// The quality column is the worst grade present, in the order of summarizedQuality().
+std::string summariesSql(const EnergyTable& table) {
+    const std::string id = table.identifierColumn;
+    return "SELECT " + id +
+           ", SUM(energy_wh),\n       SUM(observed_duration_s), SUM(missing_duration_s),\n"
+           "       CASE WHEN SUM(observed_duration_s)>0\n"
+           "         THEN SUM(energy_wh)*3600.0/SUM(observed_duration_s) ELSE 0 END,\n"
+           "       MAX(peak_watts),\n"
+           "       CASE WHEN SUM(CASE WHEN coverage_ratio IS NOT NULL THEN observed_duration_s "
+           "ELSE 0 END)>0\n"
+           "         THEN SUM(COALESCE(coverage_ratio,0)*observed_duration_s)\n"
+           "              /SUM(CASE WHEN coverage_ratio IS NOT NULL THEN observed_duration_s "
+           "ELSE 0 END)\n"
+           "         ELSE NULL END,\n"
+           "       CASE\n"
+           "         WHEN SUM(quality='rejected')>0 THEN 'rejected'\n"
+           "         WHEN SUM(quality='legacy')>0 THEN 'legacy'\n"
+           "         WHEN SUM(quality='estimated')>0 THEN 'estimated'\n"
+           "         WHEN SUM(quality='inferred')>0 THEN 'inferred'\n"
+           "         WHEN SUM(quality='measured')>0 THEN 'measured'\n"
+           "         ELSE 'unavailable' END\nFROM " +
+           historyTableName(table.table) + "\nWHERE timestamp BETWEEN ? AND ?\nGROUP BY " + id +
+           "\nORDER BY SUM(energy_wh) DESC\nLIMIT ?";
+}
+
+TrackedEnergySummary readSummary(sqlite3_stmt* statement, std::string identifier) {
+    TrackedEnergySummary summary;
+    summary.identifier = std::move(identifier);
+    summary.energyWh = sqlite3_column_double(statement, 1);  // NULL reads as 0
+    summary.observedDuration = sqlite3_column_double(statement, 2);
+    summary.missingDuration = sqlite3_column_double(statement, 3);
+    summary.averageWatts = sqlite3_column_double(statement, 4);
+    summary.peakWatts = sqlite3_column_double(statement, 5);
+    const double covered = summary.observedDuration + summary.missingDuration;
+    summary.coverageRatio = covered > 0 ? summary.observedDuration / covered : 0;
+    if (sqlite3_column_type(statement, 6) != SQLITE_NULL) {
+        summary.coverageRatio = std::min(summary.coverageRatio, sqlite3_column_double(statement, 6));
+    }
+    summary.quality = qualityFromStored(columnText(statement, 7).value_or(""));
+    return summary;
+}
+
+}  // namespace
+
+void PelmoxDatabase::insertProcessEnergy(std::vector<TrackedEnergyRecord> records) {
+    queue_.async([this, records = std::move(records)] {
+        insertEnergyBatch(EnergyHistoryKind::processes, records);
+    });
+}
+
+void PelmoxDatabase::insertAIAgentEnergy(std::vector<TrackedEnergyRecord> records) {
+    queue_.async([this, records = std::move(records)] {
+        insertEnergyBatch(EnergyHistoryKind::agents, records);
+    });
+}
+
+std::uint64_t PelmoxDatabase::energyRevision(EnergyHistoryKind kind) const {
+    return energyRevision_[static_cast<std::size_t>(kind)];
+}
+
+void PelmoxDatabase::insertEnergyBatch(EnergyHistoryKind kind,
+                                       const std::vector<TrackedEnergyRecord>& records) {
+    if (!db_) return;
+    const EnergyTable& table = energyTable(kind);
+    sqlite3_stmt* statement = cachedStatement(table.insertStatement);
+    if (statement == nullptr) return;
+    if (const auto begin = executeSql(db_.get(), "BEGIN TRANSACTION"); !begin.ok()) {
+        logSqliteError(begin.rc, std::string(table.insertName) + " BEGIN");
+        return;
+    }
+    // Every record is attempted, so that each failing one is reported.
+    bool failed = false;
+    for (const auto& record : records) {
+        if (!bindAndStepEnergyRecord(table, statement, record)) failed = true;
+    }
+    sqlite3_reset(statement);
+    if (failed) {
+        rollBack(table.insertName);
+        return;
+    }
+    if (!commitOrRollBack(table.insertName)) return;
+    ++energyRevision_[static_cast<std::size_t>(kind)];  // wraps
+}
+
+bool PelmoxDatabase::bindAndStepEnergyRecord(const EnergyTable& table, sqlite3_stmt* statement,
+                                             const TrackedEnergyRecord& record) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    bindTime(statement, 1, record.timestamp);
+    bindText(statement, 2, record.identifier);
+    sqlite3_bind_double(statement, 3, record.averageCPU);
+    sqlite3_bind_double(statement, 4, nonNegative(record.averageWatts));
+    sqlite3_bind_double(statement, 5, record.peakWatts);
+    sqlite3_bind_int(statement, 6, clampedInt32(record.sampleCount));
+    sqlite3_bind_double(statement, 7, nonNegative(record.observedDuration));
+    sqlite3_bind_double(statement, 8, nonNegative(record.missingDuration));
+    sqlite3_bind_double(statement, 9, nonNegative(record.energyWh));
+    if (record.coverageRatio > 0) {
+        sqlite3_bind_double(statement, 10, std::min(record.coverageRatio, 1.0));
+    }  // else stays NULL after clearing the bindings
+    bindText(statement, 11, rawValue(record.quality));
+    bindText(statement, 12, record.source);
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return true;
+    logSqliteError(rc, std::string(table.insertName) + " step");
+    return false;
+}
+
+EnergySeries PelmoxDatabase::queryProcessEnergy(WallTime from, WallTime to, int maxPoints,
+                                                int topN) {
+    return readEnergy([&] {
+        return queryEnergySeries(EnergyHistoryKind::processes, from, to, maxPoints, topN);
+    });
+}
+
+EnergySeries PelmoxDatabase::queryAIAgentEnergy(WallTime from, WallTime to, int maxPoints,
+                                                int topN) {
+    return readEnergy(
+        [&] { return queryEnergySeries(EnergyHistoryKind::agents, from, to, maxPoints, topN); });
+}
+
+std::vector<std::string> PelmoxDatabase::queryTopIdentifiers(const EnergyTable& table,
+                                                             WallTime from, WallTime to, int topN) {
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), topIdentifiersSql(table), rc);
+    if (!statement) {
+        logSqliteError(sqlite3_errcode(db_.get()), std::string(table.queryName) + " top prepare");
+        return {};
+    }
+    bindTime(statement.get(), 1, from);
+    bindTime(statement.get(), 2, to);
+    sqlite3_bind_int(statement.get(), 3, topN);
+    std::vector<std::string> identifiers;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (auto identifier = columnText(statement.get(), 0)) identifiers.push_back(std::move(*identifier));
+    }
+    if (rc != SQLITE_DONE) logSqliteError(rc, std::string(table.queryName) + " top step");
+    return identifiers;
+}
+
+EnergySeries PelmoxDatabase::queryEnergySeries(EnergyHistoryKind kind, WallTime from, WallTime to,
+                                               int maxPoints, int topN) {
+    if (!db_) return {};
+    const EnergyTable& table = energyTable(kind);
+    const auto identifiers = queryTopIdentifiers(table, from, to, topN);
+    if (identifiers.empty()) return {};
+
+    // A 10 s range in 200 buckets uses 1 s buckets, not 0.05 s.
+    const int buckets = std::max(maxPoints, 1);
+    const double width = std::max(std::max(secondsBetween(from, to), 1.0) / buckets, 1.0);
+
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), seriesSql(table, identifiers.size()), rc);
+    if (!statement) {
+        logSqliteError(sqlite3_errcode(db_.get()), std::string(table.queryName) + " series prepare");
+        return {};
+    }
+    int index = 1;
+    for (const auto& identifier : identifiers) bindText(statement.get(), index++, identifier);
+    bindTime(statement.get(), index++, from);
+    bindTime(statement.get(), index++, to);
+    bindTime(statement.get(), index++, from);  // origin of the buckets
+    sqlite3_bind_double(statement.get(), index, width);
+
+    EnergySeries series;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        auto identifier = columnText(statement.get(), 0);
+        const auto date = dateFromUnixSeconds(sqlite3_column_double(statement.get(), 1));
+        if (!identifier || !date) continue;
+        series[*identifier].emplace_back(*date, sqlite3_column_double(statement.get(), 2));
+    }
+    if (rc != SQLITE_DONE) logSqliteError(rc, std::string(table.queryName) + " series step");
+    return series;
+}
+
+std::vector<TrackedEnergySummary> PelmoxDatabase::queryProcessEnergySummaries(WallTime from,
+                                                                              WallTime to,
+                                                                              int limit) {
+    return readEnergy([&] {
+        return queryTrackedEnergySummaries(EnergyHistoryKind::processes, from, to, limit);
+    });
+}
+
+std::vector<TrackedEnergySummary> PelmoxDatabase::queryAIAgentEnergySummaries(WallTime from,
+                                                                              WallTime to,
+                                                                              int limit) {
+    return readEnergy(
+        [&] { return queryTrackedEnergySummaries(EnergyHistoryKind::agents, from, to, limit); });
+}
+
+std::vector<TrackedEnergySummary> PelmoxDatabase::queryTrackedEnergySummaries(
+    EnergyHistoryKind kind, WallTime from, WallTime to, int limit) {
+    if (!db_) return {};
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), summariesSql(energyTable(kind)), rc);
+    if (!statement) {
+        logSqliteError(sqlite3_errcode(db_.get()), "queryTrackedEnergySummaries prepare");
+        return {};
+    }
+    bindTime(statement.get(), 1, from);
+    bindTime(statement.get(), 2, to);
+    sqlite3_bind_int(statement.get(), 3, std::clamp(limit, 1, kMaxSummaryLimit));
+
+    std::vector<TrackedEnergySummary> summaries;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        auto identifier = columnText(statement.get(), 0);
+        if (!identifier) continue;
+        summaries.push_back(readSummary(statement.get(), std::move(*identifier)));
+    }
+    if (rc != SQLITE_DONE) logSqliteError(rc, "queryTrackedEnergySummaries step");
+    return summaries;
+}
+
+bool PelmoxDatabase::commitOrRollBack(std::string_view operation) {
+    const auto commit = executeSql(db_.get(), "COMMIT");
+    if (commit.ok()) return true;
+    logSqliteError(commit.rc, std::string(operation) + " COMMIT");
+    rollBack(operation);
+    return false;
+}
+
+void PelmoxDatabase::rollBack(std::string_view operation) {
+    const auto rollback = executeSql(db_.get(), "ROLLBACK");
+    // SQLite ends the transaction itself after some errors; only one still open matters.
+    if (rollback.ok() || sqlite3_get_autocommit(db_.get()) != 0) return;
+    logSqliteError(rollback.rc, std::string(operation) + " ROLLBACK");
+}
+
+}  // namespace pelmox

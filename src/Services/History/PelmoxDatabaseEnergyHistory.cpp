@@ -1,0 +1,107 @@
+// The energy-history cache: answers a window's energy charts from an earlier build while the
+// kind's revision, the file's data version and the records at both ends of the range prove
+// that the stored rows behind it are the same; otherwise builds afresh in one read transaction.
+
+#include <string>
+
+#include "Models/UnixTime.h"
+#include "Services/History/PelmoxDatabase.h"
+
+namespace pelmox {
+namespace {
+
+constexpr int kCachedSeriesPoints = 200;
+constexpr int kCachedSeriesTop = 6;
+constexpr int kCachedSummaryLimit = 500;
+
+}  // namespace
+
+EnergyHistorySnapshot PelmoxDatabase::cachedEnergyHistory(EnergyHistoryKind kind,
+                                                          EnergyHistoryWindow window,
+                                                          WallTime from, WallTime to) {
+    try {
+        return queue_.sync([&] { return energyHistoryJob(kind, window, from, to); });
+    } catch (...) {
+        return {};  // the queue is shutting down
+    }
+}
+
+EnergyHistorySnapshot PelmoxDatabase::energyHistoryJob(EnergyHistoryKind kind,
+                                                       EnergyHistoryWindow window, WallTime from,
+                                                       WallTime to) {
+    if (!db_ || from > to) return {};
+    const EnergyHistoryKey key{kind, window};
+    const std::uint64_t revision = energyRevision(kind);
+    const std::int32_t dataVersion = readDataVersion();
+
+    if (const auto* entry = energyHistoryCache_.find(key);
+        entry != nullptr && entry->answers(revision, dataVersion, from, to)) {
+        return entry->snapshot;
+    }
+
+    if (const auto begin = executeSql(db_.get(), "BEGIN DEFERRED TRANSACTION"); !begin.ok()) {
+        logSqliteError(begin.rc, "cachedEnergyHistory BEGIN");
+        return {};
+    }
+    EnergyHistoryEntry entry = buildEnergyHistoryEntry(kind, from, to);
+    entry.revision = revision;
+    entry.dataVersion = dataVersion;
+    ++energyHistoryBuilds_;
+    // The reads are done either way; a failed end of a read transaction only must not leave it
+    // open, which would pin the write-ahead log and swallow later writes.
+    commitOrRollBack("cachedEnergyHistory");
+    EnergyHistorySnapshot snapshot = entry.snapshot;
+    energyHistoryCache_.store(key, std::move(entry));
+    return snapshot;
+}
+
+EnergyHistoryEntry PelmoxDatabase::buildEnergyHistoryEntry(EnergyHistoryKind kind, WallTime from,
+                                                           WallTime to) {
+    EnergyHistoryEntry entry;
+    entry.from = from;
+    entry.to = to;
+    // Already on the queue: the reads run in place, inside this transaction.
+    if (kind == EnergyHistoryKind::processes) {
+        entry.snapshot.series = queryProcessEnergy(from, to, kCachedSeriesPoints, kCachedSeriesTop);
+    } else {
+        entry.snapshot.series = queryAIAgentEnergy(from, to, kCachedSeriesPoints, kCachedSeriesTop);
+    }
+    auto summaries = kind == EnergyHistoryKind::processes
+                         ? queryProcessEnergySummaries(from, to, kCachedSummaryLimit)
+                         : queryAIAgentEnergySummaries(from, to, kCachedSummaryLimit);
+    for (auto& summary : summaries) {
+        std::string identifier = summary.identifier;
+        entry.snapshot.summaries.insert_or_assign(std::move(identifier), std::move(summary));
+    }
+
+    const std::string table = historyTableName(energyTable(kind).table);
+    entry.firstTimestamp =
+        firstTimestamp("SELECT MIN(timestamp) FROM " + table + " WHERE timestamp BETWEEN ? AND ?",
+                       {from, to});
+    entry.nextTimestamp =
+        firstTimestamp("SELECT MIN(timestamp) FROM " + table + " WHERE timestamp > ?", {to});
+    return entry;
+}
+
+std::int32_t PelmoxDatabase::readDataVersion() {
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), "PRAGMA data_version", rc);
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return -1;
+    return sqlite3_column_int(statement.get(), 0);
+}
+
+// Failures give no time, unreported: a missing first time only loosens the range test on that
+// side, a missing next time lets the entry answer later ends.
+std::optional<WallTime> PelmoxDatabase::firstTimestamp(const std::string& sql,
+                                                       std::initializer_list<WallTime> args) {
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), sql, rc);
+    if (!statement) return std::nullopt;
+    int index = 1;
+    for (WallTime arg : args) sqlite3_bind_double(statement.get(), index++, unixSeconds(arg));
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+    if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return std::nullopt;
+    return dateFromUnixSeconds(sqlite3_column_double(statement.get(), 0));
+}
+
+}  // namespace pelmox

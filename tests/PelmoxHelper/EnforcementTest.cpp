@@ -1,0 +1,334 @@
+#include <algorithm>
+
+#include "HelperFixture.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
+
+namespace pelmox::test {
+namespace {
+
+const Bytes chteEngaged{1, 0, 0, 0};
+const Bytes chteReleased{0, 0, 0, 0};
+
+std::size_t helperLines(const LogCapture& capture) {
+    const auto entries = capture.entries();
+    return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const LogEntry& entry) {
+        return entry.subsystem == "com.pelmox.app.helper";
+    }));
+}
+
+// The charge-control mechanisms, each with how to read whether charging is paused.
+struct Mechanism {
+    const char* name;
+    SmcKeySet keySet;
+    bool native;
+};
+
+class EnforcementTest : public HelperFixture, public ::testing::WithParamInterface<Mechanism> {
+protected:
+    void SetUp() override {
+        keySet = GetParam().keySet;
+        if (GetParam().native) smartCharge = std::make_shared<SimulatedSmartCharge>();
+        boot();
+        helper->clientDidConnect();
+        settle();
+    }
+
+    // What the mechanism holds: "paused", "charging" or a description of a mixed state.
+    std::string charging() const {
+        if (GetParam().native) {
+            const auto limit = smartCharge->config().limit;
+            return limit == 0 ? "charging" : "paused at " + std::to_string(limit);
+        }
+        if (keySet == SmcKeySet::newer) return storedKey("CHTE") == chteEngaged ? "paused" : "charging";
+        const bool b = storedKey("CH0B") == Bytes{2};
+        const bool c = storedKey("CH0C") == Bytes{2};
+        return b && c ? "paused" : (!b && !c ? "charging" : "mixed");
+    }
+    std::string paused() const { return GetParam().native ? "paused at 80" : "paused"; }
+
+    std::size_t writesSoFar() const {
+        return GetParam().native ? smartCharge->setCalls().size() : smcWrites().size();
+    }
+
+    void makeWritesIneffective() {
+        if (GetParam().native) {
+            smartCharge->configure([](SimulatedSmartChargeConfig& c) { c.ignoresSets = true; });
+            return;
+        }
+        ASSERT_EQ(SimulatedSmcStore::update(macDir(), keySet, [](SimulatedSmcStore& store) {
+                      for (const char* key : {"CHTE", "CH0B", "CH0C"}) {
+                          if (const auto* found = store.key(key)) {
+                              SimulatedSmcKey entry = *found;
+                              entry.ignoresWrites = true;
+                              store.setKey(key, entry);
+                          }
+                      }
+                      return true;
+                  }),
+                  std::nullopt);
+    }
+};
+
+TEST_P(EnforcementTest, PausesAtTheLimitHoldsInTheBandAndResumesBelowIt) {
+    setBattery(85);
+    LogCapture capture;
+    ASSERT_TRUE(setChargeLimit(80).success);
+    EXPECT_EQ(charging(), paused());
+    EXPECT_TRUE(state().lastWriteVerified);
+    EXPECT_EQ(capture.count(LogLevel::notice, "charge enforcement pause ok"), 1u);
+
+    for (double percent : {79.0, 75.0}) {
+        SCOPED_TRACE(percent);
+        setBattery(percent);
+        const auto before = writesSoFar();
+        tick();
+        EXPECT_EQ(writesSoFar(), before);
+        EXPECT_EQ(charging(), paused());
+    }
+
+    setBattery(74);
+    tick();
+    EXPECT_EQ(charging(), "charging");
+    EXPECT_TRUE(state().lastWriteVerified);
+    EXPECT_EQ(capture.count(LogLevel::notice, "charge enforcement resume ok"), 1u);
+
+    setBattery(80);
+    tick();
+    EXPECT_EQ(charging(), paused());
+    EXPECT_EQ(capture.count(LogLevel::notice, "charge enforcement pause ok"), 2u);
+}
+
+TEST_P(EnforcementTest, BatteryHeldAtItsLimitIsQuiet) {
+    setBattery(80);
+    ASSERT_TRUE(setChargeLimit(80).success);
+    ASSERT_EQ(charging(), paused());
+    smc->clearCalls();
+    const auto nativeSets = smartCharge ? smartCharge->setCalls().size() : 0;
+    const int fileWrites = stateFileWrites;
+    LogCapture capture;
+
+    tick(1000);
+
+    EXPECT_TRUE(smcWrites().empty());
+    if (smartCharge) {
+        EXPECT_EQ(smartCharge->setCalls().size(), nativeSets);
+    }
+    EXPECT_EQ(helperLines(capture), 0u);
+    EXPECT_EQ(stateFileWrites, fileWrites);
+    EXPECT_EQ(charging(), paused());
+}
+
+TEST_P(EnforcementTest, UnverifiedWriteIsRecordedOnceAndRetriedEveryTick) {
+    makeWritesIneffective();
+    setBattery(90);
+    LogCapture capture;
+    ASSERT_TRUE(setChargeLimit(80).success);
+    const auto afterFirstTick = writesSoFar();
+    EXPECT_GT(afterFirstTick, 0u);
+    EXPECT_FALSE(state().lastWriteVerified);
+    EXPECT_FALSE(storedState().lastWriteVerified);
+    const int fileWrites = stateFileWrites;
+
+    tick(3);
+    EXPECT_GT(writesSoFar(), afterFirstTick);  // the pause is written again on every tick
+    EXPECT_EQ(capture.count(LogLevel::fault, "SMC write unverified — read-back disagreed"), 1u);
+    EXPECT_EQ(stateFileWrites, fileWrites);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mechanisms, EnforcementTest,
+                         ::testing::Values(Mechanism{"newerKeys", SmcKeySet::newer, false},
+                                           Mechanism{"olderKeys", SmcKeySet::older, false},
+                                           Mechanism{"native", SmcKeySet::none, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ChargeLimitTest : public HelperFixture {
+protected:
+    void SetUp() override {
+        boot();
+        helper->clientDidConnect();
+        settle();
+    }
+
+    void setWritable(const std::string& key, bool writable) {
+        ASSERT_EQ(SimulatedSmcStore::update(macDir(), keySet, [&](SimulatedSmcStore& store) {
+                      SimulatedSmcKey entry = *store.key(key);
+                      entry.writable = writable;
+                      store.setKey(key, entry);
+                      return true;
+                  }),
+                  std::nullopt);
+    }
+};
+
+TEST_F(ChargeLimitTest, LimitOutsideTwentyToHundredIsRefusedAtOnce) {
+    const HelperState before = state();
+    const int fileWrites = stateFileWrites;
+    for (int percent : {0, 19, 101, 255}) {
+        SCOPED_TRACE(percent);
+        Outcome outcome;
+        helper->setChargeLimit(static_cast<std::uint8_t>(percent), [&](bool success, auto error) {
+            outcome = {true, success, error};
+        });
+        ASSERT_TRUE(outcome.called);  // answered on the calling thread
+        EXPECT_FALSE(outcome.success);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code, 400);
+        EXPECT_EQ(outcome.error->message, "Charge limit must be between 20 and 100 (got " + std::to_string(percent) + ").");
+    }
+    settle();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(stateFileWrites, fileWrites);
+    for (int percent : {20, 100}) {
+        SCOPED_TRACE(percent);
+        EXPECT_TRUE(setChargeLimit(static_cast<std::uint8_t>(percent)).success);
+        EXPECT_EQ(state().chargeLimit, percent);
+    }
+}
+
+TEST_F(ChargeLimitTest, RepliesBeforeTheFirstWriteAndPersistsTheLimit) {
+    setBattery(90);
+    smc->clearCalls();
+    std::size_t writesAtReply = 99;
+    const Outcome outcome = run([&](auto reply) {
+        helper->setChargeLimit(80, [&, reply](bool success, auto error) {
+            writesAtReply = smcWrites().size();
+            reply(success, error);
+        });
+    });
+    EXPECT_TRUE(outcome.success);
+    EXPECT_EQ(writesAtReply, 0u);
+    EXPECT_EQ(smcWrites(), std::vector<std::string>{"CHTE"});
+    const HelperState stored = storedState();
+    EXPECT_EQ(stored.chargeLimit, 80);
+    EXPECT_EQ(stored.lastWriteAt, HelperDate::fromWallTime(clock->now()));
+}
+
+TEST_F(ChargeLimitTest, NoWriteOnBatteryPowerOrWithoutAReading) {
+    ASSERT_TRUE(setChargeLimit(80).success);
+    setBattery(95, false);
+    smc->clearCalls();
+    tick(3);
+    mac->update([](SimulatedMachine& m) {
+        m.adapter.connected = true;
+        m.battery.installed = false;
+    });
+    tick(3);
+    EXPECT_TRUE(smcWrites().empty());
+    EXPECT_EQ(storedKey("CHTE"), chteReleased);
+}
+
+TEST_F(ChargeLimitTest, HundredReturnsChargingOnceVerifiedAndStops) {
+    setStoredKey("CHTE", chteEngaged);
+    LogCapture capture;
+    ASSERT_TRUE(setChargeLimit(100).success);
+    EXPECT_EQ(storedKey("CHTE"), chteReleased);
+    smc->clearCalls();
+    tick(3);
+    EXPECT_TRUE(smc->calls().empty());  // the loop has stopped
+    EXPECT_EQ(capture.count(LogLevel::notice, "100% target — returned charging to macOS and stopped enforcement"), 1u);
+}
+
+TEST_F(ChargeLimitTest, HundredKeepsWritingWhileTheReadBackDisagrees) {
+    setStoredKey("CHTE", chteEngaged);
+    ASSERT_EQ(SimulatedSmcStore::update(macDir(), keySet, [](SimulatedSmcStore& store) {
+                  SimulatedSmcKey entry = *store.key("CHTE");
+                  entry.ignoresWrites = true;
+                  store.setKey("CHTE", entry);
+                  return true;
+              }),
+              std::nullopt);
+    LogCapture capture;
+    ASSERT_TRUE(setChargeLimit(100).success);
+    smc->clearCalls();
+    tick(2);
+    EXPECT_EQ(smcWrites(), (std::vector<std::string>{"CHTE", "CHTE"}));
+    EXPECT_EQ(capture.count(LogLevel::notice, "100% target"), 0u);
+}
+
+TEST_F(ChargeLimitTest, RepeatedFailureLogsOnceAndRecoveryLogsOnce) {
+    setWritable("CHTE", false);
+    setBattery(90);
+    LogCapture capture;
+    ASSERT_TRUE(setChargeLimit(80).success);
+    tick(3);
+    EXPECT_EQ(capture.count(LogLevel::error, "charge enforcement pause:"), 1u);
+    EXPECT_EQ(capture.count(LogLevel::error, "— limit is NOT being applied"), 1u);
+    EXPECT_FALSE(state().lastWriteVerified);
+
+    setWritable("CHTE", true);
+    tick(3);
+    EXPECT_EQ(capture.count(LogLevel::notice, "charge enforcement pause ok"), 1u);
+    EXPECT_EQ(storedKey("CHTE"), chteEngaged);
+    EXPECT_TRUE(state().lastWriteVerified);
+}
+
+TEST_F(ChargeLimitTest, ClearResumesChargingKeepsTheLimitAndStopsTheLoop) {
+    setBattery(90);
+    ASSERT_TRUE(setChargeLimit(80).success);
+    ASSERT_EQ(storedKey("CHTE"), chteEngaged);
+    setStoredKey("CHIE", {8});
+    advance(std::chrono::seconds(2));
+
+    const Outcome outcome = clearChargeLimit();
+    EXPECT_TRUE(outcome.success);
+    EXPECT_EQ(storedKey("CHTE"), chteReleased);
+    EXPECT_EQ(storedKey("CHIE"), Bytes{0});
+    const HelperState stored = storedState();
+    EXPECT_EQ(stored.chargeLimit, 80);
+    EXPECT_EQ(stored.lastWriteAt, HelperDate::fromWallTime(clock->now()));
+    smc->clearCalls();
+    tick(3);
+    EXPECT_TRUE(smc->calls().empty());
+}
+
+TEST_F(ChargeLimitTest, ClearReportsAFailedResume) {
+    setBattery(90);
+    ASSERT_TRUE(setChargeLimit(80).success);
+    setWritable("CHTE", false);
+    const Outcome outcome = clearChargeLimit();
+    EXPECT_FALSE(outcome.success);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 500);
+    EXPECT_EQ(outcome.error->smcResult, SmcResult::notWritable);
+}
+
+class TwoKeyTest : public ChargeLimitTest {
+protected:
+    void SetUp() override {
+        keySet = SmcKeySet::older;
+        ChargeLimitTest::SetUp();
+    }
+};
+
+TEST_F(TwoKeyTest, FirstKeyFailingStillWritesTheSecond) {
+    setWritable("CH0B", false);
+    setBattery(90);
+    LogCapture capture;
+    ASSERT_TRUE(setChargeLimit(80).success);
+    EXPECT_EQ(storedKey("CH0B"), Bytes{0});
+    EXPECT_EQ(storedKey("CH0C"), Bytes{2});
+    EXPECT_FALSE(state().lastWriteVerified);
+    EXPECT_EQ(capture.count(LogLevel::error, "charge enforcement pause:kSMCWriteKey"), 1u);
+}
+
+class NoMechanismTest : public ChargeLimitTest {
+protected:
+    void SetUp() override {
+        keySet = SmcKeySet::none;
+        ChargeLimitTest::SetUp();
+    }
+};
+
+TEST_F(NoMechanismTest, EveryTickFailsAsUnavailableAndLogsOnce) {
+    setBattery(90);
+    LogCapture capture;
+    ASSERT_TRUE(setChargeLimit(80).success);
+    tick(3);
+    EXPECT_EQ(capture.count(LogLevel::error, "charge enforcement pause:" + SMCWriterError::smcUnavailable().description() +
+                                                 " — limit is NOT being applied"),
+              1u);
+    EXPECT_TRUE(smcWrites().empty());
+}
+
+}  // namespace
+}  // namespace pelmox::test

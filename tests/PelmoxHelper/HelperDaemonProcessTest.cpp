@@ -1,0 +1,250 @@
+// End to end: the real PelmoxHelper process with a development config, a simulated Mac and a
+// state directory of its own, spoken to over its socket.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "Helper/HelperSocketClient.h"
+#include "Helper/HelperState.h"
+#include "PelmoxHelper/HelperPersistence.h"
+#include "PelmoxHelper/ListenerFixture.h"
+#include "PelmoxHelper/SMCKeyTable.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Support/ChildProcess.h"
+#include "Support/TempDir.h"
+
+namespace pelmox::test {
+namespace {
+
+constexpr auto deadline = std::chrono::seconds(15);
+
+// Polls `condition` until it holds or the deadline passes.
+bool eventually(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+class HelperDaemonProcessTest : public ::testing::Test {
+protected:
+    HelperDaemonProcessTest() {
+        std::filesystem::create_directories(simDir());
+        // 85 % of the pack on a connected adapter.
+        std::ofstream(simDir() / "machine.json")
+            << nlohmann::json{{"adapter", {{"connected", true}}},
+                              {"battery", {{"nominalCapacity_mAh", 8000}, {"charge_mAh", 6800}}}}
+                   .dump();
+    }
+
+    std::filesystem::path simDir() const { return tmp_ / "sim"; }
+    std::filesystem::path stateDir() const { return tmp_ / "state"; }
+    std::filesystem::path socketPath() const { return tmp_ / "helper.sock"; }
+    std::filesystem::path configFile() const { return tmp_ / "helper.json"; }
+
+    nlohmann::json config() const {
+        return {{"socketPath", socketPath()},
+                {"stateDirectory", stateDir()},
+                {"simulatedMacDirectory", simDir()},
+                {"allowedClientUids", {::getuid()}},
+                {"allowedClientExecutables", {ownExecutable()}},
+                {"clientReleaseDelaySeconds", 1}};
+    }
+
+    void start(const nlohmann::json& configJson) {
+        std::ofstream(configFile()) << configJson.dump();
+        ASSERT_EQ(::chmod(configFile().c_str(), 0600), 0);
+        daemon_ = std::make_unique<ChildProcess>(PELMOX_HELPER_BINARY,
+                                                 std::vector<std::string>{"--config", configFile().string()});
+        // Serving once a connection gets through (a socket file may be left from a run before).
+        ASSERT_TRUE(eventually([this] { return accepting() || !daemon_->isRunning(); }));
+        ASSERT_TRUE(daemon_->isRunning());
+    }
+    void start() { start(config()); }
+
+    bool accepting() const {
+        try {
+            HelperSocketClient probe(socketPath(), {{::geteuid()}, std::chrono::seconds(1)});
+            return true;
+        } catch (const HelperClientError&) {
+            return false;
+        }
+    }
+
+    std::unique_ptr<HelperSocketClient> connect() const {
+        return std::make_unique<HelperSocketClient>(socketPath(),
+                                                    HelperSocketClient::Options{{::geteuid()}, deadline});
+    }
+
+    SimulatedSmcStore smc() const {
+        auto store = SimulatedSmcStore::load(simDir());
+        return store.value_or(SimulatedSmcStore{});
+    }
+
+    bool chargingInhibited() const { return smc().chargingInhibited(); }
+
+    // Every charge-control key the simulated controller has holds its neutral value.
+    void expectEveryKeyNeutral() const {
+        const SimulatedSmcStore store = smc();
+        int present = 0;
+        for (const auto& entry : smcKeyTable()) {
+            const SimulatedSmcKey* key = store.key(entry.key);
+            if (key == nullptr) continue;
+            ++present;
+            SCOPED_TRACE(std::string(entry.key));
+            EXPECT_EQ(key->bytes, std::vector<std::uint8_t>(key->bytes.size(), 0));
+        }
+        EXPECT_GT(present, 0);
+    }
+
+    HelperState storedState() const { return HelperPersistence(stateDir()).read(); }
+
+    TempDir tmp_;
+    std::unique_ptr<ChildProcess> daemon_;
+};
+
+HelperReply call(HelperSocketClient& client, std::uint64_t id, HelperMethod method, std::uint8_t percent = 0) {
+    HelperRequest request = requestOf(id, method);
+    request.percent = percent;
+    return client.call(request);
+}
+
+TEST_F(HelperDaemonProcessTest, HoldsTheLimitWhileAClientIsConnectedAndReleasesItAfterTheLast) {
+    start();
+    {
+        const auto client = connect();
+        EXPECT_EQ(client->daemonPID(), daemon_->pid());
+        EXPECT_EQ(call(*client, 1, HelperMethod::ping).processID, static_cast<std::uint64_t>(daemon_->pid()));
+
+        EXPECT_EQ(call(*client, 2, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(2));
+        const HelperState state = HelperState::fromJson(call(*client, 3, HelperMethod::getState).data,
+                                                       HelperState::DateForm::referenceSeconds);
+        EXPECT_EQ(state.chargeLimit, 80);
+        EXPECT_TRUE(state.hasLimitSet());
+        EXPECT_EQ(state.helperVersion, std::string(PELMOX_VERSION));
+
+        // The battery is above the limit: the simulated controller is told to stop charging.
+        EXPECT_TRUE(eventually([this] { return chargingInhibited(); }));
+
+        const HelperReply refused = call(*client, 4, HelperMethod::setChargeLimit, 101);
+        ASSERT_TRUE(refused.error);
+        EXPECT_EQ(refused.error->code, 400);
+        EXPECT_EQ(refused.error->message, "Charge limit must be between 20 and 100 (got 101).");
+    }
+    // The last client has gone: after the release delay charging belongs to the system again,
+    // and the stored limit stays for the next client.
+    EXPECT_TRUE(eventually([this] { return !chargingInhibited(); }));
+    EXPECT_EQ(storedState().chargeLimit, 80);
+    EXPECT_TRUE(daemon_->isRunning());
+
+    const auto returning = connect();
+    EXPECT_TRUE(eventually([this] { return chargingInhibited(); }));
+}
+
+TEST_F(HelperDaemonProcessTest, SigtermRestoresEveryKeyAndExitsWithZero) {
+    start();
+    const auto client = connect();
+    ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(1));
+    ASSERT_TRUE(eventually([this] { return chargingInhibited(); }));
+
+    daemon_->signal(SIGTERM);
+    EXPECT_EQ(daemon_->waitForExit(deadline), 0);
+    expectEveryKeyNeutral();
+    const HelperState stored = storedState();
+    EXPECT_EQ(stored.chargeLimit, 80);
+    EXPECT_FALSE(stored.forceDischargeActive);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socketPath())));
+    EXPECT_EQ(client->receiveMessage(), std::nullopt);
+}
+
+TEST_F(HelperDaemonProcessTest, SigintAndQuitEndItTheSameWay) {
+    struct Case {
+        const char* name;
+        std::function<void(HelperSocketClient&, ChildProcess&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"SIGINT", [](HelperSocketClient&, ChildProcess& daemon) { daemon.signal(SIGINT); }},
+        {"quit", [](HelperSocketClient& client, ChildProcess&) { client.send(requestOf(9, HelperMethod::quit)); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        start();
+        const auto client = connect();
+        ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(1));
+        ASSERT_TRUE(eventually([this] { return chargingInhibited(); }));
+        row.end(*client, *daemon_);
+        EXPECT_EQ(daemon_->waitForExit(deadline), 0);
+        expectEveryKeyNeutral();
+    }
+}
+
+TEST_F(HelperDaemonProcessTest, ClientsThatAreNotAllowedAreRefused) {
+    struct Case {
+        const char* name;
+        const char* member;
+        nlohmann::json value;
+    };
+    const std::vector<Case> cases = {
+        {"another executable", "allowedClientExecutables", {"/usr/bin/true"}},
+        {"another user", "allowedClientUids", {::getuid() + 1}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        nlohmann::json json = config();
+        json[row.member] = row.value;
+        start(json);
+        const HelperDate lastWriteBefore = storedState().lastWriteAt;
+        const auto client = connect();
+        HelperRequest request = requestOf(1, HelperMethod::setChargeLimit);
+        request.percent = 60;
+        try {
+            client->send(request);
+        } catch (const HelperClientError&) {
+            // Closed before the request went out: refused all the same.
+        }
+        EXPECT_EQ(client->receiveMessage(), std::nullopt);
+        EXPECT_NE(storedState().chargeLimit, 60);
+        EXPECT_EQ(storedState().lastWriteAt, lastWriteBefore);
+        EXPECT_FALSE(chargingInhibited());
+        daemon_->signal(SIGTERM);
+        EXPECT_EQ(daemon_->waitForExit(deadline), 0);
+    }
+}
+
+TEST_F(HelperDaemonProcessTest, MalformedAndOversizedFramesDoNotHurtIt) {
+    start();
+    const std::vector<std::string> hostile = {
+        std::string("\x00\x01\x00\x01", 4) + std::string(4096, 'x'),  // announces 64 KiB + 1
+        std::string("\x7f\xff\xff\xff", 4),
+        std::string("\x00\x00\x00\x05", 4) + "hello",
+        std::string("\x00\x00\x00\x02", 4) + "[]",
+        std::string("\x00\x00\x00\x03", 4) + "{\"i",  // cut short by the close
+    };
+    for (const auto& bytes : hostile) {
+        const auto client = connect();
+        client->sendBytes(bytes);
+    }
+    const auto client = connect();
+    client->sendBytes(encodeHelperFrame({{"id", 5}, {"method", "setChargeLimit"}}));
+    const auto refused = client->receiveMessage();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["error"]["code"], 400);
+    EXPECT_EQ(call(*client, 6, HelperMethod::ping).processID, static_cast<std::uint64_t>(daemon_->pid()));
+    EXPECT_TRUE(daemon_->isRunning());
+}
+
+TEST(HelperDaemonArgumentsTest, WrongArgumentsEndItBeforeAnythingIsTouched) {
+    ChildProcess daemon(PELMOX_HELPER_BINARY, {"--conf", "/nonexistent"});
+    EXPECT_EQ(daemon.waitForExit(deadline), 64);
+}
+
+}  // namespace
+}  // namespace pelmox::test

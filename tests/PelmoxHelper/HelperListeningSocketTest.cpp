@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "PelmoxHelper/HelperListeningSocket.h"
+#include "Support/TempDir.h"
+
+namespace pelmox {
+namespace {
+
+using test::TempDir;
+
+// A socket file left behind by a daemon that died: bound, never listening, descriptor gone.
+void leaveStaleSocket(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+TEST(HelperListeningSocketTest, CreatesTheDirectoryAndAConnectableSocketRemovedAtTheEnd) {
+    TempDir tmp;
+    const auto path = tmp / "run" / "pelmox" / "helper.sock";
+    {
+        const auto socket = HelperListeningSocket::open(path, ::geteuid());
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0666u);
+        ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+}
+
+TEST(HelperListeningSocketTest, AStaleSocketOfTheDaemonsUserIsReplaced) {
+    TempDir tmp;
+    const auto path = tmp / "helper.sock";
+    leaveStaleSocket(path);
+    const auto socket = HelperListeningSocket::open(path, ::geteuid());
+    EXPECT_GE(socket.fd(), 0);
+}
+
+TEST(HelperListeningSocketTest, WhatIsNotOurStaleSocketIsLeftAlone) {
+    TempDir tmp;
+    const auto file = tmp / "file.sock";
+    std::ofstream(file) << "not a socket";
+    const auto foreign = tmp / "foreign.sock";
+    leaveStaleSocket(foreign);
+    const auto live = tmp / "live.sock";
+    const auto first = HelperListeningSocket::open(live, ::geteuid());
+
+    struct Case {
+        std::filesystem::path path;
+        uid_t daemonUid;
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {file, ::geteuid(), "exists and is not a socket"},
+        {foreign, ::geteuid() + 1, "is a socket owned by uid"},
+        {live, ::geteuid(), "another daemon is listening on"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.path);
+        try {
+            HelperListeningSocket::open(row.path, row.daemonUid);
+            ADD_FAILURE() << "opened";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(row.problem), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(row.path)));
+    }
+    EXPECT_EQ(std::ifstream(file).rdbuf()->sgetc(), 'n');
+}
+
+}  // namespace
+}  // namespace pelmox
