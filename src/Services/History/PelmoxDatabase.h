@@ -15,6 +15,13 @@
 
 #include "Models/TrackedEnergyRecord.h"
 #include "Platform/Clock.h"
+#include "Models/BatteryEpoch.h"
+#include "Models/CapacityLogEntry.h"
+#include "Models/CollectionIntervalRecord.h"
+#include "Models/DailyBatteryMetric.h"
+#include "Models/HistoricalCoverageSummary.h"
+#include "Models/PowerSample.h"
+#include "Models/SessionRecord.h"
 #include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -41,7 +48,8 @@ inline constexpr char pelmoxBatteryReplaced[] = "com.pelmox.app.battery.replaced
 // migrates the schema to kHistorySchemaVersion and prepares the cached statements. A store
 // whose file cannot be opened runs without a connection and does nothing.
 //
-// Destruction finalizes the statements and closes the connection on the queue and waits for it.
+// Destruction finalizes the statements and closes the connection on the queue and waits for it;
+// work queued before it runs first. Destroy the store only once no other thread calls it.
 class PelmoxDatabase {
 public:
     // Test hook: makes one stage of the schema migration fail with a real SQLite error, after
@@ -184,6 +192,134 @@ public:
     // operation and step, e.g. "insertPowerSample step".
     void logSqliteError(int rc, std::string_view context);
 
+    // Recording, queries, battery epochs, collection intervals and coverage.
+    //
+    // Writes return at once; their work runs later on the database queue, in call order, and
+    // a failed statement is logged and dropped. Work queued before the store is destroyed
+    // still runs, against the open connection, before the destructor closes it.
+    //
+    // Reads run synchronously on the database queue and block the caller: never call them from
+    // work on that queue. They never throw; when nothing can be read (no connection, a failed
+    // statement) they return the empty value named with each, and rows read before a failed
+    // step are kept.
+
+    // Stores the sample after the plausibility check and folds its temperature into its day.
+    void insertPowerSample(const PowerSample& sample);
+    // Stores the capacity row and folds it into its day's running means.
+    void insertCapacityLog(const CapacityLogEntry& entry);
+    // Stores the session; a session whose id is already stored is refused and logged.
+    void insertSession(const SessionRecord& record);
+    // Nothing is recorded when `to` is earlier than `from`.
+    void insertCollectionInterval(WallTime from, WallTime to, CollectionIntervalStatus status,
+                                  std::optional<std::string> reason = std::nullopt);
+
+    // The samples with from <= timestamp <= to (a reversed range gives none), oldest first,
+    // gap-marked and thinned to max(maxPoints, 2) on the calling thread.
+    std::vector<PowerSample> queryPowerSamples(WallTime from, WallTime to, std::int64_t maxPoints);
+    std::optional<WallTime> oldestPowerSampleDate();
+    struct PowerSampleDateRange {
+        WallTime first;
+        WallTime last;
+    };
+    std::optional<PowerSampleDateRange> powerSampleDateRange();
+    // Newest start first; rows whose id is not a UUID are skipped but count against `limit`.
+    std::vector<SessionRecord> queryRecentSessions(std::int32_t limit);
+    // Days with a health figure and a positive design capacity, oldest first.
+    std::vector<DailyBatteryMetric> queryDailyBatteryMetrics();
+    // One entry per daily metric: the capacity trend, at most one point per local day.
+    std::vector<CapacityLogEntry> queryCapacityLog();
+    // Lifetime consumed energy, Wh: folds in the samples newer than the stored state and stores
+    // the new state. 0 when the state cannot be read (then nothing is written).
+    double totalComponentEnergy_Wh();
+    struct DatabaseInfo {
+        std::int64_t bytes = 0;  // the main database file only
+        std::int32_t sampleCount = 0;
+    };
+    DatabaseInfo databaseInfo();
+
+    // The epoch latest by first-seen time, then row id; none when there is none or on failure.
+    std::optional<BatteryEpoch> currentBatteryEpoch();
+    // Opens an "auto" epoch, and returns it, only when the current epoch has a serial other than
+    // `serial`. With no epoch stored, stores an "initial" one and returns none. Writes nothing
+    // when the current epoch cannot be read.
+    std::optional<BatteryEpoch> reconcileBatteryEpoch(const std::string& serial,
+                                                      std::int64_t cycleCount,
+                                                      std::int64_t designCapacity,
+                                                      std::int64_t nominalCapacity, WallTime at);
+    // Opens a "manual" epoch whatever the current one is; none when the insert failed.
+    std::optional<BatteryEpoch> forceNewBatteryEpoch(const std::optional<std::string>& serial,
+                                                     std::int64_t cycleCount,
+                                                     std::optional<std::int64_t> designCapacity,
+                                                     std::optional<std::int64_t> nominalCapacity,
+                                                     WallTime at);
+
+    // Intervals touching [from, to], unclipped, by start time.
+    std::vector<CollectionIntervalRecord> queryCollectionIntervals(WallTime from, WallTime to);
+    // Collected, sleeping and missing seconds of the range (either order) and the rejected and
+    // estimated sample counts; two separate trips to the queue. All zeros for an empty range.
+    HistoricalCoverageSummary historicalCoverage(WallTime from, WallTime to);
+
+private:
+    // Runs `work` on the queue when there is a connection; otherwise, or when the queue takes
+    // no more work, gives `fallback`.
+    template <typename Result, typename Work>
+    Result readOnQueue(Result fallback, Work&& work) {
+        try {
+            return queue_.sync([&]() -> Result {
+                if (!db_) return fallback;
+                return work();
+            });
+        } catch (...) {
+            return fallback;
+        }
+    }
+    // Queues `work` to run on the queue when there is a connection by then.
+    template <typename Work>
+    void writeOnQueue(Work work) {
+        queue_.async([this, work = std::move(work)] {
+            if (db_) work();
+        });
+    }
+    int lastErrorCode() const { return sqlite3_errcode(db_.get()); }
+
+    // Recording (PelmoxDatabaseRecording.cpp), on the queue.
+    static PowerSample qualityChecked(PowerSample sample);
+    void upsertDailyTemperature(const PowerSample& sample);
+    void upsertDailyCapacity(const CapacityLogEntry& entry);
+    struct DayIdentity {
+        std::string key;  // "yyyy-mm-dd" of the local day
+        double start = 0;  // its start, seconds since 1970
+    };
+    static DayIdentity dayIdentity(WallTime date);
+
+    // Queries (PelmoxDatabaseQueries.cpp), on the queue.
+    std::vector<PowerSample> readPowerSamples(double from, double to);
+    // How many rows readPowerSamples() will read; 0 when that cannot be told.
+    std::size_t countPowerSamples(double from, double to);
+
+    // Epochs (PelmoxDatabaseEpochs.cpp), on the queue.
+    struct EpochRead {
+        bool failed = false;  // the read failed: "no epoch" is not known
+        std::optional<BatteryEpoch> epoch;
+    };
+    EpochRead latestBatteryEpoch();
+    static BatteryEpoch decodeBatteryEpoch(sqlite3_stmt* statement);
+    std::optional<BatteryEpoch> insertBatteryEpoch(WallTime firstSeen,
+                                                   const std::optional<std::string>& serial,
+                                                   std::optional<std::int64_t> cycleCount,
+                                                   std::optional<std::int64_t> design,
+                                                   std::optional<std::int64_t> nominal,
+                                                   BatteryEpochSource source);
+
+    // Coverage (PelmoxDatabaseCoverage.cpp), on the queue.
+    struct SampleCoverage {
+        double collectedSeconds = 0;
+        std::int64_t rejectedCount = 0;
+        std::int64_t estimatedCount = 0;
+    };
+    SampleCoverage sampleCoverage(double lo, double hi);
+    std::vector<CollectionIntervalRecord> readCollectionIntervals(double from, double to);
+
 private:
     // Construction steps, in order.
     void openDatabase(const Paths& paths);
@@ -221,6 +357,8 @@ private:
     SqliteConnection db_;
     std::array<SqliteStatement, kCachedStatements.size()> statements_;
     std::atomic<bool> corruptionSignaled_{false};
+    // Declared last, so destroyed first: its worker is joined before any member that queued
+    // work uses goes away, and work still pending then is dropped unrun.
     SerialQueue queue_{"com.pelmox.database"};
 };
 

@@ -1,0 +1,140 @@
+// Collection intervals (spans of known status, such as sleep) and the coverage of a time range.
+
+#include <algorithm>
+
+#include "Models/UnixTime.h"
+#include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SqliteBinder.h"
+#include "Services/History/SqliteRowReader.h"
+
+namespace pelmox {
+namespace {
+
+constexpr const char* kInsertIntervalSql =
+    "INSERT INTO collection_intervals (start_time,end_time,status,reason) VALUES (?,?,?,?)";
+
+constexpr const char* kIntervalsSql =
+    "SELECT id,start_time,end_time,status,reason FROM collection_intervals "
+    "WHERE end_time>=? AND start_time<=? ORDER BY start_time";
+
+// Each sample counts its own observed time (at most one pause length), else the time since the
+// previous sample of the range when that is no gap.
+constexpr const char* kSampleCoverageSql =
+    "WITH ordered AS (\n"
+    "    SELECT timestamp, observed_duration_s, component_quality,\n"
+    "           system_power_quality, wall_estimate_quality,\n"
+    "           LAG(timestamp) OVER (ORDER BY timestamp) AS previous_timestamp\n"
+    "    FROM power_samples WHERE timestamp BETWEEN ? AND ?\n"
+    ")\n"
+    "SELECT COALESCE(SUM(CASE\n"
+    "         WHEN observed_duration_s > 0 THEN min(observed_duration_s,300)\n"
+    "         WHEN previous_timestamp IS NOT NULL\n"
+    "          AND timestamp-previous_timestamp BETWEEN 0 AND 300\n"
+    "         THEN timestamp-previous_timestamp ELSE 0 END),0),\n"
+    "       COALESCE(SUM(component_quality='rejected' OR wall_estimate_quality='rejected'),0),\n"
+    "       COALESCE(SUM(component_quality IN ('estimated','inferred','legacy')\n"
+    "                    OR system_power_quality IN ('estimated','inferred','legacy')),0)\n"
+    "FROM ordered";
+
+// A row whose status is not one of the four texts gives no record.
+std::optional<CollectionIntervalRecord> decodeInterval(const SqliteRowReader& row) {
+    const auto status = fromRawValue<CollectionIntervalStatus>(row.textView(3));
+    if (row.isNull(3) || !status) return std::nullopt;
+    return CollectionIntervalRecord{row.integer(0), row.date(1), row.date(2), *status,
+                                    row.optionalText(4)};
+}
+
+// Seconds of sleep inside [lo, hi]; overlapping intervals count twice, as they are stored.
+double sleepInside(const std::vector<CollectionIntervalRecord>& intervals, double lo, double hi) {
+    double sleep = 0;
+    for (const auto& interval : intervals) {
+        if (interval.status != CollectionIntervalStatus::sleep) continue;
+        const double start = std::max(unixSeconds(interval.startTime), lo);
+        const double end = std::min(unixSeconds(interval.endTime), hi);
+        sleep += std::max(0.0, end - start);
+    }
+    return sleep;
+}
+
+}  // namespace
+
+void PelmoxDatabase::insertCollectionInterval(WallTime from, WallTime to,
+                                              CollectionIntervalStatus status,
+                                              std::optional<std::string> reason) {
+    if (to < from) return;
+    writeOnQueue([this, from, to, status, reason = std::move(reason)] {
+        int rc = SQLITE_OK;
+        const auto statement = prepareStatement(db_.get(), kInsertIntervalSql, rc);
+        if (!statement) {
+            logSqliteError(lastErrorCode(), "insertCollectionInterval prepare");
+            return;
+        }
+        SqliteBinder(statement.get()).date(from).date(to).text(rawValue(status)).optionalText(reason);
+        rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_DONE) logSqliteError(rc, "insertCollectionInterval step");
+    });
+}
+
+std::vector<CollectionIntervalRecord> PelmoxDatabase::queryCollectionIntervals(WallTime from,
+                                                                               WallTime to) {
+    const double fromSeconds = unixSeconds(from);
+    const double toSeconds = unixSeconds(to);
+    return readOnQueue(std::vector<CollectionIntervalRecord>{},
+                       [&] { return readCollectionIntervals(fromSeconds, toSeconds); });
+}
+
+std::vector<CollectionIntervalRecord> PelmoxDatabase::readCollectionIntervals(double from,
+                                                                              double to) {
+    std::vector<CollectionIntervalRecord> intervals;
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), kIntervalsSql, rc);
+    if (!statement) {
+        logSqliteError(lastErrorCode(), "queryCollectionIntervals prepare");
+        return intervals;
+    }
+    SqliteBinder(statement.get()).real(from).real(to);
+    const SqliteRowReader row(statement.get());
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        if (auto interval = decodeInterval(row)) intervals.push_back(std::move(*interval));
+    }
+    return intervals;
+}
+
+HistoricalCoverageSummary PelmoxDatabase::historicalCoverage(WallTime from, WallTime to) {
+    const double lo = unixSeconds(std::min(from, to));
+    const double hi = unixSeconds(std::max(from, to));
+    const double span = hi - lo;
+    if (!(span > 0)) return {};
+
+    const SampleCoverage samples =
+        readOnQueue(SampleCoverage{}, [&] { return sampleCoverage(lo, hi); });
+    // A second trip: a write may land in between, and the summary combines what each saw.
+    const double sleep = sleepInside(
+        readOnQueue(std::vector<CollectionIntervalRecord>{},
+                    [&] { return readCollectionIntervals(lo, hi); }),
+        lo, hi);
+
+    const double notSleeping = std::max(0.0, span - sleep);
+    HistoricalCoverageSummary summary;
+    summary.collectedSeconds = std::min(std::max(0.0, samples.collectedSeconds), notSleeping);
+    summary.sleepingSeconds = std::min(sleep, span);
+    summary.missingSeconds = std::max(0.0, notSleeping - summary.collectedSeconds);
+    summary.rejectedCount = samples.rejectedCount;
+    summary.estimatedCount = samples.estimatedCount;
+    return summary;
+}
+
+PelmoxDatabase::SampleCoverage PelmoxDatabase::sampleCoverage(double lo, double hi) {
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), kSampleCoverageSql, rc);
+    if (!statement) {
+        logSqliteError(lastErrorCode(), "historicalCoverage prepare");
+        return {};
+    }
+    SqliteBinder(statement.get()).real(lo).real(hi);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) return {};
+    const SqliteRowReader row(statement.get());
+    return SampleCoverage{row.real(0), row.integer(1), row.integer(2)};
+}
+
+}  // namespace pelmox

@@ -1,0 +1,119 @@
+// The lifetime consumed-energy total, advanced incrementally from the samples recorded since the
+// previous call and kept in lifetime_energy_state, so that it survives the pruning of samples.
+
+#include <optional>
+
+#include "Services/HistoricalEnergyMath.h"
+#include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SqliteBinder.h"
+#include "Services/History/SqliteRowReader.h"
+
+namespace pelmox {
+namespace {
+
+constexpr const char* kLoadStateSql =
+    "SELECT last_ts, last_total_w, accumulated_wh FROM lifetime_energy_state WHERE id = 1";
+
+// A sample's consumption: input minus the signed battery power when the input is known, the
+// discharge power on battery, and unknown (-1) on external power without a measured input.
+constexpr const char* kConsumptionSql =
+    "SELECT timestamp,\n"
+    "       CASE\n"
+    "         WHEN power_in_w IS NOT NULL\n"
+    "           THEN max(0.0, power_in_w - COALESCE(wattage, 0))\n"
+    "         WHEN COALESCE(external_connected, 0) = 0\n"
+    "           THEN max(0.0, -COALESCE(wattage, 0))\n"
+    "         ELSE -1.0\n"
+    "       END AS total_w\n"
+    "FROM power_samples\n"
+    "WHERE timestamp > ?\n"
+    "ORDER BY timestamp ASC";
+
+constexpr const char* kUpdateStateSql =
+    "UPDATE lifetime_energy_state SET last_ts = ?, last_total_w = ?, accumulated_wh = ? "
+    "WHERE id = 1";
+
+struct EnergyState {
+    double lastTimestamp = 0;  // 0: nothing folded in yet
+    double lastWatts = 0;      // -1: that sample's consumption was unknown
+    double accumulatedWh = 0;
+};
+
+// Trapezoid over one interval; nothing across a gap, a reversed pair or an unknown end.
+double intervalWh(double dt, double previousWatts, double watts) {
+    if (!(dt > 0 && dt <= kHistoryGapSeconds)) return 0;
+    if (!(previousWatts >= 0 && watts >= 0)) return 0;
+    return dt * (previousWatts + watts) / 2 / 3600;
+}
+
+// The stored state; a missing row reads as zeros. None, after a report, when it cannot be read.
+std::optional<EnergyState> loadEnergyState(sqlite3* db, PelmoxDatabase& store) {
+    int rc = SQLITE_OK;
+    const auto load = prepareStatement(db, kLoadStateSql, rc);
+    if (!load) {
+        store.logSqliteError(sqlite3_errcode(db), "totalComponentEnergy load state");
+        return std::nullopt;
+    }
+    rc = sqlite3_step(load.get());
+    if (rc == SQLITE_DONE) return EnergyState{};
+    if (rc != SQLITE_ROW) {
+        store.logSqliteError(rc, "totalComponentEnergy load state");
+        return std::nullopt;
+    }
+    const SqliteRowReader row(load.get());
+    return EnergyState{row.real(0), row.real(1), row.real(2)};
+}
+
+// Walks the samples after the state's time; `state` ends at the newest of them. False when
+// there were none.
+bool foldNewSamples(sqlite3_stmt* samples, EnergyState& state) {
+    SqliteBinder(samples).real(state.lastTimestamp);
+    const SqliteRowReader row(samples);
+    bool hasPrevious = state.lastTimestamp > 0;
+    bool readAny = false;
+    while (sqlite3_step(samples) == SQLITE_ROW) {
+        const double time = row.real(0);
+        const double watts = row.real(1);
+        if (hasPrevious) {
+            state.accumulatedWh += intervalWh(time - state.lastTimestamp, state.lastWatts, watts);
+        }
+        hasPrevious = readAny = true;
+        state.lastTimestamp = time;
+        state.lastWatts = watts;
+    }
+    return readAny;
+}
+
+void storeEnergyState(sqlite3* db, PelmoxDatabase& store, const EnergyState& state) {
+    int rc = SQLITE_OK;
+    const auto update = prepareStatement(db, kUpdateStateSql, rc);
+    if (!update) {
+        store.logSqliteError(sqlite3_errcode(db), "totalComponentEnergy update prepare");
+        return;
+    }
+    SqliteBinder(update.get()).real(state.lastTimestamp).real(state.lastWatts).real(state.accumulatedWh);
+    rc = sqlite3_step(update.get());
+    if (rc != SQLITE_DONE) store.logSqliteError(rc, "totalComponentEnergy update");
+}
+
+}  // namespace
+
+double PelmoxDatabase::totalComponentEnergy_Wh() {
+    return readOnQueue(0.0, [&]() -> double {
+        // Without the stored state, a total summed from the first kept sample would overwrite
+        // the energy of samples already pruned: report nothing rather than that.
+        auto state = loadEnergyState(db_.get(), *this);
+        if (!state) return 0;
+        int rc = SQLITE_OK;
+        const auto samples = prepareStatement(db_.get(), kConsumptionSql, rc);
+        if (!samples) {
+            logSqliteError(lastErrorCode(), "totalComponentEnergy prepare");
+            return state->accumulatedWh;
+        }
+        // A failed update is reported; the next call folds the same samples in again.
+        if (foldNewSamples(samples.get(), *state)) storeEnergyState(db_.get(), *this, *state);
+        return state->accumulatedWh;
+    });
+}
+
+}  // namespace pelmox
