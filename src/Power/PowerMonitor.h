@@ -16,6 +16,7 @@
 #include "Models/PowerState.h"
 #include "Models/SessionRecord.h"
 #include "Platform/Clock.h"
+#include "Platform/EnergyCounters.h"
 #include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SerialQueue.h"
@@ -28,7 +29,6 @@
 namespace pelmox {
 
 class ConnectionTypeService;
-class EnergyCounters;
 class IOReportPowerProvider;
 class MainQueue;
 class PelmoxDatabase;
@@ -87,8 +87,7 @@ public:
         NotificationCenter* notifications = nullptr;  // null: NotificationCenter::shared()
         std::shared_ptr<PowerSources> powerSources;   // change notifications; null: timer only
         std::shared_ptr<ConnectionTypeService> connectionTypes;  // required: diagnostics
-        // Opens the energy-counter library at a path; null: no component sampler.
-        std::function<std::shared_ptr<EnergyCounters>(const std::string&)> energyCounters;
+        EnergyCountersLoader energyCounters;  // null: no component sampler
         int osMajorVersion = 0;
         std::function<void(Duration)> sampleSleep;  // the sampler's wait; null: a real sleep
         std::shared_ptr<SmcConnection> smc;           // null: no rail reader
