@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 
 constexpr int warmUpSeconds = 5;
 
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+double seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // User plus system CPU seconds of a running process, from /proc; negative when unreadable.
 double processCpuSeconds(pid_t pid) {
@@ -60,8 +62,9 @@ int main(int argc, char** argv) {
     const fs::path home = fs::temp_directory_path() / ("pelmox-idle-" + std::to_string(random()));
     fs::create_directories(home);
 
-    const std::vector<std::string> environment = {
-        "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/bin:/bin"};
+    const std::vector<std::string> environment = {"HOME=" + home.string(),
+                                                  "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                                  "PATH=/usr/bin:/bin"};
     const pid_t child = fork();
     if (child < 0) {
         std::perror("fork");
@@ -100,8 +103,12 @@ int main(int argc, char** argv) {
 
     const double user = seconds(usage.ru_utime);
     const double system = seconds(usage.ru_stime);
-    std::printf("Pelmox idle for %d s: %.3f s CPU (goal < 0.1 s)\n", runSeconds, idleEnd - idleStart);
-    std::printf("whole run of %d s with start-up and shutdown: user %.3f s, system %.3f s, total %.3f s; exit %d\n",
-                runSeconds + warmUpSeconds, user, system, user + system, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("Pelmox idle for %d s: %.3f s CPU (goal < 0.1 s)\n", runSeconds,
+                idleEnd - idleStart);
+    std::printf(
+        "whole run of %d s with start-up and shutdown: user %.3f s, system %.3f s, total %.3f s; "
+        "exit %d\n",
+        runSeconds + warmUpSeconds, user, system, user + system,
+        WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // A simulated provider that hands out a fixed reading with component power and rails, so the
 // tick's own work is measured without registry walks.
 class FixedSimulatedProvider final : public PowerDataProvider {
-public:
+  public:
     explicit FixedSimulatedProvider(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
         snapshot_.voltage_mV = 12'400;
         snapshot_.instantAmperage_mA = -900;
@@ -51,12 +51,14 @@ public:
         return s;
     }
     bool isSimulated() const override { return true; }
-    std::optional<ComponentPower> simulatedComponentPower() override { return ComponentPower{0.6, 3.1, 1.2, 0, 0.5}; }
+    std::optional<ComponentPower> simulatedComponentPower() override {
+        return ComponentPower{0.6, 3.1, 1.2, 0, 0.5};
+    }
     std::optional<SystemPowerRails> simulatedSystemPowerRails() override {
         return SystemPowerRails{14.0, 11.2, std::nullopt, 0.4, std::nullopt, 1.1};
     }
 
-private:
+  private:
     std::shared_ptr<Clock> clock_;
     PowerSnapshot snapshot_;
 };
@@ -73,7 +75,8 @@ struct Rig {
         auto connectionTypes = std::make_shared<ConnectionTypeService>(registry, clock);
         std::shared_ptr<PowerDataProvider> provider;
         if (registryProvider) {
-            provider = std::make_shared<IOKitPowerProvider>(registry, sources, connectionTypes, clock);
+            provider =
+                std::make_shared<IOKitPowerProvider>(registry, sources, connectionTypes, clock);
         } else {
             provider = std::make_shared<FixedSimulatedProvider>(clock);
         }
@@ -82,8 +85,9 @@ struct Rig {
         environment.clock = clock;
         environment.mainQueue = mainQueue;
         environment.connectionTypes = connectionTypes;
-        monitor = PowerMonitor::create(provider, std::make_shared<IOPSFallbackProvider>(sources, clock), database,
-                                       std::move(environment));
+        monitor =
+            PowerMonitor::create(provider, std::make_shared<IOPSFallbackProvider>(sources, clock),
+                                 database, std::move(environment));
         monitor->setSkipDatabaseRecording(true);
     }
     ~Rig() {
@@ -119,7 +123,9 @@ void BM_TickRegistryProviderOnSimulatedMac(benchmark::State& state) {
     Rig rig(true);
     runTicks(state, rig);
 }
-BENCHMARK(BM_TickRegistryProviderOnSimulatedMac)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickRegistryProviderOnSimulatedMac)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmox

@@ -53,7 +53,8 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
     const auto registry = std::make_shared<SimulatedRegistry>(mac);
     const auto powerSources = std::make_shared<SimulatedPowerSources>(mac);
     const auto connectionTypes = std::make_shared<ConnectionTypeService>(registry, clock);
-    auto provider = std::make_shared<IOKitPowerProvider>(registry, powerSources, connectionTypes, clock);
+    auto provider =
+        std::make_shared<IOKitPowerProvider>(registry, powerSources, connectionTypes, clock);
     auto fallback = std::make_shared<IOPSFallbackProvider>(powerSources, clock);
 
     MainRoad road;
@@ -79,7 +80,8 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
 
 void logState(const Logger& log, const PowerState& state) {
     log.debug("power state: {} W, {} %, {}, {}", state.smoothedWattage, state.batteryPercentage,
-              std::string(caseName(state.phase)), Logger::privateValue(state.batterySerial.value_or("")));
+              std::string(caseName(state.phase)),
+              Logger::privateValue(state.batterySerial.value_or("")));
 }
 
 }  // namespace
@@ -102,15 +104,17 @@ int runPelmox(int, char**) {
         log.fault("Pelmox cannot start: {}", error.what());
         return 1;
     }
-    road.monitor->setOnStateUpdate([&log](const PowerState& state, const PowerMonitor::HistorySnapshot&) {
-        logState(log, state);
-    });
+    road.monitor->setOnStateUpdate(
+        [&log](const PowerState& state, const PowerMonitor::HistorySnapshot&) {
+            logState(log, state);
+        });
     road.monitor->setPollingInterval(settings.settings.get().idlePollingInterval);
     road.monitor->start();
     log.notice("Pelmox started; settings {}, data {}, logs {}, simulated Mac {}",
                UserDefaults::standard().file(), paths.userDataDir(), paths.logDir(),
                paths.simulatedMacDir);
-    log.info("Menu bar mode {}", std::string(rawValue(settings.settings.get().effectiveMenuBarMode())));
+    log.info("Menu bar mode {}",
+             std::string(rawValue(settings.settings.get().effectiveMenuBarMode())));
 
     mainQueue->run();
     log.notice("Pelmox stopping");

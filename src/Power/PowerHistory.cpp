@@ -32,7 +32,8 @@ std::vector<double> PowerHistory::last(std::int64_t n) const {
     return values;
 }
 
-void PowerHistory::fillSamples(std::vector<double>& values, std::vector<WallTime>& timestamps) const {
+void PowerHistory::fillSamples(std::vector<double>& values,
+                               std::vector<WallTime>& timestamps) const {
     values.clear();
     timestamps.clear();
     if (count_ < 1) return;

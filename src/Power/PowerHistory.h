@@ -17,7 +17,7 @@ struct TimestampedSample {
 // only at creation: appends write a slot in place. A plain value; not thread-safe (the power
 // monitor keeps its rings on the poll queue).
 class PowerHistory {
-public:
+  public:
     // `capacity` below 1 counts as 1.
     explicit PowerHistory(std::int64_t capacity);
 
@@ -33,7 +33,7 @@ public:
     std::int64_t count() const { return count_; }
     std::int64_t capacity() const { return capacity_; }
 
-private:
+  private:
     // Slot of the sample at `position` (0 = oldest valid sample).
     std::int64_t slot(std::int64_t position) const;
 

@@ -27,12 +27,13 @@ Duration seconds(double value) {
 
 const PowerMonitor::HistorySnapshot PowerMonitor::HistorySnapshot::empty{};
 
-std::shared_ptr<PowerMonitor> PowerMonitor::create(std::shared_ptr<PowerDataProvider> provider,
-                                                   std::shared_ptr<PowerDataProvider> fallbackProvider,
-                                                   std::shared_ptr<PelmoxDatabase> database,
-                                                   Environment environment) {
-    auto monitor = std::make_shared<PowerMonitor>(Passkey{}, std::move(provider), std::move(fallbackProvider),
-                                                  std::move(database), std::move(environment));
+std::shared_ptr<PowerMonitor> PowerMonitor::create(
+    std::shared_ptr<PowerDataProvider> provider,
+    std::shared_ptr<PowerDataProvider> fallbackProvider, std::shared_ptr<PelmoxDatabase> database,
+    Environment environment) {
+    auto monitor =
+        std::make_shared<PowerMonitor>(Passkey{}, std::move(provider), std::move(fallbackProvider),
+                                       std::move(database), std::move(environment));
     monitor->registerForPowerSourceChanges();
     return monitor;
 }
@@ -44,7 +45,8 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
       fallbackProvider_(std::move(fallbackProvider)),
       clock_(environment.clock ? environment.clock : Clock::system()),
       mainQueue_(std::move(environment.mainQueue)),
-      notifications_(environment.notifications ? *environment.notifications : NotificationCenter::shared()),
+      notifications_(environment.notifications ? *environment.notifications
+                                               : NotificationCenter::shared()),
       powerSources_(std::move(environment.powerSources)),
       connectionTypes_(std::move(environment.connectionTypes)),
       pollQueue_("com.pelmox.poll", clock_),
@@ -54,9 +56,11 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
     // The readers, in the order the monitor has always made them.
     if (environment.energyCounters) {
         ioReportProvider_ = std::make_unique<IOReportPowerProvider>(
-            environment.energyCounters, clock_, environment.osMajorVersion, std::move(environment.sampleSleep));
+            environment.energyCounters, clock_, environment.osMajorVersion,
+            std::move(environment.sampleSleep));
     }
-    if (environment.smc) smcRailReader_ = std::make_unique<SMCPowerRailReader>(std::move(environment.smc));
+    if (environment.smc)
+        smcRailReader_ = std::make_unique<SMCPowerRailReader>(std::move(environment.smc));
     if (environment.thermalSource) {
         thermalMonitor_ = ThermalMonitor::create(std::move(environment.thermalSource), mainQueue_);
     }
@@ -153,7 +157,9 @@ void PowerMonitor::setForceDischargeActive(bool active) {
     forceDischargeActive_ = active;
 }
 
-void PowerMonitor::setOnStateUpdate(StateUpdate callback) { onStateUpdate_ = std::move(callback); }
+void PowerMonitor::setOnStateUpdate(StateUpdate callback) {
+    onStateUpdate_ = std::move(callback);
+}
 
 // --- Lifecycle
 
@@ -200,7 +206,8 @@ void PowerMonitor::reseedHistoryFromDatabase() {
 
 void PowerMonitor::storeOpenSession() {
     runOnPollAndWait([](PowerMonitor& self) {
-        if (self.currentSession_ && self.lastTrackedState_) self.endCurrentSession(*self.lastTrackedState_);
+        if (self.currentSession_ && self.lastTrackedState_)
+            self.endCurrentSession(*self.lastTrackedState_);
     });
 }
 

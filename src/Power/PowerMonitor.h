@@ -59,7 +59,7 @@ class WorkItem;
 class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     struct Passkey {};
 
-public:
+  public:
     // The in-memory chart series, oldest first, delivered with every state. Component keys
     // ("ECPU", "PCPU", "GPU", "ANE", "DRAM") are present only when their ring holds samples.
     struct HistorySnapshot {
@@ -82,40 +82,40 @@ public:
 
     // The platform the monitor reads besides its providers; it builds its readers from these.
     struct Environment {
-        std::shared_ptr<Clock> clock;          // null: the system clock
-        std::shared_ptr<MainQueue> mainQueue;  // required: where states are delivered
+        std::shared_ptr<Clock> clock;                 // null: the system clock
+        std::shared_ptr<MainQueue> mainQueue;         // required: where states are delivered
         NotificationCenter* notifications = nullptr;  // null: NotificationCenter::shared()
         std::shared_ptr<PowerSources> powerSources;   // change notifications; null: timer only
         std::shared_ptr<ConnectionTypeService> connectionTypes;  // required: diagnostics
-        EnergyCountersLoader energyCounters;  // null: no component sampler
+        EnergyCountersLoader energyCounters;                     // null: no component sampler
         int osMajorVersion = 0;
-        std::function<void(Duration)> sampleSleep;  // the sampler's wait; null: a real sleep
-        std::shared_ptr<SmcConnection> smc;           // null: no rail reader
+        std::function<void(Duration)> sampleSleep;     // the sampler's wait; null: a real sleep
+        std::shared_ptr<SmcConnection> smc;            // null: no rail reader
         std::shared_ptr<ThermalSource> thermalSource;  // null: the thermal state stays nominal
-        std::shared_ptr<const Registry> registry;     // null: no device services
+        std::shared_ptr<const Registry> registry;      // null: no device services
     };
 
     static constexpr std::int64_t historyCapacity = 600;
-    static constexpr double historyTimeInterval = 30;             // s between ring appends
-    static constexpr double hiddenComponentSampleInterval = 20;   // s
-    static constexpr double visibleComponentSampleInterval = 5;   // s
-    static constexpr double freshComponentAge = 30;               // s
-    static constexpr double sampleTimeInterval = 30;              // s between stored samples
+    static constexpr double historyTimeInterval = 30;            // s between ring appends
+    static constexpr double hiddenComponentSampleInterval = 20;  // s
+    static constexpr double visibleComponentSampleInterval = 5;  // s
+    static constexpr double freshComponentAge = 30;              // s
+    static constexpr double sampleTimeInterval = 30;             // s between stored samples
     static constexpr std::int64_t failuresBeforeFallback = 3;
-    static constexpr double wakeReanchorWindow = 5;               // s
-    static constexpr double wakeRetryDelay = 1;                   // s
+    static constexpr double wakeReanchorWindow = 5;  // s
+    static constexpr double wakeRetryDelay = 1;      // s
     static constexpr double deferralThresholdW = 0.5;
-    static constexpr double componentSampleWindow = 0.05;         // s
+    static constexpr double componentSampleWindow = 0.05;  // s
     static constexpr std::int64_t recentSamplesForEstimate = 20;
-    static constexpr double capacityHealthStep = 0.5;             // percentage points
+    static constexpr double capacityHealthStep = 0.5;  // percentage points
     static constexpr std::int64_t serialConfirmationThreshold = 2;
-    static constexpr double sessionMaximumInterval = 300;         // s
-    static constexpr double minimumStoredSession = 60;            // s
-    static constexpr double seedWindow = 600;                     // s
+    static constexpr double sessionMaximumInterval = 300;  // s
+    static constexpr double minimumStoredSession = 60;     // s
+    static constexpr double seedWindow = 600;              // s
     static constexpr std::int64_t seedMaxPoints = 200;
-    static constexpr double defaultPollingInterval = 30;          // s
-    static constexpr double minimumPollingInterval = 0.5;         // s
-    static constexpr double maximumPollingInterval = 3600;        // s
+    static constexpr double defaultPollingInterval = 30;    // s
+    static constexpr double minimumPollingInterval = 0.5;   // s
+    static constexpr double maximumPollingInterval = 3600;  // s
     static constexpr auto stopWait = std::chrono::seconds(2);
 
     // Builds the monitor and registers for power-source changes (so a change polls even while
@@ -183,12 +183,12 @@ public:
                                             std::optional<WallTime> deadline);
     // The application's own estimate in minutes: negative until empty, positive until full;
     // absent when no estimate can be made. Pure.
-    static std::optional<std::int64_t> calculateTimeRemaining(const PowerSnapshot& snap, PowerPhase phase,
-                                                              double smoothedWattage,
-                                                              const std::vector<double>& recentSamples);
+    static std::optional<std::int64_t> calculateTimeRemaining(
+        const PowerSnapshot& snap, PowerPhase phase, double smoothedWattage,
+        const std::vector<double>& recentSamples);
     static double clampedPollingInterval(double seconds);
 
-private:
+  private:
     struct KnobCopy {
         std::shared_ptr<PowerDataProvider> provider;
         bool skipDatabaseRecording = false;
@@ -214,15 +214,16 @@ private:
     std::optional<PowerSnapshot> fetchWithFallback(PowerDataProvider* provider);
     void noteMissingSnapshot();
     // Feeds both averages; fills the state's smoothed watts and minutes and returns the watts.
-    double smooth(const PowerSnapshot& snapshot, double raw, double pollingInterval, PowerState& state);
+    double smooth(const PowerSnapshot& snapshot, double raw, double pollingInterval,
+                  PowerState& state);
     ComponentReading readComponentPower(WallTime now, double interval, PowerDataProvider* provider,
                                         std::optional<double> systemConsumption);
     void appendToHistories(WallTime now, double smoothed, const PowerSnapshot& snapshot,
                            const ComponentReading& reading);
     void sampleRails(WallTime now, double interval, PowerDataProvider* provider);
     ThermalState currentThermalState(PowerDataProvider* provider) const;
-    void record(const PowerState& state, const PowerSnapshot& snapshot, const ComponentReading& reading,
-                WallTime now);
+    void record(const PowerState& state, const PowerSnapshot& snapshot,
+                const ComponentReading& reading, WallTime now);
     void deliver(PowerState state);
 
     // Histories (PowerMonitorHistory.cpp).

@@ -23,7 +23,8 @@ void PowerMonitor::seedOnceOnPollQueue() {
 
 void PowerMonitor::seedHistoryFromDatabase() {
     const WallTime now = clock_->now();
-    const WallTime from = now - std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seedWindow));
+    const WallTime from = now - std::chrono::duration_cast<WallTime::duration>(
+                                    std::chrono::duration<double>(seedWindow));
     const auto samples = database_->queryPowerSamples(from, now, seedMaxPoints);
     // lastHistoryTime stays as it is, so the first tick after seeding appends at once.
     for (const PowerSample& sample : samples) {
@@ -43,12 +44,14 @@ void PowerMonitor::seedComponentPowerBaseline() {
     if (current && current->isSimulated()) return;
     if (!ioReportProvider_ || !ioReportProvider_->isAvailable() || lastComponentPower_) return;
     // lastIOReportTime stays absent, so the first tick still takes a fresh sample.
-    if (auto sample = ioReportProvider_->sample(componentSampleWindow)) lastComponentPower_ = sample;
+    if (auto sample = ioReportProvider_->sample(componentSampleWindow))
+        lastComponentPower_ = sample;
 }
 
 void PowerMonitor::clearHistoriesOnPollQueue() {
-    for (PowerHistory* ring : {&history_, &systemPowerInHistory_, &systemLoadHistory_, &ecpuHistory_,
-                               &pcpuHistory_, &gpuHistory_, &aneHistory_, &dramHistory_}) {
+    for (PowerHistory* ring :
+         {&history_, &systemPowerInHistory_, &systemLoadHistory_, &ecpuHistory_, &pcpuHistory_,
+          &gpuHistory_, &aneHistory_, &dramHistory_}) {
         *ring = PowerHistory(historyCapacity);
     }
     lastSnapshot_.reset();
@@ -66,7 +69,8 @@ void PowerMonitor::clearHistoriesOnPollQueue() {
 PowerMonitor::HistorySnapshot PowerMonitor::historySnapshotOnPollQueue() const {
     HistorySnapshot snapshot;
     history_.fillSamples(snapshot.wattageValues, snapshot.wattageTimestamps);
-    systemPowerInHistory_.fillSamples(snapshot.systemPowerInValues, snapshot.systemPowerInTimestamps);
+    systemPowerInHistory_.fillSamples(snapshot.systemPowerInValues,
+                                      snapshot.systemPowerInTimestamps);
     systemLoadHistory_.fillSamples(snapshot.systemLoadValues, snapshot.systemLoadTimestamps);
 
     const std::pair<const char*, const PowerHistory*> components[] = {

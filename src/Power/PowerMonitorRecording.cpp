@@ -16,32 +16,40 @@ namespace {
 
 std::int64_t thermalStateNumber(ThermalState state) {
     switch (state) {
-        case ThermalState::nominal: return 0;
-        case ThermalState::fair: return 1;
-        case ThermalState::serious: return 2;
-        case ThermalState::critical: return 3;
+        case ThermalState::nominal:
+            return 0;
+        case ThermalState::fair:
+            return 1;
+        case ThermalState::serious:
+            return 2;
+        case ThermalState::critical:
+            return 3;
     }
     return 0;
 }
 
 HistoricalValueQuality systemPowerQuality(const PowerState& state) {
-    if (state.systemPowerRails && state.systemPowerRails->systemTotalWatts) return HistoricalValueQuality::measured;
-    return state.systemConsumption_W() ? HistoricalValueQuality::inferred : HistoricalValueQuality::unavailable;
+    if (state.systemPowerRails && state.systemPowerRails->systemTotalWatts)
+        return HistoricalValueQuality::measured;
+    return state.systemConsumption_W() ? HistoricalValueQuality::inferred
+                                       : HistoricalValueQuality::unavailable;
 }
 
 // A plausible wall figure is graded legacy, as the schema migration grades older rows with one.
-HistoricalValueQuality wallEstimateQuality(const PowerState& state, const std::optional<ComponentPower>& component) {
+HistoricalValueQuality wallEstimateQuality(const PowerState& state,
+                                           const std::optional<ComponentPower>& component) {
     if (!state.wallPowerEstimate_W) return HistoricalValueQuality::unavailable;
     const double wall = *state.wallPowerEstimate_W;
     if (!std::isfinite(wall)) return HistoricalValueQuality::rejected;
-    const double floor = std::max(state.systemPowerIn_W.value_or(0), component ? component->totalWatts() : 0);
+    const double floor =
+        std::max(state.systemPowerIn_W.value_or(0), component ? component->totalWatts() : 0);
     return floor <= wall ? HistoricalValueQuality::legacy : HistoricalValueQuality::rejected;
 }
 
 }  // namespace
 
-void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot, const ComponentReading& reading,
-                          WallTime now) {
+void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot,
+                          const ComponentReading& reading, WallTime now) {
     trackSession(state, classifySessionMode(state.phase, forceDischargeActive()));
 
     if (!lastSampleTime_ || secondsBetween(*lastSampleTime_, now) >= sampleTimeInterval) {
@@ -49,8 +57,9 @@ void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot
         if (reading.fresh) {
             recordSample(state, reading.validation.value, reading.validation);
         } else {
-            recordSample(state, std::nullopt,
-                         {std::nullopt, HistoricalValueQuality::unavailable, "component sample not fresh"});
+            recordSample(
+                state, std::nullopt,
+                {std::nullopt, HistoricalValueQuality::unavailable, "component sample not fresh"});
         }
     }
 
@@ -58,8 +67,10 @@ void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot
     reconcileBatteryEpoch(snapshot);
     const double health = snapshot.batteryHealth();
     const WallTime today = clock_->now();
-    const bool newDay = !lastCapacityLogDate_ || !LocalCalendar::isSameDay(*lastCapacityLogDate_, today);
-    if (std::fabs(health - lastCapacityHealth_) >= capacityHealthStep || lastCapacityHealth_ == 0 || newDay) {
+    const bool newDay =
+        !lastCapacityLogDate_ || !LocalCalendar::isSameDay(*lastCapacityLogDate_, today);
+    if (std::fabs(health - lastCapacityHealth_) >= capacityHealthStep || lastCapacityHealth_ == 0 ||
+        newDay) {
         lastCapacityHealth_ = health;
         lastCapacityLogDate_ = today;
         recordCapacityLog(snapshot);
@@ -105,7 +116,8 @@ void PowerMonitor::endCurrentSession(const PowerState& state) {
     session.endPct = state.batteryPercentage;
     sessionEnergy_.fillEnergyFigures(session);
     // Shorter sessions are dropped without trace.
-    if (secondsBetween(session.startTime, session.endTime) > minimumStoredSession) database_->insertSession(session);
+    if (secondsBetween(session.startTime, session.endTime) > minimumStoredSession)
+        database_->insertSession(session);
     currentSession_.reset();
     lastTrackedState_.reset();
     sessionEnergy_ = SessionEnergyAccumulator{};
@@ -113,7 +125,8 @@ void PowerMonitor::endCurrentSession(const PowerState& state) {
 
 // --- Samples and capacity
 
-void PowerMonitor::recordSample(const PowerState& state, const std::optional<ComponentPower>& componentPower,
+void PowerMonitor::recordSample(const PowerState& state,
+                                const std::optional<ComponentPower>& componentPower,
                                 const ComponentPowerValidation& componentValidation) {
     std::optional<double> observedDuration;
     if (lastPersistedPowerSampleTimestamp_) {
@@ -130,10 +143,11 @@ void PowerMonitor::recordSample(const PowerState& state, const std::optional<Com
     PowerSample sample(
         state.timestamp, state.smoothedWattage, state.batteryPercentage,
         c ? c->measuredECPUWatts() : std::nullopt, c ? c->measuredPCPUWatts() : std::nullopt,
-        c ? std::optional(c->gpuWatts) : std::nullopt, c ? std::optional(c->aneWatts) : std::nullopt,
-        c ? c->measuredDRAMWatts() : std::nullopt, state.systemLoad_W, state.systemPowerIn_W,
-        state.wallPowerEstimate_W, thermalStateNumber(state.thermalState), state.isCharging,
-        state.externalConnected, state.temperature_C > 0 ? std::optional(state.temperature_C) : std::nullopt,
+        c ? std::optional(c->gpuWatts) : std::nullopt,
+        c ? std::optional(c->aneWatts) : std::nullopt, c ? c->measuredDRAMWatts() : std::nullopt,
+        state.systemLoad_W, state.systemPowerIn_W, state.wallPowerEstimate_W,
+        thermalStateNumber(state.thermalState), state.isCharging, state.externalConnected,
+        state.temperature_C > 0 ? std::optional(state.temperature_C) : std::nullopt,
         observedDuration, componentValidation.quality, systemPowerQuality(state),
         wallEstimateQuality(state, componentPower), componentValidation.rejectionReason,
         rail(&SystemPowerRails::systemTotalWatts), rail(&SystemPowerRails::batteryWatts),
@@ -177,8 +191,8 @@ void PowerMonitor::reconcileBatteryEpoch(const PowerSnapshot& snap) {
     pendingSerial_.reset();
     pendingSerialCount_ = 0;
 
-    const auto epoch = database_->reconcileBatteryEpoch(serial, snap.cycleCount, snap.designCapacity_mAh,
-                                                        snap.nominalCapacity_mAh, clock_->now());
+    const auto epoch = database_->reconcileBatteryEpoch(
+        serial, snap.cycleCount, snap.designCapacity_mAh, snap.nominalCapacity_mAh, clock_->now());
     if (!epoch) return;
     log_.info("battery replacement detected — serial changed, opened epoch {}", epoch->id);
     notifications_.post(pelmoxBatteryReplaced);

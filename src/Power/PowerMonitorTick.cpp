@@ -103,10 +103,10 @@ void PowerMonitor::poll() {
 
     state.diagnostics = BatteryDiagnosticsBuilder::build(*snapshot, *connectionTypes_);
     state.thermalState = currentThermalState(knobs.provider.get());
-    state.phase = powerPhaseFrom(*snapshot, smoothed,
-                                 {state.thermalState, secondsBetween(lastWakeTime_, clock_->now())});
-    state.calculatedTimeRemaining_min =
-        calculateTimeRemaining(*snapshot, state.phase, smoothed, history_.last(recentSamplesForEstimate));
+    state.phase = powerPhaseFrom(
+        *snapshot, smoothed, {state.thermalState, secondsBetween(lastWakeTime_, clock_->now())});
+    state.calculatedTimeRemaining_min = calculateTimeRemaining(
+        *snapshot, state.phase, smoothed, history_.last(recentSamplesForEstimate));
     state.componentPower = reading.validation.value;
     sampleRails(now, componentInterval, knobs.provider.get());
     state.systemPowerRails = lastSystemPowerRails_;
@@ -115,7 +115,8 @@ void PowerMonitor::poll() {
     deliver(std::move(state));
 }
 
-double PowerMonitor::smooth(const PowerSnapshot& snapshot, double raw, double pollingInterval, PowerState& state) {
+double PowerMonitor::smooth(const PowerSnapshot& snapshot, double raw, double pollingInterval,
+                            PowerState& state) {
     // A new charging situation starts the averages over rather than blending across it.
     if (lastSnapshot_ && (lastSnapshot_->externalConnected != snapshot.externalConnected ||
                           lastSnapshot_->isCharging != snapshot.isCharging ||
@@ -128,7 +129,8 @@ double PowerMonitor::smooth(const PowerSnapshot& snapshot, double raw, double po
     const double maxDt = std::max(pollingInterval * 2.5, 60.0);
     state.smoothedWattage = wattageEMA_.update(raw, clock_->now(), maxDt);
     if (snapshot.timeRemaining_min && *snapshot.timeRemaining_min >= 1) {
-        const double minutes = timeEMA_.update(static_cast<double>(*snapshot.timeRemaining_min), clock_->now(), maxDt);
+        const double minutes =
+            timeEMA_.update(static_cast<double>(*snapshot.timeRemaining_min), clock_->now(), maxDt);
         state.timeRemaining_min = truncatedInteger<std::int64_t>(minutes);
     }
     return state.smoothedWattage;
@@ -155,7 +157,8 @@ std::optional<PowerSnapshot> PowerMonitor::fetchWithFallback(PowerDataProvider* 
     if (consecutiveFailures_ < failuresBeforeFallback) return std::nullopt;
     snapshot = fallbackProvider_ ? fallbackProvider_->fetchSnapshot() : std::nullopt;
     if (!usingFallback_) {
-        log_.notice("primary provider failed for {} ticks — engaging IOPS fallback", consecutiveFailures_);
+        log_.notice("primary provider failed for {} ticks — engaging IOPS fallback",
+                    consecutiveFailures_);
         usingFallback_ = true;
     }
     return snapshot;
@@ -163,8 +166,10 @@ std::optional<PowerSnapshot> PowerMonitor::fetchWithFallback(PowerDataProvider* 
 
 void PowerMonitor::noteMissingSnapshot() {
     if (consecutiveFailures_ == 1 || consecutiveFailures_ % 10 == 0) {
-        log_.error("both primary and fallback providers returned nil ({} consecutive failures) — UI data is stale",
-                   consecutiveFailures_);
+        log_.error(
+            "both primary and fallback providers returned nil ({} consecutive failures) — UI data "
+            "is stale",
+            consecutiveFailures_);
     }
     if (wakeReanchorDeadline_) scheduleWakeReanchorRetry();
 }
@@ -175,7 +180,8 @@ PowerMonitor::ComponentReading PowerMonitor::readComponentPower(WallTime now, do
     if (lastIOReportTime_ && secondsSince(lastIOReportTime_, now) < interval) {
         const bool fresh = secondsSince(lastIOReportTime_, now) < freshComponentAge;
         if (!lastComponentPower_) {
-            return {{std::nullopt, HistoricalValueQuality::unavailable, componentUnavailable}, fresh};
+            return {{std::nullopt, HistoricalValueQuality::unavailable, componentUnavailable},
+                    fresh};
         }
         return {ComponentPowerValidator::validate(lastComponentPower_, consumption), fresh};
     }

@@ -28,8 +28,8 @@ bool phaseAllowsEstimate(PowerPhase phase) {
 // The mean of the recent samples in the direction of travel; the smoothed figure when fewer
 // than three of them point that way.
 double recentAverage(PowerPhase phase, double smoothedWattage, const std::vector<double>& recent) {
-    const bool draining =
-        phase == PowerPhase::draining || phase == PowerPhase::supplementing || smoothedWattage < -deadBandW;
+    const bool draining = phase == PowerPhase::draining || phase == PowerPhase::supplementing ||
+                          smoothedWattage < -deadBandW;
     double sum = 0;
     std::size_t kept = 0;
     for (double watts : recent) {
@@ -50,9 +50,9 @@ std::optional<std::int64_t> boundedMinutes(double wattHours, double watts) {
 
 }  // namespace
 
-std::optional<std::int64_t> PowerMonitor::calculateTimeRemaining(const PowerSnapshot& snap, PowerPhase phase,
-                                                                 double smoothedWattage,
-                                                                 const std::vector<double>& recentSamples) {
+std::optional<std::int64_t> PowerMonitor::calculateTimeRemaining(
+    const PowerSnapshot& snap, PowerPhase phase, double smoothedWattage,
+    const std::vector<double>& recentSamples) {
     if (!snap.batteryInstalled || !phaseAllowsEstimate(phase)) return std::nullopt;
     if (recentSamples.size() < minimumRecentSamples) return std::nullopt;
     const double volts = static_cast<double>(snap.voltage_mV) / 1000;
@@ -61,8 +61,8 @@ std::optional<std::int64_t> PowerMonitor::calculateTimeRemaining(const PowerSnap
     // The sign of the average, not the phase, picks the formula.
     const double average = recentAverage(phase, smoothedWattage, recentSamples);
     if (average < -deadBandW) {
-        const auto minutes =
-            boundedMinutes(volts * static_cast<double>(snap.currentCapacity_mAh) / 1000, std::fabs(average));
+        const auto minutes = boundedMinutes(
+            volts * static_cast<double>(snap.currentCapacity_mAh) / 1000, std::fabs(average));
         if (!minutes) return std::nullopt;
         return -*minutes;
     }

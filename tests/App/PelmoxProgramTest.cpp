@@ -28,12 +28,14 @@ bool waitForLog(const std::filesystem::path& logFile, const std::string& fragmen
 std::size_t occurrences(const std::filesystem::path& logFile, const std::string& fragment) {
     const auto text = readWholeFile(logFile).value_or("");
     std::size_t count = 0;
-    for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
+    for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+        ++count;
     return count;
 }
 
 // Waits (bounded) until the program has logged `fragment` at least `wanted` times.
-bool waitForLogCount(const std::filesystem::path& logFile, const std::string& fragment, std::size_t wanted) {
+bool waitForLogCount(const std::filesystem::path& logFile, const std::string& fragment,
+                     std::size_t wanted) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (occurrences(logFile, fragment) >= wanted) return true;
@@ -62,10 +64,10 @@ TEST(PelmoxProgramTest, RunsUntilTerminatedAndExitsCleanly) {
     for (int signalNumber : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signalNumber);
         test::TempDir home;
-        test::ChildProcess pelmox(PELMOX_BINARY, {},
-                                  {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=",
-                                   "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-                                   "XDG_RUNTIME_DIR=" + (home / "run").string()});
+        test::ChildProcess pelmox(
+            PELMOX_BINARY, {},
+            {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+             "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + (home / "run").string()});
         const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
         ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
         EXPECT_TRUE(pelmox.isRunning());
@@ -86,10 +88,10 @@ TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
     ASSERT_EQ(writeFileAtomically(configDir / "defaults.json",
                                   R"({"PelmoxSettings": "{\"idlePollingInterval\": 1}"})", 0600),
               std::nullopt);
-    test::ChildProcess pelmox(PELMOX_BINARY, {},
-                              {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                               "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + (home / "run").string(),
-                               "PELMOX_LOG_LEVEL=debug"});
+    test::ChildProcess pelmox(
+        PELMOX_BINARY, {},
+        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+         "XDG_RUNTIME_DIR=" + (home / "run").string(), "PELMOX_LOG_LEVEL=debug"});
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
     ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 3)) << "a state delivered every second";
     pelmox.signal(SIGTERM);
@@ -98,8 +100,10 @@ TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
     const auto database = home / ".local/share/Pelmox/pelmox.db";
     EXPECT_GE(rowCount(database, "power_samples"), 1);
     EXPECT_EQ(rowCount(database, "capacity_log"), 1) << "the first reading of a run";
-    EXPECT_EQ(rowCount(database, "battery_epoch"), 1) << "the serial confirmed by the second reading";
-    EXPECT_TRUE(std::filesystem::exists(home / "run/pelmox-sim/machine.json")) << "the simulated Mac";
+    EXPECT_EQ(rowCount(database, "battery_epoch"), 1)
+        << "the serial confirmed by the second reading";
+    EXPECT_TRUE(std::filesystem::exists(home / "run/pelmox-sim/machine.json"))
+        << "the simulated Mac";
 }
 
 }  // namespace

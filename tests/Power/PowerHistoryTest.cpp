@@ -70,9 +70,9 @@ TEST(ExponentialMovingAverageTest, BlendsWithinTheGapLimitAndRestartsBeyondIt) {
     };
     const Step steps[] = {
         {10, 0s, 10},
-        {20, 5s, 13},               // 0.3 × 20 + 0.7 × 10
-        {50, 66s, 50},              // 61 s after the previous: restarted
-        {60, 126s, 0.3 * 60 + 0.7 * 50},  // exactly 60 s: still blended
+        {20, 5s, 13},                                        // 0.3 × 20 + 0.7 × 10
+        {50, 66s, 50},                                       // 61 s after the previous: restarted
+        {60, 126s, 0.3 * 60 + 0.7 * 50},                     // exactly 60 s: still blended
         {10, 100s, 0.3 * 10 + 0.7 * (0.3 * 60 + 0.7 * 50)},  // earlier than the last update
     };
     ExponentialMovingAverage average(0.3);

@@ -52,7 +52,9 @@ std::optional<SystemPowerRails> ScriptedProvider::simulatedSystemPowerRails() {
     return rails;
 }
 
-void ScriptedProvider::set(std::optional<PowerSnapshot> reading) { queue({std::move(reading)}); }
+void ScriptedProvider::set(std::optional<PowerSnapshot> reading) {
+    queue({std::move(reading)});
+}
 
 void ScriptedProvider::queue(std::vector<std::optional<PowerSnapshot>> readings) {
     std::lock_guard lock(mutex_);
@@ -93,10 +95,11 @@ void PowerMonitorFixture::makeMonitor(std::function<void(PowerMonitor::Environme
     if (adjust) adjust(environment);
     monitor = PowerMonitor::create(primary ? std::move(primary) : provider, fallback, database,
                                    std::move(environment));
-    monitor->setOnStateUpdate([this](const PowerState& state, const PowerMonitor::HistorySnapshot& history) {
-        states.push_back(state);
-        histories.push_back(history);
-    });
+    monitor->setOnStateUpdate(
+        [this](const PowerState& state, const PowerMonitor::HistorySnapshot& history) {
+            states.push_back(state);
+            histories.push_back(history);
+        });
 }
 
 void PowerMonitorFixture::tick() {
@@ -124,7 +127,9 @@ void PowerMonitorFixture::drainPollQueue() {
     if (monitor) monitor->pollQueue().sync([] {});
 }
 
-void PowerMonitorFixture::pumpMain() { mainQueue->pump(); }
+void PowerMonitorFixture::pumpMain() {
+    mainQueue->pump();
+}
 
 void PowerMonitorFixture::flushDatabase() {
     database->sync([] {});

@@ -25,13 +25,14 @@
 namespace pelmox::test {
 
 // A battery reading of a 12 V pack with `watts` of battery power (positive while charging).
-PowerSnapshot batterySnapshot(double watts, bool external = false, bool charging = false, bool full = false);
+PowerSnapshot batterySnapshot(double watts, bool external = false, bool charging = false,
+                              bool full = false);
 
 // A data provider whose readings a test sets: the next reading is produced by `reading`, or,
 // when that is empty, the queued readings are handed out in order (the last one repeats).
 // An absent reading stands for a failed read. Counts every call. Thread-safe.
 class ScriptedProvider final : public PowerDataProvider {
-public:
+  public:
     explicit ScriptedProvider(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
 
     std::optional<PowerSnapshot> fetchSnapshot() override;
@@ -54,7 +55,7 @@ public:
     // Runs inside fetchSnapshot() before it answers (to hold a tick in the provider).
     std::function<void()> onFetch;
 
-private:
+  private:
     std::shared_ptr<Clock> clock_;
     mutable std::mutex mutex_;
     std::deque<std::optional<PowerSnapshot>> readings_;
@@ -69,7 +70,7 @@ using Row = std::map<std::string, std::string>;
 // The monitor on a virtual clock with a real history file in a temp dir, a pumped main queue,
 // its own notification centre and power-source notifications the test fires by hand.
 class PowerMonitorFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -10,7 +10,8 @@ using namespace std::chrono_literals;
 
 using PowerMonitorHistoryTest = PowerMonitorFixture;
 
-PowerSample storedSample(WallTime at, double watts, std::optional<double> powerIn, std::optional<double> gpu) {
+PowerSample storedSample(WallTime at, double watts, std::optional<double> powerIn,
+                         std::optional<double> gpu) {
     PowerSample sample;
     sample.timestamp = at;
     sample.wattage = watts;
@@ -100,7 +101,8 @@ TEST_F(PowerMonitorHistoryTest, FirstStartSeedsTheRingsFromTheLastTenMinutesOnce
     EXPECT_EQ(seeded.wattageValues[0], -5);
     EXPECT_EQ(seeded.wattageValues[1], -6);
     EXPECT_EQ(seeded.wattageTimestamps[0], now - 5min);
-    EXPECT_EQ(seeded.systemPowerInValues, std::vector<double>{0.0}) << "only samples that have the figure";
+    EXPECT_EQ(seeded.systemPowerInValues, std::vector<double>{0.0})
+        << "only samples that have the figure";
     EXPECT_EQ(seeded.componentData.at("GPU"), std::vector<double>{2.0});
     EXPECT_EQ(seeded.componentData.count("ECPU"), 0u);
 
@@ -140,7 +142,8 @@ TEST_F(PowerMonitorHistoryTest, TimeEstimateReadsTheNewestSmoothedHistory) {
     ASSERT_EQ(states.size(), 3u);
     // 12 V × 3000 mAh = 36 Wh at 10 W: 216 minutes to empty.
     const double watts = -batterySnapshot(-10).rawWattage();
-    EXPECT_EQ(states.back().calculatedTimeRemaining_min, -static_cast<std::int64_t>(36.0 / watts * 60));
+    EXPECT_EQ(states.back().calculatedTimeRemaining_min,
+              -static_cast<std::int64_t>(36.0 / watts * 60));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class PowerMonitorRecordingTest : public PowerMonitorFixture {
-protected:
+  protected:
     double number(const Row& row, const std::string& column) { return std::stod(row.at(column)); }
 
     // One manual tick `after` the previous one with the given reading.
@@ -28,8 +28,9 @@ TEST_F(PowerMonitorRecordingTest, StoresASampleAtMostEveryThirtySeconds) {
     monitor->setPollingInterval(2);
     advance(0s);
     advance(120s, 2s);
-    const auto rows = query("SELECT timestamp, wattage, battery_pct, observed_duration_s, component_quality, "
-                            "component_rejection_reason FROM power_samples ORDER BY timestamp");
+    const auto rows = query(
+        "SELECT timestamp, wattage, battery_pct, observed_duration_s, component_quality, "
+        "component_rejection_reason FROM power_samples ORDER BY timestamp");
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].at("observed_duration_s"), "NULL") << "the first sample of a run";
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -80,16 +81,19 @@ TEST_F(PowerMonitorRecordingTest, SampleGradesSystemAndWallFigures) {
         const char* systemQuality;
         const char* wallQuality;
     };
-    const SystemPowerRails withTotal{25.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    const SystemPowerRails withoutTotal{std::nullopt, 8.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    const SystemPowerRails withTotal{25.0,         std::nullopt, std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt};
+    const SystemPowerRails withoutTotal{std::nullopt, 8.0,          std::nullopt,
+                                        std::nullopt, std::nullopt, std::nullopt};
     const Case cases[] = {
         {"plausible wall figure", 35'000, 40'000, true, std::nullopt, "inferred", "legacy"},
         {"wall below power in", 35'000, 30'000, true, std::nullopt, "inferred", "rejected"},
         {"no wall figure", 35'000, std::nullopt, true, std::nullopt, "inferred", "unavailable"},
         {"measured system total", 35'000, std::nullopt, true, withTotal, "measured", "unavailable"},
-        {"rails without total, on battery", std::nullopt, std::nullopt, false, withoutTotal, "inferred",
+        {"rails without total, on battery", std::nullopt, std::nullopt, false, withoutTotal,
+         "inferred", "unavailable"},
+        {"external without power in", std::nullopt, std::nullopt, true, withoutTotal, "unavailable",
          "unavailable"},
-        {"external without power in", std::nullopt, std::nullopt, true, withoutTotal, "unavailable", "unavailable"},
     };
     provider->simulated = true;
     provider->component = ComponentPower{2, 4, 3, 1, 2, true};  // 12 W
@@ -101,13 +105,15 @@ TEST_F(PowerMonitorRecordingTest, SampleGradesSystemAndWallFigures) {
         snapshot.systemPowerIn_mW = c.powerIn_mW;
         snapshot.wallPowerEstimate_mW = c.wall_mW;
         tickWith(snapshot, 30s);
-        const auto rows = query("SELECT system_power_quality, wall_estimate_quality, gpu_w, system_total_w "
-                                "FROM power_samples ORDER BY id DESC LIMIT 1");
+        const auto rows = query(
+            "SELECT system_power_quality, wall_estimate_quality, gpu_w, system_total_w "
+            "FROM power_samples ORDER BY id DESC LIMIT 1");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].at("system_power_quality"), c.systemQuality);
         EXPECT_EQ(rows[0].at("wall_estimate_quality"), c.wallQuality);
         EXPECT_EQ(rows[0].at("gpu_w"), "3.0");
-        EXPECT_EQ(rows[0].at("system_total_w"), c.rails && c.rails->systemTotalWatts ? "25.0" : "NULL");
+        EXPECT_EQ(rows[0].at("system_total_w"),
+                  c.rails && c.rails->systemTotalWatts ? "25.0" : "NULL");
     }
 }
 
@@ -117,7 +123,8 @@ TEST_F(PowerMonitorRecordingTest, ShortSessionsAreDroppedAndLongerOnesStored) {
     tickWith(batterySnapshot(20, true, true), 45s);  // battery session of 45 s ends
     EXPECT_EQ(count("sessions"), 0);
     tickWith(batterySnapshot(-10), 61s);  // charging session of 61 s ends
-    const auto rows = query("SELECT start_time, end_time, mode, is_charging, quality FROM sessions");
+    const auto rows =
+        query("SELECT start_time, end_time, mode, is_charging, quality FROM sessions");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_DOUBLE_EQ(number(rows[0], "end_time") - number(rows[0], "start_time"), 61);
     EXPECT_EQ(rows[0].at("mode"), "charging");
@@ -130,13 +137,15 @@ TEST_F(PowerMonitorRecordingTest, SessionEnergyIsIntegratedFromEveryReading) {
     // 12 W every 2 s for ten minutes, then the charger.
     for (int i = 0; i <= 300; ++i) tickWith(batterySnapshot(-12), i == 0 ? 0s : 2s);
     tickWith(batterySnapshot(20, true, true), 2s);
-    const auto rows = query("SELECT total_wh, avg_wattage, collected_duration_s, missing_duration_s, confidence, "
-                            "quality, mode, start_pct, end_pct FROM sessions");
+    const auto rows = query(
+        "SELECT total_wh, avg_wattage, collected_duration_s, missing_duration_s, confidence, "
+        "quality, mode, start_pct, end_pct FROM sessions");
     ASSERT_EQ(rows.size(), 1u);
     const double watts = -batterySnapshot(-12).rawWattage();
     EXPECT_NEAR(number(rows[0], "total_wh"), watts * 600 / 3600, 1e-9);
     EXPECT_NEAR(number(rows[0], "avg_wattage"), watts, 1e-9);
-    EXPECT_DOUBLE_EQ(number(rows[0], "collected_duration_s"), 600) << "the ending reading is not part of it";
+    EXPECT_DOUBLE_EQ(number(rows[0], "collected_duration_s"), 600)
+        << "the ending reading is not part of it";
     EXPECT_DOUBLE_EQ(number(rows[0], "missing_duration_s"), 0);
     EXPECT_DOUBLE_EQ(number(rows[0], "confidence"), 1);
     EXPECT_EQ(rows[0].at("quality"), "measured");
@@ -149,7 +158,8 @@ TEST_F(PowerMonitorRecordingTest, GapsCountAsMissingTime) {
     tickWith(batterySnapshot(-10), 100s);
     tickWith(batterySnapshot(-10), 400s);  // asleep
     tickWith(batterySnapshot(20, true, true), 1s);
-    const auto rows = query("SELECT collected_duration_s, missing_duration_s, confidence FROM sessions");
+    const auto rows =
+        query("SELECT collected_duration_s, missing_duration_s, confidence FROM sessions");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_DOUBLE_EQ(number(rows[0], "collected_duration_s"), 100);
     EXPECT_DOUBLE_EQ(number(rows[0], "missing_duration_s"), 400);
@@ -171,7 +181,8 @@ TEST_F(PowerMonitorRecordingTest, ReadingsWithoutABatteryLeaveTheSessionAlone) {
     monitor->storeOpenSession();
     const auto rows = query("SELECT start_time, end_time, mode FROM sessions");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_DOUBLE_EQ(number(rows[0], "end_time") - number(rows[0], "start_time"), 91) << "neither ended nor split";
+    EXPECT_DOUBLE_EQ(number(rows[0], "end_time") - number(rows[0], "start_time"), 91)
+        << "neither ended nor split";
 }
 
 TEST_F(PowerMonitorRecordingTest, OpenSessionIsStoredAtQuitWhenLongerThanAMinute) {
@@ -210,10 +221,9 @@ TEST_F(PowerMonitorRecordingTest, CapacityRowsOnHalfPointMovesAndNewDays) {
         std::int64_t rows;
     };
     const Step steps[] = {
-        {"first reading", 5400, false, 1},       // 90.0 %
-        {"unchanged", 5400, false, 1},
-        {"half a point down", 5370, false, 2},   // 89.5 %
-        {"a tenth of a point", 5376, false, 2},  // 89.6 %
+        {"first reading", 5400, false, 1},                                              // 90.0 %
+        {"unchanged", 5400, false, 1},          {"half a point down", 5370, false, 2},  // 89.5 %
+        {"a tenth of a point", 5376, false, 2},                                         // 89.6 %
         {"a new day", 5376, true, 3},
     };
     for (const auto& step : steps) {
@@ -224,11 +234,13 @@ TEST_F(PowerMonitorRecordingTest, CapacityRowsOnHalfPointMovesAndNewDays) {
         tickWith(snapshot, 10s);
         EXPECT_EQ(count("capacity_log"), step.rows);
     }
-    const auto rows = query("SELECT nominal_capacity_mah, design_capacity_mah, cycle_count, health_pct, "
-                            "max_temperature_c FROM capacity_log ORDER BY id");
+    const auto rows = query(
+        "SELECT nominal_capacity_mah, design_capacity_mah, cycle_count, health_pct, "
+        "max_temperature_c FROM capacity_log ORDER BY id");
     EXPECT_DOUBLE_EQ(number(rows[1], "health_pct"), 89.5);
     EXPECT_EQ(rows[1].at("cycle_count"), "120");
-    EXPECT_DOUBLE_EQ(number(rows[0], "max_temperature_c"), 30.5) << "the current temperature without a maximum";
+    EXPECT_DOUBLE_EQ(number(rows[0], "max_temperature_c"), 30.5)
+        << "the current temperature without a maximum";
 }
 
 TEST_F(PowerMonitorRecordingTest, NoCapacityRowOrEpochWithoutADesignCapacity) {
@@ -261,7 +273,8 @@ TEST_F(PowerMonitorRecordingTest, BatterySerialMustBeSeenTwiceInARowBeforeTheSto
         SCOPED_TRACE(c.name);
         freshDatabase();
         std::atomic<int> replaced{0};
-        auto observer = notifications.addObserver(pelmoxBatteryReplaced, [&](const Notification&) { ++replaced; });
+        auto observer = notifications.addObserver(pelmoxBatteryReplaced,
+                                                  [&](const Notification&) { ++replaced; });
         makeMonitor();
         for (const char* serial : c.serials) {
             auto snapshot = batterySnapshot(-10);

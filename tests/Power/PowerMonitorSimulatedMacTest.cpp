@@ -18,14 +18,16 @@ using namespace std::chrono_literals;
 
 // The energy-counter library of the simulated Mac, counting the samples taken.
 class CountingEnergyCounters final : public EnergyCounters {
-public:
-    explicit CountingEnergyCounters(std::shared_ptr<EnergyCounters> inner) : inner_(std::move(inner)) {}
+  public:
+    explicit CountingEnergyCounters(std::shared_ptr<EnergyCounters> inner)
+        : inner_(std::move(inner)) {}
 
     bool hasFunction(std::string_view name) const override { return inner_->hasFunction(name); }
     std::optional<EnergyChannelSet> copyChannelsInGroup(std::string_view group) override {
         return inner_->copyChannelsInGroup(group);
     }
-    std::optional<EnergyChannelSet> mergeChannels(const EnergyChannelSet& a, const EnergyChannelSet& b) override {
+    std::optional<EnergyChannelSet> mergeChannels(const EnergyChannelSet& a,
+                                                  const EnergyChannelSet& b) override {
         return inner_->mergeChannels(a, b);
     }
     Subscribed createSubscription(const EnergyChannelSet& channels) override {
@@ -43,13 +45,13 @@ public:
 
     std::atomic<int> samples{0};
 
-private:
+  private:
     std::shared_ptr<EnergyCounters> inner_;
 };
 
 // A provider that can be made to fail, in front of the registry provider.
 class FailingProvider final : public PowerDataProvider {
-public:
+  public:
     explicit FailingProvider(std::shared_ptr<PowerDataProvider> inner) : inner_(std::move(inner)) {}
     std::optional<PowerSnapshot> fetchSnapshot() override {
         if (failing) return std::nullopt;
@@ -57,18 +59,19 @@ public:
     }
     std::atomic<bool> failing{false};
 
-private:
+  private:
     std::shared_ptr<PowerDataProvider> inner_;
 };
 
 // The monitor with the application's own readers on the simulated Mac.
 class PowerMonitorSimulatedMacTest : public PowerMonitorFixture {
-protected:
+  protected:
     void SetUp() override {
         PowerMonitorFixture::SetUp();
         sources = std::make_shared<SimulatedPowerSources>(mac);
         connectionTypes = std::make_shared<ConnectionTypeService>(registry, clock);
-        registryProvider = std::make_shared<IOKitPowerProvider>(registry, sources, connectionTypes, clock);
+        registryProvider =
+            std::make_shared<IOKitPowerProvider>(registry, sources, connectionTypes, clock);
         smc = std::make_shared<SimulatedSmcConnection>(mac->directory());
         SimulatedPowerRails::attach(*smc, mac);
     }
@@ -85,7 +88,8 @@ protected:
         environment.connectionTypes = connectionTypes;
         if (withSampler) {
             const auto loader = SimulatedEnergyCounters::loader(mac);
-            environment.energyCounters = [this, loader](const std::string& path) -> std::shared_ptr<EnergyCounters> {
+            environment.energyCounters =
+                [this, loader](const std::string& path) -> std::shared_ptr<EnergyCounters> {
                 auto library = loader(path);
                 if (!library) return nullptr;
                 counters = std::make_shared<CountingEnergyCounters>(library);
@@ -97,11 +101,13 @@ protected:
         environment.smc = smc;
         environment.thermalSource = SimulatedThermalSource::create(mac);
         environment.registry = registry;
-        monitor = PowerMonitor::create(std::move(primary), fallbackProvider, database, std::move(environment));
-        monitor->setOnStateUpdate([this](const PowerState& state, const PowerMonitor::HistorySnapshot& history) {
-            states.push_back(state);
-            histories.push_back(history);
-        });
+        monitor = PowerMonitor::create(std::move(primary), fallbackProvider, database,
+                                       std::move(environment));
+        monitor->setOnStateUpdate(
+            [this](const PowerState& state, const PowerMonitor::HistorySnapshot& history) {
+                states.push_back(state);
+                histories.push_back(history);
+            });
     }
 
     std::size_t smcCalls() const { return smc->calls().size(); }
@@ -131,7 +137,8 @@ TEST_F(PowerMonitorSimulatedMacTest, FollowsTheMacFromChargingToBatteryAndRecord
     EXPECT_EQ(count("capacity_log"), 1);
     EXPECT_EQ(count("battery_epoch"), 1) << "the serial confirmed by the second reading";
     EXPECT_EQ(count("sessions"), 0) << "the charging session is still open";
-    const auto measured = query("SELECT COUNT(*) AS n FROM power_samples WHERE system_power_quality = 'measured'");
+    const auto measured =
+        query("SELECT COUNT(*) AS n FROM power_samples WHERE system_power_quality = 'measured'");
     EXPECT_EQ(measured.front().at("n"), "5") << "the SMC's system total";
 
     monitor->stop();
@@ -142,7 +149,8 @@ TEST_F(PowerMonitorSimulatedMacTest, FollowsTheMacFromChargingToBatteryAndRecord
     ASSERT_EQ(states.size(), delivered + 1) << "a power-source change polls while stopped";
     const PowerState& unplugged = states.back();
     EXPECT_EQ(unplugged.phase, PowerPhase::draining);
-    const double raw = static_cast<double>(unplugged.voltage_mV) * static_cast<double>(unplugged.instantAmperage_mA) / 1e6;
+    const double raw = static_cast<double>(unplugged.voltage_mV) *
+                       static_cast<double>(unplugged.instantAmperage_mA) / 1e6;
     EXPECT_DOUBLE_EQ(unplugged.smoothedWattage, raw) << "smoothing restarted with the charger gone";
 
     const auto sessions = query("SELECT mode, start_time, end_time FROM sessions");
@@ -180,7 +188,8 @@ TEST_F(PowerMonitorSimulatedMacTest, SamplerAndRailsFollowTheComponentCadence) {
             if (smcCalls() > callsBefore) ++railSamples;
             callsBefore = smcCalls();
         }
-        EXPECT_EQ((counters->samples.load() - samplesBefore) / 2, c.samples) << "two counter reads per sample";
+        EXPECT_EQ((counters->samples.load() - samplesBefore) / 2, c.samples)
+            << "two counter reads per sample";
         EXPECT_EQ(railSamples, c.samples);
         monitor->stop();
     }
@@ -195,7 +204,8 @@ TEST_F(PowerMonitorSimulatedMacTest, WithoutASamplerNoComponentPowerIsEverFresh)
     ASSERT_FALSE(states.empty());
     for (const auto& state : states) EXPECT_FALSE(state.componentPower);
     EXPECT_TRUE(histories.back().componentData.empty());
-    const auto rows = query("SELECT DISTINCT component_quality, component_rejection_reason FROM power_samples");
+    const auto rows =
+        query("SELECT DISTINCT component_quality, component_rejection_reason FROM power_samples");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("component_quality"), "unavailable");
     EXPECT_EQ(rows[0].at("component_rejection_reason"), "component sample not fresh");
@@ -207,7 +217,8 @@ TEST_F(PowerMonitorSimulatedMacTest, PowerSourcesStandInWhileTheRegistryFails) {
     tick();
     failing->failing = true;
     for (int i = 0; i < 3; ++i) tick();
-    ASSERT_EQ(states.size(), 2u) << "the first reading, then the power sources' on the third failure";
+    ASSERT_EQ(states.size(), 2u)
+        << "the first reading, then the power sources' on the third failure";
     const PowerState& fromSources = states.back();
     EXPECT_EQ(fromSources.maxCapacity_mAh, 0) << "the power sources know no capacities";
     ASSERT_TRUE(fromSources.iopsPercent.has_value());

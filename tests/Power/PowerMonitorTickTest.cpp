@@ -51,7 +51,9 @@ TEST_F(PowerMonitorTickTest, FallbackIsAskedFromTheThirdConsecutiveFailure) {
     for (int i = 0; i < 3; ++i) tick();
     EXPECT_EQ(fallback->calls(), 0) << "two failures never reach the fallback";
     EXPECT_EQ(states.size(), 1u) << "failed ticks deliver nothing";
-    EXPECT_EQ(logs.count(LogLevel::error, "both primary and fallback providers returned nil (1 consecutive"), 1u);
+    EXPECT_EQ(logs.count(LogLevel::error,
+                         "both primary and fallback providers returned nil (1 consecutive"),
+              1u);
     EXPECT_EQ(logs.count(LogLevel::error, "both primary"), 1u);
     EXPECT_EQ(logs.count(LogLevel::notice, "engaging IOPS fallback"), 0u);
 
@@ -61,15 +63,21 @@ TEST_F(PowerMonitorTickTest, FallbackIsAskedFromTheThirdConsecutiveFailure) {
     for (int i = 0; i < 3; ++i) tick();
     EXPECT_EQ(fallback->calls(), 1);
     ASSERT_EQ(states.size(), 1u);
-    EXPECT_EQ(states.back().instantAmperage_mA, backup.instantAmperage_mA) << "the fallback's reading";
-    EXPECT_EQ(logs.count(LogLevel::notice, "primary provider failed for 3 ticks — engaging IOPS fallback"), 1u);
+    EXPECT_EQ(states.back().instantAmperage_mA, backup.instantAmperage_mA)
+        << "the fallback's reading";
+    EXPECT_EQ(logs.count(LogLevel::notice,
+                         "primary provider failed for 3 ticks — engaging IOPS fallback"),
+              1u);
 
     tick();
     EXPECT_EQ(provider->calls(), 7) << "the primary is asked first on every tick";
     EXPECT_EQ(fallback->calls(), 1);
     EXPECT_EQ(states.size(), 2u);
-    EXPECT_EQ(logs.count(LogLevel::notice, "primary provider recovered after 3 failures — disengaging fallback"), 1u);
-    EXPECT_EQ(logs.count(LogLevel::notice, "engaging IOPS fallback"), 1u) << "logged once while engaged";
+    EXPECT_EQ(logs.count(LogLevel::notice,
+                         "primary provider recovered after 3 failures — disengaging fallback"),
+              1u);
+    EXPECT_EQ(logs.count(LogLevel::notice, "engaging IOPS fallback"), 1u)
+        << "logged once while engaged";
 }
 
 TEST_F(PowerMonitorTickTest, BothProvidersFailingLogAtTheFirstAndEveryTenthFailure) {
@@ -97,13 +105,14 @@ TEST(PostWakeDeferralTest, OnlyNearZeroReadingsInsideTheWindow) {
         bool defer;
     };
     const Case cases[] = {
-        {0.3, now, deadline, true},      {-0.49, now, deadline, true},
-        {0.5, now, deadline, false},     {0.7, now, deadline, false},
+        {0.3, now, deadline, true},       {-0.49, now, deadline, true},
+        {0.5, now, deadline, false},      {0.7, now, deadline, false},
         {0.3, deadline, deadline, false}, {0.0, now, std::nullopt, false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(PowerMonitor::shouldDeferPostWakeSnapshot(cases[i].watts, cases[i].at, cases[i].deadline),
+        EXPECT_EQ(PowerMonitor::shouldDeferPostWakeSnapshot(cases[i].watts, cases[i].at,
+                                                            cases[i].deadline),
                   cases[i].defer);
     }
 }
@@ -156,9 +165,11 @@ TEST_F(PowerMonitorTickTest, SmoothingRestartsWhenChargerChargingOrFullChanges) 
         bool restarts;
     };
     const Case cases[] = {
-        {"charger unplugged", batterySnapshot(20, true, true), batterySnapshot(-10, false, false), true},
+        {"charger unplugged", batterySnapshot(20, true, true), batterySnapshot(-10, false, false),
+         true},
         {"charging stops", batterySnapshot(20, true, true), batterySnapshot(-2, true, false), true},
-        {"becomes full", batterySnapshot(2, true, false), batterySnapshot(0.2, true, false, true), true},
+        {"becomes full", batterySnapshot(2, true, false), batterySnapshot(0.2, true, false, true),
+         true},
         {"no change", batterySnapshot(20, true, true), batterySnapshot(10, true, true), false},
     };
     for (const auto& c : cases) {
@@ -199,7 +210,8 @@ TEST_F(PowerMonitorTickTest, LongGapsRestartTheAverages) {
         tick();
         ASSERT_EQ(states.size(), 2u);
         const double raw = batterySnapshot(-20).rawWattage();
-        EXPECT_DOUBLE_EQ(states.back().smoothedWattage, c.restarts ? raw : 0.3 * raw + 0.7 * states[0].smoothedWattage);
+        EXPECT_DOUBLE_EQ(states.back().smoothedWattage,
+                         c.restarts ? raw : 0.3 * raw + 0.7 * states[0].smoothedWattage);
     }
 }
 
@@ -230,7 +242,8 @@ TEST_F(PowerMonitorTickTest, PollingIntervalIsClampedSoNoSettingMakesTheTimerSpi
     };
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
-    const Case cases[] = {{0, 0.5}, {-3, 0.5}, {nan, 30}, {inf, 30}, {-inf, 30}, {1e9, 3600}, {2, 2}, {0.5, 0.5}};
+    const Case cases[] = {{0, 0.5},   {-3, 0.5},   {nan, 30}, {inf, 30},
+                          {-inf, 30}, {1e9, 3600}, {2, 2},    {0.5, 0.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.requested);
         monitor->setPollingInterval(c.requested);
@@ -366,7 +379,8 @@ TEST_F(PowerMonitorTickTest, ComponentsAndRailsFollowTheirCadence) {
 
 TEST_F(PowerMonitorTickTest, ImplausibleComponentsAreRejectedFromTheState) {
     provider->simulated = true;
-    provider->component = ComponentPower{40, 2, 3, 0.5, 0.4, true};  // beyond the efficiency-core bound
+    provider->component =
+        ComponentPower{40, 2, 3, 0.5, 0.4, true};  // beyond the efficiency-core bound
     provider->set(batterySnapshot(-10));
     makeMonitor();
     tick();
