@@ -1,13 +1,28 @@
 #include "App/PelmoxProgram.h"
 
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string_view>
 
 #include "Platform/Logger.h"
 #include "Platform/Paths.h"
 #include "Platform/PumpedMainQueue.h"
+#include "Platform/Simulated/SimulatedEnergyCounters.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedPowerRails.h"
+#include "Platform/Simulated/SimulatedPowerSources.h"
+#include "Platform/Simulated/SimulatedRegistry.h"
+#include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/Simulated/SimulatedThermalSource.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
+#include "Power/IOKitPowerProvider.h"
+#include "Power/IOPSFallbackProvider.h"
+#include "Power/PowerMonitor.h"
+#include "Services/ConnectionTypeService.h"
+#include "Services/History/PelmoxDatabase.h"
 #include "Services/SettingsManager.h"
 
 namespace pelmox {
@@ -24,12 +39,57 @@ LogLevel levelFromEnvironment() {
     return LogLevel::info;
 }
 
+// The services of the main road of readings, in the order the application makes them.
+struct MainRoad {
+    std::shared_ptr<PelmoxDatabase> database;
+    std::shared_ptr<PowerMonitor> monitor;
+};
+
+// Data providers on the simulated Mac, the history database and the power monitor. Throws
+// std::runtime_error when the simulated Mac cannot be opened.
+MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& mainQueue) {
+    const auto clock = Clock::system();
+    const auto mac = SimulatedMac::open(paths.simulatedMacDir, clock);
+    const auto registry = std::make_shared<SimulatedRegistry>(mac);
+    const auto powerSources = std::make_shared<SimulatedPowerSources>(mac);
+    const auto connectionTypes = std::make_shared<ConnectionTypeService>(registry, clock);
+    auto provider =
+        std::make_shared<IOKitPowerProvider>(registry, powerSources, connectionTypes, clock);
+    auto fallback = std::make_shared<IOPSFallbackProvider>(powerSources, clock);
+
+    MainRoad road;
+    road.database = std::make_shared<PelmoxDatabase>(paths);
+    PelmoxDatabase::setShared(road.database);
+
+    PowerMonitor::Environment environment;
+    environment.clock = clock;
+    environment.mainQueue = mainQueue;
+    environment.powerSources = powerSources;
+    environment.connectionTypes = connectionTypes;
+    environment.energyCounters = SimulatedEnergyCounters::loader(mac);
+    environment.osMajorVersion = SimulatedSystemInfo(mac).operatingSystemVersion().major;
+    auto smc = std::make_shared<SimulatedSmcConnection>(mac->directory());
+    SimulatedPowerRails::attach(*smc, mac);
+    environment.smc = std::move(smc);
+    environment.thermalSource = SimulatedThermalSource::create(mac);
+    environment.registry = registry;
+    road.monitor = PowerMonitor::create(std::move(provider), std::move(fallback), road.database,
+                                        std::move(environment));
+    return road;
+}
+
+void logState(const Logger& log, const PowerState& state) {
+    log.debug("power state: {} W, {} %, {}, {}", state.smoothedWattage, state.batteryPercentage,
+              std::string(caseName(state.phase)),
+              Logger::privateValue(state.batterySerial.value_or("")));
+}
+
 }  // namespace
 
 int runPelmox(int, char**) {
-    PumpedMainQueue mainQueue;
+    auto mainQueue = std::make_shared<PumpedMainQueue>();
     // Blocks the termination signals before any other thread exists.
-    TerminationSignals signals([&mainQueue](int) { mainQueue.quit(); });
+    TerminationSignals signals([mainQueue](int) { mainQueue->quit(); });
 
     const Paths paths = Paths::fromEnvironment();
     LogSystem::configureFile({paths.logDir(), "pelmox"});
@@ -37,13 +97,32 @@ int runPelmox(int, char**) {
     const Logger log{"com.pelmox.app", "App"};
 
     SettingsManager& settings = SettingsManager::shared();
+    MainRoad road;
+    try {
+        road = openMainRoad(paths, mainQueue);
+    } catch (const std::exception& error) {
+        log.fault("Pelmox cannot start: {}", error.what());
+        return 1;
+    }
+    road.monitor->setOnStateUpdate(
+        [&log](const PowerState& state, const PowerMonitor::HistorySnapshot&) {
+            logState(log, state);
+        });
+    road.monitor->setPollingInterval(settings.settings.get().idlePollingInterval);
+    road.monitor->start();
     log.notice("Pelmox started; settings {}, data {}, logs {}, simulated Mac {}",
                UserDefaults::standard().file(), paths.userDataDir(), paths.logDir(),
                paths.simulatedMacDir);
-    log.info("Menu bar mode {}", std::string(rawValue(settings.settings.get().effectiveMenuBarMode())));
+    log.info("Menu bar mode {}",
+             std::string(rawValue(settings.settings.get().effectiveMenuBarMode())));
 
-    mainQueue.run();
+    mainQueue->run();
     log.notice("Pelmox stopping");
+    road.monitor->stop();
+    road.monitor->storeOpenSession();
+    road.monitor.reset();
+    // Closing waits for the writes queued before it.
+    road.database.reset();
     return 0;
 }
 

@@ -2,8 +2,12 @@
 
 namespace pelmox {
 
-// The headless Pelmox program: sets up logging, loads the settings and runs the main queue until
-// SIGINT or SIGTERM. Returns the process exit status.
+// The headless Pelmox program: sets up logging and the settings, opens the main road of
+// readings (the registry and power-sources providers on the simulated Mac, the history database
+// and the power monitor), starts the monitor at the settings' idle polling interval and runs the
+// main queue, logging every delivered state at debug level ("PELMOX_LOG_LEVEL=debug"). On SIGINT
+// or SIGTERM it stops the monitor, stores the open power session and returns 0; it returns 1
+// when the simulated Mac cannot be opened.
 int runPelmox(int argc, char** argv);
 
 }  // namespace pelmox

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
@@ -24,14 +25,49 @@ bool waitForLog(const std::filesystem::path& logFile, const std::string& fragmen
     return false;
 }
 
+std::size_t occurrences(const std::filesystem::path& logFile, const std::string& fragment) {
+    const auto text = readWholeFile(logFile).value_or("");
+    std::size_t count = 0;
+    for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+        ++count;
+    return count;
+}
+
+// Waits (bounded) until the program has logged `fragment` at least `wanted` times.
+bool waitForLogCount(const std::filesystem::path& logFile, const std::string& fragment,
+                     std::size_t wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (occurrences(logFile, fragment) >= wanted) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+std::int64_t rowCount(const std::filesystem::path& database, const std::string& table) {
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql = "SELECT COUNT(*) FROM " + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
 TEST(PelmoxProgramTest, RunsUntilTerminatedAndExitsCleanly) {
     for (int signalNumber : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signalNumber);
         test::TempDir home;
-        test::ChildProcess pelmox(PELMOX_BINARY, {},
-                                  {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=",
-                                   "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-                                   "XDG_RUNTIME_DIR=" + (home / "run").string()});
+        test::ChildProcess pelmox(
+            PELMOX_BINARY, {},
+            {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+             "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + (home / "run").string()});
         const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
         ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
         EXPECT_TRUE(pelmox.isRunning());
@@ -40,6 +76,34 @@ TEST(PelmoxProgramTest, RunsUntilTerminatedAndExitsCleanly) {
         EXPECT_TRUE(waitForLog(logFile, "Pelmox stopping"));
         EXPECT_TRUE(std::filesystem::exists(home / ".config/Pelmox/defaults.json"));
     }
+}
+
+// The idle polling interval comes from the stored settings record ("idlePollingInterval" of
+// "PelmoxSettings" in defaults.json), so a settings file written before the start makes the
+// program poll every second. The first reading is stored at once, later ones every 30 s.
+TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
+    test::TempDir home;
+    const auto configDir = home / ".config/Pelmox";
+    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
+    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json",
+                                  R"({"PelmoxSettings": "{\"idlePollingInterval\": 1}"})", 0600),
+              std::nullopt);
+    test::ChildProcess pelmox(
+        PELMOX_BINARY, {},
+        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+         "XDG_RUNTIME_DIR=" + (home / "run").string(), "PELMOX_LOG_LEVEL=debug"});
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 3)) << "a state delivered every second";
+    pelmox.signal(SIGTERM);
+    ASSERT_EQ(pelmox.waitForExit(20s), 0);
+
+    const auto database = home / ".local/share/Pelmox/pelmox.db";
+    EXPECT_GE(rowCount(database, "power_samples"), 1);
+    EXPECT_EQ(rowCount(database, "capacity_log"), 1) << "the first reading of a run";
+    EXPECT_EQ(rowCount(database, "battery_epoch"), 1)
+        << "the serial confirmed by the second reading";
+    EXPECT_TRUE(std::filesystem::exists(home / "run/pelmox-sim/machine.json"))
+        << "the simulated Mac";
 }
 
 }  // namespace

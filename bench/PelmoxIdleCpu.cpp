@@ -1,0 +1,114 @@
+// Runs the Pelmox program idle (30-s polling, the default) on a fresh home and reports the CPU
+// time it used while idle: from 5 s after the start (when start-up work such as creating the
+// history file is over) for the given time, read from /proc/<pid>/stat; and the whole run's,
+// start-up and shutdown included, from its resource usage when it exits. Goal: under 0.1 s of
+// CPU for 60 s idle. Not part of the tests: run it by hand against a release build.
+//
+//   pelmox_idle_cpu [path/to/Pelmox] [seconds]
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int warmUpSeconds = 5;
+
+double seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// User plus system CPU seconds of a running process, from /proc; negative when unreadable.
+double processCpuSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name may hold spaces; the fields after its closing parenthesis are fixed.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14 || index == 15) ticks += std::stod(field);  // utime, stime
+        if (index == 15) break;
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 ? argv[1] : PELMOX_BINARY;
+    const int runSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
+    if (runSeconds <= 0) {
+        std::fprintf(stderr, "pelmox_idle_cpu: seconds must be positive\n");
+        return 2;
+    }
+    std::random_device random;
+    const fs::path home = fs::temp_directory_path() / ("pelmox-idle-" + std::to_string(random()));
+    fs::create_directories(home);
+
+    const std::vector<std::string> environment = {"HOME=" + home.string(),
+                                                  "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                                  "PATH=/usr/bin:/bin"};
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("fork");
+        return 1;
+    }
+    if (child == 0) {
+        std::vector<char*> envp;
+        for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+        char* const childArgv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execve(program.c_str(), childArgv, envp.data());
+        _exit(127);
+    }
+
+    std::this_thread::sleep_for(std::chrono::seconds(warmUpSeconds));
+    const double idleStart = processCpuSeconds(child);
+    std::this_thread::sleep_for(std::chrono::seconds(runSeconds));
+    const double idleEnd = processCpuSeconds(child);
+    kill(child, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    pid_t reaped = 0;
+    // The program stops within a few seconds; a stuck one is killed after 20 s.
+    for (int waited = 0; waited < 200; ++waited) {
+        reaped = wait4(child, &status, WNOHANG, &usage);
+        if (reaped == child) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (reaped != child) {
+        kill(child, SIGKILL);
+        wait4(child, &status, 0, &usage);
+        std::fprintf(stderr, "pelmox_idle_cpu: Pelmox did not stop on SIGTERM\n");
+    }
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+
+    const double user = seconds(usage.ru_utime);
+    const double system = seconds(usage.ru_stime);
+    std::printf("Pelmox idle for %d s: %.3f s CPU (goal < 0.1 s)\n", runSeconds,
+                idleEnd - idleStart);
+    std::printf(
+        "whole run of %d s with start-up and shutdown: user %.3f s, system %.3f s, total %.3f s; "
+        "exit %d\n",
+        runSeconds + warmUpSeconds, user, system, user + system,
+        WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}

@@ -1,0 +1,284 @@
+#include "Power/PowerMonitor.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <future>
+
+#include "Platform/MainQueue.h"
+#include "Platform/PowerSources.h"
+#include "Platform/TimerSource.h"
+#include "Platform/WorkItem.h"
+#include "Services/History/PelmoxDatabase.h"
+#include "Services/IOReportPowerProvider.h"
+#include "Services/SMCPowerRailReader.h"
+#include "Services/ThermalMonitor.h"
+#include "Services/USBDeviceService.h"
+#include "Services/WirelessHIDService.h"
+
+namespace pelmox {
+namespace {
+
+Duration seconds(double value) {
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
+}
+
+}  // namespace
+
+const PowerMonitor::HistorySnapshot PowerMonitor::HistorySnapshot::empty{};
+
+std::shared_ptr<PowerMonitor> PowerMonitor::create(
+    std::shared_ptr<PowerDataProvider> provider,
+    std::shared_ptr<PowerDataProvider> fallbackProvider, std::shared_ptr<PelmoxDatabase> database,
+    Environment environment) {
+    auto monitor =
+        std::make_shared<PowerMonitor>(Passkey{}, std::move(provider), std::move(fallbackProvider),
+                                       std::move(database), std::move(environment));
+    monitor->registerForPowerSourceChanges();
+    return monitor;
+}
+
+PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
+                           std::shared_ptr<PowerDataProvider> fallbackProvider,
+                           std::shared_ptr<PelmoxDatabase> database, Environment environment)
+    : provider_(std::move(provider)),
+      fallbackProvider_(std::move(fallbackProvider)),
+      clock_(environment.clock ? environment.clock : Clock::system()),
+      mainQueue_(std::move(environment.mainQueue)),
+      notifications_(environment.notifications ? *environment.notifications
+                                               : NotificationCenter::shared()),
+      powerSources_(std::move(environment.powerSources)),
+      connectionTypes_(std::move(environment.connectionTypes)),
+      pollQueue_("com.pelmox.poll", clock_),
+      lastWakeTime_(clock_->now()),
+      database_(std::move(database)) {
+    assert(mainQueue_ && connectionTypes_ && database_);
+    // The readers, in the order the monitor has always made them.
+    if (environment.energyCounters) {
+        ioReportProvider_ = std::make_unique<IOReportPowerProvider>(
+            environment.energyCounters, clock_, environment.osMajorVersion,
+            std::move(environment.sampleSleep));
+    }
+    if (environment.smc)
+        smcRailReader_ = std::make_unique<SMCPowerRailReader>(std::move(environment.smc));
+    if (environment.thermalSource) {
+        thermalMonitor_ = ThermalMonitor::create(std::move(environment.thermalSource), mainQueue_);
+    }
+    if (environment.registry) {
+        usbDeviceService_ = std::make_unique<USBDeviceService>(environment.registry, clock_);
+        wirelessHIDService_ = std::make_unique<WirelessHIDService>(environment.registry, clock_);
+    }
+}
+
+PowerMonitor::~PowerMonitor() {
+    // No strong reference is left, so no tick runs now and queued blocks will find the monitor
+    // gone: nothing here waits for the poll queue.
+    std::unique_ptr<TimerSource> timer;
+    {
+        std::lock_guard lock(stateLock_);
+        timer = std::move(timer_);
+    }
+    if (timer) timer->cancel();
+    if (wakeReanchorRetryWork_) wakeReanchorRetryWork_->cancel();
+    powerSourceSubscription_.reset();
+}
+
+// --- Knobs
+
+std::shared_ptr<PowerDataProvider> PowerMonitor::provider() const {
+    std::lock_guard lock(stateLock_);
+    return provider_;
+}
+
+void PowerMonitor::setProvider(std::shared_ptr<PowerDataProvider> provider) {
+    std::lock_guard lock(stateLock_);
+    provider_ = std::move(provider);
+}
+
+bool PowerMonitor::popoverOpen() const {
+    std::lock_guard lock(stateLock_);
+    return popoverOpen_;
+}
+
+void PowerMonitor::setPopoverOpen(bool open) {
+    std::lock_guard lock(stateLock_);
+    popoverOpen_ = open;
+}
+
+bool PowerMonitor::skipDatabaseRecording() const {
+    std::lock_guard lock(stateLock_);
+    return skipDatabaseRecording_;
+}
+
+void PowerMonitor::setSkipDatabaseRecording(bool skip) {
+    std::lock_guard lock(stateLock_);
+    skipDatabaseRecording_ = skip;
+}
+
+double PowerMonitor::pollingInterval() const {
+    std::lock_guard lock(stateLock_);
+    return pollingInterval_;
+}
+
+double PowerMonitor::clampedPollingInterval(double seconds) {
+    // A zero, negative or NaN interval would make the timer spin.
+    if (!std::isfinite(seconds)) return defaultPollingInterval;
+    return std::clamp(seconds, minimumPollingInterval, maximumPollingInterval);
+}
+
+void PowerMonitor::setPollingInterval(double seconds) {
+    const double interval = clampedPollingInterval(seconds);
+    double previous;
+    {
+        std::lock_guard lock(stateLock_);
+        previous = pollingInterval_;
+        pollingInterval_ = interval;
+    }
+    if (previous != interval) restartTimer();
+}
+
+bool PowerMonitor::componentCardVisible() const {
+    std::lock_guard lock(stateLock_);
+    return componentCardVisible_;
+}
+
+void PowerMonitor::setComponentCardVisible(bool visible) {
+    std::lock_guard lock(stateLock_);
+    componentCardVisible_ = visible;
+}
+
+bool PowerMonitor::forceDischargeActive() const {
+    std::lock_guard lock(stateLock_);
+    return forceDischargeActive_;
+}
+
+void PowerMonitor::setForceDischargeActive(bool active) {
+    std::lock_guard lock(stateLock_);
+    forceDischargeActive_ = active;
+}
+
+void PowerMonitor::setOnStateUpdate(StateUpdate callback) {
+    onStateUpdate_ = std::move(callback);
+}
+
+// --- Lifecycle
+
+void PowerMonitor::start() {
+    // Queued before the timer is replaced, so every tick of the new timer runs after it.
+    queueOnPoll([](PowerMonitor& self) { self.seedOnceOnPollQueue(); });
+    restartTimer();
+}
+
+void PowerMonitor::stop() {
+    std::unique_ptr<TimerSource> timer;
+    {
+        std::lock_guard lock(stateLock_);
+        timer = std::move(timer_);
+    }
+    if (timer) timer->cancel();  // never waits for a running tick
+    runOnPollAndWait([](PowerMonitor& self) {
+        self.cancelWakeReanchor();
+        self.wakeReanchorDeadline_.reset();
+    });
+}
+
+void PowerMonitor::resumeAfterWake() {
+    queueOnPoll([](PowerMonitor& self) {
+        const WallTime now = self.clock_->now();
+        self.resetSmoothingOnPollQueue(now);
+        self.cancelWakeReanchor();
+        self.wakeReanchorDeadline_ = now + seconds(wakeReanchorWindow);
+        self.restartTimer();
+    });
+}
+
+void PowerMonitor::resetSmoothing() {
+    queueOnPoll([](PowerMonitor& self) { self.resetSmoothingOnPollQueue(self.clock_->now()); });
+}
+
+void PowerMonitor::clearInMemoryHistories() {
+    queueOnPoll([](PowerMonitor& self) { self.clearHistoriesOnPollQueue(); });
+}
+
+void PowerMonitor::reseedHistoryFromDatabase() {
+    queueOnPoll([](PowerMonitor& self) { self.seedHistoryFromDatabase(); });
+}
+
+void PowerMonitor::storeOpenSession() {
+    runOnPollAndWait([](PowerMonitor& self) {
+        if (self.currentSession_ && self.lastTrackedState_)
+            self.endCurrentSession(*self.lastTrackedState_);
+    });
+}
+
+void PowerMonitor::queueOnPoll(std::function<void(PowerMonitor&)> work) {
+    std::weak_ptr<PowerMonitor> weak = weak_from_this();
+    pollQueue_.async([weak, work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+    });
+}
+
+void PowerMonitor::runOnPollAndWait(std::function<void(PowerMonitor&)> work) {
+    if (pollQueue_.isCurrent()) {
+        work(*this);
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::weak_ptr<PowerMonitor> weak = weak_from_this();
+    pollQueue_.async([weak, done, work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+        done->set_value();
+    });
+    // A tick stuck in a provider must not hang the caller (the main thread) for good.
+    finished.wait_for(stopWait);
+}
+
+void PowerMonitor::restartTimer() {
+    std::weak_ptr<PowerMonitor> weak = weak_from_this();
+    std::lock_guard lock(stateLock_);
+    if (timer_) timer_->cancel();
+    auto timer = std::make_unique<TimerSource>(pollQueue_, clock_);
+    timer->schedule(Duration::zero(), seconds(pollingInterval_), [weak] {
+        if (auto self = weak.lock()) self->poll();
+    });
+    timer->resume();
+    timer_ = std::move(timer);
+}
+
+void PowerMonitor::registerForPowerSourceChanges() {
+    if (!powerSources_) return;  // the timer alone then
+    std::weak_ptr<PowerMonitor> weak = weak_from_this();
+    powerSourceSubscription_ = powerSources_->observeChanges([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        // Held strongly until the tick has run.
+        self->pollQueue_.async([self] { self->poll(); });
+    });
+}
+
+void PowerMonitor::resetSmoothingOnPollQueue(WallTime at) {
+    wattageEMA_.reset();
+    timeEMA_.reset();
+    lastWakeTime_ = at;
+    lastIOReportTime_.reset();
+    lastComponentPower_.reset();
+}
+
+void PowerMonitor::cancelWakeReanchor() {
+    if (wakeReanchorRetryWork_) wakeReanchorRetryWork_->cancel();
+    wakeReanchorRetryWork_.reset();
+}
+
+void PowerMonitor::scheduleWakeReanchorRetry() {
+    if (wakeReanchorRetryWork_) return;
+    std::weak_ptr<PowerMonitor> weak = weak_from_this();
+    wakeReanchorRetryWork_ = pollQueue_.asyncAfter(seconds(wakeRetryDelay), [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->wakeReanchorRetryWork_.reset();
+        self->poll();
+    });
+}
+
+}  // namespace pelmox

@@ -1,0 +1,201 @@
+// What the monitor writes to the history store: sessions, samples, capacity rows and battery
+// epochs. Poll queue only.
+
+#include <algorithm>
+#include <cmath>
+
+#include "Models/CapacityLogEntry.h"
+#include "Models/LocalCalendar.h"
+#include "Models/PowerSample.h"
+#include "Models/UnixTime.h"
+#include "Power/PowerMonitor.h"
+#include "Services/History/PelmoxDatabase.h"
+
+namespace pelmox {
+namespace {
+
+std::int64_t thermalStateNumber(ThermalState state) {
+    switch (state) {
+        case ThermalState::nominal:
+            return 0;
+        case ThermalState::fair:
+            return 1;
+        case ThermalState::serious:
+            return 2;
+        case ThermalState::critical:
+            return 3;
+    }
+    return 0;
+}
+
+HistoricalValueQuality systemPowerQuality(const PowerState& state) {
+    if (state.systemPowerRails && state.systemPowerRails->systemTotalWatts)
+        return HistoricalValueQuality::measured;
+    return state.systemConsumption_W() ? HistoricalValueQuality::inferred
+                                       : HistoricalValueQuality::unavailable;
+}
+
+// A plausible wall figure is graded legacy, as the schema migration grades older rows with one.
+HistoricalValueQuality wallEstimateQuality(const PowerState& state,
+                                           const std::optional<ComponentPower>& component) {
+    if (!state.wallPowerEstimate_W) return HistoricalValueQuality::unavailable;
+    const double wall = *state.wallPowerEstimate_W;
+    if (!std::isfinite(wall)) return HistoricalValueQuality::rejected;
+    const double floor =
+        std::max(state.systemPowerIn_W.value_or(0), component ? component->totalWatts() : 0);
+    return floor <= wall ? HistoricalValueQuality::legacy : HistoricalValueQuality::rejected;
+}
+
+}  // namespace
+
+void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot,
+                          const ComponentReading& reading, WallTime now) {
+    trackSession(state, classifySessionMode(state.phase, forceDischargeActive()));
+
+    if (!lastSampleTime_ || secondsBetween(*lastSampleTime_, now) >= sampleTimeInterval) {
+        lastSampleTime_ = now;
+        if (reading.fresh) {
+            recordSample(state, reading.validation.value, reading.validation);
+        } else {
+            recordSample(
+                state, std::nullopt,
+                {std::nullopt, HistoricalValueQuality::unavailable, "component sample not fresh"});
+        }
+    }
+
+    if (snapshot.designCapacity_mAh <= 0 || !snapshot.batteryInstalled) return;
+    reconcileBatteryEpoch(snapshot);
+    const double health = snapshot.batteryHealth();
+    const WallTime today = clock_->now();
+    const bool newDay =
+        !lastCapacityLogDate_ || !LocalCalendar::isSameDay(*lastCapacityLogDate_, today);
+    if (std::fabs(health - lastCapacityHealth_) >= capacityHealthStep || lastCapacityHealth_ == 0 ||
+        newDay) {
+        lastCapacityHealth_ = health;
+        lastCapacityLogDate_ = today;
+        recordCapacityLog(snapshot);
+    }
+}
+
+// --- Sessions
+
+void PowerMonitor::trackSession(const PowerState& state, PowerSessionMode mode) {
+    if (!state.batteryInstalled) return;
+    if (!currentSession_) {
+        startNewSession(state, mode);
+    } else if (currentSession_->mode == mode) {
+        sessionEnergy_.append(state.timestamp, state.smoothedWattage, sessionMaximumInterval);
+        lastTrackedState_ = state;
+    } else {
+        endCurrentSession(state);
+        startNewSession(state, mode);
+    }
+}
+
+void PowerMonitor::startNewSession(const PowerState& state, PowerSessionMode mode) {
+    if (!state.batteryInstalled) return;
+    SessionRecord session;
+    session.id = UUID::random();
+    session.startTime = state.timestamp;
+    session.endTime = state.timestamp;
+    session.startPct = state.batteryPercentage;
+    session.endPct = state.batteryPercentage;
+    session.isCharging = mode == PowerSessionMode::charging;
+    session.mode = mode;
+    session.quality = HistoricalValueQuality::measured;
+    currentSession_ = session;
+    sessionEnergy_ = SessionEnergyAccumulator{};
+    sessionEnergy_.append(state.timestamp, state.smoothedWattage, sessionMaximumInterval);
+    lastTrackedState_ = state;
+}
+
+void PowerMonitor::endCurrentSession(const PowerState& state) {
+    if (!currentSession_) return;
+    SessionRecord session = *currentSession_;
+    session.endTime = state.timestamp;
+    session.endPct = state.batteryPercentage;
+    sessionEnergy_.fillEnergyFigures(session);
+    // Shorter sessions are dropped without trace.
+    if (secondsBetween(session.startTime, session.endTime) > minimumStoredSession)
+        database_->insertSession(session);
+    currentSession_.reset();
+    lastTrackedState_.reset();
+    sessionEnergy_ = SessionEnergyAccumulator{};
+}
+
+// --- Samples and capacity
+
+void PowerMonitor::recordSample(const PowerState& state,
+                                const std::optional<ComponentPower>& componentPower,
+                                const ComponentPowerValidation& componentValidation) {
+    std::optional<double> observedDuration;
+    if (lastPersistedPowerSampleTimestamp_) {
+        const double dt = secondsBetween(*lastPersistedPowerSampleTimestamp_, state.timestamp);
+        observedDuration = dt > 0 && dt <= sessionMaximumInterval ? dt : 0;
+    }
+    lastPersistedPowerSampleTimestamp_ = state.timestamp;
+
+    const auto& c = componentPower;
+    const auto& rails = state.systemPowerRails;
+    auto rail = [&rails](std::optional<double> SystemPowerRails::*field) {
+        return rails ? (*rails).*field : std::nullopt;
+    };
+    PowerSample sample(
+        state.timestamp, state.smoothedWattage, state.batteryPercentage,
+        c ? c->measuredECPUWatts() : std::nullopt, c ? c->measuredPCPUWatts() : std::nullopt,
+        c ? std::optional(c->gpuWatts) : std::nullopt,
+        c ? std::optional(c->aneWatts) : std::nullopt, c ? c->measuredDRAMWatts() : std::nullopt,
+        state.systemLoad_W, state.systemPowerIn_W, state.wallPowerEstimate_W,
+        thermalStateNumber(state.thermalState), state.isCharging, state.externalConnected,
+        state.temperature_C > 0 ? std::optional(state.temperature_C) : std::nullopt,
+        observedDuration, componentValidation.quality, systemPowerQuality(state),
+        wallEstimateQuality(state, componentPower), componentValidation.rejectionReason,
+        rail(&SystemPowerRails::systemTotalWatts), rail(&SystemPowerRails::batteryWatts),
+        rail(&SystemPowerRails::dcInWatts), rail(&SystemPowerRails::thunderboltLeftWatts),
+        rail(&SystemPowerRails::thunderboltRightWatts), rail(&SystemPowerRails::pdBrightnessWatts));
+    database_->insertPowerSample(sample);
+}
+
+void PowerMonitor::recordCapacityLog(const PowerSnapshot& snap) {
+    CapacityLogEntry entry;
+    entry.timestamp = clock_->now();
+    entry.nominalCapacity_mAh = snap.nominalCapacity_mAh;
+    entry.designCapacity_mAh = snap.designCapacity_mAh;
+    entry.cycleCount = snap.cycleCount;
+    entry.healthPct = snap.batteryHealth();
+    entry.maxTemperature_C =
+        snap.maxTemperature ? static_cast<double>(*snap.maxTemperature) : snap.temperature_C();
+    database_->insertCapacityLog(entry);
+}
+
+// --- Battery epochs
+
+// A serial counts only once seen on two consecutive readings, so a glitching read never opens
+// an epoch.
+void PowerMonitor::reconcileBatteryEpoch(const PowerSnapshot& snap) {
+    if (!snap.batterySerial || snap.batterySerial->empty()) return;
+    const std::string& serial = *snap.batterySerial;
+    if (batteryEpochInitialized_ && serial == lastReconciledSerial_) {
+        pendingSerial_.reset();
+        pendingSerialCount_ = 0;
+        return;
+    }
+    if (pendingSerial_ != serial) {
+        pendingSerial_ = serial;
+        pendingSerialCount_ = 1;
+        return;
+    }
+    if (++pendingSerialCount_ < serialConfirmationThreshold) return;
+    batteryEpochInitialized_ = true;
+    lastReconciledSerial_ = serial;
+    pendingSerial_.reset();
+    pendingSerialCount_ = 0;
+
+    const auto epoch = database_->reconcileBatteryEpoch(
+        serial, snap.cycleCount, snap.designCapacity_mAh, snap.nominalCapacity_mAh, clock_->now());
+    if (!epoch) return;
+    log_.info("battery replacement detected — serial changed, opened epoch {}", epoch->id);
+    notifications_.post(pelmoxBatteryReplaced);
+}
+
+}  // namespace pelmox
