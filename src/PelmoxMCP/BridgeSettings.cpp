@@ -1,12 +1,9 @@
 #include "PelmoxMCP/BridgeSettings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
+#include "PelmoxMCP/FileText.h"
 #include "PelmoxMCP/Utf8Text.h"
 
 namespace pelmox {
@@ -14,22 +11,8 @@ namespace {
 
 // The whole file when it can be read and is UTF-8; no value otherwise.
 std::optional<std::string> readUtf8File(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string contents;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!isValidUtf8(contents)) return std::nullopt;
+    auto contents = readFileBytes(path);
+    if (!contents || !isValidUtf8(*contents)) return std::nullopt;
     return contents;
 }
 

@@ -1,7 +1,6 @@
 #include "PelmoxMCP/ListenerOwner.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "PelmoxMCP/FileText.h"
 
 namespace pelmox {
 namespace {
@@ -57,25 +58,6 @@ std::optional<SocketRow> parseRow(std::string_view line) {
     return SocketRow{*address, *port, parts[3], *uid};
 }
 
-std::optional<std::string> readTable(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 }  // namespace
 
 bool loopbackListenerOwnedBy(std::string_view procNetTcp, std::uint16_t port, uid_t uid) {
@@ -96,7 +78,7 @@ bool loopbackListenerOwnedBy(std::string_view procNetTcp, std::uint16_t port, ui
 }
 
 bool ListenerOwnerCheck::operator()(std::uint16_t port) const {
-    const auto text = readTable(table);
+    const auto text = readFileBytes(table);
     return text && loopbackListenerOwnedBy(*text, port, expectedUid);
 }
 
