@@ -204,6 +204,10 @@ void PowerMonitor::reseedHistoryFromDatabase() {
     queueOnPoll([](PowerMonitor& self) { self.seedHistoryFromDatabase(); });
 }
 
+void PowerMonitor::pollSoon() {
+    queueOnPoll([](PowerMonitor& self) { self.poll(); });
+}
+
 void PowerMonitor::storeOpenSession() {
     runOnPollAndWait([](PowerMonitor& self) {
         if (self.currentSession_ && self.lastTrackedState_)

@@ -169,6 +169,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     // more than 60 s. Runs on the poll queue; waits for it at most 2 s.
     void storeOpenSession();
 
+    // Queues one tick behind the work already queued on the poll queue and returns at once.
+    void pollSoon();
     // One tick. Must run on the poll queue.
     void poll();
 
