@@ -21,8 +21,12 @@
 #include "Power/IOKitPowerProvider.h"
 #include "Power/IOPSFallbackProvider.h"
 #include "Power/PowerMonitor.h"
+#include "Power/SandboxPowerProvider.h"
+#include "Power/SandboxSwitch.h"
 #include "Services/ConnectionTypeService.h"
+#include "Services/DevMode.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/MacModelService.h"
 #include "Services/SettingsManager.h"
 
 namespace pelmox {
@@ -43,6 +47,7 @@ LogLevel levelFromEnvironment() {
 struct MainRoad {
     std::shared_ptr<PelmoxDatabase> database;
     std::shared_ptr<PowerMonitor> monitor;
+    std::unique_ptr<SandboxSwitch> sandbox;
 };
 
 // Data providers on the simulated Mac, the history database and the power monitor. Throws
@@ -73,8 +78,16 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
     environment.smc = std::move(smc);
     environment.thermalSource = SimulatedThermalSource::create(mac);
     environment.registry = registry;
-    road.monitor = PowerMonitor::create(std::move(provider), std::move(fallback), road.database,
+    road.monitor = PowerMonitor::create(provider, std::move(fallback), road.database,
                                         std::move(environment));
+
+    // The sandbox stands in for the battery only while developer mode has it switched on.
+    MacModelService macModels(std::make_shared<SimulatedSystemInfo>(mac), powerSources);
+    auto sandboxProvider = std::make_shared<SandboxPowerProvider>(SandboxConfig::shared(),
+                                                                  macModels.hasBattery(), clock);
+    road.sandbox = std::make_unique<SandboxSwitch>(SandboxConfig::shared(), road.monitor,
+                                                   std::move(sandboxProvider), std::move(provider));
+    road.sandbox->followDeveloperMode(DevMode::shared().isEnabled);
     return road;
 }
 
@@ -118,6 +131,7 @@ int runPelmox(int, char**) {
 
     mainQueue->run();
     log.notice("Pelmox stopping");
+    road.sandbox.reset();
     road.monitor->stop();
     road.monitor->storeOpenSession();
     road.monitor.reset();
