@@ -2,18 +2,43 @@
 
 #include <string>
 
+#include "Models/DecimalFormatter.h"
 #include "Platform/Clock.h"
 
 namespace pelmox {
 
-// Shared date texts in a fixed English (US) rendering, in the local time zone, whatever the
-// process locale. Thread-safe.
+// The shared date and number texts of the user interface: one look and one way of writing
+// numbers in every view. Dates are in the local time zone (TZ); dates and numbers always take
+// the fixed English (US) rendering, whatever the process locale. Thread-safe.
 namespace CachedFormatters {
 
-// "h:mm a": 3:05 PM, 12:00 AM.
-std::string clockTime(WallTime date);
 // "MMM d": Jan 5.
 std::string monthDay(WallTime date);
+// "EEE ha": Mon 3PM, Sun 12AM.
+std::string weekdayHour(WallTime date);
+// "h:mm a": 3:05 PM, 12:00 AM.
+std::string clockTime(WallTime date);
+// "yyyy-MM-dd": 2025-01-05. The key of a local calendar day in daily records.
+std::string dayKey(WallTime date);
+
+inline constexpr DecimalFormatter watts0{0};
+inline constexpr DecimalFormatter watts1{1};
+inline constexpr DecimalFormatter watts2{2};
+
+// A chart-axis date for a visible range of `span` seconds: over 2 days monthDay, over 6 hours
+// weekdayHour, else clockTime.
+std::string axisLabel(WallTime date, double span);
+
+// "12.3 W". Fraction digits 0 and 2 are honoured; any other count writes one digit. Unsigned
+// texts show the magnitude; signed ones put "+" before a value that is not negative. A value
+// that rounds to zero is zero ("+0 W"); NaN and infinities write the number "0".
+std::string wattage(double watts, int fractionDigits, bool isSigned);
+// "12.3W": like wattage with no space, and the minus sign stays also when unsigned.
+std::string wattageCompact(double watts, int fractionDigits, bool isSigned);
+// "12.60 V".
+std::string voltage(double volts);
+// "500 mWh", "1.00 Wh", "10.0 Wh", "1.50 kWh": the unit follows the size.
+std::string energy(double wattHours);
 
 }  // namespace CachedFormatters
 }  // namespace pelmox

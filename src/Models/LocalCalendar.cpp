@@ -1,7 +1,6 @@
 #include "Models/LocalCalendar.h"
 
 #include <array>
-#include <cstdio>
 #include <ctime>
 
 namespace pelmox {
@@ -42,14 +41,6 @@ WallTime startOfDay(WallTime date) {
     const std::time_t start = std::mktime(&midnight);
     if (start == static_cast<std::time_t>(-1)) return date;
     return WallTime(std::chrono::seconds(start));
-}
-
-std::string dayKey(WallTime date) {
-    const LocalDateTime local = fields(date);
-    std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d", local.year, local.month,
-                  local.day);
-    return buffer.data();
 }
 
 std::string_view monthAbbreviation(int month) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <string>
 #include <string_view>
 
 #include "Platform/Clock.h"
@@ -33,8 +32,6 @@ bool isDayBefore(WallTime date, WallTime now);
 
 // Midnight (or the first existing instant) of the local day of `date`.
 WallTime startOfDay(WallTime date);
-// The local day of `date` written "yyyy-MM-dd".
-std::string dayKey(WallTime date);
 
 // English abbreviated month name ("Jan"); empty outside 1-12.
 std::string_view monthAbbreviation(int month);

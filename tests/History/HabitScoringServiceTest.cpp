@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "History/SeededHome.h"
-#include "Models/LocalCalendar.h"
+#include "Models/CachedFormatters.h"
 #include "Models/UUID.h"
 #include "Models/UnixTime.h"
 #include "Services/HabitScoringService.h"
@@ -33,7 +33,7 @@ protected:
     void addDay(int daysAgo, double temperature, bool withHealth = true) {
         const double start = kNow - 12 * 3600 - daysAgo * 86400.0;
         insertRow(*home.seed, "daily_battery_metrics",
-                  {{"day_key", LocalCalendar::dayKey(*dateFromUnixSeconds(start))},
+                  {{"day_key", CachedFormatters::dayKey(*dateFromUnixSeconds(start))},
                    {"day_start", start},
                    {"health_pct", withHealth ? test::SqlValue(95.0) : test::SqlValue(nullptr)},
                    {"design_capacity_mah", 5000.0},

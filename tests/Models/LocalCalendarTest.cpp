@@ -62,10 +62,10 @@ TEST_F(LocalCalendarTest, DayKeysFollowTheLocalZoneAcrossClockChanges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(LocalCalendar::dayKey(c.date), c.key);
+        EXPECT_EQ(CachedFormatters::dayKey(c.date), c.key);
     }
     test::ScopedTimeZone utcZone("UTC");
-    EXPECT_EQ(LocalCalendar::dayKey(utc(2024, 3, 11, 3, 59)), "2024-03-11");
+    EXPECT_EQ(CachedFormatters::dayKey(utc(2024, 3, 11, 3, 59)), "2024-03-11");
 }
 
 TEST_F(LocalCalendarTest, DaysAroundClockChangesLast23And25Hours) {
@@ -83,7 +83,7 @@ TEST_F(LocalCalendarTest, DaysAroundClockChangesLast23And25Hours) {
     // São Paulo skipped 4 November 2018 00:00-01:00: the day starts at 01:00 (UTC-2).
     test::ScopedTimeZone saoPaulo("America/Sao_Paulo");
     EXPECT_EQ(LocalCalendar::startOfDay(utc(2018, 11, 4, 14)), utc(2018, 11, 4, 3));
-    EXPECT_EQ(LocalCalendar::dayKey(utc(2018, 11, 4, 3)), "2018-11-04");
+    EXPECT_EQ(CachedFormatters::dayKey(utc(2018, 11, 4, 3)), "2018-11-04");
 }
 
 TEST_F(LocalCalendarTest, SessionTimeRangeNamesTheLocalDays) {

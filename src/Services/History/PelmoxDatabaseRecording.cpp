@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "Models/CachedFormatters.h"
 #include "Models/LocalCalendar.h"
 #include "Models/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
@@ -202,7 +203,8 @@ void PelmoxDatabase::upsertDailyCapacity(const CapacityLogEntry& entry) {
 }
 
 PelmoxDatabase::DayIdentity PelmoxDatabase::dayIdentity(WallTime date) {
-    return DayIdentity{LocalCalendar::dayKey(date), unixSeconds(LocalCalendar::startOfDay(date))};
+    return DayIdentity{CachedFormatters::dayKey(date),
+                       unixSeconds(LocalCalendar::startOfDay(date))};
 }
 
 }  // namespace pelmox
