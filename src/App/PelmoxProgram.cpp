@@ -78,8 +78,8 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
     environment.smc = std::move(smc);
     environment.thermalSource = SimulatedThermalSource::create(mac);
     environment.registry = registry;
-    road.monitor = PowerMonitor::create(provider, std::move(fallback), road.database,
-                                        std::move(environment));
+    road.monitor =
+        PowerMonitor::create(provider, std::move(fallback), road.database, std::move(environment));
 
     // The sandbox stands in for the battery only while developer mode has it switched on.
     MacModelService macModels(std::make_shared<SimulatedSystemInfo>(mac), powerSources);

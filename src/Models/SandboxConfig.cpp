@@ -27,25 +27,25 @@ struct Peripheral {
     std::int64_t powerSinkCapability_mA;
 };
 
-constexpr Peripheral monitorFigures{"sandbox-monitor", "", "Apple Inc.", 0x05AC, 0x1114,
-                                    Speed::superSpeedPlus, 3000, 1500, Type::hub,
-                                    10000000000, 3000, 1500, 3000};
-constexpr Peripheral dockFigures{"sandbox-dock", "", "CalDigit", 0x2188, 0x0049,
-                                 Speed::superSpeedPlus, 3000, 1200, Type::hub,
-                                 10000000000, 3000, 1200, 3000};
+constexpr Peripheral monitorFigures{
+    "sandbox-monitor", "",          "Apple Inc.", 0x05AC, 0x1114, Speed::superSpeedPlus, 3000, 1500,
+    Type::hub,         10000000000, 3000,         1500,   3000};
+constexpr Peripheral dockFigures{
+    "sandbox-dock", "",          "CalDigit", 0x2188, 0x0049, Speed::superSpeedPlus, 3000, 1200,
+    Type::hub,      10000000000, 3000,       1200,   3000};
 
 // Keyboard, mouse, drive, webcam, Ethernet adapter: the order of the list.
 constexpr std::array<Peripheral, 5> peripheralFigures{{
     {"sandbox-keyboard", "Magic Keyboard", "Apple Inc.", 0x05AC, 0x029C, Speed::full, 500, 20,
      Type::hid, 12000000, 500, 20, 100},
-    {"sandbox-mouse", "Magic Mouse", "Apple Inc.", 0x05AC, 0x0269, Speed::full, 500, 15,
-     Type::hid, 12000000, 500, 15, 100},
+    {"sandbox-mouse", "Magic Mouse", "Apple Inc.", 0x05AC, 0x0269, Speed::full, 500, 15, Type::hid,
+     12000000, 500, 15, 100},
     {"sandbox-drive", "Samsung T7 Shield", "Samsung", 0x04E8, 0x4001, Speed::superSpeedPlus, 900,
      640, Type::storage, 10000000000, 900, 640, 900},
     {"sandbox-webcam", "Logitech C920", "Logitech", 0x046D, 0x082D, Speed::high, 500, 500,
      Type::camera, 480000000, 500, 500, 500},
-    {"sandbox-ethernet", "USB Ethernet Adapter", "Realtek", 0x0BDA, 0x8153, Speed::superSpeed,
-     900, 360, Type::network, 5000000000, 900, 360, 900},
+    {"sandbox-ethernet", "USB Ethernet Adapter", "Realtek", 0x0BDA, 0x8153, Speed::superSpeed, 900,
+     360, Type::network, 5000000000, 900, 360, 900},
 }};
 
 constexpr std::int64_t firstRootPort = 0x14;
@@ -74,10 +74,10 @@ USBDevice makeDevice(const Peripheral& p, std::string name, std::int64_t locatio
 
 // Hands out root locations 0x14100000, 0x15100000, ... in the order asked.
 class RootLocations {
-public:
+  public:
     std::int64_t next() { return port_++ * rootPortStride + rootLocationOffset; }
 
-private:
+  private:
     std::int64_t port_ = firstRootPort;
 };
 
@@ -88,13 +88,18 @@ double SandboxConfig::Values::effectiveWattage() const {
     const double load = baseWattage(systemLoad);
     const double adapter = static_cast<double>(adapterWatts);
     switch (powerSource) {
-        case SandboxPowerSource::battery: return -load;
-        case SandboxPowerSource::acCharging: return adapter - load;
-        case SandboxPowerSource::acFull: return 0.2;  // a trickle into a full battery
-        case SandboxPowerSource::acOnHold: return 0.0;
+        case SandboxPowerSource::battery:
+            return -load;
+        case SandboxPowerSource::acCharging:
+            return adapter - load;
+        case SandboxPowerSource::acFull:
+            return 0.2;  // a trickle into a full battery
+        case SandboxPowerSource::acOnHold:
+            return 0.0;
         // The battery helps the charger, so it always gives at least a watt, whatever the
         // charger's rating.
-        case SandboxPowerSource::acSupplementing: return -std::max(load - adapter, 1.0);
+        case SandboxPowerSource::acSupplementing:
+            return -std::max(load - adapter, 1.0);
     }
     return 0;
 }
@@ -111,8 +116,8 @@ std::vector<USBDevice> SandboxConfig::Values::simulatedUSBDevices() const {
         devices.push_back(makeDevice(dockFigures, dockName, roots.next()));
         hubLocation = devices.back().locationID;
     }
-    const std::array<bool, peripheralFigures.size()> switches{keyboard, mouse, externalDrive, webcam,
-                                                              networkAdapter};
+    const std::array<bool, peripheralFigures.size()> switches{keyboard, mouse, externalDrive,
+                                                              webcam, networkAdapter};
     std::int64_t hubPort = 0;
     for (std::size_t i = 0; i < peripheralFigures.size(); ++i) {
         if (!switches[i]) continue;

@@ -23,7 +23,7 @@ namespace pelmox {
 // consistent copy per call on the poll queue. Values are not range-checked (the panel bounds
 // what can be entered).
 class SandboxConfig {
-public:
+  public:
     struct Values {
         bool enabled = false;
         SandboxPowerSource powerSource = SandboxPowerSource::battery;
@@ -77,7 +77,7 @@ public:
     // Calls `observer` with the values after every later write.
     [[nodiscard]] Subscription subscribe(std::function<void(const Values&)> observer);
 
-private:
+  private:
     Published<Values> values_;
 };
 

@@ -25,12 +25,18 @@ RGBAColor RGBAColor::fromHSB(double hue, double saturation, double brightness, d
     const double q = v * (1 - s * f);
     const double t = v * (1 - s * (1 - f));
     switch (static_cast<int>(sector) % 6) {
-        case 0: return {v, t, p, unit(alpha)};
-        case 1: return {q, v, p, unit(alpha)};
-        case 2: return {p, v, t, unit(alpha)};
-        case 3: return {p, q, v, unit(alpha)};
-        case 4: return {t, p, v, unit(alpha)};
-        default: return {v, p, q, unit(alpha)};
+        case 0:
+            return {v, t, p, unit(alpha)};
+        case 1:
+            return {q, v, p, unit(alpha)};
+        case 2:
+            return {p, v, t, unit(alpha)};
+        case 3:
+            return {p, q, v, unit(alpha)};
+        case 4:
+            return {t, p, v, unit(alpha)};
+        default:
+            return {v, p, q, unit(alpha)};
     }
 }
 
@@ -55,7 +61,8 @@ const Color& secondaryLabel() {
 }
 
 const Color& secondary() {
-    static const Color color("secondary", RGBAColor::fromWhite(0, 0.5), RGBAColor::fromWhite(1, 0.55));
+    static const Color color("secondary", RGBAColor::fromWhite(0, 0.5),
+                             RGBAColor::fromWhite(1, 0.55));
     return color;
 }
 

@@ -22,24 +22,28 @@ struct RGBAColor {
 // The appearance a view is drawn in.
 enum class Appearance { light, dark };
 
-inline bool isDark(Appearance appearance) { return appearance == Appearance::dark; }
+inline bool isDark(Appearance appearance) {
+    return appearance == Appearance::dark;
+}
 
 // A named colour with a light and a dark variant, resolved each time it is drawn, so one value
 // serves both appearances. A fixed colour has the same variant twice. Values compare by name and
 // variants; copies are cheap.
 class Color {
-public:
+  public:
     Color(std::string name, RGBAColor light, RGBAColor dark);
     static Color fixed(std::string name, RGBAColor rgba);
 
     const std::string& name() const { return name_; }
     const RGBAColor& light() const { return light_; }
     const RGBAColor& dark() const { return dark_; }
-    const RGBAColor& resolved(Appearance appearance) const { return isDark(appearance) ? dark_ : light_; }
+    const RGBAColor& resolved(Appearance appearance) const {
+        return isDark(appearance) ? dark_ : light_;
+    }
 
     bool operator==(const Color&) const = default;
 
-private:
+  private:
     std::string name_;
     RGBAColor light_;
     RGBAColor dark_;

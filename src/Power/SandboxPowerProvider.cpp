@@ -16,7 +16,8 @@ using Source = SandboxPowerSource;
 std::int64_t whole(double value) {
     if (auto exact = truncatedInteger<std::int64_t>(value)) return *exact;
     if (std::isnan(value)) return 0;
-    return value > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return value > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
 }
 
 // Minutes to empty or to full; none while held or supplementing.
@@ -24,12 +25,16 @@ std::optional<std::int64_t> timeFigure(Source source, std::int64_t maxCap, std::
                                        std::int64_t amps) {
     const double current = std::max(std::fabs(static_cast<double>(amps)), 1.0);
     switch (source) {
-        case Source::acFull: return 0;
+        case Source::acFull:
+            return 0;
         case Source::acCharging:
-            return whole((static_cast<double>(maxCap) - static_cast<double>(curCap)) / current * 60);
-        case Source::battery: return whole(static_cast<double>(curCap) / current * 60);
+            return whole((static_cast<double>(maxCap) - static_cast<double>(curCap)) / current *
+                         60);
+        case Source::battery:
+            return whole(static_cast<double>(curCap) / current * 60);
         case Source::acOnHold:
-        case Source::acSupplementing: return std::nullopt;
+        case Source::acSupplementing:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -90,8 +95,8 @@ void fillBatteryFigures(PowerSnapshot& s, const SandboxConfig::Values& v, std::i
 
 }  // namespace
 
-SandboxPowerProvider::SandboxPowerProvider(std::shared_ptr<SandboxConfig> config, bool hostHasBattery,
-                                           std::shared_ptr<Clock> clock)
+SandboxPowerProvider::SandboxPowerProvider(std::shared_ptr<SandboxConfig> config,
+                                           bool hostHasBattery, std::shared_ptr<Clock> clock)
     : config_(std::move(config)), hostHasBattery_(hostHasBattery), clock_(std::move(clock)) {}
 
 std::optional<PowerSnapshot> SandboxPowerProvider::fetchSnapshot() {
@@ -114,7 +119,8 @@ PowerSnapshot SandboxPowerProvider::snapshot(const SandboxConfig::Values& v, boo
                                              WallTime now) {
     const double wattage = v.effectiveWattage();
     const bool plugged = isPluggedIn(v.powerSource);
-    const std::int64_t maxCap = whole(v.batteryHealth * static_cast<double>(designCapacity_mAh) / 100);
+    const std::int64_t maxCap =
+        whole(v.batteryHealth * static_cast<double>(designCapacity_mAh) / 100);
     const std::int64_t curCap = whole(v.batteryPercentage * static_cast<double>(maxCap) / 100);
     const std::int64_t amps = whole(wattage / 14.8 * 1000);
 

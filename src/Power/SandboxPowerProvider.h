@@ -13,7 +13,7 @@ namespace pelmox {
 // itself simulated, so the monitor also takes component power, the thermal state and the rails
 // from here. Never fails.
 class SandboxPowerProvider final : public PowerDataProvider {
-public:
+  public:
     static constexpr std::int64_t packVoltage_mV = 14800;
     static constexpr std::int64_t designCapacity_mAh = 8693;
     static constexpr std::int64_t chargerVoltage_mV = 20000;
@@ -30,12 +30,13 @@ public:
     std::optional<SystemPowerRails> simulatedSystemPowerRails() override;
 
     // The reading of `values` at `now`: pure.
-    static PowerSnapshot snapshot(const SandboxConfig::Values& values, bool hostHasBattery, WallTime now);
+    static PowerSnapshot snapshot(const SandboxConfig::Values& values, bool hostHasBattery,
+                                  WallTime now);
     static SystemPowerRails rails(const SandboxConfig::Values& values);
 
     const std::shared_ptr<SandboxConfig>& config() const { return config_; }
 
-private:
+  private:
     std::shared_ptr<SandboxConfig> config_;
     bool hostHasBattery_;
     std::shared_ptr<Clock> clock_;

@@ -5,15 +5,16 @@
 
 namespace pelmox {
 
-SandboxSwitch::SandboxSwitch(std::shared_ptr<SandboxConfig> config, std::shared_ptr<PowerMonitor> monitor,
+SandboxSwitch::SandboxSwitch(std::shared_ptr<SandboxConfig> config,
+                             std::shared_ptr<PowerMonitor> monitor,
                              std::shared_ptr<PowerDataProvider> sandboxProvider,
                              std::shared_ptr<PowerDataProvider> registryProvider)
     : config_(std::move(config)),
       monitor_(monitor),
       sandboxProvider_(std::move(sandboxProvider)),
       registryProvider_(std::move(registryProvider)) {
-    configSubscription_ =
-        config_->subscribe([this](const SandboxConfig::Values& values) { configurationChanged(values); });
+    configSubscription_ = config_->subscribe(
+        [this](const SandboxConfig::Values& values) { configurationChanged(values); });
 }
 
 SandboxSwitch::~SandboxSwitch() {

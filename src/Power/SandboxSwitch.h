@@ -24,7 +24,7 @@ class WorkItem;
 // work is queued on its poll queue in order with the ticks. Destroying the switch stops it
 // following the configuration.
 class SandboxSwitch {
-public:
+  public:
     static constexpr auto changeDebounce = std::chrono::milliseconds(50);
 
     SandboxSwitch(std::shared_ptr<SandboxConfig> config, std::shared_ptr<PowerMonitor> monitor,
@@ -37,7 +37,7 @@ public:
     // Turning developer mode off while the sandbox is on turns the sandbox off.
     void followDeveloperMode(Published<bool>& developerModeEnabled);
 
-private:
+  private:
     void configurationChanged(const SandboxConfig::Values& values);
     void switchOn();
     void switchOff();

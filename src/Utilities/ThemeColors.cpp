@@ -21,7 +21,8 @@ Color hsbColor(const char* name, HSB dark, HSB light) {
 }
 
 Color rgbColor(const char* name, RGB dark, RGB light) {
-    return Color(name, RGBAColor{light.red, light.green, light.blue, 1}, RGBAColor{dark.red, dark.green, dark.blue, 1});
+    return Color(name, RGBAColor{light.red, light.green, light.blue, 1},
+                 RGBAColor{dark.red, dark.green, dark.blue, 1});
 }
 
 Color fixedColor(const char* name, RGB rgb) {
@@ -31,10 +32,10 @@ Color fixedColor(const char* name, RGB rgb) {
 }  // namespace
 
 // Each colour lists its dark variant first, then the light one.
-#define PELMOX_COLOR(ns, fn, make)  \
-    const Color& ns::fn() {         \
+#define PELMOX_COLOR(ns, fn, make)   \
+    const Color& ns::fn() {          \
         static const Color c = make; \
-        return c;                   \
+        return c;                    \
     }
 
 PELMOX_COLOR(ThemeColors, green, hsbColor("green", {0.35, 0.7, 0.8}, {0.35, 0.85, 0.45}))
@@ -56,10 +57,13 @@ PELMOX_COLOR(DesktopTheme, windowBackground,
              rgbColor("windowBackground", {0.031, 0.039, 0.055}, {0.957, 0.969, 0.98}))
 PELMOX_COLOR(DesktopTheme, textPrimaryDark, fixedColor("textPrimaryDark", {0.894, 0.91, 0.941}))
 PELMOX_COLOR(DesktopTheme, textPrimaryLight, fixedColor("textPrimaryLight", {0.086, 0.11, 0.165}))
-PELMOX_COLOR(DesktopTheme, textSecondaryDark, fixedColor("textSecondaryDark", {0.533, 0.573, 0.651}))
-PELMOX_COLOR(DesktopTheme, textSecondaryLight, fixedColor("textSecondaryLight", {0.29, 0.325, 0.416}))
+PELMOX_COLOR(DesktopTheme, textSecondaryDark,
+             fixedColor("textSecondaryDark", {0.533, 0.573, 0.651}))
+PELMOX_COLOR(DesktopTheme, textSecondaryLight,
+             fixedColor("textSecondaryLight", {0.29, 0.325, 0.416}))
 PELMOX_COLOR(DesktopTheme, textTertiaryDark, fixedColor("textTertiaryDark", {0.29, 0.322, 0.408}))
-PELMOX_COLOR(DesktopTheme, textTertiaryLight, fixedColor("textTertiaryLight", {0.522, 0.565, 0.659}))
+PELMOX_COLOR(DesktopTheme, textTertiaryLight,
+             fixedColor("textTertiaryLight", {0.522, 0.565, 0.659}))
 
 #undef PELMOX_COLOR
 

@@ -50,8 +50,18 @@ TEST(SandboxConfigTest, EffectiveWattage) {
              v.systemLoad = Load::extreme;
          },
          -35.0},
-        {"full, any load", [](Values& v) { v.powerSource = Source::acFull; v.systemLoad = Load::extreme; }, 0.2},
-        {"on hold, any charger", [](Values& v) { v.powerSource = Source::acOnHold; v.adapterWatts = 5; }, 0.0},
+        {"full, any load",
+         [](Values& v) {
+             v.powerSource = Source::acFull;
+             v.systemLoad = Load::extreme;
+         },
+         0.2},
+        {"on hold, any charger",
+         [](Values& v) {
+             v.powerSource = Source::acOnHold;
+             v.adapterWatts = 5;
+         },
+         0.0},
         // The battery helps the charger: it always gives, at least 1 W.
         {"supplementing, load above charger",
          [](Values& v) {
@@ -66,8 +76,18 @@ TEST(SandboxConfigTest, EffectiveWattage) {
              v.systemLoad = Load::extreme;
          },
          -1.0},
-        {"override 0 wins", [](Values& v) { v.powerSource = Source::acCharging; v.wattageOverride = 0.0; }, 0.0},
-        {"negative override wins", [](Values& v) { v.powerSource = Source::acFull; v.wattageOverride = -250.5; }, -250.5},
+        {"override 0 wins",
+         [](Values& v) {
+             v.powerSource = Source::acCharging;
+             v.wattageOverride = 0.0;
+         },
+         0.0},
+        {"negative override wins",
+         [](Values& v) {
+             v.powerSource = Source::acFull;
+             v.wattageOverride = -250.5;
+         },
+         -250.5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -85,7 +105,8 @@ struct PlacedDevice {
 
 std::vector<PlacedDevice> placements(const Values& values) {
     std::vector<PlacedDevice> out;
-    for (const auto& device : values.simulatedUSBDevices()) out.push_back({device.id, device.locationID.value_or(-1)});
+    for (const auto& device : values.simulatedUSBDevices())
+        out.push_back({device.id, device.locationID.value_or(-1)});
     return out;
 }
 
@@ -111,7 +132,9 @@ TEST(SandboxConfigTest, DeviceLocationsFollowTheHub) {
           {"sandbox-webcam", 0x15120000}}},
         {"dock alone takes the first root",
          [](Values& v) { v.dock = v.externalDrive = v.networkAdapter = true; },
-         {{"sandbox-dock", 0x14100000}, {"sandbox-drive", 0x14110000}, {"sandbox-ethernet", 0x14120000}}},
+         {{"sandbox-dock", 0x14100000},
+          {"sandbox-drive", 0x14110000},
+          {"sandbox-ethernet", 0x14120000}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -168,15 +191,15 @@ TEST(SandboxConfigTest, DevicesFormTheIntendedTree) {
         {"dock hub beside the monitor",
          [](Values& v) { v.externalMonitor = v.dock = v.mouse = v.webcam = true; },
          "Port 20: Studio Display | Port 21: CalDigit TS4[Magic Mouse, Logitech C920]"},
-        {"no hub: one root port each",
-         [](Values& v) { v.keyboard = v.networkAdapter = true; },
+        {"no hub: one root port each", [](Values& v) { v.keyboard = v.networkAdapter = true; },
          "Port 20: Magic Keyboard | Port 21: USB Ethernet Adapter"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Values values;
         row.edit(values);
-        const auto topology = TopologyBuilder::build(values.simulatedUSBDevices(), values.macModel, {}, {});
+        const auto topology =
+            TopologyBuilder::build(values.simulatedUSBDevices(), values.macModel, {}, {});
         EXPECT_EQ(shape(topology.ports), row.expected);
     }
 }

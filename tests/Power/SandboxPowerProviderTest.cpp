@@ -48,10 +48,10 @@ TEST(SandboxPowerProviderTest, DefaultsOnBattery) {
     EXPECT_EQ(s.cellResistances, (std::vector<std::int64_t>{45, 47, 44}));
     EXPECT_TRUE(s.batteryInstalled);
     EXPECT_FALSE(s.isCharging || s.externalConnected || s.fullyCharged);
-    EXPECT_FALSE(s.adapterWatts || s.adapterCurrent_mA || s.adapterVoltage_mV || s.systemPowerIn_mW ||
-                 s.adapterDescription || s.wallPowerEstimate_mW || s.adapterEfficiencyLoss_mW ||
-                 s.systemCurrentIn_mA || s.systemVoltageIn_mV || s.pdSpecRevision || s.chargerVendorID ||
-                 s.chargingPortIndex || s.portMaxPower_mW);
+    EXPECT_FALSE(s.adapterWatts || s.adapterCurrent_mA || s.adapterVoltage_mV ||
+                 s.systemPowerIn_mW || s.adapterDescription || s.wallPowerEstimate_mW ||
+                 s.adapterEfficiencyLoss_mW || s.systemCurrentIn_mA || s.systemVoltageIn_mV ||
+                 s.pdSpecRevision || s.chargerVendorID || s.chargingPortIndex || s.portMaxPower_mW);
     EXPECT_FALSE(s.connectionType || s.cableType || s.usbPDProfiles || s.activePDProfileIndex);
     EXPECT_FALSE(s.notChargingReason || s.slowChargingReason || s.socResidency || s.batterySerial);
 }
@@ -115,9 +115,12 @@ TEST(SandboxPowerProviderTest, PowerSourcesAndTheirPhases) {
     };
     const std::vector<Row> rows = {
         {"battery", [](Values&) {}, -1216, 290, PowerPhase::draining},
-        {"charging", [](Values& v) { v.powerSource = Source::acCharging; }, 5270, 26, PowerPhase::charging},
-        {"full: a 0.2 W trickle", [](Values& v) { v.powerSource = Source::acFull; }, 13, 0, PowerPhase::full},
-        {"on hold", [](Values& v) { v.powerSource = Source::acOnHold; }, 0, std::nullopt, PowerPhase::onHold},
+        {"charging", [](Values& v) { v.powerSource = Source::acCharging; }, 5270, 26,
+         PowerPhase::charging},
+        {"full: a 0.2 W trickle", [](Values& v) { v.powerSource = Source::acFull; }, 13, 0,
+         PowerPhase::full},
+        {"on hold", [](Values& v) { v.powerSource = Source::acOnHold; }, 0, std::nullopt,
+         PowerPhase::onHold},
         {"supplementing, 96 W charger under an extreme load",
          [](Values& v) {
              v.powerSource = Source::acSupplementing;
@@ -131,7 +134,8 @@ TEST(SandboxPowerProviderTest, PowerSourcesAndTheirPhases) {
              v.adapterWatts = 30;
          },
          -2364, std::nullopt, PowerPhase::supplementing},
-        {"override 0 on battery", [](Values& v) { v.wattageOverride = 0.0; }, 0, 352980, PowerPhase::draining},
+        {"override 0 on battery", [](Values& v) { v.wattageOverride = 0.0; }, 0, 352980,
+         PowerPhase::draining},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -168,14 +172,19 @@ TEST(SandboxPowerProviderTest, EveryInputReachesTheReading) {
              v.powerSource = Source::acFull;
              v.adapterWatts = 30;
          },
-         [](const PowerSnapshot& s) { return s.adapterWatts == 30 && s.adapterDescription == "30W USB-C Power Adapter"; }},
+         [](const PowerSnapshot& s) {
+             return s.adapterWatts == 30 && s.adapterDescription == "30W USB-C Power Adapter";
+         }},
         {"batteryPercentage: low", [](Values& v) { v.batteryPercentage = 10; },
          [](const PowerSnapshot& s) { return s.currentCapacity_mAh == 817 && s.dailyMinSoc == 0; }},
         {"batteryPercentage: high", [](Values& v) { v.batteryPercentage = 98; },
          [](const PowerSnapshot& s) { return s.dailyMaxSoc == 100 && s.dailyMinSoc == 83; }},
         {"batteryHealth", [](Values& v) { v.batteryHealth = 80; },
-         [](const PowerSnapshot& s) { return s.maxCapacity_mAh == 6954 && s.batteryHealth() > 79.9; }},
-        {"cycleCount", [](Values& v) { v.cycleCount = 999; }, [](const PowerSnapshot& s) { return s.cycleCount == 999; }},
+         [](const PowerSnapshot& s) {
+             return s.maxCapacity_mAh == 6954 && s.batteryHealth() > 79.9;
+         }},
+        {"cycleCount", [](Values& v) { v.cycleCount = 999; },
+         [](const PowerSnapshot& s) { return s.cycleCount == 999; }},
         {"temperature", [](Values& v) { v.temperature = 36.25; },
          [](const PowerSnapshot& s) { return s.temperature_cC == 3625; }},
         {"systemLoad", [](Values& v) { v.systemLoad = Load::idle; },
@@ -188,8 +197,10 @@ TEST(SandboxPowerProviderTest, EveryInputReachesTheReading) {
         EXPECT_TRUE(row.check(snapshotOf(row.edit)));
     }
     // The host's battery, not the simulated model's, decides whether a battery is installed.
-    EXPECT_FALSE(snapshotOf([](Values& v) { v.macModel = MacModel::macBookAir; }, false).batteryInstalled);
-    EXPECT_TRUE(snapshotOf([](Values& v) { v.macModel = MacModel::macMini; }, true).batteryInstalled);
+    EXPECT_FALSE(
+        snapshotOf([](Values& v) { v.macModel = MacModel::macBookAir; }, false).batteryInstalled);
+    EXPECT_TRUE(
+        snapshotOf([](Values& v) { v.macModel = MacModel::macMini; }, true).batteryInstalled);
 }
 
 TEST(SandboxPowerProviderTest, SimulatedComponentsThermalStateAndRails) {

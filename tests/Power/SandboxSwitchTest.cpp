@@ -44,8 +44,9 @@ class SandboxSwitchTest : public PowerMonitorFixture {
     }
 
     static bool allNear(const std::vector<double>& values, double expected) {
-        return !values.empty() && std::all_of(values.begin(), values.end(),
-                                              [&](double v) { return std::fabs(v - expected) < 0.01; });
+        return !values.empty() && std::all_of(values.begin(), values.end(), [&](double v) {
+            return std::fabs(v - expected) < 0.01;
+        });
     }
 
     std::shared_ptr<SandboxConfig> config = std::make_shared<SandboxConfig>();
@@ -69,7 +70,8 @@ TEST_F(SandboxSwitchTest, SwitchingOnShowsOnlySandboxReadingsAndRecordsNothing) 
     ASSERT_EQ(states.size(), statesBefore + 1) << "one poll at once";
     EXPECT_NEAR(states.back().smoothedWattage, sandboxWatts, 1e-9) << "smoothing restarted";
     EXPECT_TRUE(allNear(histories.back().wattageValues, sandboxWatts)) << "histories emptied first";
-    EXPECT_EQ(histories.back().componentData.at("GPU").back(), 6.0) << "component power from the sandbox";
+    EXPECT_EQ(histories.back().componentData.at("GPU").back(), 6.0)
+        << "component power from the sandbox";
 
     advance(120s, 2s);
     EXPECT_EQ(count("power_samples"), storedBefore);
