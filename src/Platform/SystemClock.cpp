@@ -29,24 +29,24 @@ MonotonicTime SystemClock::monotonicNow() const { return std::chrono::steady_clo
 void SystemClock::callAt(MonotonicTime deadline, std::function<void()> fire) {
     std::lock_guard lock(mutex_);
     if (stopped_) return;
-    heap_.push(Entry{deadline, nextSequence_++, std::move(fire)});
+    pending_.push(deadline, std::move(fire));
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     wake_.notify_one();
 }
 
 std::size_t SystemClock::pendingCount() const {
     std::lock_guard lock(mutex_);
-    return heap_.size();
+    return pending_.size();
 }
 
 void SystemClock::shutdown() {
     std::thread thread;
-    decltype(heap_) dropped;
+    DeadlineQueue dropped;
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
         thread = std::move(thread_);
-        std::swap(dropped, heap_);
+        dropped.swap(pending_);
     }
     wake_.notify_all();
     if (thread.joinable()) thread.join();
@@ -57,18 +57,16 @@ void SystemClock::shutdown() {
 void SystemClock::run() {
     std::unique_lock lock(mutex_);
     while (!stopped_) {
-        if (heap_.empty()) {
+        if (pending_.empty()) {
             wake_.wait(lock);
             continue;
         }
-        const MonotonicTime deadline = heap_.top().deadline;
+        const MonotonicTime deadline = pending_.nextDeadline();
         if (std::chrono::steady_clock::now() < deadline) {
             wake_.wait_until(lock, deadline);
             continue;
         }
-        // priority_queue::top() is const; the entry is popped right after, so moving out is safe.
-        auto fire = std::move(const_cast<Entry&>(heap_.top()).fire);
-        heap_.pop();
+        auto fire = pending_.pop().fire;
         lock.unlock();
         fire();
         fire = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Clock.h"
+#include "Platform/DeadlineQueue.h"
 
 namespace pelmox {
 
@@ -37,25 +38,11 @@ public:
     std::size_t pendingCount() const;
 
 private:
-    struct Entry {
-        MonotonicTime deadline;
-        std::uint64_t sequence;
-        std::function<void()> fire;
-    };
-    // Orders the heap so that top() is the earliest deadline, the first scheduled among equals.
-    struct Later {
-        bool operator()(const Entry& a, const Entry& b) const {
-            if (a.deadline != b.deadline) return a.deadline > b.deadline;
-            return a.sequence > b.sequence;
-        }
-    };
-
     void run();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::priority_queue<Entry, std::vector<Entry>, Later> heap_;
-    std::uint64_t nextSequence_ = 0;
+    DeadlineQueue pending_;
     bool stopped_ = false;
     std::thread thread_;
 };

@@ -29,7 +29,7 @@ MonotonicTime VirtualClock::monotonicNow() const {
 
 void VirtualClock::callAt(MonotonicTime deadline, std::function<void()> fire) {
     std::lock_guard lock(mutex_);
-    heap_.push(Entry{deadline, nextSequence_++, std::move(fire)});
+    pending_.push(deadline, std::move(fire));
 }
 
 void VirtualClock::advance(Duration delta) {
@@ -52,15 +52,13 @@ void VirtualClock::setWallTime(WallTime wall) {
 
 std::size_t VirtualClock::pendingCount() const {
     std::lock_guard lock(mutex_);
-    return heap_.size();
+    return pending_.size();
 }
 
 std::function<void()> VirtualClock::takeDue(MonotonicTime target) {
     std::lock_guard lock(mutex_);
-    if (heap_.empty() || heap_.top().deadline > target) return {};
-    auto fire = std::move(const_cast<Entry&>(heap_.top()).fire);
-    const MonotonicTime deadline = heap_.top().deadline;
-    heap_.pop();
+    if (pending_.empty() || pending_.nextDeadline() > target) return {};
+    auto [deadline, fire] = pending_.pop();
     // An overdue deadline fires at the current time; time never runs backwards.
     if (deadline > monotonic_) moveTo(deadline);
     if (!fire) return [] {};

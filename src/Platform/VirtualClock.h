@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Clock.h"
+#include "Platform/DeadlineQueue.h"
 
 namespace pelmox {
 
@@ -39,18 +40,6 @@ public:
     std::size_t pendingCount() const;
 
 private:
-    struct Entry {
-        MonotonicTime deadline;
-        std::uint64_t sequence;
-        std::function<void()> fire;
-    };
-    struct Later {
-        bool operator()(const Entry& a, const Entry& b) const {
-            if (a.deadline != b.deadline) return a.deadline > b.deadline;
-            return a.sequence > b.sequence;
-        }
-    };
-
     // Pops the next callback due by `target` and moves time to its deadline; empty if none.
     std::function<void()> takeDue(MonotonicTime target);
     void moveTo(MonotonicTime time);
@@ -58,8 +47,7 @@ private:
     mutable std::mutex mutex_;
     WallTime wall_;
     MonotonicTime monotonic_;
-    std::priority_queue<Entry, std::vector<Entry>, Later> heap_;
-    std::uint64_t nextSequence_ = 0;
+    DeadlineQueue pending_;
 };
 
 }  // namespace pelmox

@@ -14,20 +14,6 @@
 namespace pelmox {
 namespace {
 
-std::int64_t thermalStateNumber(ThermalState state) {
-    switch (state) {
-        case ThermalState::nominal:
-            return 0;
-        case ThermalState::fair:
-            return 1;
-        case ThermalState::serious:
-            return 2;
-        case ThermalState::critical:
-            return 3;
-    }
-    return 0;
-}
-
 HistoricalValueQuality systemPowerQuality(const PowerState& state) {
     if (state.systemPowerRails && state.systemPowerRails->systemTotalWatts)
         return HistoricalValueQuality::measured;

@@ -3,23 +3,6 @@
 #include <limits>
 
 namespace pelmox {
-namespace {
-
-std::int64_t levelOf(ThermalState state) {
-    switch (state) {
-        case ThermalState::nominal:
-            return 0;
-        case ThermalState::fair:
-            return 1;
-        case ThermalState::serious:
-            return 2;
-        case ThermalState::critical:
-            return 3;
-    }
-    return 0;
-}
-
-}  // namespace
 
 std::shared_ptr<ThermalMonitor> ThermalMonitor::create(std::shared_ptr<ThermalSource> source,
                                                        std::shared_ptr<MainQueue> mainQueue) {
@@ -99,7 +82,7 @@ void ThermalMonitor::pressureNotificationPosted(std::int32_t token) {
 }
 
 void ThermalMonitor::seedPressureLevelFromPublicState() {
-    const std::int64_t level = levelOf(source_->thermalState());
+    const std::int64_t level = thermalStateNumber(source_->thermalState());
     std::lock_guard lock(stateLock_);
     pressureLevel_ = level;
 }

@@ -15,17 +15,7 @@ ThermalState SimulatedThermalSource::thermalState() const {
 }
 
 std::uint64_t SimulatedThermalSource::pressureLevel(ThermalState state) {
-    switch (state) {
-        case ThermalState::nominal:
-            return 0;
-        case ThermalState::fair:
-            return 1;
-        case ThermalState::serious:
-            return 2;
-        case ThermalState::critical:
-            return 3;
-    }
-    return 0;
+    return static_cast<std::uint64_t>(thermalStateNumber(state));
 }
 
 Subscription SimulatedThermalSource::observeThermalStateChanges(std::function<void()> onChange) {
