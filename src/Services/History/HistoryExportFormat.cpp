@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "Platform/NumericConversion.h"
+#include "Platform/UTF8.h"
 
 namespace pelmox::HistoryExportFormat {
 namespace {
@@ -18,39 +19,6 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // Above this magnitude consecutive doubles are more than 2 apart, so a plain decimal text
 // would suggest digits that carry no meaning.
 constexpr double kLargestPlainMagnitude = 18014398509481984.0;  // 2^54
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at `index`, or 0 when there is none: a stray
-// continuation byte, a truncated sequence, an overlong form, a surrogate or a code point above
-// U+10FFFF.
-std::size_t sequenceLength(std::string_view text, std::size_t index) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(index);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (index + length > text.size()) return 0;
-    if (at(index + 1) < low || at(index + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!isContinuation(at(index + i))) return 0;
-    }
-    return length;
-}
 
 bool needsFormulaGuard(std::string_view text) {
     if (text.empty()) return false;
@@ -180,7 +148,7 @@ void appendValidUTF8(std::string& out, std::string_view text) {
     std::size_t runStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t length = sequenceLength(text, i);
+        const std::size_t length = utf8SequenceLength(text, i);
         if (length > 0) {
             i += length;
             continue;
@@ -199,7 +167,7 @@ void appendJsonString(std::string& out, std::string_view text) {
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
-            const std::size_t length = sequenceLength(text, i);
+            const std::size_t length = utf8SequenceLength(text, i);
             if (length == 0) {
                 out += kReplacementCharacter;
                 ++i;

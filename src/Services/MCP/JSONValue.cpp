@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/NumericConversion.h"
-#include "Services/MCP/UTF8.h"
+#include "Platform/UTF8.h"
 
 namespace pelmox {
 namespace {

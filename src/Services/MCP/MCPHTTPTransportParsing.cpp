@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Services/MCP/MCPHTTPTransport.h"
-#include "Services/MCP/UTF8.h"
+#include "Platform/UTF8.h"
 
 namespace pelmox {
 namespace {

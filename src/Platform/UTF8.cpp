@@ -1,4 +1,4 @@
-#include "Services/MCP/UTF8.h"
+#include "Platform/UTF8.h"
 
 namespace pelmox {
 namespace {
