@@ -3,9 +3,9 @@
 #include <atomic>
 #include <memory>
 
-#include "Platform/RegistryTree.h"
 #include "Platform/VirtualClock.h"
 #include "Services/ConnectionTypeService.h"
+#include "Services/CountingRegistry.h"
 
 namespace pelmox {
 namespace {
@@ -13,39 +13,23 @@ namespace {
 using namespace std::chrono_literals;
 using Dict = PropertyDictionary;
 
-// A registry that counts the class look-ups made of it, to tell a cached answer from a walk.
-class CountingRegistry final : public Registry {
-public:
-    std::vector<RegistryEntryID> matchingServices(std::string_view className) const override {
-        ++lookups;
-        return tree.matchingServices(className);
-    }
-    std::optional<PropertyDictionary> properties(RegistryEntryID entry) const override {
-        return tree.properties(entry);
-    }
-    std::vector<RegistryEntryID> descendants(RegistryEntryID entry) const override {
-        return tree.descendants(entry);
-    }
-    bool conformsTo(RegistryEntryID entry, std::string_view className) const override {
-        return tree.conformsTo(entry, className);
-    }
-
-    RegistryTree tree;
-    mutable std::atomic<int> lookups{0};
-};
+using test::CountingRegistry;
 
 Dict usbC(bool active, PropertyArray transports = {}) {
-    return {{"PortTypeDescription", "USB-C"}, {"ConnectionActive", active},
+    return {{"PortTypeDescription", "USB-C"},
+            {"ConnectionActive", active},
             {"TransportsProvisioned", std::move(transports)}};
 }
 
 class ConnectionTypeServiceTest : public ::testing::Test {
-protected:
+  protected:
     ConnectionTypeService& service() {
         if (!service_) service_ = std::make_unique<ConnectionTypeService>(registry, clock);
         return *service_;
     }
-    void addPort(const char* className, Dict props) { registry->tree.add(className, std::move(props)); }
+    void addPort(const char* className, Dict props) {
+        registry->tree.add(className, std::move(props));
+    }
 
     std::shared_ptr<CountingRegistry> registry = std::make_shared<CountingRegistry>();
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
@@ -64,23 +48,91 @@ TEST_F(ConnectionTypeServiceTest, DetectionRules) {
     const char* type10 = "AppleHPMInterfaceType10";
     const char* type11 = "AppleHPMInterfaceType11";
     const char* tb = "IOThunderboltPort";
-    const Dict magsafeByOrientation{{"PortTypeDescription", "MagSafe 3"}, {"ConnectionActive", false}, {"PlugOrientation", 1}};
+    const Dict magsafeByOrientation{
+        {"PortTypeDescription", "MagSafe 3"}, {"ConnectionActive", false}, {"PlugOrientation", 1}};
     const DetectCase cases[] = {
-        {"plain USB-C", {{type10, usbC(true)}}, std::nullopt, ConnectionType::usbC, CableType::passive},
-        {"pd in any case", {{type10, usbC(true)}}, "Apple 96W pD Adapter", ConnectionType::usbCPD, CableType::passive},
-        {"no pd", {{type10, usbC(true)}}, "generic charger", ConnectionType::usbC, CableType::passive},
-        {"MagSafe by orientation", {{type11, magsafeByOrientation}, {type10, usbC(true)}}, "pd", ConnectionType::magsafe3, CableType::magsafe},
-        {"MagSafe only under Type11", {{type10, magsafeByOrientation}}, std::nullopt, ConnectionType::usbC, std::nullopt},
-        {"MagSafe not plugged", {{type11, {{"PortTypeDescription", "MagSafe 3"}, {"PlugOrientation", 0}}}}, std::nullopt, ConnectionType::usbC, std::nullopt},
-        {"Thunderbolt without link speed", {{type10, usbC(true, {"USB2", "CIO"})}}, "pd", ConnectionType::thunderbolt3, CableType::passive},
-        {"Thunderbolt 5 at speed 8", {{type10, usbC(true, {"CIO"})}, {tb, {{"Current Link Width", 2}, {"Current Link Speed", 8}}}}, std::nullopt, ConnectionType::thunderbolt5, CableType::passive},
-        {"speed 4 reads Thunderbolt 3", {{type10, usbC(true, {"CIO"})}, {tb, {{"Current Link Width", 1}, {"Current Link Speed", 4}}}}, std::nullopt, ConnectionType::thunderbolt3, CableType::passive},
-        {"speed 6 is not recognised: Thunderbolt 3", {{type10, usbC(true, {"CIO"})}, {tb, {{"Current Link Width", 1}, {"Current Link Speed", 6}}}}, "pd", ConnectionType::thunderbolt3, CableType::passive},
-        {"link without width ignored", {{type10, usbC(true, {"CIO"})}, {tb, {{"Current Link Width", 0}, {"Current Link Speed", 8}}}}, std::nullopt, ConnectionType::thunderbolt3, CableType::passive},
-        {"CIO on an inactive port", {{type10, usbC(false, {"CIO"})}}, std::nullopt, ConnectionType::usbC, std::nullopt},
-        {"description differs by case", {{type10, {{"PortTypeDescription", "usb-c"}, {"ConnectionActive", true}, {"TransportsProvisioned", PropertyArray{"CIO"}}}}}, std::nullopt, ConnectionType::usbC, std::nullopt},
-        {"description with trailing blank", {{type10, {{"PortTypeDescription", "USB-C "}, {"ConnectionActive", true}}}}, std::nullopt, ConnectionType::usbC, std::nullopt},
-        {"USB-C port under Type11 counts", {{type11, usbC(true, {"CIO"})}}, std::nullopt, ConnectionType::thunderbolt3, CableType::passive},
+        {"plain USB-C",
+         {{type10, usbC(true)}},
+         std::nullopt,
+         ConnectionType::usbC,
+         CableType::passive},
+        {"pd in any case",
+         {{type10, usbC(true)}},
+         "Apple 96W pD Adapter",
+         ConnectionType::usbCPD,
+         CableType::passive},
+        {"no pd",
+         {{type10, usbC(true)}},
+         "generic charger",
+         ConnectionType::usbC,
+         CableType::passive},
+        {"MagSafe by orientation",
+         {{type11, magsafeByOrientation}, {type10, usbC(true)}},
+         "pd",
+         ConnectionType::magsafe3,
+         CableType::magsafe},
+        {"MagSafe only under Type11",
+         {{type10, magsafeByOrientation}},
+         std::nullopt,
+         ConnectionType::usbC,
+         std::nullopt},
+        {"MagSafe not plugged",
+         {{type11, {{"PortTypeDescription", "MagSafe 3"}, {"PlugOrientation", 0}}}},
+         std::nullopt,
+         ConnectionType::usbC,
+         std::nullopt},
+        {"Thunderbolt without link speed",
+         {{type10, usbC(true, {"USB2", "CIO"})}},
+         "pd",
+         ConnectionType::thunderbolt3,
+         CableType::passive},
+        {"Thunderbolt 5 at speed 8",
+         {{type10, usbC(true, {"CIO"})},
+          {tb, {{"Current Link Width", 2}, {"Current Link Speed", 8}}}},
+         std::nullopt,
+         ConnectionType::thunderbolt5,
+         CableType::passive},
+        {"speed 4 reads Thunderbolt 3",
+         {{type10, usbC(true, {"CIO"})},
+          {tb, {{"Current Link Width", 1}, {"Current Link Speed", 4}}}},
+         std::nullopt,
+         ConnectionType::thunderbolt3,
+         CableType::passive},
+        {"speed 6 is not recognised: Thunderbolt 3",
+         {{type10, usbC(true, {"CIO"})},
+          {tb, {{"Current Link Width", 1}, {"Current Link Speed", 6}}}},
+         "pd",
+         ConnectionType::thunderbolt3,
+         CableType::passive},
+        {"link without width ignored",
+         {{type10, usbC(true, {"CIO"})},
+          {tb, {{"Current Link Width", 0}, {"Current Link Speed", 8}}}},
+         std::nullopt,
+         ConnectionType::thunderbolt3,
+         CableType::passive},
+        {"CIO on an inactive port",
+         {{type10, usbC(false, {"CIO"})}},
+         std::nullopt,
+         ConnectionType::usbC,
+         std::nullopt},
+        {"description differs by case",
+         {{type10,
+           {{"PortTypeDescription", "usb-c"},
+            {"ConnectionActive", true},
+            {"TransportsProvisioned", PropertyArray{"CIO"}}}}},
+         std::nullopt,
+         ConnectionType::usbC,
+         std::nullopt},
+        {"description with trailing blank",
+         {{type10, {{"PortTypeDescription", "USB-C "}, {"ConnectionActive", true}}}},
+         std::nullopt,
+         ConnectionType::usbC,
+         std::nullopt},
+        {"USB-C port under Type11 counts",
+         {{type11, usbC(true, {"CIO"})}},
+         std::nullopt,
+         ConnectionType::thunderbolt3,
+         CableType::passive},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -119,9 +171,15 @@ TEST_F(ConnectionTypeServiceTest, DataSpeedFromThunderboltThenUSB) {
         std::optional<std::string> speed;
     };
     const Case cases[] = {
-        {"speed 4 at width 2", {{"IOThunderboltPort", {{"Current Link Width", 2}, {"Current Link Speed", 4}}}}, "40 Gbps"},
-        {"speed 8 at width 2", {{"IOThunderboltPort", {{"Current Link Width", 2}, {"Current Link Speed", 8}}}}, "80 Gbps"},
-        {"speed 2 at width 1", {{"IOThunderboltPort", {{"Current Link Width", 1}, {"Current Link Speed", 2}}}}, "10 Gbps"},
+        {"speed 4 at width 2",
+         {{"IOThunderboltPort", {{"Current Link Width", 2}, {"Current Link Speed", 4}}}},
+         "40 Gbps"},
+        {"speed 8 at width 2",
+         {{"IOThunderboltPort", {{"Current Link Width", 2}, {"Current Link Speed", 8}}}},
+         "80 Gbps"},
+        {"speed 2 at width 1",
+         {{"IOThunderboltPort", {{"Current Link Width", 1}, {"Current Link Speed", 2}}}},
+         "10 Gbps"},
         {"highest speed wins, its own width",
          {{"IOThunderboltPort", {{"Current Link Width", 2}, {"Current Link Speed", 2}}},
           {"IOThunderboltPort", {{"Current Link Width", 1}, {"Current Link Speed", 8}}},
@@ -160,12 +218,15 @@ TEST_F(ConnectionTypeServiceTest, CachesLastThirtySecondsPerKey) {
     EXPECT_GT(afterFirst, 0);
 
     // A MagSafe charger appears, but the answer stays cached for the same key.
-    registry->tree.add("AppleHPMInterfaceType11", {{"PortTypeDescription", "MagSafe 3"}, {"ConnectionActive", true}});
+    registry->tree.add("AppleHPMInterfaceType11",
+                       {{"PortTypeDescription", "MagSafe 3"}, {"ConnectionActive", true}});
     clock->advance(29s);
-    EXPECT_EQ(service().detect("", true), ConnectionType::usbC) << "an absent description keys as empty";
+    EXPECT_EQ(service().detect("", true), ConnectionType::usbC)
+        << "an absent description keys as empty";
     EXPECT_EQ(registry->lookups.load(), afterFirst);
     clock->advance(1s);
-    EXPECT_EQ(service().detect(std::nullopt, true), ConnectionType::magsafe3) << "expired at exactly 30 s";
+    EXPECT_EQ(service().detect(std::nullopt, true), ConnectionType::magsafe3)
+        << "expired at exactly 30 s";
 
     // Only one entry is kept: a different key replaces it.
     const int beforeSwitch = registry->lookups.load();
