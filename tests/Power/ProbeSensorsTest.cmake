@@ -2,28 +2,7 @@
 # charge-inhibit key in its SMC store by hand and expects the snapshot to show the hold.
 # Inputs: PROBE (the program), SIM_DIR (a directory this test owns).
 
-function(run_probe verb out_var)
-    execute_process(COMMAND ${PROBE} ${verb} --sim-dir ${SIM_DIR}
-        OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "pelmox-probe ${verb} failed (${status}): ${errors}")
-    endif()
-    set(${out_var} "${output}" PARENT_SCOPE)
-endfunction()
-
-function(expect json expected)
-    string(JSON actual GET "${json}" ${ARGN})
-    if(NOT actual STREQUAL expected)
-        message(FATAL_ERROR "${ARGN}: expected ${expected}, got ${actual}")
-    endif()
-endfunction()
-
-function(expect_positive json)
-    string(JSON actual GET "${json}" ${ARGN})
-    if(NOT actual GREATER 0)
-        message(FATAL_ERROR "${ARGN}: expected a positive number, got ${actual}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../Support/ProbeScript.cmake)
 
 file(REMOVE_RECURSE ${SIM_DIR})
 

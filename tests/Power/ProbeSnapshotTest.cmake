@@ -2,25 +2,11 @@
 # by editing the machine file, and runs it again (expects draining).
 # Inputs: PROBE (the program), SIM_DIR (a directory this test owns).
 
-function(run_probe out_var)
-    execute_process(COMMAND ${PROBE} snapshot --sim-dir ${SIM_DIR}
-        OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "pelmox-probe failed (${status}): ${errors}")
-    endif()
-    set(${out_var} "${output}" PARENT_SCOPE)
-endfunction()
-
-function(expect json expected)
-    string(JSON actual GET "${json}" ${ARGN})
-    if(NOT actual STREQUAL expected)
-        message(FATAL_ERROR "${ARGN}: expected ${expected}, got ${actual}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../Support/ProbeScript.cmake)
 
 file(REMOVE_RECURSE ${SIM_DIR})
 
-run_probe(first)
+run_probe(snapshot first)
 expect("${first}" charging phase case)
 expect("${first}" ON snapshot isCharging)
 expect("${first}" ON snapshot externalConnected)
@@ -39,7 +25,7 @@ file(READ ${SIM_DIR}/machine.json machine)
 string(JSON machine SET "${machine}" adapter connected false)
 file(WRITE ${SIM_DIR}/machine.json "${machine}")
 
-run_probe(second)
+run_probe(snapshot second)
 expect("${second}" draining phase case)
 expect("${second}" OFF snapshot externalConnected)
 expect("${second}" OFF snapshot isCharging)

@@ -3,32 +3,11 @@
 # with a drive behind it (expects them merged into one dock on the first port).
 # Inputs: PROBE (the program), SIM_DIR (a directory this test owns).
 
-function(run_probe out_var)
-    execute_process(COMMAND ${PROBE} devices --sim-dir ${SIM_DIR}
-        OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "pelmox-probe failed (${status}): ${errors}")
-    endif()
-    set(${out_var} "${output}" PARENT_SCOPE)
-endfunction()
-
-function(expect json expected)
-    string(JSON actual GET "${json}" ${ARGN})
-    if(NOT actual STREQUAL expected)
-        message(FATAL_ERROR "${ARGN}: expected ${expected}, got ${actual}")
-    endif()
-endfunction()
-
-function(expect_length json expected)
-    string(JSON actual LENGTH "${json}" ${ARGN})
-    if(NOT actual EQUAL expected)
-        message(FATAL_ERROR "${ARGN}: expected ${expected} entries, got ${actual}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../Support/ProbeScript.cmake)
 
 file(REMOVE_RECURSE ${SIM_DIR})
 
-run_probe(first)
+run_probe(devices first)
 expect("${first}" macBookPro macModel case)
 expect("${first}" "M3 Max" macModel chipName)
 expect("${first}" ON macModel hasBattery)
@@ -58,7 +37,7 @@ string(JSON machine SET "${machine}" modelIdentifier [=["Mac14,4"]=])
 string(JSON machine SET "${machine}" modelName [=["Mac mini"]=])
 file(WRITE ${SIM_DIR}/machine.json "${machine}")
 
-run_probe(second)
+run_probe(devices second)
 expect("${second}" macMini macModel case)
 expect("${second}" OFF macModel hasBattery)
 expect_length("${second}" 1 topology ports)
