@@ -24,10 +24,11 @@ expect("${thermal}" Nominal displayText)
 run_probe(health health)
 expect("${health}" 97 maxCapacityPercent)
 
-# The helper's charge inhibit, as it would land in the store.
-file(READ ${SIM_DIR}/smc.json store)
-string(JSON store SET "${store}" keys CHTE bytes "\"01000000\"")
-file(WRITE ${SIM_DIR}/smc.json "${store}")
+# Reading never created the key store; write the helper's charge inhibit as it would land there.
+if(EXISTS ${SIM_DIR}/smc.json)
+    message(FATAL_ERROR "a reader created the SMC key store")
+endif()
+file(WRITE ${SIM_DIR}/smc.json [=[{"formatVersion": 1, "keys": {"CHTE": {"type": "ui32", "bytes": "01000000", "writable": true, "ignoresWrites": false}}}]=])
 run_probe(snapshot held)
 expect("${held}" chargeLimitHold phase case)
 expect("${held}" OFF snapshot isCharging)

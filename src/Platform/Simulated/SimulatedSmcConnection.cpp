@@ -76,12 +76,11 @@ IOReturn SimulatedSmcConnection::answer(const SMCParamStruct& input, SMCParamStr
 }
 
 std::optional<SimulatedSmcStore> SimulatedSmcConnection::currentStore() {
+    // Reading never creates the store: only writes (the helper's) do. Until the first write the
+    // controller answers with its power-on values.
     std::error_code ec;
     if (!std::filesystem::exists(directory_ / SimulatedSmcStore::fileName, ec)) {
-        if (auto error = SimulatedSmcStore::update(directory_, keySet_, nullptr)) {
-            log_.error("SMC store cannot be created: {}", *error);
-            return std::nullopt;
-        }
+        return SimulatedSmcStore::defaults(keySet_);
     }
     return SimulatedSmcStore::load(directory_);
 }
