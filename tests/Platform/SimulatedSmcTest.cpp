@@ -160,7 +160,7 @@ TEST(SimulatedSmcTest, InjectedFaults) {
     smc.failNextCalls(IOReturnCode::error, 2);
     EXPECT_EQ(write(smc, handle, "CHTE", "ui32", {1, 0, 0, 0}).status, IOReturnCode::error);
     EXPECT_EQ(write(smc, handle, "CHTE", "ui32", {1, 0, 0, 0}).status, IOReturnCode::error);
-    EXPECT_FALSE(SimulatedSmcStore::load(dir.path())->chargingInhibited());
+    EXPECT_FALSE(SimulatedSmcStore::load(dir.path())) << "nothing reached the store";
     EXPECT_EQ(write(smc, handle, "CHIE", "hex_", {8}).status, IOReturnCode::success);
     EXPECT_TRUE(SimulatedSmcStore::load(dir.path())->dischargeForced());
 
