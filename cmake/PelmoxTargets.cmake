@@ -30,7 +30,7 @@ function(pelmox_add_test target)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} pelmox_test_support GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "PELMOX_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1")
+        PROPERTIES ENVIRONMENT "PELMOX_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt")
 endfunction()
 
 # pelmox_add_benchmark(<target> SOURCES <files...> LIBS <libs...>)
