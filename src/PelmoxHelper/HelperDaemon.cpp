@@ -15,6 +15,8 @@
 #include "Platform/Logger.h"
 #include "Platform/PumpedMainQueue.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedMachineLidState.h"
+#include "Platform/Simulated/SimulatedMachinePowerEvents.h"
 #include "Platform/Simulated/SimulatedPowerAssertions.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
@@ -60,8 +62,10 @@ DaemonConfig loadConfig(const std::filesystem::path& file, const Logger& bootLog
     return {config, HelperPeerCheck::allow(config.allowedClientUids, config.allowedClientExecutables)};
 }
 
-// Throws std::runtime_error when the simulated Mac cannot be opened.
-std::shared_ptr<HelperImpl> bootHelper(const HelperDaemonConfig& config) {
+// Throws std::runtime_error when the simulated Mac cannot be opened. Sleep and wake reach the
+// helper on `mainQueue`.
+std::shared_ptr<HelperImpl> bootHelper(const HelperDaemonConfig& config,
+                                       std::shared_ptr<MainQueue> mainQueue) {
     const auto clock = Clock::system();
     const auto& macDirectory = config.simulatedMacDirectory;
     // The simulated battery follows the charge-control keys this helper writes.
@@ -75,6 +79,8 @@ std::shared_ptr<HelperImpl> bootHelper(const HelperDaemonConfig& config) {
     dependencies.sleepSetting = std::make_shared<SimulatedSleepSetting>(macDirectory);
     dependencies.registry = std::make_shared<SimulatedRegistry>(mac);
     dependencies.powerSources = std::make_shared<SimulatedPowerSources>(mac);
+    dependencies.lidState = std::make_shared<SimulatedMachineLidState>(mac);
+    dependencies.powerEvents = SimulatedMachinePowerEvents::create(mac, std::move(mainQueue));
     dependencies.helperVersion = PELMOX_HELPER_VERSION;
     dependencies.clientReleaseDelay = config.clientReleaseDelay;
     return HelperImpl::create(std::move(dependencies));
@@ -111,10 +117,10 @@ const char* signalMessage(int signalNumber) {
 }  // namespace
 
 int runHelperDaemon(int argc, char** argv) {
-    PumpedMainQueue mainQueue;
+    const auto mainQueue = std::make_shared<PumpedMainQueue>();
     std::function<void(int)> onSignal;  // set once the daemon serves; runs on the main loop
     TerminationSignals signals([&mainQueue, &onSignal](int number) {
-        mainQueue.post([&onSignal, number] {
+        mainQueue->post([&onSignal, number] {
             if (onSignal) onSignal(number);
         });
     });
@@ -134,7 +140,7 @@ int runHelperDaemon(int argc, char** argv) {
     try {
         // Opened first: a daemon that cannot serve touches no hardware.
         socket.emplace(HelperListeningSocket::open(daemon.config.socketPath, ::geteuid()));
-        helper = bootHelper(daemon.config);
+        helper = bootHelper(daemon.config, mainQueue);
     } catch (const std::exception& error) {
         bootLog.fault("cannot start: {}", error.what());
         return exitUnavailable;
@@ -147,10 +153,10 @@ int runHelperDaemon(int argc, char** argv) {
         ending = true;
         listener->stop();
         shutdown();  // ends the process
-        mainQueue.quit();
+        mainQueue->quit();
     };
     auto handler = std::make_shared<CommandObjectHandler>(helper, [&mainQueue, &end, &helper] {
-        mainQueue.post([&end, &helper] { end([&helper] { helper->quit(); }); });
+        mainQueue->post([&end, &helper] { end([&helper] { helper->quit(); }); });
     });
     listener.emplace(std::move(*socket), daemon.peerCheck, handler);
     onSignal = [&](int number) {
@@ -158,7 +164,7 @@ int runHelperDaemon(int argc, char** argv) {
         end([&helper] { helper->shutdownGracefully(); });
     };
     listener->start();
-    mainQueue.run();
+    mainQueue->run();
     return 0;
 }
 

@@ -9,7 +9,8 @@ namespace pelmox {
 // simulated Mac the config names, then serve the socket on the listener thread while the main
 // thread runs the main loop. SIGTERM, SIGINT and the quit command end it on the main loop: the
 // listener stops reading, the command object restores every key to neutral and the process
-// exits with status 0.
+// exits with status 0. Sleep, wake and the lid follow the simulated Mac's machine file
+// ("system.asleep", "system.lidClosed"); sleep and wake are handled on the main loop.
 //
 // Returns only on a failure before serving: 64 for bad arguments, 1 when the socket or the
 // simulated Mac cannot be opened.

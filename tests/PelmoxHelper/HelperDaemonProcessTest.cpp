@@ -12,9 +12,11 @@
 
 #include "Helper/HelperSocketClient.h"
 #include "Helper/HelperState.h"
+#include "PelmoxHelper/HelperImpl.h"
 #include "PelmoxHelper/HelperPersistence.h"
 #include "PelmoxHelper/ListenerFixture.h"
 #include "PelmoxHelper/SMCKeyTable.h"
+#include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Support/ChildProcess.h"
 #include "Support/TempDir.h"
@@ -239,6 +241,45 @@ TEST_F(HelperDaemonProcessTest, MalformedAndOversizedFramesDoNotHurtIt) {
     EXPECT_EQ((*refused)["error"]["code"], 400);
     EXPECT_EQ(call(*client, 6, HelperMethod::ping).processID, static_cast<std::uint64_t>(daemon_->pid()));
     EXPECT_TRUE(daemon_->isRunning());
+}
+
+// Sleep and the lid come from the machine file the way a person would set them; either stops a
+// running discharge in the daemon.
+TEST_F(HelperDaemonProcessTest, SleepAndTheLidInTheMachineFileStopADischarge) {
+    using Reason = HelperImpl::DischargeStopReason;
+    struct Case {
+        const char* name;
+        void (*set)(SimulatedSystemState&, bool);
+        Reason reason;
+    };
+    const Case cases[] = {
+        {"asleep", [](SimulatedSystemState& s, bool on) { s.asleep = on; }, Reason::systemWillSleep},
+        {"lidClosed", [](SimulatedSystemState& s, bool on) { s.lidClosed = on; }, Reason::lidClosed},
+    };
+    const auto editMachine = [this](const Case& row, bool on) {
+        SimulatedMac::open(simDir(), Clock::system())->update([&](SimulatedMachine& m) {
+            row.set(m.system, on);
+        });
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        start();
+        const auto client = connect();
+        ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 50), HelperReply::succeeded(1));
+        HelperRequest discharge = requestOf(2, HelperMethod::forceDischarge);
+        discharge.flag = true;
+        ASSERT_EQ(client->call(discharge), HelperReply::succeeded(2));
+        ASSERT_TRUE(storedState().forceDischargeActive);
+
+        editMachine(row, true);
+        EXPECT_TRUE(eventually([this] { return !storedState().forceDischargeActive; }));
+        EXPECT_EQ(storedState().lastDischargeAbortReason, HelperImpl::bannerCopy(row.reason));
+        EXPECT_TRUE(daemon_->isRunning());
+
+        daemon_->signal(SIGTERM);
+        EXPECT_EQ(daemon_->waitForExit(deadline), 0);
+        editMachine(row, false);
+    }
 }
 
 TEST(HelperDaemonArgumentsTest, WrongArgumentsEndItBeforeAnythingIsTouched) {

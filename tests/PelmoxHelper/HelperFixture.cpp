@@ -68,8 +68,8 @@ void HelperFixture::boot() {
     d.sleepSetting = sleepSetting;
     d.registry = std::make_shared<SimulatedRegistry>(mac);
     d.powerSources = std::make_shared<SimulatedPowerSources>(mac);
-    d.lidState = lid;
-    d.powerEvents = powerEvents;
+    d.lidState = lidSource ? lidSource : lid;
+    d.powerEvents = powerEventSource ? powerEventSource : powerEvents;
     d.helperVersion = "2.0.8";
     d.processID = 4242;
     d.exitProcess = [this](int status) {

@@ -84,6 +84,9 @@ public:
     std::shared_ptr<SimulatedSleepSetting> sleepSetting;
     std::shared_ptr<SimulatedLidState> lid = std::make_shared<SimulatedLidState>();
     std::shared_ptr<SimulatedPowerEvents> powerEvents = std::make_shared<SimulatedPowerEvents>();
+    // When set, boot() uses these instead of `lid` and `powerEvents`.
+    std::shared_ptr<LidState> lidSource;
+    std::shared_ptr<PowerEvents> powerEventSource;
     HelperPersistence::Options persistenceOptions;
     std::atomic<int> stateFileWrites{0};
     std::atomic<int> exitCalls{0};

@@ -5,6 +5,9 @@
 #include "HelperFixture.h"
 #include "PelmoxHelper/ChargeGatePolicy.h"
 #include "PelmoxHelper/SystemPowerObserver.h"
+#include "Platform/PumpedMainQueue.h"
+#include "Platform/Simulated/SimulatedMachineLidState.h"
+#include "Platform/Simulated/SimulatedMachinePowerEvents.h"
 
 namespace pelmox::test {
 namespace {
@@ -119,6 +122,37 @@ TEST_F(SleepWakeTest, WakeRunsTheLoopAtOnceAndDoesNothingWithoutALoop) {
     powerEvents->raise(PowerMessage::systemHasPoweredOn, 4);
     settle();
     EXPECT_TRUE(smc->calls().empty());
+}
+
+// The helper as the daemon wires it: sleep and wake come from the machine file, by way of the
+// main queue. The boot, the limit and both watches start at the same instant, so the edits
+// below land between two enforcement periods and only the messages can explain the writes.
+TEST_F(SleepWakeTest, TheMachineFilePutsTheHelperToSleepAndWakesIt) {
+    const auto mainQueue = std::make_shared<PumpedMainQueue>();
+    const auto machineEvents = SimulatedMachinePowerEvents::create(mac, mainQueue);
+    powerEventSource = machineEvents;
+    lidSource = std::make_shared<SimulatedMachineLidState>(mac);
+    connectWithLimit(*this, 80, 78);  // inside the band: charging stays on
+    ASSERT_EQ(storedKey("CHTE"), chteReleased);
+
+    mac->update([](SimulatedMachine& m) { m.system.asleep = true; });
+    advance(SimulatedMac::watchInterval);
+    EXPECT_EQ(storedKey("CHTE"), chteReleased) << "waits for the main loop";
+    EXPECT_EQ(mainQueue->pump(), 1u);
+    EXPECT_EQ(storedKey("CHTE"), chteEngaged);  // paused before the sleep was allowed
+    ASSERT_EQ(machineEvents->acknowledgements().size(), 1u);
+    EXPECT_NE(machineEvents->acknowledgements()[0].second, 0);
+
+    // Woken well below the limit: the loop runs at once and charging resumes.
+    mac->update([](SimulatedMachine& m) {
+        m.system.asleep = false;
+        m.battery.charge_mAh = 0.70 * m.fullCharge_mAh();
+    });
+    advance(SimulatedMac::watchInterval);
+    EXPECT_EQ(mainQueue->pump(), 1u);
+    settle();
+    EXPECT_EQ(storedKey("CHTE"), chteReleased);
+    EXPECT_EQ(machineEvents->acknowledgements().size(), 1u);
 }
 
 TEST(SystemPowerObserverTest, RegistersOnceAllowsIdleSleepAndSurvivesARefusal) {

@@ -93,17 +93,33 @@ TEST_F(SimulatedSensorsTest, LoaderOpensOnlyTheLibraryPath) {
 }
 
 TEST_F(SimulatedSensorsTest, SystemMemberOfTheMachineFileIsReadWrittenAndChecked) {
-    EXPECT_EQ(
-        machineFile()["system"],
-        (json{{"osVersion", "26.2"}, {"thermalState", "nominal"}, {"cpuCountersStalled", false}}));
+    EXPECT_EQ(machineFile()["system"],
+              (json{{"osVersion", "26.2"},
+                    {"thermalState", "nominal"},
+                    {"cpuCountersStalled", false},
+                    {"asleep", false},
+                    {"lidClosed", false}}));
     auto document = machineFile();
     document["system"]["osVersion"] = "27.0.1";
     document["system"]["thermalState"] = "serious";
+    document["system"]["asleep"] = true;
+    document["system"]["lidClosed"] = true;
     document["system"]["fanCurve"] = "kept";
     const auto machine = SimulatedMachine::fromJson(document, clock->now());
     EXPECT_EQ(machine.system.version(), (OperatingSystemVersion{27, 0, 1}));
     EXPECT_EQ(machine.system.thermalState, ThermalState::serious);
+    EXPECT_TRUE(machine.system.asleep);
+    EXPECT_TRUE(machine.system.lidClosed);
     EXPECT_EQ(machine.toJson()["system"]["fanCurve"], "kept");
+    EXPECT_EQ(machine.toJson()["system"]["asleep"], true);
+    EXPECT_EQ(machine.toJson()["system"]["lidClosed"], true);
+
+    // Members left out keep their defaults.
+    const auto sparse =
+        SimulatedMachine::fromJson(json{{"system", {{"asleep", true}}}}, clock->now());
+    EXPECT_TRUE(sparse.system.asleep);
+    EXPECT_FALSE(sparse.system.lidClosed);
+    EXPECT_EQ(sparse.system.thermalState, ThermalState::nominal);
 
     const std::pair<json, const char*> bad[] = {
         {json{{"osVersion", "twenty-six"}}, "system.osVersion"},
@@ -111,6 +127,11 @@ TEST_F(SimulatedSensorsTest, SystemMemberOfTheMachineFileIsReadWrittenAndChecked
         {json{{"osVersion", 26}}, "system.osVersion"},
         {json{{"thermalState", "hot"}}, "system.thermalState"},
         {json{{"cpuCountersStalled", "yes"}}, "system.cpuCountersStalled"},
+        {json{{"asleep", "true"}}, "system.asleep"},
+        {json{{"asleep", 1}}, "system.asleep"},
+        {json{{"asleep", nullptr}}, "system.asleep"},
+        {json{{"lidClosed", 0}}, "system.lidClosed"},
+        {json{{"lidClosed", json::array({true})}}, "system.lidClosed"},
         {json("26.2"), "\"system\""},
     };
     for (const auto& [system, field] : bad) {

@@ -18,6 +18,13 @@ const json* find(const json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+void readFlag(const json& object, const char* key, bool& out) {
+    const json* v = find(object, key);
+    if (v == nullptr) return;
+    if (!v->is_boolean()) fail(key, "true or false");
+    out = v->get<bool>();
+}
+
 }  // namespace
 
 std::optional<OperatingSystemVersion> parseOperatingSystemVersion(const std::string& text) {
@@ -63,10 +70,9 @@ SimulatedSystemState SimulatedSystemState::fromJson(const json& machineDocument)
         if (!parsed) fail("thermalState", "\"nominal\", \"fair\", \"serious\" or \"critical\"");
         state.thermalState = *parsed;
     }
-    if (const json* v = find(*object, "cpuCountersStalled")) {
-        if (!v->is_boolean()) fail("cpuCountersStalled", "true or false");
-        state.cpuCountersStalled = v->get<bool>();
-    }
+    readFlag(*object, "cpuCountersStalled", state.cpuCountersStalled);
+    readFlag(*object, "asleep", state.asleep);
+    readFlag(*object, "lidClosed", state.lidClosed);
     return state;
 }
 
@@ -76,6 +82,8 @@ void SimulatedSystemState::writeJson(json& machineDocument) const {
     object["osVersion"] = osVersion;
     object["thermalState"] = std::string(rawValue(thermalState));
     object["cpuCountersStalled"] = cpuCountersStalled;
+    object["asleep"] = asleep;
+    object["lidClosed"] = lidClosed;
 }
 
 OperatingSystemVersion SimulatedSystemState::version() const {

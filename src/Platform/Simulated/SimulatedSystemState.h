@@ -11,15 +11,19 @@
 namespace pelmox {
 
 // The simulated system's software and sensor facts, the machine file's "system" object:
-// {"osVersion": "26.2", "thermalState": "nominal", "cpuCountersStalled": false}.
+// {"osVersion": "26.2", "thermalState": "nominal", "cpuCountersStalled": false,
+//  "asleep": false, "lidClosed": false}.
 // `cpuCountersStalled` stops the efficiency-core, performance-core and DRAM energy counters,
-// as some system versions do.
+// as some system versions do. `asleep` and `lidClosed` are what the system's power events and
+// lid state report; editing them puts the Mac to sleep, wakes it, closes or opens its lid.
 struct SimulatedSystemState {
     static constexpr const char* member = "system";
 
     std::string osVersion = "26.2";  // "major.minor" or "major.minor.patch"
     ThermalState thermalState = ThermalState::nominal;
     bool cpuCountersStalled = false;
+    bool asleep = false;
+    bool lidClosed = false;
 
     // Missing members keep the defaults; a member of the wrong kind, an unknown thermal state
     // or a malformed version throws std::invalid_argument naming the field.
