@@ -119,11 +119,14 @@ const char* signalMessage(int signalNumber) {
 int runHelperDaemon(int argc, char** argv) {
     const auto mainQueue = std::make_shared<PumpedMainQueue>();
     std::function<void(int)> onSignal;  // set once the daemon serves; runs on the main loop
-    TerminationSignals signals([&mainQueue, &onSignal](int number) {
-        mainQueue->post([&onSignal, number] {
-            if (onSignal) onSignal(number);
-        });
-    });
+    // SIGABRT from another process gets the same graceful end as SIGTERM.
+    TerminationSignals signals(
+        [&mainQueue, &onSignal](int number) {
+            mainQueue->post([&onSignal, number] {
+                if (onSignal) onSignal(number);
+            });
+        },
+        {SIGABRT});
     LogSystem::setStderrLevel(LogLevel::notice);
     const Logger bootLog{"com.pelmox.app.helper", "Boot"};
 
@@ -160,6 +163,7 @@ int runHelperDaemon(int argc, char** argv) {
     });
     listener.emplace(std::move(*socket), daemon.peerCheck, handler);
     onSignal = [&](int number) {
+        if (number == SIGABRT) return end([&helper] { helper->abortSignalReceived(); });
         bootLog.notice(signalMessage(number));
         end([&helper] { helper->shutdownGracefully(); });
     };

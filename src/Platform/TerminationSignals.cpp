@@ -12,12 +12,14 @@ constexpr int kWakeSignal = SIGUSR2;
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
+TerminationSignals::TerminationSignals(std::function<void(int)> onSignal,
+                                       std::initializer_list<int> alsoHandled)
     : onSignal_(std::move(onSignal)) {
     std::signal(SIGPIPE, SIG_IGN);
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
+    for (int number : alsoHandled) sigaddset(&signals_, number);
     sigaddset(&signals_, kWakeSignal);
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     waiter_ = std::thread([this] {

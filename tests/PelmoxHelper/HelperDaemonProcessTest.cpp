@@ -167,13 +167,14 @@ TEST_F(HelperDaemonProcessTest, SigtermRestoresEveryKeyAndExitsWithZero) {
     EXPECT_EQ(client->receiveMessage(), std::nullopt);
 }
 
-TEST_F(HelperDaemonProcessTest, SigintAndQuitEndItTheSameWay) {
+TEST_F(HelperDaemonProcessTest, SigintSigabrtAndQuitEndItTheSameWay) {
     struct Case {
         const char* name;
         std::function<void(HelperSocketClient&, ChildProcess&)> end;
     };
     const std::vector<Case> cases = {
         {"SIGINT", [](HelperSocketClient&, ChildProcess& daemon) { daemon.signal(SIGINT); }},
+        {"SIGABRT", [](HelperSocketClient&, ChildProcess& daemon) { daemon.signal(SIGABRT); }},
         {"quit", [](HelperSocketClient& client, ChildProcess&) { client.send(requestOf(9, HelperMethod::quit)); }},
     };
     for (const auto& row : cases) {
