@@ -39,10 +39,9 @@ std::optional<std::int64_t> timeFigure(Source source, std::int64_t maxCap, std::
     return std::nullopt;
 }
 
-// The USB-PD offers of a charger rated `watts`, in the keys the battery entry uses; the last
-// one, at 20 V, is the active one.
-std::vector<PDProfileMap> pdProfiles(double watts) {
-    const std::int64_t topCurrent_mA = whole(watts * 1000 / 20);
+// The USB-PD offers of the charger, in the keys the battery entry uses; the last one, at 20 V
+// with the charger's full current, is the active one.
+std::vector<PDProfileMap> pdProfiles(std::int64_t topCurrent_mA) {
     const std::array<std::pair<std::int64_t, std::int64_t>, 4> offers{
         {{5000, 3000}, {9000, 3000}, {15000, 3000}, {20000, topCurrent_mA}}};
     std::vector<PDProfileMap> profiles;
@@ -67,7 +66,7 @@ void fillCharger(PowerSnapshot& s, const SandboxConfig::Values& v) {
     s.adapterEfficiencyLoss_mW = whole(watts * 1000 * 0.12);
     s.systemCurrentIn_mA = current_mA;
     s.systemVoltageIn_mV = SandboxPowerProvider::chargerVoltage_mV;
-    s.usbPDProfiles = pdProfiles(watts);
+    s.usbPDProfiles = pdProfiles(current_mA);
     s.activePDProfileIndex = 3;
     s.pdSpecRevision = 2;
     s.chargerVendorID = 0x05AC;
