@@ -47,6 +47,7 @@ LogLevel levelFromEnvironment() {
 struct MainRoad {
     std::shared_ptr<PelmoxDatabase> database;
     std::shared_ptr<PowerMonitor> monitor;
+    std::shared_ptr<MacModelService> macModels;
     std::unique_ptr<SandboxSwitch> sandbox;
 };
 
@@ -61,6 +62,7 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
     auto provider =
         std::make_shared<IOKitPowerProvider>(registry, powerSources, connectionTypes, clock);
     auto fallback = std::make_shared<IOPSFallbackProvider>(powerSources, clock);
+    const auto systemInfo = std::make_shared<SimulatedSystemInfo>(mac);
 
     MainRoad road;
     road.database = std::make_shared<PelmoxDatabase>(paths);
@@ -72,7 +74,7 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
     environment.powerSources = powerSources;
     environment.connectionTypes = connectionTypes;
     environment.energyCounters = SimulatedEnergyCounters::loader(mac);
-    environment.osMajorVersion = SimulatedSystemInfo(mac).operatingSystemVersion().major;
+    environment.osMajorVersion = systemInfo->operatingSystemVersion().major;
     auto smc = std::make_shared<SimulatedSmcConnection>(mac->directory());
     SimulatedPowerRails::attach(*smc, mac);
     environment.smc = std::move(smc);
@@ -82,9 +84,9 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
         PowerMonitor::create(provider, std::move(fallback), road.database, std::move(environment));
 
     // The sandbox stands in for the battery only while developer mode has it switched on.
-    MacModelService macModels(std::make_shared<SimulatedSystemInfo>(mac), powerSources);
-    auto sandboxProvider = std::make_shared<SandboxPowerProvider>(SandboxConfig::shared(),
-                                                                  macModels.hasBattery(), clock);
+    road.macModels = std::make_shared<MacModelService>(systemInfo, powerSources);
+    auto sandboxProvider = std::make_shared<SandboxPowerProvider>(
+        SandboxConfig::shared(), road.macModels->hasBattery(), clock);
     road.sandbox = std::make_unique<SandboxSwitch>(SandboxConfig::shared(), road.monitor,
                                                    std::move(sandboxProvider), std::move(provider));
     road.sandbox->followDeveloperMode(DevMode::shared().isEnabled);
@@ -121,8 +123,9 @@ int runPelmox(int, char**) {
         [&log](const PowerState& state, const PowerMonitor::HistorySnapshot&) {
             logState(log, state);
         });
-    road.monitor->setPollingInterval(settings.settings.get().idlePollingInterval);
+    // start() first: it queues the history seeding ahead of the tick a new interval brings.
     road.monitor->start();
+    road.monitor->setPollingInterval(settings.settings.get().idlePollingInterval);
     log.notice("Pelmox started; settings {}, data {}, logs {}, simulated Mac {}",
                UserDefaults::standard().file(), paths.userDataDir(), paths.logDir(),
                paths.simulatedMacDir);

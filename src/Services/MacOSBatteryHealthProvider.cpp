@@ -40,17 +40,7 @@ std::optional<std::int64_t> capacityFromText(const std::string& text) {
 
 }  // namespace
 
-MacOSBatteryHealthProvider::AtomicOptionalInt MacOSBatteryHealthProvider::cachedMaxCapacityPercent;
-
-std::optional<std::int64_t> MacOSBatteryHealthProvider::AtomicOptionalInt::get() const {
-    std::lock_guard guard(lock_);
-    return value_;
-}
-
-void MacOSBatteryHealthProvider::AtomicOptionalInt::set(std::optional<std::int64_t> value) {
-    std::lock_guard guard(lock_);
-    value_ = value;
-}
+Published<std::optional<std::int64_t>> MacOSBatteryHealthProvider::cachedMaxCapacityPercent;
 
 std::shared_ptr<MacOSBatteryHealthProvider> MacOSBatteryHealthProvider::create(
     std::shared_ptr<const SystemInfo> systemInfo, std::shared_ptr<MainQueue> mainQueue,
@@ -123,7 +113,7 @@ void MacOSBatteryHealthProvider::finishRefresh(std::optional<std::uint64_t> id,
         assignMaxCapacityPercent(value);
         lastFetched_ = clock_->monotonicNow();
     } else {
-        log_.notice("system_profiler returned no battery health value");
+        staticLog().notice("system_profiler returned no battery health value");
     }
     // Only the refresh that refreshIfStale() is waiting for clears it; the one queued at
     // creation must not let a second query start while that one still runs.

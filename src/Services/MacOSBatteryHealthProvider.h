@@ -32,19 +32,8 @@ class MacOSBatteryHealthProvider : public std::enable_shared_from_this<MacOSBatt
     static constexpr auto profilerTimeout = std::chrono::seconds(30);
     static constexpr const char* reportKey = "sppower_battery_health_maximum_capacity";
 
-    // An optional integer behind a lock, readable from any thread.
-    class AtomicOptionalInt {
-      public:
-        std::optional<std::int64_t> get() const;
-        void set(std::optional<std::int64_t> value);
-
-      private:
-        mutable std::mutex lock_;
-        std::optional<std::int64_t> value_;
-    };
-
-    // The last value published by any provider of the process.
-    static AtomicOptionalInt cachedMaxCapacityPercent;
+    // The last value published by any provider of the process; readable from any thread.
+    static Published<std::optional<std::int64_t>> cachedMaxCapacityPercent;
 
     static std::shared_ptr<MacOSBatteryHealthProvider> create(
         std::shared_ptr<const SystemInfo> systemInfo, std::shared_ptr<MainQueue> mainQueue,
@@ -85,7 +74,6 @@ class MacOSBatteryHealthProvider : public std::enable_shared_from_this<MacOSBatt
     const std::shared_ptr<const SystemInfo> systemInfo_;
     const std::shared_ptr<MainQueue> mainQueue_;
     const std::shared_ptr<Clock> clock_;
-    Logger log_{"com.pelmox.app", "MacOSBatteryHealthProvider"};
     std::optional<MonotonicTime> lastFetched_;  // absent: the distant past
     std::optional<std::uint64_t> inflight_;     // the refresh refreshIfStale() started
     std::uint64_t nextRefreshID_ = 1;

@@ -16,6 +16,9 @@ void SimulatedPowerRails::attach(SimulatedSmcConnection& connection,
                                  const std::shared_ptr<SimulatedMac>& mac) {
     std::weak_ptr<SimulatedMac> weak = mac;
     connection.setMeasuredValues([weak](std::string_view key) -> std::optional<float> {
+        // Only three rails are measured; the others keep their stored values without a refresh
+        // of the whole machine.
+        if (key != "PSTR" && key != "PDTR" && key != "PPBR") return std::nullopt;
         auto mac = weak.lock();
         if (!mac) return std::nullopt;
         return measured(mac->current(), key);

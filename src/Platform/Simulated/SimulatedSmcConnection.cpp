@@ -24,14 +24,9 @@ SimulatedSmcConnection::SimulatedSmcConnection(std::filesystem::path directory, 
       keySet_(keySet.value_or(SimulatedSmcStore::keySetForDirectory(directory_))) {}
 
 SmcConnection::Opened SimulatedSmcConnection::open() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!serviceAvailable_) return {};
-        if (openStatus_ != IOReturnCode::success) return {true, openStatus_, noHandle};
-    }
-    // The controller's keys exist from the first open on, so readers of the store see them.
-    (void)currentStore();
     std::lock_guard lock(mutex_);
+    if (!serviceAvailable_) return {};
+    if (openStatus_ != IOReturnCode::success) return {true, openStatus_, noHandle};
     Handle handle = nextHandle_++;
     if (nextHandle_ == noHandle) nextHandle_ = 1;
     open_.insert(handle);
