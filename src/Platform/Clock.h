@@ -3,12 +3,25 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "Platform/NumericConversion.h"
 
 namespace pelmox {
 
 using WallTime = std::chrono::system_clock::time_point;
 using MonotonicTime = std::chrono::steady_clock::time_point;
 using Duration = std::chrono::steady_clock::duration;
+
+// Seconds as clock ticks, rounded to the nearest tick; no value for non-finite seconds or more
+// than the clock can hold (a plain duration_cast would be undefined there).
+template <typename Ticks = Duration>
+std::optional<Ticks> durationFromSeconds(double seconds) {
+    const double perSecond = static_cast<double>(Ticks::period::den) / Ticks::period::num;
+    const auto ticks = roundedInteger<typename Ticks::rep>(seconds * perSecond);
+    if (!ticks) return std::nullopt;
+    return Ticks(*ticks);
+}
 
 // Wall and monotonic time plus one-shot deadlines. Everything that waits or measures time takes
 // a Clock, so tests can drive it with a VirtualClock instead of sleeping.

@@ -20,7 +20,7 @@ namespace pelmox {
 namespace {
 
 Duration seconds(double value) {
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
+    return durationFromSeconds(value).value_or(Duration::zero());
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ std::optional<SimulatedAssertion> parse(const PropertyDictionary& properties) {
     assertion.details = stringProperty(properties, "Details");
     auto timeout = doubleProperty(properties, "TimeoutSeconds");
     if (timeout && std::isfinite(*timeout) && *timeout > 0) assertion.timeoutSeconds = timeout;
-    assertion.releaseOnTimeout = stringProperty(properties, "TimeoutAction") == "TimeoutActionRelease";
+    assertion.releaseOnTimeout =
+        stringProperty(properties, "TimeoutAction") == "TimeoutActionRelease";
     return assertion;
 }
 
@@ -44,7 +45,8 @@ std::optional<SimulatedAssertion> parse(const PropertyDictionary& properties) {
 SimulatedPowerAssertions::SimulatedPowerAssertions(std::shared_ptr<Clock> clock)
     : clock_(clock ? std::move(clock) : Clock::system()), state_(std::make_shared<State>()) {}
 
-IOReturn SimulatedPowerAssertions::create(const PropertyDictionary& properties, IOPMAssertionID& id) {
+IOReturn SimulatedPowerAssertions::create(const PropertyDictionary& properties,
+                                          IOPMAssertionID& id) {
     auto assertion = parse(properties);
     {
         std::lock_guard lock(state_->mutex);
@@ -59,10 +61,12 @@ IOReturn SimulatedPowerAssertions::create(const PropertyDictionary& properties, 
         state_->held.push_back(*assertion);
     }
     id = assertion->id;
-    if (assertion->timeoutSeconds && assertion->releaseOnTimeout) {
-        const auto delay = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(*assertion->timeoutSeconds));
+    const auto delay =
+        assertion->timeoutSeconds ? durationFromSeconds(*assertion->timeoutSeconds) : std::nullopt;
+    if (delay && assertion->releaseOnTimeout) {
         std::weak_ptr<State> weakState = state_;
-        clock_->callAfter(delay, [weakState, assertionID = assertion->id] { expire(weakState, assertionID); });
+        clock_->callAfter(
+            *delay, [weakState, assertionID = assertion->id] { expire(weakState, assertionID); });
     }
     return IOReturnCode::success;
 }
@@ -75,7 +79,8 @@ IOReturn SimulatedPowerAssertions::release(IOPMAssertionID id) {
         state_->releaseFailures.pop_front();
         return status;
     }
-    auto it = std::find_if(state_->held.begin(), state_->held.end(), [id](const auto& a) { return a.id == id; });
+    auto it = std::find_if(state_->held.begin(), state_->held.end(),
+                           [id](const auto& a) { return a.id == id; });
     if (it == state_->held.end()) return IOReturnCode::badArgument;
     state_->held.erase(it);
     return IOReturnCode::success;
@@ -85,7 +90,8 @@ void SimulatedPowerAssertions::expire(const std::weak_ptr<State>& weakState, IOP
     auto state = weakState.lock();
     if (!state) return;
     std::lock_guard lock(state->mutex);
-    auto it = std::find_if(state->held.begin(), state->held.end(), [id](const auto& a) { return a.id == id; });
+    auto it = std::find_if(state->held.begin(), state->held.end(),
+                           [id](const auto& a) { return a.id == id; });
     if (it == state->held.end()) return;
     state->held.erase(it);
     state->timedOut.push_back(id);
