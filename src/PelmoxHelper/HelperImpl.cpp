@@ -103,7 +103,7 @@ void HelperImpl::recoverFromCrash() {
     }
     // Always, not only when the state says so: a state file lost with the crash must not leave
     // the battery draining on the adapter.
-    clearDischargeKeys(currentCapabilities());
+    writeDischargeOff(currentCapabilities());
     if (snapshot.forceDischargeActive) mutateState([](HelperState& s) { s.forceDischargeActive = false; });
     // Only a setting the helper knows it owns is turned off; without the record it may be
     // someone else's.
@@ -147,7 +147,7 @@ void HelperImpl::revertToDurableState() {
     }
     log_.notice("persistence rename failure — reverted in-memory state to last durable snapshot");
     if (durable.forceDischargeActive) return;
-    clearDischargeKeys(currentCapabilities());
+    writeDischargeOff(currentCapabilities());
     releaseDischargeAssertion();
     disarmClamshellKeepAwake();
     dischargeMinCapacitySeen_.reset();
@@ -190,16 +190,6 @@ void HelperImpl::disarmClamshellKeepAwake() {
     mutateState([](HelperState& s) { s.sleepDisabledByPelmox = false; });
     persistCurrentState();
     log_.notice("clamshell keep-awake DISARMED");
-}
-
-// Best effort: results are ignored by every caller.
-void HelperImpl::clearDischargeKeys(const HelperCapabilities& caps) {
-    if (caps.tahoeDischarge) {
-        writer_.writeKey("CHIE", smcKeyValues("CHIE").release);
-    } else if (caps.preTahoeDischarge) {
-        writer_.writeKey("CH0J", smcKeyValues("CH0J").release);
-        writer_.writeKey("CH0I", smcKeyValues("CH0I").release);
-    }
 }
 
 void HelperImpl::releaseDischargeAssertion() {

@@ -198,7 +198,6 @@ private:
     // Shared steps (SMC queue)
     void stopPollingLoop();
     void disarmClamshellKeepAwake();
-    void clearDischargeKeys(const HelperCapabilities& caps);
     void releaseDischargeAssertion();
 
     // Enforcement loop (SMC queue)
@@ -228,7 +227,7 @@ private:
     void forceDischargeOnQueue(bool enabled, const SuccessReply& reply);
     void startForceDischarge(const SuccessReply& reply);
     void stopForceDischargeByUser(const SuccessReply& reply);
-    // The watchdog branch of the tick; true when it stopped the discharge.
+    // The watchdog branch of the tick.
     void dischargeWatchdogTick(std::int64_t target);
     std::optional<DischargeStopReason> watchdogVerdict(std::int64_t capacity, std::int64_t target);
     void stopForceDischargeInternal(DischargeStopReason reason);

@@ -50,7 +50,7 @@ void HelperImpl::clearChargeLimitOnQueue(const SuccessReply& reply) {
     disarmClamshellKeepAwake();
     const HelperCapabilities caps = currentCapabilities();
     const WriteResult resumed = writeChargingResume(caps);
-    clearDischargeKeys(caps);
+    writeDischargeOff(caps);
     releaseDischargeAssertion();
     const HelperDate now = nowDate();
     mutateState([&](HelperState& s) {

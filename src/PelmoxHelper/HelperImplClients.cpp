@@ -98,7 +98,7 @@ void HelperImpl::suspendEnforcementForNoClient(bool sinceBoot) {
     stopPollingLoop();
     const HelperCapabilities caps = currentCapabilities();
     disarmClamshellKeepAwake();
-    clearDischargeKeys(caps);
+    writeDischargeOff(caps);
     releaseDischargeAssertion();
     reportEnforcement("resume", writeChargingResume(caps));
     mutateState([](HelperState& s) {
