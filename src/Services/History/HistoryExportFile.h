@@ -17,16 +17,14 @@ namespace pelmox {
 class ExportTempFile {
 public:
     // Creates ".pelmox-export-<random UUID>.tmp" in `folder` with O_EXCL|O_NOFOLLOW and the
-    // default mode. Null when it cannot be created; `errorNumber` then holds errno.
-    static std::unique_ptr<ExportTempFile> create(const std::filesystem::path& folder,
-                                                  int& errorNumber);
+    // default mode. Null when it cannot be created.
+    static std::unique_ptr<ExportTempFile> create(const std::filesystem::path& folder);
 
     // Closes the file and, unless committed, removes it. Errors are ignored.
     ~ExportTempFile();
     ExportTempFile(const ExportTempFile&) = delete;
     ExportTempFile& operator=(const ExportTempFile&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
     std::uint64_t size() const { return size_; }
 
     // Appends in full. Throws std::filesystem::filesystem_error.

@@ -19,8 +19,7 @@ HistoryExporter::HistoryExporter(std::weak_ptr<PelmoxDatabase> store, Options op
 void HistoryExporter::exportCSV(ExportSeries series, WallTime from, WallTime to,
                                 const std::filesystem::path& url, std::stop_token cancel) const {
     const SeriesQuery& query = seriesQuery(series);
-    int errorNumber = 0;
-    const auto file = ExportTempFile::create(url.parent_path(), errorNumber);
+    const auto file = ExportTempFile::create(url.parent_path());
     if (!file) throw ExportFailure("exportCSV create temp");
 
     std::string text;

@@ -22,12 +22,8 @@ class PelmoxDatabase;
 // "exportCSV " / "exportJSON " followed by the table being read. what() is the context.
 class ExportFailure : public std::runtime_error {
 public:
-    explicit ExportFailure(std::string context)
-        : std::runtime_error(context), context_(std::move(context)) {}
-    const std::string& context() const { return context_; }
-
-private:
-    std::string context_;
+    explicit ExportFailure(const std::string& context) : std::runtime_error(context) {}
+    std::string context() const { return what(); }
 };
 
 // A CSV export whose caller asked it to stop.

@@ -73,8 +73,7 @@ private:
 
 void HistoryExporter::exportJSON(std::span<const ExportSeries> series, WallTime from, WallTime to,
                                  const std::filesystem::path& url) const {
-    int errorNumber = 0;
-    const auto file = ExportTempFile::create(url.parent_path(), errorNumber);
+    const auto file = ExportTempFile::create(url.parent_path());
     if (!file) throw ExportFailure("exportJSON create temp");
     FileSink sink(*file);
     writeJSON(series, unixSeconds(from), unixSeconds(to), sink, /*strict=*/true);
