@@ -9,18 +9,12 @@
 #include "Models/RawValueEnum.h"
 #include "Models/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SqliteBinder.h"
 
 namespace pelmox {
 namespace {
 
 constexpr int kMaxSummaryLimit = 10000;
-
-// Negative and not-a-number durations, watts and energies are stored as 0.
-double nonNegative(double value) { return value >= 0 ? value : 0; }
-
-int clampedInt32(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
     sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -153,12 +147,12 @@ bool PelmoxDatabase::bindAndStepEnergyRecord(const EnergyTable& table, sqlite3_s
     bindTime(statement, 1, record.timestamp);
     bindText(statement, 2, record.identifier);
     sqlite3_bind_double(statement, 3, record.averageCPU);
-    sqlite3_bind_double(statement, 4, nonNegative(record.averageWatts));
+    sqlite3_bind_double(statement, 4, nonNegativeColumn(record.averageWatts));
     sqlite3_bind_double(statement, 5, record.peakWatts);
-    sqlite3_bind_int(statement, 6, clampedInt32(record.sampleCount));
-    sqlite3_bind_double(statement, 7, nonNegative(record.observedDuration));
-    sqlite3_bind_double(statement, 8, nonNegative(record.missingDuration));
-    sqlite3_bind_double(statement, 9, nonNegative(record.energyWh));
+    sqlite3_bind_int(statement, 6, int32Column(record.sampleCount));
+    sqlite3_bind_double(statement, 7, nonNegativeColumn(record.observedDuration));
+    sqlite3_bind_double(statement, 8, nonNegativeColumn(record.missingDuration));
+    sqlite3_bind_double(statement, 9, nonNegativeColumn(record.energyWh));
     if (record.coverageRatio > 0) {
         sqlite3_bind_double(statement, 10, std::min(record.coverageRatio, 1.0));
     }  // else stays NULL after clearing the bindings

@@ -56,13 +56,6 @@ double wallFloor(const PowerSample& sample, double sum) {
     return std::isnan(sum) ? 0 : std::max(sum, 0.0);
 }
 
-std::int32_t thermalStateColumn(std::int64_t state) {
-    using Limits = std::numeric_limits<std::int32_t>;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(state, Limits::min(), Limits::max()));
-}
-
-double nonNegative(double value) { return std::isnan(value) || value < 0 ? 0 : value; }
-
 }  // namespace
 
 void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
@@ -82,7 +75,7 @@ void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
             .optionalReal(vetted.systemLoadW)
             .optionalReal(vetted.powerInW)
             .optionalReal(vetted.wallPowerW)
-            .integer32(thermalStateColumn(vetted.thermalState))
+            .integer32(int32Column(vetted.thermalState))
             .flag(vetted.isCharging)
             .flag(vetted.externalConnected)
             .optionalReal(vetted.temperatureC)
@@ -143,8 +136,8 @@ void PelmoxDatabase::insertSession(const SessionRecord& record) {
             .real(record.avgWattage)
             .real(record.totalWh)
             .text(rawValue(record.mode))
-            .real(nonNegative(record.collectedDuration))
-            .real(nonNegative(record.missingDuration))
+            .real(nonNegativeColumn(record.collectedDuration))
+            .real(nonNegativeColumn(record.missingDuration))
             .quality(record.quality)
             .real(confidence);
         const int rc = sqlite3_step(statement);
@@ -174,7 +167,7 @@ void PelmoxDatabase::upsertDailyTemperature(const PowerSample& sample) {
     if (!temperature || !std::isfinite(*temperature) || *temperature <= 0) return;
     sqlite3_stmt* statement = cachedStatement(CachedStatement::upsertDailyTemperature);
     if (statement == nullptr) return;
-    const double observed = nonNegative(sample.observedDurationS.value_or(0));
+    const double observed = nonNegativeColumn(sample.observedDurationS.value_or(0));
     if (!(observed > 0)) return;
     const DayIdentity day = dayIdentity(sample.timestamp);
     SqliteBinder::reusing(statement)

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +13,14 @@
 #include "Platform/Clock.h"
 
 namespace pelmox {
+
+// Negative and not-a-number durations, watts and energies are stored as 0.
+inline double nonNegativeColumn(double value) { return std::isnan(value) || value < 0 ? 0 : value; }
+
+// A 64-bit figure clamped into a 32-bit column.
+inline std::int32_t int32Column(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 // Binds the positional parameters of one prepared statement in order, starting at 1. Texts are
 // bound as transient copies, so nothing bound needs to outlive the call. Absent optionals bind
