@@ -44,4 +44,12 @@ I clampedRoundedInteger(double value, I fallback = 0) {
     return value > 0 ? std::numeric_limits<I>::max() : std::numeric_limits<I>::min();
 }
 
+// Drops the fraction, clamping to the type's range; NaN gives `fallback`.
+template <std::integral I>
+I clampedTruncatedInteger(double value, I fallback = 0) {
+    if (std::isnan(value)) return fallback;
+    if (auto exact = truncatedInteger<I>(value)) return *exact;
+    return value > 0 ? std::numeric_limits<I>::max() : std::numeric_limits<I>::min();
+}
+
 }  // namespace pelmox
