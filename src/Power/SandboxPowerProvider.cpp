@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "Platform/NumericConversion.h"
 
@@ -14,10 +13,7 @@ using Source = SandboxPowerSource;
 // Drops the fraction. The panel keeps its values in range; should a non-finite or huge one get
 // through anyway, NaN gives 0 and the rest saturates rather than being undefined.
 std::int64_t whole(double value) {
-    if (auto exact = truncatedInteger<std::int64_t>(value)) return *exact;
-    if (std::isnan(value)) return 0;
-    return value > 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
+    return clampedTruncatedInteger<std::int64_t>(value);
 }
 
 // Minutes to empty or to full; none while held or supplementing.
