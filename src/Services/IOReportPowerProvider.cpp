@@ -105,10 +105,7 @@ IOReportPowerProvider::IOReportPowerProvider(const EnergyCountersLoader& loader,
         log_.error("init: dlsym failed for one or more required functions");
         return;
     }
-    auto pair = setupSubscriptionImpl(library_.get(), log_);
-    subscription_ = std::move(pair.subscription);
-    subscribedChannels_ = std::move(pair.channels);
-    isAvailable_ = subscription_.has_value() && subscribedChannels_.has_value();
+    installSubscription(setupSubscriptionImpl(library_.get(), log_));
     log_.debug("init: subscription={}, subscribedChannels={}, isAvailable={}",
                subscription_ ? "ok" : "nil", subscribedChannels_ ? "ok" : "nil", isAvailable_);
 }
@@ -130,12 +127,15 @@ IOReportPowerProvider::SubscriptionPair IOReportPowerProvider::setupSubscription
 }
 
 void IOReportPowerProvider::recreateSubscription() {
-    auto pair = setupSubscriptionImpl(functionsResolved_ ? library_.get() : nullptr, log_);
+    installSubscription(setupSubscriptionImpl(functionsResolved_ ? library_.get() : nullptr, log_));
+    consecutiveSampleFailures_ = 0;
+    log_.notice("recreateSubscription: isAvailable={}", isAvailable_);
+}
+
+void IOReportPowerProvider::installSubscription(SubscriptionPair pair) {
     subscription_ = std::move(pair.subscription);
     subscribedChannels_ = std::move(pair.channels);
     isAvailable_ = subscription_.has_value() && subscribedChannels_.has_value();
-    consecutiveSampleFailures_ = 0;
-    log_.notice("recreateSubscription: isAvailable={}", isAvailable_);
 }
 
 void IOReportPowerProvider::recordFailure(std::string_view failure) {

@@ -79,6 +79,7 @@ class IOReportPowerProvider {
     };
 
     static SubscriptionPair setupSubscriptionImpl(EnergyCounters* library, const Logger& log);
+    void installSubscription(SubscriptionPair pair);
     void recreateSubscription();
     void recordFailure(std::string_view failure);
     bool canSample() const;

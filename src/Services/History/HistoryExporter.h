@@ -21,14 +21,14 @@ class PelmoxDatabase;
 // A file export stopped by a failure of the history store: "exportCSV create temp", or
 // "exportCSV " / "exportJSON " followed by the table being read. what() is the context.
 class ExportFailure : public std::runtime_error {
-public:
+  public:
     explicit ExportFailure(const std::string& context) : std::runtime_error(context) {}
     std::string context() const { return what(); }
 };
 
 // A CSV export whose caller asked it to stop.
 class ExportCancelled : public std::runtime_error {
-public:
+  public:
     ExportCancelled() : std::runtime_error("export cancelled") {}
 };
 
@@ -40,7 +40,7 @@ public:
 // Holds the store weakly. Call from any thread but the database queue; one export per call,
 // nothing shared between calls. Times are seconds since 1970; `from` and `to` are inclusive.
 class HistoryExporter {
-public:
+  public:
     static constexpr std::size_t kJSONRowCap = 1'000'000;
 
     struct Options {
@@ -58,8 +58,8 @@ public:
     // over it at the end, so on any failure `url` keeps what it held. Throws ExportFailure
     // (temporary file not creatable; a statement that fails; the store or its connection gone),
     // ExportCancelled (checked before every window) or std::filesystem::filesystem_error.
-    void exportCSV(ExportSeries series, WallTime from, WallTime to, const std::filesystem::path& url,
-                   std::stop_token cancel = {}) const;
+    void exportCSV(ExportSeries series, WallTime from, WallTime to,
+                   const std::filesystem::path& url, std::stop_token cancel = {}) const;
 
     // Writes the JSON document to `url` the same way: pretty-printed, members sorted by name,
     // "exported_at", "from", "to" as ISO 8601 texts and "series" holding, per requested series
@@ -73,7 +73,7 @@ public:
     // when the text cannot be produced at all.
     std::string exportJSON(std::span<const ExportSeries> series, WallTime from, WallTime to) const;
 
-private:
+  private:
     class JsonSink;
     class StringSink;
     class FileSink;

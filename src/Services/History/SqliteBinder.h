@@ -15,7 +15,9 @@
 namespace pelmox {
 
 // Negative and not-a-number durations, watts and energies are stored as 0.
-inline double nonNegativeColumn(double value) { return std::isnan(value) || value < 0 ? 0 : value; }
+inline double nonNegativeColumn(double value) {
+    return std::isnan(value) || value < 0 ? 0 : value;
+}
 
 // A 64-bit figure clamped into a 32-bit column.
 inline std::int32_t int32Column(std::int64_t value) {
@@ -26,7 +28,7 @@ inline std::int32_t int32Column(std::int64_t value) {
 // bound as transient copies, so nothing bound needs to outlive the call. Absent optionals bind
 // NULL. Does not own the statement; use on the thread that owns it.
 class SqliteBinder {
-public:
+  public:
     explicit SqliteBinder(sqlite3_stmt* statement) : statement_(statement) {}
 
     // Resets the statement and clears earlier bindings, for a cached statement's next use.
@@ -46,7 +48,7 @@ public:
     SqliteBinder& quality(HistoricalValueQuality value);
     SqliteBinder& null();
 
-private:
+  private:
     sqlite3_stmt* statement_;
     int next_ = 1;
 };
