@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "App/ChargeLimitServices.h"
 #include "Platform/Logger.h"
 #include "Platform/Paths.h"
 #include "Platform/PumpedMainQueue.h"
@@ -45,6 +46,8 @@ LogLevel levelFromEnvironment() {
 
 // The services of the main road of readings, in the order the application makes them.
 struct MainRoad {
+    std::shared_ptr<SimulatedMac> mac;
+    std::shared_ptr<SimulatedPowerSources> powerSources;
     std::shared_ptr<PelmoxDatabase> database;
     std::shared_ptr<PowerMonitor> monitor;
     std::shared_ptr<MacModelService> macModels;
@@ -65,6 +68,8 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
     const auto systemInfo = std::make_shared<SimulatedSystemInfo>(mac);
 
     MainRoad road;
+    road.mac = mac;
+    road.powerSources = powerSources;
     road.database = std::make_shared<PelmoxDatabase>(paths);
     PelmoxDatabase::setShared(road.database);
 
@@ -119,9 +124,14 @@ int runPelmox(int, char**) {
         log.fault("Pelmox cannot start: {}", error.what());
         return 1;
     }
+    auto chargeLimit = makeChargeLimitServices(road.mac, road.powerSources, mainQueue, settings);
+    chargeLimit->logChanges();
+    // Without views, the program itself watches the charge gate, as the charge-limit card will.
+    chargeLimit->gate->retainActive();
     road.monitor->setOnStateUpdate(
-        [&log](const PowerState& state, const PowerMonitor::HistorySnapshot&) {
+        [&log, &chargeLimit](const PowerState& state, const PowerMonitor::HistorySnapshot&) {
             logState(log, state);
+            chargeLimit->states.emit(state);
         });
     // start() first: it queues the history seeding ahead of the tick a new interval brings.
     road.monitor->start();
@@ -136,6 +146,7 @@ int runPelmox(int, char**) {
     log.notice("Pelmox stopping");
     road.sandbox.reset();
     road.monitor->stop();
+    chargeLimit.reset();
     road.monitor->storeOpenSession();
     road.monitor.reset();
     // Closing waits for the writes queued before it.

@@ -27,6 +27,8 @@ public:
     // "availableChargeLimitsWithError:": the selectable limits (normally an array of numbers),
     // or no value with `error` set.
     virtual std::optional<PropertyValue> availableChargeLimits(std::optional<SmartChargeCallError>& error) = 0;
+    // "isMCLCurrentlyEnabled:": whether the limit is engaged now (holding the charge).
+    virtual bool isMCLCurrentlyEnabled(std::optional<SmartChargeCallError>& error) = 0;
     // "getMCLLimitWithError:": the current limit in percent, 0 for none.
     virtual std::uint32_t getMCLLimit(std::optional<SmartChargeCallError>& error) = 0;
     // "setMCLLimit:error:": `limit` 0 for none, else 1...99; whether it was accepted.

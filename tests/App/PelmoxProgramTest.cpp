@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Support/ChildProcess.h"
 #include "Support/TempDir.h"
 
@@ -104,6 +107,38 @@ TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
         << "the serial confirmed by the second reading";
     EXPECT_TRUE(std::filesystem::exists(home / "run/pelmox-sim/machine.json"))
         << "the simulated Mac";
+}
+
+// The charge gate, the system's own limit and other charge limiters come from the simulated Mac:
+// a held charge in its SMC key store, a preference and an installed application in the
+// workspace of its machine file.
+TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
+    test::TempDir home;
+    const auto simDir = home / "run/pelmox-sim";
+    {
+        auto mac = SimulatedMac::open(simDir, Clock::system());
+        SimulatedWorkspaceReader(mac).update([](SimulatedWorkspace& workspace) {
+            workspace.applications["software.micropixels.BatFi"] = "/Applications/BatFi.app";
+            workspace.preferences["com.apple.batteryui.charging.mac"] =
+                PropertyDictionary{{"com.apple.batteryui.charging.mac.limit", 85}};
+        });
+    }
+    ASSERT_EQ(SimulatedSmcStore::update(simDir, SmcKeySet::newer,
+                                        [](SimulatedSmcStore& store) {
+                                            store.setKey("CHTE", {"ui32", {1, 0, 0, 0}});
+                                            return true;
+                                        }),
+              std::nullopt);
+    test::ChildProcess pelmox(
+        PELMOX_BINARY, {},
+        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+         "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    EXPECT_TRUE(waitForLog(logFile, "charge gate: paused"));
+    EXPECT_TRUE(waitForLog(logFile, "system charge limit: inferred(85)"));
+    EXPECT_TRUE(waitForLog(logFile, "other charge limiters: BatFi, system charge limit"));
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ public:
         return state_->config.availableLimits;
     }
 
+    bool isMCLCurrentlyEnabled(std::optional<SmartChargeCallError>& error) override {
+        std::lock_guard lock(state_->mutex);
+        if (state_->config.engagedError) {
+            error = SmartChargeCallError{*state_->config.engagedError};
+            return false;
+        }
+        return state_->config.engaged;
+    }
+
     std::uint32_t getMCLLimit(std::optional<SmartChargeCallError>& error) override {
         std::lock_guard lock(state_->mutex);
         if (state_->config.getError) {

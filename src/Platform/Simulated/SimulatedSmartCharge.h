@@ -25,6 +25,8 @@ struct SimulatedSmartChargeConfig {
     bool ignoresSets = false;             // accepts a limit and keeps the old one
     std::optional<std::string> getError;  // getMCLLimitWithError: sets this error
     std::uint32_t limit = 0;              // the current limit, 0 for none
+    bool engaged = true;                  // isMCLCurrentlyEnabled:'s answer
+    std::optional<std::string> engagedError;  // isMCLCurrentlyEnabled: sets this error
 };
 
 // The system's native charge limit on the simulated Mac. Nothing is loaded: load() succeeds

@@ -1,0 +1,78 @@
+#include "App/ChargeLimitServices.h"
+
+#include "Platform/Simulated/SimulatedAppLocator.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
+#include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/Simulated/SimulatedSystemPreferences.h"
+#include "Services/BatteryControlAvailability.h"
+#include "Services/SettingsManager.h"
+
+namespace pelmox {
+namespace {
+
+std::string reportText(const ConflictReport& report) {
+    std::string text;
+    for (const auto& tool : conflictingTools) {
+        if (report.*tool.field) text += std::string(text.empty() ? "" : ", ") + std::string(tool.name);
+    }
+    if (report.nativeLimitActive) text += std::string(text.empty() ? "" : ", ") + "system charge limit";
+    return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+std::unique_ptr<ChargeLimitServices> makeChargeLimitServices(const std::shared_ptr<SimulatedMac>& mac,
+                                                                   std::shared_ptr<const PowerSources> powerSources,
+                                                                   const std::shared_ptr<MainQueue>& mainQueue,
+                                                                   SettingsManager& settings) {
+    auto observation = std::make_unique<ChargeLimitServices>();
+    const auto clock = mac->clock();
+
+    // The system's smart-charge client exists from the version that offers its own limit.
+    SimulatedSmartChargeConfig smartChargeConfig;
+    smartChargeConfig.frameworkPresent = systemOffersChargeLimit(SimulatedSystemInfo(mac).operatingSystemVersion());
+    ChargeGateReader::Environment gateEnvironment;
+    gateEnvironment.smc = std::make_shared<SimulatedSmcConnection>(mac->directory());
+    gateEnvironment.smartCharge = std::make_shared<SimulatedSmartCharge>(smartChargeConfig);
+    gateEnvironment.clock = clock;
+    observation->gateReader = ChargeGateReader::create(gateEnvironment);
+    observation->gate = ChargeGateReaderObservable::create(observation->gateReader, mainQueue);
+
+    const auto preferences = std::make_shared<SimulatedSystemPreferences>(mac);
+    observation->conflicts = ChargeLimitConflictDetector::create(
+        ChargeLimitConflictDetector::defaultProbe(std::make_shared<SimulatedAppLocator>(mac)),
+        ChargeLimitConflictDetector::defaultNativeLimitProbe(preferences), mainQueue);
+
+    ChargeLimitInferrer::Inputs inferrerInputs;
+    inferrerInputs.states = ValuePublisher<PowerState>::fromSignal(observation->states);
+    inferrerInputs.gateState = observation->gateReader->statePublisher();
+    inferrerInputs.defaultsProbe = [preferences] { return ChargeLimitInferrer::readDefaults(*preferences); };
+    inferrerInputs.scheduler = std::make_shared<MainQueueChargeLimitScheduler>(mainQueue);
+    inferrerInputs.powerSources = std::move(powerSources);
+    inferrerInputs.clock = clock;
+    observation->inferrer = ChargeLimitInferrer::create(std::move(inferrerInputs));
+
+    CalibrationDetector::Inputs calibrationInputs;
+    calibrationInputs.limits = observation->inferrer->limitPublisher();
+    calibrationInputs.states = ValuePublisher<PowerState>::fromSignal(observation->states);
+    calibrationInputs.settings = &settings;
+    calibrationInputs.mainQueue = mainQueue;
+    calibrationInputs.clock = clock;
+    observation->calibration = CalibrationDetector::create(std::move(calibrationInputs));
+    return observation;
+}
+
+void ChargeLimitServices::logChanges() {
+    logging_.push_back(gate->state.subscribeAndReceive(
+        [this](const ChargeGateState& state) { log_.info("charge gate: {}", caseName(state)); }));
+    logging_.push_back(inferrer->limitPublisher().subscribe(
+        [this](const InferredLimit& limit) { log_.info("system charge limit: {}", limit.text()); }));
+    logging_.push_back(conflicts->reportPublisher().subscribe(
+        [this](const ConflictReport& report) { log_.info("other charge limiters: {}", reportText(report)); }));
+    logging_.push_back(calibration->calibrationFires.connect(
+        [this] { log_.notice("the system is calibrating the battery past its charge limit"); }));
+}
+
+}  // namespace pelmox

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "Models/PowerState.h"
+#include "Platform/Logger.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Signal.h"
+#include "Services/CalibrationDetector.h"
+#include "Services/ChargeGateReader.h"
+#include "Services/ChargeGateReaderObservable.h"
+#include "Services/ChargeLimitConflictDetector.h"
+#include "Services/ChargeLimitInferrer.h"
+
+namespace pelmox {
+
+class SettingsManager;
+class SimulatedMac;
+class PowerSources;
+
+// The application's outside view of the system's charge control on the simulated Mac, in the
+// order the application makes it: the charge-gate reader with its observable wrapper, the
+// conflict detector, the charge-limit inferrer and the calibration detector. Readings reach
+// the inferrer and the detector through `states`, which the program emits on the main queue.
+// Main thread only.
+struct ChargeLimitServices {
+    Signal<PowerState> states;
+    std::shared_ptr<ChargeGateReader> gateReader;
+    std::shared_ptr<ChargeGateReaderObservable> gate;
+    std::shared_ptr<ChargeLimitConflictDetector> conflicts;
+    std::shared_ptr<ChargeLimitInferrer> inferrer;
+    std::shared_ptr<CalibrationDetector> calibration;
+
+    // Logs each gate state, inferred limit and conflict report at info level, and each
+    // calibration signal.
+    void logChanges();
+
+private:
+    Logger log_{"com.pelmox.app", "ChargeLimit"};
+    std::vector<Subscription> logging_;
+};
+
+std::unique_ptr<ChargeLimitServices> makeChargeLimitServices(const std::shared_ptr<SimulatedMac>& mac,
+                                                                   std::shared_ptr<const PowerSources> powerSources,
+                                                                   const std::shared_ptr<MainQueue>& mainQueue,
+                                                                   SettingsManager& settings);
+
+}  // namespace pelmox
