@@ -27,6 +27,13 @@ std::string connectionErrorResponse(std::string_view line);
 // Error line for a failed reply without a body; 401 has its own text.
 std::string httpErrorResponse(std::string_view line, std::int64_t status);
 
+// A line too long for the endpoint is not posted; it is answered as the endpoint answers a
+// message over its size limit, with status 413. `start` is the beginning of the line, all the
+// bridge keeps of it: the error line when `start` already shows a top-level "id" member,
+// silence otherwise.
+inline constexpr std::int64_t kPayloadTooLarge = 413;
+std::optional<std::string> overlongLineResponse(std::string_view start);
+
 // What to write for `line` after `outcome` (without the line feed); no value means silence.
 std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome);
 

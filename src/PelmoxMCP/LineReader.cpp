@@ -3,31 +3,55 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pelmox {
 
-std::optional<std::string> LineReader::next() {
+std::optional<InputLine> LineReader::next() {
     for (;;) {
         const auto newline = buffer_.find('\n', scanned_);
         if (newline != std::string::npos) {
             std::size_t length = newline;
             if (length > 0 && buffer_[length - 1] == '\r') --length;
-            std::string line = buffer_.substr(0, length);
+            InputLine line{buffer_.substr(0, std::min(length, maxLineBytes_)), length > maxLineBytes_};
             buffer_.erase(0, newline + 1);
             scanned_ = 0;
             return line;
         }
+        // One byte more than the limit may still be the carriage return before the line feed.
+        if (buffer_.size() > maxLineBytes_ + 1) return cutLine();
         scanned_ = buffer_.size();
         if (ended_ || !fill()) {
             ended_ = true;
             if (buffer_.empty()) return std::nullopt;
-            std::string last = std::move(buffer_);
+            InputLine last{buffer_.substr(0, std::min(buffer_.size(), maxLineBytes_)), buffer_.size() > maxLineBytes_};
             buffer_.clear();
             scanned_ = 0;
             return last;
         }
     }
+}
+
+// The buffer holds the start of a line longer than the limit and no line feed: keeps its first
+// bytes and reads the rest of the line away, one chunk at a time.
+InputLine LineReader::cutLine() {
+    InputLine line{buffer_.substr(0, maxLineBytes_), true};
+    buffer_.clear();
+    scanned_ = 0;
+    while (!ended_) {
+        if (!fill()) {
+            ended_ = true;
+            break;
+        }
+        const auto newline = buffer_.find('\n');
+        if (newline != std::string::npos) {
+            buffer_.erase(0, newline + 1);
+            break;
+        }
+        buffer_.clear();
+    }
+    return line;
 }
 
 bool LineReader::fill() {

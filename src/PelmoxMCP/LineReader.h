@@ -1,24 +1,35 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace pelmox {
 
+// One line of input, without its terminator.
+struct InputLine {
+    std::string text;
+    bool cut = false;  // longer than the reader's limit: `text` holds only its start
+};
+
 // Splits what arrives on a file descriptor into lines. A line ends at a line feed; a carriage
 // return right before it is removed too. A last line without a line feed is still a line. Read
-// errors count as the end of input. Does not own the descriptor.
+// errors count as the end of input. A line longer than `maxLineBytes` keeps only its first
+// `maxLineBytes` bytes; the rest is read and dropped, so memory stays bounded whatever arrives.
+// Does not own the descriptor.
 class LineReader {
 public:
-    explicit LineReader(int fd) : fd_(fd) {}
+    LineReader(int fd, std::size_t maxLineBytes) : fd_(fd), maxLineBytes_(maxLineBytes) {}
 
-    // The next line without its terminator, or no value at the end of input. Blocks.
-    std::optional<std::string> next();
+    // The next line, or no value at the end of input. Blocks.
+    std::optional<InputLine> next();
 
 private:
     bool fill();  // false at end of input
+    InputLine cutLine();
 
     int fd_;
+    std::size_t maxLineBytes_;
     std::string buffer_;
     std::size_t scanned_ = 0;  // bytes of buffer_ already known to hold no line feed
     bool ended_ = false;

@@ -1,7 +1,9 @@
 #include "PelmoxMCP/ListenerOwner.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "PelmoxMCP/FileText.h"
 
 namespace pelmox {
 namespace {
@@ -58,28 +58,84 @@ std::optional<SocketRow> parseRow(std::string_view line) {
     return SocketRow{*address, *port, parts[3], *uid};
 }
 
+// Goes through the socket table row by row until the answer is known. The kernel lists every
+// listener before any other socket, so the first row in another state ends the search: the rest
+// of the table, which on a busy machine holds tens of thousands of connections, is never read.
+class ListenerSearch {
+public:
+    ListenerSearch(std::uint16_t port, uid_t uid) : port_(port), uid_(uid) {}
+
+    // False once the answer is known.
+    bool examine(std::string_view line) {
+        const auto row = parseRow(line);
+        if (!row) return true;  // the heading, or a line that does not parse
+        if (row->state != kListenState) return false;
+        if (row->port != port_ || (row->address != loopback_ && row->address != any_)) return true;
+        if (row->uid != uid_) {
+            foreign_ = true;
+            return false;
+        }
+        found_ = true;
+        return true;
+    }
+
+    bool ownedByUid() const { return found_ && !foreign_; }
+
+private:
+    std::uint16_t port_;
+    uid_t uid_;
+    std::uint32_t loopback_ = htonl(INADDR_LOOPBACK);
+    std::uint32_t any_ = htonl(INADDR_ANY);
+    bool found_ = false;
+    bool foreign_ = false;
+};
+
+// Feeds the complete lines of `pending` to `search` and drops them; false once it has its answer.
+bool examineLines(std::string& pending, ListenerSearch& search) {
+    std::size_t start = 0;
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+        if (!search.examine(std::string_view(pending).substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    pending.erase(0, start);
+    return true;
+}
+
 }  // namespace
 
 bool loopbackListenerOwnedBy(std::string_view procNetTcp, std::uint16_t port, uid_t uid) {
-    const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
-    const std::uint32_t any = htonl(INADDR_ANY);
-    bool found = false;
+    ListenerSearch search(port, uid);
     std::size_t pos = 0;
     while (pos < procNetTcp.size()) {
         const auto end = std::min(procNetTcp.find('\n', pos), procNetTcp.size());
-        const auto row = parseRow(procNetTcp.substr(pos, end - pos));
+        if (!search.examine(procNetTcp.substr(pos, end - pos))) break;
         pos = end + 1;
-        if (!row || row->state != kListenState || row->port != port) continue;
-        if (row->address != loopback && row->address != any) continue;
-        if (row->uid != uid) return false;
-        found = true;
     }
-    return found;
+    return search.ownedByUid();
 }
 
+// Reads the table piece by piece and stops as soon as the answer is known. A read error counts
+// as "not ours", whatever was seen before it.
 bool ListenerOwnerCheck::operator()(std::uint16_t port) const {
-    const auto text = readFileBytes(table);
-    return text && loopbackListenerOwnedBy(*text, port, expectedUid);
+    const int fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ListenerSearch search(port, expectedUid);
+    std::string pending;
+    char chunk[16384];
+    bool searching = true;
+    bool readFailed = false;
+    while (searching) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readFailed = true;
+        if (n <= 0) break;
+        pending.append(chunk, static_cast<std::size_t>(n));
+        searching = examineLines(pending, search);
+    }
+    ::close(fd);
+    if (readFailed) return false;
+    if (searching && !pending.empty()) search.examine(pending);  // a last line without a line feed
+    return search.ownedByUid();
 }
 
 }  // namespace pelmox

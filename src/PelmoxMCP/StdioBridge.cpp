@@ -34,12 +34,12 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 int runRelayLoop(int inFd, int outFd, const Forwarder& forward) {
-    LineReader reader(inFd);
+    LineReader reader(inFd, kMaxLineBytes);
     while (const auto raw = reader.next()) {
-        const std::string repaired = repairUtf8(*raw);
+        const std::string repaired = repairUtf8(raw->text);
         const std::string_view line = trimSpaces(repaired);
         if (line.empty()) continue;
-        const auto answer = answerFor(line, forward(line));
+        const auto answer = raw->cut ? overlongLineResponse(line) : answerFor(line, forward(line));
         if (!answer) continue;
         if (!writeAll(outFd, *answer + "\n")) return 0;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,13 +9,20 @@
 
 namespace pelmox {
 
+// The endpoint takes at most 1,048,576 bytes of head and body. A line up to this length is
+// posted and the endpoint judges it; one beyond it could never be accepted, so it is not held
+// whole: the bridge answers it itself (JsonRpcLines' overlongLineResponse). The margin covers
+// the head and the spaces trimmed off a line.
+inline constexpr std::size_t kMaxLineBytes = 1'048'576 + 65'536;
+
 // Relays one trimmed, non-empty line and reports what came back.
 using Forwarder = std::function<ForwardOutcome(std::string_view line)>;
 
 // The read loop: one line at a time from `inFd`, ill-formed UTF-8 replaced, tabs and spaces
 // trimmed, blank lines skipped, each line relayed with `forward` before the next is read, and
-// the answer (JsonRpcLines' answerFor) written to `outFd` with a line feed. Returns 0 at the end
-// of input, and also as soon as a write to `outFd` fails (the reader has gone away).
+// the answer (JsonRpcLines' answerFor) written to `outFd` with a line feed. A line longer than
+// kMaxLineBytes is not relayed. Returns 0 at the end of input, and also as soon as a write to
+// `outFd` fails (the reader has gone away).
 int runRelayLoop(int inFd, int outFd, const Forwarder& forward);
 
 // Writes every byte of `bytes`, retrying short writes; false when the descriptor fails.

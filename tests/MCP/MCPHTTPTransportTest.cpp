@@ -3,11 +3,17 @@
 // a routed message), never for a clock.
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <cerrno>
+#include <fstream>
+#include <thread>
 
 #include "MCP/TransportFixture.h"
 #include "Platform/Logger.h"
@@ -53,6 +59,42 @@ TEST_F(MCPHTTPTransportTest, TheConnectionCapRejectsTheNextPeerUntilOneCloses) {
     for (int attempt = 0; attempt < 1000 && !served; ++attempt) served = post(ping);
     ASSERT_TRUE(served.has_value());
     EXPECT_EQ(served->body, pong);
+}
+
+// Sockets this process holds, both ends of its loopback connections included.
+std::size_t openSockets() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.string().rfind("socket:", 0) == 0) ++count;
+    }
+    return count;
+}
+
+TEST_F(MCPHTTPTransportTest, AnsweredConnectionsLeftOpenShareTheCap) {
+    LogCapture capture;
+    startTransport();
+    const std::size_t before = openSockets();
+    // No token: answered at once with 401, which any local process can provoke.
+    const std::string refused = test::httpRequest("POST /mcp HTTP/1.1", {"Content-Type: application/json"}, ping);
+    std::vector<std::unique_ptr<TestConnection>> lingering;
+    for (int i = 0; i < 100; ++i) {
+        auto connection = std::make_unique<TestConnection>(port_);
+        ASSERT_TRUE(connection->send(refused));
+        const auto reply = test::parseReply(connection->readToEnd().bytes);
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_EQ(reply->status, 401);
+        lingering.push_back(std::move(connection));  // never closed
+    }
+    // The clients hold their 100; the server keeps at most its 32, closing the oldest first.
+    EXPECT_LE(openSockets() - before, lingering.size() + 32);
+
+    // A newcomer is served at once, and nobody was turned away.
+    const auto served = post(ping);
+    ASSERT_TRUE(served.has_value());
+    EXPECT_EQ(served->body, pong);
+    EXPECT_EQ(capture.count(LogLevel::error, "connection cap"), 0u);
 }
 
 TEST_F(MCPHTTPTransportTest, AConnectionThatSendsNothingIsCutAtTheDeadline) {
@@ -189,19 +231,45 @@ TEST_F(MCPHTTPTransportTest, APortInUseFallsBackOnceToASystemChosenPort) {
     ::close(holder);
 }
 
+// The lowest port that every user may bind (1024 unless the system lowered it).
+int unprivilegedPortStart() {
+    std::ifstream sysctl("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+    int port = 1024;
+    sysctl >> port;
+    return port;
+}
+
+// Builds the transport on a thread whose effective capabilities lack CAP_NET_BIND_SERVICE. The
+// transport's io thread inherits them, so it cannot bind a privileged port even as root, while
+// the rest of the test process keeps its rights.
+std::unique_ptr<MCPHTTPTransport> transportWithoutBindPrivilege() {
+    std::unique_ptr<MCPHTTPTransport> transport;
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (::syscall(SYS_capget, &header, data) == 0) {
+            data[CAP_TO_INDEX(CAP_NET_BIND_SERVICE)].effective &= ~CAP_TO_MASK(CAP_NET_BIND_SERVICE);
+            ::syscall(SYS_capset, &header, data);
+        }
+        transport = std::make_unique<MCPHTTPTransport>(test::echoRoute);
+    }).join();
+    return transport;
+}
+
 TEST_F(MCPHTTPTransportTest, ABindFailureIsReportedAndLeavesTheTransportStopped) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may bind a privileged port";
+    if (unprivilegedPortStart() <= 1) GTEST_SKIP() << "this system lets everyone bind every port";
     LogCapture capture;
-    MCPHTTPTransport transport(test::echoRoute);
+    auto transport = transportWithoutBindPrivilege();
     std::promise<std::error_code> failed;
-    transport.setOnStartError([&](std::error_code error) { failed.set_value(error); });
-    transport.start(1);
+    transport->setOnStartError([&](std::error_code error) { failed.set_value(error); });
+    transport->start(1);
     auto future = failed.get_future();
     ASSERT_EQ(future.wait_for(test::hangGuard), std::future_status::ready);
     const std::error_code error = future.get();
-    EXPECT_EQ(transport.lastStartError(), error);
-    EXPECT_FALSE(transport.isListening());
-    EXPECT_FALSE(transport.boundPort().has_value());
+    EXPECT_EQ(error.value(), EACCES);
+    EXPECT_EQ(transport->lastStartError(), error);
+    EXPECT_FALSE(transport->isListening());
+    EXPECT_FALSE(transport->boundPort().has_value());
     EXPECT_EQ(capture.count(LogLevel::error, "MCP listener failed to bind: "), 1u);
 }
 

@@ -9,6 +9,7 @@
 
 #include "PelmoxMCP/BridgeFixture.h"
 #include "PelmoxMCP/ForeignListener.h"
+#include "PelmoxMCP/StdioBridge.h"
 #include "PelmoxMCP/StubHttpServer.h"
 
 namespace pelmox::test {
@@ -190,6 +191,25 @@ TEST_F(BridgeRelayTest, BlankLinesAreSkippedAndLineEndingsRemoved) {
         expectedOut += expected[i] + "\n";
     }
     EXPECT_EQ(run.out, expectedOut);
+}
+
+// A line longer than any the endpoint accepts is not posted and not held whole: it is
+// answered as the endpoint answers a message over its limit, and the next line goes through.
+TEST_F(BridgeRelayTest, LinesTooLongForTheEndpointAreAnsweredWithoutPosting) {
+    StubHttpServer server(echoBody);
+    pointAt(server.port());
+    const std::string padding(kMaxLineBytes + (1 << 20), 'x');
+    const std::string input = R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"pad":")" + padding + "\"}}\n" +
+                              R"({"jsonrpc":"2.0","method":"notifications/x","params":")" + padding + "\"}\n" +
+                              R"({"id":"a","params":")" + padding + "\"}\n" + R"({"id":1})" "\n";
+    const ChildRun run = runBridge(input);
+    expectCleanExit(run);
+    const std::string tooLarge = R"(,"error":{"code":-32603,"message":"Pelmox MCP server returned HTTP 413."}})" "\n";
+    EXPECT_EQ(run.out, R"({"jsonrpc":"2.0","id":9)" + tooLarge + R"({"jsonrpc":"2.0","id":"a")" + tooLarge +
+                           R"({"id":1})" "\n");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, R"({"id":1})");
 }
 
 TEST_F(BridgeRelayTest, EmptyInputEndsAtOnceWithoutOutput) {

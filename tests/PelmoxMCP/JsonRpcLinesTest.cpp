@@ -68,5 +68,37 @@ TEST(JsonRpcLinesTest, AnswerFollowsTheOutcome) {
     }
 }
 
+// Only the start of an over-long line is kept: its id is found there, or the line gets no answer.
+TEST(JsonRpcLinesTest, OverlongLineIsAnsweredWhenItsStartShowsAnId) {
+    struct Case {
+        const char* start;
+        std::optional<std::string> idLiteral;
+    };
+    const std::vector<Case> cases = {
+        {R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"x":"aaaa)", "7"},
+        {R"({"params":[1,{"id":3}],"id":"a\"b","x":")", R"("a\"b")"},
+        {R"({"id":1.5,"p)", "1.5"},
+        {R"({"id":{"a":1},"p)", "null"},
+        {R"({"id":null,"p)", "null"},
+        {R"({"id":true)", "null"},
+        {R"({"params":{"id":1,"x":"aa)", std::nullopt},  // only a nested id so far
+        {R"({"method":"notifications/x","params":"aaa)", std::nullopt},
+        {R"([{"id":1},{"id":2)", std::nullopt},  // a batch
+        {R"({"id")", std::nullopt},              // the value is cut off
+        {"not json at all", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.start);
+        const auto answer = overlongLineResponse(row.start);
+        if (!row.idLiteral) {
+            EXPECT_EQ(answer, std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(answer, R"({"jsonrpc":"2.0","id":)" + *row.idLiteral +
+                              R"(,"error":{"code":-32603,"message":"Pelmox MCP server returned HTTP 413."}})");
+    }
+}
+
 }  // namespace
 }  // namespace pelmox

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PelmoxMCP/ListenerOwner.h"
@@ -52,14 +56,41 @@ TEST(ListenerOwnerTest, OnlyListenersReachableOnLoopbackCount) {
         {"only a connection on that port", row(0, kLoopback, port, "01", 1000), false},
         {"listener on another port", row(0, kLoopback, port + 1, "0A", 1000), false},
         {"listener on another address", row(0, 0x0A000001, port, "0A", 1000), false},
-        {"other rows around ours",
-         row(0, kLoopback, port, "01", 1001) + row(1, kLoopback, port, "0A", 1000) + row(2, kAny, 22, "0A", 0), true},
+        {"other listeners and connections around ours",
+         row(0, kAny, 22, "0A", 0) + row(1, kLoopback, port, "0A", 1000) + row(2, kLoopback, port, "01", 1001), true},
         {"garbage line skipped", "garbage\n" + row(0, kLoopback, port, "0A", 1000), true},
+        // The kernel lists every listener first: the first row in another state ends the search.
+        {"search ends at the first connection", row(0, kLoopback, port, "0A", 1000) + row(1, kLoopback, 1, "01", 0) +
+                                                    row(2, kAny, port, "0A", 1001), true},
+        {"a listener after a connection is not looked at, so none is ours",
+         row(0, kLoopback, port, "01", 1000) + row(1, kLoopback, port, "0A", 1000), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(loopbackListenerOwnedBy(kHeader + c.rows, port, 1000), c.expected);
     }
+}
+
+// The table is read only up to the end of its listeners: a check on a table that goes on
+// without end still answers.
+TEST(ListenerOwnerTest, CheckStopsReadingAfterTheListeners) {
+    test::TempDir dir;
+    const auto table = dir / "tcp";
+    ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+    std::promise<void> release;
+    std::thread writer([&table, done = release.get_future()] {
+        const int fd = ::open(table.c_str(), O_WRONLY | O_CLOEXEC);
+        const std::string rows = kHeader + row(0, kLoopback, 8473, "0A", 1000) + row(1, kLoopback, 8473, "01", 1000);
+        EXPECT_EQ(::write(fd, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+        done.wait();  // the rest of the table never comes until the test is over
+        ::close(fd);
+    });
+    auto owned = std::async(std::launch::async, [&table] { return ListenerOwnerCheck{table, 1000}(8473); });
+    const bool answered = owned.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    writer.join();
+    ASSERT_TRUE(answered) << "the check waited for the end of the table";
+    EXPECT_TRUE(owned.get());
 }
 
 TEST(ListenerOwnerTest, RealListenerIsOursAndNobodyElses) {

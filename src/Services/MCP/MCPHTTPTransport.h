@@ -19,12 +19,16 @@ namespace pelmox {
 
 // The transport's bounds; tests shorten the times.
 struct MCPHTTPTransportLimits {
+    // Open connections, answered ones that linger included: past it the oldest lingering one is
+    // closed, and a newcomer is refused only when every slot holds an unanswered request.
     std::size_t maxConnections = 32;
     // From acceptance until the request is complete; routing time does not count.
     std::chrono::milliseconds requestDeadline{15'000};
-    // For writing the reply and letting the peer close first, so that a client that is still
-    // sending does not get a reset instead of its reply.
+    // For writing the reply.
     std::chrono::milliseconds replyTime{5'000};
+    // After the reply, for the peer to close first, so that a client that is still sending does
+    // not get a reset instead of its reply. A well-behaved client closes within milliseconds.
+    std::chrono::milliseconds linger{1'000};
 };
 
 // The loopback HTTP endpoint of the MCP server: a TCP listener on 127.0.0.1 that reads one

@@ -134,7 +134,7 @@ void MCPHTTPTransport::Core::handle(tcp::socket socket) {
         socket.close(error);
         return;
     }
-    if (connectionByID_.size() >= limits_.maxConnections) {
+    if (!makeRoom()) {
         log_.error("MCP: connection cap ({}) reached — rejecting new peer", limits_.maxConnections);
         socket.close(error);
         return;
@@ -143,6 +143,17 @@ void MCPHTTPTransport::Core::handle(tcp::socket socket) {
     connectionByID_.emplace(connection->id, connection);
     armTimer(connection, limits_.requestDeadline);
     receive(connection);
+}
+
+// Lingering connections share the cap with the unanswered ones, so a peer that opens connection
+// after connection and never closes them cannot run the process out of descriptors. False when
+// every slot holds an unanswered request.
+bool MCPHTTPTransport::Core::makeRoom() {
+    while (connectionByID_.size() + draining_.size() >= limits_.maxConnections) {
+        if (draining_.empty()) return false;
+        close(draining_.begin()->second);
+    }
+    return true;
 }
 
 // Timers.
@@ -204,7 +215,7 @@ void MCPHTTPTransport::Core::received(const ConnectionPtr& connection, std::erro
 void MCPHTTPTransport::Core::answer(const ConnectionPtr& connection, ParseResult request) {
     // Routing and tool work are not bound by the request deadline.
     cancelTimer(connection);
-    connection->buffer.clear();
+    std::string().swap(connection->buffer);
     switch (request.kind) {
         case Kind::incomplete: return;
         case Kind::badRequest: respond(connection, "400 Bad Request"); return;
@@ -268,6 +279,7 @@ void MCPHTTPTransport::Core::sendJSONRPC(const ConnectionPtr& connection, const 
 void MCPHTTPTransport::Core::respond(const ConnectionPtr& connection, std::string_view status,
                                      std::map<std::string, std::string> headers, std::string_view body) {
     connection->phase = Phase::replying;
+    std::string().swap(connection->buffer);
     connection->outgoing = replyBytes(status, std::move(headers), body);
     armTimer(connection, limits_.replyTime);
     // asio sends with MSG_NOSIGNAL on Linux, so a peer that has gone away cannot raise SIGPIPE.
@@ -278,6 +290,7 @@ void MCPHTTPTransport::Core::respond(const ConnectionPtr& connection, std::strin
                               close(connection);
                               return;
                           }
+                          std::string().swap(connection->outgoing);
                           drain(connection);
                       });
 }
@@ -285,18 +298,19 @@ void MCPHTTPTransport::Core::respond(const ConnectionPtr& connection, std::strin
 // Half-closes and reads the peer out until it closes. Closing a socket that still holds
 // unread bytes sends a reset, which can destroy the reply before the peer reads it.
 void MCPHTTPTransport::Core::drain(const ConnectionPtr& connection) {
-    // Served: it no longer counts against the cap, but stop still closes it.
     connection->phase = Phase::draining;
     connectionByID_.erase(connection->id);
-    draining_.emplace(connection->id, connection);
+    connection->drainOrder = nextDrainOrder_++;
+    draining_.emplace(connection->drainOrder, connection);
+    armTimer(connection, limits_.linger);
     std::error_code ignored;
     connection->socket.shutdown(tcp::socket::shutdown_send, ignored);
-    connection->buffer.resize(readChunkBytes);
     discard(connection);
 }
 
+// Every read completes on the io thread, so the lingering connections can all share one buffer.
 void MCPHTTPTransport::Core::discard(const ConnectionPtr& connection) {
-    connection->socket.async_read_some(asio::buffer(connection->buffer),
+    connection->socket.async_read_some(asio::buffer(scratch_),
                                        [this, connection](std::error_code error, std::size_t) {
                                            if (connection->closed) return;
                                            if (error) {
@@ -314,7 +328,7 @@ void MCPHTTPTransport::Core::close(const ConnectionPtr& connection) {
     std::error_code ignored;
     connection->socket.close(ignored);
     connectionByID_.erase(connection->id);
-    draining_.erase(connection->id);
+    if (connection->phase == Phase::draining) draining_.erase(connection->drainOrder);
 }
 
 // Status read by other threads.

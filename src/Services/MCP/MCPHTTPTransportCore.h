@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Logger.h"
 #include "Services/MCP/MCPHTTPTransport.h"
@@ -52,6 +53,7 @@ private:
         asio::steady_timer timer;
         std::uint64_t timerGeneration = 0;  // tells a stale expiry from the current one
         Phase phase = Phase::reading;
+        std::uint64_t drainOrder = 0;  // its key in `draining_` once answered
         bool closed = false;
         std::string buffer;
         std::string outgoing;
@@ -74,6 +76,7 @@ private:
     void sendJSONRPC(const ConnectionPtr& connection, const JSONRPCResponse& response);
     void respond(const ConnectionPtr& connection, std::string_view status,
                  std::map<std::string, std::string> headers = {}, std::string_view body = {});
+    bool makeRoom();
     void drain(const ConnectionPtr& connection);
     void discard(const ConnectionPtr& connection);
     void close(const ConnectionPtr& connection);
@@ -87,9 +90,13 @@ private:
     bool listenerIsFallback_ = false;
     std::uint64_t listenerGeneration_ = 0;
     asio::steady_timer acceptPause_;
-    std::map<std::uint64_t, ConnectionPtr> connectionByID_;  // counted against the cap
-    std::map<std::uint64_t, ConnectionPtr> draining_;        // answered, waiting for the peer to close
+    std::map<std::uint64_t, ConnectionPtr> connectionByID_;  // not yet answered
+    // Answered, waiting for the peer to close, oldest first. Counted against the cap too.
+    std::map<std::uint64_t, ConnectionPtr> draining_;
+    // What lingering peers still send is read here and thrown away.
+    std::vector<char> scratch_ = std::vector<char>(readChunkBytes);
     std::uint64_t nextConnectionID_ = 1;
+    std::uint64_t nextDrainOrder_ = 1;
 
     mutable std::mutex errorMutex_;
     std::optional<std::error_code> lastStartError_;
