@@ -22,31 +22,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
-#include "Services/MCP/MCPHTTPTransport.h"
+#include "MCPPingEndpoint.h"
 
 namespace pelmox {
 namespace {
 
-constexpr const char* kToken = "bench-token";
 constexpr int kPings = 10'000;
-
-std::uint16_t endpointPort() {
-    static std::uint16_t port = [] {
-        static MCPHTTPTransport transport([](JSONRPCRequest request, MCPHTTPTransport::Reply reply) {
-            reply(JSONRPCResponse::success(request.id, JSONValue::object({})));
-        });
-        std::promise<std::uint16_t> listening;
-        transport.setRequiredToken(std::string(kToken));
-        transport.setOnListening([&](std::uint16_t bound) { listening.set_value(bound); });
-        transport.start(0);
-        return listening.get_future().get();
-    }();
-    return port;
-}
 
 // A private home whose data folder holds the endpoint and token files, removed at the end.
 class BridgeHome {
@@ -57,7 +41,7 @@ public:
         std::filesystem::create_directories(root_ / "data" / "Pelmox");
         std::ofstream(root_ / "data" / "Pelmox" / "mcp-endpoint")
             << "http://127.0.0.1:" << port << "/mcp\n";
-        std::ofstream(root_ / "data" / "Pelmox" / "mcp-token") << kToken << "\n";
+        std::ofstream(root_ / "data" / "Pelmox" / "mcp-token") << kBenchToken << "\n";
     }
     ~BridgeHome() { std::filesystem::remove_all(root_); }
 
@@ -139,7 +123,7 @@ void fillSocketTable(int count) {
 }
 
 void BM_BridgeRelaysPings(benchmark::State& state) {
-    const std::uint16_t port = endpointPort();
+    const std::uint16_t port = pingEndpointPort();
     fillSocketTable(static_cast<int>(state.range(0)));
     const BridgeHome home(port);
     std::string input;
@@ -159,7 +143,7 @@ void BM_BridgeRelaysPings(benchmark::State& state) {
 }
 
 void BM_BridgeSkipsAHugeLine(benchmark::State& state) {
-    const BridgeHome home(endpointPort());
+    const BridgeHome home(pingEndpointPort());
     {
         std::ofstream input(home.file("input"));
         input << R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"pad":")";

@@ -10,36 +10,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
 #include <string>
 #include <vector>
 
-#include "Services/MCP/MCPHTTPTransport.h"
+#include "MCPPingEndpoint.h"
 
 namespace pelmox {
 namespace {
-
-constexpr const char* token = "bench-token";
-
-std::uint16_t endpointPort() {
-    static std::uint16_t port = [] {
-        static MCPHTTPTransport transport([](JSONRPCRequest request, MCPHTTPTransport::Reply reply) {
-            reply(JSONRPCResponse::success(request.id, JSONValue::object({})));
-        });
-        std::promise<std::uint16_t> listening;
-        transport.setRequiredToken(std::string(token));
-        transport.setOnListening([&](std::uint16_t bound) { listening.set_value(bound); });
-        transport.start(0);
-        return listening.get_future().get();
-    }();
-    return port;
-}
 
 std::string pingRequest(std::uint16_t port) {
     const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
     return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
            "\r\nContent-Type: application/json\r\nAccept: application/json, text/event-stream\r\n"
-           "Authorization: Bearer " + token + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "Authorization: Bearer " + kBenchToken + "\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
 }
 
@@ -62,7 +45,7 @@ bool roundTrip(std::uint16_t port, const std::string& request) {
 }
 
 void BM_PingRoundTrip(benchmark::State& state) {
-    const std::uint16_t port = endpointPort();
+    const std::uint16_t port = pingEndpointPort();
     const std::string request = pingRequest(port);
     std::vector<double> latencies_us;
     std::int64_t failures = 0;
