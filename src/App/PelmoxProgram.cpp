@@ -1,5 +1,7 @@
 #include "App/PelmoxProgram.h"
 
+#include "App/PowerReadingFeed.h"
+
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/MacModelService.h"
 #include "Services/SettingsManager.h"
+#include "ViewModels/PowerViewModel.h"
 
 namespace pelmox {
 namespace {
@@ -104,6 +107,11 @@ void logState(const Logger& log, const PowerState& state) {
               Logger::privateValue(state.batterySerial.value_or("")));
 }
 
+void logDisplay(const Logger& log, const DisplayState& display) {
+    log.debug("display state: {}, {}, {}", display.wattageText, display.batteryPercent,
+              display.phaseLabel);
+}
+
 }  // namespace
 
 int runPelmox(int, char**) {
@@ -117,6 +125,11 @@ int runPelmox(int, char**) {
     const Logger log{"com.pelmox.app", "App"};
 
     SettingsManager& settings = SettingsManager::shared();
+    PowerViewModel::Environment viewModelEnvironment;
+    viewModelEnvironment.mainQueue = mainQueue;
+    PowerViewModel viewModel(settings, std::move(viewModelEnvironment));
+    const auto displayLog = viewModel.displayState.subscribe(
+        [&log](const DisplayState& display) { logDisplay(log, display); });
     MainRoad road;
     try {
         road = openMainRoad(paths, mainQueue);
@@ -128,11 +141,16 @@ int runPelmox(int, char**) {
     chargeLimit->logChanges();
     // Without views, the program itself watches the charge gate, as the charge-limit card will.
     chargeLimit->gate->retainActive();
+    viewModel.setDatabase(road.database);
+    PowerReadingFeed readings(viewModel, Clock::system());
     road.monitor->setOnStateUpdate(
-        [&log, &chargeLimit](const PowerState& state, const PowerMonitor::HistorySnapshot&) {
+        [&log, &chargeLimit, &readings](const PowerState& state,
+                                        const PowerMonitor::HistorySnapshot& snapshot) {
             logState(log, state);
             chargeLimit->states.emit(state);
+            readings.deliver(state, snapshot);
         });
+    readings.preloadAtLaunch();
     // start() first: it queues the history seeding ahead of the tick a new interval brings.
     road.monitor->start();
     road.monitor->setPollingInterval(settings.settings.get().idlePollingInterval);
@@ -149,6 +167,7 @@ int runPelmox(int, char**) {
     chargeLimit.reset();
     road.monitor->storeOpenSession();
     road.monitor.reset();
+    viewModel.setDatabase(nullptr);
     // Closing waits for the writes queued before it.
     road.database.reset();
     return 0;

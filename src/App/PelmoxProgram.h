@@ -4,10 +4,11 @@ namespace pelmox {
 
 // The headless Pelmox program: sets up logging and the settings, opens the main road of
 // readings (the registry and power-sources providers on the simulated Mac, the history database
-// and the power monitor), starts the monitor at the settings' idle polling interval and runs the
-// main queue, logging every delivered state at debug level ("PELMOX_LOG_LEVEL=debug"). It also
-// watches the system's own charge control on the simulated Mac (the charge gate, the inferred
-// system limit, other charge limiters and calibration cycles) and logs what it sees. On SIGINT
+// and the power monitor), hands every reading to the power view model, starts the monitor at the
+// settings' idle polling interval and runs the main queue, logging every delivered state and
+// every new display state at debug level ("PELMOX_LOG_LEVEL=debug"). It also watches the
+// system's own charge control on the simulated Mac (the charge gate, the inferred system limit,
+// other charge limiters and calibration cycles) and logs what it sees. On SIGINT
 // or SIGTERM it stops the monitor, stores the open power session and returns 0; it returns 1
 // when the simulated Mac cannot be opened.
 int runPelmox(int argc, char** argv);

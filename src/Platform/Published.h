@@ -32,6 +32,18 @@ public:
         publish();
     }
 
+    // Assigns and publishes only when the new value differs from the current one (by ==), so
+    // an unchanged value wakes no subscriber. True when it published.
+    bool setIfChanged(T newValue) {
+        {
+            std::lock_guard lock(mutex_);
+            if (value_ == newValue) return false;
+            value_ = std::move(newValue);
+        }
+        publish();
+        return true;
+    }
+
     // Changes the value in place, then publishes it once.
     template <typename Mutator>
     void modify(Mutator&& mutate) {

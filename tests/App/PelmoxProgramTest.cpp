@@ -97,6 +97,7 @@ TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
          "XDG_RUNTIME_DIR=" + (home / "run").string(), "PELMOX_LOG_LEVEL=debug"});
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
     ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 3)) << "a state delivered every second";
+    EXPECT_GE(occurrences(logFile, "display state: "), 1u) << "the view model got the readings";
     pelmox.signal(SIGTERM);
     ASSERT_EQ(pelmox.waitForExit(20s), 0);
 

@@ -125,5 +125,16 @@ TEST(PublishedTest, ModifyPublishesOnceWithTheChangedValue) {
     EXPECT_EQ(seen, (std::vector<std::vector<int>>{{1, 2}}));
 }
 
+TEST(PublishedTest, SetIfChangedPublishesOnlyADifferentValue) {
+    Published<int> value(3);
+    std::vector<int> seen;
+    auto token = value.subscribe([&](int v) { seen.push_back(v); });
+    EXPECT_FALSE(value.setIfChanged(3));
+    EXPECT_TRUE(value.setIfChanged(5));
+    EXPECT_FALSE(value.setIfChanged(5));
+    EXPECT_EQ(seen, (std::vector<int>{5}));
+    EXPECT_EQ(value.get(), 5);
+}
+
 }  // namespace
 }  // namespace pelmox
