@@ -1,15 +1,16 @@
-// The view model's work per reading: update() and appendLiveSample() with full history caches.
-//
-// Full means every scale holds the most its window and spacing allow from live readings alone
-// (ten minutes of 2-s readings, an hour at 5 s, ... thirty days at 30 min), more than a load ever
-// leaves there, or the point budget a load leaves (120-240 samples) plus a live tail.
+// The view model's work per reading: update() and appendLiveSample() with full history caches
+// and the monitor's full series. Full means every scale holds the most its window and spacing
+// allow from live readings alone (ten minutes of 2-s readings, an hour at 5 s, ... thirty days at
+// 30 min), or, as while a window is open, the point budget a load leaves plus a live tail.
 // Goal: under 0.5 ms per reading.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/PumpedMainQueue.h"
@@ -55,6 +56,27 @@ PowerMonitor::HistorySnapshot fullSeries(WallTime end) {
     return series;
 }
 
+// Every scale's list ending at `end`: filled to its window at its live spacing (2 s for ten
+// minutes), or to the point budget a load leaves.
+PowerHistoryCache filledCache(WallTime end, bool toWindow) {
+    PowerHistoryCache cache;
+    int index = 0;
+    for (const HistoryTimeScale scale : allCases<HistoryTimeScale>()) {
+        const auto spacing =
+            std::max<Duration>(PowerHistoryCaches::liveSpacing(scale), kReadingInterval);
+        const auto count =
+            toWindow ? window(scale) / spacing : PowerHistoryCaches::pointBudget(scale);
+        std::vector<PowerSample> list;
+        list.reserve(static_cast<std::size_t>(count));
+        for (std::int64_t i = count - 1; i >= 0; --i) {
+            const WallTime at = end - window(scale) * i / count;
+            list.push_back(PowerHistoryCaches::liveSample(readingAt(at, ++index), std::nullopt));
+        }
+        cache[scale] = PowerSampleList(list);
+    }
+    return cache;
+}
+
 class ViewModelBench {
   public:
     ViewModelBench()
@@ -70,63 +92,28 @@ class ViewModelBench {
     }
     ~ViewModelBench() { std::filesystem::remove_all(dir_); }
 
-    // Live readings spaced so that each scale's window is full at the end.
-    void fillToWindows() {
-        const WallTime end = clock_->now();
-        const struct {
-            std::chrono::seconds from;
-            std::chrono::seconds step;
-        } phases[] = {
-            {std::chrono::hours(24 * 30), std::chrono::seconds(1800)},
-            {std::chrono::hours(24 * 7), std::chrono::seconds(600)},
-            {std::chrono::hours(24), std::chrono::seconds(60)},
-            {std::chrono::hours(12), std::chrono::seconds(30)},
-            {std::chrono::hours(1), std::chrono::seconds(5)},
-            {std::chrono::minutes(10), kReadingInterval},
-        };
-        for (std::size_t p = 0; p < std::size(phases); ++p) {
-            const WallTime stop =
-                p + 1 < std::size(phases) ? end - phases[p + 1].from : end;
-            for (WallTime at = end - phases[p].from; at < stop; at += phases[p].step) append(at);
-        }
-    }
-
-    // A load's worth per scale (its point budget across its window), then ten minutes of
-    // readings.
-    void fillToBudgets() {
-        const WallTime end = clock_->now() - std::chrono::minutes(10);
-        PowerHistoryCache cache;
-        for (const HistoryTimeScale scale : allCases<HistoryTimeScale>()) {
-            const auto budget = PowerHistoryCaches::pointBudget(scale);
-            auto list = std::make_shared<std::vector<PowerSample>>();
-            for (std::int64_t i = 0; i < budget; ++i) {
-                const WallTime at = end - window(scale) + window(scale) * i / budget;
-                list->push_back(PowerHistoryCaches::liveSample(readingAt(at, int(i)), std::nullopt));
-            }
-            cache[scale] = std::move(list);
-        }
-        viewModel_->historicalCache.set(std::move(cache));
-        for (WallTime at = end; at < clock_->now(); at += kReadingInterval) append(at);
-    }
-
-    void reading(benchmark::State& state) {
+    // One reading every 2 s. `refill` (paused) runs before a reading whenever it returns a cache.
+    template <typename Refill>
+    void run(benchmark::State& state, std::chrono::seconds interval, Refill refill) {
         const auto series = fullSeries(clock_->now());
+        std::int64_t iteration = 0;
         for (auto _ : state) {
-            clock_->advance(kReadingInterval);
+            state.PauseTiming();
+            clock_->advance(interval);
+            if (auto cache = refill(iteration++, clock_->now())) {
+                viewModel_->historicalCache.set(std::move(*cache));
+            }
+            state.ResumeTiming();
             const PowerState reading = readingAt(clock_->now(), ++index_);
             viewModel_->update(reading, series, true);
             viewModel_->appendLiveSample(reading, reading.componentPower);
         }
         std::size_t samples = 0;
-        for (const auto& [scale, list] : viewModel_->historicalCache.get()) samples += list->size();
+        for (const auto& [scale, list] : viewModel_->historicalCache.get()) samples += list.size();
         state.counters["cachedSamples"] = static_cast<double>(samples);
     }
 
   private:
-    void append(WallTime at) {
-        viewModel_->appendLiveSample(readingAt(at, ++index_), std::nullopt);
-    }
-
     std::filesystem::path dir_;
     UserDefaults defaults_;
     SettingsManager settings_;
@@ -136,19 +123,37 @@ class ViewModelBench {
     int index_ = 0;
 };
 
+using NoRefill = std::optional<PowerHistoryCache>;
+
+// Every list at its window's maximum, sliding with the readings (no load ever trims them).
 void BM_ReadingWithWindowFullCaches(benchmark::State& state) {
     ViewModelBench bench;
-    bench.fillToWindows();
-    bench.reading(state);
+    bench.run(state, kReadingInterval, [](std::int64_t iteration, WallTime now) -> NoRefill {
+        if (iteration == 0) return filledCache(now - kReadingInterval, true);
+        return std::nullopt;
+    });
 }
 BENCHMARK(BM_ReadingWithWindowFullCaches)->Unit(benchmark::kMicrosecond);
 
+// As the program runs with a window open: a load every minute leaves each scale its budget.
 void BM_ReadingWithLoadedCaches(benchmark::State& state) {
     ViewModelBench bench;
-    bench.fillToBudgets();
-    bench.reading(state);
+    bench.run(state, kReadingInterval, [](std::int64_t iteration, WallTime now) -> NoRefill {
+        if (iteration % 30 == 0) return filledCache(now - kReadingInterval, false);
+        return std::nullopt;
+    });
 }
 BENCHMARK(BM_ReadingWithLoadedCaches)->Unit(benchmark::kMicrosecond);
+
+// The worst single reading: it reaches all six window-full lists, so each is copied.
+void BM_ReadingReachingEveryWindowFullScale(benchmark::State& state) {
+    ViewModelBench bench;
+    const auto interval = std::chrono::seconds(1800);
+    bench.run(state, interval, [interval](std::int64_t, WallTime now) -> NoRefill {
+        return filledCache(now - interval, true);
+    });
+}
+BENCHMARK(BM_ReadingReachingEveryWindowFullScale)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmox

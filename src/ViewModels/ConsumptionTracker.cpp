@@ -29,7 +29,8 @@ void ConsumptionTracker::record(const std::optional<ComponentPower>& componentPo
 
 std::optional<double> ConsumptionTracker::averageWatts() const {
     if (buffer_.size() < 2) return std::nullopt;
-    return std::accumulate(buffer_.begin(), buffer_.end(), 0.0) / static_cast<double>(buffer_.size());
+    return std::accumulate(buffer_.begin(), buffer_.end(), 0.0) /
+           static_cast<double>(buffer_.size());
 }
 
 }  // namespace pelmox

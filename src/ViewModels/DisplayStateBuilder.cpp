@@ -73,8 +73,8 @@ bool showsEndTime(PowerPhase phase) {
 
 std::optional<std::string> endTimeText(const PowerState& state, WallTime now) {
     if (!showsEndTime(state.phase)) return std::nullopt;
-    const auto minutes = state.timeRemaining_min ? state.timeRemaining_min
-                                                 : state.calculatedTimeRemaining_min;
+    const auto minutes =
+        state.timeRemaining_min ? state.timeRemaining_min : state.calculatedTimeRemaining_min;
     if (!minutes || *minutes == 0) return std::nullopt;
     if (*minutes > kLongestEndTime_min || *minutes < -kLongestEndTime_min) return std::nullopt;
     return CachedFormatters::clockTime(now + std::chrono::minutes(magnitude(*minutes)));
@@ -82,20 +82,28 @@ std::optional<std::string> endTimeText(const PowerState& state, WallTime now) {
 
 std::string thermalText(ThermalState state) {
     switch (state) {
-        case ThermalState::nominal: return "Nominal";
-        case ThermalState::fair: return "Fair";
-        case ThermalState::serious: return "Serious";
-        case ThermalState::critical: return "Critical";
+        case ThermalState::nominal:
+            return "Nominal";
+        case ThermalState::fair:
+            return "Fair";
+        case ThermalState::serious:
+            return "Serious";
+        case ThermalState::critical:
+            return "Critical";
     }
     return "Unknown";
 }
 
 Color thermalColor(ThermalState state) {
     switch (state) {
-        case ThermalState::nominal: return ThemeNSColors::green();
-        case ThermalState::fair: return ThemeNSColors::yellow();
-        case ThermalState::serious: return ThemeNSColors::orange();
-        case ThermalState::critical: return ThemeNSColors::red();
+        case ThermalState::nominal:
+            return ThemeNSColors::green();
+        case ThermalState::fair:
+            return ThemeNSColors::yellow();
+        case ThermalState::serious:
+            return ThemeNSColors::orange();
+        case ThermalState::critical:
+            return ThemeNSColors::red();
     }
     return SystemColors::secondaryLabel();
 }
@@ -116,8 +124,7 @@ std::optional<std::string> calendarText(const std::optional<CalendarPrediction>&
            CachedFormatters::clockTime(prediction->eventTime) + ")";
 }
 
-std::optional<std::string> carbonText(const PelmoxSettings& settings,
-                                      std::optional<double> grams) {
+std::optional<std::string> carbonText(const PelmoxSettings& settings, std::optional<double> grams) {
     if (!settings.showCarbonFootprint || !grams || !std::isfinite(*grams)) return std::nullopt;
     if (*grams < 1) return "Today: <1g CO₂";
     return "Today: " + formatFixed(*grams, 0) + "g CO₂";
@@ -127,11 +134,16 @@ Color habitColor(const std::optional<HabitScoring::Result>& score) {
     if (!score) return SystemColors::secondaryLabel();
     const char first = score->grade.empty() ? '\0' : score->grade.front();
     switch (first) {
-        case 'A': return ThemeNSColors::green();
-        case 'B': return ThemeNSColors::blue();
-        case 'C': return ThemeNSColors::yellow();
-        case 'D': return ThemeNSColors::orange();
-        default: return ThemeNSColors::red();
+        case 'A':
+            return ThemeNSColors::green();
+        case 'B':
+            return ThemeNSColors::blue();
+        case 'C':
+            return ThemeNSColors::yellow();
+        case 'D':
+            return ThemeNSColors::orange();
+        default:
+            return ThemeNSColors::red();
     }
 }
 
@@ -201,15 +213,20 @@ Color menuBarColor(PowerPhase phase, double wattage, ColorBlindMode mode) {
     if (wattage < -0.5) return discharge;  // false for NaN
     switch (phase) {
         case PowerPhase::draining:
-        case PowerPhase::supplementing: return discharge;
+        case PowerPhase::supplementing:
+            return discharge;
         case PowerPhase::charging:
         case PowerPhase::trickleCharge:
         case PowerPhase::full:
-        case PowerPhase::bootSurge: return ThemeNSColors::blue();
+        case PowerPhase::bootSurge:
+            return ThemeNSColors::blue();
         case PowerPhase::onHold:
-        case PowerPhase::chargeLimitHold: return ThemeNSColors::beige();
-        case PowerPhase::thermalHold: return ThemeNSColors::yellow();
-        case PowerPhase::noBattery: return SystemColors::secondaryLabel();
+        case PowerPhase::chargeLimitHold:
+            return ThemeNSColors::beige();
+        case PowerPhase::thermalHold:
+            return ThemeNSColors::yellow();
+        case PowerPhase::noBattery:
+            return SystemColors::secondaryLabel();
     }
     return SystemColors::secondaryLabel();
 }
@@ -233,8 +250,8 @@ DisplayState build(const Inputs& in) {
     display.wirelessDevices = in.side.wirelessDevices;
     display.sessions = in.side.sessions;
     display.calendarPrediction = calendarText(in.side.calendarPrediction);
-    display.calendarWarning = display.calendarPrediction.has_value() &&
-                              in.side.calendarPrediction->predictedPct < 20;
+    display.calendarWarning =
+        display.calendarPrediction.has_value() && in.side.calendarPrediction->predictedPct < 20;
     display.carbonFootprintText = carbonText(in.settings, in.side.carbonFootprintGrams);
     if (in.side.habitScore) {
         display.habitScore = in.side.habitScore->grade;

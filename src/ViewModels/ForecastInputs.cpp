@@ -8,7 +8,7 @@
 
 namespace pelmox::ForecastInputs {
 
-SeriesSignature seriesSignature(std::span<const PowerSample> samples) {
+SeriesSignature seriesSignature(const PowerSampleList& samples) {
     if (samples.empty()) return {};
     return {samples.size(), samples.back().timestamp};
 }
@@ -39,22 +39,19 @@ DayPeriod calendarDayPeriod(WallTime now) {
     };
 }
 
-std::span<const PowerSample> scaleSamples(const std::vector<PowerSample>& raw,
-                                          const PowerHistoryCache& cache) {
+PowerSampleList scaleSamples(const PowerSampleList& raw, const PowerHistoryCache& cache) {
     if (!raw.empty()) return raw;
     for (const HistoryTimeScale scale :
          {HistoryTimeScale::today, HistoryTimeScale::sevenDays, HistoryTimeScale::twelveHours,
           HistoryTimeScale::oneHour, HistoryTimeScale::tenMinutes}) {
         const auto found = cache.find(scale);
-        if (found == cache.end()) continue;
-        if (!found->second) return {};
-        return *found->second;
+        if (found != cache.end()) return found->second;
     }
     return {};
 }
 
-std::vector<ForecastPoint> daySamples(std::span<const PowerSample> samples,
-                                      const DayPeriod& period, const SampleValue& value) {
+std::vector<ForecastPoint> daySamples(const PowerSampleList& samples, const DayPeriod& period,
+                                      const SampleValue& value) {
     std::vector<ForecastPoint> points;
     for (const PowerSample& sample : samples) {
         if (sample.timestamp < period.start) continue;
@@ -63,7 +60,7 @@ std::vector<ForecastPoint> daySamples(std::span<const PowerSample> samples,
     return points;
 }
 
-std::optional<double> priorDayTotal(std::span<const PowerSample> samples, const DayPeriod& period,
+std::optional<double> priorDayTotal(const PowerSampleList& samples, const DayPeriod& period,
                                     const SampleValue& value) {
     std::vector<ForecastPoint> points;
     for (const PowerSample& sample : samples) {

@@ -37,7 +37,7 @@ struct DayPeriod {
 // (the calendar reads the process's time zone).
 namespace ForecastInputs {
 
-SeriesSignature seriesSignature(std::span<const PowerSample> samples);
+SeriesSignature seriesSignature(const PowerSampleList& samples);
 SeriesSignature capacitySignature(std::span<const CapacityLogEntry> entries);
 // Points over all identifiers and the latest last point.
 SeriesSignature processCacheSignature(const EnergySeries& series);
@@ -48,16 +48,15 @@ DayPeriod calendarDayPeriod(WallTime now);
 
 // The raw samples of the last load when there are any; else the cached list of the first of
 // today, seven days, twelve hours, one hour and ten minutes that is present (even when empty).
-std::span<const PowerSample> scaleSamples(const std::vector<PowerSample>& raw,
-                                          const PowerHistoryCache& cache);
+PowerSampleList scaleSamples(const PowerSampleList& raw, const PowerHistoryCache& cache);
 
 using SampleValue = std::function<std::optional<double>(const PowerSample&)>;
 
 // The samples at or after the day's start that have a value, as points in list order.
-std::vector<ForecastPoint> daySamples(std::span<const PowerSample> samples,
-                                      const DayPeriod& period, const SampleValue& value);
+std::vector<ForecastPoint> daySamples(const PowerSampleList& samples, const DayPeriod& period,
+                                      const SampleValue& value);
 // Wh of the previous day's points; absent with fewer than 2.
-std::optional<double> priorDayTotal(std::span<const PowerSample> samples, const DayPeriod& period,
+std::optional<double> priorDayTotal(const PowerSampleList& samples, const DayPeriod& period,
                                     const SampleValue& value);
 
 }  // namespace ForecastInputs

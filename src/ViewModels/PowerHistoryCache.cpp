@@ -12,42 +12,37 @@ bool measuredCPU(const std::optional<ComponentPower>& power) {
     return power && power->cpuAndMemoryAvailable;
 }
 
-// A new list: the samples of `cached` inside the window, then `sample`.
-PowerSampleList appended(const std::vector<PowerSample>* cached, WallTime cutoff,
-                         const PowerSample& sample) {
-    auto list = std::make_shared<std::vector<PowerSample>>();
-    if (cached != nullptr) {
-        const auto kept = std::find_if(cached->begin(), cached->end(),
-                                       [cutoff](const PowerSample& s) { return s.timestamp >= cutoff; });
-        list->reserve(static_cast<std::size_t>(cached->end() - kept) + 1);
-        list->insert(list->end(), kept, cached->end());
-    }
-    list->push_back(sample);
-    return list;
-}
-
 }  // namespace
 
 std::int64_t pointBudget(HistoryTimeScale scale) {
     switch (scale) {
-        case HistoryTimeScale::tenMinutes: return 120;
-        case HistoryTimeScale::oneHour: return 180;
+        case HistoryTimeScale::tenMinutes:
+            return 120;
+        case HistoryTimeScale::oneHour:
+            return 180;
         case HistoryTimeScale::twelveHours:
         case HistoryTimeScale::today:
         case HistoryTimeScale::sevenDays:
-        case HistoryTimeScale::thirtyDays: return 240;
+        case HistoryTimeScale::thirtyDays:
+            return 240;
     }
     return 240;
 }
 
 std::chrono::seconds liveSpacing(HistoryTimeScale scale) {
     switch (scale) {
-        case HistoryTimeScale::tenMinutes: return std::chrono::seconds(0);
-        case HistoryTimeScale::oneHour: return std::chrono::seconds(5);
-        case HistoryTimeScale::twelveHours: return std::chrono::seconds(30);
-        case HistoryTimeScale::today: return std::chrono::seconds(60);
-        case HistoryTimeScale::sevenDays: return std::chrono::seconds(600);
-        case HistoryTimeScale::thirtyDays: return std::chrono::seconds(1800);
+        case HistoryTimeScale::tenMinutes:
+            return std::chrono::seconds(0);
+        case HistoryTimeScale::oneHour:
+            return std::chrono::seconds(5);
+        case HistoryTimeScale::twelveHours:
+            return std::chrono::seconds(30);
+        case HistoryTimeScale::today:
+            return std::chrono::seconds(60);
+        case HistoryTimeScale::sevenDays:
+            return std::chrono::seconds(600);
+        case HistoryTimeScale::thirtyDays:
+            return std::chrono::seconds(1800);
     }
     return std::chrono::seconds(0);
 }
@@ -79,33 +74,26 @@ bool appendLive(PowerHistoryCache& cache, const PowerSample& sample,
                 std::set<HistoryTimeScale>& gapPending) {
     bool received = false;
     for (const HistoryTimeScale scale : allCases<HistoryTimeScale>()) {
-        const auto found = cache.find(scale);
-        const std::vector<PowerSample>* cached =
-            found != cache.end() && found->second ? found->second.get() : nullptr;
+        PowerSampleList& list = cache[scale];
         // Also skips a reading older than the scale's last sample: the list stays in order.
-        if (cached != nullptr && !cached->empty() &&
-            sample.timestamp - cached->back().timestamp < liveSpacing(scale)) {
+        if (!list.empty() && sample.timestamp - list.back().timestamp < liveSpacing(scale)) {
             continue;
         }
         PowerSample stamped = sample;
         stamped.precededByGap = gapPending.erase(scale) > 0;
-        cache[scale] = appended(cached, sample.timestamp - window(scale), stamped);
+        list = list.appending(stamped, sample.timestamp - window(scale));
         received = true;
     }
     return received;
 }
 
 PowerSampleList mergeFetched(const PowerSampleList& cached, std::vector<PowerSample> fetched) {
-    if (fetched.empty()) {
-        return cached ? cached : std::make_shared<const std::vector<PowerSample>>();
+    if (fetched.empty()) return cached;
+    const WallTime lastFetched = fetched.back().timestamp;
+    for (const PowerSample& sample : cached) {
+        if (sample.timestamp > lastFetched) fetched.push_back(sample);
     }
-    if (cached) {
-        const WallTime lastFetched = fetched.back().timestamp;
-        for (const PowerSample& sample : *cached) {
-            if (sample.timestamp > lastFetched) fetched.push_back(sample);
-        }
-    }
-    return std::make_shared<const std::vector<PowerSample>>(std::move(fetched));
+    return PowerSampleList(fetched);
 }
 
 }  // namespace pelmox::PowerHistoryCaches

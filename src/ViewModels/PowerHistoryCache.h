@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -12,14 +11,14 @@
 #include "Models/HistoryTimeScale.h"
 #include "Models/PowerSample.h"
 #include "Models/PowerState.h"
+#include "ViewModels/PowerSampleList.h"
 
 namespace pelmox {
 
-// One scale's samples, oldest first. Shared and never changed once published: a new reading
-// makes a new list for the scales it reaches, so readers keep what they took and one reading
-// never copies the lists of the other scales.
-using PowerSampleList = std::shared_ptr<const std::vector<PowerSample>>;
 // Downsampled stored samples per time scale with the live readings appended since the last load.
+// The lists are never changed once published: a new reading makes new lists for the scales it
+// reaches (sharing all but one chunk with the old), so readers keep what they took and one
+// reading never copies the cache.
 using PowerHistoryCache = std::map<HistoryTimeScale, PowerSampleList>;
 
 // The pure steps behind the view model's history cache. Safe from any thread.
@@ -34,7 +33,8 @@ std::chrono::seconds liveSpacing(HistoryTimeScale scale);
 
 // A live reading as a history sample: CPU and DRAM watts only when measured, no rail figures,
 // qualities unavailable, no gap mark.
-PowerSample liveSample(const PowerState& state, const std::optional<ComponentPower>& componentPower);
+PowerSample liveSample(const PowerState& state,
+                       const std::optional<ComponentPower>& componentPower);
 
 // Appends `sample` to every scale whose last sample is at least that scale's spacing older,
 // after dropping the samples that left the scale's window (which ends at the sample). A scale in

@@ -189,6 +189,7 @@ class PowerViewModel {
         bool operator==(const EnergyByAppToken&) const = default;
     };
     struct PreloadResults;
+    struct PreloadFound;
     struct EnergyLoadResults;
 
     // Runs `work` in the background and `completion` on the main queue afterwards, the latter
@@ -196,11 +197,11 @@ class PowerViewModel {
     void runLoad(std::function<void()> work, std::function<void()> completion);
     // Calls `completion` on the main thread when the view model still exists.
     std::function<void()> whileAlive(std::function<void()> completion) const;
-    void finishPreload(const std::vector<HistoryTimeScale>& scales, PreloadResults& results);
+    void finishPreload(const std::vector<HistoryTimeScale>& scales, PreloadFound results);
     void loadEnergyData(EnergyHistoryKind kind, HistoryTimeScale scale);
     void finishEnergyLoad(EnergyHistoryKind kind, HistoryTimeScale scale, const std::string& key,
                           EnergyLoadResults& results);
-    std::optional<ForecastReadout> paceReadout(std::span<const PowerSample> samples,
+    std::optional<ForecastReadout> paceReadout(const PowerSampleList& samples,
                                                const DayPeriod& period,
                                                const ForecastInputs::SampleValue& value) const;
 
@@ -221,7 +222,7 @@ class PowerViewModel {
 
     std::set<HistoryTimeScale> historicalLoadsInFlight_;
     std::set<std::string> energyLoadsInFlight_;
-    std::vector<PowerSample> forecastRawPowerSamples_;
+    PowerSampleList forecastRawPowerSamples_;
     EnergySeries forecastProcessEnergy_;
     EnergySummaries todayProcessEnergySummaries_;
     EnergySummaries priorDayProcessEnergySummaries_;

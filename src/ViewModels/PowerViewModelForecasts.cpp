@@ -95,7 +95,7 @@ std::optional<ForecastSeries> PowerViewModel::cycleForecast(
 }
 
 std::optional<ForecastReadout> PowerViewModel::paceReadout(
-    std::span<const PowerSample> samples, const DayPeriod& period,
+    const PowerSampleList& samples, const DayPeriod& period,
     const ForecastInputs::SampleValue& value) const {
     const auto points = ForecastInputs::daySamples(samples, period, value);
     const auto prior = ForecastInputs::priorDayTotal(samples, period, value);
@@ -104,8 +104,8 @@ std::optional<ForecastReadout> PowerViewModel::paceReadout(
 }
 
 std::map<std::string, ForecastReadout> PowerViewModel::componentPowerForecast() {
-    const PowerHistoryCache cache = historicalCache.get();  // keeps the listed samples alive
-    const auto samples = ForecastInputs::scaleSamples(forecastRawPowerSamples_, cache);
+    const auto samples =
+        ForecastInputs::scaleSamples(forecastRawPowerSamples_, historicalCache.get());
     const DayPeriod period = ForecastInputs::calendarDayPeriod(clock_->now());
     const PaceToken token{ForecastInputs::seriesSignature(samples), period.start};
     if (componentPowerForecastToken_ == token) return componentPowerForecastCache_;
@@ -122,8 +122,8 @@ std::map<std::string, ForecastReadout> PowerViewModel::componentPowerForecast() 
 }
 
 std::optional<ForecastReadout> PowerViewModel::powerFlowForecast() {
-    const PowerHistoryCache cache = historicalCache.get();
-    const auto samples = ForecastInputs::scaleSamples(forecastRawPowerSamples_, cache);
+    const auto samples =
+        ForecastInputs::scaleSamples(forecastRawPowerSamples_, historicalCache.get());
     const DayPeriod period = ForecastInputs::calendarDayPeriod(clock_->now());
     const PaceToken token{ForecastInputs::seriesSignature(samples), period.start};
     if (powerFlowForecastToken_ == token) return powerFlowForecastCache_;
@@ -178,25 +178,29 @@ BatteryLevelForecast PowerViewModel::batteryLevelForecast() const {
     bool charging = false;
     switch (state->phase) {
         case PowerPhase::charging:
-        case PowerPhase::trickleCharge: charging = true; break;
+        case PowerPhase::trickleCharge:
+            charging = true;
+            break;
         case PowerPhase::draining:
-        case PowerPhase::supplementing: charging = false; break;
-        default: return {};
+        case PowerPhase::supplementing:
+            charging = false;
+            break;
+        default:
+            return {};
     }
     std::vector<ForecastPoint> soc;
     const PowerHistoryCache cache = historicalCache.get();
     for (const HistoryTimeScale scale : {HistoryTimeScale::tenMinutes, HistoryTimeScale::oneHour}) {
         const auto found = cache.find(scale);
         if (found == cache.end()) continue;
-        if (found->second) {
-            for (const PowerSample& s : *found->second) soc.push_back({s.timestamp, s.batteryPct});
-        }
+        for (const PowerSample& s : found->second) soc.push_back({s.timestamp, s.batteryPct});
         break;
     }
     std::optional<std::int64_t> pelmoxMinutes;
     if (const auto minutes = state->calculatedTimeRemaining_min) {
         // The lowest value has no positive counterpart; it is no estimate anyway.
-        if (*minutes != std::numeric_limits<std::int64_t>::min()) pelmoxMinutes = std::abs(*minutes);
+        if (*minutes != std::numeric_limits<std::int64_t>::min())
+            pelmoxMinutes = std::abs(*minutes);
     }
     return ForecastEngine::batteryLevelDual(soc, charging, pelmoxMinutes, state->timeRemaining_min,
                                             clock_->now());

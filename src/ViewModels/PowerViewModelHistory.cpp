@@ -30,7 +30,8 @@ WallTime priorDayStart(WallTime dayStart) {
 // The last instant before `date` that the store, which keeps seconds as doubles, tells apart
 // from it: yesterday's range ends just before midnight.
 WallTime justBefore(WallTime date) {
-    const double seconds = std::nextafter(unixSeconds(date), -std::numeric_limits<double>::infinity());
+    const double seconds =
+        std::nextafter(unixSeconds(date), -std::numeric_limits<double>::infinity());
     return dateFromUnixSeconds(seconds).value_or(date);
 }
 
@@ -49,13 +50,31 @@ class LoadJoin {
 
 }  // namespace
 
-// What the background steps of one preload found, read on the main thread once all are done.
-struct PowerViewModel::PreloadResults {
-    std::mutex mutex;
+// What the background steps of one preload found.
+struct PowerViewModel::PreloadFound {
     std::map<HistoryTimeScale, std::vector<PowerSample>> samples;
     std::map<HistoryTimeScale, HistoricalCoverageSummary> coverage;
     std::optional<std::vector<PowerSample>> forecastSamples;
     std::optional<WallTime> oldest;
+};
+
+// Filled under the lock as each step ends, taken whole on the main thread once all are done.
+struct PowerViewModel::PreloadResults {
+    using Found = PreloadFound;
+
+    template <typename Fill>
+    void fill(Fill&& write) {
+        std::lock_guard lock(mutex);
+        write(found);
+    }
+    Found take() {
+        std::lock_guard lock(mutex);
+        return std::move(found);
+    }
+
+  private:
+    std::mutex mutex;
+    Found found;
 };
 
 struct PowerViewModel::EnergyLoadResults {
@@ -91,20 +110,15 @@ void PowerViewModel::preloadHistoricalData(std::span<const HistoryTimeScale> sca
     auto results = std::make_shared<PreloadResults>();
     // One step for the oldest date, one per scale, one for the forecast samples; the last to
     // finish posts the completion.
+    auto finish = whileAlive([this, kept, results] { finishPreload(kept, results->take()); });
     auto join = std::make_shared<LoadJoin>(
         static_cast<int>(kept.size()) + 2,
-        [mainQueue = mainQueue_,
-         done = whileAlive([this, kept, results] { finishPreload(kept, *results); })] {
-            mainQueue->post(done);
-        });
+        [mainQueue = mainQueue_, finish = std::move(finish)] { mainQueue->post(finish); });
 
     const auto database = database_;
     background_([database, results, join] {
         auto oldest = database->oldestPowerSampleDate();
-        {
-            std::lock_guard lock(results->mutex);
-            results->oldest = oldest;
-        }
+        results->fill([&](auto& found) { found.oldest = oldest; });
         join->leave();
     });
     for (const HistoryTimeScale scale : kept) {
@@ -113,11 +127,10 @@ void PowerViewModel::preloadHistoricalData(std::span<const HistoryTimeScale> sca
             auto samples =
                 database->queryPowerSamples(start, now, PowerHistoryCaches::pointBudget(scale));
             const HistoricalCoverageSummary coverage = database->historicalCoverage(start, now);
-            {
-                std::lock_guard lock(results->mutex);
-                results->samples[scale] = std::move(samples);
-                results->coverage[scale] = coverage;
-            }
+            results->fill([&](auto& found) {
+                found.samples[scale] = std::move(samples);
+                found.coverage[scale] = coverage;
+            });
             join->leave();
         });
     }
@@ -125,17 +138,13 @@ void PowerViewModel::preloadHistoricalData(std::span<const HistoryTimeScale> sca
         // Every sample, not thinned: the forecasts integrate them.
         auto samples = database->queryPowerSamples(forecastStart, now,
                                                    std::numeric_limits<std::int64_t>::max());
-        {
-            std::lock_guard lock(results->mutex);
-            results->forecastSamples = std::move(samples);
-        }
+        results->fill([&](auto& found) { found.forecastSamples = std::move(samples); });
         join->leave();
     });
 }
 
 void PowerViewModel::finishPreload(const std::vector<HistoryTimeScale>& scales,
-                                   PreloadResults& results) {
-    std::lock_guard lock(results.mutex);
+                                   PreloadFound results) {
     for (const HistoryTimeScale scale : scales) historicalLoadsInFlight_.erase(scale);
     oldestHistoryDate.set(results.oldest);
     if (!uiVisible.get()) return;
@@ -149,7 +158,8 @@ void PowerViewModel::finishPreload(const std::vector<HistoryTimeScale>& scales,
     }
     historicalCache.set(std::move(cache));
 
-    if (results.forecastSamples) forecastRawPowerSamples_ = std::move(*results.forecastSamples);
+    if (results.forecastSamples)
+        forecastRawPowerSamples_ = PowerSampleList(*results.forecastSamples);
 
     auto coverage = historicalCoverageCache.get();
     for (const HistoryTimeScale scale : scales) {
@@ -193,7 +203,8 @@ void PowerViewModel::loadEnergyData(EnergyHistoryKind kind, HistoryTimeScale sca
                 results->prior = database->cachedEnergyHistory(
                     kind, EnergyHistoryWindow::day(priorStart), priorStart, justBefore(dayStart));
             }
-            const EnergySeries recent = recentSource ? recentSource->recentHistory() : EnergySeries{};
+            const EnergySeries recent =
+                recentSource ? recentSource->recentHistory() : EnergySeries{};
             results->merged = mergeRecentEnergy(results->snapshot.series, recent, from, now);
         },
         [this, kind, scale, key, results] { finishEnergyLoad(kind, scale, key, *results); });
@@ -262,9 +273,7 @@ bool PowerViewModel::hasDayOfHistory() const {
     if (!oldest) {
         const PowerHistoryCache cache = historicalCache.get();
         const auto week = cache.find(HistoryTimeScale::sevenDays);
-        if (week != cache.end() && week->second && !week->second->empty()) {
-            oldest = week->second->front().timestamp;
-        }
+        if (week != cache.end() && !week->second.empty()) oldest = week->second.front().timestamp;
     }
     if (!oldest) return false;
     return clock_->now() - *oldest >= kOneDay;

@@ -18,7 +18,9 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 // 2026-01-01 12:00 UTC.
-WallTime noon() { return VirtualClock::defaultWallStart() + std::chrono::hours(12); }
+WallTime noon() {
+    return VirtualClock::defaultWallStart() + std::chrono::hours(12);
+}
 
 PowerState draining() {
     PowerState state;
@@ -34,7 +36,8 @@ PowerState draining() {
 
 class DisplayStateBuilderTest : public ::testing::Test {
   protected:
-    DisplayState build(const PowerState& state, const PowerMonitor::HistorySnapshot* series = nullptr,
+    DisplayState build(const PowerState& state,
+                       const PowerMonitor::HistorySnapshot* series = nullptr,
                        std::optional<std::int64_t> systemMax = std::nullopt) {
         return DisplayStateBuilder::build({
             .state = state,
@@ -57,11 +60,11 @@ TEST_F(DisplayStateBuilderTest, WattageTextRoundsHalfAwayFromZeroAndSignsWholeWa
         double watts;
         const char* text;
     } cases[] = {
-        {PowerPhase::charging, 0.4, "0W"},     {PowerPhase::charging, 0.6, "+1W"},
-        {PowerPhase::draining, -0.6, "-1W"},   {PowerPhase::charging, 12.5, "+13W"},
-        {PowerPhase::draining, -0.4, "0W"},    {PowerPhase::draining, -12.5, "-13W"},
-        {PowerPhase::noBattery, 12, "--"},     {PowerPhase::draining, nan, "--"},
-        {PowerPhase::charging, inf, "--"},     {PowerPhase::draining, -1e300, "--"},
+        {PowerPhase::charging, 0.4, "0W"},   {PowerPhase::charging, 0.6, "+1W"},
+        {PowerPhase::draining, -0.6, "-1W"}, {PowerPhase::charging, 12.5, "+13W"},
+        {PowerPhase::draining, -0.4, "0W"},  {PowerPhase::draining, -12.5, "-13W"},
+        {PowerPhase::noBattery, 12, "--"},   {PowerPhase::draining, nan, "--"},
+        {PowerPhase::charging, inf, "--"},   {PowerPhase::draining, -1e300, "--"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DisplayStateBuilder::wattageText(c.phase, c.watts), c.text) << c.watts;
@@ -116,8 +119,12 @@ TEST_F(DisplayStateBuilderTest, TimeTexts) {
         std::optional<std::int64_t> minutes;
         std::optional<std::string> text;
     } remaining[] = {
-        {std::nullopt, std::nullopt}, {0, std::nullopt}, {-5, std::nullopt},
-        {59, "59m"},                  {60, "1h 0m"},     {125, "2h 5m"},
+        {std::nullopt, std::nullopt},
+        {0, std::nullopt},
+        {-5, std::nullopt},
+        {59, "59m"},
+        {60, "1h 0m"},
+        {125, "2h 5m"},
     };
     for (const auto& c : remaining) {
         EXPECT_EQ(DisplayStateBuilder::timeRemainingText(c.minutes), c.text);
@@ -167,7 +174,7 @@ TEST_F(DisplayStateBuilderTest, TemperatureInTheUsersUnitOrAnEmDash) {
         TemperatureUnit unit;
         const char* text;
     } cases[] = {
-        {25, TemperatureUnit::celsius, "25.0°C"},   {25, TemperatureUnit::fahrenheit, "77.0°F"},
+        {25, TemperatureUnit::celsius, "25.0°C"},    {25, TemperatureUnit::fahrenheit, "77.0°F"},
         {31.26, TemperatureUnit::celsius, "31.3°C"}, {0, TemperatureUnit::celsius, "—"},
         {-3, TemperatureUnit::fahrenheit, "—"},      {nan, TemperatureUnit::celsius, "—"},
         {inf, TemperatureUnit::celsius, "—"},        {1e308, TemperatureUnit::fahrenheit, "—"},
@@ -256,8 +263,9 @@ TEST_F(DisplayStateBuilderTest, CarbonTextOnlyWithTheSettingOn) {
         std::optional<double> grams;
         std::optional<std::string> text;
     } cases[] = {
-        {true, 0.4, "Today: <1g CO₂"}, {true, 12.6, "Today: 13g CO₂"}, {true, 1, "Today: 1g CO₂"},
-        {false, 12.6, std::nullopt},   {true, std::nullopt, std::nullopt}, {true, nan, std::nullopt},
+        {true, 0.4, "Today: <1g CO₂"},      {true, 12.6, "Today: 13g CO₂"},
+        {true, 1, "Today: 1g CO₂"},         {false, 12.6, std::nullopt},
+        {true, std::nullopt, std::nullopt}, {true, nan, std::nullopt},
     };
     for (const auto& c : cases) {
         settings.showCarbonFootprint = c.on;

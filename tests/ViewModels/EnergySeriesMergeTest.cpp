@@ -5,7 +5,9 @@
 namespace pelmox {
 namespace {
 
-WallTime t(int seconds) { return WallTime(std::chrono::seconds(1'700'000'000 + seconds)); }
+WallTime t(int seconds) {
+    return WallTime(std::chrono::seconds(1'700'000'000 + seconds));
+}
 
 TEST(EnergySeriesMergeTest, AddsOnlyTheTrackersNewPointsInTimeOrder) {
     const EnergySeries stored = {

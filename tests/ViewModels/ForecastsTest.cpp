@@ -188,8 +188,8 @@ TEST_F(ForecastsTest, EnergyByAppUsesTheStoredDayTotals) {
     };
     store->insertProcessEnergy({
         row("Safari", 0, 100), row("Safari", 4 * kHour, 100), row("Safari", 8 * kHour, 100),
-        row("Safari", -10 * kHour, 250), row("Safari", -5 * kHour, 250),
-        row("Mail", 1 * kHour, 5), row("Mail", 2 * kHour, 5),  // two points: no projection
+        row("Safari", -10 * kHour, 250), row("Safari", -5 * kHour, 250), row("Mail", 1 * kHour, 5),
+        row("Mail", 2 * kHour, 5),  // two points: no projection
     });
     store->sync([] {});
     viewModel->setDatabase(store);

@@ -59,7 +59,7 @@ class HistoryLoadingTest : public test::ViewModelFixture {
     std::vector<WallTime> timestamps(Scale scale) {
         std::vector<WallTime> result;
         const auto cache = viewModel->historicalCache.get();
-        for (const PowerSample& s : *cache.at(scale)) result.push_back(s.timestamp);
+        for (const PowerSample& s : cache.at(scale)) result.push_back(s.timestamp);
         return result;
     }
 
@@ -267,7 +267,7 @@ TEST_F(HistoryLoadingTest, LoadsRunOnTheViewModelsOwnQueue) {
     for (int i = 0; i < 100 && threaded.historicalCache.get().empty(); ++i) {
         if (mainQueue->waitForWork(std::chrono::milliseconds(100))) mainQueue->pump();
     }
-    EXPECT_EQ(threaded.historicalCache.get().at(Scale::oneHour)->size(), 19u);
+    EXPECT_EQ(threaded.historicalCache.get().at(Scale::oneHour).size(), 19u);
     EXPECT_EQ(threaded.processEnergyCache.get().count(Scale::oneHour), 1u);
 }
 

@@ -15,11 +15,10 @@ class LiveHistoryTest : public test::ViewModelFixture {
   protected:
     void append(double seconds) { viewModel->appendLiveSample(reading(at(seconds)), std::nullopt); }
 
-    const std::vector<PowerSample>& list(Scale scale) {
-        cache_ = viewModel->historicalCache.get();
-        static const std::vector<PowerSample> none;
-        const auto found = cache_.find(scale);
-        return found == cache_.end() ? none : *found->second;
+    PowerSampleList list(Scale scale) {
+        const auto cache = viewModel->historicalCache.get();
+        const auto found = cache.find(scale);
+        return found == cache.end() ? PowerSampleList{} : found->second;
     }
 
     std::vector<double> times(Scale scale) {
@@ -29,9 +28,6 @@ class LiveHistoryTest : public test::ViewModelFixture {
         }
         return seconds;
     }
-
-  private:
-    PowerHistoryCache cache_;
 };
 
 TEST_F(LiveHistoryTest, EachScaleKeepsItsSpacing) {
@@ -71,7 +67,8 @@ TEST_F(LiveHistoryTest, AGapMarksTheFirstSampleEachScaleReceivesAfterIt) {
 TEST_F(LiveHistoryTest, AnOutOfOrderReadingIsSkippedAndPublishesNothing) {
     append(100);
     int publications = 0;
-    auto token = viewModel->historicalCache.subscribe([&](const PowerHistoryCache&) { ++publications; });
+    auto token =
+        viewModel->historicalCache.subscribe([&](const PowerHistoryCache&) { ++publications; });
     append(90);
     EXPECT_EQ(publications, 0);
     EXPECT_EQ(times(Scale::tenMinutes), (std::vector<double>{100}));
@@ -87,11 +84,11 @@ TEST_F(LiveHistoryTest, OneReadingReplacesOnlyTheListsItReaches) {
     const PowerHistoryCache before = viewModel->historicalCache.get();
     append(3);
     const PowerHistoryCache after = viewModel->historicalCache.get();
-    EXPECT_NE(before.at(Scale::tenMinutes), after.at(Scale::tenMinutes));
-    EXPECT_EQ(before.at(Scale::tenMinutes)->size(), 1u);  // what a reader took stays as it was
-    for (const Scale scale : {Scale::oneHour, Scale::twelveHours, Scale::today, Scale::sevenDays,
-                              Scale::thirtyDays}) {
-        EXPECT_EQ(before.at(scale), after.at(scale)) << rawValue(scale);
+    EXPECT_FALSE(before.at(Scale::tenMinutes).sharesStorageWith(after.at(Scale::tenMinutes)));
+    EXPECT_EQ(before.at(Scale::tenMinutes).size(), 1u);  // what a reader took stays as it was
+    for (const Scale scale :
+         {Scale::oneHour, Scale::twelveHours, Scale::today, Scale::sevenDays, Scale::thirtyDays}) {
+        EXPECT_TRUE(before.at(scale).sharesStorageWith(after.at(scale))) << rawValue(scale);
     }
 }
 
@@ -103,7 +100,7 @@ TEST_F(LiveHistoryTest, ALiveSampleCarriesTheReadingsFigures) {
     state.systemLoad_W = 18;
     state.wallPowerEstimate_W = 33;
     viewModel->appendLiveSample(state, ComponentPower{0.5, 2, 1.5, 0.2, 0.4, false});
-    const PowerSample& sample = list(Scale::today).front();
+    const PowerSample sample = list(Scale::today).front();
     EXPECT_EQ(sample.wattage, 12);
     EXPECT_EQ(sample.batteryPct, 80);
     EXPECT_FALSE(sample.ecpuW.has_value());  // CPU and memory were not measured

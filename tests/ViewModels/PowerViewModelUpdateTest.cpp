@@ -10,7 +10,9 @@ namespace {
 
 using test::ViewModelFixture;
 
-const PowerMonitor::HistorySnapshot& noSeries() { return PowerMonitor::HistorySnapshot::empty; }
+const PowerMonitor::HistorySnapshot& noSeries() {
+    return PowerMonitor::HistorySnapshot::empty;
+}
 
 class PowerViewModelUpdateTest : public ViewModelFixture {};
 
@@ -74,11 +76,11 @@ TEST(ConsumptionTrackerTest, IntegratesByTrapezoidsAndKeepsTheReferenceAcrossGap
     ConsumptionTracker tracker;
     tracker.record(std::nullopt, 10, t(0));
     EXPECT_FALSE(tracker.averageWatts().has_value());  // one sample is no average
-    tracker.record(std::nullopt, 20, t(300));  // 300 s later: adds nothing
+    tracker.record(std::nullopt, 20, t(300));          // 300 s later: adds nothing
     EXPECT_DOUBLE_EQ(tracker.sessionEnergy_Wh(), 0);
-    tracker.record(std::nullopt, 99, t(300));                // equal timestamp: ignored
-    tracker.record(std::nullopt, 40, t(300 - 10));           // earlier: ignored
-    tracker.record(std::nullopt, 40, t(336));                // 36 s after the new reference
+    tracker.record(std::nullopt, 99, t(300));       // equal timestamp: ignored
+    tracker.record(std::nullopt, 40, t(300 - 10));  // earlier: ignored
+    tracker.record(std::nullopt, 40, t(336));       // 36 s after the new reference
     EXPECT_DOUBLE_EQ(tracker.sessionEnergy_Wh(), (20.0 + 40) / 2 * 36 / 3600);
     EXPECT_DOUBLE_EQ(tracker.averageWatts().value(), (10.0 + 20 + 40) / 3);
 

@@ -4,7 +4,9 @@
 
 namespace pelmox::test {
 
-ViewModelFixture::ViewModelFixture() { makeViewModel(); }
+ViewModelFixture::ViewModelFixture() {
+    makeViewModel();
+}
 
 void ViewModelFixture::makeViewModel() {
     PowerViewModel::Environment environment;
@@ -14,7 +16,9 @@ void ViewModelFixture::makeViewModel() {
     environment.cpuPackagePower = cpuSink;
     environment.processEnergy = processTail;
     environment.agentEnergy = agentTail;
-    environment.background = [this](std::function<void()> step) { held_.push_back(std::move(step)); };
+    environment.background = [this](std::function<void()> step) {
+        held_.push_back(std::move(step));
+    };
     viewModel = std::make_unique<PowerViewModel>(settings, std::move(environment));
 }
 
