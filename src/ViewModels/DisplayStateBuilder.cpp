@@ -7,6 +7,7 @@
 #include "Models/ConnectionType.h"
 #include "Platform/NumberText.h"
 #include "Platform/NumericConversion.h"
+#include "Services/ThermalMonitor.h"
 #include "Utilities/ThemeColors.h"
 
 namespace pelmox::DisplayStateBuilder {
@@ -78,20 +79,6 @@ std::optional<std::string> endTimeText(const PowerState& state, WallTime now) {
     if (!minutes || *minutes == 0) return std::nullopt;
     if (*minutes > kLongestEndTime_min || *minutes < -kLongestEndTime_min) return std::nullopt;
     return CachedFormatters::clockTime(now + std::chrono::minutes(magnitude(*minutes)));
-}
-
-std::string thermalText(ThermalState state) {
-    switch (state) {
-        case ThermalState::nominal:
-            return "Nominal";
-        case ThermalState::fair:
-            return "Fair";
-        case ThermalState::serious:
-            return "Serious";
-        case ThermalState::critical:
-            return "Critical";
-    }
-    return "Unknown";
 }
 
 Color thermalColor(ThermalState state) {
@@ -237,7 +224,7 @@ DisplayState build(const Inputs& in) {
     display.componentPower = state.componentPower;
     display.systemPowerRails = state.systemPowerRails;
     display.diagnostics = state.diagnostics;
-    display.thermalStateText = thermalText(state.thermalState);
+    display.thermalStateText = ThermalMonitor::displayText(state.thermalState);
     display.thermalStateColor = thermalColor(state.thermalState);
     const auto design = designCycles(state);
     if (design && *design >= 1) {
