@@ -129,7 +129,10 @@ TEST_F(ForecastsTest, CapacityForecastsAreMemoisedPerCapacityLogEpochAndRating) 
     EXPECT_TRUE(health.has_value());
     EXPECT_EQ(viewModel->healthForecast(log), health);
     EXPECT_EQ(computations(), 1u);
-    viewModel->batteryEpoch.set(BatteryEpoch{.id = 2, .firstSeen = at(-86'400.0 * 10)});
+    BatteryEpoch epoch;
+    epoch.id = 2;
+    epoch.firstSeen = at(-86'400.0 * 10);
+    viewModel->batteryEpoch.set(epoch);
     viewModel->healthForecast(log);
     EXPECT_EQ(computations(), 2u);
     log.pop_back();
