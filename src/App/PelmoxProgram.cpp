@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "App/ChargeLimitServices.h"
+#include "App/RuleEngines.h"
 #include "Platform/Logger.h"
 #include "Platform/Paths.h"
 #include "Platform/PumpedMainQueue.h"
@@ -143,11 +144,14 @@ int runPelmox(int, char**) {
     chargeLimit->gate->retainActive();
     viewModel.setDatabase(road.database);
     PowerReadingFeed readings(viewModel, Clock::system());
+    auto ruleEngines =
+        std::make_unique<RuleEngines>(road.mac, mainQueue, settings, UserDefaults::standard());
     road.monitor->setOnStateUpdate(
-        [&log, &chargeLimit, &readings](const PowerState& state,
-                                        const PowerMonitor::HistorySnapshot& snapshot) {
+        [&log, &chargeLimit, &readings, &ruleEngines](const PowerState& state,
+                                                      const PowerMonitor::HistorySnapshot& snapshot) {
             logState(log, state);
             chargeLimit->states.emit(state);
+            ruleEngines->evaluate(state);
             readings.deliver(state, snapshot);
         });
     readings.preloadAtLaunch();
@@ -164,6 +168,7 @@ int runPelmox(int, char**) {
     log.notice("Pelmox stopping");
     road.sandbox.reset();
     road.monitor->stop();
+    ruleEngines.reset();
     chargeLimit.reset();
     road.monitor->storeOpenSession();
     road.monitor.reset();

@@ -8,9 +8,10 @@ namespace pelmox {
 // settings' idle polling interval and runs the main queue, logging every delivered state and
 // every new display state at debug level ("PELMOX_LOG_LEVEL=debug"). It also watches the
 // system's own charge control on the simulated Mac (the charge gate, the inferred system limit,
-// other charge limiters and calibration cycles) and logs what it sees. On SIGINT
-// or SIGTERM it stops the monitor, stores the open power session and returns 0; it returns 1
-// when the simulated Mac cannot be opened.
+// other charge limiters and calibration cycles) and logs what it sees, and runs the smart
+// top-off and low-power rule engines on the simulated calendar, location and notifications. On
+// SIGINT or SIGTERM it stops the monitor, stores the open power session and returns 0; it
+// returns 1 when the simulated Mac cannot be opened.
 int runPelmox(int argc, char** argv);
 
 }  // namespace pelmox

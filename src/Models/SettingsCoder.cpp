@@ -217,17 +217,22 @@ json lowPowerRulesJSON(const std::vector<LowPowerRule>& rules, FieldWriter& out)
     return list;
 }
 
+// A rule the decoder would refuse is left out: stored, it would be dropped at the next load.
 json topOffRulesJSON(const std::vector<TopOffRule>& rules, FieldWriter& out) {
     json list = json::array();
     for (std::size_t i = 0; i < rules.size(); ++i) {
+        const std::string field = "smartTopOffRules[" + std::to_string(i) + "]";
         const auto* place = rules[i].geofence();
         if (place && !(std::isfinite(place->latitude) && std::isfinite(place->longitude) &&
                        std::isfinite(place->radiusMeters))) {
-            out.leftOut("smartTopOffRules[" + std::to_string(i) + "]",
-                        "place rule with a non-finite number left out");
+            out.leftOut(field, "place rule with a non-finite number left out");
             continue;
         }
-        list.push_back(rules[i].toJSON());
+        try {
+            list.push_back(rules[i].validated().toJSON());
+        } catch (const DecodingError& error) {
+            out.leftOut(field, "invalid rule left out: " + error.description());
+        }
     }
     return list;
 }

@@ -97,6 +97,11 @@ TopOffRule TopOffRule::fromJSON(const json& object) {
     return type == "calendar" ? decodeCalendar(object, id) : decodeGeofence(object, id);
 }
 
+TopOffRule TopOffRule::validated() const {
+    // One set of checks: the decoder's.
+    return fromJSON(toJSON());
+}
+
 json TopOffRule::toJSON() const {
     if (const auto* rule = calendar()) {
         return {

@@ -59,6 +59,10 @@ public:
 
     bool operator==(const TopOffRule&) const = default;
 
+    // The rule as the decoder would accept it (strings trimmed), for editors and tools that
+    // build rules: throws DecodingError naming the field that is out of range.
+    TopOffRule validated() const;
+
     // Validates as it reads; throws DecodingError (data-corrupted on the offending key with a
     // description naming the value) on the first failure. Strings come back trimmed.
     static TopOffRule fromJSON(const nlohmann::json& object);

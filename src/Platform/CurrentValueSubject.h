@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "Platform/Published.h"
 #include "Platform/Signal.h"
 
 namespace pelmox {
@@ -29,6 +30,15 @@ public:
     }
 
     explicit operator bool() const { return static_cast<bool>(subscribe_); }
+
+    // The projection of `published`'s current value at once, then of every later value.
+    template <typename Source, typename Projection>
+    static ValuePublisher fromPublished(Published<Source>& published, Projection project) {
+        return ValuePublisher([&published, project](Observer observer) {
+            return published.subscribeAndReceive(
+                [observer = std::move(observer), project](const Source& value) { observer(project(value)); });
+        });
+    }
 
     // Every value of `signal`, as it is emitted.
     static ValuePublisher fromSignal(Signal<T>& signal) {

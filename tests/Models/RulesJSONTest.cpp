@@ -2,6 +2,7 @@
 
 #include "Models/JSONCoding.h"
 #include "Models/LowPowerRule.h"
+#include "Models/SettingsCoder.h"
 #include "Models/TopOffRule.h"
 
 namespace pelmox {
@@ -108,6 +109,22 @@ TEST(TopOffRuleTest, ValidationFailuresNameKeyAndValue) {
             }
         }
     }
+}
+
+// Regression: a rule built in code out of range was stored, then dropped at the next load.
+TEST(TopOffRuleTest, RulesAreValidatedWhereTheyAreBuiltAndStored) {
+    const TopOffRule narrow = TopOffRule::Geofence{ruleId(), 52.5, 13.4, 50, "Office"};
+    EXPECT_THROW(narrow.validated(), DecodingError);
+    const TopOffRule padded = TopOffRule::Calendar{ruleId(), "  Standup \n", 15};
+    EXPECT_EQ(padded.validated().calendar()->eventTitleSubstring, "Standup");
+
+    PelmoxSettings settings;
+    settings.smartTopOffRules = {narrow, padded};
+    const auto encoded = SettingsCoder::encode(settings);
+    ASSERT_EQ(encoded.object["smartTopOffRules"].size(), 1u);
+    EXPECT_EQ(encoded.object["smartTopOffRules"][0]["eventTitleSubstring"], "Standup");
+    ASSERT_EQ(encoded.problems.size(), 1u);
+    EXPECT_EQ(encoded.problems[0].field, "smartTopOffRules[0]");
 }
 
 TEST(TopOffRuleTest, EqualityIncludesIdentifier) {

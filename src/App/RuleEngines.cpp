@@ -1,0 +1,39 @@
+#include "App/RuleEngines.h"
+
+#include "Platform/Simulated/SimulatedEventStore.h"
+#include "Platform/Simulated/SimulatedLocationMonitoring.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedNotifier.h"
+#include "Services/SettingsManager.h"
+
+namespace pelmox {
+
+RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
+                         SettingsManager& settings, UserDefaults& defaults) {
+    const auto clock = mac->clock();
+    calendar_ = CalendarService::create(SimulatedEventStore::create(mac->directory(), clock), clock);
+
+    BatteryControlRulesEngine::Inputs topOffInputs;
+    topOffInputs.rules = ValuePublisher<std::vector<TopOffRule>>::fromPublished(
+        settings.settings, [](const PelmoxSettings& s) { return s.smartTopOffRules; });
+    topOffInputs.calendar = std::make_shared<CalendarServiceTopOffAdapter>(calendar_->store(), clock);
+    topOffInputs.location = SimulatedLocationMonitoring::create(mac->directory(), clock);
+    topOffInputs.defaults = &defaults;
+    topOffInputs.mainQueue = mainQueue;
+    topOffInputs.clock = clock;
+    topOff_ = BatteryControlRulesEngine::create(std::move(topOffInputs));
+    firings_ = topOff_->topOffFires.connect([this](const TopOffRule& rule) {
+        log_.notice("top-off rule fired: {}", rule.displayLabel());
+    });
+    topOff_->start();
+
+    LowPowerRulesEngine::Inputs lowPowerInputs;
+    lowPowerInputs.settings = &settings;
+    lowPowerInputs.defaults = &defaults;
+    lowPowerInputs.mainQueue = mainQueue;
+    lowPowerInputs.notifier = std::make_shared<SimulatedNotifier>();
+    lowPowerInputs.clock = clock;
+    lowPower_ = LowPowerRulesEngine::create(std::move(lowPowerInputs));
+}
+
+}  // namespace pelmox

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmox {
+
+// Local user notifications: our stand-in for the system's user-notification centre.
+
+enum class NotificationAuthorizationStatus { notDetermined, denied, authorized, provisional };
+
+struct NotificationAction {
+    std::string identifier;
+    std::string title;
+    bool bringsAppToForeground = false;
+
+    bool operator==(const NotificationAction&) const = default;
+};
+
+struct NotificationCategory {
+    std::string identifier;
+    std::vector<NotificationAction> actions;
+
+    bool operator==(const NotificationCategory&) const = default;
+};
+
+// One notification, delivered at once (no trigger).
+struct NotificationRequest {
+    std::string identifier;  // a request with an identifier already delivered replaces it
+    std::string title;
+    std::string body;
+    std::optional<std::string> categoryIdentifier;
+    bool defaultSound = false;
+
+    bool operator==(const NotificationRequest&) const = default;
+};
+
+// Completions may run on any thread, the caller's included. Implementations are safe from any
+// thread.
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+
+    virtual NotificationAuthorizationStatus authorizationStatus() const = 0;
+    // Asks for alerts and sounds; `completion` gets whether they were granted.
+    virtual void requestAuthorization(std::function<void(bool granted)> completion) = 0;
+
+    virtual std::vector<NotificationCategory> categories() const = 0;
+    virtual void setCategories(std::vector<NotificationCategory> categories) = 0;
+
+    // `completion` (may be empty) gets the delivery error, none on success.
+    virtual void add(NotificationRequest request, std::function<void(std::optional<std::string> error)> completion) = 0;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,173 @@
+#include "Platform/Simulated/SimulatedEventStore.h"
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "Platform/Simulated/SimulatedMachine.h"
+
+namespace pelmox {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::pair<EventAuthorizationStatus, const char*>, 5> statusNames{{
+    {EventAuthorizationStatus::notDetermined, "notDetermined"},
+    {EventAuthorizationStatus::restricted, "restricted"},
+    {EventAuthorizationStatus::denied, "denied"},
+    {EventAuthorizationStatus::fullAccess, "fullAccess"},
+    {EventAuthorizationStatus::writeOnly, "writeOnly"},
+}};
+
+[[noreturn]] void fail(const std::string& key, const char* expected) {
+    throw std::invalid_argument("calendar file: \"" + key + "\" must be " + expected);
+}
+
+WallTime readTime(const json& event, const char* key, const std::string& path) {
+    auto found = event.find(key);
+    if (found == event.end() || !found->is_number() || !std::isfinite(found->get<double>()) ||
+        std::abs(found->get<double>()) >= 1e11) {
+        fail(path + key, "seconds since 1970");
+    }
+    return wallTimeFromSeconds(found->get<double>());
+}
+
+CalendarEvent readEvent(const json& event, const std::string& path) {
+    if (!event.is_object()) fail(path, "an object");
+    CalendarEvent result;
+    if (auto title = event.find("title"); title != event.end() && !title->is_null()) {
+        if (!title->is_string()) fail(path + "title", "a string");
+        result.title = title->get<std::string>();
+    }
+    result.startDate = readTime(event, "start", path);
+    result.endDate = event.contains("end") ? readTime(event, "end", path) : result.startDate;
+    if (auto allDay = event.find("allDay"); allDay != event.end()) {
+        if (!allDay->is_boolean()) fail(path + "allDay", "true or false");
+        result.isAllDay = allDay->get<bool>();
+    }
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<SimulatedEventStore> SimulatedEventStore::create(const std::filesystem::path& directory,
+                                                                 std::shared_ptr<Clock> clock) {
+    auto store = std::make_shared<SimulatedEventStore>(Passkey{}, directory, std::move(clock));
+    store->signalledGeneration_ = store->file_.read().generation;
+    store->scheduleWatch();
+    return store;
+}
+
+SimulatedEventStore::SimulatedEventStore(Passkey, const std::filesystem::path& directory, std::shared_ptr<Clock> clock)
+    : file_(directory / fileName, "SimulatedEventStore"), clock_(std::move(clock)) {}
+
+SimulatedEventStore::Contents SimulatedEventStore::fromJson(const json& document) {
+    Contents contents;
+    if (!document.is_object()) fail("(document)", "an object");
+    if (auto status = document.find("authorization"); status != document.end()) {
+        bool known = false;
+        for (const auto& [value, name] : statusNames) {
+            if (status->is_string() && *status == name) {
+                contents.authorization = value;
+                known = true;
+            }
+        }
+        if (!known) fail("authorization", "notDetermined, restricted, denied, fullAccess or writeOnly");
+    }
+    if (auto grants = document.find("grantsAccess"); grants != document.end()) {
+        if (!grants->is_boolean()) fail("grantsAccess", "true or false");
+        contents.grantsAccess = grants->get<bool>();
+    }
+    if (auto events = document.find("events"); events != document.end()) {
+        if (!events->is_array()) fail("events", "an array");
+        for (std::size_t i = 0; i < events->size(); ++i) {
+            contents.events.push_back(readEvent((*events)[i], "events[" + std::to_string(i) + "]."));
+        }
+    }
+    return contents;
+}
+
+json SimulatedEventStore::toJson(const Contents& contents) {
+    json events = json::array();
+    for (const auto& event : contents.events) {
+        json entry = {{"start", secondsSinceEpoch(event.startDate)},
+                      {"end", secondsSinceEpoch(event.endDate)},
+                      {"allDay", event.isAllDay}};
+        if (event.title) entry["title"] = *event.title;
+        events.push_back(std::move(entry));
+    }
+    std::string status;
+    for (const auto& [value, name] : statusNames) {
+        if (value == contents.authorization) status = name;
+    }
+    return {{"authorization", status}, {"grantsAccess", contents.grantsAccess}, {"events", events}};
+}
+
+SimulatedEventStore::Contents SimulatedEventStore::contents() const {
+    const auto read = file_.read();
+    if (!read.document) return {};
+    try {
+        return fromJson(*read.document);
+    } catch (const std::invalid_argument& error) {
+        if (read.changed) log_.warning("{}; read as an empty calendar", error.what());
+        return {};
+    }
+}
+
+EventAuthorizationStatus SimulatedEventStore::authorizationStatus() const { return contents().authorization; }
+
+void SimulatedEventStore::requestFullAccess(std::function<void(bool granted)> completion) {
+    Contents current = contents();
+    {
+        std::lock_guard lock(mutex_);
+        ++accessRequests_;
+    }
+    if (current.authorization == EventAuthorizationStatus::notDetermined) {
+        current.authorization =
+            current.grantsAccess ? EventAuthorizationStatus::fullAccess : EventAuthorizationStatus::denied;
+        if (auto error = file_.write(toJson(current))) log_.error("calendar access not stored: {}", *error);
+    }
+    if (completion) completion(current.authorization == EventAuthorizationStatus::fullAccess);
+}
+
+std::vector<CalendarEvent> SimulatedEventStore::events(WallTime start, WallTime end) const {
+    const Contents current = contents();
+    if (current.authorization != EventAuthorizationStatus::fullAccess) return {};
+    std::vector<CalendarEvent> overlapping;
+    for (const auto& event : current.events) {
+        if (event.startDate < end && (event.endDate > start || event.startDate >= start)) overlapping.push_back(event);
+    }
+    return overlapping;
+}
+
+Subscription SimulatedEventStore::observeChanges(std::function<void()> onChange) {
+    return changed_.connect([onChange = std::move(onChange)] { onChange(); });
+}
+
+void SimulatedEventStore::write(const Contents& contents) {
+    if (auto error = file_.write(toJson(contents))) throw std::runtime_error("calendar file: " + *error);
+}
+
+int SimulatedEventStore::accessRequests() const {
+    std::lock_guard lock(mutex_);
+    return accessRequests_;
+}
+
+void SimulatedEventStore::scheduleWatch() {
+    std::weak_ptr<SimulatedEventStore> weak = weak_from_this();
+    clock_->callAfter(watchInterval, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        const std::uint64_t generation = self->file_.read().generation;
+        bool changed = false;
+        {
+            std::lock_guard lock(self->mutex_);
+            changed = std::exchange(self->signalledGeneration_, generation) != generation;
+        }
+        if (changed) self->changed_.emit();
+        self->scheduleWatch();
+    });
+}
+
+}  // namespace pelmox

@@ -1,0 +1,50 @@
+#include "Platform/Simulated/SimulatedJsonFile.h"
+
+#include "Platform/AtomicFile.h"
+
+namespace pelmox {
+
+SimulatedJsonFile::SimulatedJsonFile(std::filesystem::path file, std::string category)
+    : file_(std::move(file)), log_("com.pelmox.sim", std::move(category)) {}
+
+SimulatedJsonFile::FileIdentity SimulatedJsonFile::identity() const {
+    struct stat info {};
+    if (::stat(file_.c_str(), &info) != 0) return {};
+    const std::int64_t modifiedNs =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return {true, info.st_dev, info.st_ino, info.st_size, modifiedNs};
+}
+
+SimulatedJsonFile::Read SimulatedJsonFile::read() {
+    std::lock_guard lock(mutex_);
+    const FileIdentity now = identity();
+    if (seen_ == now) return {document_, generation_, false};
+    seen_ = now;
+    ++generation_;
+    document_.reset();
+    if (!now.exists) return {std::nullopt, generation_, true};
+    const auto text = readWholeFile(file_);
+    if (!text) {
+        log_.warning("{} cannot be read", file_);
+        return {std::nullopt, generation_, true};
+    }
+    auto parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (parsed.is_discarded()) {
+        log_.warning("{} is not JSON; ignored until it changes", file_);
+        return {std::nullopt, generation_, true};
+    }
+    document_ = std::move(parsed);
+    return {document_, generation_, true};
+}
+
+std::optional<std::string> SimulatedJsonFile::write(const nlohmann::json& document) {
+    std::lock_guard lock(mutex_);
+    if (auto error = ensurePrivateDirectory(file_.parent_path())) return error;
+    if (auto error = writeFileAtomically(file_, document.dump(2) + "\n", 0600)) return error;
+    seen_ = identity();
+    ++generation_;
+    document_ = document;
+    return std::nullopt;
+}
+
+}  // namespace pelmox
