@@ -5,7 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/AtomicFile.h"
+#include "Platform/Simulated/SimulatedLocationMonitoring.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
@@ -138,6 +141,39 @@ TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
     EXPECT_TRUE(waitForLog(logFile, "charge gate: paused"));
     EXPECT_TRUE(waitForLog(logFile, "system charge limit: inferred(85)"));
     EXPECT_TRUE(waitForLog(logFile, "other charge limiters: BatFi, system charge limit"));
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
+}
+
+// The rule engines run on the simulated Mac: a place rule fires at launch when the Mac already
+// is inside the place, and a heat rule alerts at the first reading while charging.
+TEST(PelmoxProgramTest, RunsTheRuleEnginesOnTheSimulatedCalendarAndLocation) {
+    test::TempDir home;
+    const auto configDir = home / ".config/Pelmox";
+    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
+    const nlohmann::json settings = {
+        {"smartTopOffRules",
+         {{{"type", "geofence"}, {"id", "0F1E2D3C-4B5A-4697-8877-665544332211"}, {"latitude", 52.52},
+           {"longitude", 13.405}, {"radiusMeters", 200.0}, {"label", "Office"}}}},
+        {"lowPowerRules",
+         {{{"id", "1F1E2D3C-4B5A-4697-8877-665544332211"}, {"kind", "batteryHot"}, {"enabled", true},
+           {"thresholdPercent", 30}, {"temperatureThresholdC", 38.0}, {"bundleID", ""}, {"displayName", ""}}}},
+        {"heatProtectionThresholdC", 20}};
+    const nlohmann::json defaults = {{"PelmoxSettings", settings.dump()}};
+    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", defaults.dump(), 0600), std::nullopt);
+    const auto simDir = home / "run/pelmox-sim";
+    ASSERT_EQ(ensurePrivateDirectory(simDir, 0700), std::nullopt);
+    ASSERT_EQ(writeFileAtomically(simDir / SimulatedLocationMonitoring::fileName,
+                                  R"({"authorization": "authorizedAlways", "latitude": 52.5201, "longitude": 13.405})",
+                                  0600),
+              std::nullopt);
+    test::ChildProcess pelmox(
+        PELMOX_BINARY, {},
+        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+         "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    EXPECT_TRUE(waitForLog(logFile, "top-off rule fired: Geofence: Office"));
+    EXPECT_TRUE(waitForLog(logFile, "while charging"));
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(20s), 0);
 }

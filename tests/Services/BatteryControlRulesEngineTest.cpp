@@ -27,21 +27,26 @@ protected:
     void SetUp() override {
         writeCalendar({}, EventAuthorizationStatus::fullAccess);
         moveTo(std::nullopt, LocationAuthorizationStatus::authorizedAlways);
+        auto inputs = inputsFor(rules.publisher());
+        inputs.pollingTicks = [this](std::function<void()> tick) {
+            return ticks.connect([tick](const int&) { tick(); });
+        };
+        engine = BatteryControlRulesEngine::create(std::move(inputs));
+        fired = engine->topOffFires.connect([this](const TopOffRule& rule) { firings.push_back(rule); });
+        engine->start();
+        settle();
+    }
+
+    BatteryControlRulesEngine::Inputs inputsFor(ValuePublisher<std::vector<TopOffRule>> list) {
         BatteryControlRulesEngine::Inputs inputs;
-        inputs.rules = rules.publisher();
+        inputs.rules = std::move(list);
         inputs.calendar = std::make_shared<CalendarServiceTopOffAdapter>(store, clock);
         inputs.location = location;
         inputs.defaults = &defaults;
         inputs.mainQueue = mainQueue;
         inputs.clock = clock;
-        inputs.pollingTicks = [this](std::function<void()> tick) {
-            return ticks.connect([tick](const int&) { tick(); });
-        };
         inputs.notifications = &center;
-        engine = BatteryControlRulesEngine::create(std::move(inputs));
-        fired = engine->topOffFires.connect([this](const TopOffRule& rule) { firings.push_back(rule); });
-        engine->start();
-        settle();
+        return inputs;
     }
 
     void settle() {
@@ -265,16 +270,8 @@ TEST_F(BatteryControlRulesEngineTest, WakeCatchUpPollsTheCalendarAndAsksForRegio
 }
 
 TEST_F(BatteryControlRulesEngineTest, DefaultTimerPollsEveryMinuteOnTheMainThread) {
-    BatteryControlRulesEngine::Inputs inputs;
     CurrentValueSubject<std::vector<TopOffRule>> own{{calendarRule("flight", 30)}};
-    inputs.rules = own.publisher();
-    inputs.calendar = std::make_shared<CalendarServiceTopOffAdapter>(store, clock);
-    inputs.location = location;
-    inputs.defaults = &defaults;
-    inputs.mainQueue = mainQueue;
-    inputs.clock = clock;
-    inputs.notifications = &center;
-    auto timed = BatteryControlRulesEngine::create(std::move(inputs));
+    auto timed = BatteryControlRulesEngine::create(inputsFor(own.publisher()));
     int fires = 0;
     auto subscription = timed->topOffFires.connect([&](const TopOffRule&) { ++fires; });
     timed->start();

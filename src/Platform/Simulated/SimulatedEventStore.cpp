@@ -12,7 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::pair<EventAuthorizationStatus, const char*>, 5> statusNames{{
+constexpr const char* fileLabel = "calendar file";
+constexpr std::array<NamedValues<EventAuthorizationStatus>, 5> statusNames{{
     {EventAuthorizationStatus::notDetermined, "notDetermined"},
     {EventAuthorizationStatus::restricted, "restricted"},
     {EventAuthorizationStatus::denied, "denied"},
@@ -65,20 +66,8 @@ SimulatedEventStore::SimulatedEventStore(Passkey, const std::filesystem::path& d
 SimulatedEventStore::Contents SimulatedEventStore::fromJson(const json& document) {
     Contents contents;
     if (!document.is_object()) fail("(document)", "an object");
-    if (auto status = document.find("authorization"); status != document.end()) {
-        bool known = false;
-        for (const auto& [value, name] : statusNames) {
-            if (status->is_string() && *status == name) {
-                contents.authorization = value;
-                known = true;
-            }
-        }
-        if (!known) fail("authorization", "notDetermined, restricted, denied, fullAccess or writeOnly");
-    }
-    if (auto grants = document.find("grantsAccess"); grants != document.end()) {
-        if (!grants->is_boolean()) fail("grantsAccess", "true or false");
-        contents.grantsAccess = grants->get<bool>();
-    }
+    contents.authorization = namedMember(document, "authorization", statusNames, contents.authorization, fileLabel);
+    contents.grantsAccess = boolMember(document, "grantsAccess", contents.grantsAccess, fileLabel);
     if (auto events = document.find("events"); events != document.end()) {
         if (!events->is_array()) fail("events", "an array");
         for (std::size_t i = 0; i < events->size(); ++i) {
@@ -97,11 +86,7 @@ json SimulatedEventStore::toJson(const Contents& contents) {
         if (event.title) entry["title"] = *event.title;
         events.push_back(std::move(entry));
     }
-    std::string status;
-    for (const auto& [value, name] : statusNames) {
-        if (value == contents.authorization) status = name;
-    }
-    return {{"authorization", status}, {"grantsAccess", contents.grantsAccess}, {"events", events}};
+    return {{"authorization", nameOf(contents.authorization, statusNames)}, {"grantsAccess", contents.grantsAccess}, {"events", events}};
 }
 
 SimulatedEventStore::Contents SimulatedEventStore::contents() const {

@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,5 +58,38 @@ private:
     std::optional<nlohmann::json> document_;
     std::uint64_t generation_ = 0;
 };
+
+// Readers of the members of such a document: a missing member gives `fallback`; one of the
+// wrong kind throws std::invalid_argument naming `file` and the member.
+template <typename T>
+using NamedValues = std::pair<T, const char*>;
+
+template <typename T, std::size_t N>
+T namedMember(const nlohmann::json& document, const char* key, const std::array<NamedValues<T>, N>& names,
+              T fallback, std::string_view file) {
+    auto found = document.find(key);
+    if (found == document.end()) return fallback;
+    std::string expected;
+    for (const auto& [value, name] : names) {
+        if (found->is_string() && *found == name) return value;
+        expected += (expected.empty() ? "" : ", ") + std::string(name);
+    }
+    throw std::invalid_argument(std::string(file) + ": \"" + key + "\" must be one of " + expected);
+}
+
+template <typename T, std::size_t N>
+const char* nameOf(T value, const std::array<NamedValues<T>, N>& names) {
+    for (const auto& [candidate, name] : names) {
+        if (candidate == value) return name;
+    }
+    return names.front().second;
+}
+
+inline bool boolMember(const nlohmann::json& document, const char* key, bool fallback, std::string_view file) {
+    auto found = document.find(key);
+    if (found == document.end()) return fallback;
+    if (!found->is_boolean()) throw std::invalid_argument(std::string(file) + ": \"" + key + "\" must be true or false");
+    return found->get<bool>();
+}
 
 }  // namespace pelmox

@@ -12,7 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::pair<LocationAuthorizationStatus, const char*>, 5> statusNames{{
+constexpr const char* fileLabel = "location file";
+constexpr std::array<NamedValues<LocationAuthorizationStatus>, 5> statusNames{{
     {LocationAuthorizationStatus::notDetermined, "notDetermined"},
     {LocationAuthorizationStatus::restricted, "restricted"},
     {LocationAuthorizationStatus::denied, "denied"},
@@ -38,20 +39,8 @@ std::optional<double> readCoordinate(const json& document, const char* key, doub
 SimulatedLocationMonitoring::Contents SimulatedLocationMonitoring::fromJson(const json& document) {
     if (!document.is_object()) throw std::invalid_argument("location file: must be an object");
     Contents contents;
-    if (auto status = document.find("authorization"); status != document.end()) {
-        bool known = false;
-        for (const auto& [value, name] : statusNames) {
-            if (status->is_string() && *status == name) {
-                contents.authorization = value;
-                known = true;
-            }
-        }
-        if (!known) fail("authorization", "notDetermined, restricted, denied, authorizedAlways or authorizedWhenInUse");
-    }
-    if (auto grants = document.find("grantsAuthorization"); grants != document.end()) {
-        if (!grants->is_boolean()) fail("grantsAuthorization", "true or false");
-        contents.grantsAuthorization = grants->get<bool>();
-    }
+    contents.authorization = namedMember(document, "authorization", statusNames, contents.authorization, fileLabel);
+    contents.grantsAuthorization = boolMember(document, "grantsAuthorization", contents.grantsAuthorization, fileLabel);
     contents.latitude = readCoordinate(document, "latitude", 90);
     contents.longitude = readCoordinate(document, "longitude", 180);
     if (contents.latitude.has_value() != contents.longitude.has_value()) fail("latitude", "given with a longitude");
@@ -60,9 +49,7 @@ SimulatedLocationMonitoring::Contents SimulatedLocationMonitoring::fromJson(cons
 
 json SimulatedLocationMonitoring::toJson(const Contents& contents) {
     json document = json::object();
-    for (const auto& [value, name] : statusNames) {
-        if (value == contents.authorization) document["authorization"] = name;
-    }
+    document["authorization"] = nameOf(contents.authorization, statusNames);
     document["grantsAuthorization"] = contents.grantsAuthorization;
     if (contents.latitude && contents.longitude) {
         document["latitude"] = *contents.latitude;
