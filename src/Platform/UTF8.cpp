@@ -5,6 +5,8 @@ namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 }  // namespace
 
 std::size_t utf8SequenceLength(std::string_view text, std::size_t index) {
@@ -45,6 +47,29 @@ bool isValidUTF8(std::string_view text) {
         index += length;
     }
     return true;
+}
+
+void appendRepairedUTF8(std::string& out, std::string_view text) {
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        out.append(text.substr(runStart, i - runStart));
+        out += kReplacementCharacter;
+        runStart = ++i;
+    }
+    out.append(text.substr(runStart));
+}
+
+std::string repairedUTF8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendRepairedUTF8(out, text);
+    return out;
 }
 
 }  // namespace pelmox

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace pelmox {
@@ -12,5 +13,10 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t index);
 
 // True when every byte of `text` belongs to a well-formed UTF-8 sequence.
 bool isValidUTF8(std::string_view text);
+
+// Appends `text` with every byte that is not part of well-formed UTF-8 replaced by U+FFFD, for
+// names and texts taken from other programs.
+void appendRepairedUTF8(std::string& out, std::string_view text);
+std::string repairedUTF8(std::string_view text);
 
 }  // namespace pelmox

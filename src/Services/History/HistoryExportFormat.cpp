@@ -144,21 +144,7 @@ void appendIsoText(std::string& out, double seconds) {
     if (length > 0) out.append(buffer.data(), static_cast<std::size_t>(length));
 }
 
-void appendValidUTF8(std::string& out, std::string_view text) {
-    std::size_t runStart = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = utf8SequenceLength(text, i);
-        if (length > 0) {
-            i += length;
-            continue;
-        }
-        out.append(text.substr(runStart, i - runStart));
-        out += kReplacementCharacter;
-        runStart = ++i;
-    }
-    out.append(text.substr(runStart));
-}
+void appendValidUTF8(std::string& out, std::string_view text) { appendRepairedUTF8(out, text); }
 
 void appendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
