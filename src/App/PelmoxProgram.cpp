@@ -9,6 +9,8 @@
 
 #include "App/ChargeLimitServices.h"
 #include "App/RuleEngines.h"
+#include "Platform/FileBundleInfo.h"
+#include "Platform/LinuxProcessSource.h"
 #include "Platform/Logger.h"
 #include "Platform/Paths.h"
 #include "Platform/PumpedMainQueue.h"
@@ -27,6 +29,7 @@
 #include "Power/PowerMonitor.h"
 #include "Power/SandboxPowerProvider.h"
 #include "Power/SandboxSwitch.h"
+#include "Services/Attribution/EnergyAttribution.h"
 #include "Services/ConnectionTypeService.h"
 #include "Services/DevMode.h"
 #include "Services/History/PelmoxDatabase.h"
@@ -126,8 +129,13 @@ int runPelmox(int, char**) {
     const Logger log{"com.pelmox.app", "App"};
 
     SettingsManager& settings = SettingsManager::shared();
+    auto attribution = EnergyAttribution::create(std::make_shared<LinuxProcessSource>(),
+                                                 std::make_shared<FileBundleInfo>());
     PowerViewModel::Environment viewModelEnvironment;
     viewModelEnvironment.mainQueue = mainQueue;
+    viewModelEnvironment.cpuPackagePower = attribution.sampler;
+    viewModelEnvironment.processEnergy = attribution.processes;
+    viewModelEnvironment.agentEnergy = attribution.agents;
     PowerViewModel viewModel(settings, std::move(viewModelEnvironment));
     const auto displayLog = viewModel.displayState.subscribe(
         [&log](const DisplayState& display) { logDisplay(log, display); });
@@ -155,6 +163,7 @@ int runPelmox(int, char**) {
             readings.deliver(state, snapshot);
         });
     readings.preloadAtLaunch();
+    attribution.start(settings.settings.get().processEnergySamplingInterval, road.database);
     // start() first: it queues the history seeding ahead of the tick a new interval brings.
     road.monitor->start();
     road.monitor->setPollingInterval(settings.settings.get().idlePollingInterval);
@@ -172,6 +181,8 @@ int runPelmox(int, char**) {
     chargeLimit.reset();
     road.monitor->storeOpenSession();
     road.monitor.reset();
+    // The last minute of process and agent energy, while the store is still open.
+    attribution.stopAndFlush();
     viewModel.setDatabase(nullptr);
     // Closing waits for the writes queued before it.
     road.database.reset();

@@ -113,6 +113,28 @@ TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
         << "the simulated Mac";
 }
 
+// Process and agent energy: sampled every second here, and flushed into the history on quit with
+// the package power of the readings, at least as the "Other" row (the first scan names nobody).
+TEST(PelmoxProgramTest, FlushesProcessEnergyIntoTheHistoryOnQuit) {
+    test::TempDir home;
+    const auto configDir = home / ".config/Pelmox";
+    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
+    ASSERT_EQ(writeFileAtomically(
+                  configDir / "defaults.json",
+                  R"({"PelmoxSettings": "{\"idlePollingInterval\": 1, \"processEnergySamplingInterval\": 1}"})",
+                  0600),
+              std::nullopt);
+    test::ChildProcess pelmox(
+        PELMOX_BINARY, {},
+        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+         "XDG_RUNTIME_DIR=" + (home / "run").string(), "PELMOX_LOG_LEVEL=debug"});
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 4));
+    pelmox.signal(SIGTERM);
+    ASSERT_EQ(pelmox.waitForExit(20s), 0);
+    EXPECT_GE(rowCount(home / ".local/share/Pelmox/pelmox.db", "process_energy"), 1);
+}
+
 // The charge gate, the system's own limit and other charge limiters come from the simulated Mac:
 // a held charge in its SMC key store, a preference and an installed application in the
 // workspace of its machine file.

@@ -12,6 +12,7 @@
 #include "Platform/SerialQueue.h"
 #include "Platform/TimerSource.h"
 #include "Services/Attribution/EnergyIntegrator.h"
+#include "Services/RecentEnergyHistorySource.h"
 
 namespace pelmox {
 
@@ -25,7 +26,8 @@ class PelmoxDatabase;
 // Every sample runs on the one serial energy queue both trackers share, so a slow sample never
 // overlaps the next. The lock is never held while the sampler or the database is called.
 // Create with std::make_shared; every member is safe from any thread.
-class EnergyTracker : public std::enable_shared_from_this<EnergyTracker> {
+class EnergyTracker : public RecentEnergyHistorySource,
+                      public std::enable_shared_from_this<EnergyTracker> {
   public:
     static constexpr auto kFlushInterval = std::chrono::seconds(60);
 
@@ -53,7 +55,7 @@ class EnergyTracker : public std::enable_shared_from_this<EnergyTracker> {
     void flush();
 
     // Per name, the (time, watts) points of the last eleven minutes, oldest first.
-    EnergySeries recentHistory() const;
+    EnergySeries recentHistory() const override;
 
   protected:
     struct Reading {

@@ -14,6 +14,7 @@
 #include "Platform/Clock.h"
 #include "Platform/ProcessSource.h"
 #include "Services/Attribution/AIAgentClassifier.h"
+#include "Services/CPUPackagePowerSink.h"
 #include "Services/Attribution/TopProcess.h"
 
 namespace pelmox {
@@ -30,7 +31,7 @@ namespace pelmox {
 // name (the last component of argv[0]) and to classify it.
 //
 // Thread-safe: whole snapshots are serialised; updateCPUPackageWatts may come from any thread.
-class TopProcessesService {
+class TopProcessesService final : public CPUPackagePowerSink {
   public:
     struct Snapshot {
         std::vector<TopProcess> top;
@@ -59,7 +60,7 @@ class TopProcessesService {
 
     // W of the efficiency plus performance cores; none (or a value that is not a finite,
     // non-negative number) clears it.
-    void updateCPUPackageWatts(std::optional<double> watts);
+    void updateCPUPackageWatts(std::optional<double> watts) override;
     std::optional<double> measuredCPUPackageWatts() const;
 
     static std::vector<AIAgentUsage> aggregateAIUsage(
