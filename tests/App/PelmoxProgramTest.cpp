@@ -87,19 +87,24 @@ TEST(PelmoxProgramTest, RunsUntilTerminatedAndExitsCleanly) {
 // The idle polling interval comes from the stored settings record ("idlePollingInterval" of
 // "PelmoxSettings" in defaults.json), so a settings file written before the start makes the
 // program poll every second. The first reading is stored at once, later ones every 30 s.
+// Processes are sampled every second too, and their energy is flushed into the history on quit,
+// with the package power of the readings, at least as the "Other" row (the first scan names no
+// process).
 TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
     test::TempDir home;
     const auto configDir = home / ".config/Pelmox";
     ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
     ASSERT_EQ(writeFileAtomically(configDir / "defaults.json",
-                                  R"({"PelmoxSettings": "{\"idlePollingInterval\": 1}"})", 0600),
+                                  R"({"PelmoxSettings": "{\"idlePollingInterval\": 1, )"
+                                  R"(\"processEnergySamplingInterval\": 1}"})",
+                                  0600),
               std::nullopt);
     test::ChildProcess pelmox(
         PELMOX_BINARY, {},
         {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
          "XDG_RUNTIME_DIR=" + (home / "run").string(), "PELMOX_LOG_LEVEL=debug"});
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
-    ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 3)) << "a state delivered every second";
+    ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 4)) << "a state delivered every second";
     EXPECT_GE(occurrences(logFile, "display state: "), 1u) << "the view model got the readings";
     pelmox.signal(SIGTERM);
     ASSERT_EQ(pelmox.waitForExit(20s), 0);
@@ -109,30 +114,9 @@ TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
     EXPECT_EQ(rowCount(database, "capacity_log"), 1) << "the first reading of a run";
     EXPECT_EQ(rowCount(database, "battery_epoch"), 1)
         << "the serial confirmed by the second reading";
+    EXPECT_GE(rowCount(database, "process_energy"), 1);
     EXPECT_TRUE(std::filesystem::exists(home / "run/pelmox-sim/machine.json"))
         << "the simulated Mac";
-}
-
-// Process and agent energy: sampled every second here, and flushed into the history on quit with
-// the package power of the readings, at least as the "Other" row (the first scan names nobody).
-TEST(PelmoxProgramTest, FlushesProcessEnergyIntoTheHistoryOnQuit) {
-    test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
-    ASSERT_EQ(writeFileAtomically(
-                  configDir / "defaults.json",
-                  R"({"PelmoxSettings": "{\"idlePollingInterval\": 1, \"processEnergySamplingInterval\": 1}"})",
-                  0600),
-              std::nullopt);
-    test::ChildProcess pelmox(
-        PELMOX_BINARY, {},
-        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-         "XDG_RUNTIME_DIR=" + (home / "run").string(), "PELMOX_LOG_LEVEL=debug"});
-    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
-    ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 4));
-    pelmox.signal(SIGTERM);
-    ASSERT_EQ(pelmox.waitForExit(20s), 0);
-    EXPECT_GE(rowCount(home / ".local/share/Pelmox/pelmox.db", "process_energy"), 1);
 }
 
 // The charge gate, the system's own limit and other charge limiters come from the simulated Mac:
