@@ -6,8 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Platform/Gate.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"
@@ -59,6 +61,7 @@ class EnergyTrackerTest : public ::testing::Test {
         do {
             const Duration step = std::min<Duration>(by, 1s);
             clock->advance(step);
+            timerQueue->sync([] {});
             queue->sync([] {});
             by -= step;
         } while (by > Duration::zero());
@@ -96,6 +99,7 @@ class EnergyTrackerTest : public ::testing::Test {
     NotificationCenter notifications;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<SerialQueue> queue = std::make_shared<SerialQueue>("test.energy", clock);
+    std::shared_ptr<SerialQueue> timerQueue = std::make_shared<SerialQueue>("test.timer", clock);
     std::shared_ptr<PelmoxDatabase> database =
         std::make_shared<PelmoxDatabase>(Paths::underRoot(dir.path()), notifications);
     std::mutex mutex;
@@ -106,7 +110,7 @@ class EnergyTrackerTest : public ::testing::Test {
             return snapshot;
         });
     std::shared_ptr<ProcessEnergyTracker> processes =
-        std::make_shared<ProcessEnergyTracker>(EnergyTracker::Environment{queue, clock}, sampler);
+        std::make_shared<ProcessEnergyTracker>(EnergyTracker::Environment{queue, clock, timerQueue}, sampler);
 };
 
 TEST_F(EnergyTrackerTest, FlushAfterAMinuteWritesOneRowPerName) {
@@ -222,7 +226,7 @@ TEST_F(EnergyTrackerTest, WithoutADatabaseTheTotalsAreDropped) {
 }
 
 TEST_F(EnergyTrackerTest, AgentTrackerWritesAgentRowsWithoutAnOtherRow) {
-    auto agents = std::make_shared<AIAgentEnergyTracker>(EnergyTracker::Environment{queue, clock}, sampler);
+    auto agents = std::make_shared<AIAgentEnergyTracker>(EnergyTracker::Environment{queue, clock, timerQueue}, sampler);
     sampler->updateCPUPackageWatts(10.0);
     setRows({}, {AIAgentUsage{"claude-code", 30, 3.0, 2}, AIAgentUsage{"ollama", 10, 1.0, 1},
                  AIAgentUsage{"codex", 5, std::nullopt, 1}});
@@ -237,6 +241,49 @@ TEST_F(EnergyTrackerTest, AgentTrackerWritesAgentRowsWithoutAnOtherRow) {
     EXPECT_EQ(rows[1].identifier, "ollama");
     EXPECT_DOUBLE_EQ(rows[1].coverage, 0.4);
     EXPECT_TRUE(stored("process_energy").empty());
+}
+
+// Ticks that come while a sample waits behind a slow one are dropped, not piled up.
+TEST_F(EnergyTrackerTest, TicksDoNotPileUpBehindASlowSample) {
+    sampler->updateCPUPackageWatts(1.0);
+    setRows({row("cc1", 1)});
+    processes->start(1, database);
+    advance(1s);
+    test::Gate slow;
+    queue->async([&slow] { EXPECT_TRUE(slow.wait()); });
+    for (int i = 0; i < 5; ++i) {
+        clock->advance(1s);
+        timerQueue->sync([] {});
+    }
+    slow.open();
+    queue->sync([] {});
+    EXPECT_EQ(processes->recentHistory().at("cc1").size(), 2u) << "one sample for five ticks";
+    advance(1s);
+    EXPECT_EQ(processes->recentHistory().at("cc1").size(), 3u);
+}
+
+// Flushes, series copies and package-power updates from other threads while samples run.
+TEST_F(EnergyTrackerTest, CallsFromOtherThreadsMeetSamplesSafely) {
+    auto agents = std::make_shared<AIAgentEnergyTracker>(EnergyTracker::Environment{queue, clock, timerQueue}, sampler);
+    setRows({row("cc1", 1), row("ld", 2)}, {AIAgentUsage{"codex", 30, 1.0, 1}});
+    processes->start(1, database);
+    agents->start(1, database);
+    std::thread power([this] {
+        for (int i = 0; i < 200; ++i) sampler->updateCPUPackageWatts(i % 2 ? 5.0 : 4.0);
+    });
+    for (int i = 0; i < 100; ++i) {
+        clock->advance(1s);  // samples run on the queue meanwhile
+        processes->flush();
+        EXPECT_LE(agents->recentHistory().size(), 1u);
+    }
+    power.join();
+    timerQueue->sync([] {});
+    queue->sync([] {});
+    advance(1s);
+    processes->stop();
+    agents->stop();
+    processes->flush();
+    EXPECT_FALSE(stored("process_energy").empty());
 }
 
 }  // namespace

@@ -9,8 +9,9 @@ EnergyAttribution EnergyAttribution::create(std::shared_ptr<ProcessSource> proce
                                             std::shared_ptr<Clock> clock) {
     EnergyAttribution attribution;
     attribution.queue = std::make_shared<SerialQueue>("com.pelmox.energy", clock);
+    attribution.timerQueue = std::make_shared<SerialQueue>("com.pelmox.energy.timer", clock);
     attribution.sampler = std::make_shared<TopProcessesService>(processSource, clock);
-    const EnergyTracker::Environment environment{attribution.queue, clock};
+    const EnergyTracker::Environment environment{attribution.queue, clock, attribution.timerQueue};
     attribution.processes =
         std::make_shared<ProcessEnergyTracker>(environment, attribution.sampler);
     attribution.agents = std::make_shared<AIAgentEnergyTracker>(environment, attribution.sampler);

@@ -12,7 +12,10 @@ EnergyTracker::EnergyTracker(Environment environment, std::optional<std::string>
                              std::string category)
     : queue_(std::move(environment.queue)),
       clock_(environment.clock ? std::move(environment.clock) : Clock::system()),
-      log_("com.pelmox.app", std::move(category)),
+      log_("com.pelmox.app", category),
+      timerQueue_(environment.timerQueue
+                      ? std::move(environment.timerQueue)
+                      : std::make_shared<SerialQueue>("com.pelmox.energy.timer", clock_)),
       integrator_(std::move(fullCoverageName)),
       lastFlush_(clock_->now()) {}
 
@@ -29,9 +32,9 @@ void EnergyTracker::start(double intervalSeconds,
     }
     std::lock_guard lock(timerMutex_);
     if (timer_ && !timer_->isCancelled() && timerInterval_ == *interval) return;
-    timer_ = std::make_unique<TimerSource>(queue_, clock_);
+    timer_ = std::make_unique<TimerSource>(timerQueue_, clock_);
     timerInterval_ = *interval;
-    timer_->schedule(*interval, *interval, weakSample());
+    timer_->schedule(*interval, *interval, weakly(&EnergyTracker::tick));
     timer_->resume();
 }
 
@@ -55,15 +58,22 @@ bool EnergyTracker::isRunning() const {
     return timer_ && !timer_->isCancelled();
 }
 
-void EnergyTracker::sample() { queue_->async(weakSample()); }
+void EnergyTracker::sample() { queue_->async(weakly(&EnergyTracker::sampleNow)); }
 
-std::function<void()> EnergyTracker::weakSample() {
-    return [weak = weak_from_this()] {
-        if (const auto self = weak.lock()) self->sampleNow();
+std::function<void()> EnergyTracker::weakly(void (EnergyTracker::*member)()) {
+    return [weak = weak_from_this(), member] {
+        if (const auto self = weak.lock()) (self.get()->*member)();
     };
 }
 
+void EnergyTracker::tick() {
+    if (sampleQueued_.exchange(true)) return;
+    queue_->async(weakly(&EnergyTracker::sampleNow));
+}
+
 void EnergyTracker::sampleNow() {
+    // A tick from now on queues the next sample.
+    sampleQueued_ = false;
     const Reading reading = read();
     const WallTime now = clock_->now();
     bool flushDue = false;

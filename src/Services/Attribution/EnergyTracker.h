@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,9 @@ class PelmoxDatabase;
 // records go is the subclass's.
 //
 // Every sample runs on the one serial energy queue both trackers share, so a slow sample never
-// overlaps the next. The lock is never held while the sampler or the database is called.
+// overlaps the next; the timer counts on a queue of its own and queues at most one sample, so
+// ticks that come while a sample waits are dropped rather than piled up behind a slow one. The
+// lock is never held while the sampler or the database is called.
 // Create with std::make_shared; every member is safe from any thread.
 class EnergyTracker : public RecentEnergyHistorySource,
                       public std::enable_shared_from_this<EnergyTracker> {
@@ -34,6 +37,8 @@ class EnergyTracker : public RecentEnergyHistorySource,
     struct Environment {
         std::shared_ptr<SerialQueue> queue;  // required: where samples run
         std::shared_ptr<Clock> clock;        // null: the system clock
+        // Where the timer counts; it runs nothing long. Null: a queue of the tracker's own.
+        std::shared_ptr<SerialQueue> timerQueue;
     };
 
     virtual ~EnergyTracker() = default;
@@ -74,14 +79,17 @@ class EnergyTracker : public RecentEnergyHistorySource,
     static double coverage(double attributedWatts, std::optional<double> packageWatts);
 
   private:
+    void tick();
     void sampleNow();
-    std::function<void()> weakSample();
+    std::function<void()> weakly(void (EnergyTracker::*member)());
 
     const std::shared_ptr<SerialQueue> queue_;
     const std::shared_ptr<Clock> clock_;
     const Logger log_;
+    std::atomic<bool> sampleQueued_{false};
 
     mutable std::mutex timerMutex_;
+    const std::shared_ptr<SerialQueue> timerQueue_;
     std::unique_ptr<TimerSource> timer_;
     Duration timerInterval_{};
 
