@@ -132,9 +132,10 @@ TEST(LinuxProcessSourceTest, BusyChildIsListedAfterTwoScans) {
     auto clock = std::make_shared<VirtualClock>();
     TopProcessesService sampler(source, clock);
     test::ChildProcess child(PELMOX_SPIN_CHILD, {});
-    const std::uint64_t start = source->cpuTimeNs(child.pid()).value_or(0);
     const int everything = 1'000'000;
     EXPECT_TRUE(sampler.fetch(everything).empty());
+    // Read after the first scan, so that growth beyond it is growth beyond that scan's reading.
+    const std::uint64_t start = source->cpuTimeNs(child.pid()).value_or(0);
 
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (source->cpuTimeNs(child.pid()).value_or(0) <= start &&
