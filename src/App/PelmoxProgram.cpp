@@ -92,6 +92,7 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
     environment.smc = std::move(smc);
     environment.thermalSource = SimulatedThermalSource::create(mac);
     environment.registry = registry;
+    environment.defaults = &UserDefaults::standard();
     road.monitor =
         PowerMonitor::create(provider, std::move(fallback), road.database, std::move(environment));
 

@@ -68,6 +68,8 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
         usbDeviceService_ = std::make_unique<USBDeviceService>(environment.registry, clock_);
         wirelessHIDService_ = std::make_unique<WirelessHIDService>(environment.registry, clock_);
     }
+    if (environment.defaults)
+        sessionCheckpoint_ = std::make_unique<OpenSessionCheckpoint>(*environment.defaults);
 }
 
 PowerMonitor::~PowerMonitor() {
@@ -165,7 +167,10 @@ void PowerMonitor::setOnStateUpdate(StateUpdate callback) {
 
 void PowerMonitor::start() {
     // Queued before the timer is replaced, so every tick of the new timer runs after it.
-    queueOnPoll([](PowerMonitor& self) { self.seedOnceOnPollQueue(); });
+    queueOnPoll([](PowerMonitor& self) {
+        self.storeLeftOverSession();
+        self.seedOnceOnPollQueue();
+    });
     restartTimer();
 }
 

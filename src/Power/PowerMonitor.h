@@ -22,6 +22,7 @@
 #include "Platform/SerialQueue.h"
 #include "Platform/Signal.h"
 #include "Power/ExponentialMovingAverage.h"
+#include "Power/OpenSessionCheckpoint.h"
 #include "Power/PowerDataProvider.h"
 #include "Power/PowerHistory.h"
 #include "Services/SessionEnergyAccumulator.h"
@@ -40,6 +41,7 @@ class ThermalMonitor;
 class ThermalSource;
 class TimerSource;
 class USBDeviceService;
+class UserDefaults;
 class WirelessHIDService;
 class WorkItem;
 
@@ -93,6 +95,9 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
         std::shared_ptr<SmcConnection> smc;            // null: no rail reader
         std::shared_ptr<ThermalSource> thermalSource;  // null: the thermal state stays nominal
         std::shared_ptr<const Registry> registry;      // null: no device services
+        // Where the open session is checkpointed, so that a run that does not stop cleanly
+        // leaves it for the next start to store; null: not checkpointed.
+        UserDefaults* defaults = nullptr;
     };
 
     static constexpr std::int64_t historyCapacity = 600;
@@ -153,7 +158,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     // Called on the main queue with every delivered state. Set on the main thread before start().
     void setOnStateUpdate(StateUpdate callback);
 
-    // Queues the one-time seeding of the histories, then (re)starts the timer; first tick at once.
+    // Queues the one-time seeding of the histories (after storing the open session that a run
+    // which did not stop cleanly checkpointed), then (re)starts the timer; first tick at once.
     void start();
     // Cancels the timer, then clears the post-wake retry and deadline on the poll queue, waiting
     // for that at most 2 s. Power-source changes still queue ticks afterwards.
@@ -239,6 +245,9 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     void trackSession(const PowerState& state, PowerSessionMode mode);
     void startNewSession(const PowerState& state, PowerSessionMode mode);
     void endCurrentSession(const PowerState& state);
+    // The open session completed up to `state`.
+    SessionRecord sessionUpTo(const PowerState& state) const;
+    void storeLeftOverSession();
     void recordSample(const PowerState& state, const std::optional<ComponentPower>& componentPower,
                       const ComponentPowerValidation& componentValidation);
     void recordCapacityLog(const PowerSnapshot& snap);
@@ -294,6 +303,7 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     std::optional<SessionRecord> currentSession_;
     SessionEnergyAccumulator sessionEnergy_;
     std::optional<PowerState> lastTrackedState_;  // the reading the open session last saw
+    std::unique_ptr<OpenSessionCheckpoint> sessionCheckpoint_;  // null: not checkpointed
     Subscription powerSourceSubscription_;
     std::optional<WallTime> lastHistoryTime_;
     std::optional<WallTime> lastSampleTime_;

@@ -59,6 +59,7 @@ void PowerMonitor::clearHistoriesOnPollQueue() {
     lastIOReportTime_.reset();
     lastComponentPower_.reset();
     // The open session is dropped without being stored.
+    if (sessionCheckpoint_) sessionCheckpoint_->clear();
     currentSession_.reset();
     lastTrackedState_.reset();
     sessionEnergy_ = SessionEnergyAccumulator{};

@@ -72,6 +72,7 @@ void PowerMonitor::trackSession(const PowerState& state, PowerSessionMode mode) 
     } else if (currentSession_->mode == mode) {
         sessionEnergy_.append(state.timestamp, state.smoothedWattage, sessionMaximumInterval);
         lastTrackedState_ = state;
+        if (sessionCheckpoint_) sessionCheckpoint_->update(sessionUpTo(state));
     } else {
         endCurrentSession(state);
         startNewSession(state, mode);
@@ -97,16 +98,34 @@ void PowerMonitor::startNewSession(const PowerState& state, PowerSessionMode mod
 
 void PowerMonitor::endCurrentSession(const PowerState& state) {
     if (!currentSession_) return;
+    const SessionRecord session = sessionUpTo(state);
+    // Shorter sessions are dropped without trace.
+    if (secondsBetween(session.startTime, session.endTime) > minimumStoredSession)
+        database_->insertSession(session);
+    if (sessionCheckpoint_) sessionCheckpoint_->clear();
+    currentSession_.reset();
+    lastTrackedState_.reset();
+    sessionEnergy_ = SessionEnergyAccumulator{};
+}
+
+SessionRecord PowerMonitor::sessionUpTo(const PowerState& state) const {
     SessionRecord session = *currentSession_;
     session.endTime = state.timestamp;
     session.endPct = state.batteryPercentage;
     sessionEnergy_.fillEnergyFigures(session);
-    // Shorter sessions are dropped without trace.
-    if (secondsBetween(session.startTime, session.endTime) > minimumStoredSession)
-        database_->insertSession(session);
-    currentSession_.reset();
-    lastTrackedState_.reset();
-    sessionEnergy_ = SessionEnergyAccumulator{};
+    return session;
+}
+
+// A checkpoint left at start belongs to a run that did not end its session: it is stored as
+// ending at its last checkpoint, under the rule for every session.
+void PowerMonitor::storeLeftOverSession() {
+    if (!sessionCheckpoint_) return;
+    const auto session = sessionCheckpoint_->takeLeftOver();
+    if (!session || secondsBetween(session->startTime, session->endTime) <= minimumStoredSession)
+        return;
+    log_.notice("storing the open session of a run that did not stop cleanly, ended at its last "
+                "checkpoint");
+    database_->insertSession(*session);
 }
 
 // --- Samples and capacity

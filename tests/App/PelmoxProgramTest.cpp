@@ -184,5 +184,37 @@ TEST(PelmoxProgramTest, RunsTheRuleEnginesOnTheSimulatedCalendarAndLocation) {
     EXPECT_EQ(pelmox.waitForExit(20s), 0);
 }
 
+// A run that was killed left its open session checkpointed in the defaults: the next start
+// stores it, ending at the checkpoint, and removes the checkpoint.
+TEST(PelmoxProgramTest, StoresTheSessionThatAKilledRunCheckpointed) {
+    test::TempDir home;
+    const auto configDir = home / ".config/Pelmox";
+    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
+    // Seconds since 2001: a 40-minute discharge that ended half a day before 2024-01-01.
+    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PowerMonitor.openSessionCheckpoint": {
+        "id": "6F9619FF-8B86-4011-B42D-00C04FC964FF", "startTime": 725760000,
+        "endTime": 725762400, "startPct": 90, "endPct": 70, "isCharging": false,
+        "avgWattage": 9, "totalWh": 6, "mode": "battery", "collectedDuration": 2400,
+        "missingDuration": 0, "quality": "measured", "confidence": 1}})",
+                                  0600),
+              std::nullopt);
+    test::ChildProcess pelmox(
+        PELMOX_BINARY, {},
+        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+         "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    ASSERT_TRUE(waitForLog(logFile, "storing the open session of a run that did not stop cleanly"));
+    pelmox.signal(SIGTERM);
+    ASSERT_EQ(pelmox.waitForExit(20s), 0);
+
+    const auto database = home / ".local/share/Pelmox/pelmox.db";
+    EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF' "
+                                 "AND end_time - start_time = 2400"),
+              1);
+    const auto defaults = readWholeFile(configDir / "defaults.json").value_or("");
+    EXPECT_EQ(defaults.find("openSessionCheckpoint"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pelmox

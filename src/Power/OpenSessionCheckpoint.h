@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+
+#include "Models/SessionRecord.h"
+#include "Models/UUID.h"
+#include "Platform/Clock.h"
+#include "Platform/Logger.h"
+
+namespace pelmox {
+
+class UserDefaults;
+
+// A copy of the open power session in the user defaults, renewed every few minutes while the
+// session lasts, so that a run that ends without stopping cleanly (killed, crashed, power lost)
+// loses at most those minutes of it: the next launch stores the copy as a session that ends at
+// its last checkpoint. A clean end of the session (stored, dropped or quit) removes the copy.
+//
+// Not thread-safe: the power monitor uses it from its poll queue.
+class OpenSessionCheckpoint {
+  public:
+    static constexpr char defaultsKey[] = "PowerMonitor.openSessionCheckpoint";
+    static constexpr double interval = 120;  // s between two checkpoints of one session
+
+    explicit OpenSessionCheckpoint(UserDefaults& defaults) : defaults_(defaults) {}
+
+    // Keeps `session`, completed up to its end time, when `interval` seconds have passed since
+    // this session's last checkpoint (or its start).
+    void update(const SessionRecord& session);
+
+    // Removes the copy: the session it stood for has ended here.
+    void clear();
+
+    // The session that an earlier run left behind, removed from the defaults; none when that
+    // run ended its session cleanly or the copy cannot be read (then it is dropped, logged).
+    std::optional<SessionRecord> takeLeftOver();
+
+  private:
+    UserDefaults& defaults_;
+    const Logger log_{"com.pelmox.app", "PowerMonitor"};
+    std::optional<UUID> sessionId_;  // the session that `lastCheckpoint_` belongs to
+    WallTime lastCheckpoint_;
+    bool stored_ = false;  // a copy may be in the defaults
+};
+
+}  // namespace pelmox

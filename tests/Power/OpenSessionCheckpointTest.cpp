@@ -1,0 +1,182 @@
+// The open session's checkpoint: renewed every two minutes while the session lasts, removed when
+// it ends, and stored as a session at the next start when a run ended without stopping cleanly.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "Models/JSONCoding.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Logger.h"
+#include "Platform/UserDefaults.h"
+#include "Power/PowerMonitorFixture.h"
+#include "Support/ChildProcess.h"
+
+namespace pelmox::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr char kChildRootVariable[] = "PELMOX_CHECKPOINT_CHILD_ROOT";
+constexpr char kChildTest[] = "OpenSessionCheckpointChild.RecordsOnBatteryUntilKilled";
+
+// A monitor on a virtual clock whose history file, simulated Mac and defaults all live under
+// one root, so that a second process can find what the first one left.
+struct CheckpointedMonitor {
+    explicit CheckpointedMonitor(const fs::path& root)
+        : mac(SimulatedMac::open(root / "sim", clock)),
+          registry(std::make_shared<SimulatedRegistry>(mac)),
+          database(std::make_shared<PelmoxDatabase>(Paths::underRoot(root), notifications)),
+          defaults(root / "defaults.json") {
+        PowerMonitor::Environment environment;
+        environment.clock = clock;
+        environment.mainQueue = mainQueue;
+        environment.notifications = &notifications;
+        environment.connectionTypes = std::make_shared<ConnectionTypeService>(registry, clock);
+        environment.defaults = &defaults;
+        monitor = PowerMonitor::create(provider, fallback, database, std::move(environment));
+    }
+    ~CheckpointedMonitor() {
+        monitor.reset();
+        database->sync([] {});
+    }
+
+    // One reading `after` the previous one.
+    void tick(const PowerSnapshot& reading, Duration after = 30s) {
+        clock->advance(after);
+        provider->set(reading);
+        monitor->pollQueue().sync([this] { monitor->poll(); });
+    }
+    // start() has stored a left-over session and seeded the histories.
+    void start() {
+        monitor->start();
+        monitor->pollQueue().sync([] {});
+        monitor->stop();
+    }
+    std::vector<SessionRecord> sessions() {
+        database->sync([] {});
+        return database->queryRecentSessions(100);
+    }
+
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
+    NotificationCenter notifications;
+    std::shared_ptr<SimulatedMac> mac;
+    std::shared_ptr<SimulatedRegistry> registry;
+    std::shared_ptr<ScriptedProvider> provider = std::make_shared<ScriptedProvider>(clock);
+    std::shared_ptr<ScriptedProvider> fallback = std::make_shared<ScriptedProvider>(clock);
+    std::shared_ptr<PelmoxDatabase> database;
+    UserDefaults defaults;
+    std::shared_ptr<PowerMonitor> monitor;
+};
+
+double checkpointEnd(const UserDefaults& defaults) {
+    const auto value = defaults.value(OpenSessionCheckpoint::defaultsKey);
+    return value ? referenceSeconds(decodeDate(value->at("endTime"))) : -1;
+}
+
+TEST(OpenSessionCheckpointTest, RenewedEveryTwoMinutesAndRemovedWhenTheSessionEnds) {
+    TempDir root;
+    CheckpointedMonitor run(root.path());
+    run.tick(batterySnapshot(-10), 0s);
+    const double start = referenceSeconds(run.clock->now());
+    for (int i = 0; i < 3; ++i) run.tick(batterySnapshot(-10));
+    EXPECT_EQ(checkpointEnd(run.defaults), -1) << "90 s into the session";
+    run.tick(batterySnapshot(-10));
+    EXPECT_DOUBLE_EQ(checkpointEnd(run.defaults), start + 120);
+    for (int i = 0; i < 5; ++i) run.tick(batterySnapshot(-10));
+    EXPECT_DOUBLE_EQ(checkpointEnd(run.defaults), start + 240);
+    EXPECT_TRUE(run.sessions().empty());
+
+    // Plugged in: the session is stored as it ends, and its checkpoint goes.
+    run.tick(batterySnapshot(20, true, true));
+    EXPECT_EQ(run.sessions().size(), 1u);
+    EXPECT_FALSE(run.defaults.value(OpenSessionCheckpoint::defaultsKey));
+
+    // A clean quit ends the next session the same way.
+    for (int i = 0; i < 5; ++i) run.tick(batterySnapshot(20, true, true));
+    ASSERT_TRUE(run.defaults.value(OpenSessionCheckpoint::defaultsKey));
+    run.monitor->storeOpenSession();
+    EXPECT_EQ(run.sessions().size(), 2u);
+    EXPECT_FALSE(run.defaults.value(OpenSessionCheckpoint::defaultsKey));
+}
+
+TEST(OpenSessionCheckpointTest, LeftOverThatIsShortOrUnreadableIsDropped) {
+    TempDir root;
+    {
+        UserDefaults defaults(root / "defaults.json");
+        SessionRecord brief;
+        brief.id = UUID::random();
+        brief.startTime = WallTime(std::chrono::seconds(1'700'000'000));
+        brief.endTime = brief.startTime + 60s;
+        OpenSessionCheckpoint checkpoint(defaults);
+        checkpoint.update(brief);
+        ASSERT_FALSE(defaults.value(OpenSessionCheckpoint::defaultsKey)) << "under two minutes";
+        ASSERT_TRUE(defaults.set(OpenSessionCheckpoint::defaultsKey,
+                                 {{"id", brief.id.uuidString()}, {"startTime", 0}}));
+    }
+    LogCapture capture;
+    CheckpointedMonitor run(root.path());
+    run.start();
+    EXPECT_TRUE(run.sessions().empty());
+    EXPECT_EQ(capture.count(LogLevel::error, "open session checkpoint unreadable at endTime"), 1u);
+    EXPECT_FALSE(run.defaults.value(OpenSessionCheckpoint::defaultsKey));
+}
+
+// The child half of the next test: records ten minutes on battery on its virtual clock, says
+// so, and waits to be killed.
+TEST(OpenSessionCheckpointChild, RecordsOnBatteryUntilKilled) {
+    const char* root = std::getenv(kChildRootVariable);
+    if (root == nullptr) GTEST_SKIP() << "runs only as the child of a checkpoint test";
+    CheckpointedMonitor run(root);
+    run.tick(batterySnapshot(-10), 0s);
+    for (int i = 0; i < 19; ++i) run.tick(batterySnapshot(-10));
+    run.database->sync([] {});
+    ASSERT_EQ(writeFileAtomically(fs::path(root) / "ready",
+                                  std::to_string(referenceSeconds(run.clock->now())), 0600),
+              std::nullopt);
+    std::this_thread::sleep_for(60s);
+    ADD_FAILURE() << "not killed";
+}
+
+TEST(OpenSessionCheckpointTest, KilledRunLeavesItsSessionForTheNextStart) {
+    TempDir root;
+    ChildProcess child(fs::read_symlink("/proc/self/exe"), {std::string("--gtest_filter=") + kChildTest},
+                       {std::string(kChildRootVariable) + "=" + root.path().string()});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::optional<std::string> lastTick;
+    while (!(lastTick = readWholeFile(root / "ready")) && child.isRunning() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(lastTick) << "the child did not record";
+    child.signal(SIGKILL);
+    EXPECT_EQ(child.waitForExit(20s), std::nullopt) << "died from the signal";
+
+    // Ten minutes on battery, checkpointed at 2, 4, 6 and 8 minutes; the last 90 s are lost.
+    const double end = std::stod(*lastTick);
+    CheckpointedMonitor next(root.path());
+    EXPECT_TRUE(next.sessions().empty()) << "the killed run stored nothing";
+    next.start();
+    const auto sessions = next.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_DOUBLE_EQ(referenceSeconds(sessions[0].startTime), end - 570);
+    EXPECT_DOUBLE_EQ(referenceSeconds(sessions[0].endTime), end - 90);
+    EXPECT_EQ(sessions[0].mode, PowerSessionMode::battery);
+    EXPECT_NEAR(sessions[0].totalWh, 9.996 * 480 / 3600, 1e-9);  // 833 mA at 12 V
+    EXPECT_DOUBLE_EQ(sessions[0].collectedDuration, 480);
+    EXPECT_FALSE(next.defaults.value(OpenSessionCheckpoint::defaultsKey));
+
+    // Stored once: a later start finds nothing left over.
+    next.start();
+    EXPECT_EQ(next.sessions().size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmox::test
