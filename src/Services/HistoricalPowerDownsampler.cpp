@@ -38,40 +38,58 @@ void addPair(std::vector<Index>& set, Index i) {
     set.push_back(i);
 }
 
-// One pass over adjacent pairs: the gap flag each sample would carry after gap marking (without
-// copying the samples) and the four structural candidate sets.
-struct PairScan {
-    std::vector<std::uint8_t> gaps;
-    CandidateSets sets;
+// What the pair checks need of the sample before: a copy, so that it need not stay in memory.
+struct PairFields {
+    WallTime timestamp;
+    bool isCharging = false;
+    bool externalConnected = false;
+    HistoricalValueQuality componentQuality{};
+    HistoricalValueQuality systemPowerQuality{};
+    HistoricalValueQuality wallEstimateQuality{};
+    int direction = 0;
+
+    static PairFields of(const PowerSample& s) {
+        return {s.timestamp,          s.isCharging,          s.externalConnected,
+                s.componentQuality,   s.systemPowerQuality,  s.wallEstimateQuality,
+                batteryDirection(s.wattage)};
+    }
 };
 
-PairScan scanPairs(std::span<const PowerSample> samples) {
-    PairScan scan;
-    scan.gaps.assign(samples.size(), 0);
-    if (samples.empty()) return scan;
-    scan.gaps[0] = samples[0].precededByGap;
-    int from = batteryDirection(samples[0].wattage);
-    for (Index i = 1; i < samples.size(); ++i) {
-        const PowerSample& a = samples[i - 1];
-        const PowerSample& b = samples[i];
-        if (gapBetween(a, b)) {
-            scan.gaps[i] = 1;
-            addPair(scan.sets.gap, i);
+// The structural candidate sets and gap bits, one adjacent pair at a time.
+struct PairScanner {
+    explicit PairScanner(std::size_t n) : gaps(n) {}
+
+    void add(const PowerSample& sample) {
+        const Index i = next++;
+        const PairFields fields = PairFields::of(sample);
+        if (i == 0) {
+            if (sample.precededByGap) gaps.insert(0);
+        } else {
+            const PairFields& a = previous;
+            if (fields.timestamp - a.timestamp > kGap) {
+                gaps.insert(i);
+                addPair(sets.gap, i);
+            }
+            if (a.isCharging != fields.isCharging || a.externalConnected != fields.externalConnected) {
+                addPair(sets.state, i);
+            }
+            if (a.componentQuality != fields.componentQuality ||
+                a.systemPowerQuality != fields.systemPowerQuality ||
+                a.wallEstimateQuality != fields.wallEstimateQuality) {
+                addPair(sets.quality, i);
+            }
+            if (a.direction != 0 && fields.direction != 0 && a.direction != fields.direction) {
+                addPair(sets.direction, i);
+            }
         }
-        if (a.isCharging != b.isCharging || a.externalConnected != b.externalConnected) {
-            addPair(scan.sets.state, i);
-        }
-        if (a.componentQuality != b.componentQuality ||
-            a.systemPowerQuality != b.systemPowerQuality ||
-            a.wallEstimateQuality != b.wallEstimateQuality) {
-            addPair(scan.sets.quality, i);
-        }
-        const int to = batteryDirection(b.wattage);
-        if (from != 0 && to != 0 && from != to) addPair(scan.sets.direction, i);
-        from = to;
+        previous = fields;
     }
-    return scan;
-}
+
+    IndexSelection gaps;  // as a bit set: sample i has `precededByGap` after marking
+    CandidateSets sets;
+    PairFields previous;
+    Index next = 0;
+};
 
 std::vector<Index> unionOf(const CandidateSets& sets) {
     std::vector<Index> result;
@@ -193,24 +211,110 @@ std::pair<Index, Index> bucketRange(std::size_t n, std::int64_t buckets, std::in
             std::min(n, static_cast<Index>(std::max<std::int64_t>(hi, 0)))};
 }
 
-// Copies of the selected samples; each later copy carries any gap flag since the previous one.
-std::vector<PowerSample> materialize(const IndexSelection& selected,
-                                     std::span<const PowerSample> samples,
-                                     const std::vector<std::uint8_t>& gaps) {
-    std::vector<PowerSample> result;
-    result.reserve(selected.size());
+std::int64_t extremeBucketCount(std::int64_t remaining) {
+    return remaining < kSamplesPerExtremeBucket ? 1 : remaining / kSamplesPerExtremeBucket;
+}
+
+// Two indices per series per bucket: B * S * 2 never exceeds `remaining`.
+std::size_t extremeSeriesCount(std::int64_t remaining, std::int64_t buckets) {
+    const std::int64_t perBucket = std::max<std::int64_t>(remaining / (2 * buckets), 1);
+    return static_cast<std::size_t>(std::min<std::int64_t>(perBucket, kSeriesCount));
+}
+
+// Structural points may take three quarters of the budget; the rest keeps the extremes.
+std::int64_t structuralBudget(std::int64_t limit) { return std::max<std::int64_t>(limit * 3 / 4, 2); }
+
+// Everything but the extremes: first and last, the structural sets, and after `addExtremes`
+// (given what remains of the budget) the even fill.
+template <typename AddExtremes>
+IndexSelection choose(std::size_t n, std::int64_t limit, const CandidateSets& sets,
+                      AddExtremes&& addExtremesOf) {
+    IndexSelection selected(n);
+    selected.insert(0);
+    selected.insert(n - 1);
+    const std::int64_t structural = structuralBudget(limit);
+    const auto share = [&](std::int64_t numerator, std::int64_t denominator) {
+        return std::max<std::int64_t>(limit * numerator / denominator, 2);
+    };
+    addEvenly(selected, sets.gap, share(3, 10), structural);
+    addEvenly(selected, sets.state, share(3, 20), structural);
+    addEvenly(selected, sets.quality, share(1, 5), structural);
+    addEvenly(selected, sets.direction, share(1, 10), structural);
+    addEvenly(selected, unionOf(sets), structural - static_cast<std::int64_t>(selected.size()),
+              structural);
+
+    const std::int64_t remaining = limit - static_cast<std::int64_t>(selected.size());
+    if (remaining >= 2) {
+        addExtremesOf(selected, remaining);
+        addEvenlyFromAll(selected, limit - static_cast<std::int64_t>(selected.size()), limit);
+    }
+    return selected;
+}
+
+// The selected indices in order; each later one carries any gap since the previous one.
+std::vector<OnePassSelection::Pick> picksOf(const IndexSelection& selected,
+                                            const IndexSelection& gaps) {
+    std::vector<OnePassSelection::Pick> picks;
+    picks.reserve(selected.size());
     std::optional<Index> previous;
     for (Index index : selected.ascending()) {
-        PowerSample copy = samples[index];
-        bool gap = gaps[index];
+        bool gap = gaps.contains(index);
         if (previous) {
-            for (Index j = *previous + 1; j < index && !gap; ++j) gap = gaps[j];
+            for (Index j = *previous + 1; j < index && !gap; ++j) gap = gaps.contains(j);
         }
-        copy.precededByGap = gap;
-        result.push_back(std::move(copy));
+        picks.push_back({index, gap});
         previous = index;
     }
+    return picks;
+}
+
+std::vector<PowerSample> materialize(const std::vector<OnePassSelection::Pick>& picks,
+                                     std::span<const PowerSample> samples) {
+    std::vector<PowerSample> result;
+    result.reserve(picks.size());
+    for (const auto& pick : picks) {
+        result.push_back(samples[pick.index]);
+        result.back().precededByGap = pick.precededByGap;
+    }
     return result;
+}
+
+// The budget's possible bucket counts give at most this many segments to track in one pass;
+// beyond it (budgets of over a thousand points) a second pass costs less.
+constexpr std::size_t kMaxExtremeSegments = 4096;
+
+// Every boundary of every extreme bucket that a budget of `limit` can lead to over n samples:
+// whatever the structural step leaves, each bucket is a run of consecutive segments.
+std::vector<Index> extremeCuts(std::size_t n, std::int64_t limit) {
+    const std::int64_t lowest = std::max<std::int64_t>(limit - structuralBudget(limit), 2);
+    const std::int64_t highest = limit - 2;
+    std::vector<Index> cuts{0, n};
+    if (highest < 2) return cuts;
+    for (std::int64_t buckets = extremeBucketCount(lowest); buckets <= extremeBucketCount(highest);
+         ++buckets) {
+        for (std::int64_t b = 0; b < buckets; ++b) {
+            const auto [lo, hi] = bucketRange(n, buckets, b);
+            cuts.push_back(lo);
+            cuts.push_back(hi);
+        }
+        if (cuts.size() > 2 * kMaxExtremeSegments) break;
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+// Takes `part`'s extremes where they are strictly beyond `into`'s: with parts merged in order,
+// the earliest index still wins a tie.
+void merge(Extreme& into, const Extreme& part) {
+    if (part.lowIndex != kNone && part.low < into.low) {
+        into.low = part.low;
+        into.lowIndex = part.lowIndex;
+    }
+    if (part.highIndex != kNone && part.high > into.high) {
+        into.high = part.high;
+        into.highIndex = part.highIndex;
+    }
 }
 
 }  // namespace
@@ -260,12 +364,8 @@ void addEvenly(IndexSelection& selected, std::span<const std::size_t> candidates
 void addExtremes(IndexSelection& selected, std::span<const PowerSample> samples,
                  std::int64_t remaining) {
     if (remaining < 1 || samples.empty()) return;
-    // Two indices per series per bucket: B * S * 2 never exceeds `remaining`.
-    const std::int64_t buckets =
-        remaining < kSamplesPerExtremeBucket ? 1 : remaining / kSamplesPerExtremeBucket;
-    const std::int64_t perBucket = std::max<std::int64_t>(remaining / (2 * buckets), 1);
-    const auto seriesCount =
-        static_cast<std::size_t>(std::min<std::int64_t>(perBucket, kSeriesCount));
+    const std::int64_t buckets = extremeBucketCount(remaining);
+    const std::size_t seriesCount = extremeSeriesCount(remaining, buckets);
     for (std::int64_t b = 0; b < buckets; ++b) {
         const auto [lo, hi] = bucketRange(samples.size(), buckets, b);
         Extremes extremes{};
@@ -280,6 +380,64 @@ void addExtremes(IndexSelection& selected, std::span<const PowerSample> samples,
     }
 }
 
+struct OnePassSelection::State {
+    State(std::size_t count, std::int64_t maxPoints)
+        : n(count), limit(std::max<std::int64_t>(maxPoints, 2)), cuts(extremeCuts(count, limit)),
+          segments(cuts.size() - 1), pairs(count) {}
+
+    std::size_t n;
+    std::int64_t limit;
+    std::vector<Index> cuts;  // ascending, 0 and n included
+    std::vector<Extremes> segments;
+    std::size_t segment = 0;  // the segment of the next sample
+    PairScanner pairs;
+};
+
+OnePassSelection::OnePassSelection(std::size_t count, std::int64_t maxPoints)
+    : state_(std::make_unique<State>(count, maxPoints)) {
+    available_ = state_->segments.size() <= kMaxExtremeSegments &&
+                 static_cast<std::uint64_t>(state_->limit) < count;
+    if (!available_) state_->segments.clear();
+}
+
+OnePassSelection::~OnePassSelection() = default;
+
+void OnePassSelection::add(const PowerSample& sample) {
+    State& state = *state_;
+    if (!available_ || added_ >= state.n) return;
+    const Index i = added_++;
+    state.pairs.add(sample);
+    while (i >= state.cuts[state.segment + 1]) ++state.segment;
+    seeSeries(state.segments[state.segment], sample, i,
+              std::make_index_sequence<std::size(kOptionalSeries)>{});
+}
+
+std::vector<OnePassSelection::Pick> OnePassSelection::finish() const {
+    const State& state = *state_;
+    if (!available_ || added_ != state.n) return {};
+    const auto extremes = [&](IndexSelection& selected, std::int64_t remaining) {
+        const std::int64_t buckets = extremeBucketCount(remaining);
+        const std::size_t seriesCount = extremeSeriesCount(remaining, buckets);
+        for (std::int64_t b = 0; b < buckets; ++b) {
+            const auto [lo, hi] = bucketRange(state.n, buckets, b);
+            if (lo >= hi) continue;
+            // The cuts hold every bucket boundary: [lo, hi) is a run of whole segments.
+            const auto first = std::lower_bound(state.cuts.begin(), state.cuts.end(), lo);
+            const auto last = std::lower_bound(state.cuts.begin(), state.cuts.end(), hi);
+            Extremes bucket{};
+            for (auto cut = first; cut != last; ++cut) {
+                const Extremes& part = state.segments[static_cast<std::size_t>(cut - state.cuts.begin())];
+                for (std::size_t s = 0; s < seriesCount; ++s) merge(bucket[s], part[s]);
+            }
+            for (std::size_t s = 0; s < seriesCount; ++s) {
+                if (bucket[s].lowIndex != kNone) selected.insert(bucket[s].lowIndex);
+                if (bucket[s].highIndex != kNone) selected.insert(bucket[s].highIndex);
+            }
+        }
+    };
+    return picksOf(choose(state.n, state.limit, state.pairs.sets, extremes), state.pairs.gaps);
+}
+
 // Worked example, 86,400 samples to 240 points: first and last; up to 72 gap, 36 state, 48
 // quality and 24 direction points, then their union, all within 180; with, say, 20 structural
 // points the remaining 220 give 6 buckets × 17 series × (min, max) extremes, and even spacing
@@ -290,30 +448,28 @@ std::vector<PowerSample> downsample(std::span<const PowerSample> samples, std::i
     if (static_cast<std::uint64_t>(limit) >= n) {
         return markingGaps(std::vector<PowerSample>(samples.begin(), samples.end()));
     }
-    const PairScan scan = scanPairs(samples);
-    const CandidateSets& sets = scan.sets;
-    IndexSelection selected(n);
-    selected.insert(0);
-    selected.insert(n - 1);
-
-    // Structural points may take three quarters of the budget; the rest keeps the extremes.
-    const std::int64_t structural = std::max<std::int64_t>(limit * 3 / 4, 2);
-    const auto share = [&](std::int64_t numerator, std::int64_t denominator) {
-        return std::max<std::int64_t>(limit * numerator / denominator, 2);
-    };
-    addEvenly(selected, sets.gap, share(3, 10), structural);
-    addEvenly(selected, sets.state, share(3, 20), structural);
-    addEvenly(selected, sets.quality, share(1, 5), structural);
-    addEvenly(selected, sets.direction, share(1, 10), structural);
-    addEvenly(selected, unionOf(sets), structural - static_cast<std::int64_t>(selected.size()),
-              structural);
-
-    const std::int64_t remaining = limit - static_cast<std::int64_t>(selected.size());
-    if (remaining >= 2) {
-        addExtremes(selected, samples, remaining);
-        addEvenlyFromAll(selected, limit - static_cast<std::int64_t>(selected.size()), limit);
+    // One pass over the records, which are large: reading them is most of the cost.
+    OnePassSelection onePass(n, limit);
+    if (onePass.available()) {
+        for (const PowerSample& sample : samples) onePass.add(sample);
+        return materialize(onePass.finish(), samples);
     }
-    return materialize(selected, samples, scan.gaps);
+    return downsampleInTwoPasses(samples, limit);
+}
+
+std::vector<PowerSample> downsampleInTwoPasses(std::span<const PowerSample> samples,
+                                               std::int64_t maxPoints) {
+    const std::int64_t limit = std::max<std::int64_t>(maxPoints, 2);
+    const std::size_t n = samples.size();
+    if (static_cast<std::uint64_t>(limit) >= n) {
+        return markingGaps(std::vector<PowerSample>(samples.begin(), samples.end()));
+    }
+    PairScanner pairs(n);
+    for (const PowerSample& sample : samples) pairs.add(sample);
+    const auto extremes = [&](IndexSelection& selected, std::int64_t remaining) {
+        addExtremes(selected, samples, remaining);
+    };
+    return materialize(picksOf(choose(n, limit, pairs.sets, extremes), pairs.gaps), samples);
 }
 
 }  // namespace pelmox::HistoricalPowerDownsampler

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,7 +23,47 @@ namespace HistoricalPowerDownsampler {
 // series that fits the budget comes back whole, gap-marked.
 std::vector<PowerSample> downsample(std::span<const PowerSample> samples, std::int64_t maxPoints);
 
+// The selection of downsample() worked out in one pass over samples fed in order, so that a
+// reader can thin rows as it steps them without holding them all: per sample it keeps a gap
+// bit and the changes that the structural sets need, and per segment of the extreme buckets
+// that the budget can lead to, the running extremes of every value series. Not thread-safe.
+class OnePassSelection {
+  public:
+    struct Pick {
+        std::size_t index;
+        bool precededByGap;  // the flag that the copy of this sample gets
+    };
+
+    // For `count` samples, more than max(maxPoints, 2).
+    OnePassSelection(std::size_t count, std::int64_t maxPoints);
+    ~OnePassSelection();
+    OnePassSelection(const OnePassSelection&) = delete;
+    OnePassSelection& operator=(const OnePassSelection&) = delete;
+
+    // False when the budget allows so many bucket layouts that tracking their segments would
+    // cost more than a second pass: the caller then holds the samples and calls downsample().
+    bool available() const { return available_; }
+
+    // The next sample, in ascending time order; at most `count` of them.
+    void add(const PowerSample& sample);
+    std::size_t added() const { return added_; }
+
+    // The chosen samples in ascending order, once `count` samples were added.
+    std::vector<Pick> finish() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    bool available_ = true;
+    std::size_t added_ = 0;
+};
+
 // --- The steps below are exposed for tests. ---
+
+// The same selection with the extremes found by a second pass over the samples, after the
+// structural step: what downsample() does when the budget is too large for one pass.
+std::vector<PowerSample> downsampleInTwoPasses(std::span<const PowerSample> samples,
+                                               std::int64_t maxPoints);
 
 // Every sample after the first gets `precededByGap` = (more than 300 s after the one before);
 // the first keeps its flag.

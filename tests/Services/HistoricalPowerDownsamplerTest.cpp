@@ -362,5 +362,32 @@ TEST(HistoricalPowerDownsamplerTest, InvariantsOverRandomInput) {
     }
 }
 
+// One pass over the samples, with the extremes of every possible bucket layout tracked per
+// segment, chooses exactly what scanning the buckets after the structural step chooses.
+TEST(HistoricalPowerDownsamplerTest, OnePassChoosesWhatTwoPassesChoose) {
+    for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+        std::mt19937_64 rng(seed);
+        const std::size_t n = 3 + rng() % (seed % 4 == 0 ? 20000 : 3000);
+        const auto input = randomSeries(rng, n);
+        for (std::int64_t budget : {3, 4, 35, 68, 120, 200, 240, 500, 1100}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << n << " budget " << budget);
+            const auto expected = Downsampler::downsampleInTwoPasses(input, budget);
+            EXPECT_EQ(keptIndices(input, Downsampler::downsample(input, budget)),
+                      keptIndices(input, expected));
+            if (static_cast<std::size_t>(budget) >= n) continue;
+            Downsampler::OnePassSelection pass(n, budget);
+            ASSERT_TRUE(pass.available());
+            for (const PowerSample& sample : input) pass.add(sample);
+            const auto picks = pass.finish();
+            ASSERT_EQ(picks.size(), expected.size());
+            for (std::size_t i = 0; i < picks.size(); ++i) {
+                EXPECT_EQ(picks[i].precededByGap, expected[i].precededByGap) << i;
+            }
+        }
+    }
+    // A budget with thousands of bucket layouts is left to two passes.
+    EXPECT_FALSE(Downsampler::OnePassSelection(1'000'000, 20'000).available());
+}
+
 }  // namespace
 }  // namespace pelmox
