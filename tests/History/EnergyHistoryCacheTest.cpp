@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "History/EnergyTestSupport.h"
+#include "Platform/Logger.h"
 #include "Platform/VirtualClock.h"
 
 namespace pelmox {
@@ -181,6 +184,33 @@ TEST_F(EnergyHistoryCacheTest, PruningRebuildsEveryKeyOnce) {
     EXPECT_FALSE(answeredFromCache(kAgents, 3600, 50, 250));
     EXPECT_TRUE(answeredFromCache(kProcesses, 3600, 50, 250));
     EXPECT_TRUE(answeredFromCache(kAgents, 3600, 50, 250));
+}
+
+// Throws out of the log call that names `fragment`: an exception in the middle of queue work.
+class ThrowingLogSink : public LogSink {
+public:
+    explicit ThrowingLogSink(std::string fragment) : fragment_(std::move(fragment)) {}
+    void write(const LogEntry& entry) override {
+        if (entry.message.find(fragment_) != std::string::npos) throw std::runtime_error("injected");
+    }
+
+private:
+    std::string fragment_;
+};
+
+TEST_F(EnergyHistoryCacheTest, ExceptionDuringABuildLeavesNoTransactionOpen) {
+    SqliteFile file(home.databaseFile());
+    ASSERT_EQ(file.exec("DROP TABLE ai_agent_energy"), SQLITE_OK);
+    auto sink = std::make_shared<ThrowingLogSink>("queryAIAgentEnergy top prepare");
+    LogSystem::addSink(sink);
+    EXPECT_EQ(read(kAgents, 3600, 0, 400), EnergyHistorySnapshot{});
+    LogSystem::removeSink(sink);
+
+    // The build's read transaction ended with it: the next batch commits, visible elsewhere.
+    LogCapture capture;
+    test::insertEnergy(*store, kProcesses, {energyRecord("later", 500, 1)});
+    EXPECT_EQ(capture.count(LogLevel::error), 0u);
+    EXPECT_EQ(file.integer("SELECT COUNT(*) FROM process_energy WHERE process_name = 'later'"), 1);
 }
 
 TEST(EnergyHistoryCacheStoreTest, StoreWithoutConnectionGivesEmptySnapshots) {

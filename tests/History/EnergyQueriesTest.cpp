@@ -191,6 +191,25 @@ TEST(EnergySummariesTest, TotalsAverageWattsAndCoverage) {
     EXPECT_DOUBLE_EQ(summaries.at("z").coverageRatio, 0);
 }
 
+TEST(EnergySeriesTest, TopNIsClampedLikeTheSummaryLimit) {
+    StoreHome home;
+    auto store = home.open();
+    test::insertEnergy(*store, EnergyHistoryKind::processes,
+                       {energyRecord("a", 10, 1, 60, 3), energyRecord("b", 10, 1, 60, 2),
+                        energyRecord("c", 10, 1, 60, 1)});
+    struct Case {
+        int topN;
+        std::size_t identifiers;
+    };
+    // A negative count would otherwise take every identifier of the range.
+    for (const auto& row : {Case{-1, 1}, Case{0, 1}, Case{2, 2}, Case{50000, 3}}) {
+        SCOPED_TRACE(row.topN);
+        const auto series = store->queryProcessEnergy(at(0), at(100), 10, row.topN);
+        EXPECT_EQ(series.size(), row.identifiers);
+        EXPECT_TRUE(series.contains("a"));
+    }
+}
+
 TEST(EnergySummariesTest, LimitIsClampedToOneThroughTenThousand) {
     StoreHome home;
     auto store = home.open();

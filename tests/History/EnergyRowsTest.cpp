@@ -79,6 +79,32 @@ TEST_P(EnergyBatchTest, FailedRecordsLeaveTableAndRevisionUnchanged) {
     }
 }
 
+// A trigger's RAISE(ROLLBACK) ends the batch's transaction inside SQLite, as a full disk or an
+// I/O error does: the records after it must not be stored one by one.
+TEST_P(EnergyBatchTest, TransactionEndedBySQLiteStopsTheBatch) {
+    StoreHome home;
+    auto store = home.open();
+    SqliteFile file(home.databaseFile());
+    const std::string table = test::energyTableName(GetParam());
+    ASSERT_EQ(file.exec("CREATE TRIGGER injected BEFORE INSERT ON " + table + " WHEN NEW." +
+                        test::energyIdentifierColumn(GetParam()) +
+                        " = 'b' BEGIN SELECT RAISE(ROLLBACK, 'injected'); END"),
+              SQLITE_OK);
+
+    LogCapture capture;
+    test::insertEnergy(*store, GetParam(),
+                       {energyRecord("a", 0, 1), energyRecord("b", 60, 2), energyRecord("c", 120, 3)});
+    EXPECT_TRUE(storedRows(file).empty());
+    EXPECT_EQ(test::revisionOf(*store, GetParam()), 0u);
+    EXPECT_EQ(capture.count(LogLevel::error, std::string(insertName(GetParam())) + " step failed"),
+              1u);
+    EXPECT_EQ(capture.count(LogLevel::error, "ROLLBACK failed"), 0u);
+
+    ASSERT_EQ(file.exec("DROP TRIGGER injected"), SQLITE_OK);
+    test::insertEnergy(*store, GetParam(), {energyRecord("c", 120, 3)});
+    EXPECT_EQ(storedRows(file).size(), 1u);
+}
+
 TEST_P(EnergyBatchTest, EveryCommittedBatchAdvancesOnlyItsKindsRevision) {
     StoreHome home;
     auto store = home.open();

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "History/HistorySchemaExpectations.h"
 #include "History/HistoryTestSupport.h"
+#include "Models/UnixTime.h"
+#include "Platform/Logger.h"
 
 namespace pelmox {
 namespace {
@@ -270,6 +274,110 @@ TEST(HistoryMigrationTest, NewerFileIsUsedWithoutTouchingItsSchema) {
         store.reset();
         EXPECT_EQ(file.dump(), before);
     }
+}
+
+// A current file with data in every column that a migration would rebuild or reset.
+void seedCurrentFile(StoreHome& home) {
+    home.open().reset();
+    SqliteFile file(home.databaseFile());
+    ASSERT_EQ(file.exec("INSERT INTO power_samples (timestamp, wattage, battery_pct, temperature_c, "
+                        "component_quality, system_total_w) VALUES (1700000000, -7.5, 80, 31, "
+                        "'measured', 9), (1700000030, -7.0, 79.9, 31.5, 'measured', 8.5);"
+                        "INSERT INTO sessions (id, start_time, end_time, mode, quality) VALUES "
+                        "('S', 1700000000, 1700000600, 'battery', 'measured');"
+                        "UPDATE lifetime_energy_state SET last_ts = 1700000030, "
+                        "accumulated_wh = 4321"),
+              SQLITE_OK);
+}
+
+// Releases an exclusive lock of another connection once the store has logged `fragment`.
+class LockReleasingSink : public LogSink {
+public:
+    LockReleasingSink(SqliteFile& holder, std::string fragment)
+        : holder_(holder), fragment_(std::move(fragment)) {}
+    void write(const LogEntry& entry) override {
+        if (released_ || entry.message.find(fragment_) == std::string::npos) return;
+        released_ = true;
+        EXPECT_EQ(holder_.exec("COMMIT"), SQLITE_OK);
+    }
+
+private:
+    SqliteFile& holder_;
+    std::string fragment_;
+    bool released_ = false;
+};
+
+TEST(HistoryMigrationTest, VersionUnreadableBehindALockMeansNoSchemaWorkThisStart) {
+    StoreHome home;
+    seedCurrentFile(home);
+    SqliteFile holder(home.databaseFile());
+    const std::string before = holder.dump();
+    // Another process holds the file: readers wait for the busy timeout, then give up.
+    ASSERT_EQ(holder.exec("PRAGMA journal_mode = DELETE"), SQLITE_OK);
+    ASSERT_EQ(holder.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    auto sink = std::make_shared<LockReleasingSink>(holder, "schema version unreadable");
+    LogSystem::addSink(sink);
+    {
+        LogCapture capture;
+        PelmoxDatabase::Options options;
+        options.busyTimeoutMilliseconds = 50;  // each locked statement waits that long
+        auto store = home.open(options);
+        LogSystem::removeSink(sink);
+        EXPECT_EQ(capture.count(LogLevel::notice, "currentDBSchemaVersion"), 1u)
+            << "reported as transient";
+        EXPECT_EQ(capture.count(LogLevel::error, "schema version unreadable — no schema work at "
+                                                 "this start, tried again at the next"),
+                  1u);
+        EXPECT_EQ(capture.count(LogLevel::info, "migrating schema"), 0u);
+        EXPECT_EQ(home.corruptionPosts, 0);
+        // The lock is gone now: the statements were prepared and the store records.
+        store->insertCollectionInterval(dateFromUnixSeconds(1700000100).value(),
+                                        dateFromUnixSeconds(1700000200).value(),
+                                        CollectionIntervalStatus::sleep);
+    }
+    EXPECT_EQ(holder.integer("PRAGMA user_version"), 8);
+    EXPECT_EQ(holder.integer("SELECT COUNT(*) FROM collection_intervals"), 1);
+    ASSERT_EQ(holder.exec("DELETE FROM collection_intervals"), SQLITE_OK);
+    EXPECT_EQ(holder.dump(), before);
+
+    LogCapture capture;
+    home.open().reset();
+    EXPECT_EQ(capture.count(LogLevel::info, "migrating schema"), 0u);
+    EXPECT_EQ(capture.count(LogLevel::error), 0u);
+}
+
+TEST(HistoryMigrationTest, HeaderThatDisagreesWithTablesHoldingDataIsNotMigrated) {
+    for (const int version : {0, 1, 6}) {
+        SCOPED_TRACE(version);
+        StoreHome home;
+        seedCurrentFile(home);
+        SqliteFile file(home.databaseFile());
+        ASSERT_EQ(file.exec("PRAGMA user_version = " + std::to_string(version)), SQLITE_OK);
+        const std::string before = file.dump();
+
+        LogCapture capture;
+        home.open().reset();
+        EXPECT_EQ(capture.count(LogLevel::fault, "on-disk schema v" + std::to_string(version) +
+                                                     " disagrees with its tables"),
+                  1u);
+        EXPECT_EQ(capture.count(LogLevel::info, "migrating schema"), 0u);
+        EXPECT_EQ(file.dump(), before);
+    }
+}
+
+TEST(HistoryMigrationTest, LargeMigrationLeavesNoWriteAheadLogBehind) {
+    StoreHome home;
+    home.seed("v1.sql");
+    SqliteFile file(home.databaseFile());
+    ASSERT_EQ(file.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < 20000) INSERT INTO power_samples (timestamp, wattage, "
+                        "battery_pct, ecpu_w, is_charging, external_connected) SELECT "
+                        "1600000000 + i * 30, -5 - i % 7, 50, i % 3, 0, 0 FROM n"),
+              SQLITE_OK);
+    auto store = home.open();
+    EXPECT_EQ(file.integer("PRAGMA user_version"), 8);
+    const std::filesystem::path wal = home.databaseFile().string() + "-wal";
+    EXPECT_EQ(std::filesystem::file_size(wal), 0u) << "the migration's pages folded into the file";
 }
 
 TEST(HistoryMigrationTest, NegativeVersionSignalsCorruptionInsteadOfRetryingForever) {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -197,6 +198,26 @@ TEST_F(HistoryQueriesTest, SessionRowsDecodeByTheReadingConventions) {
     const auto all = store_->queryRecentSessions(10);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[2].mode, PowerSessionMode::legacy);  // unknown text
+}
+
+TEST_F(HistoryQueriesTest, SessionLimitIsClampedToOneThroughTenThousand) {
+    std::string sql = "INSERT INTO sessions (id, start_time, end_time) VALUES ";
+    for (int i = 0; i < 10001; ++i) {
+        char id[37];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
+        sql += (i == 0 ? "('" : ", ('") + std::string(id) + "', " + std::to_string(i) + ", " +
+               std::to_string(i + 1) + ")";
+    }
+    ASSERT_EQ(file_->exec(sql), SQLITE_OK);
+    struct Case {
+        std::int32_t limit;
+        std::size_t expected;
+    };
+    // A negative limit would otherwise read every row.
+    for (const auto& row : {Case{-1, 1}, Case{0, 1}, Case{3, 3}, Case{50000, 10000}}) {
+        SCOPED_TRACE(row.limit);
+        EXPECT_EQ(store_->queryRecentSessions(row.limit).size(), row.expected);
+    }
 }
 
 TEST_F(HistoryQueriesTest, DailyMetricsSkipDaysWithoutCapacityAndRoundTheMeans) {

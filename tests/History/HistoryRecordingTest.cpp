@@ -233,6 +233,26 @@ TEST_F(HistoryRecordingTest, RefusedRowsAreLoggedAndSkipTheirDayUpdate) {
     EXPECT_EQ(capture.count(LogLevel::error, "insertCapacityLog step failed: rc=19"), 1u);
 }
 
+TEST_F(HistoryRecordingTest, SampleAndItsDayAreStoredTogetherOrNotAtAll) {
+    ASSERT_EQ(file_->exec("CREATE TRIGGER refuse_day BEFORE INSERT ON daily_battery_metrics "
+                          "BEGIN SELECT RAISE(ABORT, 'injected'); END"),
+              SQLITE_OK);
+    PowerSample warm = sampleAt(kNoon);
+    warm.temperatureC = 30;
+    warm.observedDurationS = 30;
+    LogCapture capture;
+    store_->insertPowerSample(warm);
+    flush();
+    EXPECT_EQ(count("power_samples"), 0) << "the day could not count it";
+    EXPECT_EQ(capture.count(LogLevel::error, "upsertDailyTemperature step failed: rc=19"), 1u);
+
+    ASSERT_EQ(file_->exec("DROP TRIGGER refuse_day"), SQLITE_OK);
+    store_->insertPowerSample(warm);
+    flush();
+    EXPECT_EQ(count("power_samples"), 1);
+    EXPECT_EQ(count("daily_battery_metrics"), 1);
+}
+
 SessionRecord sessionWith(const UUID& id, double start) {
     SessionRecord record;
     record.id = id;

@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "History/HistoryTestSupport.h"
+#include "Models/UnixTime.h"
 #include "Platform/AtomicFile.h"
 
 namespace pelmox {
@@ -82,7 +84,10 @@ TEST(PelmoxDatabaseTest, GarbageFileSignalsCorruptionExactlyOnce) {
     EXPECT_TRUE(store->hasConnection());  // the file opens; its statements fail
     EXPECT_TRUE(store->corruptionSignaled());
     EXPECT_EQ(home.corruptionPosts, 1);
-    EXPECT_EQ(capture.count(LogLevel::error, "v2 migration step failed: file is not a database"), 1u);
+    // An unreadable version is never taken for 0: no migration runs over the file.
+    EXPECT_EQ(capture.count(LogLevel::error, "currentDBSchemaVersion step failed: rc=26"), 1u);
+    EXPECT_EQ(capture.count(LogLevel::error, "schema version unreadable"), 1u);
+    EXPECT_EQ(capture.count(LogLevel::info, "migrating schema"), 0u);
     EXPECT_EQ(capture.count(LogLevel::error, "prepare insertPowerSample failed: rc=26"), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "prepare upsertDailyTemperature failed: rc=26"), 1u);
     EXPECT_EQ(capture.count(LogLevel::fault, "database corruption detected"), 1u);
@@ -101,6 +106,61 @@ TEST(PelmoxDatabaseTest, GarbageFileSignalsCorruptionExactlyOnce) {
     EXPECT_EQ(latePosts, 0);
     EXPECT_EQ(home.corruptionPosts, 1);
     EXPECT_EQ(capture.count(LogLevel::fault, "database corruption detected"), 1u);
+}
+
+// Overwrites one leaf page of the power samples with garbage, as a failing disk might.
+void damageAPageOfSamples(const std::filesystem::path& file) {
+    std::int64_t page = 0;
+    std::int64_t pageSize = 0;
+    {
+        SqliteFile reader(file);
+        page = reader.integer("SELECT pageno FROM dbstat WHERE name = 'power_samples' AND "
+                              "pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 5")
+                   .value_or(0);
+        pageSize = reader.integer("PRAGMA page_size").value_or(0);
+    }
+    ASSERT_GT(page, 1);
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekp((page - 1) * pageSize);
+    const std::string garbage(static_cast<std::size_t>(pageSize), '\xA5');
+    stream.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    ASSERT_TRUE(stream.good());
+}
+
+TEST(PelmoxDatabaseTest, DamagedPageIsReportedAtLaunchAndWhereverAReadMeetsIt) {
+    StoreHome home;
+    home.open().reset();
+    {
+        SqliteFile file(home.databaseFile());
+        ASSERT_EQ(file.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 2999) INSERT INTO power_samples (timestamp, wattage, "
+                            "battery_pct, external_connected, component_quality) SELECT "
+                            "1700000000 + i * 30, -8, 50, 0, 'measured' FROM n"),
+                  SQLITE_OK);
+    }  // the last connection closes: every page is in the main file
+    damageAPageOfSamples(home.databaseFile());
+
+    LogCapture capture;
+    auto store = home.open();
+    store->sync([] {});  // the launch check has run
+    EXPECT_GE(capture.count(LogLevel::error, "quick_check"), 1u);
+    EXPECT_EQ(home.corruptionPosts, 1);
+
+    // Each read that runs into the page reports it instead of returning a shorter answer as if
+    // nothing happened; the rows before the damage still come back.
+    const WallTime from = dateFromUnixSeconds(1700000000).value();
+    const WallTime to = dateFromUnixSeconds(1700100000).value();
+    const auto samples = store->queryPowerSamples(from, to, std::numeric_limits<std::int64_t>::max());
+    EXPECT_GT(samples.size(), 0u);
+    EXPECT_LT(samples.size(), 3000u);
+    store->totalComponentEnergy_Wh();
+    store->historicalCoverage(from, to);
+    for (const char* context : {"queryPowerSamples step", "totalComponentEnergy step",
+                                "historicalCoverage step"}) {
+        SCOPED_TRACE(context);
+        EXPECT_EQ(capture.count(LogLevel::error, std::string(context) + " failed: rc=11"), 1u);
+    }
+    EXPECT_EQ(home.corruptionPosts, 1) << "signalled once per process";
 }
 
 TEST(PelmoxDatabaseTest, LogSqliteErrorSortsResultCodes) {

@@ -186,7 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "BEGIN SELECT RAISE(ABORT, 'injected'); END;",
                       "prune step failed: rc=19", 2},
         DeletionFault{"DeletionCannotBePrepared", "DROP TABLE collection_intervals",
-                      "prune prepare failed: rc=1", 1}),
+                      "prune prepare failed: rc=1", 1},
+        // SQLite ends the transaction itself (as after a full disk): the run stops there, so
+        // the deletions after it are not committed one by one.
+        DeletionFault{"TransactionEndedBySQLite",
+                      "CREATE TRIGGER f1 BEFORE DELETE ON sessions "
+                      "BEGIN SELECT RAISE(ROLLBACK, 'injected'); END;",
+                      "prune step failed: rc=19", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RetentionTest, FailedCommitRollsBackAndLaterWritesStillCommit) {

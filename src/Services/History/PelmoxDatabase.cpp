@@ -1,5 +1,7 @@
 #include "Services/History/PelmoxDatabase.h"
 
+#include "Services/History/SqliteRowReader.h"
+
 #include <mutex>
 #include <system_error>
 
@@ -10,6 +12,9 @@ namespace fs = std::filesystem;
 
 std::mutex sharedMutex;
 std::weak_ptr<PelmoxDatabase> sharedStore;
+
+// How long a statement waits out a lock that another process holds.
+constexpr int kBusyTimeoutMilliseconds = 3000;
 
 // The files SQLite keeps for one database in write-ahead mode.
 constexpr const char* kCompanionSuffixes[] = {"", "-wal", "-shm"};
@@ -23,9 +28,13 @@ PelmoxDatabase::PelmoxDatabase(const Paths& paths, NotificationCenter& notificat
     applyConnectionSettings();
     // After the settings, so that the write-ahead log and shared-memory files exist already.
     tightenFilePermissions();
-    createTables();
-    runMigrations();
+    // One read for both: a version that cannot be read (a lock held elsewhere, a damaged
+    // header) is never taken for 0, which would run every migration over a current file.
+    const auto version = db_ ? currentDBSchemaVersion() : std::nullopt;
+    createTables(version);
+    runMigrations(version);
     prepareCachedStatements();
+    queueQuickCheck();
 }
 
 PelmoxDatabase::~PelmoxDatabase() {
@@ -66,7 +75,10 @@ void PelmoxDatabase::openDatabase(const Paths& paths) {
     }
 
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    // Without SQLite's per-call mutex: one thread at a time owns the connection (the creating
+    // thread, then the queue), which the queue's hand-offs already order.
+    const int rc = sqlite3_open_v2(file_.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     SqliteConnection connection(raw);
     if (rc != SQLITE_OK) {
@@ -81,7 +93,8 @@ void PelmoxDatabase::openDatabase(const Paths& paths) {
 void PelmoxDatabase::applyConnectionSettings() {
     if (!requireConnection("connection settings")) return;
     execute("PRAGMA journal_mode = WAL");
-    execute("PRAGMA busy_timeout = 3000");
+    const int busyTimeout = options_.busyTimeoutMilliseconds.value_or(kBusyTimeoutMilliseconds);
+    execute(("PRAGMA busy_timeout = " + std::to_string(busyTimeout)).c_str());
     execute("PRAGMA synchronous = NORMAL");
     execute("PRAGMA wal_autocheckpoint = 1000");
     execute("PRAGMA secure_delete = ON");
@@ -108,10 +121,11 @@ void PelmoxDatabase::tightenFilePermissions() {
     }
 }
 
-void PelmoxDatabase::createTables() {
+void PelmoxDatabase::createTables(std::optional<std::int32_t> version) {
     if (!requireConnection("schema set-up")) return;
-    // A newer version's file keeps the shape that version gave it; runMigrations() says so.
-    if (currentDBSchemaVersion() > kHistorySchemaVersion) return;
+    // An unreadable version means no schema work this start (runMigrations() says so), and a
+    // newer version's file keeps the shape that version gave it.
+    if (!version || *version > kHistorySchemaVersion) return;
     for (const char* statement : HistorySchema::setUpStatements()) execute(statement);
 }
 
@@ -150,11 +164,43 @@ bool PelmoxDatabase::columnExists(HistoryTable table, std::string_view column) {
     int rc = SQLITE_OK;
     const auto statement = prepareStatement(db_.get(), sql, rc);
     if (!statement) return false;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    bool found = false;
+    forEachRow(statement.get(), "columnExists", [&] {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
-        if (name != nullptr && column == name) return true;
-    }
+        found = name != nullptr && column == name;
+        return !found;
+    });
+    return found;
+}
+
+bool PelmoxDatabase::stepRow(sqlite3_stmt* statement, std::string_view context) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) logSqliteError(rc, std::string(context) + " step");
     return false;
+}
+
+// Damage that no statement has met yet would otherwise stay silent until a read runs into
+// it, while new rows go on being appended to the file. Runs as the queue's first work, so
+// that construction does not wait for a scan of the whole file.
+void PelmoxDatabase::queueQuickCheck() {
+    if (!db_) return;
+    queue_.async([this] {
+        int rc = SQLITE_OK;
+        const auto statement = prepareStatement(db_.get(), "PRAGMA quick_check", rc);
+        if (!statement) {
+            logSqliteError(lastErrorCode(), "quick_check prepare");
+            return;
+        }
+        bool damaged = false;
+        const bool read = forEachRow(statement.get(), "quick_check", [&] {
+            const SqliteRowReader row(statement.get());
+            if (row.textView(0) == "ok") return;
+            damaged = true;
+            log_.error("quick_check: {}", row.textView(0));
+        });
+        if (read && damaged) signalCorruption();
+    });
 }
 
 void PelmoxDatabase::logSqliteError(int rc, std::string_view context) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -26,10 +27,12 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"
+#include "Services/HistoricalPowerDownsampler.h"
 #include "Services/History/EnergyHistoryCache.h"
 #include "Services/History/EnergyTable.h"
 #include "Services/History/HistorySchema.h"
 #include "Services/History/SqliteHandle.h"
+#include "Services/History/SqliteTransaction.h"
 
 namespace pelmox {
 
@@ -61,6 +64,8 @@ public:
     };
     struct Options {
         std::optional<MigrationFault> migrationFault;
+        // How long a statement waits for a lock that another connection holds; 3000 ms unset.
+        std::optional<int> busyTimeoutMilliseconds;
     };
 
     // An empty `paths.dataHome` stands for a home without a data directory.
@@ -88,6 +93,10 @@ public:
         return queue_.sync(std::forward<Work>(work));
     }
 
+    // Queues `work` on the database queue and returns at once; it runs after the work queued
+    // before it.
+    void async(std::function<void()> work) { queue_.async(std::move(work)); }
+
     // True only for work running on the database queue: code reachable from both sides runs
     // inline there instead of dispatching synchronously onto its own queue.
     bool energyQueueKey() const { return queue_.isCurrent(); }
@@ -103,7 +112,8 @@ public:
 
     // The watt series of the `topN` identifiers with the most energy in [from, to], in buckets
     // of (to - from) / maxPoints seconds (at least 1 s; maxPoints below 1 counts as 1), each
-    // point a duration-weighted mean. Empty buckets give no point. Blocks until the queue ran
+    // point a duration-weighted mean. Empty buckets give no point. `topN` is clamped to
+    // 1...10000. Blocks until the queue ran
     // it (inline on the queue); empty when nothing can be read.
     EnergySeries queryProcessEnergy(WallTime from, WallTime to, int maxPoints, int topN);
     EnergySeries queryAIAgentEnergy(WallTime from, WallTime to, int maxPoints, int topN);
@@ -165,12 +175,13 @@ private:
     std::int32_t readDataVersion();
     std::optional<WallTime> firstTimestamp(const std::string& sql, std::initializer_list<WallTime> args);
     void pruneOldDataNow(int retentionDays, int capacityRetentionDays, WallTime now);
-    bool runPruneDeletion(const std::string& sql, std::initializer_list<double> values);
-    // "COMMIT", and "ROLLBACK" when it fails, so that no transaction stays open to swallow the
-    // writes after it. Reports the failure under "<operation> COMMIT".
-    bool commitOrRollBack(std::string_view operation);
-    // "ROLLBACK"; reported under "<operation> ROLLBACK" only when a transaction stays open.
-    void rollBack(std::string_view operation);
+    bool runPruneDeletion(const std::string& sql, const std::vector<double>& values);
+    // Commits `transaction` (rolled back when that fails, so that it never stays open to swallow
+    // the writes after it); a failure is reported under "<operation> COMMIT".
+    bool commit(SqliteTransaction& transaction, std::string_view operation);
+    // Rolls back `transaction` when SQLite has not already ended it; a failure is reported
+    // under "<operation> ROLLBACK".
+    void rollBack(SqliteTransaction& transaction, std::string_view operation);
 
     EnergyHistoryCache energyHistoryCache_;
     std::array<std::uint64_t, kEnergyHistoryKindCount> energyRevision_{};
@@ -192,6 +203,29 @@ public:
     // operation and step, e.g. "insertPowerSample step".
     void logSqliteError(int rc, std::string_view context);
 
+    // Steps `statement` through its rows, calling `onRow` for each (an `onRow` that returns
+    // bool stops early with false). A final result other than done, such as a damaged page
+    // met halfway, is reported under "<context> step" and gives false; the rows seen before
+    // it were handed over.
+    template <typename OnRow>
+    bool forEachRow(sqlite3_stmt* statement, std::string_view context, OnRow&& onRow) {
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            if constexpr (std::is_same_v<std::invoke_result_t<OnRow&>, bool>) {
+                if (!onRow()) return true;
+            } else {
+                onRow();
+            }
+        }
+        if (rc == SQLITE_DONE) return true;
+        logSqliteError(rc, std::string(context) + " step");
+        return false;
+    }
+
+    // Steps once: true when a row came. Done gives false; any other result is reported under
+    // "<context> step" and gives false too.
+    bool stepRow(sqlite3_stmt* statement, std::string_view context);
+
     // --- History exports: the export reader runs its windows on the queue with the connection.
     friend class HistoryExportReader;
 
@@ -206,7 +240,8 @@ public:
     // statement) they return the empty value named with each, and rows read before a failed
     // step are kept.
 
-    // Stores the sample after the plausibility check and folds its temperature into its day.
+    // Stores the sample after the plausibility check and folds its temperature into its day,
+    // both in one transaction: a failure of either stores neither.
     void insertPowerSample(const PowerSample& sample);
     // Stores the capacity row and folds it into its day's running means.
     void insertCapacityLog(const CapacityLogEntry& entry);
@@ -217,7 +252,9 @@ public:
                                   std::optional<std::string> reason = std::nullopt);
 
     // The samples with from <= timestamp <= to (a reversed range gives none), oldest first,
-    // gap-marked and thinned to max(maxPoints, 2) on the calling thread.
+    // gap-marked and thinned to max(maxPoints, 2). A range of more rows than that is thinned
+    // while its rows are stepped, holding only what the budget keeps; a budget too large for
+    // that is thinned on the calling thread.
     std::vector<PowerSample> queryPowerSamples(WallTime from, WallTime to, std::int64_t maxPoints);
     std::optional<WallTime> oldestPowerSampleDate();
     struct PowerSampleDateRange {
@@ -225,7 +262,8 @@ public:
         WallTime last;
     };
     std::optional<PowerSampleDateRange> powerSampleDateRange();
-    // Newest start first; rows whose id is not a UUID are skipped but count against `limit`.
+    // Newest start first; rows whose id is not a UUID are skipped but count against `limit`,
+    // which is clamped to 1...10000.
     std::vector<SessionRecord> queryRecentSessions(std::int32_t limit);
     // Days with a health figure and a positive design capacity, oldest first.
     std::vector<DailyBatteryMetric> queryDailyBatteryMetrics();
@@ -287,7 +325,8 @@ private:
 
     // Recording (PelmoxDatabaseRecording.cpp), on the queue.
     static PowerSample qualityChecked(PowerSample sample);
-    void upsertDailyTemperature(const PowerSample& sample);
+    // False when its statement failed (reported); true also when the sample has nothing to fold.
+    bool upsertDailyTemperature(const PowerSample& sample);
     void upsertDailyCapacity(const CapacityLogEntry& entry);
     struct DayIdentity {
         std::string key;  // "yyyy-mm-dd" of the local day
@@ -296,8 +335,16 @@ private:
     static DayIdentity dayIdentity(WallTime date);
 
     // Queries (PelmoxDatabaseQueries.cpp), on the queue.
-    std::vector<PowerSample> readPowerSamples(double from, double to);
-    // How many rows readPowerSamples() will read; 0 when that cannot be told.
+    struct SampleRead {
+        std::vector<PowerSample> samples;
+        bool thinned = false;  // already thinned to the budget and gap-marked
+    };
+    SampleRead readPowerSamples(double from, double to, std::int64_t limit);
+    // None when the pass could not read every counted row (a failed step is reported).
+    std::optional<std::vector<PowerSample>> readThinnedPowerSamples(
+        double from, double to, HistoricalPowerDownsampler::OnePassSelection& pass);
+    std::vector<PowerSample> readAllPowerSamples(double from, double to, std::size_t count);
+    // How many rows the sample query reads; 0 when that cannot be told.
     std::size_t countPowerSamples(double from, double to);
 
     // Epochs (PelmoxDatabaseEpochs.cpp), on the queue.
@@ -328,9 +375,10 @@ private:
     void openDatabase(const Paths& paths);
     void applyConnectionSettings();
     void tightenFilePermissions();
-    void createTables();
-    void runMigrations();
+    void createTables(std::optional<std::int32_t> version);
+    void runMigrations(std::optional<std::int32_t> version);
     void prepareCachedStatements();
+    void queueQuickCheck();
 
     // The prepared statement, or null when its preparation failed.
     sqlite3_stmt* cachedStatement(CachedStatement which) const {
@@ -342,14 +390,21 @@ private:
     void signalCorruption();
 
     // Migrations (PelmoxDatabaseMigrations.cpp).
-    std::int32_t currentDBSchemaVersion();
+    // The stored user_version; none (reported) when it cannot be read.
+    std::optional<std::int32_t> currentDBSchemaVersion();
+    // Whether a table holding rows already has a column that `version` never had: its header
+    // disagrees with its tables, and migrating would rebuild or re-grade current data.
+    bool tablesAheadOfVersion(std::int32_t version);
     bool runMigrationStep(int step);
     bool addColumnIfMissing(const ColumnAddition& addition);
     bool applyV2SchemaCHECKs();
     bool applyV7HistoricalQualitySchema();
+    bool tableHoldsRows(HistoryTable table);
     bool runChecked(const char* sql, std::string_view context);
-    bool commitMigration();
-    void abandonMigration(std::int32_t storedVersion, const std::string& stage);
+    // Sets the version and commits; the reason when that failed.
+    std::optional<std::string> commitMigration(SqliteTransaction& transaction);
+    void abandonMigration(SqliteTransaction& transaction, std::int32_t storedVersion,
+                          const std::string& stage, const std::string& reason);
     bool injectedFault(MigrationFault::Stage stage, int step = 0);
 
     Logger log_{"com.pelmox.app", "db"};

@@ -1,8 +1,11 @@
 // Collection intervals (spans of known status, such as sleep) and the coverage of a time range.
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "Models/UnixTime.h"
+#include "Services/HistoricalEnergyMath.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
@@ -17,24 +20,40 @@ constexpr const char* kIntervalsSql =
     "SELECT id,start_time,end_time,status,reason FROM collection_intervals "
     "WHERE end_time>=? AND start_time<=? ORDER BY start_time";
 
-// Each sample counts its own observed time (at most one pause length), else the time since the
-// previous sample of the range when that is no gap.
+// The samples of a range in time order, with their two quality verdicts worked out by SQLite:
+// rejected (component or wall estimate) and estimated (component or system power).
 constexpr const char* kSampleCoverageSql =
-    "WITH ordered AS (\n"
-    "    SELECT timestamp, observed_duration_s, component_quality,\n"
-    "           system_power_quality, wall_estimate_quality,\n"
-    "           LAG(timestamp) OVER (ORDER BY timestamp) AS previous_timestamp\n"
-    "    FROM power_samples WHERE timestamp BETWEEN ? AND ?\n"
-    ")\n"
-    "SELECT COALESCE(SUM(CASE\n"
-    "         WHEN observed_duration_s > 0 THEN min(observed_duration_s,300)\n"
-    "         WHEN previous_timestamp IS NOT NULL\n"
-    "          AND timestamp-previous_timestamp BETWEEN 0 AND 300\n"
-    "         THEN timestamp-previous_timestamp ELSE 0 END),0),\n"
-    "       COALESCE(SUM(component_quality='rejected' OR wall_estimate_quality='rejected'),0),\n"
-    "       COALESCE(SUM(component_quality IN ('estimated','inferred','legacy')\n"
-    "                    OR system_power_quality IN ('estimated','inferred','legacy')),0)\n"
-    "FROM ordered";
+    "SELECT timestamp, observed_duration_s,\n"
+    "       component_quality='rejected' OR wall_estimate_quality='rejected',\n"
+    "       component_quality IN ('estimated','inferred','legacy')\n"
+    "         OR system_power_quality IN ('estimated','inferred','legacy')\n"
+    "FROM power_samples WHERE timestamp BETWEEN ? AND ?\n"
+    "ORDER BY timestamp";
+
+// Each sample counts its own observed time (at most one pause length), else the time since the
+// previous sample of the range when that is no gap. Worked out while stepping, which costs a
+// fifth of a window function over the same rows.
+struct CoverageWalk {
+    double collectedSeconds = 0;
+    std::int64_t rejectedCount = 0;
+    std::int64_t estimatedCount = 0;
+    std::optional<double> previous;
+
+    void add(const SqliteRowReader& row) {
+        const double timestamp = row.real(0);
+        const auto observed = row.optionalReal(1);
+        if (observed && *observed > 0) {
+            collectedSeconds += std::min(*observed, kHistoryGapSeconds);
+        } else if (previous) {
+            const double sincePrevious = timestamp - *previous;
+            if (sincePrevious >= 0 && sincePrevious <= kHistoryGapSeconds)
+                collectedSeconds += sincePrevious;
+        }
+        previous = timestamp;
+        rejectedCount += row.integer(2) != 0;
+        estimatedCount += row.integer(3) != 0;
+    }
+};
 
 // A row whose status is not one of the four texts gives no record.
 std::optional<CollectionIntervalRecord> decodeInterval(const SqliteRowReader& row) {
@@ -94,9 +113,9 @@ std::vector<CollectionIntervalRecord> PelmoxDatabase::readCollectionIntervals(do
     }
     SqliteBinder(statement.get()).real(from).real(to);
     const SqliteRowReader row(statement.get());
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    forEachRow(statement.get(), "queryCollectionIntervals", [&] {
         if (auto interval = decodeInterval(row)) intervals.push_back(std::move(*interval));
-    }
+    });
     return intervals;
 }
 
@@ -132,9 +151,11 @@ PelmoxDatabase::SampleCoverage PelmoxDatabase::sampleCoverage(double lo, double 
         return {};
     }
     SqliteBinder(statement.get()).real(lo).real(hi);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) return {};
     const SqliteRowReader row(statement.get());
-    return SampleCoverage{row.real(0), row.integer(1), row.integer(2)};
+    CoverageWalk walk;
+    // A failed step (reported) keeps what the rows before it gave.
+    forEachRow(statement.get(), "historicalCoverage", [&] { walk.add(row); });
+    return SampleCoverage{walk.collectedSeconds, walk.rejectedCount, walk.estimatedCount};
 }
 
 }  // namespace pelmox

@@ -10,10 +10,12 @@
 #include "Models/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
+#include "Services/History/SqliteTransaction.h"
 
 namespace pelmox {
 namespace {
 
+// The bounds of a summaries limit and of a series' number of identifiers.
 constexpr int kMaxSummaryLimit = 10000;
 
 void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
@@ -122,21 +124,26 @@ void PelmoxDatabase::insertEnergyBatch(EnergyHistoryKind kind,
     const EnergyTable& table = energyTable(kind);
     sqlite3_stmt* statement = cachedStatement(table.insertStatement);
     if (statement == nullptr) return;
-    if (const auto begin = executeSql(db_.get(), "BEGIN TRANSACTION"); !begin.ok()) {
-        logSqliteError(begin.rc, std::string(table.insertName) + " BEGIN");
+    SqliteTransaction transaction(db_.get(), "BEGIN TRANSACTION");
+    if (!transaction.began().ok()) {
+        logSqliteError(transaction.began().rc, std::string(table.insertName) + " BEGIN");
         return;
     }
-    // Every record is attempted, so that each failing one is reported.
+    // Every record is attempted, so that each failing one is reported, as long as the batch's
+    // transaction lasts: once SQLite has rolled it back itself, a further record would be
+    // committed on its own.
     bool failed = false;
     for (const auto& record : records) {
-        if (!bindAndStepEnergyRecord(table, statement, record)) failed = true;
+        if (bindAndStepEnergyRecord(table, statement, record)) continue;
+        failed = true;
+        if (!transaction.active()) break;
     }
     sqlite3_reset(statement);
     if (failed) {
-        rollBack(table.insertName);
+        rollBack(transaction, table.insertName);
         return;
     }
-    if (!commitOrRollBack(table.insertName)) return;
+    if (!commit(transaction, table.insertName)) return;
     ++energyRevision_[static_cast<std::size_t>(kind)];  // wraps
 }
 
@@ -187,12 +194,12 @@ std::vector<std::string> PelmoxDatabase::queryTopIdentifiers(const EnergyTable& 
     }
     bindTime(statement.get(), 1, from);
     bindTime(statement.get(), 2, to);
-    sqlite3_bind_int(statement.get(), 3, topN);
+    // Bounded like the summaries: a negative limit would read every identifier.
+    sqlite3_bind_int(statement.get(), 3, std::clamp(topN, 1, kMaxSummaryLimit));
     std::vector<std::string> identifiers;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    forEachRow(statement.get(), std::string(table.queryName) + " top", [&] {
         if (auto identifier = columnText(statement.get(), 0)) identifiers.push_back(std::move(*identifier));
-    }
-    if (rc != SQLITE_DONE) logSqliteError(rc, std::string(table.queryName) + " top step");
+    });
     return identifiers;
 }
 
@@ -221,13 +228,12 @@ EnergySeries PelmoxDatabase::queryEnergySeries(EnergyHistoryKind kind, WallTime 
     sqlite3_bind_double(statement.get(), index, width);
 
     EnergySeries series;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    forEachRow(statement.get(), std::string(table.queryName) + " series", [&] {
         auto identifier = columnText(statement.get(), 0);
         const auto date = dateFromUnixSeconds(sqlite3_column_double(statement.get(), 1));
-        if (!identifier || !date) continue;
+        if (!identifier || !date) return;
         series[*identifier].emplace_back(*date, sqlite3_column_double(statement.get(), 2));
-    }
-    if (rc != SQLITE_DONE) logSqliteError(rc, std::string(table.queryName) + " series step");
+    });
     return series;
 }
 
@@ -260,28 +266,25 @@ std::vector<TrackedEnergySummary> PelmoxDatabase::queryTrackedEnergySummaries(
     sqlite3_bind_int(statement.get(), 3, std::clamp(limit, 1, kMaxSummaryLimit));
 
     std::vector<TrackedEnergySummary> summaries;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    forEachRow(statement.get(), "queryTrackedEnergySummaries", [&] {
         auto identifier = columnText(statement.get(), 0);
-        if (!identifier) continue;
+        if (!identifier) return;
         summaries.push_back(readSummary(statement.get(), std::move(*identifier)));
-    }
-    if (rc != SQLITE_DONE) logSqliteError(rc, "queryTrackedEnergySummaries step");
+    });
     return summaries;
 }
 
-bool PelmoxDatabase::commitOrRollBack(std::string_view operation) {
-    const auto commit = executeSql(db_.get(), "COMMIT");
+bool PelmoxDatabase::commit(SqliteTransaction& transaction, std::string_view operation) {
+    const auto commit = transaction.commit();
     if (commit.ok()) return true;
     logSqliteError(commit.rc, std::string(operation) + " COMMIT");
-    rollBack(operation);
     return false;
 }
 
-void PelmoxDatabase::rollBack(std::string_view operation) {
-    const auto rollback = executeSql(db_.get(), "ROLLBACK");
-    // SQLite ends the transaction itself after some errors; only one still open matters.
-    if (rollback.ok() || sqlite3_get_autocommit(db_.get()) != 0) return;
-    logSqliteError(rollback.rc, std::string(operation) + " ROLLBACK");
+void PelmoxDatabase::rollBack(SqliteTransaction& transaction, std::string_view operation) {
+    // SQLite ends the transaction itself after some errors; only one still open is rolled back.
+    const auto rollback = transaction.rollBack();
+    if (!rollback.ok()) logSqliteError(rollback.rc, std::string(operation) + " ROLLBACK");
 }
 
 }  // namespace pelmox

@@ -6,6 +6,7 @@
 
 #include "Models/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SqliteTransaction.h"
 
 namespace pelmox {
 namespace {
@@ -39,17 +40,19 @@ EnergyHistorySnapshot PelmoxDatabase::energyHistoryJob(EnergyHistoryKind kind,
         return entry->snapshot;
     }
 
-    if (const auto begin = executeSql(db_.get(), "BEGIN DEFERRED TRANSACTION"); !begin.ok()) {
-        logSqliteError(begin.rc, "cachedEnergyHistory BEGIN");
+    // Ended on every way out, an exception included: a read transaction left open would pin
+    // the write-ahead log and swallow every later write.
+    SqliteTransaction transaction(db_.get(), "BEGIN DEFERRED TRANSACTION");
+    if (!transaction.began().ok()) {
+        logSqliteError(transaction.began().rc, "cachedEnergyHistory BEGIN");
         return {};
     }
     EnergyHistoryEntry entry = buildEnergyHistoryEntry(kind, from, to);
     entry.revision = revision;
     entry.dataVersion = dataVersion;
     ++energyHistoryBuilds_;
-    // The reads are done either way; a failed end of a read transaction only must not leave it
-    // open, which would pin the write-ahead log and swallow later writes.
-    commitOrRollBack("cachedEnergyHistory");
+    // The reads are done either way.
+    commit(transaction, "cachedEnergyHistory");
     EnergyHistorySnapshot snapshot = entry.snapshot;
     energyHistoryCache_.store(key, std::move(entry));
     return snapshot;
@@ -86,12 +89,12 @@ EnergyHistoryEntry PelmoxDatabase::buildEnergyHistoryEntry(EnergyHistoryKind kin
 std::int32_t PelmoxDatabase::readDataVersion() {
     int rc = SQLITE_OK;
     const auto statement = prepareStatement(db_.get(), "PRAGMA data_version", rc);
-    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return -1;
+    if (!statement || !stepRow(statement.get(), "cachedEnergyHistory data_version")) return -1;
     return sqlite3_column_int(statement.get(), 0);
 }
 
-// Failures give no time, unreported: a missing first time only loosens the range test on that
-// side, a missing next time lets the entry answer later ends.
+// Failures give no time (a failed step is reported): a missing first time only loosens the
+// range test on that side, a missing next time lets the entry answer later ends.
 std::optional<WallTime> PelmoxDatabase::firstTimestamp(const std::string& sql,
                                                        std::initializer_list<WallTime> args) {
     int rc = SQLITE_OK;
@@ -99,7 +102,7 @@ std::optional<WallTime> PelmoxDatabase::firstTimestamp(const std::string& sql,
     if (!statement) return std::nullopt;
     int index = 1;
     for (WallTime arg : args) sqlite3_bind_double(statement.get(), index++, unixSeconds(arg));
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+    if (!stepRow(statement.get(), "cachedEnergyHistory firstTimestamp")) return std::nullopt;
     if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return std::nullopt;
     return dateFromUnixSeconds(sqlite3_column_double(statement.get(), 0));
 }

@@ -65,13 +65,14 @@ std::optional<EnergyState> loadEnergyState(sqlite3* db, PelmoxDatabase& store) {
 }
 
 // Walks the samples after the state's time; `state` ends at the newest of them. False when
-// there were none.
-bool foldNewSamples(sqlite3_stmt* samples, EnergyState& state) {
+// there were none. A step that fails (a damaged page) is reported and ends the walk: the
+// samples before it are folded in, and the next call starts after them.
+bool foldNewSamples(sqlite3_stmt* samples, PelmoxDatabase& store, EnergyState& state) {
     SqliteBinder(samples).real(state.lastTimestamp);
     const SqliteRowReader row(samples);
     bool hasPrevious = state.lastTimestamp > 0;
     bool readAny = false;
-    while (sqlite3_step(samples) == SQLITE_ROW) {
+    store.forEachRow(samples, "totalComponentEnergy", [&] {
         const double time = row.real(0);
         const double watts = row.real(1);
         if (hasPrevious) {
@@ -80,7 +81,7 @@ bool foldNewSamples(sqlite3_stmt* samples, EnergyState& state) {
         hasPrevious = readAny = true;
         state.lastTimestamp = time;
         state.lastWatts = watts;
-    }
+    });
     return readAny;
 }
 
@@ -111,7 +112,7 @@ double PelmoxDatabase::totalComponentEnergy_Wh() {
             return state->accumulatedWh;
         }
         // A failed update is reported; the next call folds the same samples in again.
-        if (foldNewSamples(samples.get(), *state)) storeEnergyState(db_.get(), *this, *state);
+        if (foldNewSamples(samples.get(), *this, *state)) storeEnergyState(db_.get(), *this, *state);
         return state->accumulatedWh;
     });
 }

@@ -5,6 +5,7 @@
 
 #include "Services/History/HistoryMigrationSql.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SqliteTransaction.h"
 
 namespace pelmox {
 namespace {
@@ -15,19 +16,67 @@ constexpr const char* kInjectedFaultSql = "SELECT pelmox_injected_fault()";
 constexpr const char* kSetUserVersionSql = "PRAGMA user_version = 8";
 static_assert(kHistorySchemaVersion == 8, "kSetUserVersionSql writes the current version");
 
+// Columns that a version added to a table the early steps rebuild or re-grade: a file that has
+// one with rows in it is at least at that version, whatever its header says.
+struct VersionMarker {
+    HistoryTable table;
+    const char* column;
+    std::int32_t since;
+};
+constexpr VersionMarker kVersionMarkers[] = {
+    {HistoryTable::powerSamples, "temperature_c", 3},
+    {HistoryTable::powerSamples, "component_quality", 7},
+    {HistoryTable::sessions, "mode", 7},
+};
+
 }  // namespace
 
-std::int32_t PelmoxDatabase::currentDBSchemaVersion() {
+std::optional<std::int32_t> PelmoxDatabase::currentDBSchemaVersion() {
     int rc = SQLITE_OK;
     const auto statement = prepareStatement(db_.get(), "PRAGMA user_version", rc);
-    if (!statement) return 0;
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
+    if (!statement) {
+        logSqliteError(lastErrorCode(), "currentDBSchemaVersion prepare");
+        return std::nullopt;
+    }
+    if (!stepRow(statement.get(), "currentDBSchemaVersion")) return std::nullopt;
     return sqlite3_column_int(statement.get(), 0);
 }
 
-void PelmoxDatabase::runMigrations() {
+bool PelmoxDatabase::tablesAheadOfVersion(std::int32_t version) {
+    for (const VersionMarker& marker : kVersionMarkers) {
+        if (version >= marker.since || !columnExists(marker.table, marker.column)) continue;
+        // A new file's set-up tables have every column but no rows: those migrate as usual.
+        if (!tableHoldsRows(marker.table)) continue;
+        log_.fault("on-disk schema v{} disagrees with its tables: {}.{} of v{} already holds "
+                   "data — no migration, the file stays as it is",
+                   version, historyTableName(marker.table), marker.column, marker.since);
+        return true;
+    }
+    return false;
+}
+
+// An unreadable table counts as holding rows: better no migration than one over data.
+bool PelmoxDatabase::tableHoldsRows(HistoryTable table) {
+    const std::string sql =
+        std::string("SELECT EXISTS (SELECT 1 FROM ") + historyTableName(table) + ")";
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), sql, rc);
+    if (!statement) {
+        logSqliteError(lastErrorCode(), "tableHoldsRows prepare");
+        return true;
+    }
+    if (!stepRow(statement.get(), "tableHoldsRows")) return true;
+    return sqlite3_column_int(statement.get(), 0) != 0;
+}
+
+void PelmoxDatabase::runMigrations(std::optional<std::int32_t> version) {
     if (!requireConnection("migrations")) return;
-    const std::int32_t stored = currentDBSchemaVersion();
+    if (!version) {
+        log_.error("schema version unreadable — no schema work at this start, tried again at "
+                   "the next");
+        return;
+    }
+    const std::int32_t stored = *version;
     if (stored > kHistorySchemaVersion) {
         log_.fault("on-disk schema v{} is newer than app v{} — downgrade detected; running with "
                    "potential write skew",
@@ -41,19 +90,28 @@ void PelmoxDatabase::runMigrations() {
         signalCorruption();
         return;
     }
+    if (tablesAheadOfVersion(stored)) return;
 
     log_.info("migrating schema from v{} to v{}", stored, kHistorySchemaVersion);
-    if (!executeSql(db_.get(), "BEGIN TRANSACTION").ok()) {
+    SqliteTransaction transaction(db_.get(), "BEGIN TRANSACTION");
+    if (!transaction.began().ok()) {
         log_.error("failed to BEGIN migration transaction");
         return;
     }
     for (int step = stored + 1; step <= kHistorySchemaVersion; ++step) {
         if (!runMigrationStep(step) || injectedFault(MigrationFault::Stage::step, step)) {
-            abandonMigration(stored, "step " + std::to_string(step));
+            abandonMigration(transaction, stored, "step " + std::to_string(step),
+                             sqlite3_errmsg(db_.get()));
             return;
         }
     }
-    if (!commitMigration()) abandonMigration(stored, "commit");
+    if (const auto failure = commitMigration(transaction)) {
+        abandonMigration(transaction, stored, "commit", *failure);
+        return;
+    }
+    // A large migration leaves its pages in the write-ahead log, which would keep that size
+    // for as long as the application runs: fold them into the file and truncate the log.
+    execute("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 bool PelmoxDatabase::runMigrationStep(int step) {
@@ -128,29 +186,32 @@ bool PelmoxDatabase::applyV7HistoricalQualitySchema() {
     return true;
 }
 
-bool PelmoxDatabase::commitMigration() {
+std::optional<std::string> PelmoxDatabase::commitMigration(SqliteTransaction& transaction) {
     if (!executeSql(db_.get(), kSetUserVersionSql).ok() ||
         injectedFault(MigrationFault::Stage::userVersion)) {
+        const std::string reason = sqlite3_errmsg(db_.get());
         logSqliteError(sqlite3_errcode(db_.get()), "migration set user_version");
-        return false;
+        return reason;
     }
     // An injected fault stands in for COMMIT itself.
-    if (injectedFault(MigrationFault::Stage::commit) || !executeSql(db_.get(), "COMMIT").ok()) {
+    if (injectedFault(MigrationFault::Stage::commit)) {
+        const std::string reason = sqlite3_errmsg(db_.get());
         logSqliteError(sqlite3_errcode(db_.get()), "migration COMMIT");
-        return false;
+        return reason;
     }
-    return true;
+    const SqliteExecResult commit = transaction.commit();
+    if (commit.ok()) return std::nullopt;
+    logSqliteError(commit.rc, "migration COMMIT");
+    return commit.message.value_or("unknown");
 }
 
-void PelmoxDatabase::abandonMigration(std::int32_t storedVersion, const std::string& stage) {
-    const std::string reason = sqlite3_errmsg(db_.get());
+void PelmoxDatabase::abandonMigration(SqliteTransaction& transaction, std::int32_t storedVersion,
+                                      const std::string& stage, const std::string& reason) {
     // A failed COMMIT may leave the transaction open (busy) or may have ended it already (I/O
     // errors roll back by themselves); only an open one is rolled back here.
-    if (sqlite3_get_autocommit(db_.get()) == 0) {
-        const SqliteExecResult rollback = executeSql(db_.get(), "ROLLBACK");
-        if (!rollback.ok()) {
-            log_.fault("migration ROLLBACK failed: {}", rollback.message.value_or("unknown"));
-        }
+    const SqliteExecResult rollback = transaction.rollBack();
+    if (!rollback.ok()) {
+        log_.fault("migration ROLLBACK failed: {}", rollback.message.value_or("unknown"));
     }
     log_.error("migration from v{} to v{} failed at {} ({}); rolled back, schema stays at v{}",
                storedVersion, kHistorySchemaVersion, stage, reason, storedVersion);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <utility>
 #include <limits>
 #include <system_error>
 
@@ -13,23 +15,40 @@
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
+#include "Services/History/SqliteTransaction.h"
 
 namespace pelmox {
 namespace {
 
-constexpr const char* kPowerSamplesSql =
-    "SELECT 0, timestamp, wattage, battery_pct,\n"
-    "       ecpu_w, pcpu_w, gpu_w, ane_w, dram_w,\n"
-    "       system_load_w, power_in_w, wall_power_w,\n"
-    "       thermal_state, is_charging, external_connected,\n"
-    "       temperature_c, observed_duration_s,\n"
-    "       component_quality, system_power_quality, wall_estimate_quality,\n"
-    "       component_rejection_reason,\n"
-    "       system_total_w, battery_rail_w, dc_in_w,\n"
-    "       thunderbolt_left_w, thunderbolt_right_w, pd_brightness_w\n"
+// The columns of a power sample, after a leading column that decoding skips.
+#define PELMOX_POWER_SAMPLE_COLUMNS                                      \
+    " timestamp, wattage, battery_pct,\n"                                \
+    "       ecpu_w, pcpu_w, gpu_w, ane_w, dram_w,\n"                     \
+    "       system_load_w, power_in_w, wall_power_w,\n"                  \
+    "       thermal_state, is_charging, external_connected,\n"           \
+    "       temperature_c, observed_duration_s,\n"                       \
+    "       component_quality, system_power_quality, wall_estimate_quality,\n" \
+    "       component_rejection_reason,\n"                               \
+    "       system_total_w, battery_rail_w, dc_in_w,\n"                  \
+    "       thunderbolt_left_w, thunderbolt_right_w, pd_brightness_w\n"  \
     "FROM power_samples\n"
+
+// The same rows with their row ids, for the one pass that thins while stepping; then the kept
+// rows are read again by id.
+constexpr const char* kPowerSampleIdsSql =
+    "SELECT id," PELMOX_POWER_SAMPLE_COLUMNS
     "WHERE timestamp BETWEEN ? AND ?\n"
     "ORDER BY timestamp ASC";
+constexpr const char* kPowerSampleByIdSql = "SELECT 0," PELMOX_POWER_SAMPLE_COLUMNS "WHERE id = ?";
+
+constexpr const char* kPowerSamplesSql =
+    "SELECT 0," PELMOX_POWER_SAMPLE_COLUMNS
+    "WHERE timestamp BETWEEN ? AND ?\n"
+    "ORDER BY timestamp ASC";
+#undef PELMOX_POWER_SAMPLE_COLUMNS
+
+// Sessions are read for small lists; the bound keeps a careless caller from reading them all.
+constexpr std::int32_t kMaxSessionLimit = 10000;
 
 constexpr const char* kCountPowerSamplesSql =
     "SELECT COUNT(*) FROM power_samples WHERE timestamp BETWEEN ? AND ?";
@@ -43,9 +62,9 @@ constexpr const char* kDailyMetricsSql =
     "WHERE health_pct IS NOT NULL AND design_capacity_mah > 0\n"
     "ORDER BY day_start ASC";
 
-// Column 0 of the sample query is a constant placeholder.
-PowerSample decodePowerSample(const SqliteRowReader& row) {
-    PowerSample sample;
+// Column 0 of the sample query is a constant placeholder (or the row id). The rejection
+// reason, a text, is read only `withReason`.
+void decodePowerSampleInto(const SqliteRowReader& row, PowerSample& sample, bool withReason) {
     sample.timestamp = row.date(1);
     sample.wattage = row.real(2);
     sample.batteryPct = row.real(3);
@@ -65,15 +84,42 @@ PowerSample decodePowerSample(const SqliteRowReader& row) {
     sample.componentQuality = row.quality(17);
     sample.systemPowerQuality = row.quality(18);
     sample.wallEstimateQuality = row.quality(19);
-    sample.componentRejectionReason = row.optionalText(20);
+    if (withReason) sample.componentRejectionReason = row.optionalText(20);
     sample.systemTotalW = row.optionalReal(21);
     sample.batteryRailW = row.optionalReal(22);
     sample.dcInW = row.optionalReal(23);
     sample.thunderboltLeftW = row.optionalReal(24);
     sample.thunderboltRightW = row.optionalReal(25);
     sample.pdBrightnessW = row.optionalReal(26);
+}
+
+PowerSample decodePowerSample(const SqliteRowReader& row) {
+    PowerSample sample;
+    decodePowerSampleInto(row, sample, true);
     return sample;
 }
+
+// Row ids of the rows in reading order, as runs of consecutive ids: samples are recorded in
+// time order, so a whole history is usually one run.
+class RowIdRuns {
+public:
+    void add(std::size_t index, std::int64_t id) {
+        if (!runs_.empty() && id - runs_.back().second ==
+                                  static_cast<std::int64_t>(index - runs_.back().first)) {
+            return;
+        }
+        runs_.emplace_back(index, id);
+    }
+    std::int64_t idOf(std::size_t index) const {
+        const auto run = std::prev(std::upper_bound(
+            runs_.begin(), runs_.end(), index,
+            [](std::size_t i, const std::pair<std::size_t, std::int64_t>& r) { return i < r.first; }));
+        return run->second + static_cast<std::int64_t>(index - run->first);
+    }
+
+private:
+    std::vector<std::pair<std::size_t, std::int64_t>> runs_;
+};
 
 // A NULL id or one that is not a UUID gives no record.
 std::optional<SessionRecord> decodeSession(const SqliteRowReader& row) {
@@ -122,14 +168,66 @@ std::vector<PowerSample> PelmoxDatabase::queryPowerSamples(WallTime from, WallTi
                                                            std::int64_t maxPoints) {
     const double fromSeconds = unixSeconds(from);
     const double toSeconds = unixSeconds(to);
-    auto rows = readOnQueue(std::vector<PowerSample>{},
-                            [&] { return readPowerSamples(fromSeconds, toSeconds); });
-    // Thinning runs off the queue, so a long pass does not hold up the writers. Rows within
-    // the budget all come back: they are gap-marked in place rather than copied.
-    if (rows.size() <= static_cast<std::uint64_t>(std::max<std::int64_t>(maxPoints, 2))) {
-        return HistoricalPowerDownsampler::markingGaps(std::move(rows));
+    const std::int64_t limit = std::max<std::int64_t>(maxPoints, 2);
+    auto read = readOnQueue(SampleRead{},
+                            [&] { return readPowerSamples(fromSeconds, toSeconds, limit); });
+    if (read.thinned) return std::move(read.samples);
+    // Rows within the budget all come back: they are gap-marked in place rather than copied.
+    // A budget too large for thinning while stepping is thinned here, off the queue.
+    if (read.samples.size() <= static_cast<std::uint64_t>(limit)) {
+        return HistoricalPowerDownsampler::markingGaps(std::move(read.samples));
     }
-    return HistoricalPowerDownsampler::downsample(rows, maxPoints);
+    return HistoricalPowerDownsampler::downsample(read.samples, limit);
+}
+
+// A long range is thinned as its rows are stepped, so that memory stays that of the budget
+// whatever the length of the history; the count, the pass and the reading of the kept rows
+// share one read transaction, so they see the same rows.
+PelmoxDatabase::SampleRead PelmoxDatabase::readPowerSamples(double from, double to,
+                                                            std::int64_t limit) {
+    SqliteTransaction snapshot(db_.get(), "BEGIN DEFERRED TRANSACTION");
+    if (!snapshot.began().ok()) logSqliteError(snapshot.began().rc, "queryPowerSamples BEGIN");
+    const std::size_t count = countPowerSamples(from, to);
+    if (count > static_cast<std::uint64_t>(limit)) {
+        HistoricalPowerDownsampler::OnePassSelection pass(count, limit);
+        if (pass.available()) {
+            if (auto thinned = readThinnedPowerSamples(from, to, pass)) return {std::move(*thinned), true};
+        }
+    }
+    return {readAllPowerSamples(from, to, count), false};
+}
+
+std::optional<std::vector<PowerSample>> PelmoxDatabase::readThinnedPowerSamples(
+    double from, double to, HistoricalPowerDownsampler::OnePassSelection& pass) {
+    int rc = SQLITE_OK;
+    const auto rows = prepareStatement(db_.get(), kPowerSampleIdsSql, rc);
+    const auto byId = rows ? prepareStatement(db_.get(), kPowerSampleByIdSql, rc) : nullptr;
+    if (!rows || !byId) {
+        logSqliteError(lastErrorCode(), "queryPowerSamples prepare");
+        return std::nullopt;
+    }
+    SqliteBinder(rows.get()).real(from).real(to);
+    const SqliteRowReader row(rows.get());
+    RowIdRuns ids;
+    PowerSample scratch;  // reused: the pass keeps nothing of it
+    const bool read = forEachRow(rows.get(), "queryPowerSamples", [&] {
+        ids.add(pass.added(), row.integer(0));
+        decodePowerSampleInto(row, scratch, false);
+        pass.add(scratch);
+    });
+    const auto picks = pass.finish();  // empty unless every counted row came
+    if (!read || picks.empty()) return std::nullopt;
+
+    std::vector<PowerSample> samples;
+    samples.reserve(picks.size());
+    const SqliteRowReader kept(byId.get());
+    for (const auto& pick : picks) {
+        SqliteBinder::reusing(byId.get()).integer(ids.idOf(pick.index));
+        if (!stepRow(byId.get(), "queryPowerSamples fetch")) return std::nullopt;
+        samples.push_back(decodePowerSample(kept));
+        samples.back().precededByGap = pick.precededByGap;
+    }
+    return samples;
 }
 
 std::size_t PelmoxDatabase::countPowerSamples(double from, double to) {
@@ -137,11 +235,12 @@ std::size_t PelmoxDatabase::countPowerSamples(double from, double to) {
     const auto statement = prepareStatement(db_.get(), kCountPowerSamplesSql, rc);
     if (!statement) return 0;
     SqliteBinder(statement.get()).real(from).real(to);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
+    if (!stepRow(statement.get(), "countPowerSamples")) return 0;
     return static_cast<std::size_t>(std::max<std::int64_t>(SqliteRowReader(statement.get()).integer(0), 0));
 }
 
-std::vector<PowerSample> PelmoxDatabase::readPowerSamples(double from, double to) {
+std::vector<PowerSample> PelmoxDatabase::readAllPowerSamples(double from, double to,
+                                                             std::size_t count) {
     std::vector<PowerSample> samples;
     int rc = SQLITE_OK;
     const auto statement = prepareStatement(db_.get(), kPowerSamplesSql, rc);
@@ -149,12 +248,12 @@ std::vector<PowerSample> PelmoxDatabase::readPowerSamples(double from, double to
         logSqliteError(lastErrorCode(), "queryPowerSamples prepare");
         return samples;
     }
-    // A 30-day range holds tens of megabytes of records: one allocation of the right size
-    // instead of a doubling series, each of whose blocks must be faulted in anew.
-    samples.reserve(countPowerSamples(from, to));
+    // One allocation of the right size instead of a doubling series.
+    samples.reserve(count);
     SqliteBinder(statement.get()).real(from).real(to);
     const SqliteRowReader row(statement.get());
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) samples.push_back(decodePowerSample(row));
+    forEachRow(statement.get(), "queryPowerSamples",
+               [&] { samples.push_back(decodePowerSample(row)); });
     return samples;
 }
 
@@ -162,7 +261,7 @@ std::optional<WallTime> PelmoxDatabase::oldestPowerSampleDate() {
     return readOnQueue(std::optional<WallTime>{}, [&]() -> std::optional<WallTime> {
         int rc = SQLITE_OK;
         const auto statement = prepareStatement(db_.get(), "SELECT MIN(timestamp) FROM power_samples", rc);
-        if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+        if (!statement || !stepRow(statement.get(), "oldestPowerSampleDate")) return std::nullopt;
         const SqliteRowReader row(statement.get());
         if (row.isNull(0)) return std::nullopt;
         return row.date(0);
@@ -179,7 +278,7 @@ std::optional<PelmoxDatabase::PowerSampleDateRange> PelmoxDatabase::powerSampleD
             logSqliteError(lastErrorCode(), "powerSampleDateRange prepare");
             return std::nullopt;
         }
-        if (sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+        if (!stepRow(statement.get(), "powerSampleDateRange")) return std::nullopt;
         const SqliteRowReader row(statement.get());
         if (row.isNull(0) || row.isNull(1)) return std::nullopt;
         return PowerSampleDateRange{row.date(0), row.date(1)};
@@ -196,11 +295,12 @@ std::vector<SessionRecord> PelmoxDatabase::queryRecentSessions(std::int32_t limi
             logSqliteError(lastErrorCode(), "queryRecentSessions prepare");
             return sessions;
         }
-        SqliteBinder(statement.get()).integer32(limit);
+        // A negative limit would read every row.
+        SqliteBinder(statement.get()).integer32(std::clamp(limit, 1, kMaxSessionLimit));
         const SqliteRowReader row(statement.get());
-        while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        forEachRow(statement.get(), "queryRecentSessions", [&] {
             if (auto record = decodeSession(row)) sessions.push_back(std::move(*record));
-        }
+        });
         return sessions;
     });
 }
@@ -215,7 +315,8 @@ std::vector<DailyBatteryMetric> PelmoxDatabase::queryDailyBatteryMetrics() {
             return metrics;
         }
         const SqliteRowReader row(statement.get());
-        while (sqlite3_step(statement.get()) == SQLITE_ROW) metrics.push_back(decodeDailyMetric(row));
+        forEachRow(statement.get(), "queryDailyBatteryMetrics",
+                   [&] { metrics.push_back(decodeDailyMetric(row)); });
         return metrics;
     });
 }
@@ -253,7 +354,7 @@ PelmoxDatabase::DatabaseInfo PelmoxDatabase::databaseInfo() {
             logSqliteError(lastErrorCode(), "databaseInfo count prepare");
             return 0;
         }
-        if (sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
+        if (!stepRow(statement.get(), "databaseInfo count")) return 0;
         return SqliteRowReader(statement.get()).integer32(0);
     });
     return info;

@@ -10,6 +10,7 @@
 #include "Models/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
+#include "Services/History/SqliteTransaction.h"
 
 namespace pelmox {
 namespace {
@@ -63,6 +64,13 @@ void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
         sqlite3_stmt* statement = cachedStatement(CachedStatement::insertPowerSample);
         if (statement == nullptr) return;
         const PowerSample vetted = qualityChecked(sample);
+        // The sample and its day's temperature are stored together or not at all, so the day
+        // never counts a sample the table lacks; one commit is also one log append, not two.
+        SqliteTransaction transaction(db_.get(), "BEGIN");
+        if (!transaction.began().ok()) {
+            logSqliteError(transaction.began().rc, "insertPowerSample BEGIN");
+            return;
+        }
         SqliteBinder::reusing(statement)
             .date(vetted.timestamp)
             .real(vetted.wattage)
@@ -93,9 +101,14 @@ void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) {
             logSqliteError(rc, "insertPowerSample step");
+            rollBack(transaction, "insertPowerSample");
             return;
         }
-        upsertDailyTemperature(vetted);
+        if (!upsertDailyTemperature(vetted)) {
+            rollBack(transaction, "insertPowerSample");
+            return;
+        }
+        commit(transaction, "insertPowerSample");
     });
 }
 
@@ -162,13 +175,13 @@ PowerSample PelmoxDatabase::qualityChecked(PowerSample sample) {
     return sample;
 }
 
-void PelmoxDatabase::upsertDailyTemperature(const PowerSample& sample) {
+bool PelmoxDatabase::upsertDailyTemperature(const PowerSample& sample) {
     const auto& temperature = sample.temperatureC;
-    if (!temperature || !std::isfinite(*temperature) || *temperature <= 0) return;
+    if (!temperature || !std::isfinite(*temperature) || *temperature <= 0) return true;
     sqlite3_stmt* statement = cachedStatement(CachedStatement::upsertDailyTemperature);
-    if (statement == nullptr) return;
+    if (statement == nullptr) return true;
     const double observed = nonNegativeColumn(sample.observedDurationS.value_or(0));
-    if (!(observed > 0)) return;
+    if (!(observed > 0)) return true;
     const DayIdentity day = dayIdentity(sample.timestamp);
     SqliteBinder::reusing(statement)
         .text(day.key)
@@ -177,7 +190,9 @@ void PelmoxDatabase::upsertDailyTemperature(const PowerSample& sample) {
         .real(*temperature)
         .real(observed);
     const int rc = sqlite3_step(statement);
-    if (rc != SQLITE_DONE) logSqliteError(rc, "upsertDailyTemperature step");
+    if (rc == SQLITE_DONE) return true;
+    logSqliteError(rc, "upsertDailyTemperature step");
+    return false;
 }
 
 void PelmoxDatabase::upsertDailyCapacity(const CapacityLogEntry& entry) {

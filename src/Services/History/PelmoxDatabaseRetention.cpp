@@ -2,9 +2,12 @@
 // then truncates the write-ahead log. The only deletion of history by age.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Models/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SqliteTransaction.h"
 
 namespace pelmox {
 namespace {
@@ -76,32 +79,41 @@ void PelmoxDatabase::pruneOldDataNow(int retentionDays, int capacityRetentionDay
     energyHistoryCache_.clear();
     const PruneCutoffs cutoffs = pruneCutoffs(retentionDays, capacityRetentionDays, now);
 
-    if (const auto begin = executeSql(db_.get(), "BEGIN TRANSACTION"); !begin.ok()) {
-        logSqliteError(sqlite3_errcode(db_.get()), "pruneOldData BEGIN");
+    SqliteTransaction transaction(db_.get(), "BEGIN TRANSACTION");
+    if (!transaction.began().ok()) {
+        logSqliteError(transaction.began().rc, "pruneOldData BEGIN");
         return;
     }
-    // Every deletion is attempted, so that each failing one is reported.
-    bool failed = false;
+    // Every deletion is attempted, so that each failing one is reported, as long as the run's
+    // transaction lasts: once SQLite has rolled it back itself, a further deletion would be
+    // committed on its own.
+    std::vector<std::pair<std::string, std::vector<double>>> deletions;
     if (retentionDays >= 1) {
         for (const auto& deletion : kAgedDeletions) {
             const double cutoff =
                 deletion.cutoff == Cutoff::retention ? cutoffs.retention : cutoffs.capacity;
-            if (!runPruneDeletion(agedDeletionSql(deletion), {cutoff})) failed = true;
+            deletions.push_back({agedDeletionSql(deletion), {cutoff}});
         }
     }
-    if (!runPruneDeletion(capacityDeletionSql(), {cutoffs.capacity, cutoffs.legacy})) failed = true;
+    deletions.push_back({capacityDeletionSql(), {cutoffs.capacity, cutoffs.legacy}});
+    bool failed = false;
+    for (const auto& [sql, values] : deletions) {
+        if (runPruneDeletion(sql, values)) continue;
+        failed = true;
+        if (!transaction.active()) break;
+    }
 
     if (failed) {
-        rollBack("pruneOldData");
+        rollBack(transaction, "pruneOldData");
         return;
     }
-    if (!commitOrRollBack("pruneOldData")) return;
+    if (!commit(transaction, "pruneOldData")) return;
     // Shrinks the log after a big deletion; one that cannot finish now is tried after the next
     // run, so its result is not examined.
     execute("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-bool PelmoxDatabase::runPruneDeletion(const std::string& sql, std::initializer_list<double> values) {
+bool PelmoxDatabase::runPruneDeletion(const std::string& sql, const std::vector<double>& values) {
     int rc = SQLITE_OK;
     const auto statement = prepareStatement(db_.get(), sql, rc);
     if (!statement) {
