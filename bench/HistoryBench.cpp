@@ -1,5 +1,6 @@
-// Downsampling a month of readings to a chart's point budget. Goal: under 2 ms per call for
-// 86,400 samples (30 days at 30 s).
+// Downsampling a month of readings to a chart's point budget, beside one plain pass over the
+// same samples that reads every value the extremes look at. Goal: at most 1.2 times the plain
+// pass for 86,400 samples (30 days at 30 s).
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,27 @@ void BM_DownsampleMonthChoppy(benchmark::State& state) {
     downsampleMonth(state, true);
 }
 
+// Reads the battery power, the charge and every optional value of each sample once.
+void BM_PlainPassMonth(benchmark::State& state) {
+    const std::vector<PowerSample> samples = monthOfSamples(false);
+    for (auto _ : state) {
+        double sum = 0;
+        for (const PowerSample& s : samples) {
+            sum += s.wattage + s.batteryPct;
+            for (const auto* value : {&s.ecpuW, &s.pcpuW, &s.gpuW, &s.aneW, &s.dramW,
+                                      &s.systemLoadW, &s.powerInW, &s.temperatureC,
+                                      &s.systemTotalW, &s.batteryRailW, &s.dcInW,
+                                      &s.thunderboltLeftW, &s.thunderboltRightW,
+                                      &s.pdBrightnessW}) {
+                if (*value) sum += **value;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * samples.size()));
+}
+
+BENCHMARK(BM_PlainPassMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownsampleMonth)->Arg(120)->Arg(240)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownsampleMonthChoppy)->Arg(240)->Unit(benchmark::kMillisecond);
 

@@ -115,7 +115,14 @@ void BM_EnergyHistoryCold(benchmark::State& state) {
         benchmark::DoNotOptimize(snapshot);
     }
 }
-BENCHMARK(BM_EnergyHistoryCold)->Arg(24)->Arg(24 * 7)->Arg(24 * 14)->Unit(benchmark::kMillisecond);
+// The build runs on the store's queue: wall time, with the CPU time of the whole process.
+BENCHMARK(BM_EnergyHistoryCold)
+    ->Arg(24)
+    ->Arg(24 * 7)
+    ->Arg(24 * 14)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same key and range again: the freshness test and a copy of the cached answer.
 void BM_EnergyHistoryWarm(benchmark::State& state) {
@@ -137,7 +144,13 @@ void BM_EnergyHistoryWarm(benchmark::State& state) {
     state.counters["series"] = static_cast<double>(first.series.size());
     state.counters["summaries"] = static_cast<double>(first.summaries.size());
 }
-BENCHMARK(BM_EnergyHistoryWarm)->Arg(24)->Arg(24 * 7)->Arg(24 * 14)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnergyHistoryWarm)
+    ->Arg(24)
+    ->Arg(24 * 7)
+    ->Arg(24 * 14)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // A year of history ending at kYearEnd: a sample a minute, ten process rows and one agent row
 // every ten minutes, a session every four hours, capacity and collection rows hourly, a
@@ -244,7 +257,11 @@ void BM_PruneThirtyDaysOfAYear(benchmark::State& state) {
     }
     state.counters["samples_deleted"] = static_cast<double>(deleted);
 }
-BENCHMARK(BM_PruneThirtyDaysOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PruneThirtyDaysOfAYear)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace pelmox

@@ -186,9 +186,10 @@ void BM_ExportJSONText(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_ExportCSV)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExportJSONFile)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExportJSONText)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The exports read on the store's queue: wall time, with the CPU time of the whole process.
+BENCHMARK(BM_ExportCSV)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ExportJSONFile)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ExportJSONText)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace pelmox

@@ -1,24 +1,62 @@
 // Reading 30 days of 30-second samples (86,400 rows) through the history store, thinned for a
-// chart, side by side with a bare prepared SELECT of the same rows through the SQLite C API;
-// one sample insert end to end, beside the bare statements it runs; and the coverage of the same
-// 30 days. Times are wall-clock with the CPU time of the whole process (the store works on its
-// own thread); compare the medians.
+// chart, side by side with a bare prepared SELECT of the same rows through the SQLite C API; a
+// year of samples (1,051,200 rows) the same way, with the peak memory that the read needs; one
+// sample insert end to end, beside the bare statements it runs; and the coverage of the same
+// 30 days beside a bare read of the rows it looks at. Times are wall-clock with the CPU time of
+// the whole process (the store works on its own thread); compare the medians. The insert
+// without the queue hops, and the bare statements under it, are in HistoryInsertBench.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "Models/UnixTime.h"
 #include "Platform/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
+
+// --- A counting allocator: live and peak bytes of everything allocated with operator new. ---
+
+namespace {
+
+std::atomic<std::int64_t> liveBytes{0};
+std::atomic<std::int64_t> peakBytes{0};
+
+void* countedAllocation(std::size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) throw std::bad_alloc();
+    const auto usable = static_cast<std::int64_t>(malloc_usable_size(memory));
+    const auto now = liveBytes.fetch_add(usable) + usable;
+    auto peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return memory;
+}
+
+void countedRelease(void* memory) {
+    if (memory == nullptr) return;
+    liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(memory)));
+    std::free(memory);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAllocation(size); }
+void* operator new[](std::size_t size) { return countedAllocation(size); }
+void operator delete(void* memory) noexcept { countedRelease(memory); }
+void operator delete[](void* memory) noexcept { countedRelease(memory); }
+void operator delete(void* memory, std::size_t) noexcept { countedRelease(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { countedRelease(memory); }
 
 namespace pelmox {
 namespace {
@@ -104,13 +142,11 @@ private:
     std::unique_ptr<PelmoxDatabase> store_;
 };
 
-// 30 days of samples written through the store (in one transaction, to build it quickly), with
-// an hour of recorded sleep each night.
+// 30 days of samples written through the store, with an hour of recorded sleep each night.
 BenchHome& thirtyDays() {
     static BenchHome home;
     static const bool filled = [] {
         PelmoxDatabase& store = home.open();
-        store.sync([&] { store.execute("BEGIN"); });
         for (std::int64_t i = 0; i < kSampleCount; ++i) store.insertPowerSample(benchSample(i));
         for (int day = 0; day < 30; ++day) {
             const double night = kFirstSample + 86400.0 * day + 3600;
@@ -118,7 +154,7 @@ BenchHome& thirtyDays() {
                                            dateFromUnixSeconds(night + 3600).value(),
                                            CollectionIntervalStatus::sleep, "NSWorkspace sleep/wake");
         }
-        store.sync([&] { store.execute("COMMIT"); });
+        store.sync([] {});
         if (store.databaseInfo().sampleCount != kSampleCount) throw std::runtime_error("not filled");
         return true;
     }();
@@ -206,6 +242,152 @@ BENCHMARK(BM_HistoricalCoverage30Days)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The rows and columns the coverage looks at, stepped without any arithmetic.
+void BM_BareCoverageRead30Days(benchmark::State& state) {
+    thirtyDays();
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(thirtyDays().paths().databaseFile().c_str(), &db, SQLITE_OPEN_READONLY,
+                          nullptr),
+          db, "open");
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "SELECT timestamp, observed_duration_s, component_quality, "
+                             "system_power_quality, wall_estimate_quality FROM power_samples "
+                             "WHERE timestamp BETWEEN ? AND ? ORDER BY timestamp",
+                             -1, &statement, nullptr),
+          db, "prepare");
+    for (auto _ : state) {
+        sqlite3_reset(statement);
+        sqlite3_bind_double(statement, 1, kFirstSample);
+        sqlite3_bind_double(statement, 2, kFirstSample + 30 * 86400.0);
+        double sum = 0;
+        std::size_t textBytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            sum += sqlite3_column_double(statement, 0) + sqlite3_column_double(statement, 1);
+            for (int column = 2; column < 5; ++column) {
+                if (sqlite3_column_text(statement, column) != nullptr)
+                    textBytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(textBytes);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BareCoverageRead30Days)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// --- A year of samples every 30 s, every column filled, written by SQL in one transaction.
+
+constexpr std::int64_t kYearCount = 365 * 24 * 120;
+constexpr double kYearLast = kFirstSample + 30.0 * (kYearCount - 1);
+
+BenchHome& aYear() {
+    static BenchHome home;
+    static const bool filled = [] {
+        home.open();
+        sqlite3* db = nullptr;
+        check(sqlite3_open(home.paths().databaseFile().c_str(), &db), db, "open year");
+        check(sqlite3_exec(
+                  db,
+                  ("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                   std::to_string(kYearCount - 1) +
+                   ") INSERT INTO power_samples (timestamp, wattage, battery_pct, ecpu_w, pcpu_w, "
+                   "gpu_w, ane_w, dram_w, system_load_w, power_in_w, wall_power_w, thermal_state, "
+                   "is_charging, external_connected, temperature_c, observed_duration_s, "
+                   "component_quality, system_power_quality, wall_estimate_quality, system_total_w, "
+                   "battery_rail_w, dc_in_w, thunderbolt_left_w, thunderbolt_right_w, "
+                   "pd_brightness_w) SELECT " +
+                   std::to_string(kFirstSample) +
+                   " + 30.0 * i, CASE WHEN (i / 240) % 3 = 0 THEN 20 - i % 7 ELSE -4 - i % 9 END, "
+                   "20 + i % 80, 0.4 + (i % 5) * 0.1, 1.6 + (i % 7) * 0.2, 0.8 + (i % 3) * 0.3, 0, "
+                   "0.2, 5 + i % 11, CASE WHEN (i / 240) % 3 = 0 THEN 30 END, "
+                   "CASE WHEN (i / 240) % 3 = 0 THEN 33 END, 0, (i / 240) % 3 = 0, "
+                   "(i / 240) % 3 = 0, 30 + (i % 50) * 0.1, 30, 'measured', 'measured', "
+                   "CASE WHEN (i / 240) % 3 = 0 THEN 'legacy' ELSE 'unavailable' END, 6 + i % 11, "
+                   "-4 - i % 9, 0, 0.5, 0, 1.5 FROM n")
+                      .c_str(),
+                  nullptr, nullptr, nullptr),
+              db, "fill year");
+        sqlite3_close(db);
+        if (home.store().databaseInfo().sampleCount != kYearCount) throw std::runtime_error("year");
+        return true;
+    }();
+    (void)filled;
+    return home;
+}
+
+// The heap that the read needs beyond what was allocated when it started, and SQLite's own.
+void BM_QueryPowerSamplesYear(benchmark::State& state) {
+    PelmoxDatabase& store = aYear().store();
+    const WallTime from = dateFromUnixSeconds(kFirstSample).value();
+    const WallTime to = dateFromUnixSeconds(kYearLast).value();
+    std::int64_t peak = 0;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto base = liveBytes.load();
+        peakBytes.store(base);
+        sqlite3_memory_highwater(1);
+        auto samples = store.queryPowerSamples(from, to, kChartPoints);
+        points = samples.size();
+        peak = std::max(peak, peakBytes.load() - base);
+        benchmark::DoNotOptimize(samples.data());
+    }
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["sqlite_peak_MiB"] = static_cast<double>(sqlite3_memory_highwater(0)) / (1 << 20);
+}
+BENCHMARK(BM_QueryPowerSamplesYear)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+void BM_BarePreparedSelectYear(benchmark::State& state) {
+    aYear();
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(aYear().paths().databaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+          db, "open");
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(db, kBareSql, -1, &statement, nullptr), db, "prepare");
+    for (auto _ : state) {
+        sqlite3_reset(statement);
+        sqlite3_bind_double(statement, 1, kFirstSample);
+        sqlite3_bind_double(statement, 2, kYearLast);
+        double sum = 0;
+        std::size_t textBytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 1; column < 27; ++column) {
+                if (column >= 17 && column <= 20) {
+                    if (sqlite3_column_text(statement, column) != nullptr)
+                        textBytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+                } else if (sqlite3_column_type(statement, column) != SQLITE_NULL) {
+                    sum += sqlite3_column_double(statement, column);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(textBytes);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BarePreparedSelectYear)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // One sample, with its day upsert, from the call until it is committed: the queue hop both
 // ways is included.
 void BM_InsertPowerSample(benchmark::State& state) {
@@ -238,56 +420,6 @@ void BM_InsertPowerSampleQueued(benchmark::State& state) {
     store.sync([] {});
 }
 BENCHMARK(BM_InsertPowerSampleQueued)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(2000)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-
-// The floor under both: the store's two statements (sample insert, day upsert) bound and stepped
-// through the C API on a connection of its own with the same journal settings, each committing
-// by itself.
-void BM_BareInsertAndDayUpsert(benchmark::State& state) {
-    BenchHome home;
-    home.open();  // creates the schema
-    sqlite3* db = nullptr;
-    check(sqlite3_open(home.paths().databaseFile().c_str(), &db), db, "open");
-    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
-                           "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr),
-          db, "settings");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* upsert = nullptr;
-    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::insertPowerSample), -1,
-                             &insert, nullptr),
-          db, "prepare insert");
-    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::upsertDailyTemperature), -1,
-                             &upsert, nullptr),
-          db, "prepare upsert");
-    std::int64_t i = 0;
-    for (auto _ : state) {
-        const double t = kFirstSample + 30.0 * static_cast<double>(i++);
-        sqlite3_reset(insert);
-        sqlite3_clear_bindings(insert);
-        sqlite3_bind_double(insert, 1, t);
-        for (int p = 2; p <= 16; ++p) sqlite3_bind_double(insert, p, 1.5);
-        sqlite3_bind_double(insert, 3, 50);
-        for (int p = 17; p <= 19; ++p) sqlite3_bind_text(insert, p, "measured", -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(upsert);
-        sqlite3_clear_bindings(upsert);
-        sqlite3_bind_text(upsert, 1, "2023-11-14", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(upsert, 2, kFirstSample);
-        sqlite3_bind_double(upsert, 3, 31);
-        sqlite3_bind_double(upsert, 4, 31);
-        sqlite3_bind_double(upsert, 5, 30);
-        check(sqlite3_step(upsert), db, "upsert");
-    }
-    sqlite3_finalize(insert);
-    sqlite3_finalize(upsert);
-    sqlite3_close(db);
-}
-BENCHMARK(BM_BareInsertAndDayUpsert)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)

@@ -1,0 +1,219 @@
+// One power sample stored with its day's temperature, timed on the store's queue from the start
+// of its work to the end (no thread hand-offs), per call: the median is the figure to read; the
+// calls that also ran the log's automatic checkpoint are the slowest, reported apart. Beside
+// it the same statements through the C API on a connection of their own, each committing by
+// itself and both in one transaction, and the cost of one automatic checkpoint.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Models/UnixTime.h"
+#include "Platform/Paths.h"
+#include "Services/History/PelmoxDatabase.h"
+
+namespace pelmox {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFirstSample = 1700000000;
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+PowerSample benchSample(std::int64_t i) {
+    const double load = 4 + 6 * std::fabs(std::sin(static_cast<double>(i) * 0.01));
+    PowerSample sample;
+    sample.timestamp = dateFromUnixSeconds(kFirstSample + 30.0 * static_cast<double>(i)).value();
+    sample.wattage = -load;
+    sample.batteryPct = static_cast<double>(20 + i % 80);
+    sample.ecpuW = load * 0.1;
+    sample.pcpuW = load * 0.4;
+    sample.gpuW = load * 0.2;
+    sample.aneW = 0;
+    sample.dramW = load * 0.05;
+    sample.systemLoadW = load;
+    sample.temperatureC = 28 + load;
+    sample.observedDurationS = 30;
+    sample.componentQuality = HistoricalValueQuality::measured;
+    sample.systemPowerQuality = HistoricalValueQuality::measured;
+    sample.systemTotalW = load + 1;
+    sample.batteryRailW = sample.wattage;
+    return sample;
+}
+
+class TempRoot {
+public:
+    TempRoot() {
+        char pattern[] = "/tmp/pelmox-insert-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root_ = pattern;
+    }
+    ~TempRoot() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    Paths paths() const { return Paths::underRoot(root_); }
+
+private:
+    fs::path root_;
+};
+
+double microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Median, 99th percentile and slowest of the calls, and the mean of all but the slowest 1 %.
+void reportCalls(benchmark::State& state, std::vector<double> calls) {
+    std::sort(calls.begin(), calls.end());
+    const auto at = [&](double q) { return calls[static_cast<std::size_t>(q * (calls.size() - 1))]; };
+    const std::size_t kept = calls.size() - calls.size() / 100;
+    double sum = 0;
+    for (std::size_t i = 0; i < kept; ++i) sum += calls[i];
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = calls.back();
+    state.counters["mean_fastest99_us"] = sum / static_cast<double>(kept);
+}
+
+void BM_InsertPowerSampleOnQueue(benchmark::State& state) {
+    TempRoot root;
+    NotificationCenter center;
+    PelmoxDatabase store(root.paths(), center);
+    std::vector<double> calls;
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        // The queue is held until all three are queued, so none of them waits for a wake-up.
+        std::promise<void> gate;
+        std::shared_future<void> open = gate.get_future().share();
+        Clock::time_point start;
+        Clock::time_point end;
+        store.async([open] { open.wait(); });
+        store.async([&start] { start = Clock::now(); });
+        store.insertPowerSample(benchSample(i++));
+        store.async([&end] { end = Clock::now(); });
+        gate.set_value();
+        store.sync([] {});
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        calls.push_back(microseconds(end - start));
+    }
+    reportCalls(state, std::move(calls));
+}
+BENCHMARK(BM_InsertPowerSampleOnQueue)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000)
+    ->Repetitions(3);
+
+// The store's two statements through the C API with the store's settings: `oneTransaction`
+// wraps them as the store now does; otherwise each commits by itself.
+void bareInsert(benchmark::State& state, bool oneTransaction) {
+    TempRoot root;
+    { NotificationCenter center; PelmoxDatabase schema(root.paths(), center); }
+    sqlite3* db = nullptr;
+    check(sqlite3_open(root.paths().databaseFile().c_str(), &db), db, "open");
+    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                           "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr),
+          db, "settings");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::insertPowerSample), -1,
+                             &insert, nullptr),
+          db, "prepare insert");
+    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::upsertDailyTemperature), -1,
+                             &upsert, nullptr),
+          db, "prepare upsert");
+    std::vector<double> calls;
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double t = kFirstSample + 30.0 * static_cast<double>(i++);
+        if (oneTransaction) check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        sqlite3_reset(insert);
+        sqlite3_clear_bindings(insert);
+        sqlite3_bind_double(insert, 1, t);
+        for (int p = 2; p <= 16; ++p) sqlite3_bind_double(insert, p, 1.5);
+        sqlite3_bind_double(insert, 3, 50);
+        for (int p = 17; p <= 19; ++p) sqlite3_bind_text(insert, p, "measured", -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(upsert);
+        sqlite3_clear_bindings(upsert);
+        sqlite3_bind_text(upsert, 1, "2023-11-14", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(upsert, 2, kFirstSample);
+        sqlite3_bind_double(upsert, 3, 31);
+        sqlite3_bind_double(upsert, 4, 31);
+        sqlite3_bind_double(upsert, 5, 30);
+        check(sqlite3_step(upsert), db, "upsert");
+        if (oneTransaction) check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        calls.push_back(microseconds(Clock::now() - start));
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+    reportCalls(state, std::move(calls));
+}
+
+void BM_BareInsertAndDayUpsertEachCommitting(benchmark::State& state) { bareInsert(state, false); }
+void BM_BareInsertAndDayUpsertOneTransaction(benchmark::State& state) { bareInsert(state, true); }
+BENCHMARK(BM_BareInsertAndDayUpsertEachCommitting)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000)
+    ->Repetitions(3);
+BENCHMARK(BM_BareInsertAndDayUpsertOneTransaction)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000)
+    ->Repetitions(3);
+
+// What the automatic checkpoint costs the write that triggers it: 1000 pages of the log (the
+// store's auto-checkpoint size) copied into the file.
+void BM_CheckpointOf1000Pages(benchmark::State& state) {
+    TempRoot root;
+    { NotificationCenter center; PelmoxDatabase schema(root.paths(), center); }
+    sqlite3* db = nullptr;
+    check(sqlite3_open(root.paths().databaseFile().c_str(), &db), db, "open");
+    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                           "PRAGMA secure_delete = ON; PRAGMA wal_autocheckpoint = 0",
+                       nullptr, nullptr, nullptr),
+          db, "settings");
+    std::int64_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int logPages = 0;
+        while (logPages < 1000) {
+            const std::string sql = "INSERT INTO power_samples (timestamp, wattage) VALUES (" +
+                                    std::to_string(kFirstSample + 30.0 * next++) + ", 1)";
+            check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, "insert");
+            // A frame is a page and its 24-byte header.
+            logPages = static_cast<int>(fs::file_size(root.paths().databaseFile().string() + "-wal") / 4120);
+        }
+        state.ResumeTiming();
+        check(sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr), db,
+              "checkpoint");
+        state.PauseTiming();
+        check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db,
+              "truncate");
+        state.ResumeTiming();
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_CheckpointOf1000Pages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace pelmox
+
+BENCHMARK_MAIN();
