@@ -3,6 +3,7 @@
 #include <string>
 
 #include "History/RecordingFixture.h"
+#include "Services/HistoricalPowerDownsampler.h"
 #include "Platform/Logger.h"
 
 namespace pelmox {
@@ -123,6 +124,36 @@ TEST_F(HistoryQueriesTest, SampleRangeIsInclusiveOrderedGapMarkedAndThinned) {
     EXPECT_EQ(range->last, at(kNoon + 490));
     EXPECT_EQ(store_->oldestPowerSampleDate(), at(kNoon));
     EXPECT_EQ(store_->databaseInfo().sampleCount, 5);
+}
+
+// A range longer than the budget is thinned while its rows are stepped: the answer is what
+// thinning every row read at once gives, gap flags and rejection reasons included, also when
+// the rows were inserted out of order (their ids then run in several stretches).
+TEST_F(HistoryQueriesTest, ThinningWhileSteppingMatchesThinningEveryRow) {
+    ASSERT_EQ(file_->exec(
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                  "INSERT INTO power_samples (timestamp, wattage, battery_pct, ecpu_w, gpu_w, "
+                  "is_charging, external_connected, temperature_c, component_quality, "
+                  "component_rejection_reason) SELECT 1710000000 + i * 30 + (i / 700) * 400 "
+                  "+ CASE WHEN i % 97 = 0 THEN 15 ELSE 0 END, "
+                  "CASE WHEN (i / 300) % 2 = 0 THEN -5 - i % 13 ELSE 12 + i % 5 END, 20 + i % 80, "
+                  "(i * 7919) % 31 * 0.1, (i * 104729) % 17 * 0.5, (i / 300) % 2, (i / 300) % 2, "
+                  "30 + i % 9, CASE WHEN i % 211 = 0 THEN 'rejected' ELSE 'measured' END, "
+                  "CASE WHEN i % 211 = 0 THEN 'too much' END FROM n ORDER BY (i * 37) % 5000"),
+              SQLITE_OK);
+    const auto every = store_->queryPowerSamples(at(0), at(2e9), kAll);
+    ASSERT_EQ(every.size(), 5000u);
+    for (std::int64_t budget : {2, 3, 120, 240, 1000}) {
+        SCOPED_TRACE(budget);
+        const auto expected = HistoricalPowerDownsampler::downsample(every, budget);
+        const auto thinned = store_->queryPowerSamples(at(0), at(2e9), budget);
+        ASSERT_EQ(thinned.size(), expected.size());
+        for (std::size_t i = 0; i < thinned.size(); ++i) {
+            SCOPED_TRACE(i);
+            expectSameSample(thinned[i], expected[i]);
+            EXPECT_EQ(thinned[i].precededByGap, expected[i].precededByGap);
+        }
+    }
 }
 
 TEST_F(HistoryQueriesTest, AnEmptyStoreReadsAsEmpty) {
