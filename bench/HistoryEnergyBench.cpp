@@ -152,6 +152,78 @@ BENCHMARK(BM_EnergyHistoryWarm)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// A year of process energy as the tracker flushes it: ten processes a minute (5,256,000 rows),
+// written by SQL through a store's schema, so that whatever the store keeps beside the rows is
+// kept up to date as they arrive.
+class YearOfProcessEnergy {
+public:
+    static constexpr double kStart = 1700000000;
+    static constexpr std::int64_t kMinutesInYear = 365 * 1440;
+
+    YearOfProcessEnergy() : directory_(makeTempDirectory()) {
+        const Paths paths = Paths::underRoot(directory_);
+        { PelmoxDatabase schema(paths, center_); }
+        sqlite3* db = nullptr;
+        check(sqlite3_open(paths.databaseFile().c_str(), &db), db, "open year");
+        exec(db, "PRAGMA journal_mode = WAL");
+        exec(db, "BEGIN");
+        exec(db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(kMinutesInYear * 10 - 1) +
+                     ") INSERT INTO process_energy (timestamp, process_name, avg_cpu, avg_watts, "
+                     "peak_watts, sample_count, observed_duration_s, missing_duration_s, energy_wh, "
+                     "coverage_ratio, quality, source) SELECT " + std::to_string(kStart) +
+                     " + (i / 10) * 60.0, 'process-' || (i % 10), i % 17, 0.2 + (i % 10) * 0.3, "
+                     "0.5 + (i % 10) * 0.4, 12, 60, 0, (0.2 + (i % 10) * 0.3) / 60.0, 1, "
+                     "'estimated', 'cpu_package_apportionment' FROM n");
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+        store_ = std::make_unique<PelmoxDatabase>(paths, center_);
+    }
+    ~YearOfProcessEnergy() {
+        store_.reset();
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+
+    PelmoxDatabase& store() { return *store_; }
+    WallTime end() const { return atSeconds(kStart + (kMinutesInYear - 1) * 60.0); }
+
+private:
+    fs::path directory_;
+    NotificationCenter center_;
+    std::unique_ptr<PelmoxDatabase> store_;
+};
+
+YearOfProcessEnergy& yearOfProcessEnergy() {
+    static YearOfProcessEnergy instance;
+    return instance;
+}
+
+// The charts' cold build over the last 30 or 365 days of a year of rows: every iteration asks
+// under a new key, so every call builds.
+void BM_EnergyHistoryColdOfAYear(benchmark::State& state) {
+    auto& fixture = yearOfProcessEnergy();
+    const WallTime to = fixture.end();
+    const WallTime from = to - std::chrono::hours(24 * state.range(0));
+    double key = 1e6;
+    std::size_t summaries = 0;
+    for (auto _ : state) {
+        key += 1;
+        auto snapshot = fixture.store().cachedEnergyHistory(
+            EnergyHistoryKind::processes, EnergyHistoryWindow::rolling(key), from, to);
+        summaries = snapshot.summaries.size();
+        benchmark::DoNotOptimize(snapshot);
+    }
+    state.counters["summaries"] = static_cast<double>(summaries);
+}
+BENCHMARK(BM_EnergyHistoryColdOfAYear)
+    ->Arg(30)
+    ->Arg(365)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // A year of history ending at kYearEnd: a sample a minute, ten process rows and one agent row
 // every ten minutes, a session every four hours, capacity and collection rows hourly, a
 // metrics row a day.

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <iomanip>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "History/EnergyTestSupport.h"
 #include "Models/UnixTime.h"
+#include "Platform/VirtualClock.h"
 
 namespace pelmox {
 namespace {
@@ -31,7 +36,8 @@ PlainSeries plain(const EnergySeries& series) {
     return result;
 }
 
-void expectNear(const PlainSeries& actual, const PlainSeries& expected) {
+void expectNear(const PlainSeries& actual, const PlainSeries& expected,
+                double timeTolerance = 1e-6) {
     ASSERT_EQ(actual.size(), expected.size());
     for (const auto& [identifier, points] : expected) {
         SCOPED_TRACE(identifier);
@@ -39,7 +45,7 @@ void expectNear(const PlainSeries& actual, const PlainSeries& expected) {
         const auto& got = actual.at(identifier);
         ASSERT_EQ(got.size(), points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
-            EXPECT_NEAR(got[i].first, points[i].first, 1e-6) << "point " << i;
+            EXPECT_NEAR(got[i].first, points[i].first, timeTolerance) << "point " << i;
             EXPECT_NEAR(got[i].second, points[i].second, 1e-9) << "point " << i;
         }
     }
@@ -208,6 +214,109 @@ TEST(EnergySeriesTest, TopNIsClampedLikeTheSummaryLimit) {
         EXPECT_EQ(series.size(), row.identifiers);
         EXPECT_TRUE(series.contains("a"));
     }
+}
+
+// The series and summaries straight from the rows, as the statements over the rows give them:
+// the oracle for the answers built from the hourly rollup.
+std::string exactly(double value) {
+    std::ostringstream text;
+    text << std::setprecision(17) << value;
+    return text.str();
+}
+
+PlainSeries seriesFromRows(SqliteFile& file, double from, double to, double width) {
+    PlainSeries series;
+    const std::string sql =
+        "SELECT process_name, CASE WHEN SUM(observed_duration_s)>0 THEN "
+        "SUM(timestamp*observed_duration_s)/SUM(observed_duration_s) ELSE AVG(timestamp) END, "
+        "CASE WHEN SUM(observed_duration_s)>0 THEN SUM(avg_watts*observed_duration_s)/"
+        "SUM(observed_duration_s) ELSE AVG(avg_watts) END FROM process_energy WHERE timestamp "
+        "BETWEEN " + exactly(from) + " AND " + exactly(to) +
+        " GROUP BY process_name, CAST((timestamp - " + exactly(from) + ") / " + exactly(width) +
+        " AS INTEGER) ORDER BY process_name, AVG(timestamp)";
+    for (const auto& row : file.rows(sql)) {
+        series[row[0]].emplace_back(std::stod(row[1]) - 1'700'000'000, std::stod(row[2]));
+    }
+    return series;
+}
+
+std::vector<std::vector<std::string>> summariesFromRows(SqliteFile& file, double from, double to) {
+    return file.rows(
+        "SELECT process_name, round(SUM(energy_wh), 6), SUM(observed_duration_s), "
+        "SUM(missing_duration_s), round(MAX(peak_watts), 6), round(SUM(COALESCE(coverage_ratio,0)"
+        "*observed_duration_s)/SUM(CASE WHEN coverage_ratio IS NOT NULL THEN observed_duration_s "
+        "ELSE 0 END), 6), SUM(quality='rejected')>0, SUM(quality='legacy')>0 FROM process_energy "
+        "WHERE timestamp BETWEEN " + exactly(from) + " AND " + exactly(to) +
+        " GROUP BY process_name ORDER BY SUM(energy_wh) DESC");
+}
+
+// Long windows read their whole hours from the hourly rollup: the answers are those of the
+// rows, after inserts, after retention, and after rows went behind the store's back.
+TEST(EnergyRollupTest, WindowsOfWholeHoursAnswerAsTheRowsDo) {
+    StoreHome home;
+    auto store = home.open();
+    test::drain(*store);  // the rollups are made on the queue, after construction
+    SqliteFile file(home.databaseFile());
+    const double start = 1234;  // not on an hour
+    std::vector<TrackedEnergyRecord> batch;
+    for (int i = 0; i < 3 * 144; ++i) {
+        for (int p = 0; p < 3; ++p) {
+            auto record = energyRecord("p" + std::to_string(p), start + 600.0 * i + p,
+                                       1 + (i * 7 + p) % 11, (i + p) % 5 == 0 ? 0 : 60,
+                                       0.01 * ((i * 3 + p) % 17));
+            record.peakWatts = (i + p) % 7 == 0 ? std::nan("") : record.averageWatts * 1.5;
+            record.coverageRatio = (i + p) % 4 == 0 ? 0 : 0.5 + 0.1 * (i % 5);
+            record.quality = (i * p) % 97 == 5 ? HistoricalValueQuality::rejected
+                                               : HistoricalValueQuality::estimated;
+            batch.push_back(record);
+        }
+    }
+    test::insertEnergy(*store, EnergyHistoryKind::processes, batch);
+
+    const auto check = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        for (const auto& [from, to] : {std::pair{start + 100.0, start + 2.5 * 86400},
+                                       std::pair{0.0, 4 * 86400.0},
+                                       std::pair{7200.0, 7200.0 + 30 * 3600}}) {
+            SCOPED_TRACE(testing::Message() << from << "..." << to);
+            const double width = (to - from) / 12;  // buckets of two hours and more
+            // Point times are sums of instants times durations: summed in another order, they
+            // agree to well within a millisecond.
+            expectNear(plain(store->queryProcessEnergy(at(from), at(to), 12, 10)),
+                       seriesFromRows(file, 1'700'000'000 + from, 1'700'000'000 + to, width), 1e-3);
+            const auto summaries = store->queryProcessEnergySummaries(at(from), at(to), 500);
+            const auto rows = summariesFromRows(file, 1'700'000'000 + from, 1'700'000'000 + to);
+            ASSERT_EQ(summaries.size(), rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(summaries[i].identifier, rows[i][0]);
+                EXPECT_NEAR(summaries[i].energyWh, std::stod(rows[i][1]), 1e-6);
+                EXPECT_DOUBLE_EQ(summaries[i].observedDuration, std::stod(rows[i][2]));
+                EXPECT_DOUBLE_EQ(summaries[i].missingDuration, std::stod(rows[i][3]));
+                EXPECT_NEAR(summaries[i].peakWatts, std::stod(rows[i][4]), 1e-6);
+                EXPECT_EQ(summaries[i].quality == HistoricalValueQuality::rejected, rows[i][6] == "1");
+            }
+        }
+    };
+    check("first batch");
+
+    auto clock = std::make_shared<VirtualClock>(at(3 * 86400.0 + 1800));
+    store->pruneOldData(2, 365, clock);  // the first day goes
+    test::drain(*store);
+    EXPECT_EQ(file.integer("SELECT COUNT(*) FROM process_energy_hourly WHERE hour < "
+                           "(SELECT floor(MIN(timestamp) / 3600) * 3600 FROM process_energy)"),
+              0);
+    check("after retention");
+
+    // Rows deleted by another program (an older build's retention): the next start trims.
+    store.reset();
+    ASSERT_EQ(file.exec("DELETE FROM process_energy WHERE timestamp < 1700000000 + 1.6 * 86400"),
+              SQLITE_OK);
+    store = home.open();
+    check("after rows went elsewhere");
+
+    test::insertEnergy(*store, EnergyHistoryKind::processes,
+                       {energyRecord("p1", 3.2 * 86400, 40, 60, 3), energyRecord("p9", 3.3 * 86400, 2)});
+    check("after a later batch");
 }
 
 TEST(EnergySummariesTest, LimitIsClampedToOneThroughTenThousand) {

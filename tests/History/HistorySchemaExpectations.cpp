@@ -40,6 +40,27 @@ std::vector<std::string> energyColumns(const std::string& identifier) {
             column("source", "TEXT", true, "'legacy_sample_average'")};
 }
 
+// The hourly sums of an energy table, kept beside it for long windows.
+std::vector<std::string> rollupColumns(const std::string& identifier) {
+    std::vector<std::string> columns = {column("hour", "REAL", true, "NULL", 1),
+                                        column(identifier, "TEXT", true, "NULL", 2),
+                                        column("row_count", "INTEGER", true)};
+    for (const char* name : {"energy_wh", "observed_s", "missing_s"}) {
+        columns.push_back(column(name, "REAL", true));
+    }
+    columns.push_back(column("peak_watts", "REAL"));
+    for (const char* name : {"covered_weight", "covered_observed_s"}) {
+        columns.push_back(column(name, "REAL", true));
+    }
+    for (const char* name : {"rejected", "legacy", "estimated", "inferred", "measured"}) {
+        columns.push_back(column(name, "INTEGER", true));
+    }
+    for (const char* name : {"time_sum", "weighted_time_sum", "watts_sum", "weighted_watts_sum"}) {
+        columns.push_back(column(name, "REAL", true));
+    }
+    return columns;
+}
+
 std::vector<ExpectedTable> expectedTables() {
     std::vector<std::string> samples = {column("id", "INTEGER", false, "NULL", 1),
                                         column("timestamp", "REAL", true),
@@ -138,6 +159,10 @@ std::vector<ExpectedTable> expectedTables() {
           "CHECK (end_time >= start_time AND end_time < 4102444800)",
           "CHECK (status IN ('collected','sleep','missing','rejected'))"},
          {"idx_collection_intervals_end(end_time)", "idx_collection_intervals_start(start_time)"}},
+        {"process_energy_hourly", rollupColumns("process_name"), {},
+         {"idx_process_energy_hourly_process_name(process_name,hour)"}, false},
+        {"ai_agent_energy_hourly", rollupColumns("agent_id"), {},
+         {"idx_ai_agent_energy_hourly_agent_id(agent_id,hour)"}, false},
     };
 }
 

@@ -99,7 +99,12 @@ std::string SqliteFile::dump(const std::vector<std::string>& tables) {
             << text("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'")
                    .value_or("missing")
             << "\n";
-        for (const auto& row : rows("SELECT * FROM " + table + " ORDER BY rowid")) {
+        // Tables without a rowid are in the order of their primary key.
+        const bool withoutRowid = text("SELECT sql FROM sqlite_master WHERE name = '" + table + "'")
+                                      .value_or("")
+                                      .find("WITHOUT ROWID") != std::string::npos;
+        for (const auto& row :
+             rows("SELECT * FROM " + table + (withoutRowid ? "" : " ORDER BY rowid"))) {
             for (const auto& cell : row) out << cell << "|";
             out << "\n";
         }

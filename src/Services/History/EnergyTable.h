@@ -14,15 +14,18 @@ struct EnergyTable {
     CachedStatement insertStatement;
     const char* insertName;  // log context prefix of the batch insert
     const char* queryName;   // log context prefix of the series query
+    const char* rollupTable;  // its rows summed per identifier and hour
 };
 
 inline const EnergyTable& energyTable(EnergyHistoryKind kind) {
     static constexpr EnergyTable processes{HistoryTable::processEnergy, "process_name",
                                            CachedStatement::insertProcessEnergy,
-                                           "insertProcessEnergy", "queryProcessEnergy"};
+                                           "insertProcessEnergy", "queryProcessEnergy",
+                                           "process_energy_hourly"};
     static constexpr EnergyTable agents{HistoryTable::aiAgentEnergy, "agent_id",
                                         CachedStatement::insertAIAgentEnergy,
-                                        "insertAIAgentEnergy", "queryAIAgentEnergy"};
+                                        "insertAIAgentEnergy", "queryAIAgentEnergy",
+                                        "ai_agent_energy_hourly"};
     return kind == EnergyHistoryKind::agents ? agents : processes;
 }
 

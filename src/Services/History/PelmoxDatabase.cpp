@@ -32,7 +32,11 @@ PelmoxDatabase::PelmoxDatabase(const Paths& paths, NotificationCenter& notificat
     // header) is never taken for 0, which would run every migration over a current file.
     const auto version = db_ ? currentDBSchemaVersion() : std::nullopt;
     createTables(version);
-    runMigrations(version);
+    const bool migrated = runMigrations(version);
+    const bool rolledUp = prepareEnergyRollups(version);
+    // Large schema work leaves its pages in the write-ahead log, which would keep that size for
+    // as long as the application runs: fold them into the file and truncate the log.
+    if (migrated || rolledUp) execute("PRAGMA wal_checkpoint(TRUNCATE)");
     prepareCachedStatements();
     queueQuickCheck();
 }

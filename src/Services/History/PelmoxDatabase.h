@@ -155,6 +155,28 @@ private:
                                    int maxPoints, int topN);
     std::vector<std::string> queryTopIdentifiers(const EnergyTable& table, WallTime from,
                                                  WallTime to, int topN);
+    // The series of the given identifiers (in any order); empty without identifiers.
+    EnergySeries queryEnergySeriesOf(EnergyHistoryKind kind, WallTime from, WallTime to,
+                                     int maxPoints, const std::vector<std::string>& identifiers);
+    // A summary from the current row of a summaries statement.
+    static TrackedEnergySummary readEnergySummary(sqlite3_stmt* statement);
+
+    // Hourly rollups of the energy rows (PelmoxDatabaseEnergyRollup.cpp), on the queue.
+    // At construction, after the migrations: creates and fills a kind's rollup when it has
+    // none (a long scan, once per file), else drops the hours that retention emptied; a kind's
+    // rollup is used once that has succeeded.
+    // True when a rollup was created.
+    bool prepareEnergyRollups(std::optional<std::int32_t> version);
+    bool rollupTableExists(const EnergyTable& table);
+    bool createEnergyRollup(const EnergyTable& table);
+    bool trimEnergyRollup(const EnergyTable& table);
+    // Whether [from, to] holds a whole hour and the kind's rollup is ready.
+    bool rollupCovers(EnergyHistoryKind kind, WallTime from, WallTime to) const;
+    std::vector<TrackedEnergySummary> queryRolledUpSummaries(EnergyHistoryKind kind, WallTime from,
+                                                             WallTime to, int limit);
+    // Buckets of `width` seconds from `from`, each as the series query would make it.
+    EnergySeries queryRolledUpSeries(EnergyHistoryKind kind, WallTime from, WallTime to,
+                                     double width, const std::vector<std::string>& identifiers);
     std::vector<TrackedEnergySummary> queryTrackedEnergySummaries(EnergyHistoryKind kind,
                                                                   WallTime from, WallTime to,
                                                                   int limit);
@@ -185,6 +207,7 @@ private:
 
     EnergyHistoryCache energyHistoryCache_;
     std::array<std::uint64_t, kEnergyHistoryKindCount> energyRevision_{};
+    std::array<bool, kEnergyHistoryKindCount> rollupReady_{};
     std::uint64_t energyHistoryBuilds_ = 0;
 
 public:
@@ -376,7 +399,8 @@ private:
     void applyConnectionSettings();
     void tightenFilePermissions();
     void createTables(std::optional<std::int32_t> version);
-    void runMigrations(std::optional<std::int32_t> version);
+    // True when a migration was committed.
+    bool runMigrations(std::optional<std::int32_t> version);
     void prepareCachedStatements();
     void queueQuickCheck();
 

@@ -15,6 +15,9 @@
 namespace pelmox {
 namespace {
 
+// Series buckets at least this wide (s) are built from the hourly rollup.
+constexpr double kRolledUpBucketWidth = 7200;
+
 // The bounds of a summaries limit and of a series' number of identifiers.
 constexpr int kMaxSummaryLimit = 10000;
 
@@ -83,9 +86,11 @@ std::string summariesSql(const EnergyTable& table) {
            "\nORDER BY SUM(energy_wh) DESC\nLIMIT ?";
 }
 
-TrackedEnergySummary readSummary(sqlite3_stmt* statement, std::string identifier) {
+}  // namespace
+
+TrackedEnergySummary PelmoxDatabase::readEnergySummary(sqlite3_stmt* statement) {
     TrackedEnergySummary summary;
-    summary.identifier = std::move(identifier);
+    summary.identifier = columnText(statement, 0).value_or("");
     summary.energyWh = sqlite3_column_double(statement, 1);  // NULL reads as 0
     summary.observedDuration = sqlite3_column_double(statement, 2);
     summary.missingDuration = sqlite3_column_double(statement, 3);
@@ -99,8 +104,6 @@ TrackedEnergySummary readSummary(sqlite3_stmt* statement, std::string identifier
     summary.quality = qualityFromStored(columnText(statement, 7).value_or(""));
     return summary;
 }
-
-}  // namespace
 
 void PelmoxDatabase::insertProcessEnergy(std::vector<TrackedEnergyRecord> records) {
     queue_.async([this, records = std::move(records)] {
@@ -206,13 +209,23 @@ std::vector<std::string> PelmoxDatabase::queryTopIdentifiers(const EnergyTable& 
 EnergySeries PelmoxDatabase::queryEnergySeries(EnergyHistoryKind kind, WallTime from, WallTime to,
                                                int maxPoints, int topN) {
     if (!db_) return {};
-    const EnergyTable& table = energyTable(kind);
-    const auto identifiers = queryTopIdentifiers(table, from, to, topN);
+    return queryEnergySeriesOf(kind, from, to, maxPoints,
+                               queryTopIdentifiers(energyTable(kind), from, to, topN));
+}
+
+EnergySeries PelmoxDatabase::queryEnergySeriesOf(EnergyHistoryKind kind, WallTime from, WallTime to,
+                                                 int maxPoints,
+                                                 const std::vector<std::string>& identifiers) {
     if (identifiers.empty()) return {};
+    const EnergyTable& table = energyTable(kind);
 
     // A 10 s range in 200 buckets uses 1 s buckets, not 0.05 s.
     const int buckets = std::max(maxPoints, 1);
     const double width = std::max(std::max(secondsBetween(from, to), 1.0) / buckets, 1.0);
+    // Buckets of two hours or more hold whole hours that the rollup has summed already.
+    if (width >= kRolledUpBucketWidth && rollupCovers(kind, from, to)) {
+        return queryRolledUpSeries(kind, from, to, width, identifiers);
+    }
 
     int rc = SQLITE_OK;
     const auto statement = prepareStatement(db_.get(), seriesSql(table, identifiers.size()), rc);
@@ -255,6 +268,9 @@ std::vector<TrackedEnergySummary> PelmoxDatabase::queryAIAgentEnergySummaries(Wa
 std::vector<TrackedEnergySummary> PelmoxDatabase::queryTrackedEnergySummaries(
     EnergyHistoryKind kind, WallTime from, WallTime to, int limit) {
     if (!db_) return {};
+    if (rollupCovers(kind, from, to)) {
+        return queryRolledUpSummaries(kind, from, to, std::clamp(limit, 1, kMaxSummaryLimit));
+    }
     int rc = SQLITE_OK;
     const auto statement = prepareStatement(db_.get(), summariesSql(energyTable(kind)), rc);
     if (!statement) {
@@ -267,9 +283,8 @@ std::vector<TrackedEnergySummary> PelmoxDatabase::queryTrackedEnergySummaries(
 
     std::vector<TrackedEnergySummary> summaries;
     forEachRow(statement.get(), "queryTrackedEnergySummaries", [&] {
-        auto identifier = columnText(statement.get(), 0);
-        if (!identifier) return;
-        summaries.push_back(readSummary(statement.get(), std::move(*identifier)));
+        if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return;
+        summaries.push_back(readEnergySummary(statement.get()));
     });
     return summaries;
 }

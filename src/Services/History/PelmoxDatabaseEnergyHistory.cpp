@@ -63,15 +63,15 @@ EnergyHistoryEntry PelmoxDatabase::buildEnergyHistoryEntry(EnergyHistoryKind kin
     EnergyHistoryEntry entry;
     entry.from = from;
     entry.to = to;
-    // Already on the queue: the reads run in place, inside this transaction.
-    if (kind == EnergyHistoryKind::processes) {
-        entry.snapshot.series = queryProcessEnergy(from, to, kCachedSeriesPoints, kCachedSeriesTop);
-    } else {
-        entry.snapshot.series = queryAIAgentEnergy(from, to, kCachedSeriesPoints, kCachedSeriesTop);
+    // Already on the queue: the reads run in place, inside this transaction. The summaries come
+    // most energy first, so their head is the series' top list: no scan of its own.
+    auto summaries = queryTrackedEnergySummaries(kind, from, to, kCachedSummaryLimit);
+    std::vector<std::string> top;
+    for (const auto& summary : summaries) {
+        if (top.size() == static_cast<std::size_t>(kCachedSeriesTop)) break;
+        top.push_back(summary.identifier);
     }
-    auto summaries = kind == EnergyHistoryKind::processes
-                         ? queryProcessEnergySummaries(from, to, kCachedSummaryLimit)
-                         : queryAIAgentEnergySummaries(from, to, kCachedSummaryLimit);
+    entry.snapshot.series = queryEnergySeriesOf(kind, from, to, kCachedSeriesPoints, top);
     for (auto& summary : summaries) {
         std::string identifier = summary.identifier;
         entry.snapshot.summaries.insert_or_assign(std::move(identifier), std::move(summary));

@@ -69,49 +69,47 @@ bool PelmoxDatabase::tableHoldsRows(HistoryTable table) {
     return sqlite3_column_int(statement.get(), 0) != 0;
 }
 
-void PelmoxDatabase::runMigrations(std::optional<std::int32_t> version) {
-    if (!requireConnection("migrations")) return;
+bool PelmoxDatabase::runMigrations(std::optional<std::int32_t> version) {
+    if (!requireConnection("migrations")) return false;
     if (!version) {
         log_.error("schema version unreadable — no schema work at this start, tried again at "
                    "the next");
-        return;
+        return false;
     }
     const std::int32_t stored = *version;
     if (stored > kHistorySchemaVersion) {
         log_.fault("on-disk schema v{} is newer than app v{} — downgrade detected; running with "
                    "potential write skew",
                    stored, kHistorySchemaVersion);
-        return;
+        return false;
     }
-    if (stored == kHistorySchemaVersion) return;
+    if (stored == kHistorySchemaVersion) return false;
     if (stored < 0) {
         // No version of ours ever wrote this: the header is damaged, and no step can repair it.
         log_.fault("on-disk schema v{} is not a version this app ever wrote", stored);
         signalCorruption();
-        return;
+        return false;
     }
-    if (tablesAheadOfVersion(stored)) return;
+    if (tablesAheadOfVersion(stored)) return false;
 
     log_.info("migrating schema from v{} to v{}", stored, kHistorySchemaVersion);
     SqliteTransaction transaction(db_.get(), "BEGIN TRANSACTION");
     if (!transaction.began().ok()) {
         log_.error("failed to BEGIN migration transaction");
-        return;
+        return false;
     }
     for (int step = stored + 1; step <= kHistorySchemaVersion; ++step) {
         if (!runMigrationStep(step) || injectedFault(MigrationFault::Stage::step, step)) {
             abandonMigration(transaction, stored, "step " + std::to_string(step),
                              sqlite3_errmsg(db_.get()));
-            return;
+            return false;
         }
     }
     if (const auto failure = commitMigration(transaction)) {
         abandonMigration(transaction, stored, "commit", *failure);
-        return;
+        return false;
     }
-    // A large migration leaves its pages in the write-ahead log, which would keep that size
-    // for as long as the application runs: fold them into the file and truncate the log.
-    execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    return true;
 }
 
 bool PelmoxDatabase::runMigrationStep(int step) {

@@ -102,6 +102,11 @@ void PelmoxDatabase::pruneOldDataNow(int retentionDays, int capacityRetentionDay
         failed = true;
         if (!transaction.active()) break;
     }
+    // The energy rollups lose the hours whose rows went.
+    for (EnergyHistoryKind kind : {EnergyHistoryKind::processes, EnergyHistoryKind::agents}) {
+        if (failed || !rollupReady_[static_cast<std::size_t>(kind)]) continue;
+        if (!trimEnergyRollup(energyTable(kind))) failed = true;
+    }
 
     if (failed) {
         rollBack(transaction, "pruneOldData");
