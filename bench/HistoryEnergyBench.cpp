@@ -1,5 +1,7 @@
 // The energy charts' reads over about 1,000,000 process rows, built afresh (cold) and answered
-// from the energy-history cache (warm); and a retention run that deletes 30 days out of a year.
+// from the energy-history cache (warm); the cold build over the last 30 and 365 days of a year
+// of ten processes a minute; and a retention run that deletes 30 days out of a year. Times are
+// wall-clock with the CPU time of the whole process: the store works on its own thread.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -4,56 +4,21 @@
 // not grow with the number of rows.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <new>
 #include <stdexcept>
 #include <string>
 
+#include "HeapCounter.h"
 #include "Models/UnixTime.h"
 #include "Platform/Paths.h"
 #include "Services/History/HistoryExporter.h"
 #include "Services/History/PelmoxDatabase.h"
-
-// --- A counting allocator: live and peak bytes of everything allocated with operator new. ---
-
-namespace {
-
-std::atomic<std::int64_t> liveBytes{0};
-std::atomic<std::int64_t> peakBytes{0};
-
-void* countedAllocation(std::size_t size) {
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) throw std::bad_alloc();
-    const auto now = liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(memory))) +
-                     static_cast<std::int64_t>(malloc_usable_size(memory));
-    auto peak = peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-    return memory;
-}
-
-void countedRelease(void* memory) {
-    if (memory == nullptr) return;
-    liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(memory)));
-    std::free(memory);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* memory) noexcept { countedRelease(memory); }
-void operator delete[](void* memory) noexcept { countedRelease(memory); }
-void operator delete(void* memory, std::size_t) noexcept { countedRelease(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { countedRelease(memory); }
 
 namespace pelmox {
 namespace {
@@ -144,11 +109,8 @@ void runExport(benchmark::State& state, Export&& exportOnce) {
     std::int64_t peak = 0;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        const auto base = liveBytes.load();
-        peakBytes.store(base);
         sqlite3_memory_highwater(1);
-        bytes = exportOnce(exporter, home.root, from, to);
-        peak = std::max(peak, peakBytes.load() - base);
+        peak = std::max(peak, bench::peakHeapOf([&] { bytes = exportOnce(exporter, home.root, from, to); }));
     }
     const auto rows = static_cast<std::int64_t>(kDays * 86400 / state.range(0));
     state.SetItemsProcessed(state.iterations() * rows);

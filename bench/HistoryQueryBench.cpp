@@ -7,56 +7,21 @@
 // without the queue hops, and the bare statements under it, are in HistoryInsertBench.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 
+#include "HeapCounter.h"
 #include "Models/UnixTime.h"
 #include "Platform/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
-
-// --- A counting allocator: live and peak bytes of everything allocated with operator new. ---
-
-namespace {
-
-std::atomic<std::int64_t> liveBytes{0};
-std::atomic<std::int64_t> peakBytes{0};
-
-void* countedAllocation(std::size_t size) {
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) throw std::bad_alloc();
-    const auto usable = static_cast<std::int64_t>(malloc_usable_size(memory));
-    const auto now = liveBytes.fetch_add(usable) + usable;
-    auto peak = peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-    return memory;
-}
-
-void countedRelease(void* memory) {
-    if (memory == nullptr) return;
-    liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(memory)));
-    std::free(memory);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* memory) noexcept { countedRelease(memory); }
-void operator delete[](void* memory) noexcept { countedRelease(memory); }
-void operator delete(void* memory, std::size_t) noexcept { countedRelease(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { countedRelease(memory); }
 
 namespace pelmox {
 namespace {
@@ -182,20 +147,20 @@ BENCHMARK(BM_QueryPowerSamples30Days)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Steps the same rows and reads every column, as the store's decoding does, without records.
-void BM_BarePreparedSelect30Days(benchmark::State& state) {
-    thirtyDays();
+// Steps the sample rows of [from, to] and reads every column, as the store's decoding does,
+// without records.
+void bareSelect(benchmark::State& state, const BenchHome& home, double from, double to,
+                std::int64_t expectedRows) {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(thirtyDays().paths().databaseFile().c_str(), &db, SQLITE_OPEN_READONLY,
-                          nullptr),
+    check(sqlite3_open_v2(home.paths().databaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
           db, "open");
     sqlite3_stmt* statement = nullptr;
     check(sqlite3_prepare_v2(db, kBareSql, -1, &statement, nullptr), db, "prepare");
     std::int64_t rows = 0;
     for (auto _ : state) {
         sqlite3_reset(statement);
-        sqlite3_bind_double(statement, 1, kFirstSample);
-        sqlite3_bind_double(statement, 2, kLastSample);
+        sqlite3_bind_double(statement, 1, from);
+        sqlite3_bind_double(statement, 2, to);
         double sum = 0;
         std::size_t textBytes = 0;
         rows = 0;
@@ -213,9 +178,13 @@ void BM_BarePreparedSelect30Days(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(textBytes);
     }
-    if (rows != kSampleCount) state.SkipWithError("wrong row count");
+    if (rows != expectedRows) state.SkipWithError("wrong row count");
     sqlite3_finalize(statement);
     sqlite3_close(db);
+}
+
+void BM_BarePreparedSelect30Days(benchmark::State& state) {
+    bareSelect(state, thirtyDays(), kFirstSample, kLastSample, kSampleCount);
 }
 BENCHMARK(BM_BarePreparedSelect30Days)
     ->MeasureProcessCPUTime()
@@ -331,13 +300,12 @@ void BM_QueryPowerSamplesYear(benchmark::State& state) {
     std::int64_t peak = 0;
     std::size_t points = 0;
     for (auto _ : state) {
-        const auto base = liveBytes.load();
-        peakBytes.store(base);
         sqlite3_memory_highwater(1);
-        auto samples = store.queryPowerSamples(from, to, kChartPoints);
-        points = samples.size();
-        peak = std::max(peak, peakBytes.load() - base);
-        benchmark::DoNotOptimize(samples.data());
+        peak = std::max(peak, bench::peakHeapOf([&] {
+            auto samples = store.queryPowerSamples(from, to, kChartPoints);
+            points = samples.size();
+            benchmark::DoNotOptimize(samples.data());
+        }));
     }
     state.counters["points"] = static_cast<double>(points);
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
@@ -352,33 +320,7 @@ BENCHMARK(BM_QueryPowerSamplesYear)
     ->ReportAggregatesOnly(true);
 
 void BM_BarePreparedSelectYear(benchmark::State& state) {
-    aYear();
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(aYear().paths().databaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-          db, "open");
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db, kBareSql, -1, &statement, nullptr), db, "prepare");
-    for (auto _ : state) {
-        sqlite3_reset(statement);
-        sqlite3_bind_double(statement, 1, kFirstSample);
-        sqlite3_bind_double(statement, 2, kYearLast);
-        double sum = 0;
-        std::size_t textBytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 1; column < 27; ++column) {
-                if (column >= 17 && column <= 20) {
-                    if (sqlite3_column_text(statement, column) != nullptr)
-                        textBytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-                } else if (sqlite3_column_type(statement, column) != SQLITE_NULL) {
-                    sum += sqlite3_column_double(statement, column);
-                }
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(textBytes);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    bareSelect(state, aYear(), kFirstSample, kYearLast, kYearCount);
 }
 BENCHMARK(BM_BarePreparedSelectYear)
     ->MeasureProcessCPUTime()

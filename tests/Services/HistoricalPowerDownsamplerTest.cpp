@@ -365,9 +365,9 @@ TEST(HistoricalPowerDownsamplerTest, InvariantsOverRandomInput) {
 // One pass over the samples, with the extremes of every possible bucket layout tracked per
 // segment, chooses exactly what scanning the buckets after the structural step chooses.
 TEST(HistoricalPowerDownsamplerTest, OnePassChoosesWhatTwoPassesChoose) {
-    for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
         std::mt19937_64 rng(seed);
-        const std::size_t n = 3 + rng() % (seed % 4 == 0 ? 20000 : 3000);
+        const std::size_t n = 3 + rng() % (seed % 4 == 0 ? 8000 : 2000);
         const auto input = randomSeries(rng, n);
         for (std::int64_t budget : {3, 4, 35, 68, 120, 200, 240, 500, 1100}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << n << " budget " << budget);

@@ -3,6 +3,9 @@
 // The table, identifier column, cached insert and log names of each energy kind. Private to
 // the history sources: every energy SQL text takes its names from here, never from input.
 
+#include <cstddef>
+#include <string>
+
 #include "Services/History/EnergyHistorySnapshot.h"
 #include "Services/History/HistorySchema.h"
 
@@ -16,6 +19,13 @@ struct EnergyTable {
     const char* queryName;   // log context prefix of the series query
     const char* rollupTable;  // its rows summed per identifier and hour
 };
+
+// "?,?,…": one positional parameter per value of an IN list.
+inline std::string sqlPlaceholders(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ",?";
+    return text;
+}
 
 inline const EnergyTable& energyTable(EnergyHistoryKind kind) {
     static constexpr EnergyTable processes{HistoryTable::processEnergy, "process_name",

@@ -47,8 +47,7 @@ std::string topIdentifiersSql(const EnergyTable& table) {
 // where no row of the bucket has observed time.
 std::string seriesSql(const EnergyTable& table, std::size_t identifierCount) {
     const std::string id = table.identifierColumn;
-    std::string placeholders;
-    for (std::size_t i = 0; i < identifierCount; ++i) placeholders += i == 0 ? "?" : ",?";
+    const std::string placeholders = sqlPlaceholders(identifierCount);
     return "SELECT " + id +
            ",\n       CASE WHEN SUM(observed_duration_s)>0\n"
            "         THEN SUM(timestamp*observed_duration_s)/SUM(observed_duration_s)\n"

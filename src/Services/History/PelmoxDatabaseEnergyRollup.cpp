@@ -108,12 +108,6 @@ std::string rolledUpSummariesSql(const EnergyTable& t) {
            " ORDER BY SUM(e) DESC LIMIT ?5";
 }
 
-std::string placeholders(std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ",?";
-    return text;
-}
-
 // The whole hours of [from, to]: [first, end), empty when first >= end.
 struct WholeHours {
     double first;
@@ -260,12 +254,12 @@ EnergySeries PelmoxDatabase::queryRolledUpSeries(EnergyHistoryKind kind, WallTim
     const std::string hourSql = "SELECT " + id + ", hour, row_count, observed_s, time_sum, "
                                 "weighted_time_sum, watts_sum, weighted_watts_sum FROM " +
                                 table.rollupTable + " WHERE " + id + " IN (" +
-                                placeholders(identifiers.size()) + ") AND hour >= ? AND hour < ?";
+                                sqlPlaceholders(identifiers.size()) + ") AND hour >= ? AND hour < ?";
     int rc = SQLITE_OK;
     const auto hourRows = prepareStatement(db_.get(), hourSql, rc);
     const std::string rowSql = "SELECT " + id + ", timestamp, observed_duration_s, avg_watts FROM " +
                                name(table) + " WHERE " + id + " IN (" +
-                               placeholders(identifiers.size()) +
+                               sqlPlaceholders(identifiers.size()) +
                                ") AND timestamp BETWEEN ? AND ?";
     const auto rows = hourRows ? prepareStatement(db_.get(), rowSql, rc) : nullptr;
     if (!hourRows || !rows) {
