@@ -22,15 +22,40 @@ function(pelmox_library name)
     target_link_libraries(${name} PUBLIC pelmox_build_flags)
 endfunction()
 
+# What every test runs with; the programs a test starts inherit it.
+set(PELMOX_TEST_ENVIRONMENT
+    "PELMOX_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    "ASAN_OPTIONS=detect_leaks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt")
+
+# gtest_discover_tests splits a list-valued property into separate arguments, so only the first
+# variable would arrive. The environment is set instead by a file ctest reads after the discovered
+# tests, from the list of names discovery leaves in <target>_TESTS.
+function(pelmox_set_discovered_test_environment target)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
+    file(WRITE "${file}"
+        "if(${target}_TESTS)\n"
+        "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${PELMOX_TEST_ENVIRONMENT}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 # pelmox_add_test(<target> SOURCES <files...> LIBS <libs...>)
 function(pelmox_add_test target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} pelmox_test_support GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${target}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "PELMOX_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+    pelmox_set_discovered_test_environment(${target})
+endfunction()
+
+# pelmox_add_script_test(<name> COMMAND <command...>): a test that is not a GoogleTest program.
+function(pelmox_add_script_test name)
+    cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PELMOX_TEST_ENVIRONMENT}")
 endfunction()
 
 # pelmox_add_benchmark(<target> SOURCES <files...> LIBS <libs...>)

@@ -31,7 +31,7 @@ void BridgeFixture::pointAt(std::uint16_t port, std::string_view path) const {
 std::vector<std::string> BridgeFixture::environment(std::string_view timeoutMs, bool withXdgDataHome) const {
     std::vector<std::string> env{"HOME=" + home().string(), "PELMOX_MCP_TIMEOUT_MS=" + std::string(timeoutMs)};
     if (withXdgDataHome) env.push_back("XDG_DATA_HOME=" + dataHome().string());
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
     return env;
