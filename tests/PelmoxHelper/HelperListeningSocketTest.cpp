@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -27,6 +28,32 @@ void leaveStaleSocket(const std::filesystem::path& path) {
     ::close(fd);
 }
 
+// A connected client descriptor, or -1 with errno set.
+int connectTo(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// A client connects at `path` and the connection arrives on `socket`'s descriptor.
+void expectConnectsTo(const HelperListeningSocket& socket, const std::filesystem::path& path) {
+    const int client = connectTo(path);
+    ASSERT_GE(client, 0) << std::strerror(errno);
+    const int accepted = ::accept(socket.fd(), nullptr, nullptr);
+    EXPECT_GE(accepted, 0) << std::strerror(errno);
+    if (accepted >= 0) ::close(accepted);
+    ::close(client);
+}
+
 TEST(HelperListeningSocketTest, CreatesTheDirectoryAndAConnectableSocketRemovedAtTheEnd) {
     TempDir tmp;
     const auto path = tmp / "run" / "pelmox" / "helper.sock";
@@ -38,16 +65,21 @@ TEST(HelperListeningSocketTest, CreatesTheDirectoryAndAConnectableSocketRemovedA
         EXPECT_EQ(info.st_mode & 0777, 0666u);
         ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0755u);
+        expectConnectsTo(socket, path);
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    EXPECT_LT(connectTo(path), 0);
 }
 
 TEST(HelperListeningSocketTest, AStaleSocketOfTheDaemonsUserIsReplaced) {
     TempDir tmp;
     const auto path = tmp / "helper.sock";
     leaveStaleSocket(path);
+    ASSERT_LT(connectTo(path), 0);
+    EXPECT_EQ(errno, ECONNREFUSED);
+
     const auto socket = HelperListeningSocket::open(path, ::geteuid());
-    EXPECT_GE(socket.fd(), 0);
+    expectConnectsTo(socket, path);
 }
 
 TEST(HelperListeningSocketTest, WhatIsNotOurStaleSocketIsLeftAlone) {
