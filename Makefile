@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 
-.PHONY: all deps debug release test run bench clean format
+.PHONY: all deps debug release test run bench clean
 
 all: release
 
@@ -18,17 +18,15 @@ release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The report lists skipped tests, which CI runs again as an ordinary user.
 test: debug
-	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 --output-junit Testing/ctest-junit.xml
 
 run: release
 	@./tools/run-pelmox.sh $(RELEASE_DIR)
 
 bench: release
 	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
-
-format:
-	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
 	rm -rf build
