@@ -2,6 +2,9 @@
 
 #include "App/PowerReadingFeed.h"
 
+#include <QGuiApplication>
+#include <QMetaObject>
+
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -11,9 +14,13 @@
 #include "App/RuleEngines.h"
 #include "Platform/FileBundleInfo.h"
 #include "Platform/LinuxProcessSource.h"
+#include "App/PelmoxApp.h"
+#include "App/QtMainQueue.h"
+#include "MenuBar/QtStatusItemHost.h"
+#include "MenuBar/StatusBarController.h"
 #include "Platform/Logger.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/PumpedMainQueue.h"
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerRails.h"
@@ -35,6 +42,7 @@
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/MacModelService.h"
 #include "Services/SettingsManager.h"
+#include "ViewModels/NavigationNotifications.h"
 #include "ViewModels/PowerViewModel.h"
 
 namespace pelmox {
@@ -117,12 +125,44 @@ void logDisplay(const Logger& log, const DisplayState& display) {
               display.phaseLabel);
 }
 
+// The status item with its popover, fed by the view model. While the popover is shown the
+// monitor polls at the settings' active interval, otherwise at the idle one.
+std::unique_ptr<StatusBarController> makeStatusBarController(PowerViewModel& viewModel,
+                                                             const ChargeLimitServices& chargeLimit,
+                                                             PowerMonitor& monitor,
+                                                             SettingsManager& settings,
+                                                             PelmoxApp& app) {
+    auto iconHost = std::make_unique<QtStatusItemHost>(nullptr);
+    PopoverServices services{chargeLimit.gate, chargeLimit.inferrer, chargeLimit.conflicts};
+    auto controller = std::make_unique<StatusBarController>(
+        viewModel, std::move(services), std::move(iconHost),
+        StatusBarController::Environment{settings, UserDefaults::standard(),
+                                         NotificationCenter::shared(), {}});
+    app.commands().addTo(controller->popoverController().window());
+    const auto applyPopoverShown = [&viewModel, &monitor, &settings](bool shown) {
+        viewModel.popoverVisible.setIfChanged(shown);
+        viewModel.uiVisible.setIfChanged(shown);
+        viewModel.uiActive.setIfChanged(shown);
+        const PelmoxSettings current = settings.settings.get();
+        monitor.setPollingInterval(shown ? current.pollingInterval : current.idlePollingInterval);
+    };
+    controller->onPopoverToggled = applyPopoverShown;
+    controller->popoverController().onClosed = [applyPopoverShown] { applyPopoverShown(false); };
+    return controller;
+}
+
 }  // namespace
 
-int runPelmox(int, char**) {
-    auto mainQueue = std::make_shared<PumpedMainQueue>();
-    // Blocks the termination signals before any other thread exists.
-    TerminationSignals signals([mainQueue](int) { mainQueue->quit(); });
+int runPelmox(int argc, char** argv) {
+    // Blocks the termination signals before any other thread exists; each one asks the event
+    // loop to end, as "Quit Pelmox" does.
+    TerminationSignals signals([](int) {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+    });
+    PelmoxApp app(argc, argv, NotificationCenter::shared());
+    auto mainQueue = std::make_shared<QtMainQueue>();
 
     const Paths paths = Paths::fromEnvironment();
     LogSystem::configureFile({paths.logDir(), "pelmox"});
@@ -174,8 +214,28 @@ int runPelmox(int, char**) {
     log.info("Menu bar mode {}",
              std::string(rawValue(settings.settings.get().effectiveMenuBarMode())));
 
-    mainQueue->run();
+    std::unique_ptr<StatusBarController> statusBar;
+    if (settings.settings.get().showInMenuBar) {
+        statusBar = makeStatusBarController(viewModel, *chargeLimit, *road.monitor, settings, app);
+    }
+    const Subscription dismissPopover = NotificationCenter::shared().addObserver(
+        pelmoxDismissPopover, [&statusBar, &mainQueue](const Notification&) {
+            mainQueue->post([&statusBar] {
+                if (statusBar && statusBar->popoverController().isShown()) {
+                    statusBar->popoverController().close();
+                }
+            });
+        });
+    const Subscription openSettings = NotificationCenter::shared().addObserver(
+        pelmoxOpenSettings, [&log](const Notification&) {
+            log.info("Settings requested; there is no settings window yet");
+        });
+    log.notice("User interface {} on the {} platform", app.hasDisplay() ? "shown" : "headless",
+               QGuiApplication::platformName().toStdString());
+
+    const int exitCode = app.exec();
     log.notice("Pelmox stopping");
+    statusBar.reset();
     road.sandbox.reset();
     road.monitor->stop();
     ruleEngines.reset();
@@ -187,7 +247,7 @@ int runPelmox(int, char**) {
     viewModel.setDatabase(nullptr);
     // Closing waits for the writes queued before it.
     road.database.reset();
-    return 0;
+    return exitCode;
 }
 
 }  // namespace pelmox

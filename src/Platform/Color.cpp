@@ -54,6 +54,12 @@ Color Color::fixed(std::string name, RGBAColor rgba) {
 
 namespace SystemColors {
 
+const Color& label() {
+    static const Color color("labelColor", RGBAColor::fromWhite(0, 0.85),
+                             RGBAColor::fromWhite(1, 0.85));
+    return color;
+}
+
 const Color& secondaryLabel() {
     static const Color color("secondaryLabelColor", RGBAColor::fromWhite(0, 0.5),
                              RGBAColor::fromWhite(1, 0.55));

@@ -52,6 +52,8 @@ class Color {
 // The system's own semantic colours that the views use besides the theme.
 namespace SystemColors {
 
+// Primary text of labels and menu-bar items.
+const Color& label();
 // Secondary text of labels and menu-bar items.
 const Color& secondaryLabel();
 // Secondary foreground of the declarative views (de-emphasised shapes and symbols).

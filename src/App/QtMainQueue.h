@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/MainQueue.h"
+
+class QObject;
+
+namespace pelmox {
+
+// The MainQueue of the Pelmox program: the Qt event loop of the GUI thread. Work is posted as a
+// queued call, so it runs in posting order between the loop's other events; work still queued
+// when the queue or the application goes is dropped. Create it on the GUI thread after the
+// QApplication.
+class QtMainQueue final : public MainQueue {
+  public:
+    QtMainQueue();
+    ~QtMainQueue() override;
+    QtMainQueue(const QtMainQueue&) = delete;
+    QtMainQueue& operator=(const QtMainQueue&) = delete;
+
+    void post(std::function<void()> work) override;
+    bool isCurrent() const override;
+
+  private:
+    QObject* anchor_;  // lives on the GUI thread; deleted there
+};
+
+}  // namespace pelmox

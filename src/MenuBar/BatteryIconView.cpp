@@ -1,0 +1,116 @@
+#include "MenuBar/BatteryIconView.h"
+
+#include <cmath>
+
+#include <QEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "MenuBar/PelmoxMark.h"
+#include "Services/SettingsManager.h"
+#include "Views/Shared/QPainterCanvas.h"
+#include "Views/Shared/QtColor.h"
+
+namespace pelmox {
+namespace {
+
+constexpr double markCacheHeightTolerance = 0.5;
+
+}  // namespace
+
+BatteryIconView::BatteryIconView(SettingsManager& settings, const UserDefaults& defaults,
+                                 QWidget* parent)
+    : QWidget(parent), settings_(settings), defaults_(defaults),
+      displayState_(DisplayState::loading()) {
+    setAccessibleName(QString::fromUtf8(BatteryIconPresenter::accessibilityLabel.data(),
+                                        BatteryIconPresenter::accessibilityLabel.size()));
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(50, 22);
+}
+
+BatteryIconPresenter BatteryIconView::presenter() const {
+    const PelmoxSettings settings = settings_.settings.get();
+    return BatteryIconPresenter(displayState_, settings.effectiveMenuBarMode(defaults_),
+                                settings.menuBarColorEnabled);
+}
+
+void BatteryIconView::setDisplayState(const DisplayState& state) {
+    displayState_ = state;
+    IconRenderSignature signature = presenter().signature();
+    if (lastRenderSignature_ == signature) return;
+    lastRenderSignature_ = std::move(signature);
+    setAccessibleDescription(QString::fromStdString(accessibilityValue()));
+    updateGeometry();
+    update();
+    if (onRedraw) onRedraw();
+}
+
+std::string BatteryIconView::accessibilityValue() const {
+    return presenter().accessibilityValue();
+}
+
+const QImage& BatteryIconView::pelmoxMark(double height) const {
+    const QColor color = resolvedColor(presenter().textColor(), appearanceOf(*this));
+    if (markCache_ && std::fabs(markCache_->height - height) < markCacheHeightTolerance &&
+        markCache_->color == color) {
+        return markCache_->image;
+    }
+    if (!asset_) asset_ = loadPelmoxMarkAsset();
+    QImage image = makePelmoxMark(*asset_, height, color);
+    if (image.isNull()) {
+        static const QImage none;
+        return none;
+    }
+    markCache_ = MarkCache{height, color, std::move(image)};
+    return markCache_->image;
+}
+
+std::optional<CanvasSize> BatteryIconView::markSize() const {
+    const double height =
+        BatteryIconPresenter::markHeight(QtTextMeasure().fontMetrics(BatteryIconPresenter::readoutFont));
+    const QImage& mark = pelmoxMark(height);
+    if (mark.isNull()) return std::nullopt;
+    const QSizeF size = mark.deviceIndependentSize();
+    return CanvasSize{size.width(), size.height()};
+}
+
+QSize BatteryIconView::sizeHint() const {
+    const double width = presenter().intrinsicWidth(QtTextMeasure(), markSize());
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(BatteryIconPresenter::height)};
+}
+
+void BatteryIconView::paintIcon(QPainter& painter, QSizeF bounds) const {
+    QPainterCanvas canvas(painter, appearanceOf(*this));
+    const std::optional<CanvasSize> mark = markSize();
+    if (mark) {
+        canvas.setImage(std::string(BatteryIconPresenter::markImageName),
+                        pelmoxMark(mark->height));
+    }
+    presenter().draw(canvas, {bounds.width(), bounds.height()}, mark);
+}
+
+void BatteryIconView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintIcon(painter, size());
+}
+
+QPixmap BatteryIconView::renderPixmap(double devicePixelRatio) const {
+    const QSize points = sizeHint();
+    QPixmap pixmap(points * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintIcon(painter, points);
+    return pixmap;
+}
+
+void BatteryIconView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A mark tinted with the label colour follows the light or dark appearance.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        markCache_.reset();
+        update();
+    }
+}
+
+}  // namespace pelmox

@@ -1,0 +1,113 @@
+#include "MenuBar/PopoverWindow.h"
+
+#include <algorithm>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "Platform/Color.h"
+#include "Views/Shared/QtColor.h"
+
+namespace pelmox {
+
+PopoverWindow::PopoverWindow() {
+    setWindowFlags(flagsFor(behavior_));
+    setObjectName(QStringLiteral("PelmoxPopover"));
+    setWindowTitle(QStringLiteral("Pelmox"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+Qt::WindowFlags PopoverWindow::flagsFor(PopoverBehavior behavior) const {
+    const Qt::WindowFlags kind = behavior == PopoverBehavior::transient ? Qt::Popup : Qt::Tool;
+    return kind | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+}
+
+void PopoverWindow::setContent(QWidget* content) {
+    removeContent();
+    content_ = content;
+    layout()->addWidget(content);
+}
+
+void PopoverWindow::removeContent() {
+    if (!content_) return;
+    layout()->removeWidget(content_);
+    content_->hide();
+    // Later: the content may be the one asking for the close.
+    content_->deleteLater();
+    content_ = nullptr;
+}
+
+void PopoverWindow::setBehavior(PopoverBehavior behavior) {
+    if (behavior == behavior_) return;
+    behavior_ = behavior;
+    const bool shown = isVisible();
+    const QPoint where = pos();
+    switchingKind_ = true;
+    setWindowFlags(flagsFor(behavior));  // hides the window
+    if (shown) {
+        move(where);
+        show();
+    }
+    switchingKind_ = false;
+}
+
+QRect PopoverWindow::placement(QSize size, std::optional<QRect> anchor, const QRect& available) {
+    QPoint topLeft;
+    if (anchor) {
+        topLeft = {anchor->center().x() - size.width() / 2, anchor->bottom() + 1 + anchorGap};
+        if (topLeft.y() + size.height() > available.bottom() + 1) {
+            topLeft.setY(anchor->top() - anchorGap - size.height());
+        }
+    } else {
+        topLeft = {available.right() + 1 - screenMargin - size.width(),
+                   available.top() + screenMargin};
+    }
+    const int maxX = std::max(available.left(), available.right() + 1 - size.width());
+    const int maxY = std::max(available.top(), available.bottom() + 1 - size.height());
+    topLeft.setX(std::clamp(topLeft.x(), available.left(), maxX));
+    topLeft.setY(std::clamp(topLeft.y(), available.top(), maxY));
+    return {topLeft, size};
+}
+
+QRect PopoverWindow::availableGeometry(std::optional<QRect> anchor) const {
+    QScreen* screen = anchor ? QGuiApplication::screenAt(anchor->center()) : nullptr;
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+void PopoverWindow::showAt(std::optional<QRect> anchor) {
+    adjustSize();
+    setGeometry(placement(size(), anchor, availableGeometry(anchor)));
+    show();
+    raise();
+    activateWindow();
+}
+
+void PopoverWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!switchingKind_ && onClosed) onClosed();
+}
+
+bool PopoverWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowDeactivate && isVisible() && !switchingKind_ &&
+        onDeactivated) {
+        onDeactivated();
+    }
+    return handled;
+}
+
+void PopoverWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Appearance appearance = appearanceOf(*this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(resolvedColor(SystemColors::secondaryLabel(), appearance, 0.5));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace pelmox

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+namespace pelmox {
+
+// How the popover closes by itself: transient closes on any click outside it; semitransient
+// stays while the user works elsewhere (the popover's settings panel is open).
+enum class PopoverBehavior { transient, semitransient };
+
+// The popover's frameless top-level window: a Qt::Popup while transient (Qt closes it on a
+// click outside), a tool window while semitransient. It hosts one content widget at its
+// preferred size and hangs under the status item, or in the screen's top-right corner when the
+// item's place is unknown. Main thread only.
+class PopoverWindow final : public QWidget {
+  public:
+    static constexpr int anchorGap = 4;
+    static constexpr int screenMargin = 8;
+
+    PopoverWindow();
+
+    // Takes ownership of `content`, replacing (and deleting later) the previous one.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    void removeContent();
+
+    PopoverBehavior behavior() const { return behavior_; }
+    // Switches the window kind, keeping it shown and in place when it is shown.
+    void setBehavior(PopoverBehavior behavior);
+
+    void showAt(std::optional<QRect> anchor);
+
+    // Called whenever the window is hidden, however that happens (not while it only switches
+    // its kind).
+    std::function<void()> onClosed;
+    // Called when the window loses activation.
+    std::function<void()> onDeactivated;
+
+    // Where a window of `size` goes: centred under `anchor` (above it when there is no room
+    // below) and kept inside `available`; without an anchor, the top-right corner of `available`.
+    static QRect placement(QSize size, std::optional<QRect> anchor, const QRect& available);
+
+  protected:
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    Qt::WindowFlags flagsFor(PopoverBehavior behavior) const;
+    QRect availableGeometry(std::optional<QRect> anchor) const;
+
+    QPointer<QWidget> content_;
+    PopoverBehavior behavior_ = PopoverBehavior::transient;
+    bool switchingKind_ = false;
+};
+
+}  // namespace pelmox

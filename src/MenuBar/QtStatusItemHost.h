@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include <QPointer>
+
+#include "MenuBar/StatusItemHost.h"
+
+class QSystemTrayIcon;
+class QWidget;
+
+namespace pelmox {
+
+// The status item as a QSystemTrayIcon: a left click (trigger) or double click is a left click,
+// a right click (context) a right click. The texts go to the tray's hover text and to the
+// accessible name and description of `accessibleView` (the icon view), which also carries the
+// value-changed announcement. Without a system tray (no desktop, or the offscreen platform) the
+// item stays invisible and everything else works the same.
+class QtStatusItemHost final : public StatusItemHost {
+  public:
+    explicit QtStatusItemHost(QWidget* accessibleView);
+    ~QtStatusItemHost() override;
+
+    void setClickHandler(std::function<void(Click)> handler) override;
+    void setIcon(const QPixmap& icon) override;
+    void setAccessibilityTexts(const QString& label, const QString& value,
+                               const QString& help) override;
+    void announceValueChanged() override;
+    void popUpContextMenu(QMenu& menu) override;
+    std::optional<QRect> geometry() const override;
+    void remove() override;
+
+  private:
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QPointer<QWidget> accessibleView_;
+    std::function<void(Click)> onClick_;
+};
+
+}  // namespace pelmox

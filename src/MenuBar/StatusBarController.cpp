@@ -1,0 +1,129 @@
+#include "MenuBar/StatusBarController.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPixmap>
+
+#include "MenuBar/BatteryIconView.h"
+#include "Platform/NotificationCenter.h"
+#include "ViewModels/BatteryIconPresenter.h"
+#include "ViewModels/NavigationNotifications.h"
+#include "ViewModels/PowerViewModel.h"
+#include "Views/Shared/GuiThread.h"
+
+namespace pelmox {
+namespace {
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Tray icons are drawn sharp on high-density screens too.
+constexpr double trayPixelsPerPoint = 2;
+
+}  // namespace
+
+StatusBarController::StatusBarController(PowerViewModel& viewModel, PopoverServices services,
+                                         std::unique_ptr<StatusItemHost> host,
+                                         Environment environment)
+    : host_(std::move(host)),
+      iconView_(std::make_unique<BatteryIconView>(environment.settings, environment.defaults)),
+      popoverController_(std::make_unique<PopoverController>(
+          viewModel, std::move(services), environment.notifications,
+          std::move(environment.makePopoverContent))),
+      notifications_(environment.notifications) {
+    setupStatusItem();
+    // The current state now, then every later one; the icon redraws only when what it draws
+    // changes.
+    displayStateObserver_ = observeOnGuiThread(viewModel.displayState, &context_,
+                                               [this](const DisplayState& state) {
+                                                   if (!tornDown_) updateIcon(state);
+                                               });
+    updateIcon(viewModel.displayState.get());
+}
+
+StatusBarController::~StatusBarController() {
+    displayStateObserver_.reset();
+    if (pendingContextMenu_) delete pendingContextMenu_.data();
+}
+
+void StatusBarController::setupStatusItem() {
+    iconView_->onRedraw = [this] { repaintIcon(); };
+    host_->setClickHandler([this](StatusItemHost::Click click) { handleClick(click); });
+}
+
+void StatusBarController::repaintIcon() {
+    if (!tornDown_) host_->setIcon(iconView_->renderPixmap(trayPixelsPerPoint));
+}
+
+void StatusBarController::updateIcon(const DisplayState& state) {
+    iconView_->setDisplayState(state);
+    const QString value = QString::fromStdString(iconView_->accessibilityValue());
+    host_->setAccessibilityTexts(qtext(BatteryIconPresenter::accessibilityLabel), value,
+                                 qtext(BatteryIconPresenter::accessibilityHelp));
+    // A screen reader hears each new value once.
+    if (lastAnnouncedValue_ != value) {
+        lastAnnouncedValue_ = value;
+        host_->announceValueChanged();
+    }
+}
+
+void StatusBarController::handleClick(StatusItemHost::Click click) {
+    if (tornDown_) return;
+    if (click == StatusItemHost::Click::right) {
+        showContextMenu();
+    } else {
+        togglePopover();
+    }
+}
+
+void StatusBarController::togglePopover() {
+    popoverController_->toggle(host_->geometry());
+    if (onPopoverToggled) onPopoverToggled(popoverController_->isShown());
+}
+
+void StatusBarController::showContextMenu() {
+    if (pendingContextMenu_) return;
+    auto* menu = new QMenu();
+    menu->setObjectName(QStringLiteral("StatusItemMenu"));
+    QObject::connect(menu->addAction(QStringLiteral("Open Dashboard")), &QAction::triggered,
+                     &context_, [this] { handleOpenDashboard(); });
+    QAction* settings = menu->addAction(QStringLiteral("Settings…"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QObject::connect(settings, &QAction::triggered, &context_, [this] { openSettings(); });
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit Pelmox"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    // The application's own quit, so leaving goes through the termination path.
+    QObject::connect(quit, &QAction::triggered, QCoreApplication::instance(),
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(menu, &QMenu::aboutToHide, &context_, [this] { menuDidClose(); });
+    pendingContextMenu_ = menu;
+    host_->popUpContextMenu(*menu);
+}
+
+void StatusBarController::menuDidClose() {
+    // The next left click toggles the popover again; the menu goes once its signal returns.
+    if (pendingContextMenu_) pendingContextMenu_->deleteLater();
+    pendingContextMenu_ = nullptr;
+}
+
+void StatusBarController::handleOpenDashboard() {
+    if (onOpenDashboard) onOpenDashboard();
+}
+
+void StatusBarController::openSettings() { notifications_.post(pelmoxOpenSettings); }
+
+void StatusBarController::tearDown() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    displayStateObserver_.reset();
+    if (popoverController_->isShown()) popoverController_->close();
+    if (pendingContextMenu_) pendingContextMenu_->close();
+    host_->remove();
+}
+
+}  // namespace pelmox

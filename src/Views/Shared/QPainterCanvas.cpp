@@ -1,0 +1,105 @@
+#include "Views/Shared/QPainterCanvas.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
+
+#include "Views/Shared/QtColor.h"
+
+namespace pelmox {
+namespace {
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// QPainter's arcs: 1/16 degree, positive spans counterclockwise on screen.
+int sixteenths(double degrees) { return static_cast<int>(std::lround(degrees * 16)); }
+
+// The signed sweep from `start` to `end` turning in the given direction, within one turn.
+double sweep(double startDeg, double endDeg, bool clockwise) {
+    const double counterclockwise = std::fmod(std::fmod(endDeg - startDeg, 360) + 360, 360);
+    if (!clockwise) return counterclockwise;
+    return counterclockwise == 0 ? 0 : counterclockwise - 360;
+}
+
+}  // namespace
+
+QFont canvasQFont(const CanvasFont& font) {
+    QFont qfont = QGuiApplication::font();
+    qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize))));
+    qfont.setBold(font.bold);
+    return qfont;
+}
+
+double QtTextMeasure::textWidth(std::string_view text, const CanvasFont& font) const {
+    return QFontMetricsF(canvasQFont(font)).horizontalAdvance(qtext(text));
+}
+
+CanvasFontMetrics QtTextMeasure::fontMetrics(const CanvasFont& font) const {
+    const QFontMetricsF metrics(canvasQFont(font));
+    return {metrics.ascent(), metrics.descent(), metrics.capHeight()};
+}
+
+QPainterCanvas::QPainterCanvas(QPainter& painter, Appearance appearance)
+    : painter_(painter), appearance_(appearance) {
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+}
+
+void QPainterCanvas::setImage(std::string name, QImage image) {
+    images_[std::move(name)] = std::move(image);
+}
+
+double QPainterCanvas::textWidth(std::string_view text, const CanvasFont& font) const {
+    return measure_.textWidth(text, font);
+}
+
+CanvasFontMetrics QPainterCanvas::fontMetrics(const CanvasFont& font) const {
+    return measure_.fontMetrics(font);
+}
+
+void QPainterCanvas::applyStroke(const StrokeStyle& style) {
+    QPen pen(resolvedColor(style.color, appearance_, style.opacity));
+    pen.setWidthF(style.width);
+    pen.setCapStyle(style.cap == LineCap::round ? Qt::RoundCap : Qt::FlatCap);
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+}
+
+void QPainterCanvas::strokeArc(CanvasPoint center, double radius, double startDeg, double endDeg,
+                               bool clockwise, const StrokeStyle& style) {
+    applyStroke(style);
+    const QRectF box(center.x - radius, center.y - radius, 2 * radius, 2 * radius);
+    painter_.drawArc(box, sixteenths(startDeg), sixteenths(sweep(startDeg, endDeg, clockwise)));
+}
+
+void QPainterCanvas::strokeLine(CanvasPoint from, CanvasPoint to, const StrokeStyle& style) {
+    applyStroke(style);
+    painter_.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+}
+
+void QPainterCanvas::strokeRoundedRect(CanvasRect rect, double cornerRadius,
+                                       const StrokeStyle& style) {
+    applyStroke(style);
+    painter_.drawRoundedRect(QRectF(rect.x, rect.y, rect.width, rect.height), cornerRadius,
+                             cornerRadius);
+}
+
+void QPainterCanvas::drawText(std::string_view text, CanvasPoint baselineOrigin,
+                              const CanvasFont& font, const Color& color) {
+    painter_.setFont(canvasQFont(font));
+    painter_.setPen(resolvedColor(color, appearance_));
+    painter_.drawText(QPointF(baselineOrigin.x, baselineOrigin.y), qtext(text));
+}
+
+void QPainterCanvas::drawImage(std::string_view name, CanvasRect rect) {
+    const auto found = images_.find(name);
+    if (found == images_.end() || found->second.isNull()) return;
+    painter_.drawImage(QRectF(rect.x, rect.y, rect.width, rect.height), found->second);
+}
+
+}  // namespace pelmox

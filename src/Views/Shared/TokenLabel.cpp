@@ -1,0 +1,27 @@
+#include "Views/Shared/TokenLabel.h"
+
+#include <QPainter>
+
+#include "Views/Shared/QtColor.h"
+
+namespace pelmox {
+
+TokenLabel::TokenLabel(Color color, QWidget* parent) : QLabel(parent), color_(std::move(color)) {
+    setTextFormat(Qt::PlainText);
+}
+
+void TokenLabel::setColor(Color color) {
+    if (color == color_) return;
+    color_ = std::move(color);
+    update();
+}
+
+void TokenLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(resolvedColor(color_, appearanceOf(*this)));
+    painter.setFont(font());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    painter.drawText(contentsRect(), flags, text());
+}
+
+}  // namespace pelmox

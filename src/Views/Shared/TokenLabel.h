@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLabel>
+
+#include "Platform/Color.h"
+
+namespace pelmox {
+
+// A plain-text label whose text colour is a token, resolved against the label's appearance each
+// time it paints. Never interprets its text as rich text, so outside text shows as it is.
+class TokenLabel final : public QLabel {
+  public:
+    explicit TokenLabel(Color color, QWidget* parent = nullptr);
+
+    void setColor(Color color);
+    const Color& color() const { return color_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    Color color_;
+};
+
+}  // namespace pelmox

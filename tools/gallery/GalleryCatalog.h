@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "MenuBar/PopoverController.h"
+#include "Models/SettingsEnums.h"
+#include "Platform/Color.h"
+#include "Platform/PumpedMainQueue.h"
+#include "Platform/UserDefaults.h"
+#include "Services/SettingsManager.h"
+#include "ViewModels/PowerViewModel.h"
+
+class QWidget;
+
+namespace pelmox::gallery {
+
+// What a fixture's widget lives on: settings in a private temporary store (developer mode on,
+// so every icon style can show), a view model that nothing feeds, and the popover's shared
+// objects. One per rendered picture.
+class GalleryWorkspace {
+  public:
+    GalleryWorkspace();
+
+    UserDefaults& defaults() { return *defaults_; }
+    SettingsManager& settings() { return *settings_; }
+    PowerViewModel& viewModel() { return *viewModel_; }
+    PopoverContentContext popoverContext() { return {*viewModel_, services_, deps_}; }
+
+    void useIconSettings(MenuBarMode mode, bool colorEnabled);
+
+  private:
+    QTemporaryDir dir_;
+    std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<SettingsManager> settings_;
+    std::shared_ptr<PumpedMainQueue> mainQueue_ = std::make_shared<PumpedMainQueue>();
+    std::unique_ptr<PowerViewModel> viewModel_;
+    PopoverServices services_;
+    std::shared_ptr<PopoverDeps> deps_ = std::make_shared<PopoverDeps>();
+};
+
+// One view with one fixture, rendered at `scale` pixels per point.
+struct GalleryEntry {
+    std::string name;
+    std::string description;
+    double scale = 2;
+    std::function<std::unique_ptr<QWidget>(GalleryWorkspace&)> make;
+};
+
+// Every entry, in the order the gallery lists them. Add a view's fixtures here.
+const std::vector<GalleryEntry>& galleryEntries();
+const GalleryEntry* findGalleryEntry(std::string_view name);
+
+// The entry drawn in `appearance` on its window background, as a person would see it. Needs a
+// QApplication (the offscreen platform serves).
+QImage renderGalleryEntry(const GalleryEntry& entry, Appearance appearance);
+
+// "<name>-light.png" or "<name>-dark.png".
+std::string galleryFileName(const GalleryEntry& entry, Appearance appearance);
+
+}  // namespace pelmox::gallery

@@ -1,0 +1,78 @@
+#include "GalleryFixtures.h"
+
+#include <cmath>
+#include <string>
+
+#include "Platform/NumericConversion.h"
+#include "Utilities/ThemeColors.h"
+
+namespace pelmox::gallery {
+namespace {
+
+DisplayState reading(std::string wattageText, Color wattageColor, PowerPhase phase,
+                     std::string phaseLabel, double watts, double percent) {
+    DisplayState state = DisplayState::loading();
+    state.wattageText = std::move(wattageText);
+    state.wattageColor = std::move(wattageColor);
+    state.phase = phase;
+    state.phaseLabel = std::move(phaseLabel);
+    state.smoothedWattage = watts;
+    state.healthPercent = "96%";
+    state.cycleCountText = "212 cycles";
+    state.temperatureText = "31°C";
+    return withBatteryPercent(std::move(state), percent);
+}
+
+}  // namespace
+
+DisplayState chargingState() {
+    DisplayState state = reading("+13W", ThemeNSColors::blue(), PowerPhase::charging, "Charging",
+                                 12.6, 64);
+    state.calculatedTimeRemaining = "~1h 5m until full";
+    state.adapterInfo = "96W USB-C Power Adapter";
+    return withPowerIn(std::move(state), 31);
+}
+
+DisplayState drainingState() {
+    DisplayState state = reading("-8W", ThemeNSColors::orange(), PowerPhase::draining,
+                                 "On Battery", -8.4, 80);
+    state.calculatedTimeRemaining = "~6h 20m until empty";
+    return state;
+}
+
+DisplayState fullState() {
+    DisplayState state =
+        reading("0W", ThemeNSColors::green(), PowerPhase::full, "Fully Charged", 0, 100);
+    state.adapterInfo = "96W USB-C Power Adapter";
+    return withPowerIn(std::move(state), 9);
+}
+
+DisplayState chargeLimitHoldState() {
+    DisplayState state = reading("0W", ThemeNSColors::beige(), PowerPhase::chargeLimitHold,
+                                 "Charge Limit", 0, 80);
+    state.adapterInfo = "96W USB-C Power Adapter";
+    return withPowerIn(std::move(state), 12);
+}
+
+DisplayState noBatteryState() {
+    DisplayState state = reading("--", SystemColors::secondaryLabel(), PowerPhase::noBattery,
+                                 "No Battery", 0, 0);
+    state.batteryPercent = "--%";
+    return state;
+}
+
+DisplayState withBatteryPercent(DisplayState state, double percent) {
+    state.batteryPercentageRaw = percent;
+    state.batteryFraction = percent / 100;
+    const auto shown = clampedRoundedInteger<std::int64_t>(percent);
+    state.currentDisplayPercent = shown;
+    state.batteryPercent = std::to_string(shown) + "%";
+    return state;
+}
+
+DisplayState withPowerIn(DisplayState state, double watts) {
+    state.systemPowerInData = DisplaySeries{watts * 0.8, watts * 0.9, watts};
+    return state;
+}
+
+}  // namespace pelmox::gallery

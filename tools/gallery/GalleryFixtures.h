@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ViewModels/DisplayState.h"
+
+namespace pelmox::gallery {
+
+// Display states as the view model publishes them for typical readings, for the gallery and the
+// tests that compare its pictures.
+
+// Charging at 12.6 W from a 96 W adapter, 64 %.
+DisplayState chargingState();
+// On battery at -8.4 W, 80 %.
+DisplayState drainingState();
+// Full on the adapter, 100 %.
+DisplayState fullState();
+// Held at the charge limit, 80 %.
+DisplayState chargeLimitHoldState();
+// A desktop Mac without a battery.
+DisplayState noBatteryState();
+// `state` at `percent` (the raw percentage and its text).
+DisplayState withBatteryPercent(DisplayState state, double percent);
+// `state` whose newest power-in value is `watts`.
+DisplayState withPowerIn(DisplayState state, double watts);
+
+}  // namespace pelmox::gallery
