@@ -70,12 +70,15 @@ TEST(PelmoxProgramTest, RunsUntilTerminatedAndExitsCleanly) {
     for (int signalNumber : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signalNumber);
         test::TempDir home;
+        // No display: the program picks the offscreen platform itself.
         test::ChildProcess pelmox(
             PELMOX_BINARY, {},
             {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-             "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + (home / "run").string()});
+             "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + (home / "run").string(), "DISPLAY=",
+             "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
         const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
         ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+        EXPECT_TRUE(waitForLog(logFile, "User interface headless on the offscreen platform"));
         EXPECT_TRUE(pelmox.isRunning());
         pelmox.signal(signalNumber);
         EXPECT_EQ(pelmox.waitForExit(20s), 0);

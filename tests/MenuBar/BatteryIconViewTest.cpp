@@ -1,0 +1,97 @@
+#include <QImage>
+#include <QPixmap>
+
+#include "GalleryFixtures.h"
+#include "MenuBar/BatteryIconView.h"
+#include "MenuBarFixture.h"
+#include "Views/Shared/QtColor.h"
+
+namespace pelmox {
+namespace {
+
+using namespace test;
+
+class BatteryIconViewTest : public MenuBarFixture {
+  protected:
+    BatteryIconViewTest() {
+        view.onRedraw = [this] { ++redraws; };
+    }
+
+    BatteryIconView view{settings, defaults};
+    int redraws = 0;
+};
+
+TEST_F(BatteryIconViewTest, RedrawsOnlyWhenWhatItDrawsChanges) {
+    DisplayState state = gallery::chargingState();
+    view.setDisplayState(state);
+    EXPECT_EQ(redraws, 1) << "the first state always draws";
+
+    state.healthPercent = "90%";
+    state.sessions.resize(2);
+    state.smoothedWattage = 12.9;
+    view.setDisplayState(state);
+    EXPECT_EQ(redraws, 1) << "fields the icon does not show";
+
+    state.wattageText = "+14W";
+    view.setDisplayState(state);
+    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(view.lastRenderSignature()->drawn, "+14W");
+}
+
+TEST_F(BatteryIconViewTest, ColourSwitchShowsWithTheNextState) {
+    const DisplayState state = gallery::chargingState();
+    view.setDisplayState(state);
+    setIconSettings(MenuBarMode::wattage, true, false);
+    EXPECT_EQ(redraws, 1) << "settings are read when a state arrives";
+    view.setDisplayState(state);
+    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(view.lastRenderSignature()->color, state.wattageColor)
+        << "colour coding holds outside developer mode too";
+}
+
+TEST_F(BatteryIconViewTest, WithoutDeveloperModeEveryStyleShowsTheWattage) {
+    setIconSettings(MenuBarMode::gaugeBattery, false, false);
+    view.setDisplayState(gallery::chargingState());
+    EXPECT_EQ(view.lastRenderSignature()->mode, MenuBarMode::wattage);
+    EXPECT_GT(view.sizeHint().width(), 26);
+
+    setIconSettings(MenuBarMode::gaugeBattery, false, true);
+    view.setDisplayState(gallery::chargingState());
+    EXPECT_EQ(view.lastRenderSignature()->mode, MenuBarMode::gaugeBattery);
+    EXPECT_EQ(view.sizeHint(), QSize(26, 22));
+}
+
+TEST_F(BatteryIconViewTest, AccessibilityTexts) {
+    view.setDisplayState(gallery::chargingState());
+    EXPECT_EQ(view.accessibleName(), "Pelmox battery status");
+    EXPECT_EQ(view.accessibleDescription(), "64%, Charging at +13W");
+}
+
+// The mark is the only part on the right of the wattage mode's picture: its most opaque
+// pixel's colour tells the tint.
+QColor markInk(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    int bestAlpha = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = image.width() * 2 / 3; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > bestAlpha) {
+                bestAlpha = pixel.alpha();
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(BatteryIconViewTest, MarkFollowsTheLightOrDarkAppearance) {
+    view.setDisplayState(gallery::chargingState());
+    view.setPalette(paletteFor(Appearance::light));
+    EXPECT_LT(markInk(view.renderPixmap(2)).lightness(), 80) << "dark label on a light bar";
+    view.setPalette(paletteFor(Appearance::dark));
+    EXPECT_GT(markInk(view.renderPixmap(2)).lightness(), 180) << "light label on a dark bar";
+}
+
+}  // namespace
+}  // namespace pelmox

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Platform/NotificationCenter.h"
+#include "Platform/PumpedMainQueue.h"
+#include "Platform/UserDefaults.h"
+#include "Services/DevMode.h"
+#include "Services/SettingsManager.h"
+#include "Support/QtTestApplication.h"
+#include "Support/TempDir.h"
+#include "ViewModels/PowerViewModel.h"
+
+namespace pelmox::test {
+
+// Settings in a store of the test's own, a view model nothing feeds (the test publishes display
+// states itself), a notification centre of its own and the offscreen application.
+class MenuBarFixture : public ::testing::Test {
+  protected:
+    MenuBarFixture() {
+        qtApplication();
+        PowerViewModel::Environment environment;
+        environment.mainQueue = mainQueue;
+        environment.notifications = &notifications;
+        viewModel = std::make_unique<PowerViewModel>(settings, std::move(environment));
+    }
+
+    void setIconSettings(MenuBarMode mode, bool colorEnabled, bool developerMode = true) {
+        defaults.set(DevMode::defaultsKey, developerMode);
+        settings.settings.modify([&](PelmoxSettings& record) {
+            record.menuBarMode = mode;
+            record.menuBarColorEnabled = colorEnabled;
+        });
+    }
+
+    TempDir dir;
+    UserDefaults defaults{dir / "defaults.json"};
+    SettingsManager settings{defaults};
+    NotificationCenter notifications;
+    std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
+    std::unique_ptr<PowerViewModel> viewModel;
+};
+
+}  // namespace pelmox::test
