@@ -93,7 +93,9 @@ TEST(PelmoxAppTest, HeadlessOnlyWhenNoDisplayAndNoPlatformIsNamed) {
         ScopedEnvironment display("DISPLAY", c.display);
         ScopedEnvironment wayland("WAYLAND_DISPLAY", c.wayland);
         EXPECT_EQ(PelmoxApp::chooseHeadlessPlatformIfNoDisplay(), c.headless);
-        if (c.headless) EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
+        if (c.headless) {
+            EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
+        }
     }
 }
 
