@@ -2,22 +2,23 @@
 
 #include "App/PowerReadingFeed.h"
 
-#include <QGuiApplication>
-#include <QMetaObject>
-
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string_view>
 
+#include <QGuiApplication>
+#include <QMetaObject>
+
 #include "App/ChargeLimitServices.h"
-#include "App/RuleEngines.h"
-#include "Platform/FileBundleInfo.h"
-#include "Platform/LinuxProcessSource.h"
 #include "App/PelmoxApp.h"
 #include "App/QtMainQueue.h"
+#include "App/RuleEngines.h"
+#include "MenuBar/BatteryIconView.h"
 #include "MenuBar/QtStatusItemHost.h"
 #include "MenuBar/StatusBarController.h"
+#include "Platform/FileBundleInfo.h"
+#include "Platform/LinuxProcessSource.h"
 #include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -132,12 +133,15 @@ std::unique_ptr<StatusBarController> makeStatusBarController(PowerViewModel& vie
                                                              PowerMonitor& monitor,
                                                              SettingsManager& settings,
                                                              PelmoxApp& app) {
-    auto iconHost = std::make_unique<QtStatusItemHost>(nullptr);
+    auto iconHost = std::make_unique<QtStatusItemHost>();
+    QtStatusItemHost& host = *iconHost;
     PopoverServices services{chargeLimit.gate, chargeLimit.inferrer, chargeLimit.conflicts};
     auto controller = std::make_unique<StatusBarController>(
         viewModel, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings, UserDefaults::standard(),
                                          NotificationCenter::shared(), {}});
+    // The icon view carries the item's accessible name and value and announces new values.
+    host.setAccessibleView(&controller->iconView());
     app.commands().addTo(controller->popoverController().window());
     const auto applyPopoverShown = [&viewModel, &monitor, &settings](bool shown) {
         viewModel.popoverVisible.setIfChanged(shown);

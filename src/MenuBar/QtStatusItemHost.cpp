@@ -12,8 +12,7 @@
 
 namespace pelmox {
 
-QtStatusItemHost::QtStatusItemHost(QWidget* accessibleView)
-    : tray_(std::make_unique<QSystemTrayIcon>()), accessibleView_(accessibleView) {
+QtStatusItemHost::QtStatusItemHost() : tray_(std::make_unique<QSystemTrayIcon>()) {
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          if (!onClick_) return;

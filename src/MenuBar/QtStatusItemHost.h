@@ -13,13 +13,16 @@ namespace pelmox {
 
 // The status item as a QSystemTrayIcon: a left click (trigger) or double click is a left click,
 // a right click (context) a right click. The texts go to the tray's hover text and to the
-// accessible name and description of `accessibleView` (the icon view), which also carries the
-// value-changed announcement. Without a system tray (no desktop, or the offscreen platform) the
-// item stays invisible and everything else works the same.
+// accessible name and description of the accessible view (the icon view), which also carries
+// the value-changed announcement. Without a system tray (no desktop, or the offscreen platform)
+// the item stays invisible and everything else works the same.
 class QtStatusItemHost final : public StatusItemHost {
   public:
-    explicit QtStatusItemHost(QWidget* accessibleView);
+    QtStatusItemHost();
     ~QtStatusItemHost() override;
+
+    // The widget that stands for the item to assistive technology.
+    void setAccessibleView(QWidget* view) { accessibleView_ = view; }
 
     void setClickHandler(std::function<void(Click)> handler) override;
     void setIcon(const QPixmap& icon) override;

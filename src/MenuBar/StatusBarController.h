@@ -13,8 +13,6 @@
 #include "MenuBar/StatusItemHost.h"
 #include "Platform/Signal.h"
 
-
-
 namespace pelmox {
 
 class BatteryIconView;
