@@ -110,6 +110,7 @@ void BatteryIconView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         markCache_.reset();
         update();
+        if (onRedraw) onRedraw();
     }
 }
 

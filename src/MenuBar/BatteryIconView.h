@@ -34,7 +34,8 @@ class BatteryIconView final : public QWidget {
     void setDisplayState(const DisplayState& state);
     const DisplayState& displayState() const { return displayState_; }
 
-    // Called after an assignment that changed what is drawn (the status item repaints the tray).
+    // Called whenever what is drawn changes: an assignment with a new signature, or a new light
+    // or dark appearance (the status item draws the tray's picture again).
     std::function<void()> onRedraw;
 
     const std::optional<IconRenderSignature>& lastRenderSignature() const {

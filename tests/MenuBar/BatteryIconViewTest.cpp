@@ -1,4 +1,3 @@
-#include <QImage>
 #include <QPixmap>
 
 #include "GalleryFixtures.h"
@@ -67,30 +66,14 @@ TEST_F(BatteryIconViewTest, AccessibilityTexts) {
     EXPECT_EQ(view.accessibleDescription(), "64%, Charging at +13W");
 }
 
-// The mark is the only part on the right of the wattage mode's picture: its most opaque
-// pixel's colour tells the tint.
-QColor markInk(const QPixmap& pixmap) {
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    QColor ink;
-    int bestAlpha = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = image.width() * 2 / 3; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() > bestAlpha) {
-                bestAlpha = pixel.alpha();
-                ink = pixel;
-            }
-        }
-    }
-    return ink;
-}
-
 TEST_F(BatteryIconViewTest, MarkFollowsTheLightOrDarkAppearance) {
     view.setDisplayState(gallery::chargingState());
     view.setPalette(paletteFor(Appearance::light));
     EXPECT_LT(markInk(view.renderPixmap(2)).lightness(), 80) << "dark label on a light bar";
+    const int redrawsBefore = redraws;
     view.setPalette(paletteFor(Appearance::dark));
     EXPECT_GT(markInk(view.renderPixmap(2)).lightness(), 180) << "light label on a dark bar";
+    EXPECT_GT(redraws, redrawsBefore) << "the tray's picture is drawn again";
 }
 
 }  // namespace

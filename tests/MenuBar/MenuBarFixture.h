@@ -4,6 +4,10 @@
 
 #include <memory>
 
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+
 #include "Platform/NotificationCenter.h"
 #include "Platform/PumpedMainQueue.h"
 #include "Platform/UserDefaults.h"
@@ -42,5 +46,23 @@ class MenuBarFixture : public ::testing::Test {
     std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
     std::unique_ptr<PowerViewModel> viewModel;
 };
+
+// The mark is the only part on the right of the wattage mode's picture: its most opaque
+// pixel's colour tells the tint.
+inline QColor markInk(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    int bestAlpha = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = image.width() * 2 / 3; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > bestAlpha) {
+                bestAlpha = pixel.alpha();
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
 
 }  // namespace pelmox::test

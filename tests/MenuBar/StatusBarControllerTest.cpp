@@ -9,6 +9,7 @@
 #include "MenuBar/StatusBarController.h"
 #include "MenuBarFixture.h"
 #include "ViewModels/NavigationNotifications.h"
+#include "Views/Shared/QtColor.h"
 
 namespace pelmox {
 namespace {
@@ -65,6 +66,14 @@ TEST_F(StatusBarControllerTest, ShowsTheCurrentStateAtOnceWithItsAccessibilityTe
     EXPECT_EQ(item->value, "64%, Charging at +13W");
     EXPECT_EQ(item->iconsSet, 2);
     EXPECT_EQ(controller->iconView().displayState(), gallery::chargingState());
+}
+
+TEST_F(StatusBarControllerTest, TrayPictureFollowsTheLightOrDarkAppearance) {
+    viewModel->displayState.set(gallery::chargingState());
+    controller->iconView().setPalette(paletteFor(Appearance::light));
+    EXPECT_LT(markInk(item->lastIcon).lightness(), 80) << "dark label on a light bar";
+    controller->iconView().setPalette(paletteFor(Appearance::dark));
+    EXPECT_GT(markInk(item->lastIcon).lightness(), 180) << "light label on a dark bar";
 }
 
 TEST_F(StatusBarControllerTest, AnnouncesOnlyWhenPercentPhaseOrWattageTextChange) {
