@@ -1,7 +1,10 @@
 #include "MenuBar/BatteryIconView.h"
 
 #include <cmath>
+#include <mutex>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -16,12 +19,22 @@ namespace {
 
 constexpr double markCacheHeightTolerance = 0.5;
 
+// Assistive technology sees the icon as the status item's button.
+QAccessibleInterface* iconViewAccessible(const QString&, QObject* object) {
+    if (auto* view = dynamic_cast<BatteryIconView*>(object)) {
+        return new QAccessibleWidget(view, QAccessible::Button);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 BatteryIconView::BatteryIconView(SettingsManager& settings, const UserDefaults& defaults,
                                  QWidget* parent)
     : QWidget(parent), settings_(settings), defaults_(defaults),
       displayState_(DisplayState::loading()) {
+    static std::once_flag accessibleFactoryInstalled;
+    std::call_once(accessibleFactoryInstalled, [] { QAccessible::installFactory(iconViewAccessible); });
     setAccessibleName(QString::fromUtf8(BatteryIconPresenter::accessibilityLabel.data(),
                                         BatteryIconPresenter::accessibilityLabel.size()));
     setAttribute(Qt::WA_TranslucentBackground);

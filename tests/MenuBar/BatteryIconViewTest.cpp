@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QPixmap>
 
 #include "GalleryFixtures.h"
@@ -64,6 +65,11 @@ TEST_F(BatteryIconViewTest, AccessibilityTexts) {
     view.setDisplayState(gallery::chargingState());
     EXPECT_EQ(view.accessibleName(), "Pelmox battery status");
     EXPECT_EQ(view.accessibleDescription(), "64%, Charging at +13W");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Pelmox battery status");
+    EXPECT_EQ(accessible->text(QAccessible::Description), "64%, Charging at +13W");
 }
 
 TEST_F(BatteryIconViewTest, MarkFollowsTheLightOrDarkAppearance) {
