@@ -1,5 +1,6 @@
 #include "GalleryCatalog.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -143,8 +144,11 @@ QImage renderGalleryEntry(const GalleryEntry& entry, Appearance appearance) {
     GalleryWorkspace workspace;
     std::unique_ptr<QWidget> widget = entry.make(workspace);
     applyAppearance(*widget, appearance);
-    widget->ensurePolished();
+    // Shown (off screen) so that layouts and scroll areas settle as they do in the application.
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->show();
     widget->adjustSize();
+    QCoreApplication::sendPostedEvents();
     const QSize points = widget->size();
     QImage image(points * entry.scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(entry.scale);
