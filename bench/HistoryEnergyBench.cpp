@@ -1,7 +1,8 @@
 // The energy charts' reads over about 1,000,000 process rows, built afresh (cold) and answered
 // from the energy-history cache (warm); the cold build over the last 30 and 365 days of a year
 // of ten processes a minute; and a retention run that deletes 30 days out of a year. Times are
-// wall-clock with the CPU time of the whole process: the store works on its own thread.
+// wall-clock with the CPU time of the whole process: the store works on its own thread. Each
+// store is waited for once before timing: its launch integrity check is no part of the reads.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -180,6 +181,7 @@ public:
         exec(db, "COMMIT");
         sqlite3_close(db);
         store_ = std::make_unique<PelmoxDatabase>(paths, center_);
+        store_->sync([] {});  // the launch's integrity check is no part of a build
     }
     ~YearOfProcessEnergy() {
         store_.reset();
@@ -317,6 +319,7 @@ void BM_PruneThirtyDaysOfAYear(benchmark::State& state) {
         fs::create_directories(paths.userDataDir());
         fs::copy_file(source.file(), paths.databaseFile());
         auto store = std::make_unique<PelmoxDatabase>(paths, center);
+        store->sync([] {});  // the launch's integrity check is no part of the run
         const auto before = count(paths.databaseFile(), "SELECT COUNT(*) FROM power_samples");
         state.ResumeTiming();
 
