@@ -20,19 +20,21 @@ constexpr const char* kIntervalsSql =
     "SELECT id,start_time,end_time,status,reason FROM collection_intervals "
     "WHERE end_time>=? AND start_time<=? ORDER BY start_time";
 
-// The samples of a range in time order, with their two quality verdicts worked out by SQLite:
-// rejected (component or wall estimate) and estimated (component or system power).
+// The samples of a range in time order, with the three quality grades the verdicts look at.
 constexpr const char* kSampleCoverageSql =
-    "SELECT timestamp, observed_duration_s,\n"
-    "       component_quality='rejected' OR wall_estimate_quality='rejected',\n"
-    "       component_quality IN ('estimated','inferred','legacy')\n"
-    "         OR system_power_quality IN ('estimated','inferred','legacy')\n"
-    "FROM power_samples WHERE timestamp BETWEEN ? AND ?\n"
+    "SELECT timestamp, observed_duration_s, component_quality, system_power_quality, "
+    "wall_estimate_quality FROM power_samples WHERE timestamp BETWEEN ? AND ? "
     "ORDER BY timestamp";
+
+bool isEstimate(HistoricalValueQuality quality) {
+    return quality == HistoricalValueQuality::estimated ||
+           quality == HistoricalValueQuality::inferred || quality == HistoricalValueQuality::legacy;
+}
 
 // Each sample counts its own observed time (at most one pause length), else the time since the
 // previous sample of the range when that is no gap. Worked out while stepping, which costs a
-// fifth of a window function over the same rows.
+// fifth of a window function over the same rows; the grades are compared here too, which costs
+// less than SQLite evaluating the same comparisons per row.
 struct CoverageWalk {
     double collectedSeconds = 0;
     std::int64_t rejectedCount = 0;
@@ -50,8 +52,10 @@ struct CoverageWalk {
                 collectedSeconds += sincePrevious;
         }
         previous = timestamp;
-        rejectedCount += row.integer(2) != 0;
-        estimatedCount += row.integer(3) != 0;
+        const HistoricalValueQuality component = row.quality(2);
+        rejectedCount += component == HistoricalValueQuality::rejected ||
+                         row.quality(4) == HistoricalValueQuality::rejected;
+        estimatedCount += isEstimate(component) || isEstimate(row.quality(3));
     }
 };
 
