@@ -17,19 +17,24 @@
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/QtStatusItemHost.h"
 #include "MenuBar/StatusBarController.h"
+#include "Platform/DisplayChangeNotifier.h"
 #include "Platform/FileBundleInfo.h"
 #include "Platform/LinuxProcessSource.h"
 #include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/Simulated/SimulatedAppLocator.h"
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
+#include "Platform/Simulated/SimulatedExternalDisplay.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerRails.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/Simulated/SimulatedSystemPreferences.h"
 #include "Platform/Simulated/SimulatedThermalSource.h"
+#include "Platform/Simulated/SimulatedUrlOpener.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
 #include "Power/IOKitPowerProvider.h"
@@ -38,8 +43,10 @@
 #include "Power/SandboxPowerProvider.h"
 #include "Power/SandboxSwitch.h"
 #include "Services/Attribution/EnergyAttribution.h"
+#include "Services/BatteryControlAvailability.h"
 #include "Services/ConnectionTypeService.h"
 #include "Services/DevMode.h"
+#include "Services/HelperManagerSetup.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/MacModelService.h"
 #include "Services/SettingsManager.h"
@@ -113,6 +120,44 @@ MainRoad openMainRoad(const Paths& paths, const std::shared_ptr<MainQueue>& main
                                                    std::move(sandboxProvider), std::move(provider));
     road.sandbox->followDeveloperMode(DevMode::shared().isEnabled);
     return road;
+}
+
+// The helper manager on the simulated service management, and the display changes its
+// clamshell keep-awake follows.
+struct BatteryControlClient {
+    std::shared_ptr<HelperManager> helper;
+    std::shared_ptr<DisplayChangeNotifier> displays;
+};
+
+BatteryControlClient startBatteryControlClient(const Paths& paths, const MainRoad& road,
+                                               const ChargeLimitServices& chargeLimit,
+                                               const std::shared_ptr<MainQueue>& mainQueue,
+                                               SettingsManager& settings) {
+    const auto clock = Clock::system();
+    auto& notifications = NotificationCenter::shared();
+    HelperManagerInputs inputs;
+    inputs.batteryControlAvailable = [models = road.macModels, system = std::make_shared<SimulatedSystemInfo>(road.mac)] {
+        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+    };
+    inputs.macOSChargeLimit = [preferences = std::make_shared<SimulatedSystemPreferences>(road.mac)] {
+        return ChargeLimitConflictDetector::currentMacOSChargeLimit(*preferences);
+    };
+    inputs.applications = std::make_shared<SimulatedAppLocator>(road.mac);
+    inputs.openLoginItemsSettings = [urls = std::make_shared<SimulatedUrlOpener>(road.mac)] {
+        urls->open(HelperManager::loginItemsSettingsURL);
+    };
+    inputs.displays = std::make_shared<SimulatedExternalDisplay>(road.mac);
+    BatteryControlClient client;
+    client.helper = makeHelperManager(SimulatedHelperPlatform::make(SimulatedHelperService::configFor(paths)),
+                                      inputs, mainQueue, clock, settings, notifications);
+    client.helper->configure([detector = std::weak_ptr(chargeLimit.conflicts)]() -> std::optional<ConflictReport> {
+        if (auto current = detector.lock()) return current->report();
+        return std::nullopt;
+    });
+    HelperManager::setShared(client.helper);
+    client.displays = DisplayChangeNotifier::start(inputs.displays, clock, mainQueue, notifications,
+                                                   HelperManager::applicationDidChangeScreenParameters);
+    return client;
 }
 
 void logState(const Logger& log, const PowerState& state) {
@@ -199,6 +244,10 @@ int runPelmox(int argc, char** argv) {
     PowerReadingFeed readings(viewModel, Clock::system());
     auto ruleEngines =
         std::make_unique<RuleEngines>(road.mac, mainQueue, settings, UserDefaults::standard());
+    BatteryControlClient batteryControl = startBatteryControlClient(paths, road, *chargeLimit, mainQueue, settings);
+    ruleEngines->lowPower()->setHelper(batteryControl.helper->batteryControl());
+    log.info("Helper {}, daemon {}", describe(batteryControl.helper->status.get()),
+             describe(batteryControl.helper->rawDaemonStatus.get()));
     road.monitor->setOnStateUpdate(
         [&log, &chargeLimit, &readings, &ruleEngines](const PowerState& state,
                                                       const PowerMonitor::HistorySnapshot& snapshot) {
@@ -240,6 +289,8 @@ int runPelmox(int argc, char** argv) {
     const int exitCode = app.exec();
     log.notice("Pelmox stopping");
     statusBar.reset();
+    HelperManager::setShared(nullptr);
+    batteryControl = {};
     road.sandbox.reset();
     road.monitor->stop();
     ruleEngines.reset();

@@ -8,8 +8,9 @@ namespace pelmox {
 // settings' idle polling interval and runs the main queue, logging every delivered state and
 // every new display state at debug level ("PELMOX_LOG_LEVEL=debug"). It also watches the
 // system's own charge control on the simulated Mac (the charge gate, the inferred system limit,
-// other charge limiters and calibration cycles) and logs what it sees, and runs the smart
-// top-off and low-power rule engines on the simulated calendar, location and notifications. It
+// other charge limiters and calibration cycles) and logs what it sees, runs the helper manager
+// over the simulated service management, and the smart top-off and low-power rule engines on the
+// simulated calendar, location and notifications. It
 // samples the CPU time of this machine's processes at the settings' process sampling interval,
 // apportions the CPU package power of the readings to processes and AI agents, and writes their
 // energy into the history every minute. On SIGINT or SIGTERM it stops the monitor, stores the

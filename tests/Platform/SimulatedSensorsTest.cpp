@@ -98,18 +98,21 @@ TEST_F(SimulatedSensorsTest, SystemMemberOfTheMachineFileIsReadWrittenAndChecked
                     {"thermalState", "nominal"},
                     {"cpuCountersStalled", false},
                     {"asleep", false},
-                    {"lidClosed", false}}));
+                    {"lidClosed", false},
+                    {"externalDisplayConnected", true}}));
     auto document = machineFile();
     document["system"]["osVersion"] = "27.0.1";
     document["system"]["thermalState"] = "serious";
     document["system"]["asleep"] = true;
     document["system"]["lidClosed"] = true;
+    document["system"]["externalDisplayConnected"] = false;
     document["system"]["fanCurve"] = "kept";
     const auto machine = SimulatedMachine::fromJson(document, clock->now());
     EXPECT_EQ(machine.system.version(), (OperatingSystemVersion{27, 0, 1}));
     EXPECT_EQ(machine.system.thermalState, ThermalState::serious);
     EXPECT_TRUE(machine.system.asleep);
     EXPECT_TRUE(machine.system.lidClosed);
+    EXPECT_FALSE(machine.system.externalDisplayConnected);
     EXPECT_EQ(machine.toJson()["system"]["fanCurve"], "kept");
     EXPECT_EQ(machine.toJson()["system"]["asleep"], true);
     EXPECT_EQ(machine.toJson()["system"]["lidClosed"], true);
@@ -128,6 +131,7 @@ TEST_F(SimulatedSensorsTest, SystemMemberOfTheMachineFileIsReadWrittenAndChecked
         {json{{"thermalState", "hot"}}, "system.thermalState"},
         {json{{"cpuCountersStalled", "yes"}}, "system.cpuCountersStalled"},
         {json{{"asleep", "true"}}, "system.asleep"},
+        {json{{"externalDisplayConnected", 1}}, "system.externalDisplayConnected"},
         {json{{"asleep", 1}}, "system.asleep"},
         {json{{"asleep", nullptr}}, "system.asleep"},
         {json{{"lidClosed", 0}}, "system.lidClosed"},

@@ -26,6 +26,7 @@
 #include "Power/IOKitPowerProvider.h"
 #include "Power/IOPSFallbackProvider.h"
 #include "Models/TopologyBuilder.h"
+#include "ProbeHelper.h"
 #include "ProbeJson.h"
 #include "Services/BluetoothBatteryService.h"
 #include "Services/MacModelService.h"
@@ -203,6 +204,7 @@ void printUsage(std::ostream& err) {
            "  --sim-dir DIR  the simulated Mac to read (default: $PELMOX_SIM_DIR or the runtime directory)\n"
            "verbs:\n";
     for (const auto& verb : verbs()) err << "  " << verb.name << "  " << verb.summary << "\n";
+    err << "  helper  drive the helper daemon's registration and connection (pelmox-probe helper for its verbs)\n";
 }
 
 std::optional<Options> parseOptions(std::span<const char* const> args, std::ostream& err) {
@@ -228,6 +230,14 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         return 2;
     }
     const std::string_view name = args[1];
+    if (name == "helper") {
+        try {
+            return helperVerb(args.subspan(2), out, err);
+        } catch (const std::exception& e) {
+            err << "pelmox-probe: " << e.what() << "\n";
+            return 1;
+        }
+    }
     for (const auto& verb : verbs()) {
         if (verb.name != name) continue;
         auto options = parseOptions(args.subspan(2), err);

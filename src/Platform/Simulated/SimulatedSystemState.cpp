@@ -73,6 +73,7 @@ SimulatedSystemState SimulatedSystemState::fromJson(const json& machineDocument)
     readFlag(*object, "cpuCountersStalled", state.cpuCountersStalled);
     readFlag(*object, "asleep", state.asleep);
     readFlag(*object, "lidClosed", state.lidClosed);
+    readFlag(*object, "externalDisplayConnected", state.externalDisplayConnected);
     return state;
 }
 
@@ -84,6 +85,7 @@ void SimulatedSystemState::writeJson(json& machineDocument) const {
     object["cpuCountersStalled"] = cpuCountersStalled;
     object["asleep"] = asleep;
     object["lidClosed"] = lidClosed;
+    object["externalDisplayConnected"] = externalDisplayConnected;
 }
 
 OperatingSystemVersion SimulatedSystemState::version() const {

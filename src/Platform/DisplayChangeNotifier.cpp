@@ -1,0 +1,52 @@
+#include "Platform/DisplayChangeNotifier.h"
+
+namespace pelmox {
+
+std::shared_ptr<DisplayChangeNotifier> DisplayChangeNotifier::start(std::shared_ptr<ExternalDisplayProbe> probe,
+                                                                    std::shared_ptr<Clock> clock,
+                                                                    std::shared_ptr<MainQueue> mainQueue,
+                                                                    NotificationCenter& center,
+                                                                    std::string notificationName, Duration interval) {
+    auto notifier = std::make_shared<DisplayChangeNotifier>(Passkey{}, std::move(probe), std::move(clock),
+                                                            std::move(mainQueue), center, std::move(notificationName),
+                                                            interval);
+    {
+        std::lock_guard lock(notifier->mutex_);
+        notifier->last_ = notifier->probe_->hasExternalDisplay();
+    }
+    notifier->scheduleCheck();
+    return notifier;
+}
+
+DisplayChangeNotifier::DisplayChangeNotifier(Passkey, std::shared_ptr<ExternalDisplayProbe> probe,
+                                             std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue,
+                                             NotificationCenter& center, std::string notificationName,
+                                             Duration interval)
+    : probe_(std::move(probe)), clock_(std::move(clock)), mainQueue_(std::move(mainQueue)), center_(center),
+      notificationName_(std::move(notificationName)), interval_(interval) {}
+
+void DisplayChangeNotifier::scheduleCheck() {
+    std::weak_ptr<DisplayChangeNotifier> weak = weak_from_this();
+    clock_->callAfter(interval_, [weak] {
+        if (auto notifier = weak.lock()) notifier->check();
+    });
+}
+
+void DisplayChangeNotifier::check() {
+    const bool connected = probe_->hasExternalDisplay();
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = last_ != connected;
+        last_ = connected;
+    }
+    if (changed) {
+        std::weak_ptr<DisplayChangeNotifier> weak = weak_from_this();
+        mainQueue_->post([weak] {
+            if (auto notifier = weak.lock()) notifier->center_.post(notifier->notificationName_);
+        });
+    }
+    scheduleCheck();
+}
+
+}  // namespace pelmox

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Clock.h"
+#include "Platform/ExternalDisplayProbe.h"
+#include "Platform/MainQueue.h"
+#include "Platform/NotificationCenter.h"
+
+namespace pelmox {
+
+// Turns changes of the display configuration into one notification each, posted on the main
+// queue, as the desktop does with its screen-parameters notification. Asks the probe every
+// `interval` of `clock` (on the clock's thread). Stops when destroyed; `center` must outlive it.
+class DisplayChangeNotifier : public std::enable_shared_from_this<DisplayChangeNotifier> {
+    struct Passkey {};
+
+public:
+    static std::shared_ptr<DisplayChangeNotifier> start(std::shared_ptr<ExternalDisplayProbe> probe,
+                                                        std::shared_ptr<Clock> clock,
+                                                        std::shared_ptr<MainQueue> mainQueue,
+                                                        NotificationCenter& center, std::string notificationName,
+                                                        Duration interval = std::chrono::seconds(1));
+
+    DisplayChangeNotifier(Passkey, std::shared_ptr<ExternalDisplayProbe> probe, std::shared_ptr<Clock> clock,
+                          std::shared_ptr<MainQueue> mainQueue, NotificationCenter& center,
+                          std::string notificationName, Duration interval);
+
+private:
+    void scheduleCheck();
+    void check();
+
+    const std::shared_ptr<ExternalDisplayProbe> probe_;
+    const std::shared_ptr<Clock> clock_;
+    const std::shared_ptr<MainQueue> mainQueue_;
+    NotificationCenter& center_;
+    const std::string notificationName_;
+    const Duration interval_;
+    std::mutex mutex_;
+    std::optional<bool> last_;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+
+
+namespace pelmox {
+
+// Whether a display other than the built-in panel is connected (the system's online display
+// list). Thread-safe.
+class ExternalDisplayProbe {
+public:
+    virtual ~ExternalDisplayProbe() = default;
+
+    // False when there is none or the list cannot be read.
+    virtual bool hasExternalDisplay() const = 0;
+};
+
+// The kernel's view on Linux: a DRM connector under `root` ("/sys/class/drm") named
+// "card<N>-<type>-<M>" whose "status" reads "connected" and whose type is not a built-in panel
+// (eDP, LVDS, DSI).
+class DrmExternalDisplayProbe final : public ExternalDisplayProbe {
+public:
+    explicit DrmExternalDisplayProbe(std::filesystem::path root = "/sys/class/drm") : root_(std::move(root)) {}
+
+    bool hasExternalDisplay() const override;
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,140 @@
+// The helper manager end to end: the simulated service management, the socket link and the real
+// PelmoxHelper it starts on demand, driving the simulated Mac's SMC.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "HelperClient/DaemonFixture.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/PumpedMainQueue.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/VirtualClock.h"
+#include "Services/HelperManagerSetup.h"
+#include "Services/SettingsManager.h"
+
+namespace pelmox::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HelperManagerDaemonTest : public DaemonFixture {
+protected:
+    HelperManagerDaemonTest() {
+        platform.service = service;
+        HelperDaemonController::Checks checks;
+        checks.environment = {{"PELMOX_ALLOW_DEV_HELPER", "1"}};
+        checks.processName = "helper_daemon_link_tests";
+        checks.bundlePath = SimulatedHelperService::ownExecutable().string();
+        checks.isInstalledLocation = [] { return false; };
+        checks.isDeveloperIDSigned = [] { return false; };
+        manager = makeHelperManager(platform, {}, queue, clock, settings, notifications, checks);
+    }
+
+    void TearDown() override {
+        manager.reset();
+        DaemonFixture::TearDown();
+    }
+
+    // Runs the main queue as replies arrive from the link's thread, until `condition` holds or
+    // `limit` of real time has passed. Virtual time stands still meanwhile.
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (queue->pump() > 0) {
+            }
+            if (condition()) return true;
+            queue->waitForWork(20ms);
+        }
+        return condition();
+    }
+
+    bool finish(Task<void> task, std::exception_ptr* error = nullptr) {
+        auto done = std::make_shared<bool>(false);
+        auto failure = std::make_shared<std::exception_ptr>();
+        startDetached(std::move(task), [done, failure](std::exception_ptr outcome) {
+            *done = true;
+            *failure = outcome;
+        });
+        const bool ended = waitUntil([done] { return *done; });
+        if (error) *error = *failure;
+        return ended;
+    }
+
+    bool chargingInhibited() const {
+        const auto store = SimulatedSmcStore::load(dir / "sim");
+        return store && store->chargingInhibited();
+    }
+
+    SimulatedHelperPlatform platform = SimulatedHelperPlatform::make(serviceConfig());
+    std::shared_ptr<PumpedMainQueue> queue = std::make_shared<PumpedMainQueue>();
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    UserDefaults defaults{dir / "defaults.json"};
+    SettingsManager settings{defaults};
+    NotificationCenter notifications;
+    std::shared_ptr<HelperManager> manager;
+};
+
+TEST_F(HelperManagerDaemonTest, EnableLimitsChargingAndDisableStopsTheDaemon) {
+    service->setApproved(true);  // allowed before, as after an earlier enable
+    std::exception_ptr error;
+    ASSERT_TRUE(finish(manager->enable(true), &error));
+    ASSERT_FALSE(error);
+    EXPECT_EQ(service->status(), HelperServiceStatus::enabled);
+    ASSERT_TRUE(waitUntil([&] { return manager->controlAvailable(); }));
+    EXPECT_EQ(manager->status.get(), HelperStatus::enabled());
+    EXPECT_TRUE(manager->capabilities.get());
+    const auto daemon = service->runningDaemonPid();
+    ASSERT_TRUE(daemon);
+
+    // The battery is at 85 %: a limit of 80 makes the helper inhibit charging in the SMC.
+    std::promise<bool> accepted;
+    manager->controlProxy()->setChargeLimit(80, [&accepted](bool success, std::optional<HelperErrorInfo>) {
+        accepted.set_value(success);
+    });
+    auto reply = accepted.get_future();
+    ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(reply.get());
+    EXPECT_TRUE(waitUntil([&] { return chargingInhibited(); }));
+
+    ASSERT_TRUE(finish(manager->disable(), &error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(manager->status.get(), HelperStatus::disabled());
+    EXPECT_FALSE(chargingInhibited()) << "the keys were reset before the helper quit";
+    EXPECT_TRUE(waitUntilGone(*daemon));
+    EXPECT_EQ(service->status(), HelperServiceStatus::notRegistered);
+}
+
+TEST_F(HelperManagerDaemonTest, ReconnectsAfterTheDaemonIsKilled) {
+    service->setApproved(true);
+    ASSERT_TRUE(finish(manager->enable(true)));
+    ASSERT_TRUE(waitUntil([&] { return manager->controlAvailable(); }));
+    const auto first = service->runningDaemonPid();
+    ASSERT_TRUE(first);
+
+    ASSERT_EQ(::kill(*first, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !manager->helperState.get(); })) << "the interruption tears down";
+    EXPECT_TRUE(manager->status.get().isEnabled()) << "an interruption is not reported as an error";
+    ASSERT_TRUE(waitUntilGone(*first));
+
+    clock->advance(11s);  // the first reconnect's delay
+    ASSERT_TRUE(waitUntil([&] { return manager->controlAvailable(); }));
+    const auto second = service->runningDaemonPid();
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first) << "launchd started the helper again on the reconnect";
+}
+
+TEST_F(HelperManagerDaemonTest, AwaitingApprovalConnectsOnceApprovedAndTheAppBecomesActive) {
+    ASSERT_TRUE(finish(manager->enable(true)));
+    EXPECT_EQ(manager->status.get(), HelperStatus::requiresApproval());
+    EXPECT_FALSE(service->runningDaemonPid()) << "nothing runs before the person allows it";
+    service->setApproved(true);
+    notifications.post(HelperManager::applicationDidBecomeActive);
+    ASSERT_TRUE(waitUntil([&] { return manager->controlAvailable(); }));
+    EXPECT_TRUE(service->runningDaemonPid());
+}
+
+}  // namespace
+}  // namespace pelmox::test
