@@ -93,6 +93,7 @@ void FakeHelper::invalidateCurrent() {
 
 void FakeLink::resume() {
     resumed_ = true;
+    ++helper_.linksResumed;
     if (helper_.refusesConnections) end(HelperLinkFailure::Kind::invalidated);
 }
 

@@ -63,6 +63,7 @@ public:
     // What it saw.
     std::vector<HelperMethod> received;
     int linksMade = 0;
+    int linksResumed = 0;
     std::size_t count(HelperMethod method) const;
 
     // The current link (the last one made), if any.

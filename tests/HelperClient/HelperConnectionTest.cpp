@@ -44,8 +44,8 @@ TEST_F(HelperManagerTest, AnEmptyTeamIdentifierRefusesToConnect) {
     EXPECT_EQ(enabled->errorAs<EnableError>(), EnableError::unknownStatus());
     EXPECT_EQ(manager->status.get(), HelperStatus::error("Helper signature unreadable. Please reinstall Pelmox."));
     EXPECT_FALSE(manager->isConnecting.get());
-    ASSERT_TRUE(helper.current());
-    EXPECT_FALSE(helper.current()->resumed()) << "the new connection is never resumed";
+    EXPECT_EQ(helper.linksMade, 1);
+    EXPECT_EQ(helper.linksResumed, 0) << "the new connection is never resumed";
     EXPECT_TRUE(helper.received.empty());
     EXPECT_EQ(logs.count(LogLevel::fault, "Release build with unreadable Team ID — refusing XPC connection"), 1u);
     EXPECT_EQ(recorder.take(),
@@ -55,15 +55,15 @@ TEST_F(HelperManagerTest, AnEmptyTeamIdentifierRefusesToConnect) {
 }
 
 TEST_F(HelperManagerTest, ColdStartRetriesOnceAfterAPause) {
-    // The helper answers only what arrives after 12 s: the 10 s budget fails, 3 s later the
-    // 5 s retry succeeds with its first ping.
+    // The helper answers only what arrives after 12 s: the 10 s budget gives up after 10.1 s
+    // (its last ping waits the 0.5 s minimum), 3 s later the retry's first ping is answered.
     service.status = HelperServiceStatus::enabled;
     makeManager();
     helper.silentUntil = clock->monotonicNow() + 12s;
     const auto started = clock->monotonicNow();
     auto enabled = start(manager->enable(false));
     ASSERT_TRUE(runUntil([&] { return manager->status.get().isEnabled(); }, 30s));
-    EXPECT_NEAR(secondsOf(elapsedSince(started)), 13.0, 0.05);
+    EXPECT_NEAR(secondsOf(elapsedSince(started)), 13.1, 0.05);
     EXPECT_EQ(logs.count(LogLevel::notice, "cold-start ping budget exhausted — short retry before auto-escalation"), 1u);
     // Four 2 s pings and a 0.5 s one in the first budget, then one that answers.
     EXPECT_EQ(helper.count(HelperMethod::ping), 6u);
@@ -166,7 +166,8 @@ TEST_F(HelperManagerTest, StaleHelperGoesThroughRestartResetAndFailed) {
     EXPECT_EQ(service.unregisterCalls, 1);
     EXPECT_TRUE(manager->helperOutdated.get());
     EXPECT_FALSE(manager->controlAvailable());
-    EXPECT_EQ(logs.count(LogLevel::fault, "helper version 2.0.6 is below floor 2.0.7"), 1u);
+    // Logged once per connection: the first, the one after the restart, the one after the reset.
+    EXPECT_EQ(logs.count(LogLevel::fault, "helper version 2.0.6 is below floor 2.0.7"), 3u);
     logs.clear();
     run(65s);
     EXPECT_EQ(logs.count(LogLevel::fault, "leaving warning in place"), 0u) << "failed logs once";
