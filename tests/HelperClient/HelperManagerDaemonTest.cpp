@@ -7,6 +7,7 @@
 #include <future>
 
 #include "HelperClient/DaemonFixture.h"
+#include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PumpedMainQueue.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
@@ -30,6 +31,12 @@ protected:
         checks.bundlePath = SimulatedHelperService::ownExecutable().string();
         checks.isInstalledLocation = [] { return false; };
         checks.isDeveloperIDSigned = [] { return false; };
+        this->checks = checks;
+        manager = makeHelperManager(platform, {}, queue, clock, settings, notifications, checks);
+    }
+
+    void recreate() {
+        manager.reset();
         manager = makeHelperManager(platform, {}, queue, clock, settings, notifications, checks);
     }
 
@@ -74,8 +81,40 @@ protected:
     UserDefaults defaults{dir / "defaults.json"};
     SettingsManager settings{defaults};
     NotificationCenter notifications;
+    HelperDaemonController::Checks checks;
     std::shared_ptr<HelperManager> manager;
 };
+
+TEST_F(HelperManagerDaemonTest, ConstructionFollowsTheSimulatedRegistration) {
+    service->registerService();
+    service->setApproved(true);
+    recreate();
+    EXPECT_EQ(manager->status.get(), HelperStatus::disabled()) << "enabled, but not connected in this process";
+    EXPECT_EQ(manager->rawDaemonStatus.get(), HelperServiceStatus::enabled);
+
+    service->setApproved(false);
+    recreate();
+    EXPECT_EQ(manager->status.get(), HelperStatus::requiresApproval());
+    service->setApproved(true);  // the person allows it; the approval poll notices within 5 s
+    clock->advance(5s);
+    ASSERT_TRUE(waitUntil([&] { return manager->status.get().isEnabled(); }));
+
+    // A build whose code hash differs from the one of the last healthy connection resets the
+    // registration once.
+    LogCapture logs;
+    settings.settings.modify([](PelmoxSettings& s) {
+        s.userHasApprovedHelperBefore = true;
+        s.helperBundleCDHashAtLastConnect = std::string(64, '0');
+    });
+    recreate();
+    ASSERT_TRUE(waitUntil([&] { return logs.count(LogLevel::notice, "resetHelper — unregister + re-register cycle") > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return manager->status.get() == HelperStatus::disabled(); }));
+    EXPECT_EQ(service->status(), HelperServiceStatus::enabled) << "registered again; the approval stays";
+    queue->waitForWork(200ms);
+    while (queue->pump() > 0) {
+    }
+    EXPECT_EQ(logs.count(LogLevel::notice, "resetHelper — unregister + re-register cycle"), 1u);
+}
 
 TEST_F(HelperManagerDaemonTest, EnableLimitsChargingAndDisableStopsTheDaemon) {
     service->setApproved(true);  // allowed before, as after an earlier enable

@@ -1,0 +1,44 @@
+# Runs `pelmox-probe helper` through enable (awaiting approval), approve, enable (connected to
+# the development daemon it starts) and disable, for a user of its own.
+# Inputs: PROBE (the program), ROOT (a directory this test owns).
+
+file(REMOVE_RECURSE ${ROOT})
+file(MAKE_DIRECTORY ${ROOT})
+
+function(run_helper verb out_var)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env HOME=${ROOT} XDG_CONFIG_HOME= XDG_DATA_HOME= XDG_STATE_HOME=
+                XDG_RUNTIME_DIR=${ROOT}/run PELMOX_SIM_DIR=${ROOT}/sim PELMOX_ALLOW_DEV_HELPER=1
+                ${PROBE} helper ${verb}
+        OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "pelmox-probe helper ${verb} failed (${status}): ${output} ${errors}")
+    endif()
+    set(${out_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+function(expect_line output line)
+    string(FIND "${output}" "${line}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "expected \"${line}\" in:\n${output}")
+    endif()
+endfunction()
+
+run_helper(enable first)
+expect_line("${first}" "rawDaemonStatus: notRegistered -> requiresApproval")
+expect_line("${first}" "status: disabled -> requiresApproval")
+
+run_helper(approve approved)
+expect_line("${approved}" "registration: requiresApproval -> enabled")
+
+run_helper(enable second)
+expect_line("${second}" "status: disabled -> enabled")
+expect_line("${second}" "helperState: none -> limit")
+run_helper(status running)
+expect_line("${running}" "daemon: running, pid")
+
+run_helper(disable third)
+expect_line("${third}" "helper disable: done")
+run_helper(status after)
+expect_line("${after}" "registration: notRegistered")
+expect_line("${after}" "daemon: not running")
