@@ -169,8 +169,11 @@ TEST(TaskTest, RunOffMainThreadResumesOnTheMainQueue) {
             co_await offMain;
             *resumed = std::this_thread::get_id();
         }(queue, &workThread, &resumedOn));
-    ASSERT_TRUE(queue->waitForWork(5000ms));
-    queue->pump();
+    // The work may finish before the task suspends: then it goes on at once, on this thread.
+    for (int round = 0; round < 100 && !resumedOn; ++round) {
+        queue->waitForWork(50ms);
+        queue->pump();
+    }
     ASSERT_TRUE(resumedOn);
     EXPECT_EQ(*resumedOn, std::this_thread::get_id());
     EXPECT_NE(*workThread, std::this_thread::get_id());
