@@ -153,15 +153,17 @@ TEST_F(HelperManagerTest, InactiveApplicationRunsNoPingTimer) {
 
 TEST_F(HelperManagerTest, StaleHelperGoesThroughRestartResetAndFailed) {
     helper.state.helperVersion = "2.0.6";
-    connect();
+    service.status = HelperServiceStatus::enabled;
+    makeManager();
     PublishedRecorder recorder(*manager);
+    connect();
     ASSERT_TRUE(runUntil([&] { return manager->staleHelperPhase.get() == StaleHelperPhase::failed; }, 120s));
     std::vector<std::string> phases;
     for (const auto& event : recorder.take()) {
         if (event.rfind("staleHelperPhase=", 0) == 0) phases.push_back(event);
     }
-    EXPECT_EQ(phases, (std::vector<std::string>{"staleHelperPhase=resetting", "staleHelperPhase=failed"}))
-        << "restarting was published during connect()";
+    EXPECT_EQ(phases, (std::vector<std::string>{"staleHelperPhase=restarting", "staleHelperPhase=resetting",
+                                                "staleHelperPhase=failed"}));
     EXPECT_EQ(helper.count(HelperMethod::quit), 1u);
     EXPECT_EQ(service.unregisterCalls, 1);
     EXPECT_TRUE(manager->helperOutdated.get());
