@@ -151,7 +151,6 @@ TEST_F(HelperManagerTest, TheRuleEnginesViewFollowsTheManager) {
     EXPECT_EQ(accepted, true);
     EXPECT_EQ(helper.count(HelperMethod::setChargeLimit), 1u);
     EXPECT_EQ(replies, 0);
-    std::weak_ptr<BatteryControlHelper> weak = view;
     manager.reset();
     EXPECT_FALSE(view->isEnabled()) << "holds the manager weakly";
 }
