@@ -125,7 +125,7 @@ public:
     // on the main thread.
     static std::shared_ptr<HelperManager> create(Environment environment, Options options);
     HelperManager(Passkey, Environment environment, Options options);
-    ~HelperManager() override;
+    ~HelperManager();
     HelperManager(const HelperManager&) = delete;
     HelperManager& operator=(const HelperManager&) = delete;
 
