@@ -245,7 +245,7 @@ int runPelmox(int argc, char** argv) {
     auto ruleEngines =
         std::make_unique<RuleEngines>(road.mac, mainQueue, settings, UserDefaults::standard());
     BatteryControlClient batteryControl = startBatteryControlClient(paths, road, *chargeLimit, mainQueue, settings);
-    ruleEngines->lowPower()->setHelper(batteryControl.helper->batteryControl());
+    ruleEngines->lowPower()->setHelper(batteryControl.helper);
     log.info("Helper {}, daemon {}", describe(batteryControl.helper->status.get()),
              describe(batteryControl.helper->rawDaemonStatus.get()));
     road.monitor->setOnStateUpdate(

@@ -11,7 +11,7 @@ namespace pelmox {
 
 // What the rule engines and the battery-control automation need of the helper manager: its
 // status, the control gate, the helper's last state, and two commands through its proxy. The
-// helper manager implements it; tests use a fake. Main thread only, except that replies may
+// helper manager implements it; rule-engine tests use a fake. Main thread only, except that replies may
 // arrive on any thread.
 class BatteryControlHelper {
 public:
@@ -27,7 +27,7 @@ public:
     // A proxy to send commands through exists.
     virtual bool hasProxy() const = 0;
     // The helper's last state, when one was read.
-    virtual std::optional<HelperState> helperState() const = 0;
+    virtual std::optional<HelperState> currentHelperState() const = 0;
     // Starts one read of the helper's state; returns at once.
     virtual void refreshHelperStateNow() = 0;
 

@@ -59,57 +59,14 @@ namespace {
 
 std::mutex sharedMutex;
 
-// The manager behind the rule engines' view of the helper; it holds the manager weakly.
-class ManagerBatteryControl final : public BatteryControlHelper {
-public:
-    explicit ManagerBatteryControl(std::weak_ptr<HelperManager> manager) : manager_(std::move(manager)) {}
+// A command's reply as the rule engines take it: the helper's message on failure.
+HelperProxy::SuccessReply withErrorMessage(BatteryControlHelper::Reply reply) {
+    return [reply = std::move(reply)](bool success, std::optional<HelperErrorInfo> error) {
+        if (!reply) return;
+        reply(success, error ? std::optional<std::string>(error->message) : std::nullopt);
+    };
+}
 
-    bool isEnabled() const override {
-        auto manager = manager_.lock();
-        return manager && manager->status.get().isEnabled();
-    }
-    bool controlAvailable() const override {
-        auto manager = manager_.lock();
-        return manager && manager->controlAvailable();
-    }
-    bool hasProxy() const override {
-        auto manager = manager_.lock();
-        return manager && manager->proxy().has_value();
-    }
-    std::optional<HelperState> helperState() const override {
-        auto manager = manager_.lock();
-        return manager ? manager->helperState.get() : std::nullopt;
-    }
-    void refreshHelperStateNow() override {
-        if (auto manager = manager_.lock()) manager->refreshHelperStateNow();
-    }
-    bool setChargeLimit(std::uint8_t percent, Reply reply) override {
-        const auto helper = currentProxy();
-        if (!helper) return false;
-        helper->setChargeLimit(percent, adapt(std::move(reply)));
-        return true;
-    }
-    bool releaseLimitUntilFullThenRestore(Reply reply) override {
-        const auto helper = currentProxy();
-        if (!helper) return false;
-        helper->releaseLimitUntilFullThenRestore(adapt(std::move(reply)));
-        return true;
-    }
-
-private:
-    std::optional<HelperProxy> currentProxy() const {
-        auto manager = manager_.lock();
-        return manager ? manager->proxy() : std::nullopt;
-    }
-    static HelperProxy::SuccessReply adapt(Reply reply) {
-        return [reply = std::move(reply)](bool success, std::optional<HelperErrorInfo> error) {
-            if (!reply) return;
-            reply(success, error ? std::optional<std::string>(error->message) : std::nullopt);
-        };
-    }
-
-    std::weak_ptr<HelperManager> manager_;
-};
 std::shared_ptr<HelperManager> sharedManager;
 
 }  // namespace
@@ -155,7 +112,6 @@ HelperManager::HelperManager(Passkey, Environment environment, Options options)
 
 std::shared_ptr<HelperManager> HelperManager::create(Environment environment, Options options) {
     auto manager = std::make_shared<HelperManager>(Passkey{}, std::move(environment), std::move(options));
-    manager->batteryControl_ = std::make_shared<ManagerBatteryControl>(manager);
     manager->refreshStatusFromService();
     manager->reconcileBundleRebuildIfNeeded();
     manager->observeApplicationEvents();
@@ -226,6 +182,20 @@ void HelperManager::observeApplicationEvents() {
 std::optional<HelperProxy> HelperManager::proxy() {
     if (!status.get().isEnabled() || !connection_) return std::nullopt;
     return makeProxy(connection_);
+}
+
+bool HelperManager::setChargeLimit(std::uint8_t percent, Reply reply) {
+    const auto helper = proxy();
+    if (!helper) return false;
+    helper->setChargeLimit(percent, withErrorMessage(std::move(reply)));
+    return true;
+}
+
+bool HelperManager::releaseLimitUntilFullThenRestore(Reply reply) {
+    const auto helper = proxy();
+    if (!helper) return false;
+    helper->releaseLimitUntilFullThenRestore(withErrorMessage(std::move(reply)));
+    return true;
 }
 
 std::optional<HelperProxy> HelperManager::controlProxy() {

@@ -52,8 +52,8 @@ public:
 // service management or a timer, so other main-thread work goes on meanwhile. Callbacks from
 // other threads (link handlers, replies, time-outs) only post to the main queue and find the
 // manager through a weak reference. Create it with create(); it is meant to live for the whole
-// process (shared()).
-class HelperManager final : public std::enable_shared_from_this<HelperManager> {
+// process (shared()). The rule engines see it as a BatteryControlHelper.
+class HelperManager final : public BatteryControlHelper, public std::enable_shared_from_this<HelperManager> {
     struct Passkey {};
 
 public:
@@ -125,7 +125,7 @@ public:
     // on the main thread.
     static std::shared_ptr<HelperManager> create(Environment environment, Options options);
     HelperManager(Passkey, Environment environment, Options options);
-    ~HelperManager();
+    ~HelperManager() override;
     HelperManager(const HelperManager&) = delete;
     HelperManager& operator=(const HelperManager&) = delete;
 
@@ -165,18 +165,21 @@ public:
 
     // Commands may be sent: the helper is current, its state is known and no repair runs. Read
     // it before every command through proxy().
-    bool controlAvailable() const;
+    bool controlAvailable() const override;
     // The helper's command interface while the status is enabled and a connection exists; a new
     // proxy at every read. Its calls have no time limit: callers that must not hang bound them.
     std::optional<HelperProxy> proxy();
     // proxy() while controlAvailable(), else none.
     std::optional<HelperProxy> controlProxy();
     // Starts one read of the helper's state and returns at once.
-    void refreshHelperStateNow();
+    void refreshHelperStateNow() override;
 
-    // The manager as the rule engines and the battery-control automation see it; it lives as
-    // long as the manager.
-    std::shared_ptr<BatteryControlHelper> batteryControl() const { return batteryControl_; }
+    // What the rule engines use: the status, the last state and two commands through proxy().
+    bool isEnabled() const override { return status.get().isEnabled(); }
+    bool hasProxy() const override { return status.get().isEnabled() && connection_ != nullptr; }
+    std::optional<HelperState> currentHelperState() const override { return helperState.get(); }
+    bool setChargeLimit(std::uint8_t percent, Reply reply) override;
+    bool releaseLimitUntilFullThenRestore(Reply reply) override;
 
     // Takes a freshly decoded helper state: publishes it, judges the helper's version and drives
     // the stale-helper repair.
@@ -271,7 +274,6 @@ private:
 
     Environment env_;
     Options options_;
-    std::shared_ptr<BatteryControlHelper> batteryControl_;
     Logger log_{std::string(logSubsystem), std::string(logCategory)};
 
     bool staleRestartAttempted_ = false;

@@ -168,7 +168,7 @@ void LowPowerRulesEngine::activateHeatPauseIfNeeded(double) {
     if (heatPauseActive_) return;
     const auto helper = usableHelper();
     if (!helper || !lastBatteryPercent_) return;
-    const auto state = helper->helperState();
+    const auto state = helper->currentHelperState();
     if (!state) {
         helper->refreshHelperStateNow();
         return;

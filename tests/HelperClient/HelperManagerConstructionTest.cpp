@@ -133,9 +133,10 @@ TEST_F(HelperManagerTest, EachUseTakesAFreshController) {
 namespace pelmox::test {
 namespace {
 
-TEST_F(HelperManagerTest, TheRuleEnginesViewFollowsTheManager) {
+TEST_F(HelperManagerTest, TheRuleEnginesSeeTheManagerItself) {
     makeManager();
-    const auto view = manager->batteryControl();
+    const std::weak_ptr<BatteryControlHelper> weakView = manager;  // as the low-power engine keeps it
+    auto view = weakView.lock();
     int replies = 0;
     EXPECT_FALSE(view->isEnabled());
     EXPECT_FALSE(view->hasProxy());
@@ -143,16 +144,18 @@ TEST_F(HelperManagerTest, TheRuleEnginesViewFollowsTheManager) {
         << "no proxy: nothing is sent";
     connect();
     EXPECT_TRUE(view->isEnabled());
+    EXPECT_TRUE(view->hasProxy());
     EXPECT_TRUE(view->controlAvailable());
-    EXPECT_EQ(view->helperState(), manager->helperState.get());
+    EXPECT_EQ(view->currentHelperState(), manager->helperState.get());
     std::optional<bool> accepted;
     EXPECT_TRUE(view->setChargeLimit(70, [&](bool success, std::optional<std::string>) { accepted = success; }));
     run(std::chrono::milliseconds(50));
     EXPECT_EQ(accepted, true);
     EXPECT_EQ(helper.count(HelperMethod::setChargeLimit), 1u);
     EXPECT_EQ(replies, 0);
+    view.reset();
     manager.reset();
-    EXPECT_FALSE(view->isEnabled()) << "holds the manager weakly";
+    EXPECT_TRUE(weakView.expired()) << "the engine's weak reference does not keep the manager";
 }
 
 }  // namespace

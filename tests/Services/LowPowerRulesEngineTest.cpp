@@ -27,7 +27,7 @@ public:
     bool isEnabled() const override { return enabled; }
     bool controlAvailable() const override { return available; }
     bool hasProxy() const override { return proxy; }
-    std::optional<HelperState> helperState() const override { return state; }
+    std::optional<HelperState> currentHelperState() const override { return state; }
     void refreshHelperStateNow() override { ++refreshes; }
     bool setChargeLimit(std::uint8_t percent, Reply reply) override {
         if (!proxy) return false;
