@@ -45,6 +45,25 @@ DetachedRun runDetachedVoid(Task<void> task, std::function<void(std::exception_p
 
 }  // namespace task_detail
 
+std::string describeException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return caught.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+Task<std::optional<std::string>> failureOf(Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return describeException(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 std::size_t liveDetachedTaskCount() {
     auto& r = registry();
     std::lock_guard lock(r.mutex);

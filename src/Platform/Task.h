@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -180,6 +181,13 @@ template <typename T>
 void startDetached(Task<T> task, std::function<void(std::optional<T>, std::exception_ptr)> onEnd) {
     task_detail::runDetached<T>(std::move(task), std::move(onEnd));
 }
+
+// What a thrown exception says: what() of a std::exception, else "unknown error".
+std::string describeException(const std::exception_ptr& error);
+
+// Awaits `task` and gives the description of what it threw, or none when it succeeded; for
+// callers that log a failure and go on. Await it by name.
+Task<std::optional<std::string>> failureOf(Task<void> task);
 
 // Tasks started with startDetached() that have not ended yet (tests check that work winds down).
 std::size_t liveDetachedTaskCount();

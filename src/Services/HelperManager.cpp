@@ -153,13 +153,8 @@ void HelperManager::observeApplicationEvents() {
             } else if (current == HelperStatus::Kind::requiresApproval) {
                 if (manager->options_.serviceFactory()->status() != HelperServiceStatus::enabled) co_return;
                 manager->stopApprovalPoll();
-                std::string failure;
-                try {
-                    co_await manager->establishConnection();
-                } catch (const std::exception& error) {
-                    failure = error.what();
-                }
-                if (!failure.empty()) manager->log_.error("on-active connect failed: {}", failure);
+                auto attempt = failureOf(manager->establishConnection());
+                if (const auto failure = co_await attempt) manager->log_.error("on-active connect failed: {}", *failure);
             }
         }(weak));
     });

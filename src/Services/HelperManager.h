@@ -215,6 +215,8 @@ private:
 
     // Status refresh and the bundle-rebuild check.
     void refreshStatusFromService();
+    // disabled, requiresApproval (with the approval poll) or the connection-lost error.
+    void publishStatusForRegistration(HelperServiceStatus registration);
     void reconcileBundleRebuildIfNeeded();
 
     // Connection.

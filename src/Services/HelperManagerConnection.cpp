@@ -156,18 +156,7 @@ void HelperManager::handleInvalidation() {
     }
     log_.notice("XPC invalidated — channel dead; refreshing status");
     teardownConnection();
-    switch (options_.serviceFactory()->status()) {
-        case HelperServiceStatus::enabled:
-            status.set(hasEverConnected_ ? HelperStatus::error(connectionLostMessage) : HelperStatus::disabled());
-            break;
-        case HelperServiceStatus::requiresApproval:
-            status.set(HelperStatus::requiresApproval());
-            startApprovalPoll();
-            break;
-        default:
-            status.set(HelperStatus::disabled());
-            break;
-    }
+    publishStatusForRegistration(options_.serviceFactory()->status());
 }
 
 void HelperManager::handleInterruption() {

@@ -10,16 +10,6 @@
 namespace pelmox {
 namespace {
 
-std::string descriptionOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 bool isNonInstalledLocationRefusal(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -204,7 +194,7 @@ Task<void> HelperManager::resetHelper() {
         if (status.get().kind == HelperStatus::Kind::requiresApproval) openLoginItems();
         co_return;
     }
-    log_.fault("resetHelper: register failed after unregister — {}", descriptionOf(failure));
+    log_.fault("resetHelper: register failed after unregister — {}", describeException(failure));
     refreshStatusFromService();
     std::rethrow_exception(failure);
 }

@@ -137,14 +137,9 @@ void HelperManager::restartStaleHelper() {
 Task<void> HelperManager::reregisterStaleHelper(std::weak_ptr<HelperManager> weak) {
     auto manager = weak.lock();
     if (!manager) co_return;
-    std::string failure;
-    try {
-        co_await manager->resetHelper();
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (!failure.empty()) {
-        manager->log_.error("stale-helper reset failed: {}", failure);
+    auto reset = failureOf(manager->resetHelper());
+    if (const auto failure = co_await reset) {
+        manager->log_.error("stale-helper reset failed: {}", *failure);
         co_return;
     }
     if (manager->status.get().kind == HelperStatus::Kind::requiresApproval) co_return;
@@ -174,13 +169,8 @@ Task<void> HelperManager::approvalPollTick(std::weak_ptr<HelperManager> weak) {
     if (daemon != HelperServiceStatus::enabled) co_return;
     manager->log_.notice("approval landed — establishing connection");
     manager->stopApprovalPoll();
-    std::string failure;
-    try {
-        co_await manager->establishConnection();
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (!failure.empty()) manager->log_.error("post-approval connect failed: {}", failure);
+    auto attempt = failureOf(manager->establishConnection());
+    if (const auto failure = co_await attempt) manager->log_.error("post-approval connect failed: {}", *failure);
 }
 
 Task<void> HelperManager::reconnectAfter(std::weak_ptr<HelperManager> weak, double delaySeconds,
@@ -199,13 +189,8 @@ Task<void> HelperManager::reconnectAfter(std::weak_ptr<HelperManager> weak, doub
     if (!manager || *cancelled) co_return;
     const bool connecting = manager->inFlightConnect_ && !manager->inFlightConnect_->isSettled();
     if (manager->connection_ || connecting) co_return;
-    std::string failure;
-    try {
-        co_await manager->establishConnection();
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (!failure.empty()) manager->log_.error("reconnect failed: {}", failure);
+    auto attempt = failureOf(manager->establishConnection());
+    if (const auto failure = co_await attempt) manager->log_.error("reconnect failed: {}", *failure);
 }
 
 Task<void> HelperManager::automaticReset(std::shared_ptr<HelperManager> self) {
@@ -219,13 +204,10 @@ Task<void> HelperManager::automaticReset(std::shared_ptr<HelperManager> self) {
         // The reset does not connect by itself; with the daemon allowed, connect once more. A
         // second failure then finds the reset already tried and reports it instead of looping.
         if (self->rawDaemonStatus.get() == HelperServiceStatus::enabled) {
-            std::string reconnectFailure;
-            try {
-                co_await self->enable(false);
-            } catch (const std::exception& error) {
-                reconnectFailure = error.what();
+            auto reconnect = failureOf(self->enable(false));
+            if (const auto reconnectFailure = co_await reconnect) {
+                self->log_.error("reconnect after auto-reset failed: {}", *reconnectFailure);
             }
-            if (!reconnectFailure.empty()) self->log_.error("reconnect after auto-reset failed: {}", reconnectFailure);
         }
         co_return;
     }

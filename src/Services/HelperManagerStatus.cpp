@@ -9,7 +9,11 @@ namespace pelmox {
 void HelperManager::refreshStatusFromService() {
     auto controller = options_.serviceFactory();
     rawDaemonStatus.set(controller->status());
-    switch (controller->status()) {
+    publishStatusForRegistration(controller->status());
+}
+
+void HelperManager::publishStatusForRegistration(HelperServiceStatus registration) {
+    switch (registration) {
         case HelperServiceStatus::enabled:
             status.set(hasEverConnected_ ? HelperStatus::error(connectionLostMessage) : HelperStatus::disabled());
             break;
@@ -41,13 +45,8 @@ void HelperManager::reconcileBundleRebuildIfNeeded() {
 Task<void> HelperManager::resetAfterRebuild(std::weak_ptr<HelperManager> weak) {
     auto manager = weak.lock();
     if (!manager) co_return;
-    std::string failure;
-    try {
-        co_await manager->resetHelper();
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (!failure.empty()) manager->log_.error("auto-reset after rebuild failed: {}", failure);
+    auto attempt = failureOf(manager->resetHelper());
+    if (const auto failure = co_await attempt) manager->log_.error("auto-reset after rebuild failed: {}", *failure);
 }
 
 }  // namespace pelmox

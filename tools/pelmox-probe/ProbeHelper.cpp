@@ -60,16 +60,6 @@ private:
     std::vector<Subscription> subscriptions_;
 };
 
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // Runs one operation of the manager to its end on a main queue of its own.
 int runOperation(const std::string& verb, const SimulatedHelperPlatform& platform, const Paths& paths,
                  std::ostream& out, std::ostream& err) {
@@ -100,7 +90,7 @@ int runOperation(const std::string& verb, const SimulatedHelperPlatform& platfor
         return 1;
     }
     if (*outcome) {
-        err << "pelmox-probe: helper " << verb << " failed: " << errorText(*outcome) << "\n";
+        err << "pelmox-probe: helper " << verb << " failed: " << describeException(*outcome) << "\n";
         return 1;
     }
     out << "helper " << verb << ": done\n";
