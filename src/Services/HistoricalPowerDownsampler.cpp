@@ -145,18 +145,23 @@ struct Extreme {
     Index lowIndex = kNone;
     Index highIndex = kNone;
 
+    // A new extreme is rare once a bucket is under way: the usual path falls straight through.
     void see(double value, Index index) {
-        if (value < low && std::isfinite(value)) {
-            low = value;
-            lowIndex = index;
+        if (value < low) [[unlikely]] {
+            if (std::isfinite(value)) {
+                low = value;
+                lowIndex = index;
+            }
         }
-        if (value > high && std::isfinite(value)) {
-            high = value;
-            highIndex = index;
+        if (value > high) [[unlikely]] {
+            if (std::isfinite(value)) {
+                high = value;
+                highIndex = index;
+            }
         }
     }
     void see(const std::optional<double>& value, Index index) {
-        if (value) see(*value, index);
+        if (value) [[likely]] see(*value, index);
     }
 };
 
@@ -183,20 +188,29 @@ constexpr std::optional<double> PowerSample::*kOptionalSeries[] = {
 };
 static_assert(std::size(kOptionalSeries) + 3 == kSeriesCount);
 
-// The sum of the component parts present; absent when all five are.
-std::optional<double> componentTotal(const PowerSample& s) {
-    if (!s.ecpuW && !s.pcpuW && !s.gpuW && !s.aneW && !s.dramW) return std::nullopt;
-    return s.ecpuW.value_or(0) + s.pcpuW.value_or(0) + s.gpuW.value_or(0) + s.aneW.value_or(0) +
-           s.dramW.value_or(0);
-}
+// The first five optional series are the component parts, whose sum is the last series.
+constexpr std::size_t kComponentParts = 5;
+static_assert(kOptionalSeries[0] == &PowerSample::ecpuW &&
+              kOptionalSeries[kComponentParts - 1] == &PowerSample::dramW);
 
 // Every series is tracked (unrolled, one pass over each sample); the caller keeps the first S.
+// The component total is summed from the parts as they are seen: the sum of those present,
+// absent when all five are.
 template <std::size_t... K>
 void seeSeries(Extremes& extremes, const PowerSample& s, Index index, std::index_sequence<K...>) {
     extremes[0].see(s.wattage, index);
     extremes[1].see(s.batteryPct, index);
-    (extremes[K + 2].see(s.*kOptionalSeries[K], index), ...);
-    extremes[kSeriesCount - 1].see(componentTotal(s), index);
+    double componentTotal = 0;
+    bool anyComponent = false;
+    const auto seeOptional = [&](std::size_t k, const std::optional<double>& value) {
+        extremes[k + 2].see(value, index);
+        if (k < kComponentParts) {
+            componentTotal += value.value_or(0);
+            anyComponent = anyComponent || value.has_value();
+        }
+    };
+    (seeOptional(K, s.*kOptionalSeries[K]), ...);
+    if (anyComponent) extremes[kSeriesCount - 1].see(componentTotal, index);
 }
 
 // Bucket b covers [floor(w * b), min(n, ceil(w * (b + 1)))) with w = n / B; neighbouring
