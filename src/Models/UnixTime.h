@@ -16,6 +16,13 @@ inline double unixSeconds(WallTime date) {
     return std::chrono::duration<double>(date.time_since_epoch()).count();
 }
 
+// Seconds since 2001-01-01 00:00:00 UTC, the time unit of the charts.
+inline constexpr double referenceDateUnixSeconds = 978307200;
+
+inline double referenceDateSeconds(WallTime date) {
+    return unixSeconds(date) - referenceDateUnixSeconds;
+}
+
 // Seconds from `from` to `to`; negative when `to` is earlier.
 inline double secondsBetween(WallTime from, WallTime to) {
     return std::chrono::duration<double>(to - from).count();
@@ -26,6 +33,11 @@ inline std::optional<WallTime> dateFromUnixSeconds(double seconds) {
     const auto offset = durationFromSeconds<WallTime::duration>(seconds);
     if (!offset) return std::nullopt;
     return WallTime(*offset);
+}
+
+// No value for non-finite seconds or an instant the clock cannot hold.
+inline std::optional<WallTime> dateFromReferenceDateSeconds(double seconds) {
+    return dateFromUnixSeconds(seconds + referenceDateUnixSeconds);
 }
 
 // `date` moved by `seconds`, keeping its full precision; no value when the result is not

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+namespace pelmox {
+
+// The idle gaps of a sample series and the hatching that marks them on a plot.
+namespace ChartGapPattern {
+
+// Sample indices (start, start + 1) with an idle gap between them.
+struct GapRange {
+    int start = 0;
+    int end = 0;
+    bool operator==(const GapRange&) const = default;
+};
+
+// One range for each flag after the first that is set (flag i: a gap before sample i).
+std::vector<GapRange> gapRanges(const std::vector<bool>& gapFlags);
+
+}  // namespace ChartGapPattern
+}  // namespace pelmox
