@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "Platform/Color.h"
 
 namespace pelmox {
+
+class CanvasPath;
 
 // Drawing without Qt. A view's presenter draws into a Canvas; widgets hand it a QPainter-backed
 // one (Views/Shared/QPainterCanvas.h), tests a recording one (ViewModels/RecordingCanvas.h).
@@ -34,12 +37,23 @@ struct CanvasRect {
 };
 
 enum class LineCap { butt, round };
+enum class LineJoin { miter, round };
+
+// Points drawn, then points skipped, from the start of each path (phase 0).
+struct Dash {
+    double on = 0;
+    double off = 0;
+    bool operator==(const Dash&) const = default;
+};
 
 struct StrokeStyle {
     Color color;
     double opacity = 1;  // multiplies the colour's own alpha
     double width = 1;
     LineCap cap = LineCap::butt;
+    LineJoin join = LineJoin::miter;
+    double miterLimit = 10;
+    std::optional<Dash> dash = std::nullopt;  // solid without
     bool operator==(const StrokeStyle&) const = default;
 };
 
@@ -83,6 +97,16 @@ class Canvas : public TextMeasure {
                           const CanvasFont& font, const Color& color) = 0;
     // An image the widget supplies by name, scaled into `rect`; nothing when it has none.
     virtual void drawImage(std::string_view name, CanvasRect rect) = 0;
+
+    virtual void strokePath(const CanvasPath& path, const StrokeStyle& style) = 0;
+    // Antialiased, non-zero winding rule.
+    virtual void fillPath(const CanvasPath& path, const Color& color, double opacity) = 0;
+
+    // The clip stack: saveState keeps the current clip, clipToRect narrows it, restoreState
+    // returns to the kept one. Calls pair up within one drawing.
+    virtual void saveState() = 0;
+    virtual void restoreState() = 0;
+    virtual void clipToRect(CanvasRect rect) = 0;
 };
 
 }  // namespace pelmox

@@ -37,4 +37,18 @@ void RecordingCanvas::drawImage(std::string_view name, CanvasRect rect) {
     operations.emplace_back(Image{std::string(name), rect});
 }
 
+void RecordingCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style) {
+    operations.emplace_back(StrokedPath{path, style});
+}
+
+void RecordingCanvas::fillPath(const CanvasPath& path, const Color& color, double opacity) {
+    operations.emplace_back(FilledPath{path, color, opacity});
+}
+
+void RecordingCanvas::saveState() { operations.emplace_back(Save{}); }
+
+void RecordingCanvas::restoreState() { operations.emplace_back(Restore{}); }
+
+void RecordingCanvas::clipToRect(CanvasRect rect) { operations.emplace_back(Clip{rect}); }
+
 }  // namespace pelmox

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ViewModels/Canvas.h"
+#include "ViewModels/CanvasPath.h"
 
 namespace pelmox {
 
@@ -40,7 +41,22 @@ class RecordingCanvas final : public Canvas {
         std::string name;
         CanvasRect rect;
     };
-    using Operation = std::variant<Arc, Line, RoundedRect, Text, Image>;
+    struct StrokedPath {
+        CanvasPath path;
+        StrokeStyle style;
+    };
+    struct FilledPath {
+        CanvasPath path;
+        Color color;
+        double opacity;
+    };
+    struct Save {};
+    struct Restore {};
+    struct Clip {
+        CanvasRect rect;
+    };
+    using Operation = std::variant<Arc, Line, RoundedRect, Text, Image, StrokedPath, FilledPath,
+                                   Save, Restore, Clip>;
 
     explicit RecordingCanvas(Appearance appearance = Appearance::light)
         : appearance_(appearance) {}
@@ -69,6 +85,11 @@ class RecordingCanvas final : public Canvas {
     void drawText(std::string_view text, CanvasPoint baselineOrigin, const CanvasFont& font,
                   const Color& color) override;
     void drawImage(std::string_view name, CanvasRect rect) override;
+    void strokePath(const CanvasPath& path, const StrokeStyle& style) override;
+    void fillPath(const CanvasPath& path, const Color& color, double opacity) override;
+    void saveState() override;
+    void restoreState() override;
+    void clipToRect(CanvasRect rect) override;
 
   private:
     Appearance appearance_;

@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "ChartFixture.h"
 #include "GalleryFixtures.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
@@ -94,6 +95,10 @@ std::vector<GalleryEntry> makeEntries() {
                            window->setContent(new PopoverContentView(workspace.popoverContext()));
                            return window;
                        }});
+    for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
+                                "battery-level-forecasts", "battery-level-collecting"}) {
+        entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
+    }
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();

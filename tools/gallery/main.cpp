@@ -1,6 +1,7 @@
 // Renders views with fixtures to PNG files under the offscreen platform, so a person can look at
-// them: `pelmox-gallery [--out DIR] [--sheet FILE] [--list] [NAME|PREFIX*]...`. With no names,
-// every entry. Each entry is written as NAME-light.png and NAME-dark.png; --sheet also writes all
+// them: `pelmox-gallery [--out DIR] [--sheet FILE] [--list] [--fixture FILE.json]...
+// [NAME|PREFIX*]...`. With no names, every entry; --fixture renders a chart fixture (see
+// ChartFixture.h) instead. Each entry is written as NAME-light.png and NAME-dark.png; --sheet also writes all
 // of them on one contact sheet, light beside dark, with their names.
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "ChartFixture.h"
 #include "GalleryCatalog.h"
 
 namespace {
@@ -74,16 +76,19 @@ int main(int argc, char** argv) {
     std::filesystem::path sheet;
     bool list = false;
     std::vector<std::string> patterns;
+    std::vector<std::filesystem::path> fixtures;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--out" && i + 1 < argc) {
             out = argv[++i];
         } else if (argument == "--sheet" && i + 1 < argc) {
             sheet = argv[++i];
+        } else if (argument == "--fixture" && i + 1 < argc) {
+            fixtures.push_back(argv[++i]);
         } else if (argument == "--list") {
             list = true;
         } else if (argument.starts_with("--")) {
-            std::fprintf(stderr, "usage: pelmox-gallery [--out DIR] [--sheet FILE] [--list] [NAME|PREFIX*]...\n");
+            std::fprintf(stderr, "usage: pelmox-gallery [--out DIR] [--sheet FILE] [--list] [--fixture FILE.json]... [NAME|PREFIX*]...\n");
             return 2;
         } else {
             patterns.push_back(argument);
@@ -95,7 +100,15 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(out, error);
     std::vector<Rendered> rendered;
-    for (const auto& entry : pelmox::gallery::galleryEntries()) {
+    std::vector<pelmox::gallery::GalleryEntry> entries;
+    try {
+        for (const auto& file : fixtures) entries.push_back(pelmox::gallery::chartFixtureEntry(file));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    if (entries.empty()) entries = pelmox::gallery::galleryEntries();
+    for (const auto& entry : entries) {
         if (!matches(entry.name, patterns)) continue;
         if (list) {
             std::printf("%-28s %s\n", entry.name.c_str(), entry.description.c_str());

@@ -5,8 +5,10 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
+#include "ViewModels/CanvasPath.h"
 #include "Views/Shared/QtColor.h"
 
 namespace pelmox {
@@ -27,6 +29,30 @@ double sweep(double startDeg, double endDeg, bool clockwise) {
 }
 
 }  // namespace
+
+QPainterPath toQPainterPath(const CanvasPath& path) {
+    QPainterPath qpath;
+    qpath.setFillRule(Qt::WindingFill);
+    for (const auto& element : path.elements()) {
+        const QPointF to(element.to.x, element.to.y);
+        switch (element.verb) {
+            case CanvasPath::Verb::move:
+                qpath.moveTo(to);
+                break;
+            case CanvasPath::Verb::line:
+                qpath.lineTo(to);
+                break;
+            case CanvasPath::Verb::cubic:
+                qpath.cubicTo(QPointF(element.control1.x, element.control1.y),
+                              QPointF(element.control2.x, element.control2.y), to);
+                break;
+            case CanvasPath::Verb::close:
+                qpath.closeSubpath();
+                break;
+        }
+    }
+    return qpath;
+}
 
 QFont canvasQFont(const CanvasFont& font) {
     QFont qfont = QGuiApplication::font();
@@ -66,6 +92,13 @@ void QPainterCanvas::applyStroke(const StrokeStyle& style) {
     QPen pen(resolvedColor(style.color, appearance_, style.opacity));
     pen.setWidthF(style.width);
     pen.setCapStyle(style.cap == LineCap::round ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(style.join == LineJoin::round ? Qt::RoundJoin : Qt::MiterJoin);
+    pen.setMiterLimit(style.miterLimit);
+    if (style.dash && style.width > 0) {
+        // Qt's dash lengths are in pen widths.
+        pen.setDashPattern({style.dash->on / style.width, style.dash->off / style.width});
+        pen.setDashOffset(0);
+    }
     painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
 }
@@ -100,6 +133,24 @@ void QPainterCanvas::drawImage(std::string_view name, CanvasRect rect) {
     const auto found = images_.find(name);
     if (found == images_.end() || found->second.isNull()) return;
     painter_.drawImage(QRectF(rect.x, rect.y, rect.width, rect.height), found->second);
+}
+
+void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style) {
+    applyStroke(style);
+    painter_.drawPath(toQPainterPath(path));
+}
+
+void QPainterCanvas::fillPath(const CanvasPath& path, const Color& color, double opacity) {
+    painter_.fillPath(toQPainterPath(path), resolvedColor(color, appearance_, opacity));
+}
+
+void QPainterCanvas::saveState() { painter_.save(); }
+
+void QPainterCanvas::restoreState() { painter_.restore(); }
+
+void QPainterCanvas::clipToRect(CanvasRect rect) {
+    painter_.setClipRect(QRectF(rect.x, rect.y, rect.width, rect.height),
+                         painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
 }  // namespace pelmox

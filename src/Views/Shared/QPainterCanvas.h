@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
 
 #include "ViewModels/Canvas.h"
 
@@ -21,6 +22,9 @@ class QtTextMeasure : public TextMeasure {
     double textWidth(std::string_view text, const CanvasFont& font) const override;
     CanvasFontMetrics fontMetrics(const CanvasFont& font) const override;
 };
+
+// The path in Qt's form, filled with the winding rule.
+QPainterPath toQPainterPath(const CanvasPath& path);
 
 // A Canvas over a QPainter that resolves every colour token against `appearance`. Named images
 // are registered by the widget before it draws. The painter must outlive the canvas.
@@ -40,6 +44,11 @@ class QPainterCanvas final : public Canvas {
     void drawText(std::string_view text, CanvasPoint baselineOrigin, const CanvasFont& font,
                   const Color& color) override;
     void drawImage(std::string_view name, CanvasRect rect) override;
+    void strokePath(const CanvasPath& path, const StrokeStyle& style) override;
+    void fillPath(const CanvasPath& path, const Color& color, double opacity) override;
+    void saveState() override;
+    void restoreState() override;
+    void clipToRect(CanvasRect rect) override;
 
   private:
     void applyStroke(const StrokeStyle& style);

@@ -1,0 +1,132 @@
+#include "ChartFixture.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "Models/UnixTime.h"
+#include "Services/SettingsManager.h"
+#include "Views/BatteryLevelChartView.h"
+
+namespace pelmox::gallery {
+namespace {
+
+using nlohmann::json;
+
+template <typename T>
+T field(const json& object, const char* name, T fallback) {
+    if (!object.contains(name)) return fallback;
+    try {
+        return object.at(name).get<T>();
+    } catch (const json::exception&) {
+        throw std::runtime_error(std::string("chart fixture: bad field \"") + name + "\"");
+    }
+}
+
+std::optional<int> optionalInt(const json& object, const char* name) {
+    if (!object.contains(name) || object.at(name).is_null()) return std::nullopt;
+    return field<int>(object, name, 0);
+}
+
+WallTime dateAt(double unixSeconds) {
+    const auto date = dateFromUnixSeconds(unixSeconds);
+    if (!date) throw std::runtime_error("chart fixture: time out of range");
+    return *date;
+}
+
+std::vector<PowerSample> samplesFrom(const json& fixture) {
+    std::vector<PowerSample> samples;
+    double now = field<double>(fixture, "startUnixSeconds", 1797238800);
+    const json segments = field<json>(fixture, "segments", json::array());
+    for (const auto& segment : segments) {
+        const double minutes = field<double>(segment, "minutes", 60);
+        const double step = field<double>(segment, "stepSeconds", 60);
+        if (!(step > 0) || !(minutes >= 0)) throw std::runtime_error("chart fixture: bad segment");
+        const double from = field<double>(segment, "fromPct", 50);
+        const double to = field<double>(segment, "toPct", from);
+        const double idle = field<double>(segment, "idleMinutesBefore", 0);
+        now += idle * 60;
+        const int count = static_cast<int>(minutes * 60 / step) + 1;
+        for (int i = 0; i < count; ++i) {
+            PowerSample sample;
+            sample.timestamp = dateAt(now + i * step);
+            sample.batteryPct = count > 1 ? from + (to - from) * i / (count - 1) : from;
+            sample.externalConnected = field<bool>(segment, "external", false);
+            sample.isCharging = field<bool>(segment, "charging", false);
+            sample.precededByGap = i == 0 && idle > 0;
+            samples.push_back(sample);
+        }
+        now += (count - 1) * step + step;
+    }
+    return samples;
+}
+
+std::optional<ForecastSeries> forecastFrom(const json& fixture, const char* name, WallTime last) {
+    if (!fixture.contains(name) || fixture.at(name).is_null()) return std::nullopt;
+    const json& object = fixture.at(name);
+    ForecastSeries series;
+    series.readout = field<std::string>(object, "readout", "");
+    for (const auto& point : field<json>(object, "points", json::array())) {
+        if (!point.is_array() || point.size() != 2) throw std::runtime_error("chart fixture: bad point");
+        series.points.push_back({dateAt(unixSeconds(last) + point[0].get<double>() * 60),
+                                 point[1].get<double>()});
+    }
+    return series;
+}
+
+}  // namespace
+
+BatteryLevelChartInputs batteryLevelInputs(const json& fixture) {
+    BatteryLevelChartInputs inputs;
+    const auto samples = samplesFrom(fixture);
+    if (fixture.contains("title")) {
+        const json& title = fixture.at("title");
+        inputs.title = title.is_null() ? std::nullopt : std::optional(field<std::string>(fixture, "title", ""));
+    }
+    inputs.inferredChargeLimit = optionalInt(fixture, "inferredChargeLimit");
+    inputs.currentDisplayPercent = optionalInt(fixture, "currentDisplayPercent");
+    inputs.chartMinHeight = field<double>(fixture, "chartMinHeight", 100);
+    const WallTime last = samples.empty() ? dateAt(0) : samples.back().timestamp;
+    inputs.pelmoxForecast = forecastFrom(fixture, "pelmoxForecast", last);
+    inputs.systemForecast = forecastFrom(fixture, "systemForecast", last);
+    inputs.samples = PowerSampleList(samples);
+    return inputs;
+}
+
+std::unique_ptr<QWidget> chartFromFixture(const json& fixture, GalleryWorkspace& workspace) {
+    const auto chart = field<std::string>(fixture, "chart", "");
+    if (chart != "batteryLevel") throw std::runtime_error("chart fixture: unknown chart \"" + chart + "\"");
+    workspace.settings().settings.modify([&](PelmoxSettings& settings) {
+        settings.setShowIdleTimeOnGraphs(field<bool>(fixture, "showIdleTime", true));
+    });
+    auto frame = std::make_unique<QWidget>();
+    frame->setFixedWidth(field<int>(fixture, "width", 320));
+    auto* layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(12, 12, 12, 12);
+    auto* view = new BatteryLevelChartView(workspace.settings(), frame.get());
+    view->setInputs(batteryLevelInputs(fixture));
+    layout->addWidget(view);
+    return frame;
+}
+
+json readFixture(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    try {
+        return json::parse(in);
+    } catch (const json::exception& error) {
+        throw std::runtime_error(file.string() + ": " + error.what());
+    }
+}
+
+GalleryEntry chartFixtureEntry(const std::filesystem::path& file) {
+    const json fixture = readFixture(file);
+    return {file.stem().string(), field<std::string>(fixture, "description", "Chart fixture"), 2,
+            [fixture](GalleryWorkspace& workspace) { return chartFromFixture(fixture, workspace); }};
+}
+
+std::filesystem::path chartFixtureDirectory() { return PELMOX_GALLERY_FIXTURE_DIR; }
+
+}  // namespace pelmox::gallery
