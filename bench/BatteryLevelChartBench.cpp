@@ -3,6 +3,10 @@
 // paint event does. A week of samples: at the seven-day scale's 10-minute spacing, and every
 // minute (the worst a caller could hand over), both with the nights idle and idle time shown,
 // a charge limit and both forecasts. Goal: under 2 ms per paint.
+//
+// Qt's raster engine hands blends of many spans (the areas under the line) to its own thread
+// pool and waits for them; on a busy machine that wait dominates, so compare figures taken with
+// the program pinned to one core (taskset -c N) as well.
 
 #include <benchmark/benchmark.h>
 
