@@ -20,6 +20,7 @@ release: deps
 
 # The report lists skipped tests, which CI runs again as an ordinary user.
 test: debug
+	@./cmake/install-node-packages.sh
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 --output-junit Testing/ctest-junit.xml
 
 run: release

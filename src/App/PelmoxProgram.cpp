@@ -11,6 +11,7 @@
 #include <QMetaObject>
 
 #include "App/ChargeLimitServices.h"
+#include "App/MCPServerSwitch.h"
 #include "App/PelmoxApp.h"
 #include "App/QtMainQueue.h"
 #include "App/RuleEngines.h"
@@ -44,6 +45,7 @@
 #include "Power/SandboxSwitch.h"
 #include "Services/Attribution/EnergyAttribution.h"
 #include "Services/BatteryControlAvailability.h"
+#include "Services/CarbonFootprintService.h"
 #include "Services/ConnectionTypeService.h"
 #include "Services/DevMode.h"
 #include "Services/HelperManagerSetup.h"
@@ -256,6 +258,12 @@ int runPelmox(int argc, char** argv) {
             ruleEngines->evaluate(state);
             readings.deliver(state, snapshot);
         });
+    MCPServerSwitch::Environment mcpEnvironment;
+    mcpEnvironment.mainQueue = mainQueue;
+    mcpEnvironment.paths = paths;
+    auto mcp = std::make_unique<MCPServerSwitch>(
+        viewModel, std::make_shared<CarbonFootprintService>(road.database), settings, mcpEnvironment);
+    mcp->apply();
     readings.preloadAtLaunch();
     attribution.start(settings.settings.get().processEnergySamplingInterval, road.database);
     // start() first: it queues the history seeding ahead of the tick a new interval brings.
@@ -289,6 +297,7 @@ int runPelmox(int argc, char** argv) {
     const int exitCode = app.exec();
     log.notice("Pelmox stopping");
     statusBar.reset();
+    mcp.reset();
     HelperManager::setShared(nullptr);
     batteryControl = {};
     road.sandbox.reset();

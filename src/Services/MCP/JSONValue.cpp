@@ -94,11 +94,11 @@ bool appendNumber(std::string& out, double value) {
     return true;
 }
 
-void appendEscaped(std::string& out, unsigned char byte) {
+void appendEscaped(std::string& out, unsigned char byte, JSONValue::Slashes slashes) {
     switch (byte) {
         case '"': out += "\\\""; return;
         case '\\': out += "\\\\"; return;
-        case '/': out += "\\/"; return;
+        case '/': out += slashes == JSONValue::Slashes::escaped ? "\\/" : "/"; return;
         case '\b': out += "\\b"; return;
         case '\f': out += "\\f"; return;
         case '\n': out += "\\n"; return;
@@ -149,25 +149,25 @@ std::optional<JSONValue> JSONValue::decode(std::string_view text) {
     return builder.result();
 }
 
-std::optional<std::string> JSONValue::encoded() const {
+std::optional<std::string> JSONValue::encoded(Slashes slashes) const {
     std::string out;
-    if (!encode(out)) return std::nullopt;
+    if (!encode(out, slashes)) return std::nullopt;
     return out;
 }
 
-bool JSONValue::encode(std::string& out) const {
+bool JSONValue::encode(std::string& out, Slashes slashes) const {
     switch (kind()) {
         case Kind::null: out += "null"; return true;
         case Kind::boolean: out += *asBool() ? "true" : "false"; return true;
         case Kind::number: return appendNumber(out, *asNumber());
-        case Kind::string: appendJSONString(out, *asString()); return true;
+        case Kind::string: appendJSONString(out, *asString(), slashes); return true;
         case Kind::array: {
             out += '[';
             bool first = true;
             for (const JSONValue& element : *asArray()) {
                 if (!first) out += ',';
                 first = false;
-                if (!element.encode(out)) return false;
+                if (!element.encode(out, slashes)) return false;
             }
             out += ']';
             return true;
@@ -178,9 +178,9 @@ bool JSONValue::encode(std::string& out) const {
             for (const auto& [key, value] : *asObject()) {
                 if (!first) out += ',';
                 first = false;
-                appendJSONString(out, key);
+                appendJSONString(out, key, slashes);
                 out += ':';
-                if (!value.encode(out)) return false;
+                if (!value.encode(out, slashes)) return false;
             }
             out += '}';
             return true;
@@ -189,7 +189,7 @@ bool JSONValue::encode(std::string& out) const {
     return false;
 }
 
-void appendJSONString(std::string& out, std::string_view text) {
+void appendJSONString(std::string& out, std::string_view text, JSONValue::Slashes slashes) {
     out += '"';
     std::size_t index = 0;
     while (index < text.size()) {
@@ -200,7 +200,7 @@ void appendJSONString(std::string& out, std::string_view text) {
             continue;
         }
         if (length == 1) {
-            appendEscaped(out, static_cast<unsigned char>(text[index]));
+            appendEscaped(out, static_cast<unsigned char>(text[index]), slashes);
         } else {
             out.append(text.substr(index, length));
         }

@@ -67,17 +67,21 @@ public:
     // invalid UTF-8, numbers out of double range, or nesting deeper than `maxDecodeDepth`.
     static std::optional<JSONValue> decode(std::string_view text);
 
-    // Compact JSON: integral numbers without a fraction, "/" written as "\/", invalid UTF-8 in
-    // strings replaced by U+FFFD. No value when a number is NaN or infinite.
-    std::optional<std::string> encoded() const;
+    // How "/" is written: "\/" on the wire of JSON-RPC, as it stands inside tool results.
+    enum class Slashes { escaped, plain };
+
+    // Compact JSON: integral numbers without a fraction, "/" written as `slashes` says, invalid
+    // UTF-8 in strings replaced by U+FFFD. No value when a number is NaN or infinite.
+    std::optional<std::string> encoded(Slashes slashes = Slashes::escaped) const;
     // Appends the compact form to `out`; false (with `out` partly written) on a non-finite number.
-    bool encode(std::string& out) const;
+    bool encode(std::string& out, Slashes slashes = Slashes::escaped) const;
 
 private:
     std::variant<std::nullptr_t, bool, double, std::string, Array, Object> value_;
 };
 
 // Appends `text` as a JSON string literal, escaped like `JSONValue::encode`.
-void appendJSONString(std::string& out, std::string_view text);
+void appendJSONString(std::string& out, std::string_view text,
+                      JSONValue::Slashes slashes = JSONValue::Slashes::escaped);
 
 }  // namespace pelmox
