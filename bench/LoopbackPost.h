@@ -1,0 +1,22 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmox {
+
+// A JSON-RPC POST to the MCP endpoint as the bridge sends it.
+std::string mcpPostRequest(std::uint16_t port, std::string_view token, std::string_view body);
+
+// One request on a fresh loopback connection, read to the end; true when a 200 reply arrived in
+// full. `reply` (optional) receives the whole reply.
+bool roundTrip(std::uint16_t port, const std::string& request, std::string* reply = nullptr);
+
+// One round trip per iteration; reports requests per second (items_per_second), the median
+// latency of a round trip ("median_us") and the requests that got no 200 reply ("failures").
+void runRoundTrips(benchmark::State& state, std::uint16_t port, const std::string& request);
+
+}  // namespace pelmox
