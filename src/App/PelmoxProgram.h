@@ -13,7 +13,8 @@ namespace pelmox {
 // simulated calendar, location and notifications. It
 // samples the CPU time of this machine's processes at the settings' process sampling interval,
 // apportions the CPU package power of the readings to processes and AI agents, and writes their
-// energy into the history every minute. On SIGINT or SIGTERM it stops the monitor, stores the
+// energy into the history every minute. It runs the MCP server while the user default
+// "Pelmox.mcpServerEnabled" is on. On SIGINT or SIGTERM it stops the monitor, stores the
 // open power session, flushes the process and agent energy and returns 0; it returns 1 when the
 // simulated Mac cannot be opened.
 int runPelmox(int argc, char** argv);

@@ -121,6 +121,23 @@ std::string httpRequest(std::string_view requestLine, const std::vector<std::str
     return out;
 }
 
+HeldPort::HeldPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("cannot hold a loopback port");
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+HeldPort::~HeldPort() { ::close(fd_); }
+
 TestConnection::Received roundTrip(std::uint16_t port, std::string_view request) {
     TestConnection connection(port);
     connection.send(request);

@@ -52,6 +52,21 @@ std::optional<HTTPReply> parseReply(std::string_view bytes);
 std::string httpRequest(std::string_view requestLine, const std::vector<std::string>& headers,
                         std::string_view body, bool contentLength = true);
 
+// A port on 127.0.0.1 that a listener of the test itself holds, for as long as it lives.
+class HeldPort {
+public:
+    HeldPort();  // throws std::runtime_error when no port can be held
+    ~HeldPort();
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
 // Connects, sends `request` and reads the reply to the end.
 TestConnection::Received roundTrip(std::uint16_t port, std::string_view request);
 

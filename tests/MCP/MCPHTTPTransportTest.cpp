@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -203,15 +201,8 @@ TEST_F(MCPHTTPTransportTest, StopClosesTheListenerAndEveryConnectionWithoutReply
 }
 
 TEST_F(MCPHTTPTransportTest, APortInUseFallsBackOnceToASystemChosenPort) {
-    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::uint16_t taken = ntohs(address.sin_port);
+    const test::HeldPort holder;
+    const std::uint16_t taken = holder.port();
 
     LogCapture capture;
     MCPHTTPTransport transport(test::echoRoute);
@@ -228,7 +219,6 @@ TEST_F(MCPHTTPTransportTest, APortInUseFallsBackOnceToASystemChosenPort) {
     EXPECT_EQ(capture.count(LogLevel::notice, "MCP listener ready on 127.0.0.1:" + std::to_string(port) +
                                                   " (fallback port)"),
               1u);
-    ::close(holder);
 }
 
 // The lowest port that every user may bind (1024 unless the system lowered it).
