@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace pelmox {
+
+class AssistantConfigFile;
+class UserDefaults;
+
+// Writes the server entry that starts the `pelmox-mcp` bridge into the configuration files of
+// four AI assistants, removes it again, and gives the texts for doing the same by hand. It
+// touches only the entry "pelmox" ("mcpServers" member of the JSON files, table
+// [mcp_servers.pelmox] of the Codex TOML file); every other member and line is kept as read.
+// An existing file is copied to "<name>.pelmox-backup" before the entry is added.
+//
+// Stateless apart from the two paths it is made with; synchronous file work on the caller's
+// thread. configure() throws ConfiguratorError, whose what() the caller shows as it is;
+// removeAllClientConfigs() never throws.
+class MCPClientConfigurator {
+public:
+    enum class Client { claudeDesktop, claudeCode, codexCLI, cursor };
+    static constexpr std::array<Client, 4> allClients{Client::claudeDesktop, Client::claudeCode,
+                                                      Client::codexCLI, Client::cursor};
+
+    struct Outcome {
+        enum class Status { created, updated, alreadyPresent };
+        Status status = Status::created;
+        std::string displayPath;  // the file's path with the home folder written "~"
+
+        bool operator==(const Outcome&) const = default;
+    };
+
+    class ConfiguratorError : public std::runtime_error {
+    public:
+        enum class Kind { parseFailed, readFailed, writeFailed, bridgeMissing, invalidBridgePath };
+
+        static ConfiguratorError parseFailed(const std::string& file);
+        static ConfiguratorError readFailed(const std::string& file, const std::string& underlying);
+        static ConfiguratorError writeFailed(const std::string& file, const std::string& underlying);
+        static ConfiguratorError bridgeMissing();
+        static ConfiguratorError invalidBridgePath();
+
+        Kind kind() const { return kind_; }
+
+    private:
+        ConfiguratorError(Kind kind, const std::string& description);
+        Kind kind_;
+    };
+
+    // `home`: the user's home folder, under which the assistants keep their files;
+    // `bridgePath`: the `pelmox-mcp` program the entries name.
+    MCPClientConfigurator(std::filesystem::path home, std::filesystem::path bridgePath);
+
+    // `pelmox-mcp` in the folder of the running program's own executable.
+    static std::filesystem::path bridgeBesideExecutable();
+
+    // Writes (JSON: always rewrites) or finds (TOML) the entry for one assistant.
+    Outcome configure(Client client) const;
+    // Removes the entry from every assistant's file and deletes every backup copy; the clients
+    // whose file changed, in client order. Creates no file or folder.
+    std::vector<Client> removeAllClientConfigs() const;
+
+    std::filesystem::path configFileURL(Client client) const;
+    const std::filesystem::path& stdioBridgePath() const { return bridgePath_; }
+    // The entry for a user to paste or run (no final line feed).
+    std::string manualSnippet(Client client) const;
+    std::string displayPath(const std::filesystem::path& file) const;
+
+    // The MCP server's endpoint, for assistants configured by hand over HTTP.
+    static std::string httpURL(const UserDefaults& defaults);
+
+    static std::string_view id(Client client);
+    static std::string_view displayName(Client client);
+    static std::string_view manualHint(Client client);
+    static bool requiresBridge(Client) { return true; }
+
+private:
+    bool deconfigure(Client client) const;
+    Outcome mergeJSON(const std::filesystem::path& file, const nlohmann::json& entry) const;
+    Outcome appendCodexTOML(const std::filesystem::path& file) const;
+    bool removeJSONEntry(const std::filesystem::path& file) const;
+    bool removeCodexTOMLTable(const std::filesystem::path& file) const;
+    Outcome written(const AssistantConfigFile& file, bool existed) const;
+
+    std::filesystem::path home_;
+    std::filesystem::path bridgePath_;
+};
+
+}  // namespace pelmox
