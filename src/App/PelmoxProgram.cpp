@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -15,6 +17,7 @@
 #include "App/PelmoxApp.h"
 #include "App/QtMainQueue.h"
 #include "App/RuleEngines.h"
+#include "Intents/IntentCommand.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/QtStatusItemHost.h"
 #include "MenuBar/StatusBarController.h"
@@ -205,6 +208,11 @@ std::unique_ptr<StatusBarController> makeStatusBarController(PowerViewModel& vie
 }  // namespace
 
 int runPelmox(int argc, char** argv) {
+    // Intents answer and exit before any part of the application starts.
+    if (argc >= 2 && std::string_view(argv[1]) == "intent") {
+        return runIntentCommand(std::vector<std::string_view>(argv + 2, argv + argc), Paths::fromEnvironment(),
+                                std::cout, std::cerr);
+    }
     // Blocks the termination signals before any other thread exists; each one asks the event
     // loop to end, as "Quit Pelmox" does.
     TerminationSignals signals([](int) {

@@ -17,6 +17,8 @@ namespace pelmox {
 // "Pelmox.mcpServerEnabled" is on. On SIGINT or SIGTERM it stops the monitor, stores the
 // open power session, flushes the process and agent energy and returns 0; it returns 1 when the
 // simulated Mac cannot be opened.
+//
+// `Pelmox intent <command>` instead runs one app intent (runIntentCommand) and exits.
 int runPelmox(int argc, char** argv);
 
 }  // namespace pelmox

@@ -1,5 +1,6 @@
 #include "Support/ChildProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,7 +38,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& args,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment,
+                           const std::optional<std::filesystem::path>& standardOutput) {
     if (path.empty() || path.front() != '/') throw std::invalid_argument("absolute path required");
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -51,8 +53,15 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    const int rc = posix_spawn(&pid_, path.c_str(), nullptr, &attributes, argvPointers.data(),
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (standardOutput) {
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, standardOutput->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    const int rc = posix_spawn(&pid_, path.c_str(), &files, &attributes, argvPointers.data(),
                                envPointers.data());
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) throw std::runtime_error("posix_spawn " + path + ": " + std::strerror(rc));
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@ namespace pelmox::test {
 // destruction if still running.
 class ChildProcess {
 public:
-    // `environment` entries ("NAME=value") replace or add to the test's own environment.
+    // `environment` entries ("NAME=value") replace or add to the test's own environment. With
+    // `standardOutput`, the child's standard output goes to that file (created or truncated).
     ChildProcess(const std::string& path, const std::vector<std::string>& args,
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {},
+                 const std::optional<std::filesystem::path>& standardOutput = std::nullopt);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
