@@ -7,8 +7,9 @@ target_compile_definitions(pelmox_build_flags INTERFACE
     ASIO_STANDALONE)
 if(PELMOX_SANITIZE)
     target_compile_options(pelmox_build_flags INTERFACE
-        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(pelmox_build_flags INTERFACE -fsanitize=address,undefined)
+        -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined,float-cast-overflow)
+    target_link_options(pelmox_build_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(PELMOX_TSAN)
     target_compile_options(pelmox_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
