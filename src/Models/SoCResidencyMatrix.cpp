@@ -1,6 +1,5 @@
 #include "Models/SoCResidencyMatrix.h"
 
-#include <cassert>
 #include <cmath>
 #include <numeric>
 
@@ -9,19 +8,15 @@ namespace pelmox {
 std::optional<SoCResidencyMatrix> SoCResidencyMatrix::fromData(std::span<const std::uint8_t> data) {
     if (data.size() != byteCount) return std::nullopt;
     SoCResidencyMatrix matrix;
-    matrix.hours.reserve(counterCount);
     for (std::size_t i = 0; i < counterCount; ++i) {
         const auto* word = data.data() + i * 4;
-        const std::uint32_t value = std::uint32_t{word[0]} | (std::uint32_t{word[1]} << 8) |
-                                    (std::uint32_t{word[2]} << 16) | (std::uint32_t{word[3]} << 24);
-        matrix.hours.push_back(value);
+        matrix.hours[i] = std::uint32_t{word[0]} | (std::uint32_t{word[1]} << 8) | (std::uint32_t{word[2]} << 16) |
+                          (std::uint32_t{word[3]} << 24);
     }
     return matrix;
 }
 
 std::array<std::int64_t, 4> SoCResidencyMatrix::bandHours() const {
-    // Every matrix comes from fromData(), which guarantees all 28 counters.
-    assert(hours.size() >= counterCount);
     std::array<std::int64_t, 4> bands{};
     for (std::size_t band = 0; band < bands.size(); ++band) {
         const auto first = hours.begin() + static_cast<std::ptrdiff_t>(band * 7);

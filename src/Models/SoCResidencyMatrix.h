@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace pelmox {
 
@@ -14,7 +13,7 @@ struct SoCResidencyMatrix {
     static constexpr std::size_t byteCount = 112;
     static constexpr std::size_t counterCount = 28;
 
-    std::vector<std::int64_t> hours;  // exactly 28 entries when built by fromData()
+    std::array<std::int64_t, counterCount> hours{};
 
     // Exactly 112 bytes read as 28 little-endian unsigned 32-bit words; no value otherwise.
     static std::optional<SoCResidencyMatrix> fromData(std::span<const std::uint8_t> data);

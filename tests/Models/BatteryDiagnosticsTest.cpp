@@ -63,7 +63,7 @@ TEST(SoCResidencyMatrixTest, DecodesOnlyBlocksOfExactly112Bytes) {
     block[0] = 0x01;
     auto matrix = SoCResidencyMatrix::fromData(block);
     ASSERT_TRUE(matrix);
-    std::vector<std::int64_t> expected(28, 0);
+    std::array<std::int64_t, 28> expected{};
     expected[0] = 1;
     EXPECT_EQ(matrix->hours, expected);
     EXPECT_EQ(matrix->bandHours(), (std::array<std::int64_t, 4>{1, 0, 0, 0}));
