@@ -130,20 +130,37 @@ TEST(OpenSessionCheckpointTest, LeftOverThatIsShortOrUnreadableIsDropped) {
 }
 
 // The child half of the next test: records ten minutes on battery on its virtual clock, says
-// so, and waits to be killed.
-TEST(OpenSessionCheckpointChild, RecordsOnBatteryUntilKilled) {
-    const char* root = std::getenv(kChildRootVariable);
-    if (root == nullptr) GTEST_SKIP() << "runs only as the child of a checkpoint test";
+// so, and waits to be killed. It exists only in the child, so a test listing never shows it.
+void recordOnBatteryUntilKilled(const fs::path& root) {
     CheckpointedMonitor run(root);
     run.tick(batterySnapshot(-10), 0s);
     for (int i = 0; i < 19; ++i) run.tick(batterySnapshot(-10));
     run.database->sync([] {});
-    ASSERT_EQ(writeFileAtomically(fs::path(root) / "ready",
+    ASSERT_EQ(writeFileAtomically(root / "ready",
                                   std::to_string(referenceSeconds(run.clock->now())), 0600),
               std::nullopt);
     std::this_thread::sleep_for(60s);
     ADD_FAILURE() << "not killed";
 }
+
+class CheckpointChild : public testing::Test {
+public:
+    explicit CheckpointChild(fs::path root) : root_(std::move(root)) {}
+    void TestBody() override { recordOnBatteryUntilKilled(root_); }
+
+private:
+    fs::path root_;
+};
+
+[[maybe_unused]] const bool childRegistered = [] {
+    const char* root = std::getenv(kChildRootVariable);
+    if (root == nullptr) return false;
+    testing::RegisterTest("OpenSessionCheckpointChild", "RecordsOnBatteryUntilKilled", nullptr, nullptr,
+                          __FILE__, __LINE__, [path = fs::path(root)]() -> testing::Test* {
+                              return new CheckpointChild(path);
+                          });
+    return true;
+}();
 
 TEST(OpenSessionCheckpointTest, KilledRunLeavesItsSessionForTheNextStart) {
     TempDir root;
