@@ -1,7 +1,5 @@
 #include "App/PelmoxProgram.h"
 
-#include "App/PowerReadingFeed.h"
-
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -16,6 +14,7 @@
 #include "App/MCPServerSwitch.h"
 #include "App/PelmoxApp.h"
 #include "App/QtMainQueue.h"
+#include "App/ReadingSink.h"
 #include "App/RuleEngines.h"
 #include "Intents/IntentCommand.h"
 #include "MenuBar/BatteryIconView.h"
@@ -27,6 +26,7 @@
 #include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/SerialQueue.h"
 #include "Platform/Simulated/SimulatedAppLocator.h"
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
 #include "Platform/Simulated/SimulatedExternalDisplay.h"
@@ -49,12 +49,16 @@
 #include "Services/Attribution/EnergyAttribution.h"
 #include "Services/BatteryControlAvailability.h"
 #include "Services/CarbonFootprintService.h"
+#include "Services/HabitGradeHistoryStore.h"
+#include "Services/HabitScoringService.h"
 #include "Services/ConnectionTypeService.h"
 #include "Services/DevMode.h"
 #include "Services/HelperManagerSetup.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/MacModelService.h"
 #include "Services/SettingsManager.h"
+#include "Services/USBDeviceService.h"
+#include "Services/WirelessHIDService.h"
 #include "ViewModels/NavigationNotifications.h"
 #include "ViewModels/PowerViewModel.h"
 
@@ -205,6 +209,62 @@ std::unique_ptr<StatusBarController> makeStatusBarController(PowerViewModel& vie
     return controller;
 }
 
+// The global queues the reading sink's side refreshes run on.
+struct SideQueues {
+    SerialQueue userInitiated{"com.pelmox.app.side.userInitiated"};
+    SerialQueue utility{"com.pelmox.app.side.utility"};
+};
+
+std::shared_ptr<ReadingSink> makeReadingSink(PowerViewModel& viewModel, SettingsManager& settings,
+                                             const MainRoad& road, const RuleEngines& ruleEngines,
+                                             SideQueues& queues,
+                                             const std::shared_ptr<MainQueue>& mainQueue) {
+    const auto carbon = std::make_shared<CarbonFootprintService>(road.database);
+    const auto habit = std::make_shared<HabitScoringService>(road.database);
+    const auto monitor = road.monitor;
+    ReadingSink::Sources sources;
+    sources.usbDevices = [monitor] {
+        auto* service = monitor->usbDeviceService();
+        return service ? service->fetch() : std::vector<USBDevice>{};
+    };
+    sources.wirelessDevices = [monitor] {
+        auto* service = monitor->wirelessHIDService();
+        return service ? service->fetch() : std::vector<WirelessDevice>{};
+    };
+    sources.recentSessions = [database = road.database](int limit) {
+        return database->queryRecentSessions(limit);
+    };
+    sources.calendarPrediction = [calendar = ruleEngines.calendar()](double pct, double rate)
+        -> std::optional<CalendarPrediction> {
+        const auto prediction = calendar->predictBatteryAtNextEvent(pct, rate);
+        if (!prediction) return std::nullopt;
+        return CalendarPrediction{prediction->eventName, prediction->eventTime, prediction->predictedPct};
+    };
+    sources.carbonGrams = [carbon](CarbonRegion region, WallTime now) {
+        return carbon->todayCO2Grams(region, now);
+    };
+    sources.habitScore = [habit] { return habit->calculateScore(); };
+    sources.recordHabitGrade = [](const HabitGradeSnapshot& snapshot) {
+        return HabitGradeHistoryStore::shared().record(snapshot);
+    };
+    ReadingSink::Environment environment;
+    environment.viewModel = &viewModel;
+    environment.settings = &settings;
+    environment.sandbox = SandboxConfig::shared();
+    environment.mainQueue = mainQueue;
+    environment.userInitiated = [&queues](std::function<void()> work) { queues.userInitiated.async(std::move(work)); };
+    environment.utility = [&queues](std::function<void()> work) { queues.utility.async(std::move(work)); };
+    environment.componentCardVisible = [monitor] { return monitor->componentCardVisible(); };
+    environment.pollQueue = [monitor](std::function<void()> work) { monitor->pollQueue().async(std::move(work)); };
+    environment.evaluateRules = [lowPower = ruleEngines.lowPower()](const PowerState& state) {
+        lowPower->evaluate(state);
+    };
+    auto sink = ReadingSink::create(std::move(sources), std::move(environment),
+                                    HabitGradeHistoryStore::shared().loadAll());
+    sink->followSettings();
+    return sink;
+}
+
 }  // namespace
 
 int runPelmox(int argc, char** argv) {
@@ -251,20 +311,20 @@ int runPelmox(int argc, char** argv) {
     // Without views, the program itself watches the charge gate, as the charge-limit card will.
     chargeLimit->gate->retainActive();
     viewModel.setDatabase(road.database);
-    PowerReadingFeed readings(viewModel, Clock::system());
     auto ruleEngines =
         std::make_unique<RuleEngines>(road.mac, mainQueue, settings, UserDefaults::standard());
     BatteryControlClient batteryControl = startBatteryControlClient(paths, road, *chargeLimit, mainQueue, settings);
     ruleEngines->lowPower()->setHelper(batteryControl.helper);
     log.info("Helper {}, daemon {}", describe(batteryControl.helper->status.get()),
              describe(batteryControl.helper->rawDaemonStatus.get()));
+    auto sideQueues = std::make_unique<SideQueues>();
+    auto readings = makeReadingSink(viewModel, settings, road, *ruleEngines, *sideQueues, mainQueue);
     road.monitor->setOnStateUpdate(
-        [&log, &chargeLimit, &readings, &ruleEngines](const PowerState& state,
-                                                      const PowerMonitor::HistorySnapshot& snapshot) {
+        [&log, &chargeLimit, weak = std::weak_ptr(readings)](const PowerState& state,
+                                                            const PowerMonitor::HistorySnapshot& snapshot) {
             logState(log, state);
             chargeLimit->states.emit(state);
-            ruleEngines->evaluate(state);
-            readings.deliver(state, snapshot);
+            if (const auto sink = weak.lock()) sink->deliver(state, snapshot);
         });
     MCPServerSwitch::Environment mcpEnvironment;
     mcpEnvironment.mainQueue = mainQueue;
@@ -272,7 +332,7 @@ int runPelmox(int argc, char** argv) {
     auto mcp = std::make_unique<MCPServerSwitch>(
         viewModel, std::make_shared<CarbonFootprintService>(road.database), settings, mcpEnvironment);
     mcp->apply();
-    readings.preloadAtLaunch();
+    viewModel.preloadHistoricalData();
     attribution.start(settings.settings.get().processEnergySamplingInterval, road.database);
     // start() first: it queues the history seeding ahead of the tick a new interval brings.
     road.monitor->start();
@@ -304,6 +364,8 @@ int runPelmox(int argc, char** argv) {
 
     const int exitCode = app.exec();
     log.notice("Pelmox stopping");
+    readings.reset();
+    sideQueues.reset();
     statusBar.reset();
     mcp.reset();
     HelperManager::setShared(nullptr);

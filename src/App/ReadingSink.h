@@ -1,0 +1,122 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Models/PelmoxSettings.h"
+#include "Models/SandboxConfig.h"
+#include "Platform/Clock.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Signal.h"
+#include "Power/PowerMonitor.h"
+#include "ViewModels/DisplayStateBuilder.h"
+
+namespace pelmox {
+
+class PowerViewModel;
+class SettingsManager;
+
+// Where every reading of the power monitor goes, on the main thread: the low-power rules (not
+// while the sandbox stands in), then the side refreshes whose interval has passed, each on a
+// background runner with its result stored back on the main queue, then, in a later turn of
+// the main queue, the view model's update with whatever the caches hold. A refresh's timestamp
+// is set when it starts and is the only guard against overlapping work.
+//
+// Threads: deliver() and the settings reactions run on the main thread; the sources run on the
+// runners. Background work and main-queue stores hold the sink weakly.
+class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
+  public:
+    static constexpr auto usbRefreshInterval = std::chrono::seconds(3);
+    static constexpr auto sessionsRefreshInterval = std::chrono::seconds(10);
+    static constexpr auto calendarRefreshInterval = std::chrono::seconds(300);
+    static constexpr auto carbonRefreshInterval = std::chrono::seconds(300);
+    static constexpr auto habitRefreshInterval = std::chrono::seconds(3600);
+    static constexpr auto historicalRefreshInterval = std::chrono::seconds(60);
+
+    using Runner = std::function<void(std::function<void()>)>;
+
+    // What the side refreshes read. Each may be called off the main thread.
+    struct Sources {
+        std::function<std::vector<USBDevice>()> usbDevices;
+        std::function<std::vector<WirelessDevice>()> wirelessDevices;
+        std::function<std::vector<SessionRecord>(int limit)> recentSessions;
+        std::function<std::optional<CalendarPrediction>(double currentPct, double drainRatePerHour)>
+            calendarPrediction;
+        std::function<double(CarbonRegion, WallTime)> carbonGrams;
+        std::function<HabitScoring::Result()> habitScore;
+        // Stores a grade and returns the updated stored history.
+        std::function<std::vector<HabitGradeSnapshot>(const HabitGradeSnapshot&)> recordHabitGrade;
+    };
+
+    struct Environment {
+        PowerViewModel* viewModel = nullptr;      // required; outlives the sink
+        SettingsManager* settings = nullptr;      // required; outlives the sink
+        std::shared_ptr<SandboxConfig> sandbox;   // required
+        std::shared_ptr<MainQueue> mainQueue;     // required
+        std::shared_ptr<Clock> clock;             // null: the system clock
+        Runner userInitiated;                     // device fetches; required
+        Runner utility;                           // sessions, calendar, carbon, habit; required
+        // The monitor's componentCardVisible, read under its lock.
+        std::function<bool()> componentCardVisible;
+        // Queues work on the monitor's poll queue, behind any poll in progress.
+        Runner pollQueue;
+        // The low-power and heat rules; called with real readings only.
+        std::function<void(const PowerState&)> evaluateRules;
+    };
+
+    static std::shared_ptr<ReadingSink> create(Sources sources, Environment environment,
+                                               std::vector<HabitGradeSnapshot> storedHabitHistory);
+
+    // One reading from the monitor (its onStateUpdate).
+    void deliver(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot);
+
+    // Reacts from now on to changes of the habit, carbon and calendar switches and the region.
+    void followSettings();
+
+    // Percent of full charge per hour while draining; 0 with fewer than 10 samples, a mean of
+    // the last 20 that is not below zero, or no capacity.
+    static double drainRatePerHour(const PowerMonitor::HistorySnapshot& snapshot,
+                                   const PowerState& state);
+    // The reading as the view model sees it while the sandbox stands in: the load preset's
+    // component power and the simulated thermal state.
+    static PowerState withSandboxOverrides(PowerState state, const SandboxConfig::Values& sandbox);
+
+    // The caches, as the next update passes them (main thread).
+    const DisplaySideData& sideData() const { return side_; }
+
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+    ReadingSink(Passkey, Sources sources, Environment environment,
+                std::vector<HabitGradeSnapshot> storedHabitHistory);
+
+  private:
+    using Timestamp = std::optional<MonotonicTime>;
+
+    bool claimIfDue(Timestamp& last, Duration interval, MonotonicTime now);
+    void refreshDevices(bool sandboxOn, const SandboxConfig::Values& sandbox);
+    void refreshSessions();
+    void refreshCalendar(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot);
+    void refreshCarbon(CarbonRegion region);
+    void refreshHabit();
+    void storeHabit(HabitScoring::Result score);
+    void settingsChanged(const PelmoxSettings& settings);
+    // Runs `store` on the main queue while the sink exists.
+    void onMain(std::function<void(ReadingSink&)> store);
+
+    Sources sources_;
+    Environment environment_;
+    DisplaySideData side_;
+    Timestamp lastUSBRefresh_;
+    Timestamp lastSessionsRefresh_;
+    Timestamp lastCalendarRefresh_;
+    Timestamp lastCarbonRefresh_;
+    Timestamp lastHabitRefresh_;
+    Timestamp lastHistoricalRefresh_;
+    Subscription settingsSubscription_;
+};
+
+}  // namespace pelmox
