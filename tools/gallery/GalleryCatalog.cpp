@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "ChartFixture.h"
+#include "DrawingWidgetFixtures.h"
 #include "GalleryFixtures.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
@@ -99,6 +100,7 @@ std::vector<GalleryEntry> makeEntries() {
                                 "battery-level-forecasts", "battery-level-collecting"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
+    for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();

@@ -1,0 +1,87 @@
+// One paint of the radial gauge at popover size (the hero's 320 x 100 points, 2x pixels), at
+// rest and while the needle springs (with the blurred glow), and one frame of a flowing pulse on
+// a three-segment wire. Goal: under 1 ms each, since both redraw at display rate.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "Utilities/ThemeColors.h"
+#include "Views/Shared/FlowingPulsePainter.h"
+#include "Views/Shared/RadialGaugeView.h"
+
+namespace pelmox {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 100;
+constexpr double kScale = 2;
+
+QImage popoverImage() {
+    QImage image(QSize(kWidth, kHeight) * kScale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kScale);
+    return image;
+}
+
+void paintGauge(benchmark::State& state, bool moving) {
+    double clock = 0;
+    RadialGaugeView gauge(42, ThemeColors::green(), ColorBlindMode::off, 96, true);
+    gauge.setTimeSource([&clock] { return clock; });
+    gauge.setFixedSize(kWidth, kHeight);
+    gauge.setAttribute(Qt::WA_DontShowOnScreen);
+    gauge.show();
+    QImage image = popoverImage();
+    double watts = 42;
+    for (auto _ : state) {
+        if (moving) {
+            watts = watts > 0 ? -37 : 42;  // a new target each frame keeps the glow on
+            gauge.setWattage(watts);
+            clock += 0.016;
+        }
+        image.fill(Qt::transparent);
+        gauge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_GaugePaintAtRest(benchmark::State& state) {
+    paintGauge(state, false);
+}
+BENCHMARK(BM_GaugePaintAtRest)->Unit(benchmark::kMicrosecond);
+
+void BM_GaugePaintMoving(benchmark::State& state) {
+    paintGauge(state, true);
+}
+BENCHMARK(BM_GaugePaintMoving)->Unit(benchmark::kMicrosecond);
+
+void BM_PulseFrame(benchmark::State& state) {
+    QImage image = popoverImage();
+    const std::vector<PulseSegment> wire{{{20, 30}, {180, 30}}, {{180, 30}, {210, 70}},
+                                         {{210, 70}, {300, 70}}};
+    const FlowingPulseStyle style = FlowingPulseStyle::standard();
+    double time = 0;
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        strokeFlowingPulse(painter, wire, ThemeColors::teal(), Appearance::light, time, false,
+                           false, style);
+        time = std::fmod(time + 0.016, 3.15);  // stay within the travel
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PulseFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pelmox
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "Models/SettingsEnums.h"
+#include "Platform/Color.h"
+#include "ViewModels/RadialGaugeModel.h"
+#include "ViewModels/SpringMotion.h"
+#include "Views/Shared/CanvasLabelCache.h"
+#include "Views/Shared/FlipNumber.h"
+
+namespace pelmox {
+
+// The animated half dial of the battery's present power: top is 0 W, one degree per watt, right
+// while charging and left while draining, a value arc and needle in the caller's colour, thirteen
+// ticks, a bolt at the charger's rating and a serif readout with rolling digits in the middle.
+// It takes whatever size its parent gives it. Main thread only.
+class RadialGaugeView final : public QWidget {
+  public:
+    // Seconds on a steady clock; tests and the gallery step their own.
+    using TimeSource = std::function<double()>;
+
+    RadialGaugeView(double wattage, Color color, ColorBlindMode colorBlindMode,
+                    std::optional<std::int64_t> adapterWatts = std::nullopt, bool centered = false,
+                    QWidget* parent = nullptr);
+
+    void setWattage(double wattage);
+    void setColor(Color color);
+    void setAdapterWatts(std::optional<std::int64_t> adapterWatts);
+    void setCentered(bool centered);
+    void setColorBlindMode(ColorBlindMode mode) { colorBlindMode_ = mode; }
+    void setReduceMotion(bool reduceMotion) { reduceMotion_ = reduceMotion; }
+    void setTimeSource(TimeSource now);
+
+    double wattage() const { return wattage_; }
+    // The angle the needle is drawn at now.
+    double drawnAngle() const;
+    std::optional<double> targetAngle() const { return RadialGauge::targetAngle(wattage_); }
+    RadialGauge::Readout readout() const { return RadialGauge::readout(wattage_); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void updateAnimated();
+    void scheduleFrame();
+    QColor drawnColor(Appearance appearance) const;
+    double now() const { return now_(); }
+    void paintDial(QPainter& painter, const RadialGauge::Geometry& g, Appearance appearance);
+    void paintReadout(QPainter& painter, const RadialGauge::Geometry& g, Appearance appearance);
+
+    double wattage_;
+    Color color_;
+    ColorBlindMode colorBlindMode_;
+    std::optional<std::int64_t> adapterWatts_;
+    bool centered_;
+    bool reduceMotion_ = false;
+    bool appeared_ = false;
+
+    TimeSource now_;
+    SpringMotion angle_{0.5, 0.8};
+    SpringMotion colorBlend_{0.5, 0.8};  // 0 at the previous colour, 1 at the new one
+    Color fromColor_;
+    Color toColor_;
+    FlipNumber number_;
+    CanvasLabelCache labels_;
+    QTimer frameTimer_;
+};
+
+}  // namespace pelmox
