@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include "Views/Shared/QPainterCanvas.h"
 #include "Views/Shared/QtColor.h"
 
 namespace pelmox {
@@ -32,7 +33,7 @@ const LaidLabel& resolvedLabel(CanvasLabelCache& cache, std::string_view text, d
     const std::string key = canvasTextKey(
         {text, size, weight, color, multiplier, dark, measureWidth, measureHeight});
     QFont font = QGuiApplication::font();
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * multiplier))));
+    font.setPixelSize(fontPixelSize(size * multiplier));
     font.setWeight(static_cast<QFont::Weight>(static_cast<int>(weight)));
     return resolvedLabel(cache, key, text, font,
                          resolvedColor(color, dark ? Appearance::dark : Appearance::light),

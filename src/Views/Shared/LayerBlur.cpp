@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/NumericConversion.h"
+
 namespace pelmox {
 namespace {
 
@@ -35,7 +37,7 @@ void blurImage(QImage& image, double radius) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const double ideal = std::sqrt(12 * radius * radius / 3 + 1);
-    const int half = std::max(1, static_cast<int>(std::lround((ideal - 1) / 2)));
+    const int half = std::max(1, clampedRoundedInteger<int>((ideal - 1) / 2, 1));
     const int width = image.width(), height = image.height();
     const int stride = static_cast<int>(image.bytesPerLine() / 4);
     auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
@@ -50,8 +52,8 @@ void paintBlurredLayer(QPainter& painter, const QRectF& bounds, double radius,
                        const std::function<void(QPainter&)>& draw) {
     const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QRectF area = bounds.adjusted(-3 * radius, -3 * radius, 3 * radius, 3 * radius);
-    const QSize pixels(static_cast<int>(std::ceil(area.width() * scale)),
-                       static_cast<int>(std::ceil(area.height() * scale)));
+    const QSize pixels(clampedRoundedInteger<int>(std::ceil(area.width() * scale)),
+                       clampedRoundedInteger<int>(std::ceil(area.height() * scale)));
     if (pixels.isEmpty()) return;
     QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);

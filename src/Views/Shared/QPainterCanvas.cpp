@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include "Platform/NumericConversion.h"
 #include "ViewModels/CanvasPath.h"
 #include "Views/Shared/QtColor.h"
 
@@ -54,9 +55,13 @@ QPainterPath toQPainterPath(const CanvasPath& path) {
     return qpath;
 }
 
+int fontPixelSize(double points) {
+    return std::max(1, clampedRoundedInteger<int>(points, 1));
+}
+
 QFont canvasQFont(const CanvasFont& font) {
     QFont qfont = QGuiApplication::font();
-    qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize))));
+    qfont.setPixelSize(fontPixelSize(font.pixelSize));
     qfont.setBold(font.bold);
     return qfont;
 }

@@ -13,6 +13,9 @@ class QPainter;
 
 namespace pelmox {
 
+// Qt's whole pixel size for a font of `points` points: rounded, at least 1.
+int fontPixelSize(double points);
+
 // The application's font for a canvas font: its general typeface at the given pixel size.
 QFont canvasQFont(const CanvasFont& font);
 

@@ -11,6 +11,7 @@
 #include "Services/TextScaleStore.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Shared/LayerBlur.h"
+#include "Views/Shared/QPainterCanvas.h"
 #include "Views/Shared/QtColor.h"
 
 namespace pelmox {
@@ -71,7 +72,7 @@ QFont serifDisplay(double size) {
         font.setStyleHint(QFont::Serif);
         font.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("serif")});
     }
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    font.setPixelSize(fontPixelSize(size));
     return font;
 }
 
@@ -255,7 +256,7 @@ void RadialGaugeView::paintReadout(QPainter& painter, const Geometry& g, Appeara
     captionFont.setStyleHint(QFont::Monospace);
     captionFont.setWeight(QFont::DemiBold);
     const double textScale = TextScaleStore::shared().multiplier.get();
-    captionFont.setPixelSize(std::max(1, static_cast<int>(std::lround(m.captionSize * textScale))));
+    captionFont.setPixelSize(fontPixelSize(m.captionSize * textScale));
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, m.captionTracking);
 
     const QString sign = QString::fromStdString(text.sign);
