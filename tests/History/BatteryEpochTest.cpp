@@ -139,14 +139,15 @@ TEST_F(BatteryEpochTest, AFailedReadInsertsNothing) {
                           "baseline_cycle_count INTEGER, baseline_design_mah INTEGER, "
                           "baseline_nominal_mah INTEGER, source TEXT)"),
               SQLITE_OK);
-    // The store's connection first meets the change when it steps (the statement was prepared
-    // against the schema it knew), and from then on when it prepares.
-    for (const char* failure : {"latestBatteryEpoch step failed: rc=1",
-                                "latestBatteryEpoch prepare failed: rc=1"}) {
-        SCOPED_TRACE(failure);
+    // Whether the connection first meets the change when it steps a statement prepared against
+    // the old schema or already when it prepares depends on what else ran on it; either way
+    // every read reports one failure and writes nothing.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
         LogCapture capture;
         EXPECT_FALSE(store_->reconcileBatteryEpoch("S1", 1, 5000, 4800, at(kNoon)).has_value());
-        EXPECT_EQ(capture.count(LogLevel::error, failure), 1u);
+        EXPECT_EQ(capture.count(LogLevel::error, "latestBatteryEpoch"), 1u);
+        EXPECT_EQ(capture.count(LogLevel::error, "failed: rc=1"), 1u);
         EXPECT_TRUE(epochRows().empty());
     }
     EXPECT_FALSE(store_->currentBatteryEpoch().has_value());
