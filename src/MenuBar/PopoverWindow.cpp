@@ -17,6 +17,8 @@ PopoverWindow::PopoverWindow() {
     setWindowFlags(flagsFor(behavior_));
     setObjectName(QStringLiteral("PelmoxPopover"));
     setWindowTitle(QStringLiteral("Pelmox"));
+    // The popover is always drawn dark, whatever the system's appearance.
+    setPalette(paletteFor(Appearance::dark));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);

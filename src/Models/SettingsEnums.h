@@ -21,8 +21,22 @@ enum class ColorBlindMode { off, deuteranopia, tritanopia };
 
 enum class TemperatureUnit { celsius, fahrenheit };
 
-// Our stand-in for the UI toolkit's dynamic type size categories.
-enum class DynamicTypeSize { xSmall, small, medium, large, xLarge, xxLarge, xxxLarge };
+// The system's text size categories, smallest first. The text-scale setting maps to the first
+// seven; the accessibility sizes exist for windows that follow a larger system setting.
+enum class DynamicTypeSize {
+    xSmall,
+    small,
+    medium,
+    large,
+    xLarge,
+    xxLarge,
+    xxxLarge,
+    accessibility1,
+    accessibility2,
+    accessibility3,
+    accessibility4,
+    accessibility5,
+};
 
 enum class TextScale { xxs, xs, s, m, l, xl, xxl };
 

@@ -12,7 +12,28 @@ double unit(double value) {
     return std::clamp(value, 0.0, 1.0);
 }
 
+// The sRGB transfer function, both ways (Display P3 uses the same curve).
+double linearised(double encoded) {
+    return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
+double encoded(double linear) {
+    return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
 }  // namespace
+
+RGBAColor RGBAColor::fromDisplayP3(double red, double green, double blue, double alpha) {
+    const double r = linearised(unit(red));
+    const double g = linearised(unit(green));
+    const double b = linearised(unit(blue));
+    // Linear Display P3 to linear sRGB, both with the D65 white point.
+    const double sr = 1.2249401 * r - 0.2249404 * g;
+    const double sg = -0.0420569 * r + 1.0420571 * g;
+    const double sb = -0.0196376 * r - 0.0786361 * g + 1.0982735 * b;
+    return {unit(encoded(unit(sr))), unit(encoded(unit(sg))), unit(encoded(unit(sb))),
+            unit(alpha)};
+}
 
 RGBAColor RGBAColor::fromHSB(double hue, double saturation, double brightness, double alpha) {
     const double s = unit(saturation);
@@ -53,6 +74,11 @@ Color Color::fixed(std::string name, RGBAColor rgba) {
 }
 
 namespace SystemColors {
+
+const Color& primary() {
+    static const Color color("primary", RGBAColor::fromWhite(0), RGBAColor::fromWhite(1));
+    return color;
+}
 
 const Color& label() {
     static const Color color("labelColor", RGBAColor::fromWhite(0, 0.85),

@@ -15,6 +15,9 @@ struct RGBAColor {
     static RGBAColor fromHSB(double hue, double saturation, double brightness, double alpha = 1);
     // A grey of the given lightness.
     static RGBAColor fromWhite(double white, double alpha = 1);
+    // A colour given in the Display P3 space (encoded components, 0 to 1), converted to sRGB;
+    // components outside the sRGB gamut are clipped to 0 and 1.
+    static RGBAColor fromDisplayP3(double red, double green, double blue, double alpha = 1);
 
     bool operator==(const RGBAColor&) const = default;
 };
@@ -52,6 +55,8 @@ class Color {
 // The system's own semantic colours that the views use besides the theme.
 namespace SystemColors {
 
+// The primary foreground, black in light and white in dark; views dim it with an opacity.
+const Color& primary();
 // Primary text of labels and menu-bar items.
 const Color& label();
 // Secondary text of labels and menu-bar items.

@@ -36,6 +36,13 @@ struct CanvasRect {
     bool operator==(const CanvasRect&) const = default;
 };
 
+// Where a stroke of `lineWidth` centred on its path must run so that it lies wholly inside
+// `bounds`: the rectangle inset by half the width on every side.
+inline CanvasRect insetForInnerStroke(CanvasRect bounds, double lineWidth) {
+    const double half = lineWidth / 2;
+    return {bounds.x + half, bounds.y + half, bounds.width - lineWidth, bounds.height - lineWidth};
+}
+
 enum class LineCap { butt, round };
 enum class LineJoin { miter, round };
 

@@ -147,6 +147,10 @@ class PowerViewModel {
     // The oldest known sample is at least a day old.
     bool hasDayOfHistory() const;
 
+    // The settings the view model reads; the views that write them (folded sections, the
+    // shared time window) reach them here.
+    SettingsManager& settingsManager() const { return settingsManager_; }
+
     // --- Forecasts, answered from a memo while their inputs keep the same fingerprint within
     // one calendar day; an empty answer is memoised too.
 

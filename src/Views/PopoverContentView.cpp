@@ -7,22 +7,22 @@
 #include <QVBoxLayout>
 
 #include "MenuBar/PopoverController.h"
+#include "Services/SettingsManager.h"
 #include "ViewModels/PopoverSummary.h"
 #include "ViewModels/PowerViewModel.h"
+#include "Views/Shared/FontScaling.h"
 #include "Views/Shared/GuiThread.h"
+#include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 namespace {
 
-TokenLabel* makeLabel(QWidget* parent, const char* name, const Color& color, int pixelSize,
+TokenLabel* makeLabel(QWidget* parent, const char* name, const Color& color, double size,
                       bool bold = false) {
     auto* label = new TokenLabel(color, parent);
     label->setObjectName(QString::fromLatin1(name));
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
+    setScaledFont(*label, {size, bold ? FontWeight::bold : FontWeight::regular});
     label->setWordWrap(true);
     return label;
 }
@@ -39,6 +39,9 @@ void showOptional(TokenLabel& label, const std::optional<std::string>& text) {
 PopoverContentView::PopoverContentView(const PopoverContentContext& context, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("PopoverContentView"));
+    // The popover's whole content follows the text-scale setting.
+    SettingsManager& settings = context.viewModel.settingsManager();
+    environment_ = new HostEnvironment(*this, dynamicTypeSize(settings.settings.get().textScale));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scrollArea_ = new QScrollArea(this);
@@ -65,6 +68,10 @@ PopoverContentView::PopoverContentView(const PopoverContentContext& context, QWi
     setFixedWidth(width);
 
     display(context.viewModel.displayState.get());
+    textScaleObserver_ = observeOnGuiThread(
+        settings.settings, this, [this](const PelmoxSettings& record) {
+            environment_->setDynamicTypeSize(dynamicTypeSize(record.textScale));
+        });
     displayStateObserver_ = observeOnGuiThread(
         context.viewModel.displayState, this, [this](const DisplayState& state) { display(state); });
     scrollResetObserver_ = observeOnGuiThread(context.deps->scrollResetToken, this,
@@ -76,6 +83,7 @@ PopoverContentView::PopoverContentView(const PopoverContentContext& context, QWi
 PopoverContentView::~PopoverContentView() {
     displayStateObserver_.reset();
     scrollResetObserver_.reset();
+    textScaleObserver_.reset();
 }
 
 void PopoverContentView::display(const DisplayState& state) {

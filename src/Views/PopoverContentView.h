@@ -10,6 +10,7 @@ class QScrollArea;
 
 namespace pelmox {
 
+class HostEnvironment;
 struct PopoverContentContext;
 class TokenLabel;
 struct DisplayState;
@@ -28,6 +29,7 @@ class PopoverContentView final : public QWidget {
   private:
     void display(const DisplayState& state);
 
+    HostEnvironment* environment_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
     TokenLabel* title_ = nullptr;
     TokenLabel* wattage_ = nullptr;
@@ -37,6 +39,7 @@ class PopoverContentView final : public QWidget {
     // Last: end before the widgets go.
     Subscription displayStateObserver_;
     Subscription scrollResetObserver_;
+    Subscription textScaleObserver_;
 };
 
 }  // namespace pelmox

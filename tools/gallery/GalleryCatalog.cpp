@@ -1,6 +1,7 @@
 #include "GalleryCatalog.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -8,6 +9,7 @@
 
 #include "ChartFixture.h"
 #include "DrawingWidgetFixtures.h"
+#include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
@@ -101,6 +103,7 @@ std::vector<GalleryEntry> makeEntries() {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();
@@ -121,7 +124,8 @@ void applyAppearance(QWidget& widget, Appearance appearance) {
 GalleryWorkspace::GalleryWorkspace()
     : defaults_(std::make_unique<UserDefaults>(
           std::filesystem::path(dir_.path().toStdString()) / "defaults.json")),
-      settings_(std::make_unique<SettingsManager>(*defaults_)) {
+      settings_(std::make_unique<SettingsManager>(*defaults_)),
+      borders_(std::make_unique<ContainerBorderStore>(*settings_)) {
     defaults_->set(DevMode::defaultsKey, true);
     PowerViewModel::Environment environment;
     environment.mainQueue = mainQueue_;
@@ -155,6 +159,10 @@ QImage renderGalleryEntry(const GalleryEntry& entry, Appearance appearance) {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();
     widget->adjustSize();
+    // A fixed-width page whose text wraps takes the height its width needs.
+    if (widget->layout() && widget->layout()->hasHeightForWidth()) {
+        widget->resize(widget->width(), widget->layout()->totalHeightForWidth(widget->width()));
+    }
     QCoreApplication::sendPostedEvents();
     const QSize points = widget->size();
     QImage image(points * entry.scale, QImage::Format_ARGB32_Premultiplied);

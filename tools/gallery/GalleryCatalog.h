@@ -15,6 +15,7 @@
 #include "Platform/Color.h"
 #include "Platform/PumpedMainQueue.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ContainerBorderStore.h"
 #include "Services/SettingsManager.h"
 #include "ViewModels/PowerViewModel.h"
 
@@ -33,6 +34,8 @@ class GalleryWorkspace {
     SettingsManager& settings() { return *settings_; }
     PowerViewModel& viewModel() { return *viewModel_; }
     PopoverContentContext popoverContext() { return {*viewModel_, services_, deps_}; }
+    // Mirrors these settings' container-border switch.
+    ContainerBorderStore& borders() { return *borders_; }
 
     void useIconSettings(MenuBarMode mode, bool colorEnabled);
 
@@ -40,6 +43,7 @@ class GalleryWorkspace {
     QTemporaryDir dir_;
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<SettingsManager> settings_;
+    std::unique_ptr<ContainerBorderStore> borders_;
     std::shared_ptr<PumpedMainQueue> mainQueue_ = std::make_shared<PumpedMainQueue>();
     std::unique_ptr<PowerViewModel> viewModel_;
     PopoverServices services_;

@@ -141,6 +141,20 @@ void chevron(QPainter& painter, const QColor& color, bool down) {
     strokePath(painter, color, path);
 }
 
+// A clock face whose rim is an arrow turning back (counterclockwise), with its hands.
+void clockArrowCirclepath(QPainter& painter, const QColor& color) {
+    const QRectF rim(3, 3, 18, 18);
+    QPainterPath path;
+    path.arcMoveTo(rim, 150);
+    path.arcTo(rim, 150, -300);
+    path.moveTo(12, 7.5);
+    path.lineTo(12, 12);
+    path.lineTo(15.5, 14);
+    strokePath(painter, color, path);
+    // The arrowhead at the rim's open end, pointing along the turn.
+    fillPath(painter, color, polygonPath({{1.4, 5.9}, {7, 9.1}, {2.3, 11.2}}));
+}
+
 const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
     static const std::vector<std::pair<std::string_view, Drawing>> table{
         {"bolt.fill", boltFill},
@@ -154,6 +168,7 @@ const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
         {"info.circle", infoCircle},
         {"chevron.down", [](QPainter& painter, const QColor& color) { chevron(painter, color, true); }},
         {"chevron.right", [](QPainter& painter, const QColor& color) { chevron(painter, color, false); }},
+        {"clock.arrow.circlepath", clockArrowCirclepath},
     };
     return table;
 }

@@ -16,9 +16,15 @@ void TokenLabel::setColor(Color color) {
     update();
 }
 
+void TokenLabel::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void TokenLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(resolvedColor(color_, appearanceOf(*this)));
+    painter.setPen(resolvedColor(color_, appearanceOf(*this), opacity_));
     painter.setFont(font());
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
     painter.drawText(contentsRect(), flags, text());

@@ -15,11 +15,16 @@ class TokenLabel final : public QLabel {
     void setColor(Color color);
     const Color& color() const { return color_; }
 
+    // Multiplies the colour's own alpha; 1 unless set.
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     Color color_;
+    double opacity_ = 1;
 };
 
 }  // namespace pelmox
