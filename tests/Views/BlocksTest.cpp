@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QVBoxLayout>
 
+#include "GalleryBlocks.h"
 #include "Services/ContainerBorderStore.h"
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
@@ -163,6 +164,20 @@ TEST_F(BlocksTest, SymbolsScaleWithTheirWindowsTypeSize) {
     EXPECT_EQ(symbol->sizeHint(), QSize(10, 10));
     environment->setDynamicTypeSize(DynamicTypeSize::accessibility5);
     EXPECT_EQ(symbol->sizeHint(), QSize(21, 21));
+}
+
+// Each gallery page of the building blocks renders in both appearances.
+TEST_F(BlocksTest, GalleryPagesRender) {
+    int pages = 0;
+    for (const auto& entry : gallery::buildingBlockEntries()) {
+        ++pages;
+        for (auto appearance : {Appearance::light, Appearance::dark}) {
+            const QImage image = gallery::renderGalleryEntry(entry, appearance);
+            EXPECT_GE(image.width(), 90 * 2) << entry.name;
+            EXPECT_GE(image.height(), 40 * 2) << entry.name;
+        }
+    }
+    EXPECT_EQ(pages, 8);
 }
 
 }  // namespace
