@@ -52,6 +52,9 @@ public:
 
     // `completion` (may be empty) gets the delivery error, none on success.
     virtual void add(NotificationRequest request, std::function<void(std::optional<std::string> error)> completion) = 0;
+
+    // Takes the delivered notifications with these identifiers away.
+    virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;
 };
 
 }  // namespace pelmox

@@ -1,5 +1,7 @@
 #include "Platform/Simulated/SimulatedNotifier.h"
 
+#include <algorithm>
+
 namespace pelmox {
 
 NotificationAuthorizationStatus SimulatedNotifier::authorizationStatus() const {
@@ -37,9 +39,20 @@ void SimulatedNotifier::add(NotificationRequest request,
         std::lock_guard lock(mutex_);
         error = deliveryError_;
         log_.notice("notification {}: {} — {}", request.identifier, request.title, request.body);
+        if (!error) {
+            std::erase_if(delivered_, [&](const NotificationRequest& shown) { return shown.identifier == request.identifier; });
+            delivered_.push_back(request);
+        }
         requests_.push_back(std::move(request));
     }
     if (completion) completion(error);
+}
+
+void SimulatedNotifier::removeDelivered(const std::vector<std::string>& identifiers) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(delivered_, [&](const NotificationRequest& shown) {
+        return std::find(identifiers.begin(), identifiers.end(), shown.identifier) != identifiers.end();
+    });
 }
 
 void SimulatedNotifier::setAuthorizationStatus(NotificationAuthorizationStatus status) {
@@ -60,6 +73,11 @@ void SimulatedNotifier::failDeliveries(std::optional<std::string> error) {
 std::vector<NotificationRequest> SimulatedNotifier::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+std::vector<NotificationRequest> SimulatedNotifier::delivered() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
 }
 
 int SimulatedNotifier::authorizationRequests() const {

@@ -21,13 +21,17 @@ public:
     std::vector<NotificationCategory> categories() const override;
     void setCategories(std::vector<NotificationCategory> categories) override;
     void add(NotificationRequest request, std::function<void(std::optional<std::string> error)> completion) override;
+    void removeDelivered(const std::vector<std::string>& identifiers) override;
 
     // Test controls.
     void setAuthorizationStatus(NotificationAuthorizationStatus status);
     void setGrantsAuthorization(bool grants);
     void failDeliveries(std::optional<std::string> error);
 
+    // Every request added, removed ones included.
     std::vector<NotificationRequest> requests() const;
+    // The requests still delivered: a later request replaces one with its identifier.
+    std::vector<NotificationRequest> delivered() const;
     int authorizationRequests() const;
 
 private:
@@ -38,6 +42,7 @@ private:
     std::optional<std::string> deliveryError_;
     std::vector<NotificationCategory> categories_;
     std::vector<NotificationRequest> requests_;
+    std::vector<NotificationRequest> delivered_;
     int authorizationRequests_ = 0;
 };
 
