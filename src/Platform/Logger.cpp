@@ -29,7 +29,9 @@ LogState& state() {
     return instance;
 }
 
-std::string isoTime(WallTime time) {
+}  // namespace
+
+std::string logTimestamp(WallTime time) {
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
@@ -41,6 +43,8 @@ std::string isoTime(WallTime time) {
                   static_cast<int>(millis % 1000));
     return buffer;
 }
+
+namespace {
 
 std::string fillPlaceholders(std::string_view format, const std::vector<LogArg>& args, bool redact) {
     std::string out;
@@ -78,7 +82,7 @@ void writeToFile(const LogFileConfig& config, const LogEntry& entry) {
     ::chmod(config.directory.c_str(), 0700);
     const auto current = config.directory / (config.baseName + ".log");
     rotateIfNeeded(config, current);
-    nlohmann::json line = {{"time", isoTime(entry.time)},
+    nlohmann::json line = {{"time", logTimestamp(entry.time)},
                            {"level", logLevelName(entry.level)},
                            {"subsystem", entry.subsystem},
                            {"category", entry.category},
@@ -146,7 +150,7 @@ void LogSystem::dispatch(LogEntry entry) {
     if (entry.level < state().minimumLevel) return;
     if (state().file) writeToFile(*state().file, entry);
     if (entry.level >= state().stderrLevel) {
-        std::fprintf(stderr, "%s [%s:%s] %s: %s\n", isoTime(entry.time).c_str(),
+        std::fprintf(stderr, "%s [%s:%s] %s: %s\n", logTimestamp(entry.time).c_str(),
                      entry.subsystem.c_str(), entry.category.c_str(),
                      std::string(logLevelName(entry.level)).c_str(), entry.redactedMessage.c_str());
     }

@@ -18,6 +18,10 @@ enum class LogLevel { debug, info, notice, warning, error, fault };
 
 std::string_view logLevelName(LogLevel level);
 
+// The time of a log entry as written in log files: ISO 8601 in UTC with milliseconds,
+// "2025-03-04T05:06:07.089Z".
+std::string logTimestamp(WallTime time);
+
 // One value placed into a message. Private values are replaced by "<private>" everywhere the
 // log is written or exported; only capture sinks in tests see them.
 struct LogArg {

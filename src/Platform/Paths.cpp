@@ -34,6 +34,7 @@ Paths Paths::fromEnvironment(const Lookup& lookup) {
     paths.configHome = absoluteOr(getenv, "XDG_CONFIG_HOME", paths.home / ".config");
     paths.dataHome = absoluteOr(getenv, "XDG_DATA_HOME", paths.home / ".local" / "share");
     paths.stateHome = absoluteOr(getenv, "XDG_STATE_HOME", paths.home / ".local" / "state");
+    paths.cacheHome = absoluteOr(getenv, "XDG_CACHE_HOME", paths.home / ".cache");
     paths.runtimeDir = absoluteOr(getenv, "XDG_RUNTIME_DIR",
                                   std::filesystem::path("/tmp") / ("pelmox-" + std::to_string(getuid())));
     paths.simulatedMacDir = absoluteOr(getenv, "PELMOX_SIM_DIR", paths.runtimeDir / "pelmox-sim");
@@ -46,6 +47,7 @@ Paths Paths::underRoot(const std::filesystem::path& root) {
     paths.configHome = root / "config";
     paths.dataHome = root / "data";
     paths.stateHome = root / "state";
+    paths.cacheHome = root / "cache";
     paths.runtimeDir = root / "run";
     paths.simulatedMacDir = root / "sim";
     paths.helperStateDir = root / "helper-state";

@@ -14,6 +14,7 @@ struct Paths {
     std::filesystem::path configHome;   // $XDG_CONFIG_HOME, default ~/.config
     std::filesystem::path dataHome;     // $XDG_DATA_HOME, default ~/.local/share
     std::filesystem::path stateHome;    // $XDG_STATE_HOME, default ~/.local/state
+    std::filesystem::path cacheHome;    // $XDG_CACHE_HOME, default ~/.cache
     std::filesystem::path runtimeDir;   // $XDG_RUNTIME_DIR, default /tmp/pelmox-<uid>
     std::filesystem::path simulatedMacDir;  // $PELMOX_SIM_DIR, default <runtimeDir>/pelmox-sim
     std::filesystem::path helperStateDir = "/var/lib/pelmox-helper";
@@ -21,7 +22,7 @@ struct Paths {
 
     using Lookup = std::function<const char*(const char*)>;
 
-    // Reads HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR and
+    // Reads HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and
     // PELMOX_SIM_DIR; relative XDG values are ignored, as the XDG rules say.
     static Paths fromEnvironment(const Lookup& getenv = nullptr);
 
@@ -35,7 +36,12 @@ struct Paths {
     std::filesystem::path mcpTokenFile() const { return userDataDir() / "mcp-token"; }
     std::filesystem::path configDir() const { return configHome / "Pelmox"; }
     std::filesystem::path defaultsFile() const { return configDir() / "defaults.json"; }
-    std::filesystem::path logDir() const { return stateHome / "Pelmox" / "logs"; }
+    std::filesystem::path stateDir() const { return stateHome / "Pelmox"; }
+    std::filesystem::path logDir() const { return stateDir() / "logs"; }
+    // Crash reports of Pelmox and its helper, and the private folder of diagnostic reports
+    // written for a support e-mail.
+    std::filesystem::path crashReportDir() const { return stateDir() / "DiagnosticReports"; }
+    std::filesystem::path diagnosticsDir() const { return stateDir() / "diagnostics"; }
 };
 
 }  // namespace pelmox

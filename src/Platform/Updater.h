@@ -52,6 +52,9 @@ public:
 // request is ignored.
 class Updater {
 public:
+    // The log subsystem of the updater's own entries.
+    static constexpr const char* logSubsystem = "com.pelmox.updater";
+
     virtual ~Updater() = default;
 
     // The delegate is held weakly.

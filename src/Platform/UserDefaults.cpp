@@ -108,6 +108,12 @@ bool UserDefaults::remove(std::string_view key) {
     return persistLocked();
 }
 
+bool UserDefaults::removeAll() {
+    std::lock_guard lock(mutex_);
+    values_ = nlohmann::json::object();
+    return persistLocked();
+}
+
 bool UserDefaults::persistLocked() {
     if (auto error = ensurePrivateDirectory(file_.parent_path())) {
         log().error("Could not save defaults: {}", *error);

@@ -33,6 +33,8 @@ public:
     // and is logged at error level).
     bool set(std::string_view key, nlohmann::json value);
     bool remove(std::string_view key);
+    // Removes every key: the application's whole preferences domain.
+    bool removeAll();
 
     // Re-reads the file, replacing what is in memory.
     void reload();

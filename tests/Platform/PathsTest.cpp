@@ -19,11 +19,15 @@ TEST(PathsTest, XdgRootsWinAndRelativeValuesAreIgnored) {
     auto paths = Paths::fromEnvironment(lookupFrom({{"HOME", "/home/ann"},
                                                     {"XDG_CONFIG_HOME", "/cfg"},
                                                     {"XDG_DATA_HOME", "relative/data"},
+                                                    {"XDG_CACHE_HOME", "/var/cache/ann"},
                                                     {"XDG_RUNTIME_DIR", "/run/user/1000"}}));
     EXPECT_EQ(paths.defaultsFile(), "/cfg/Pelmox/defaults.json");
     EXPECT_EQ(paths.databaseFile(), "/home/ann/.local/share/Pelmox/pelmox.db");
     EXPECT_EQ(paths.mcpTokenFile(), "/home/ann/.local/share/Pelmox/mcp-token");
     EXPECT_EQ(paths.logDir(), "/home/ann/.local/state/Pelmox/logs");
+    EXPECT_EQ(paths.crashReportDir(), "/home/ann/.local/state/Pelmox/DiagnosticReports");
+    EXPECT_EQ(paths.cacheHome, "/var/cache/ann");
+    EXPECT_EQ(Paths::fromEnvironment(lookupFrom({{"HOME", "/home/ann"}})).cacheHome, "/home/ann/.cache");
     EXPECT_EQ(paths.simulatedMacDir, "/run/user/1000/pelmox-sim");
     EXPECT_EQ(paths.helperStateDir, "/var/lib/pelmox-helper");
 }
@@ -35,7 +39,7 @@ TEST(PathsTest, SimulatedMacDirectoryFromItsOwnVariable) {
 
 TEST(PathsTest, UnderRootKeepsEverythingInside) {
     auto paths = Paths::underRoot("/t");
-    for (const auto& p : {paths.defaultsFile(), paths.databaseFile(), paths.logDir(),
+    for (const auto& p : {paths.defaultsFile(), paths.databaseFile(), paths.logDir(), paths.cacheHome,
                           paths.simulatedMacDir, paths.helperStateDir, paths.helperSocket}) {
         SCOPED_TRACE(p.string());
         EXPECT_EQ(p.string().rfind("/t/", 0), 0u);

@@ -39,7 +39,7 @@ private:
     void runCheck(UpdateCheckKind kind);
     std::shared_ptr<UpdaterDelegate> delegate() const { return delegate_.lock(); }
 
-    Logger log_{"com.pelmox.sim", "Updater"};
+    Logger log_{logSubsystem, "SimulatedUpdater"};
     std::weak_ptr<UpdaterDelegate> delegate_;
     std::optional<UpdateOffer> offer_;
     UpdateCheckKind sessionKind_ = UpdateCheckKind::background;

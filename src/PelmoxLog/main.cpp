@@ -1,0 +1,12 @@
+// pelmox-log: the log tool that reads Pelmox's log store (see Platform/LogShow.h).
+
+#include <iostream>
+
+#include "Platform/LogShow.h"
+#include "Platform/Paths.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return pelmox::LogShow::run(arguments, pelmox::Paths::fromEnvironment().logDir(),
+                                std::chrono::system_clock::now(), std::cout, std::cerr);
+}
