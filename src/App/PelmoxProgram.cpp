@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 
+#include "App/ApplicationServices.h"
 #include "App/ChargeLimitServices.h"
 #include "App/MCPServerSwitch.h"
 #include "App/PelmoxApp.h"
@@ -359,6 +360,9 @@ int runPelmox(int argc, char** argv) {
         pelmoxOpenSettings, [&log](const Notification&) {
             log.info("Settings requested; there is no settings window yet");
         });
+    auto appServices =
+        makeApplicationServices(paths, mainQueue, settings, UserDefaults::standard(), NotificationCenter::shared());
+    appServices->startAtLaunch();
     log.notice("User interface {} on the {} platform", app.hasDisplay() ? "shown" : "headless",
                QGuiApplication::platformName().toStdString());
 
@@ -368,6 +372,7 @@ int runPelmox(int argc, char** argv) {
     sideQueues.reset();
     statusBar.reset();
     mcp.reset();
+    appServices.reset();
     HelperManager::setShared(nullptr);
     batteryControl = {};
     road.sandbox.reset();

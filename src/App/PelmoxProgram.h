@@ -14,7 +14,9 @@ namespace pelmox {
 // samples the CPU time of this machine's processes at the settings' process sampling interval,
 // apportions the CPU package power of the readings to processes and AI agents, and writes their
 // energy into the history every minute. It runs the MCP server while the user default
-// "Pelmox.mcpServerEnabled" is on. On SIGINT or SIGTERM it stops the monitor, stores the
+// "Pelmox.mcpServerEnabled" is on. At the end of launch it schedules the update check (dormant
+// unless this build is configured for signed updates) and registers the login item unless the
+// person switched it off. On SIGINT or SIGTERM it stops the monitor, stores the
 // open power session, flushes the process and agent energy and returns 0; it returns 1 when the
 // simulated Mac cannot be opened.
 //

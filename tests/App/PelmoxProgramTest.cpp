@@ -87,6 +87,22 @@ TEST(PelmoxProgramTest, RunsUntilTerminatedAndExitsCleanly) {
     }
 }
 
+// A build without a release signing key leaves the updater dormant, and a program run from the
+// build tree is not in an install root, so no autostart entry is written for it.
+TEST(PelmoxProgramTest, StartsItsApplicationServicesWithoutTouchingTheLoginItems) {
+    test::TempDir home;
+    test::ChildProcess pelmox(PELMOX_BINARY, {},
+                              {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                               "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    EXPECT_TRUE(waitForLog(logFile, "updater dormant"));
+    EXPECT_TRUE(waitForLog(logFile, "launch at login not registered: Move Pelmox to Applications"));
+    EXPECT_FALSE(std::filesystem::exists(home / ".config/autostart"));
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
+}
+
 // The idle polling interval comes from the stored settings record ("idlePollingInterval" of
 // "PelmoxSettings" in defaults.json), so a settings file written before the start makes the
 // program poll every second. The first reading is stored at once, later ones every 30 s.
