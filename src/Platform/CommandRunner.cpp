@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "Platform/ProcessSpawn.h"
@@ -46,7 +47,23 @@ bool readToEnd(int fd, SteadyClock::time_point deadline, std::size_t cap, Comman
     }
 }
 
-// Waits for the child until the deadline; kills and reaps it after that.
+// A child past its deadline: SIGTERM, SIGKILL when it outlives the grace, then reaped.
+void stop(pid_t pid) {
+    constexpr auto grace = std::chrono::milliseconds(500);
+    ::kill(pid, SIGTERM);
+    const auto killAt = SteadyClock::now() + grace;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return;
+        if (SteadyClock::now() >= killAt) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+}
+
+// Waits for the child until the deadline; stops and reaps it after that.
 std::optional<int> reap(pid_t pid, SteadyClock::time_point deadline, bool& timedOut) {
     int status = 0;
     for (;;) {
@@ -55,8 +72,7 @@ std::optional<int> reap(pid_t pid, SteadyClock::time_point deadline, bool& timed
         if (done < 0 && errno != EINTR) return std::nullopt;
         if (SteadyClock::now() >= deadline) {
             timedOut = true;
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            stop(pid);
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -72,8 +88,13 @@ CommandResult ProcessCommandRunner::run(const std::filesystem::path& executable,
                                         std::chrono::milliseconds deadlineAfter) {
     CommandResult result;
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return result;
-    const auto pid = spawnProcess({executable, arguments, -1, pipeFds[1], -1, false});
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        result.startFailure = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return result;
+    }
+    // The write end is closed right away (and on a failed start), so the reader reaches end of
+    // file when the child ends.
+    const auto pid = spawnProcess({executable, arguments, -1, pipeFds[1], -1, false}, &result.startFailure);
     ::close(pipeFds[1]);
     if (!pid) {
         ::close(pipeFds[0]);

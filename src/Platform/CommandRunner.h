@@ -16,6 +16,7 @@ namespace pelmox {
 // What one run of an external command gave.
 struct CommandResult {
     bool started = false;            // false: the program could not be started at all
+    std::string startFailure;        // why, when it could not be started
     std::optional<int> exitStatus;   // no value: killed by a signal or at the deadline
     std::string standardOutput;      // at most the runner's cap
     bool outputTruncated = false;
@@ -24,7 +25,8 @@ struct CommandResult {
 
 // Runs a program with an absolute path and a fixed argument list, never through a shell:
 // standard output is read to its end (up to a size cap), standard error goes to /dev/null, and
-// every wait ends at the deadline (the child is then killed). Blocks the calling thread.
+// every wait ends at the deadline (the child is then asked to stop with SIGTERM and killed
+// after a short grace). Blocks the calling thread.
 class CommandRunner {
 public:
     virtual ~CommandRunner() = default;

@@ -25,8 +25,28 @@ TEST(ProcessCommandRunnerTest, ReadsStandardOutputAndTheExitStatus) {
 
 TEST(ProcessCommandRunnerTest, AProgramThatCannotStartIsReportedAsNotStarted) {
     ProcessCommandRunner runner;
-    EXPECT_FALSE(runner.run("/nonexistent/launchctl", {"print-disabled", "system"}, 10s).started);
+    const auto missing = runner.run("/nonexistent/launchctl", {"print-disabled", "system"}, 10s);
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.startFailure.empty());
     EXPECT_FALSE(runner.run("relative/path", {}, 10s).started);
+}
+
+// Past the deadline a child is asked to stop first (it may clean up), and killed when it will not.
+TEST(ProcessCommandRunnerTest, AChildPastItsDeadlineGetsSigtermThenSigkill) {
+    pelmox::test::TempDir dir;
+    const auto marker = dir / "stopped";
+    ProcessCommandRunner runner;
+    const auto polite = runner.run(
+        "/bin/sh", {"-c", "trap 'echo term > \"$0\"; exit 3' TERM; while :; do sleep 0.05; done", marker.string()},
+        200ms);
+    EXPECT_TRUE(polite.timedOut);
+    EXPECT_FALSE(polite.exitStatus);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto stubborn = runner.run("/bin/sh", {"-c", "trap '' TERM; while :; do sleep 0.05; done"}, 200ms);
+    EXPECT_TRUE(stubborn.timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(ProcessCommandRunnerTest, CapsTheOutputAndEndsAtTheDeadline) {
