@@ -2,13 +2,17 @@
 
 #include <memory>
 
-#include "Platform/Logger.h"
+#include "Platform/InProcessLogStore.h"
 #include "Platform/MainQueue.h"
+#include "Platform/SerialQueue.h"
+#include "Services/DiagnosticLogExporter.h"
 #include "Services/LaunchAtLoginManager.h"
+#include "Services/UninstallService.h"
 #include "Services/UpdateController.h"
 
 namespace pelmox {
 
+class HelperManager;
 class NotificationCenter;
 class SettingsManager;
 class UserDefaults;
@@ -16,21 +20,38 @@ struct Paths;
 
 // The application's own services beside the readings, in the order the application makes them:
 // the software update controller (its updater stays dormant unless this build carries a
-// signing key and an https feed) and the launch-at-login manager over the XDG autostart entry.
-// The settings panel and the menu commands reach them here. Main thread only.
+// signing key and an https feed), the launch-at-login manager over the XDG autostart entry, the
+// diagnostic report exporter (the log tool beside the program, this process's log ring, the
+// clipboard and mail links through Qt) and the uninstall service. The settings panel and the
+// menu commands reach them here. Main thread only.
 struct ApplicationServices {
     std::shared_ptr<UpdateController> updates;
     std::shared_ptr<LaunchAtLoginManager> launchAtLogin;
+    std::shared_ptr<DiagnosticLogExporter> diagnostics;
+    std::shared_ptr<UninstallService> uninstall;
 
     // The end of launch: schedules the launch update check and registers the login item unless
     // the person switched it off (a copy outside the install roots only logs why it did not).
     void startAtLaunch();
+
+    // "Send Diagnostic Report…" while there is no settings window: the report of the last 24 h
+    // is written to a private file off the main thread, then the support e-mail opens on it.
+    void sendDiagnosticReport();
+
+    std::shared_ptr<MainQueue> mainQueue;
+    // Builds reports, which wait up to 15 s for the log tool; joined when the services go.
+    std::unique_ptr<SerialQueue> diagnosticsQueue = std::make_unique<SerialQueue>("com.pelmox.app.diagnostics");
 };
 
-// `settings`, `defaults` and `notifications` must outlive the services.
-std::unique_ptr<ApplicationServices> makeApplicationServices(const Paths& paths,
-                                                             const std::shared_ptr<MainQueue>& mainQueue,
-                                                             SettingsManager& settings, UserDefaults& defaults,
-                                                             NotificationCenter& notifications);
+struct ApplicationServicesInputs {
+    std::shared_ptr<MainQueue> mainQueue;
+    SettingsManager* settings = nullptr;             // required; outlives the services
+    UserDefaults* defaults = nullptr;                // required; outlives the services
+    NotificationCenter* notifications = nullptr;     // required; outlives the services
+    std::shared_ptr<InProcessLogStore> inProcessLog; // none: the report cannot fall back
+    std::shared_ptr<HelperManager> helper;           // none: uninstalling has no helper to disable
+};
+
+std::unique_ptr<ApplicationServices> makeApplicationServices(const Paths& paths, ApplicationServicesInputs inputs);
 
 }  // namespace pelmox

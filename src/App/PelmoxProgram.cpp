@@ -23,6 +23,7 @@
 #include "MenuBar/StatusBarController.h"
 #include "Platform/DisplayChangeNotifier.h"
 #include "Platform/FileBundleInfo.h"
+#include "Platform/InProcessLogStore.h"
 #include "Platform/LinuxProcessSource.h"
 #include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
@@ -287,6 +288,8 @@ int runPelmox(int argc, char** argv) {
     const Paths paths = Paths::fromEnvironment();
     LogSystem::configureFile({paths.logDir(), "pelmox"});
     LogSystem::setMinimumLevel(levelFromEnvironment());
+    // This run's own log, for a diagnostic report when the log tool cannot be used.
+    const auto inProcessLog = InProcessLogStore::install();
     const Logger log{"com.pelmox.app", "App"};
 
     SettingsManager& settings = SettingsManager::shared();
@@ -356,12 +359,22 @@ int runPelmox(int argc, char** argv) {
                 }
             });
         });
+    ApplicationServicesInputs serviceInputs;
+    serviceInputs.mainQueue = mainQueue;
+    serviceInputs.settings = &settings;
+    serviceInputs.defaults = &UserDefaults::standard();
+    serviceInputs.notifications = &NotificationCenter::shared();
+    serviceInputs.inProcessLog = inProcessLog;
+    serviceInputs.helper = batteryControl.helper;
+    auto appServices = makeApplicationServices(paths, std::move(serviceInputs));
     const Subscription openSettings = NotificationCenter::shared().addObserver(
-        pelmoxOpenSettings, [&log](const Notification&) {
+        pelmoxOpenSettings, [&log, &appServices](const Notification& notification) {
             log.info("Settings requested; there is no settings window yet");
+            const auto& payload = notification.payload;
+            const bool diagnostics = payload.is_object() && payload.contains("scrollTo") &&
+                                     payload["scrollTo"] == "diagnostics";
+            if (diagnostics && appServices) appServices->sendDiagnosticReport();
         });
-    auto appServices =
-        makeApplicationServices(paths, mainQueue, settings, UserDefaults::standard(), NotificationCenter::shared());
     appServices->startAtLaunch();
     log.notice("User interface {} on the {} platform", app.hasDisplay() ? "shown" : "headless",
                QGuiApplication::platformName().toStdString());
@@ -373,6 +386,7 @@ int runPelmox(int argc, char** argv) {
     statusBar.reset();
     mcp.reset();
     appServices.reset();
+    inProcessLog->uninstall();
     HelperManager::setShared(nullptr);
     batteryControl = {};
     road.sandbox.reset();
