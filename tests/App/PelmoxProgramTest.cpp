@@ -101,6 +101,14 @@ TEST(PelmoxProgramTest, StartsItsApplicationServicesWithoutTouchingTheLoginItems
     EXPECT_FALSE(std::filesystem::exists(home / ".config/autostart"));
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(20s), 0);
+
+    // The log tool beside the program, which the diagnostic report runs, reads this run's log.
+    const auto logTool = std::filesystem::path(PELMOX_BINARY).parent_path() / "pelmox-log";
+    test::ChildProcess show("/bin/sh", {"-c", "\"$0\" show --info > \"$1\"", logTool.string(), (home / "shown").string()},
+                            {"HOME=" + home.path().string(), "XDG_STATE_HOME="});
+    EXPECT_EQ(show.waitForExit(20s), 0);
+    EXPECT_NE(readWholeFile(home / "shown").value_or("").find("com.pelmox.app[App] <Notice>: Pelmox started"),
+              std::string::npos);
 }
 
 // The idle polling interval comes from the stored settings record ("idlePollingInterval" of
