@@ -146,7 +146,9 @@ TEST_F(DiagnosticLogExporterTest, AFailingLogToolFallsBackToTheInProcessLog) {
             << report;
         EXPECT_EQ(report.find("partial"), std::string::npos);
         EXPECT_EQ(capture.count(LogLevel::error, "log show"), c.logged ? 1u : 0u);
-        if (c.logged) EXPECT_EQ(capture.count(LogLevel::error, c.logged), 1u);
+        if (c.logged) {
+            EXPECT_EQ(capture.count(LogLevel::error, c.logged), 1u);
+        }
     }
 }
 
