@@ -8,6 +8,7 @@
 #include "Platform/Simulated/SimulatedUpdater.h"
 #include "Platform/Trash.h"
 #include "Services/HelperManager.h"
+#include "Services/MCP/MCPClientConfigRemoval.h"
 
 namespace pelmox {
 namespace {
@@ -62,6 +63,8 @@ std::shared_ptr<UninstallService> makeUninstall(const Paths& paths, const Applic
     environment.mainQueue = inputs.mainQueue;
     if (inputs.helper) environment.helper = std::make_shared<HelperManagerRemoval>(inputs.helper);
     environment.loginItem = std::move(launchAtLogin);
+    environment.assistants = std::make_shared<MCPClientConfigRemoval>(
+        MCPClientConfigurator(paths.home, MCPClientConfigurator::bridgeBesideExecutable()));
     environment.defaults = inputs.defaults;
     environment.trash = std::make_shared<FreedesktopTrash>(paths.dataHome, Clock::system());
     environment.executable = login.executable;

@@ -66,6 +66,9 @@ Task<void> UninstallService::uninstall() {
     clearUserDefaults();
     moveAppToTrash();
     removeDataArtifacts();
+    // The log folder went with the data: the last line goes to the other sinks only, so that
+    // writing it does not make the folder again.
+    if (!fs::exists(env_.paths.logDir())) LogSystem::configureFile({});
     log_.notice("uninstall: teardown complete — ready to terminate");
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/VirtualClock.h"
 #include "Services/LaunchAtLoginManager.h"
+#include "Services/MCP/MCPClientConfigRemoval.h"
 #include "Services/SettingsManager.h"
 #include "Services/UninstallService.h"
 #include "Support/TempDir.h"
@@ -69,7 +70,7 @@ protected:
         env.mainQueue = mainQueue;
         env.helper = helper;
         env.loginItem = std::make_shared<LaunchAtLoginManager>(std::move(login), &defaults);
-        env.assistants = assistants;
+        env.assistants = assistantFiles;
         env.defaults = &defaults;
         env.trash = std::make_shared<FreedesktopTrash>(paths.dataHome, clock);
         env.executable = executable;
@@ -98,6 +99,16 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<FailingHelper> helper = std::make_shared<FailingHelper>();
     std::shared_ptr<RecordingAssistants> assistants = std::make_shared<RecordingAssistants>();
+    std::shared_ptr<AssistantConfigRemoval> assistantFiles = assistants;
+};
+
+// Sends the log to files under the temporary home while it lives.
+class FileLogging {
+public:
+    explicit FileLogging(const fs::path& directory) { LogSystem::configureFile({directory, "pelmox"}); }
+    ~FileLogging() { LogSystem::configureFile({}); }
+    FileLogging(const FileLogging&) = delete;
+    FileLogging& operator=(const FileLogging&) = delete;
 };
 
 TEST_F(UninstallServiceTest, EveryStepRunsAfterTheHelperFailsToDisable) {
@@ -125,6 +136,61 @@ TEST_F(UninstallServiceTest, EveryStepRunsAfterTheHelperFailsToDisable) {
     const auto entries = capture.entries();
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back().message, "uninstall: teardown complete — ready to terminate");
+}
+
+TEST_F(UninstallServiceTest, TakesOurEntryOutOfTheAssistantsFilesAndKeepsTheirOthers) {
+    using Client = MCPClientConfigurator::Client;
+    const fs::path bridge = test::writeScript(dir / "opt" / "pelmox" / "bin" / "pelmox-mcp", "exit 0");
+    const MCPClientConfigurator configurator(paths.home, bridge);
+    const auto fileOf = [&configurator](Client client) { return configurator.configFileURL(client); };
+    const std::string claudeCode = R"({"mcpServers":{"other":{"command":"/usr/bin/other"}},"theme":"dark"})";
+    const std::string codex = "model = \"o3\"\n\n[mcp_servers.other]\ncommand = \"/usr/bin/other\"\n";
+    const std::string cursor = R"({"mcpServers":{"other":{"command":"/usr/bin/other"}}})";
+    test::writeFile(fileOf(Client::claudeCode), claudeCode);
+    test::writeFile(fileOf(Client::codexCLI), codex);
+    test::writeFile(fileOf(Client::cursor), cursor);
+    configurator.configure(Client::claudeCode);
+    configurator.configure(Client::codexCLI);
+    assistantFiles = std::make_shared<MCPClientConfigRemoval>(configurator);
+
+    auto uninstaller = service();
+    LogCapture capture;
+    uninstall(uninstaller);
+
+    EXPECT_EQ(capture.count(LogLevel::notice, "uninstall: removed Pelmox from MCP clients: Claude Code, OpenAI Codex CLI"),
+              1u);
+    EXPECT_EQ(nlohmann::json::parse(readWholeFile(fileOf(Client::claudeCode)).value_or("null")),
+              nlohmann::json::parse(claudeCode));
+    const auto codexAfter = readWholeFile(fileOf(Client::codexCLI)).value_or("");
+    EXPECT_NE(codexAfter.find("model = \"o3\""), std::string::npos) << codexAfter;
+    EXPECT_NE(codexAfter.find("[mcp_servers.other]\ncommand = \"/usr/bin/other\""), std::string::npos) << codexAfter;
+    EXPECT_EQ(codexAfter.find("pelmox"), std::string::npos) << codexAfter;
+    EXPECT_EQ(readWholeFile(fileOf(Client::cursor)), cursor);
+    EXPECT_FALSE(fs::exists(fileOf(Client::claudeDesktop)));
+    for (const Client client : MCPClientConfigurator::allClients) {
+        EXPECT_FALSE(fs::exists(fileOf(client).string() + ".pelmox-backup")) << fileOf(client);
+    }
+}
+
+TEST_F(UninstallServiceTest, NoAssistantFileWithOurEntryIsLoggedAndNothingIsCreated) {
+    assistantFiles = std::make_shared<MCPClientConfigRemoval>(MCPClientConfigurator(paths.home, executable));
+    auto uninstaller = service();
+    LogCapture capture;
+    uninstall(uninstaller);
+    EXPECT_EQ(capture.count(LogLevel::notice, "uninstall: no MCP client configs to clean"), 1u);
+    EXPECT_FALSE(fs::exists(paths.home));
+    EXPECT_FALSE(fs::exists(paths.dataHome / "Pelmox")) << "the steps after it ran";
+}
+
+TEST_F(UninstallServiceTest, TheLastLogLineDoesNotMakeTheLogFolderAgain) {
+    const FileLogging fileLogging(paths.logDir());
+    Logger("com.pelmox.app", "Test").notice("before uninstalling");
+    ASSERT_TRUE(fs::exists(paths.logDir() / "pelmox.log"));
+    auto uninstaller = service();
+    LogCapture capture;
+    uninstall(uninstaller);
+    EXPECT_FALSE(fs::exists(paths.stateDir()));
+    EXPECT_EQ(capture.count(LogLevel::notice, "uninstall: teardown complete"), 1u) << "still logged elsewhere";
 }
 
 TEST_F(UninstallServiceTest, AHangingPrivacyResetIsStoppedAndTheNextOneStillRuns) {
