@@ -75,7 +75,7 @@ void PopoverController::popoverDidClose() {
     settingsIsShowing_ = false;
     window_->setBehavior(PopoverBehavior::transient);
     // No info tip stays open for the next opening.
-    TooltipState::shared().activeID.set(std::nullopt);
+    TooltipState::shared().dismissAll();
     // Built afresh, with fresh state, at the next opening.
     window_->removeContent();
     if (onClosed) onClosed();

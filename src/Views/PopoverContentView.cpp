@@ -14,6 +14,7 @@
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/Shared/TooltipOverlay.h"
 
 namespace pelmox {
 namespace {
@@ -66,6 +67,8 @@ PopoverContentView::PopoverContentView(const PopoverContentContext& context, QWi
     scrollArea_->setWidget(body);
     scrollArea_->viewport()->setAutoFillBackground(false);
     setFixedWidth(width);
+    // The popover's tips draw above all of its content.
+    new TooltipOverlay(*this);
 
     display(context.viewModel.displayState.get());
     textScaleObserver_ = observeOnGuiThread(

@@ -12,6 +12,7 @@
 #include "ViewModels/TooltipState.h"
 #include "Views/PopoverContentView.h"
 #include "Views/Shared/KeyboardScrollHandler.h"
+#include "Views/Shared/TooltipOverlay.h"
 
 namespace pelmox {
 namespace {
@@ -115,7 +116,12 @@ TEST_F(PopoverControllerTest, SettingsVisibilityWithoutABoolCountsAsHidden) {
 TEST_F(PopoverControllerTest, ClosingResetsSettingsAndClearsTheOpenTooltip) {
     controller->toggle(std::nullopt);
     postSettingsVisibility({{"visible", true}});
-    TooltipState::shared().activeID.set("battery-health");
+    TooltipState::shared().toggle("battery-health", "Health", {30, 60});
+    // The content's overlay draws the tip over everything in the popover.
+    const TooltipOverlay* overlay = TooltipOverlay::of(*controller->content());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->geometry(), controller->content()->rect());
+    EXPECT_EQ(overlay->boxText(), QStringLiteral("Health"));
     controller->close();
     EXPECT_FALSE(controller->isShown());
     EXPECT_FALSE(controller->settingsIsShowing());

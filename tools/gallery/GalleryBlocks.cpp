@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
+#include <QCoreApplication>
 
 #include "Services/ContainerBorderStore.h"
 #include "Utilities/ThemeColors.h"
@@ -12,9 +13,11 @@
 #include "Views/Shared/ContainerBorder.h"
 #include "Views/Shared/FontScaling.h"
 #include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/InfoTip.h"
 #include "Views/Shared/SevenDayHistoryNotice.h"
 #include "Views/Shared/StatusBadge.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/Shared/TooltipOverlay.h"
 
 namespace pelmox::gallery {
 namespace {
@@ -190,6 +193,58 @@ std::unique_ptr<QWidget> sectionsPage(GalleryWorkspace& workspace) {
     return widget;
 }
 
+// The tips' own state: the gallery's other windows observe the shared one.
+TooltipState& galleryTips() {
+    static auto* state = new TooltipState();
+    return *state;
+}
+
+// A popover-wide page with a status line and detail rows, each with its tip; the tip of
+// `openStatus` (the status badge at the left edge) or of the last row (right edge) is open.
+std::unique_ptr<QWidget> tipPage(bool openStatus) {
+    auto widget = page(340, 16, 6);
+    auto* status = new QHBoxLayout;
+    auto* badge = new StatusBadge(QStringLiteral("Fair"), {ThemeColors::yellow(), std::nullopt},
+                                  {10, FontWeight::semibold}, widget.get());
+    infoTip(*badge,
+            QStringLiteral("Your Mac's temperature status. \"Fair\" means it's warming up. "
+                           "\"Serious\" means it may slow down to cool off. \"Critical\" means "
+                           "it's too hot."),
+            {&galleryTips()});
+    status->addWidget(badge);
+    status->addWidget(text(widget.get(), QStringLiteral("Charging"), {13}, 0.7));
+    status->addStretch(1);
+    static_cast<QVBoxLayout*>(widget->layout())->addSpacing(36);
+    static_cast<QVBoxLayout*>(widget->layout())->addLayout(status);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Health", "How much capacity your battery has compared to when it was new."},
+        {"Cycles", "How many full charge-discharge cycles your battery has been through."},
+        {"Power Source",
+         "Where your Mac is getting its power \u2014 the wall outlet (AC) or the internal "
+         "battery."},
+    };
+    const QString values[] = {QStringLiteral("96%"), QStringLiteral("212 cycles"),
+                              QStringLiteral("AC Power")};
+    QWidget* last = nullptr;
+    for (int index = 0; index < 3; ++index) {
+        auto* row = detailRows({{QString::fromLatin1(rows[index].first), values[index]}});
+        row->setParent(widget.get());
+        infoTip(*row, QString::fromUtf8(rows[index].second), {&galleryTips()});
+        widget->layout()->addWidget(row);
+        last = row;
+    }
+    new TooltipOverlay(*widget, galleryTips());
+    // Opened where the page is laid out, as a click would.
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->show();
+    widget->adjustSize();
+    QCoreApplication::sendPostedEvents();
+    QWidget& trigger = openStatus ? static_cast<QWidget&>(*badge) : *last;
+    galleryTips().dismissAll();
+    TipAttachment::of(trigger)->toggleTip();
+    return widget;
+}
+
 }  // namespace
 
 std::vector<GalleryEntry> buildingBlockEntries() {
@@ -211,6 +266,10 @@ std::vector<GalleryEntry> buildingBlockEntries() {
                                   90, 40));
     entries.push_back({"sections", "Collapsible sections, folded and unfolded, zebra rows", 2,
                        [](GalleryWorkspace& workspace) { return sectionsPage(workspace); }});
+    entries.push_back({"tip-left-edge", "An open tip kept inside the left edge above its badge", 2,
+                       [](GalleryWorkspace&) { return tipPage(true); }});
+    entries.push_back({"tip-wrapped", "A long tip wrapping in its box above a detail row", 2,
+                       [](GalleryWorkspace&) { return tipPage(false); }});
     return entries;
 }
 

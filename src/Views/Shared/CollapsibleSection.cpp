@@ -16,6 +16,7 @@
 
 #include "Services/SettingsManager.h"
 #include "Views/Shared/GuiThread.h"
+#include "Views/Shared/PointingHandCursor.h"
 #include "Views/Shared/QtColor.h"
 #include "Views/Shared/SpringAnimation.h"
 #include "Views/Shared/SymbolView.h"
@@ -89,7 +90,7 @@ SectionHeader::SectionHeader(const CollapsibleSectionPresenter& presenter, QWidg
     (void)factoryInstalled;
 
     setObjectName(QStringLiteral("SectionHeader"));
-    setCursor(Qt::PointingHandCursor);
+    pointingHandCursor(*this);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(presenter.accessibilityName());
     setAccessibleDescription(hint());
