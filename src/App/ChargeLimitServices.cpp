@@ -23,45 +23,45 @@ std::string reportText(const ConflictReport& report) {
 
 }  // namespace
 
-std::unique_ptr<ChargeLimitServices> makeChargeLimitServices(const std::shared_ptr<SimulatedMac>& mac,
-                                                                   std::shared_ptr<const PowerSources> powerSources,
-                                                                   const std::shared_ptr<MainQueue>& mainQueue,
-                                                                   SettingsManager& settings) {
-    auto observation = std::make_unique<ChargeLimitServices>();
-    const auto clock = mac->clock();
-
+void ChargeLimitServices::makeGateReader() {
     // The system's smart-charge client exists from the version that offers its own limit.
     SimulatedSmartChargeConfig smartChargeConfig;
-    smartChargeConfig.frameworkPresent = systemOffersChargeLimit(SimulatedSystemInfo(mac).operatingSystemVersion());
+    smartChargeConfig.frameworkPresent = systemOffersChargeLimit(SimulatedSystemInfo(mac_).operatingSystemVersion());
     ChargeGateReader::Environment gateEnvironment;
-    gateEnvironment.smc = std::make_shared<SimulatedSmcConnection>(mac->directory());
+    gateEnvironment.smc = std::make_shared<SimulatedSmcConnection>(mac_->directory());
     gateEnvironment.smartCharge = std::make_shared<SimulatedSmartCharge>(smartChargeConfig);
-    gateEnvironment.clock = clock;
-    observation->gateReader = ChargeGateReader::create(gateEnvironment);
-    observation->gate = ChargeGateReaderObservable::create(observation->gateReader, mainQueue);
+    gateEnvironment.clock = mac_->clock();
+    gateReader = ChargeGateReader::create(gateEnvironment);
+    gate = ChargeGateReaderObservable::create(gateReader, mainQueue_);
+}
 
-    const auto preferences = std::make_shared<SimulatedSystemPreferences>(mac);
-    observation->conflicts = ChargeLimitConflictDetector::create(
-        ChargeLimitConflictDetector::defaultProbe(std::make_shared<SimulatedAppLocator>(mac)),
-        ChargeLimitConflictDetector::defaultNativeLimitProbe(preferences), mainQueue);
+void ChargeLimitServices::makeConflictDetector() {
+    conflicts = ChargeLimitConflictDetector::create(
+        ChargeLimitConflictDetector::defaultProbe(std::make_shared<SimulatedAppLocator>(mac_)),
+        ChargeLimitConflictDetector::defaultNativeLimitProbe(std::make_shared<SimulatedSystemPreferences>(mac_)),
+        mainQueue_);
+}
 
+void ChargeLimitServices::makeInferrer(std::shared_ptr<const PowerSources> powerSources) {
+    const auto preferences = std::make_shared<SimulatedSystemPreferences>(mac_);
     ChargeLimitInferrer::Inputs inferrerInputs;
-    inferrerInputs.states = ValuePublisher<PowerState>::fromSignal(observation->states);
-    inferrerInputs.gateState = observation->gateReader->statePublisher();
+    inferrerInputs.states = ValuePublisher<PowerState>::fromSignal(states);
+    inferrerInputs.gateState = gateReader->statePublisher();
     inferrerInputs.defaultsProbe = [preferences] { return ChargeLimitInferrer::readDefaults(*preferences); };
-    inferrerInputs.scheduler = std::make_shared<MainQueueChargeLimitScheduler>(mainQueue);
+    inferrerInputs.scheduler = std::make_shared<MainQueueChargeLimitScheduler>(mainQueue_);
     inferrerInputs.powerSources = std::move(powerSources);
-    inferrerInputs.clock = clock;
-    observation->inferrer = ChargeLimitInferrer::create(std::move(inferrerInputs));
+    inferrerInputs.clock = mac_->clock();
+    inferrer = ChargeLimitInferrer::create(std::move(inferrerInputs));
+}
 
+void ChargeLimitServices::makeCalibrationDetector(SettingsManager& settings) {
     CalibrationDetector::Inputs calibrationInputs;
-    calibrationInputs.limits = observation->inferrer->limitPublisher();
-    calibrationInputs.states = ValuePublisher<PowerState>::fromSignal(observation->states);
+    calibrationInputs.limits = inferrer->limitPublisher();
+    calibrationInputs.states = ValuePublisher<PowerState>::fromSignal(states);
     calibrationInputs.settings = &settings;
-    calibrationInputs.mainQueue = mainQueue;
-    calibrationInputs.clock = clock;
-    observation->calibration = CalibrationDetector::create(std::move(calibrationInputs));
-    return observation;
+    calibrationInputs.mainQueue = mainQueue_;
+    calibrationInputs.clock = mac_->clock();
+    calibration = CalibrationDetector::create(std::move(calibrationInputs));
 }
 
 void ChargeLimitServices::logChanges() {

@@ -18,11 +18,11 @@ class SettingsManager;
 class SimulatedMac;
 class PowerSources;
 
-// The application's outside view of the system's charge control on the simulated Mac, in the
-// order the application makes it: the charge-gate reader with its observable wrapper, the
-// conflict detector, the charge-limit inferrer and the calibration detector. Readings reach
-// the inferrer and the detector through `states`, which the program emits on the main queue.
-// Main thread only.
+// The application's outside view of the system's charge control on the simulated Mac, made
+// step by step in the order launch makes it: the charge-gate reader with its observable
+// wrapper, the conflict detector, the charge-limit inferrer and the calibration detector.
+// Readings reach the inferrer and the detector through `states`, which the program emits on the
+// main queue. Main thread only.
 struct ChargeLimitServices {
     Signal<PowerState> states;
     std::shared_ptr<ChargeGateReader> gateReader;
@@ -31,18 +31,25 @@ struct ChargeLimitServices {
     std::shared_ptr<ChargeLimitInferrer> inferrer;
     std::shared_ptr<CalibrationDetector> calibration;
 
+    ChargeLimitServices(std::shared_ptr<SimulatedMac> mac, std::shared_ptr<MainQueue> mainQueue)
+        : mac_(std::move(mac)), mainQueue_(std::move(mainQueue)) {}
+
+    void makeGateReader();
+    void makeConflictDetector();
+    // After the gate reader.
+    void makeInferrer(std::shared_ptr<const PowerSources> powerSources);
+    // After the inferrer.
+    void makeCalibrationDetector(SettingsManager& settings);
+
     // Logs each gate state, inferred limit and conflict report at info level, and each
-    // calibration signal.
+    // calibration signal. After all four exist.
     void logChanges();
 
 private:
+    std::shared_ptr<SimulatedMac> mac_;
+    std::shared_ptr<MainQueue> mainQueue_;
     Logger log_{"com.pelmox.app", "ChargeLimit"};
     std::vector<Subscription> logging_;
 };
-
-std::unique_ptr<ChargeLimitServices> makeChargeLimitServices(const std::shared_ptr<SimulatedMac>& mac,
-                                                                   std::shared_ptr<const PowerSources> powerSources,
-                                                                   const std::shared_ptr<MainQueue>& mainQueue,
-                                                                   SettingsManager& settings);
 
 }  // namespace pelmox

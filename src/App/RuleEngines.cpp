@@ -9,23 +9,10 @@
 namespace pelmox {
 
 RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
-                         SettingsManager& settings, UserDefaults& defaults) {
+                         SettingsManager& settings, UserDefaults& defaults)
+    : mac_(mac), mainQueue_(mainQueue), settings_(settings), defaults_(defaults) {
     const auto clock = mac->clock();
     calendar_ = CalendarService::create(SimulatedEventStore::create(mac->directory(), clock), clock);
-
-    BatteryControlRulesEngine::Inputs topOffInputs;
-    topOffInputs.rules = ValuePublisher<std::vector<TopOffRule>>::fromPublished(
-        settings.settings, [](const PelmoxSettings& s) { return s.smartTopOffRules; });
-    topOffInputs.calendar = std::make_shared<CalendarServiceTopOffAdapter>(calendar_->store(), clock);
-    topOffInputs.location = SimulatedLocationMonitoring::create(mac->directory(), clock);
-    topOffInputs.defaults = &defaults;
-    topOffInputs.mainQueue = mainQueue;
-    topOffInputs.clock = clock;
-    topOff_ = BatteryControlRulesEngine::create(std::move(topOffInputs));
-    firings_ = topOff_->topOffFires.connect([this](const TopOffRule& rule) {
-        log_.notice("top-off rule fired: {}", rule.displayLabel());
-    });
-    topOff_->start();
 
     LowPowerRulesEngine::Inputs lowPowerInputs;
     lowPowerInputs.settings = &settings;
@@ -34,6 +21,23 @@ RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::sh
     lowPowerInputs.notifier = std::make_shared<SimulatedNotifier>();
     lowPowerInputs.clock = clock;
     lowPower_ = LowPowerRulesEngine::create(std::move(lowPowerInputs));
+}
+
+void RuleEngines::startTopOff() {
+    const auto clock = mac_->clock();
+    BatteryControlRulesEngine::Inputs topOffInputs;
+    topOffInputs.rules = ValuePublisher<std::vector<TopOffRule>>::fromPublished(
+        settings_.settings, [](const PelmoxSettings& s) { return s.smartTopOffRules; });
+    topOffInputs.calendar = std::make_shared<CalendarServiceTopOffAdapter>(calendar_->store(), clock);
+    topOffInputs.location = SimulatedLocationMonitoring::create(mac_->directory(), clock);
+    topOffInputs.defaults = &defaults_;
+    topOffInputs.mainQueue = mainQueue_;
+    topOffInputs.clock = clock;
+    topOff_ = BatteryControlRulesEngine::create(std::move(topOffInputs));
+    firings_ = topOff_->topOffFires.connect([this](const TopOffRule& rule) {
+        log_.notice("top-off rule fired: {}", rule.displayLabel());
+    });
+    topOff_->start();
 }
 
 }  // namespace pelmox

@@ -18,13 +18,17 @@ class SimulatedMac;
 class UserDefaults;
 
 // The calendar service and the two rule engines on the simulated Mac's calendar, location and
-// notifications, in the order the application makes them. The top-off engine follows the
-// settings' rules and logs each firing; the low-power engine gets every reading through
-// evaluate(). Main thread only.
+// notifications. Made with the calendar and the low-power engine; the top-off engine comes
+// later in launch with startTopOff(), follows the settings' rules and logs each firing. The
+// low-power engine gets every reading through evaluate(). Main thread only; `settings` and
+// `defaults` must outlive it.
 class RuleEngines {
 public:
     RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
                 SettingsManager& settings, UserDefaults& defaults);
+
+    // Builds the top-off engine over the calendar and the location and starts it.
+    void startTopOff();
 
     void evaluate(const PowerState& state) { lowPower_->evaluate(state); }
 
@@ -33,6 +37,10 @@ public:
     const std::shared_ptr<LowPowerRulesEngine>& lowPower() const { return lowPower_; }
 
 private:
+    std::shared_ptr<SimulatedMac> mac_;
+    std::shared_ptr<MainQueue> mainQueue_;
+    SettingsManager& settings_;
+    UserDefaults& defaults_;
     Logger log_{"com.pelmox.app", "RuleEngines"};
     std::shared_ptr<CalendarService> calendar_;
     std::shared_ptr<BatteryControlRulesEngine> topOff_;

@@ -14,7 +14,7 @@ class FileLock {
 public:
     // Creates the lock file (0600, never through a symbolic link) when missing and waits up to
     // `timeout` for the lock. No value when the file cannot be opened or the lock is not had in
-    // time; `error` then says why.
+    // time; `error` then says why, beginning with "cannot open" or "cannot lock".
     static std::optional<FileLock> acquire(const std::filesystem::path& lockFile,
                                            std::chrono::milliseconds timeout, std::string* error = nullptr);
 

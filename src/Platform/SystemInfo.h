@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ class SystemInfo {
     // The string value of a sysctl such as "hw.model" or "machdep.cpu.brand_string", without
     // its terminating NUL; "" when the value is empty, no value when the name is unknown.
     virtual std::optional<std::string> sysctlString(std::string_view name) const = 0;
+
+    // A sysctl read as a 32-bit integer, such as "hw.optional.arm64"; no value when the name is
+    // unknown.
+    virtual std::optional<std::int32_t> sysctlInt32(std::string_view /*name*/) const { return std::nullopt; }
 
     // Runs the system profiler with `arguments` (for example "SPPowerDataType", "-xml", or
     // "SPHardwareDataType", "-detailLevel", "mini") and waits at most `timeout` for it to exit.

@@ -7,6 +7,12 @@ namespace pelmox {
 
 // Show the settings panel. Payload: null, or {"scrollTo": section} to open at that section.
 inline constexpr char pelmoxOpenSettings[] = "PelmoxOpenSettings";
+// Open the dashboard, closing the popover first. No payload.
+inline constexpr char pelmoxOpenDashboard[] = "PelmoxOpenDashboard";
+// Start the full set-up flow, the battery-control set-up or the MCP set-up wizard. No payload.
+inline constexpr char pelmoxLaunchSetupWizard[] = "PelmoxLaunchSetupWizard";
+inline constexpr char pelmoxLaunchBatteryControlSetup[] = "PelmoxLaunchBatteryControlSetup";
+inline constexpr char pelmoxLaunchMCPSetup[] = "PelmoxLaunchMCPSetup";
 // Close the popover when it is shown. No payload.
 inline constexpr char pelmoxDismissPopover[] = "PelmoxDismissPopover";
 // The popover's embedded settings panel opened or closed. Payload: {"visible": Bool}.

@@ -20,6 +20,12 @@ std::optional<std::string> SimulatedSystemInfo::sysctlString(std::string_view na
     return std::nullopt;
 }
 
+std::optional<std::int32_t> SimulatedSystemInfo::sysctlInt32(std::string_view name) const {
+    if (name != "hw.optional.arm64") return std::nullopt;
+    const auto chip = sysctlString("machdep.cpu.brand_string");
+    return chip && chip->starts_with("Apple") ? 1 : 0;
+}
+
 SystemProfilerRun SimulatedSystemInfo::runSystemProfiler(const std::vector<std::string>& arguments,
                                                          Duration /*timeout*/) const {
     {

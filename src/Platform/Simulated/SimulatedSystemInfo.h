@@ -26,6 +26,8 @@ class SimulatedSystemInfo final : public SystemInfo {
 
     OperatingSystemVersion operatingSystemVersion() const override;
     std::optional<std::string> sysctlString(std::string_view name) const override;
+    // "hw.optional.arm64" is 1 for an Apple chip ("chip" begins with "Apple"), else 0.
+    std::optional<std::int32_t> sysctlInt32(std::string_view name) const override;
     SystemProfilerRun runSystemProfiler(const std::vector<std::string>& arguments,
                                         Duration timeout) const override;
 

@@ -1,0 +1,554 @@
+#include "App/AppDelegate.h"
+
+#include <QGuiApplication>
+
+#include "App/AppleSiliconGate.h"
+#include "App/ApplicationServices.h"
+#include "App/ChargeLimitServices.h"
+#include "App/DatabaseCorruptionAlert.h"
+#include "App/LaunchSequence.h"
+#include "App/MCPServerSwitch.h"
+#include "App/MenuBarVisibility.h"
+#include "App/NavigationRequests.h"
+#include "App/PelmoxApp.h"
+#include "App/QtAlerts.h"
+#include "App/QtApplicationActivation.h"
+#include "App/QtPasteboard.h"
+#include "App/ReadingSink.h"
+#include "App/RuleEngines.h"
+#include "App/WindowControllers.h"
+#include "MenuBar/BatteryIconView.h"
+#include "MenuBar/QtStatusItemHost.h"
+#include "MenuBar/StatusBarController.h"
+#include "Platform/DisplayChangeNotifier.h"
+#include "Platform/FileBundleInfo.h"
+#include "Platform/InProcessLogStore.h"
+#include "Platform/LinuxProcessSource.h"
+#include "Platform/MainQueue.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Simulated/SimulatedAppLocator.h"
+#include "Platform/Simulated/SimulatedEnergyCounters.h"
+#include "Platform/Simulated/SimulatedExternalDisplay.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedPowerRails.h"
+#include "Platform/Simulated/SimulatedPowerSources.h"
+#include "Platform/Simulated/SimulatedRegistry.h"
+#include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/Simulated/SimulatedSystemPreferences.h"
+#include "Platform/Simulated/SimulatedThermalSource.h"
+#include "Platform/Simulated/SimulatedUrlOpener.h"
+#include "Platform/SingleInstance.h"
+#include "Platform/UserDefaults.h"
+#include "Power/IOKitPowerProvider.h"
+#include "Power/IOPSFallbackProvider.h"
+#include "Power/PowerMonitor.h"
+#include "Power/SandboxPowerProvider.h"
+#include "Power/SandboxSwitch.h"
+#include "Services/BatteryControlAvailability.h"
+#include "Services/CarbonFootprintService.h"
+#include "Services/ConnectionTypeService.h"
+#include "Services/DevMode.h"
+#include "Services/HabitGradeHistoryStore.h"
+#include "Services/HabitScoringService.h"
+#include "Services/HelperManagerSetup.h"
+#include "Services/History/PelmoxDatabase.h"
+#include "Services/MacModelService.h"
+#include "Services/SettingsManager.h"
+#include "Services/USBDeviceService.h"
+#include "Services/WirelessHIDService.h"
+#include "ViewModels/NavigationNotifications.h"
+#include "ViewModels/PowerViewModel.h"
+
+namespace pelmox {
+namespace {
+
+// Days of capacity history kept whatever the retention setting says.
+constexpr int capacityRetentionDays = 365;
+
+void logState(const Logger& log, const PowerState& state) {
+    log.debug("power state: {} W, {} %, {}, {}", state.smoothedWattage, state.batteryPercentage,
+              std::string(caseName(state.phase)), Logger::privateValue(state.batterySerial.value_or("")));
+}
+
+void logDisplay(const Logger& log, const DisplayState& display) {
+    log.debug("display state: {}, {}, {}", display.wattageText, display.batteryPercent, display.phaseLabel);
+}
+
+// Runs `work` on the main queue while the delegate exists.
+std::function<void()> onMain(const std::shared_ptr<MainQueue>& mainQueue, const std::shared_ptr<AppDelegate*>& self,
+                             std::function<void(AppDelegate&)> work) {
+    return [mainQueue, weak = std::weak_ptr(self), work = std::move(work)] {
+        mainQueue->post([weak, work] {
+            if (const auto delegate = weak.lock()) work(**delegate);
+        });
+    };
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, Paths paths,
+                         std::shared_ptr<InProcessLogStore> inProcessLog)
+    : app_(app),
+      mainQueue_(std::move(mainQueue)),
+      paths_(std::move(paths)),
+      inProcessLog_(std::move(inProcessLog)),
+      settings_(SettingsManager::shared()),
+      alerts_(std::make_unique<QtAlerts>(app.hasDisplay())),
+      urls_(std::make_unique<QtUrlOpener>()),
+      activation_(std::make_unique<QtApplicationActivation>()) {}
+
+AppDelegate::~AppDelegate() { terminate(); }
+
+AppDelegate::Launch AppDelegate::launch() {
+    if (!openSimulatedMac()) return Launch::failed;
+    if (!passesAppleSiliconGate()) return Launch::refused;
+    LaunchSequence sequence(log_);
+    bool secondCopy = false;
+    sequence.addGate("single instance", [this, &secondCopy] {
+        secondCopy = !isOnlyCopy();
+        return secondCopy ? LaunchSequence::Next::stop : LaunchSequence::Next::proceed;
+    });
+    addLaunchSteps(sequence);
+    sequence.run();
+    return secondCopy ? Launch::secondCopy : Launch::running;
+}
+
+bool AppDelegate::openSimulatedMac() {
+    try {
+        mac_ = SimulatedMac::open(paths_.simulatedMacDir, Clock::system());
+    } catch (const std::exception& error) {
+        log_.fault("Pelmox cannot start: {}", error.what());
+        return false;
+    }
+    systemInfo_ = std::make_shared<SimulatedSystemInfo>(mac_);
+    powerSources_ = std::make_shared<SimulatedPowerSources>(mac_);
+    return true;
+}
+
+bool AppDelegate::passesAppleSiliconGate() {
+    log_.debug("launch step: Apple silicon gate");
+    if (AppleSiliconGate::isAppleSilicon(*systemInfo_)) return true;
+    log_.fault("Pelmox requires an Apple Silicon Mac");
+    AppleSiliconGate::refuse(*alerts_, *urls_, [] { QCoreApplication::quit(); });
+    return false;
+}
+
+bool AppDelegate::isOnlyCopy() {
+    const auto folder = paths_.runtimeDir / "Pelmox";
+    auto claim = SingleInstance::claim(folder, [raise = onMain(mainQueue_, self_, [](AppDelegate& delegate) {
+                                                    delegate.comeToFront();
+                                                })] { raise(); });
+    if (claim.instance) {
+        singleInstance_ = std::move(claim.instance);
+        return true;
+    }
+    if (!claim.anotherIsRunning) {
+        log_.error("cannot tell whether another copy of Pelmox runs: {}", claim.problem);
+        return true;
+    }
+    std::string problem;
+    if (SingleInstance::askRunningCopyToRaise(folder, SingleInstance::clientTimeout, &problem)) {
+        log_.notice("Pelmox already runs; it was asked to come to the front");
+    } else {
+        log_.error("Pelmox already runs and could not be asked to come to the front: {}", problem);
+    }
+    return false;
+}
+
+void AppDelegate::comeToFront() {
+    log_.info("another copy asked this one to come to the front");
+    activation_->activate();
+}
+
+void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
+    launch.add("Mac model warm-up", [this] { warmUpMacModel(); });
+    launch.add("menu bar and Dock visibility", [this] {
+        visibility_ = std::make_unique<MenuBarVisibility>(settings_, *activation_,
+                                                          [this](bool shown) { setStatusItemShown(shown); });
+        visibility_->applyStoredSettings();
+    });
+    launch.add("view model", [this] { makeViewModel(); });
+    launch.add("history database and power monitor", [this] { openHistoryAndPowerMonitor(); });
+    launch.add("charge gate reader", [this] { makeChargeGateReader(); });
+    launch.add("conflict detector", [this] { makeConflictDetector(); });
+    launch.add("helper manager", [this] { startHelperManager(); });
+    launch.add("force discharge follows the helper", [this] { followForceDischarge(); });
+    launch.add("charge limit inferrer", [this] { makeChargeLimitInferrer(); });
+    launch.add("status item", [this] { makeStatusBarIfShown(); });
+    launch.add("calibration detector", [this] { makeCalibrationDetector(); });
+    launch.add("dashboard window controller", [this] { makeDashboardController(); });
+    launch.add("visibility follows the settings", [this] { visibility_->followSettings(); });
+    launch.add("sandbox and developer mode", [this] { makeSandboxSwitch(); });
+    launch.add("calendar service", [this] { makeCalendarService(); });
+    launch.add("carbon footprint service", [this] { makeCarbonService(); });
+    launch.add("MCP server", [this] { startMCPServer(); });
+    launch.add("habit grade service", [this] { makeHabitService(); });
+    launch.add("low-power rules reach the helper", [this] { connectLowPowerRules(); });
+    launch.add("top-off rules", [this] { startTopOffRules(); });
+    launch.add("navigation requests", [this] { followNavigationRequests(); });
+    launch.add("history pruning", [this] { pruneHistory(); });
+    launch.add("database corruption alert", [this] { followDatabaseCorruption(); });
+    launch.add("reading sink", [this] { makeReadingSink(); });
+    launch.add("power monitor start and polling state", [this] { startPowerMonitor(); });
+    launch.add("history preload", [this] { viewModel_->preloadHistoricalData(); });
+    launch.add("launch at login", [this] { registerLoginItem(); });
+    launch.add("onboarding marked complete", [this] { markOnboardingComplete(); });
+    launch.add("dashboard at launch", [this] { openDashboardIfAsked(); });
+    launch.add("software update bootstrap", [this] { bootstrapUpdates(); });
+}
+
+void AppDelegate::warmUpMacModel() {
+    macModels_ = std::make_shared<MacModelService>(systemInfo_, powerSources_);
+    // The detection may run the system profiler; launch does not wait for it.
+    warmUpQueue_ = std::make_unique<SerialQueue>("com.pelmox.app.macModel");
+    warmUpQueue_->async([models = macModels_] { models->current(); });
+}
+
+void AppDelegate::makeViewModel() {
+    attribution_ = EnergyAttribution::create(std::make_shared<LinuxProcessSource>(), std::make_shared<FileBundleInfo>());
+    PowerViewModel::Environment environment;
+    environment.mainQueue = mainQueue_;
+    environment.cpuPackagePower = attribution_.sampler;
+    environment.processEnergy = attribution_.processes;
+    environment.agentEnergy = attribution_.agents;
+    viewModel_ = std::make_unique<PowerViewModel>(settings_, std::move(environment));
+    cancellables_.push_back(
+        viewModel_->displayState.subscribe([this](const DisplayState& display) { logDisplay(log_, display); }));
+}
+
+void AppDelegate::openHistoryAndPowerMonitor() {
+    const auto clock = mac_->clock();
+    const auto registry = std::make_shared<SimulatedRegistry>(mac_);
+    const auto connectionTypes = std::make_shared<ConnectionTypeService>(registry, clock);
+    realProvider_ = std::make_shared<IOKitPowerProvider>(registry, powerSources_, connectionTypes, clock);
+    auto fallback = std::make_shared<IOPSFallbackProvider>(powerSources_, clock);
+    database_ = std::make_shared<PelmoxDatabase>(paths_);
+
+    PowerMonitor::Environment environment;
+    environment.clock = clock;
+    environment.mainQueue = mainQueue_;
+    environment.powerSources = powerSources_;
+    environment.connectionTypes = connectionTypes;
+    environment.energyCounters = SimulatedEnergyCounters::loader(mac_);
+    environment.osMajorVersion = systemInfo_->operatingSystemVersion().major;
+    auto smc = std::make_shared<SimulatedSmcConnection>(mac_->directory());
+    SimulatedPowerRails::attach(*smc, mac_);
+    environment.smc = std::move(smc);
+    environment.thermalSource = SimulatedThermalSource::create(mac_);
+    environment.registry = registry;
+    environment.defaults = &UserDefaults::standard();
+    powerMonitor_ = PowerMonitor::create(realProvider_, std::move(fallback), database_, std::move(environment));
+    viewModel_->setDatabase(database_);
+    PelmoxDatabase::setShared(database_);
+}
+
+void AppDelegate::makeChargeGateReader() {
+    chargeLimit_ = std::make_unique<ChargeLimitServices>(mac_, mainQueue_);
+    chargeLimit_->makeGateReader();
+    // Without views, the program itself watches the charge gate, as the charge-limit card will.
+    chargeLimit_->gate->retainActive();
+}
+
+void AppDelegate::makeConflictDetector() { chargeLimit_->makeConflictDetector(); }
+
+void AppDelegate::startHelperManager() {
+    const auto clock = mac_->clock();
+    auto& notifications = NotificationCenter::shared();
+    HelperManagerInputs inputs;
+    inputs.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
+        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+    };
+    inputs.macOSChargeLimit = [preferences = std::make_shared<SimulatedSystemPreferences>(mac_)] {
+        return ChargeLimitConflictDetector::currentMacOSChargeLimit(*preferences);
+    };
+    inputs.applications = std::make_shared<SimulatedAppLocator>(mac_);
+    inputs.openLoginItemsSettings = [urls = std::make_shared<SimulatedUrlOpener>(mac_)] {
+        urls->open(HelperManager::loginItemsSettingsURL);
+    };
+    inputs.displays = std::make_shared<SimulatedExternalDisplay>(mac_);
+    helper_ = makeHelperManager(SimulatedHelperPlatform::make(SimulatedHelperService::configFor(paths_)), inputs,
+                                mainQueue_, clock, settings_, notifications);
+    helper_->configure([detector = std::weak_ptr(chargeLimit_->conflicts)]() -> std::optional<ConflictReport> {
+        if (auto current = detector.lock()) return current->report();
+        return std::nullopt;
+    });
+    HelperManager::setShared(helper_);
+    displays_ = DisplayChangeNotifier::start(inputs.displays, clock, mainQueue_, notifications,
+                                             HelperManager::applicationDidChangeScreenParameters);
+    log_.info("Helper {}, daemon {}", describe(helper_->status.get()), describe(helper_->rawDaemonStatus.get()));
+}
+
+void AppDelegate::followForceDischarge() {
+    auto last = std::make_shared<std::optional<bool>>();
+    cancellables_.push_back(helper_->helperState.subscribeAndReceive(
+        [monitor = powerMonitor_, last](const std::optional<HelperState>& state) {
+            const bool active = state && state->forceDischargeActive;
+            if (*last == active) return;
+            *last = active;
+            monitor->setForceDischargeActive(active);
+        }));
+}
+
+void AppDelegate::makeChargeLimitInferrer() { chargeLimit_->makeInferrer(powerSources_); }
+
+void AppDelegate::makeStatusBarIfShown() {
+    if (settings_.settings.get().showInMenuBar) statusBarController_ = makeStatusBarController();
+}
+
+void AppDelegate::makeCalibrationDetector() {
+    chargeLimit_->makeCalibrationDetector(settings_);
+    chargeLimit_->logChanges();
+}
+
+void AppDelegate::makeDashboardController() {
+    desktopWindowController_ = std::make_unique<UnavailableDashboardWindow>();
+    desktopWindowController_->onVisibilityChanged = [this](bool) { updatePollingState(); };
+}
+
+void AppDelegate::makeSandboxSwitch() {
+    // The sandbox stands in for the battery only while developer mode has it switched on.
+    auto sandboxProvider =
+        std::make_shared<SandboxPowerProvider>(SandboxConfig::shared(), macModels_->hasBattery(), mac_->clock());
+    sandbox_ = std::make_unique<SandboxSwitch>(SandboxConfig::shared(), powerMonitor_, std::move(sandboxProvider),
+                                               realProvider_);
+    sandbox_->followDeveloperMode(DevMode::shared().isEnabled);
+}
+
+void AppDelegate::makeCalendarService() {
+    ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard());
+}
+
+void AppDelegate::makeCarbonService() { carbonService_ = std::make_shared<CarbonFootprintService>(database_); }
+
+void AppDelegate::startMCPServer() {
+    MCPServerSwitch::Environment environment;
+    environment.mainQueue = mainQueue_;
+    environment.paths = paths_;
+    mcpServer_ = std::make_unique<MCPServerSwitch>(*viewModel_, carbonService_, settings_, environment);
+    mcpServer_->apply();
+}
+
+void AppDelegate::makeHabitService() { habitService_ = std::make_shared<HabitScoringService>(database_); }
+
+void AppDelegate::connectLowPowerRules() { ruleEngines_->lowPower()->setHelper(helper_); }
+
+void AppDelegate::startTopOffRules() { ruleEngines_->startTopOff(); }
+
+void AppDelegate::followNavigationRequests() {
+    NavigationRequests::Windows windows;
+    windows.dashboard = desktopWindowController_.get();
+    windows.popoverShown = [this] {
+        return statusBarController_ && statusBarController_->popoverController().isShown();
+    };
+    windows.closePopover = [this] {
+        if (statusBarController_) statusBarController_->popoverController().close();
+    };
+    windows.makeOnboarding = [] { return std::make_unique<UnavailableOnboardingWindow>(); };
+    windows.makeMCPSetupWizard = [] { return std::make_unique<UnavailableMCPSetupWizard>(); };
+    windows.activation = activation_.get();
+    navigation_ = std::make_unique<NavigationRequests>(NotificationCenter::shared(), mainQueue_, std::move(windows));
+}
+
+void AppDelegate::pruneHistory() {
+    database_->pruneOldData(settings_.settings.get().dataRetentionDays, capacityRetentionDays);
+    lastPruneDate_ = mac_->clock()->now();
+}
+
+void AppDelegate::followDatabaseCorruption() {
+    corruptionAlert_ = std::make_unique<DatabaseCorruptionAlert>(*alerts_, *urls_, paths_.userDataDir());
+    const auto showAlert = onMain(mainQueue_, self_, [](AppDelegate& delegate) { delegate.corruptionAlert_->show(); });
+    cancellables_.push_back(NotificationCenter::shared().addObserver(
+        pelmoxDatabaseCorruption, [showAlert](const Notification&) { showAlert(); }));
+    // The store may have found its file unreadable while it opened, before anyone listened.
+    if (database_->corruptionSignaled()) showAlert();
+}
+
+void AppDelegate::makeReadingSink() {
+    sideUserInitiated_ = std::make_unique<SerialQueue>("com.pelmox.app.side.userInitiated");
+    sideUtility_ = std::make_unique<SerialQueue>("com.pelmox.app.side.utility");
+    const auto monitor = powerMonitor_;
+    ReadingSink::Sources sources;
+    sources.usbDevices = [monitor] {
+        auto* service = monitor->usbDeviceService();
+        return service ? service->fetch() : std::vector<USBDevice>{};
+    };
+    sources.wirelessDevices = [monitor] {
+        auto* service = monitor->wirelessHIDService();
+        return service ? service->fetch() : std::vector<WirelessDevice>{};
+    };
+    sources.recentSessions = [database = database_](int limit) { return database->queryRecentSessions(limit); };
+    sources.calendarPrediction = [calendar = ruleEngines_->calendar()](
+                                     double pct, double rate) -> std::optional<CalendarPrediction> {
+        const auto prediction = calendar->predictBatteryAtNextEvent(pct, rate);
+        if (!prediction) return std::nullopt;
+        return CalendarPrediction{prediction->eventName, prediction->eventTime, prediction->predictedPct};
+    };
+    sources.carbonGrams = [carbon = carbonService_](CarbonRegion region, WallTime now) {
+        return carbon->todayCO2Grams(region, now);
+    };
+    sources.habitScore = [habit = habitService_] { return habit->calculateScore(); };
+    sources.recordHabitGrade = [](const HabitGradeSnapshot& snapshot) {
+        return HabitGradeHistoryStore::shared().record(snapshot);
+    };
+    ReadingSink::Environment environment;
+    environment.viewModel = viewModel_.get();
+    environment.settings = &settings_;
+    environment.sandbox = SandboxConfig::shared();
+    environment.mainQueue = mainQueue_;
+    environment.userInitiated = [queue = sideUserInitiated_.get()](std::function<void()> work) {
+        queue->async(std::move(work));
+    };
+    environment.utility = [queue = sideUtility_.get()](std::function<void()> work) { queue->async(std::move(work)); };
+    environment.componentCardVisible = [monitor] { return monitor->componentCardVisible(); };
+    environment.pollQueue = [monitor](std::function<void()> work) { monitor->pollQueue().async(std::move(work)); };
+    environment.evaluateRules = [lowPower = ruleEngines_->lowPower()](const PowerState& state) {
+        lowPower->evaluate(state);
+    };
+    readingSink_ = ReadingSink::create(std::move(sources), std::move(environment),
+                                       HabitGradeHistoryStore::shared().loadAll());
+    readingSink_->followSettings();
+    powerMonitor_->setOnStateUpdate(
+        [this, weak = std::weak_ptr(readingSink_)](const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot) {
+            logState(log_, state);
+            chargeLimit_->states.emit(state);
+            if (const auto sink = weak.lock()) sink->deliver(state, snapshot);
+        });
+}
+
+void AppDelegate::startPowerMonitor() {
+    PollingState::Effects effects;
+    const auto monitor = powerMonitor_;
+    effects.setPopoverOpen = [monitor](bool open) { monitor->setPopoverOpen(open); };
+    effects.setComponentCardVisible = [monitor](bool visible) { monitor->setComponentCardVisible(visible); };
+    effects.setPollingInterval = [monitor](double seconds) { monitor->setPollingInterval(seconds); };
+    effects.pollSoon = [monitor] { monitor->pollSoon(); };
+    effects.startEnergyTrackers = [this] {
+        attribution_.start(settings_.settings.get().processEnergySamplingInterval, database_);
+    };
+    pollingState_ = std::make_unique<PollingState>(*viewModel_, settings_, std::move(effects));
+    cancellables_.push_back(Subscription([connection = QObject::connect(
+                                              qApp, &QGuiApplication::applicationStateChanged, qApp,
+                                              [weak = std::weak_ptr(self_)](Qt::ApplicationState) {
+                                                  if (const auto self = weak.lock()) (**self).updatePollingState();
+                                              })] { QObject::disconnect(connection); }));
+    // start() first: it queues the history seeding ahead of the tick a new interval brings.
+    powerMonitor_->start();
+    powerMonitor_->setPollingInterval(settings_.settings.get().idlePollingInterval);
+    updatePollingState();
+    log_.notice("Pelmox started; settings {}, data {}, logs {}, simulated Mac {}", UserDefaults::standard().file(),
+                paths_.userDataDir(), paths_.logDir(), paths_.simulatedMacDir);
+    log_.info("Menu bar mode {}", std::string(rawValue(settings_.settings.get().effectiveMenuBarMode())));
+}
+
+void AppDelegate::registerLoginItem() {
+    ApplicationServicesInputs inputs;
+    inputs.mainQueue = mainQueue_;
+    inputs.settings = &settings_;
+    inputs.defaults = &UserDefaults::standard();
+    inputs.notifications = &NotificationCenter::shared();
+    inputs.inProcessLog = inProcessLog_;
+    inputs.helper = helper_;
+    appServices_ = makeApplicationServices(paths_, std::move(inputs));
+    // The settings panel's diagnostics row, until there is a settings window.
+    cancellables_.push_back(NotificationCenter::shared().addObserver(
+        pelmoxOpenSettings, [this](const Notification& notification) {
+            log_.info("Settings requested; there is no settings window yet");
+            const auto& payload = notification.payload;
+            const bool diagnostics =
+                payload.is_object() && payload.contains("scrollTo") && payload["scrollTo"] == "diagnostics";
+            if (diagnostics && appServices_) appServices_->sendDiagnosticReport();
+        }));
+    appServices_->launchAtLogin->registerAtLaunchUnlessUserDisabled();
+}
+
+void AppDelegate::markOnboardingComplete() {
+    if (settings_.settings.get().hasCompletedOnboarding) return;
+    settings_.settings.modify([](PelmoxSettings& record) { record.hasCompletedOnboarding = true; });
+    settings_.save();
+}
+
+void AppDelegate::openDashboardIfAsked() {
+    if (!settings_.settings.get().openDashboardOnLaunch) return;
+    onMain(mainQueue_, self_, [](AppDelegate& delegate) { delegate.desktopWindowController_->showWindow(); })();
+}
+
+void AppDelegate::bootstrapUpdates() {
+    appServices_->updates->bootstrap();
+    log_.notice("User interface {} on the {} platform", app_.hasDisplay() ? "shown" : "headless",
+                QGuiApplication::platformName().toStdString());
+}
+
+void AppDelegate::setStatusItemShown(bool shown) {
+    if (shown) {
+        if (!statusBarController_) statusBarController_ = makeStatusBarController();
+    } else if (statusBarController_) {
+        statusBarController_->tearDown();
+        statusBarController_.reset();
+    }
+    log_.info("menu-bar item {}", shown ? "shown" : "removed");
+    updatePollingState();
+}
+
+std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
+    auto iconHost = std::make_unique<QtStatusItemHost>();
+    QtStatusItemHost& host = *iconHost;
+    PopoverServices services{chargeLimit_->gate, chargeLimit_->inferrer, chargeLimit_->conflicts};
+    auto controller = std::make_unique<StatusBarController>(
+        *viewModel_, std::move(services), std::move(iconHost),
+        StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});
+    // The icon view carries the item's accessible name and value and announces new values.
+    host.setAccessibleView(&controller->iconView());
+    app_.commands().addTo(controller->popoverController().window());
+    controller->onOpenDashboard = onMain(mainQueue_, self_, [](AppDelegate& delegate) {
+        delegate.desktopWindowController_->showWindow();
+    });
+    const auto update = onMain(mainQueue_, self_, [](AppDelegate& delegate) { delegate.updatePollingState(); });
+    controller->onPopoverToggled = [update](bool) { update(); };
+    // Closing by a click elsewhere does not go through the toggle.
+    controller->popoverController().onClosed = update;
+    return controller;
+}
+
+void AppDelegate::updatePollingState() {
+    if (!pollingState_) return;
+    PollingState::Presence presence;
+    presence.popoverShown = statusBarController_ && statusBarController_->popoverController().isShown();
+    presence.dashboardOnScreen = desktopWindowController_->isWindowOnScreen();
+    presence.applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    pollingState_->update(presence);
+}
+
+void AppDelegate::terminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    self_.reset();
+    singleInstance_.reset();
+    if (!powerMonitor_) return;
+    log_.notice("Pelmox stopping");
+    readingSink_.reset();
+    sideUserInitiated_.reset();
+    sideUtility_.reset();
+    navigation_.reset();
+    statusBarController_.reset();
+    mcpServer_.reset();
+    appServices_.reset();
+    if (inProcessLog_) inProcessLog_->uninstall();
+    HelperManager::setShared(nullptr);
+    helper_.reset();
+    displays_.reset();
+    sandbox_.reset();
+    powerMonitor_->stop();
+    ruleEngines_.reset();
+    chargeLimit_.reset();
+    powerMonitor_->storeOpenSession();
+    powerMonitor_.reset();
+    // The last minute of process and agent energy, while the store is still open.
+    attribution_.stopAndFlush();
+    viewModel_->setDatabase(nullptr);
+    cancellables_.clear();
+    // Closing waits for the writes queued before it.
+    database_.reset();
+}
+
+}  // namespace pelmox

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "App/PollingState.h"
+#include "Platform/Clock.h"
+#include "Platform/Logger.h"
+#include "Platform/Paths.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/Signal.h"
+#include "Services/Attribution/EnergyAttribution.h"
+
+namespace pelmox {
+
+struct ApplicationServices;
+class IOKitPowerProvider;
+class CarbonFootprintService;
+class DashboardWindowControl;
+class DatabaseCorruptionAlert;
+class HabitScoringService;
+class HelperManager;
+class InProcessLogStore;
+class LaunchSequence;
+class MCPServerSwitch;
+class MacModelService;
+class MainQueue;
+class MenuBarVisibility;
+class NavigationRequests;
+class PelmoxApp;
+class PelmoxDatabase;
+class PowerMonitor;
+class PowerViewModel;
+class QtAlerts;
+class QtApplicationActivation;
+class QtUrlOpener;
+class ReadingSink;
+class RuleEngines;
+class SandboxSwitch;
+class SettingsManager;
+class SimulatedMac;
+class SimulatedPowerSources;
+class SimulatedSystemInfo;
+class SingleInstance;
+class StatusBarController;
+class DisplayChangeNotifier;
+struct ChargeLimitServices;
+
+// The Pelmox application on the simulated Mac: creates every service at launch in one fixed
+// order, each step logged at debug level ("launch step: <name>"), owns them for the life of the
+// process, wires them with callbacks, published values and notifications, and takes them down
+// again in terminate(). Main thread only; `app` must outlive it.
+class AppDelegate {
+public:
+    enum class Launch {
+        running,     // run the event loop
+        refused,     // not an Apple-silicon Mac: run the event loop until the alert quits it
+        secondCopy,  // another copy runs and was asked to come to the front: exit 0
+        failed,      // the simulated Mac cannot be opened: exit 1
+    };
+
+    AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, Paths paths,
+                std::shared_ptr<InProcessLogStore> inProcessLog);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The Apple-silicon gate, then the launch steps.
+    Launch launch();
+
+    // Quitting: stops the monitor, stores the open session, flushes the process and agent
+    // energy and closes the history, in that order. Once, after the event loop ended.
+    void terminate();
+
+private:
+    bool openSimulatedMac();
+    bool passesAppleSiliconGate();
+    bool isOnlyCopy();
+    void addLaunchSteps(LaunchSequence& launch);
+
+    void warmUpMacModel();
+    void makeViewModel();
+    void openHistoryAndPowerMonitor();
+    void makeChargeGateReader();
+    void makeConflictDetector();
+    void startHelperManager();
+    void followForceDischarge();
+    void makeChargeLimitInferrer();
+    void makeStatusBarIfShown();
+    void makeCalibrationDetector();
+    void makeDashboardController();
+    void makeSandboxSwitch();
+    void makeCalendarService();
+    void makeCarbonService();
+    void startMCPServer();
+    void makeHabitService();
+    void connectLowPowerRules();
+    void startTopOffRules();
+    void followNavigationRequests();
+    void pruneHistory();
+    void followDatabaseCorruption();
+    void makeReadingSink();
+    void startPowerMonitor();
+    void registerLoginItem();
+    void markOnboardingComplete();
+    void openDashboardIfAsked();
+    void bootstrapUpdates();
+
+    void setStatusItemShown(bool shown);
+    std::unique_ptr<StatusBarController> makeStatusBarController();
+    void updatePollingState();
+    void comeToFront();
+
+    PelmoxApp& app_;
+    std::shared_ptr<MainQueue> mainQueue_;
+    Paths paths_;
+    std::shared_ptr<InProcessLogStore> inProcessLog_;
+    SettingsManager& settings_;
+    Logger log_{"com.pelmox.app", "App"};
+    std::unique_ptr<QtAlerts> alerts_;
+    std::unique_ptr<QtUrlOpener> urls_;
+    std::unique_ptr<QtApplicationActivation> activation_;
+
+    std::shared_ptr<SimulatedMac> mac_;
+    std::shared_ptr<SimulatedSystemInfo> systemInfo_;
+    std::shared_ptr<SimulatedPowerSources> powerSources_;
+    std::unique_ptr<SingleInstance> singleInstance_;
+    std::shared_ptr<MacModelService> macModels_;
+    std::unique_ptr<SerialQueue> warmUpQueue_;
+    EnergyAttribution attribution_;
+    std::unique_ptr<PowerViewModel> viewModel_;
+    std::shared_ptr<PelmoxDatabase> database_;
+    std::shared_ptr<PowerMonitor> powerMonitor_;
+    std::shared_ptr<IOKitPowerProvider> realProvider_;
+    std::unique_ptr<ChargeLimitServices> chargeLimit_;
+    std::shared_ptr<HelperManager> helper_;
+    std::shared_ptr<DisplayChangeNotifier> displays_;
+    std::unique_ptr<MenuBarVisibility> visibility_;
+    std::unique_ptr<StatusBarController> statusBarController_;
+    std::unique_ptr<DashboardWindowControl> desktopWindowController_;
+    std::unique_ptr<PollingState> pollingState_;
+    std::unique_ptr<SandboxSwitch> sandbox_;
+    std::unique_ptr<RuleEngines> ruleEngines_;
+    std::shared_ptr<CarbonFootprintService> carbonService_;
+    std::unique_ptr<MCPServerSwitch> mcpServer_;
+    std::shared_ptr<HabitScoringService> habitService_;
+    std::unique_ptr<NavigationRequests> navigation_;
+    std::unique_ptr<DatabaseCorruptionAlert> corruptionAlert_;
+    std::optional<WallTime> lastPruneDate_;
+    std::unique_ptr<SerialQueue> sideUserInitiated_;
+    std::unique_ptr<SerialQueue> sideUtility_;
+    std::shared_ptr<ReadingSink> readingSink_;
+    std::unique_ptr<ApplicationServices> appServices_;
+    std::vector<Subscription> cancellables_;
+    bool terminated_ = false;
+    // Guards work posted to the main queue against a delegate that is gone.
+    std::shared_ptr<AppDelegate*> self_ = std::make_shared<AppDelegate*>(this);
+};
+
+}  // namespace pelmox
