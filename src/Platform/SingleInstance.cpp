@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "Platform/AtomicFile.h"
 
 namespace pelmox {
 namespace {
@@ -22,14 +21,18 @@ constexpr int answerTimeoutMs = 1000;
 
 std::string failure(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-// The folder exists, is a real folder of this user and nobody else may enter it.
+// The folder exists, is a real folder (not a link) of this user and nobody else may enter it.
 std::optional<std::string> preparePrivateFolder(const std::filesystem::path& directory) {
-    if (auto problem = ensurePrivateDirectory(directory, 0700)) return problem;
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) return "cannot create " + directory.string() + ": " + error.message();
     struct stat info {};
     if (::lstat(directory.c_str(), &info) != 0) return failure("cannot inspect " + directory.string(), errno);
     if (!S_ISDIR(info.st_mode)) return directory.string() + " is not a folder";
     if (info.st_uid != ::geteuid()) return directory.string() + " belongs to another user";
-    if ((info.st_mode & 0077) != 0) return directory.string() + " is open to other users";
+    if ((info.st_mode & 07777) != 0700 && ::chmod(directory.c_str(), 0700) != 0) {
+        return failure("cannot make " + directory.string() + " private", errno);
+    }
     return std::nullopt;
 }
 

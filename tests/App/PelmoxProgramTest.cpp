@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -241,6 +242,104 @@ TEST(PelmoxProgramTest, StoresTheSessionThatAKilledRunCheckpointed) {
               1);
     const auto defaults = readWholeFile(configDir / "defaults.json").value_or("");
     EXPECT_EQ(defaults.find("openSessionCheckpoint"), std::string::npos);
+}
+
+// The environment of a run in `home` without a display.
+std::vector<std::string> headlessRunIn(const test::TempDir& home) {
+    return {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+            "XDG_RUNTIME_DIR=" + (home / "run").string(), "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+            "PELMOX_LOG_LEVEL=debug"};
+}
+
+// The "launch step: " messages of the log, in order.
+std::vector<std::string> launchTrace(const std::filesystem::path& logFile) {
+    std::vector<std::string> steps;
+    std::istringstream lines(readWholeFile(logFile).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        const auto entry = nlohmann::json::parse(line, nullptr, false);
+        if (!entry.is_object() || !entry.contains("message") || !entry["message"].is_string()) continue;
+        const std::string message = entry["message"];
+        if (message.starts_with("launch step: ")) steps.push_back(message.substr(13));
+    }
+    return steps;
+}
+
+// The application's launch steps in their fixed order. Steps of the delegate that later work
+// adds (notification responses, helper auto-enable, the maintenance timer, sleep and wake
+// observers, the welcome popup) are not run yet.
+TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
+    test::TempDir home;
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "launch step: software update bootstrap"));
+    const std::vector<std::string> expected = {
+        "Apple silicon gate",
+        "single instance",
+        "Mac model warm-up",
+        "menu bar and Dock visibility",
+        "view model",
+        "history database and power monitor",
+        "charge gate reader",
+        "conflict detector",
+        "helper manager",
+        "force discharge follows the helper",
+        "charge limit inferrer",
+        "status item",
+        "calibration detector",
+        "dashboard window controller",
+        "visibility follows the settings",
+        "sandbox and developer mode",
+        "calendar service",
+        "carbon footprint service",
+        "MCP server",
+        "habit grade service",
+        "low-power rules reach the helper",
+        "top-off rules",
+        "navigation requests",
+        "history pruning",
+        "database corruption alert",
+        "reading sink",
+        "power monitor start and polling state",
+        "history preload",
+        "launch at login",
+        "onboarding marked complete",
+        "dashboard at launch",
+        "software update bootstrap",
+    };
+    EXPECT_EQ(launchTrace(logFile), expected);
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
+}
+
+// A second copy asks the running one to come to the front and quits before it opens anything.
+TEST(PelmoxProgramTest, ASecondCopyRaisesTheFirstAndQuits) {
+    test::TempDir home;
+    test::ChildProcess first(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+
+    test::ChildProcess second(PELMOX_BINARY, {}, headlessRunIn(home));
+    EXPECT_EQ(second.waitForExit(20s), 0);
+    EXPECT_TRUE(waitForLog(logFile, "another copy asked this one to come to the front"));
+    EXPECT_EQ(occurrences(logFile, "Pelmox already runs; it was asked to come to the front"), 1u);
+    EXPECT_EQ(occurrences(logFile, "launch step: single instance"), 2u);
+    EXPECT_EQ(occurrences(logFile, "launch step: history database and power monitor"), 1u);
+    EXPECT_TRUE(first.isRunning());
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitForExit(20s), 0);
+}
+
+TEST(PelmoxProgramTest, RefusesToRunOnAMacWithoutAppleSilicon) {
+    test::TempDir home;
+    SimulatedMac::open(home / "run/pelmox-sim", Clock::system())->update([](SimulatedMachine& machine) {
+        machine.chip = "Intel(R) Core(TM) i7-8850H CPU @ 2.60GHz";
+    });
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    EXPECT_EQ(occurrences(logFile, "alert: Pelmox requires an Apple Silicon Mac"), 1u);
+    EXPECT_EQ(launchTrace(logFile), std::vector<std::string>{"Apple silicon gate"});
+    EXPECT_FALSE(std::filesystem::exists(home / ".local/share/Pelmox/pelmox.db"));
 }
 
 }  // namespace
