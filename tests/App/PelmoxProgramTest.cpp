@@ -329,6 +329,22 @@ TEST(PelmoxProgramTest, ASecondCopyRaisesTheFirstAndQuits) {
     EXPECT_EQ(first.waitForExit(20s), 0);
 }
 
+// The store finds its file unreadable while it opens, before launch subscribes to its signal;
+// launch still reports it, once.
+TEST(PelmoxProgramTest, AHistoryFileFoundUnreadableAtLaunchIsReportedOnce) {
+    test::TempDir home;
+    const auto dataDir = home / ".local/share/Pelmox";
+    std::filesystem::create_directories(dataDir);
+    ASSERT_EQ(writeFileAtomically(dataDir / "pelmox.db", std::string(8192, 'x'), 0600), std::nullopt);
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "alert: Pelmox's history database is unreadable"));
+    ASSERT_TRUE(waitForLog(logFile, "User interface headless"));
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
+    EXPECT_EQ(occurrences(logFile, "alert: Pelmox's history database is unreadable"), 1u);
+}
+
 TEST(PelmoxProgramTest, RefusesToRunOnAMacWithoutAppleSilicon) {
     test::TempDir home;
     SimulatedMac::open(home / "run/pelmox-sim", Clock::system())->update([](SimulatedMachine& machine) {
