@@ -1,6 +1,11 @@
 // One paint of the radial gauge at popover size (the hero's 320 x 100 points, 2x pixels), at
 // rest and while the needle springs (with the blurred glow), and one frame of a flowing pulse on
 // a three-segment wire. Goal: under 1 ms each, since both redraw at display rate.
+//
+// While moving, the wattage changes every half second of the gauge's clock (the monitor's
+// readings come every 2 s at the most), so every frame has the glow and part of them the
+// digits' flips. Qt's raster engine hands fills of many spans to its thread pool and waits; on a
+// busy machine compare figures taken pinned to one core (taskset -c N) as well.
 
 #include <benchmark/benchmark.h>
 
@@ -35,11 +40,14 @@ void paintGauge(benchmark::State& state, bool moving) {
     gauge.show();
     QImage image = popoverImage();
     double watts = 42;
+    int frame = 0;
     for (auto _ : state) {
         if (moving) {
-            watts = watts > 0 ? -37 : 42;  // a new target each frame keeps the glow on
-            gauge.setWattage(watts);
-            clock += 0.016;
+            if (frame++ % 30 == 0) {
+                watts = watts > 0 ? -37 : 42;
+                gauge.setWattage(watts);
+            }
+            clock += 1.0 / 60;
         }
         image.fill(Qt::transparent);
         gauge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

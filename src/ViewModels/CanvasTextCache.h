@@ -6,21 +6,9 @@
 #include <utility>
 
 #include "Platform/Color.h"
+#include "ViewModels/ScaledFont.h"
 
 namespace pelmox {
-
-// Font weights by their usual numeric value; any other value is allowed and counts as regular.
-enum class FontWeight : int {
-    ultraLight = 100,
-    thin = 200,
-    light = 300,
-    regular = 400,
-    medium = 500,
-    semibold = 600,
-    bold = 700,
-    heavy = 800,
-    black = 900,
-};
 
 // A small number for a weight in cache keys: 0 (ultra light) to 8 (black), 3 for any other.
 int cacheRank(FontWeight weight);

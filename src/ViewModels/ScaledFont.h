@@ -8,7 +8,18 @@ namespace pelmox {
 // is drawn at that size times the multiplier of the window's type size times the user's own
 // text-scale multiplier (TextScaleStore).
 
-enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+// Font weights by their usual numeric value; any other value is allowed and draws as regular.
+enum class FontWeight : int {
+    ultraLight = 100,
+    thin = 200,
+    light = 300,
+    regular = 400,
+    medium = 500,
+    semibold = 600,
+    bold = 700,
+    heavy = 800,
+    black = 900,
+};
 
 // `standard` is the system's own typeface.
 enum class FontDesign { standard, rounded, monospaced, serif };

@@ -1,7 +1,7 @@
 #include "ViewModels/SpringMotion.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace pelmox {
@@ -19,24 +19,28 @@ void SpringMotion::retarget(double target, double now) {
 }
 
 // x(t) = target + e^(−ζω₀t)·(A cos ω_d t + B sin ω_d t)
-double SpringMotion::value(double now) const {
+SpringMotion::Terms SpringMotion::terms(double now) const {
+    Terms terms;
     const double t = std::max(0.0, now - startTime_);
-    const double w0 = 2 * std::numbers::pi / response_;
-    const double wd = w0 * std::sqrt(1 - damping_ * damping_);
-    const double a = start_ - target_;
-    const double b = (startVelocity_ + damping_ * w0 * a) / wd;
-    return target_ + std::exp(-damping_ * w0 * t) * (a * std::cos(wd * t) + b * std::sin(wd * t));
+    terms.decayRate = damping_ * 2 * std::numbers::pi / response_;
+    terms.frequency = 2 * std::numbers::pi / response_ * std::sqrt(1 - damping_ * damping_);
+    terms.a = start_ - target_;
+    terms.b = (startVelocity_ + terms.decayRate * terms.a) / terms.frequency;
+    terms.decay = std::exp(-terms.decayRate * t);
+    terms.cos = std::cos(terms.frequency * t);
+    terms.sin = std::sin(terms.frequency * t);
+    return terms;
+}
+
+double SpringMotion::value(double now) const {
+    const Terms k = terms(now);
+    return target_ + k.decay * (k.a * k.cos + k.b * k.sin);
 }
 
 double SpringMotion::velocity(double now) const {
-    const double t = std::max(0.0, now - startTime_);
-    const double w0 = 2 * std::numbers::pi / response_;
-    const double wd = w0 * std::sqrt(1 - damping_ * damping_);
-    const double a = start_ - target_;
-    const double b = (startVelocity_ + damping_ * w0 * a) / wd;
-    const double decay = std::exp(-damping_ * w0 * t);
-    return decay * ((-damping_ * w0) * (a * std::cos(wd * t) + b * std::sin(wd * t)) +
-                    (-a * wd * std::sin(wd * t) + b * wd * std::cos(wd * t)));
+    const Terms k = terms(now);
+    return k.decay * (-k.decayRate * (k.a * k.cos + k.b * k.sin) +
+                      k.frequency * (k.b * k.cos - k.a * k.sin));
 }
 
 bool SpringMotion::isSettled(double now) const {

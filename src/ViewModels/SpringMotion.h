@@ -23,6 +23,18 @@ class SpringMotion {
     bool isSettled(double now) const;
 
   private:
+    // The solution's parts at `now`: x = target + decay·(a·cos + b·sin).
+    struct Terms {
+        double decayRate = 0;  // ζω₀
+        double frequency = 0;  // ω_d
+        double a = 0;
+        double b = 0;
+        double decay = 0;
+        double cos = 0;
+        double sin = 0;
+    };
+    Terms terms(double now) const;
+
     double response_;
     double damping_;
     double start_ = 0;

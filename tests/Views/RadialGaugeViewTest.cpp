@@ -10,6 +10,7 @@
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Shared/FlowingPulsePainter.h"
+#include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/QtColor.h"
 #include "Views/Shared/RadialGaugeView.h"
 
@@ -76,6 +77,27 @@ TEST_F(RadialGaugeViewTest, GlowOnlyWhileTheNeedleSprings) {
     EXPECT_LT(probe(resting, outside, 277.5).alpha(), 5);
 }
 
+// The track, ticks and bolt are drawn once and kept; a new appearance or charger redraws them.
+TEST_F(RadialGaugeViewTest, KeptDialPartsFollowTheAppearanceAndTheCharger) {
+    const QColor blue = resolvedColor(ThemeColors::blue(), Appearance::light);
+    gauge.setPalette(paletteFor(Appearance::light));
+    // Inside the bolt's upper arm.
+    const double bolt = g.radius - 0.25 * 0.95 * g.strokeWidth;
+    QImage image = render();
+    EXPECT_TRUE(near(probe(image, bolt, 360), blue)) << "96 W marked at the right end";
+    EXPECT_LT(probe(image, g.radius, 330).lightness(), 60) << "a dark track on light";
+    gauge.setPalette(paletteFor(Appearance::dark));
+    EXPECT_GT(probe(render(), g.radius, 330).lightness(), 200) << "a light track on dark";
+
+    gauge.setPalette(paletteFor(Appearance::light));
+    gauge.setAdapterWatts(30);
+    image = render();
+    EXPECT_TRUE(near(probe(image, bolt, 300), blue));
+    EXPECT_FALSE(near(probe(image, bolt, 360), blue));
+    gauge.setAdapterWatts(std::nullopt);
+    EXPECT_FALSE(near(probe(render(), bolt, 300), blue));
+}
+
 TEST_F(RadialGaugeViewTest, NonFiniteWattageHoldsTheNeedle) {
     gauge.setWattage(std::nan(""));
     clock += 1;
@@ -87,9 +109,34 @@ TEST_F(RadialGaugeViewTest, NonFiniteWattageHoldsTheNeedle) {
 }
 
 TEST_F(RadialGaugeViewTest, ReduceMotionMovesAtOnce) {
-    gauge.setReduceMotion(true);
+    QWidget window;
+    HostEnvironment environment(window);
+    environment.setReduceMotion(true);
+    gauge.setParent(&window);
     gauge.setWattage(-40);
     EXPECT_EQ(gauge.drawnAngle(), 230);
+    gauge.setParent(nullptr);
+}
+
+TEST_F(RadialGaugeViewTest, CaptionFollowsTheWindowsTypeSize) {
+    QWidget window;
+    HostEnvironment environment(window);
+    gauge.setParent(&window);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    const auto captionInk = [&] {
+        const QImage image = render();
+        const auto g = geometry(kWidth, kHeight, true);
+        // The caption sits under the number, in the lower part of the readout.
+        int ink = 0;
+        for (int y = static_cast<int>(g.readoutCenter.y + 0.12 * g.radius); y < static_cast<int>(g.center.y); ++y)
+            for (int x = 0; x < kWidth; ++x) ink += image.pixelColor(x, y).alpha() > 100;
+        return ink;
+    };
+    const int standard = captionInk();
+    environment.setDynamicTypeSize(DynamicTypeSize::accessibility5);
+    EXPECT_GT(captionInk(), standard);
+    gauge.setParent(nullptr);
 }
 
 TEST(FlowingPulsePainterTest, PulseShowsOnlyOverItsSpan) {

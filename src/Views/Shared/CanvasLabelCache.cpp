@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QGuiApplication>
-
-#include "Views/Shared/QPainterCanvas.h"
+#include "Views/Shared/FontScaling.h"
 #include "Views/Shared/QtColor.h"
 
 namespace pelmox {
@@ -32,9 +30,7 @@ const LaidLabel& resolvedLabel(CanvasLabelCache& cache, std::string_view text, d
                                bool dark, double measureWidth, double measureHeight) {
     const std::string key = canvasTextKey(
         {text, size, weight, color, multiplier, dark, measureWidth, measureHeight});
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(fontPixelSize(size * multiplier));
-    font.setWeight(static_cast<QFont::Weight>(static_cast<int>(weight)));
+    const QFont font = scaledSystemFont(size, weight, FontDesign::standard, multiplier);
     return resolvedLabel(cache, key, text, font,
                          resolvedColor(color, dark ? Appearance::dark : Appearance::light),
                          measureWidth);

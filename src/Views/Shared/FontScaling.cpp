@@ -1,14 +1,12 @@
 #include "Views/Shared/FontScaling.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QWidget>
 
 #include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/QPainterCanvas.h"
 
 namespace pelmox {
 namespace {
@@ -88,7 +86,7 @@ class ScaledFontBinding final : public QObject {
 
 QFont scaledSystemFont(double size, FontWeight weight, FontDesign design, double multiplier) {
     QFont font = baseFont(design);
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * multiplier))));
+    font.setPixelSize(fontPixelSize(size * multiplier));
     font.setWeight(qtWeight(weight));
     // Digits of the fonts in use (DejaVu) already share one width, so monospaced digits need
     // nothing more.

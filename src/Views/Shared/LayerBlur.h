@@ -12,8 +12,12 @@ namespace pelmox {
 // pixels by three box passes each way.
 void blurImage(QImage& image, double radius);
 
+// Pixels per blur radius below which a blurred layer is not drawn coarser than the device.
+inline constexpr double minimumBlurPixels = 2.5;
+
 // Paints what `draw` draws into a separate layer covering `bounds` (in the painter's
-// coordinates, before its transform's scale), blurred by `radius` points, onto `painter`.
+// coordinates, before its transform's scale), blurred by `radius` points, onto `painter`. The
+// layer has the device's resolution, or less for a wide blur (minimumBlurPixels per radius).
 void paintBlurredLayer(QPainter& painter, const QRectF& bounds, double radius,
                        const std::function<void(QPainter&)>& draw);
 

@@ -2,14 +2,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Services/TextScaleStore.h"
 #include "Utilities/ThemeColors.h"
+#include "Views/Shared/FontScaling.h"
+#include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/LayerBlur.h"
 #include "Views/Shared/QPainterCanvas.h"
 #include "Views/Shared/QtColor.h"
@@ -64,15 +65,13 @@ QPainterPath boltPath(const std::array<CanvasPoint, 6>& points) {
     return path;
 }
 
-// "Fraunces" when installed, otherwise the system's serif face.
-QFont serifDisplay(double size) {
+// "Fraunces" when installed, otherwise the system's serif design.
+QFont serifDisplay(double size, FontWeight weight) {
     static const bool hasFraunces = QFontDatabase::families().contains(QStringLiteral("Fraunces"));
-    QFont font = hasFraunces ? QFont(QStringLiteral("Fraunces")) : QFont();
-    if (!hasFraunces) {
-        font.setStyleHint(QFont::Serif);
-        font.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("serif")});
-    }
+    if (!hasFraunces) return scaledSystemFont(size, weight, FontDesign::serif, 1);
+    QFont font(QStringLiteral("Fraunces"));
     font.setPixelSize(fontPixelSize(size));
+    font.setWeight(static_cast<QFont::Weight>(weight));
     return font;
 }
 
@@ -84,6 +83,23 @@ QColor mixed(const QColor& from, const QColor& to, double f) {
 }
 
 }  // namespace
+
+// The dial's parts that do not move, drawn once per size, appearance and charger rating: the
+// track under the value arc, and the ticks and the charger bolt over it.
+struct RadialGaugeView::StaticLayers {
+    struct Key {
+        QSize size;
+        qreal pixelRatio = 1;
+        bool centered = false;
+        std::optional<double> adapterAngle;
+        Appearance appearance = Appearance::light;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    QRectF area;  // what both layers cover, in points
+    QImage under;
+    QImage over;
+};
 
 RadialGaugeView::RadialGaugeView(double wattage, Color color, ColorBlindMode colorBlindMode,
                                  std::optional<std::int64_t> adapterWatts, bool centered,
@@ -107,6 +123,8 @@ RadialGaugeView::RadialGaugeView(double wattage, Color color, ColorBlindMode col
     connect(&frameTimer_, &QTimer::timeout, this, [this] { update(); });
 }
 
+RadialGaugeView::~RadialGaugeView() = default;
+
 void RadialGaugeView::setTimeSource(TimeSource now) {
     now_ = std::move(now);
     angle_.settle(angle_.target());
@@ -116,7 +134,7 @@ void RadialGaugeView::setTimeSource(TimeSource now) {
 void RadialGaugeView::setWattage(double wattage) {
     if (wattage == wattage_ || (std::isnan(wattage) && std::isnan(wattage_))) return;
     wattage_ = wattage;
-    number_.setValue(readout().digits, now(), reduceMotion_);
+    number_.setValue(readout().digits, now(), reduceMotionOf(*this));
     setAccessibleDescription(QString::fromStdString(readout().accessibilityValue));
     updateAnimated();
 }
@@ -139,6 +157,10 @@ void RadialGaugeView::setCentered(bool centered) {
 
 void RadialGaugeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The caption follows the window's type size.
+    if (auto* environment = HostEnvironment::of(*this)) {
+        environmentObserver_ = environment->changed.connect([this] { update(); });
+    }
     if (appeared_) return;
     appeared_ = true;
     angle_.settle(RadialGauge::targetAngle(wattage_).value_or(angle_.target()));
@@ -150,7 +172,7 @@ void RadialGaugeView::updateAnimated() {
     const double t = now();
     // A wattage without a value leaves the needle where it is.
     const double target = RadialGauge::targetAngle(wattage_).value_or(angle_.value(t));
-    if (reduceMotion_ || !appeared_) {
+    if (reduceMotionOf(*this) || !appeared_) {
         angle_.settle(target);
         fromColor_ = toColor_ = color_;
         colorBlend_.settle(1);
@@ -199,12 +221,69 @@ void RadialGaugeView::paintEvent(QPaintEvent*) {
     scheduleFrame();
 }
 
+namespace {
+
+// A transparent layer covering `area` at `pixelRatio`, drawn by `draw` in the view's points.
+QImage layerImage(const QRectF& area, qreal pixelRatio, const std::function<void(QPainter&)>& draw) {
+    QImage image((area.size() * pixelRatio).toSize().expandedTo(QSize(1, 1)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-area.topLeft());
+    draw(painter);
+    return image;
+}
+
+}  // namespace
+
+const RadialGaugeView::StaticLayers& RadialGaugeView::staticLayers(const Geometry& g,
+                                                                   qreal pixelRatio,
+                                                                   Appearance appearance) {
+    const StaticLayers::Key key{size(), pixelRatio, centered_, adapterAngle(adapterWatts_), appearance};
+    if (layers_ && layers_->key == key) return *layers_;
+    const double s = g.strokeWidth;
+    // Ticks reach 1.35 s past the radius; the track's caps and the bolt's glow hang below the
+    // centre. Whole pixels, so the layers land on the device grid.
+    const double reach = g.radius + 1.4 * s + 10;
+    const QRectF dial(g.center.x - reach, g.center.y - reach, 2 * reach, reach + s + 10);
+    const QRectF area = QRectF(std::floor(dial.left()), std::floor(dial.top()),
+                               std::ceil(dial.width()) + 1, std::ceil(dial.height()) + 1)
+                            .intersected(QRectF(rect()));
+    auto layers = std::make_unique<StaticLayers>();
+    layers->key = key;
+    layers->area = area;
+    layers->under = layerImage(area, pixelRatio, [&](QPainter& painter) {
+        painter.strokePath(arcPath(g, startAngle, endAngle),
+                           roundPen(resolvedColor(SystemColors::label(), appearance, 0.08), s));
+    });
+    layers->over = layerImage(area, pixelRatio, [&](QPainter& painter) {
+        for (const auto& tick : ticks(g)) {
+            painter.setPen(QPen(resolvedColor(SystemColors::label(), appearance, tick.opacity),
+                                tick.lineWidth, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(qpoint(tick.from), qpoint(tick.to));
+        }
+        if (!key.adapterAngle) return;
+        const QPainterPath bolt = boltPath(adapterBolt(g, *key.adapterAngle));
+        const Color& blue = ThemeColors::blue();
+        paintBlurredLayer(painter, bolt.boundingRect(), 2.5, [&](QPainter& layer) {
+            layer.fillPath(bolt, resolvedColor(blue, appearance, 0.55));
+        });
+        painter.fillPath(bolt, resolvedColor(blue, appearance));
+        painter.strokePath(bolt, QPen(resolvedColor(blue, appearance, 0.9), 0.75, Qt::SolidLine,
+                                      Qt::FlatCap, Qt::RoundJoin));
+    });
+    layers_ = std::move(layers);
+    return *layers_;
+}
+
 void RadialGaugeView::paintDial(QPainter& painter, const Geometry& g, Appearance appearance) {
     const double s = g.strokeWidth;
     const double angle = drawnAngle();
     const QColor color = drawnColor(appearance);
-    painter.strokePath(arcPath(g, startAngle, endAngle),
-                       roundPen(resolvedColor(SystemColors::label(), appearance, 0.08), s));
+    const StaticLayers& layers = staticLayers(g, painter.device()->devicePixelRatioF(), appearance);
+    painter.drawImage(layers.area.topLeft(), layers.under);
 
     const QPainterPath value = arcPath(g, std::min(angle, centerAngle), std::max(angle, centerAngle));
     const auto target = RadialGauge::targetAngle(wattage_);
@@ -217,22 +296,7 @@ void RadialGaugeView::paintDial(QPainter& painter, const Geometry& g, Appearance
     }
     painter.strokePath(value, roundPen(color, s));
 
-    for (const auto& tick : ticks(g)) {
-        painter.setPen(QPen(resolvedColor(SystemColors::label(), appearance, tick.opacity),
-                            tick.lineWidth, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(qpoint(tick.from), qpoint(tick.to));
-    }
-
-    if (const auto marker = adapterAngle(adapterWatts_)) {
-        const QPainterPath bolt = boltPath(adapterBolt(g, *marker));
-        const Color& blue = ThemeColors::blue();
-        paintBlurredLayer(painter, bolt.boundingRect(), 2.5, [&](QPainter& layer) {
-            layer.fillPath(bolt, resolvedColor(blue, appearance, 0.55));
-        });
-        painter.fillPath(bolt, resolvedColor(blue, appearance));
-        painter.strokePath(bolt, QPen(resolvedColor(blue, appearance, 0.9), 0.75, Qt::SolidLine,
-                                      Qt::FlatCap, Qt::RoundJoin));
-    }
+    painter.drawImage(layers.area.topLeft(), layers.over);
 
     const QPainterPath needle = needlePath(RadialGauge::needle(g, angle));
     paintBlurredLayer(painter, needle.boundingRect().translated(0.5, 1), 1.5, [&](QPainter& layer) {
@@ -248,16 +312,12 @@ void RadialGaugeView::paintReadout(QPainter& painter, const Geometry& g, Appeara
     const double t = now();
     if (number_.slots().empty() && !text.digits.empty()) number_.setValue(text.digits, t, true);
 
-    const QFont signFont = serifDisplay(m.signSize);
-    const QFont numberFont = serifDisplay(m.numberSize);
-    const QFont unitFont = serifDisplay(m.unitSize);
-    QFont captionFont = QGuiApplication::font();
-    captionFont.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    captionFont.setStyleHint(QFont::Monospace);
-    captionFont.setWeight(QFont::DemiBold);
-    const double textScale = TextScaleStore::shared().multiplier.get();
-    captionFont.setPixelSize(fontPixelSize(m.captionSize * textScale));
-    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, m.captionTracking);
+    // The number row keeps its size; only the caption follows the reader's type size.
+    const QFont signFont = serifDisplay(m.signSize, FontWeight::regular);
+    const QFont numberFont = serifDisplay(m.numberSize, FontWeight::medium);
+    const QFont unitFont = serifDisplay(m.unitSize, FontWeight::regular);
+    const QFont captionFont = scaledFont(
+        {m.captionSize, FontWeight::semibold, FontDesign::monospaced, false, m.captionTracking}, *this);
 
     const QString sign = QString::fromStdString(text.sign);
     const QFontMetricsF signMetrics(signFont), numberMetrics(numberFont), unitMetrics(unitFont),
@@ -290,8 +350,7 @@ void RadialGaugeView::paintReadout(QPainter& painter, const Geometry& g, Appeara
 
     QColor captionColor = color;
     captionColor.setAlphaF(captionColor.alphaF() * 0.55f);
-    const std::string key = "gauge-caption|" + text.subtitle + "|" + cacheNumberText(m.captionSize) +
-                            "|" + cacheNumberText(textScale);
+    const std::string key = "gauge-caption|" + text.subtitle + "|" + captionFont.key().toStdString();
     const LaidLabel& label = resolvedLabel(labels_, key, text.subtitle, captionFont, captionColor, 0);
     painter.setPen(captionColor);
     painter.setFont(captionFont);

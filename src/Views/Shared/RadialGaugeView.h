@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QTimer>
@@ -9,6 +10,7 @@
 
 #include "Models/SettingsEnums.h"
 #include "Platform/Color.h"
+#include "Platform/Signal.h"
 #include "ViewModels/RadialGaugeModel.h"
 #include "ViewModels/SpringMotion.h"
 #include "Views/Shared/CanvasLabelCache.h"
@@ -19,7 +21,8 @@ namespace pelmox {
 // The animated half dial of the battery's present power: top is 0 W, one degree per watt, right
 // while charging and left while draining, a value arc and needle in the caller's colour, thirteen
 // ticks, a bolt at the charger's rating and a serif readout with rolling digits in the middle.
-// It takes whatever size its parent gives it. Main thread only.
+// It takes whatever size its parent gives it; motion and the caption's type size follow its
+// window's environment (HostEnvironment.h). Main thread only.
 class RadialGaugeView final : public QWidget {
   public:
     // Seconds on a steady clock; tests and the gallery step their own.
@@ -28,13 +31,13 @@ class RadialGaugeView final : public QWidget {
     RadialGaugeView(double wattage, Color color, ColorBlindMode colorBlindMode,
                     std::optional<std::int64_t> adapterWatts = std::nullopt, bool centered = false,
                     QWidget* parent = nullptr);
+    ~RadialGaugeView() override;
 
     void setWattage(double wattage);
     void setColor(Color color);
     void setAdapterWatts(std::optional<std::int64_t> adapterWatts);
     void setCentered(bool centered);
     void setColorBlindMode(ColorBlindMode mode) { colorBlindMode_ = mode; }
-    void setReduceMotion(bool reduceMotion) { reduceMotion_ = reduceMotion; }
     void setTimeSource(TimeSource now);
 
     double wattage() const { return wattage_; }
@@ -52,6 +55,9 @@ class RadialGaugeView final : public QWidget {
     void scheduleFrame();
     QColor drawnColor(Appearance appearance) const;
     double now() const { return now_(); }
+    struct StaticLayers;
+    const StaticLayers& staticLayers(const RadialGauge::Geometry& g, qreal pixelRatio,
+                                     Appearance appearance);
     void paintDial(QPainter& painter, const RadialGauge::Geometry& g, Appearance appearance);
     void paintReadout(QPainter& painter, const RadialGauge::Geometry& g, Appearance appearance);
 
@@ -60,7 +66,6 @@ class RadialGaugeView final : public QWidget {
     ColorBlindMode colorBlindMode_;
     std::optional<std::int64_t> adapterWatts_;
     bool centered_;
-    bool reduceMotion_ = false;
     bool appeared_ = false;
 
     TimeSource now_;
@@ -70,7 +75,9 @@ class RadialGaugeView final : public QWidget {
     Color toColor_;
     FlipNumber number_;
     CanvasLabelCache labels_;
+    std::unique_ptr<StaticLayers> layers_;
     QTimer frameTimer_;
+    Subscription environmentObserver_;  // last: ends before the rest goes
 };
 
 }  // namespace pelmox
