@@ -1,7 +1,6 @@
 #include "Views/BatteryLevelChartView.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -9,6 +8,7 @@
 #include "Charts/BatteryLevelPlot.h"
 #include "Models/SettingsEnums.h"
 #include "Services/SettingsManager.h"
+#include "Views/Shared/FontScaling.h"
 #include "Views/Shared/QPainterCanvas.h"
 #include "Views/Shared/QtColor.h"
 #include "Views/Shared/TokenLabel.h"
@@ -38,28 +38,18 @@ class BatteryLevelPlotWidget final : public QWidget {
 
 namespace {
 
-// The label colour at an opacity, as one token.
-Color labelColor(double opacity) {
-    const Color& label = SystemColors::label();
-    RGBAColor light = label.light();
-    RGBAColor dark = label.dark();
-    light.alpha *= opacity;
-    dark.alpha *= opacity;
-    return Color(label.name() + "@" + std::to_string(opacity), light, dark);
-}
+constexpr FontSpec placeholderFont{12};
+constexpr FontSpec titleFont{12, FontWeight::medium};
+constexpr FontSpec axisFont{11, FontWeight::regular, FontDesign::monospaced};
+constexpr FontSpec valueFont{15, FontWeight::semibold, FontDesign::rounded, true};
+constexpr FontSpec captionFont{11};
 
-// The application's font at `size` points scaled by the text scale; `monospaced` picks the
-// fixed-pitch design.
-QFont chartFont(double size, QFont::Weight weight, bool monospaced, double scale) {
-    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * scale))));
-    font.setWeight(weight);
-    return font;
-}
-
-TokenLabel* makeLabel(const Color& color, Qt::Alignment alignment, QWidget* parent) {
+TokenLabel* makeLabel(const Color& color, Qt::Alignment alignment, const FontSpec& font,
+                      QWidget* parent, double opacity = 1) {
     auto* label = new TokenLabel(color, parent);
     label->setAlignment(alignment);
+    label->setOpacity(opacity);
+    setScaledFont(*label, font);
     return label;
 }
 
@@ -92,12 +82,12 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(4);
 
-    placeholder_ = makeLabel(labelColor(0.6), Qt::AlignCenter, this);
+    placeholder_ = makeLabel(SystemColors::label(), Qt::AlignCenter, placeholderFont, this, 0.6);
     placeholder_->setObjectName("placeholder");
     placeholder_->setText(QStringLiteral("Collecting data…"));
     root->addWidget(placeholder_);
 
-    title_ = makeLabel(labelColor(0.5), Qt::AlignLeft | Qt::AlignVCenter, this);
+    title_ = makeLabel(SystemColors::label(), Qt::AlignLeft | Qt::AlignVCenter, titleFont, this, 0.5);
     title_->setObjectName("title");
     root->addWidget(title_);
 
@@ -111,9 +101,9 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     percents->setContentsMargins(0, 0, 0, 0);
     percents->setSpacing(0);
     const auto trailing = Qt::AlignRight | Qt::AlignVCenter;
-    topLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, percentColumn_);
-    middleLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, percentColumn_);
-    bottomLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, percentColumn_);
+    topLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
+    middleLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
+    bottomLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
     percents->addWidget(topLabel_);
     percents->addStretch(1);
     percents->addWidget(middleLabel_);
@@ -123,7 +113,7 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     plot_ = new BatteryLevelPlotWidget(model_, plotRow_);
     plot_->setObjectName("plot");
     row->addWidget(plot_, 1);
-    value_ = makeLabel(SystemColors::label(), trailing, plotRow_);
+    value_ = makeLabel(SystemColors::label(), trailing, valueFont, plotRow_);
     value_->setObjectName("currentValue");
     value_->setFixedWidth(static_cast<int>(BatteryLevelChartModel::valueColWidth));
     row->addWidget(value_);
@@ -133,9 +123,9 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     timeRow_->setObjectName("timeRow");
     timeLayout_ = new QHBoxLayout(timeRow_);
     timeLayout_->setSpacing(0);
-    firstTime_ = makeLabel(BatteryLevelChartModel::axisColor(), Qt::AlignLeft | Qt::AlignVCenter, timeRow_);
-    middleTime_ = makeLabel(BatteryLevelChartModel::axisColor(), Qt::AlignCenter, timeRow_);
-    lastTime_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, timeRow_);
+    firstTime_ = makeLabel(BatteryLevelChartModel::axisColor(), Qt::AlignLeft | Qt::AlignVCenter, axisFont, timeRow_);
+    middleTime_ = makeLabel(BatteryLevelChartModel::axisColor(), Qt::AlignCenter, axisFont, timeRow_);
+    lastTime_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, timeRow_);
     timeLayout_->addWidget(firstTime_);
     timeLayout_->addStretch(1);
     timeLayout_->addWidget(middleTime_);
@@ -153,11 +143,7 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     root->addStretch(1);
 
     settingsObserver_ = settings_.settings.subscribe([this](const PelmoxSettings& value) {
-        if (value.showIdleTimeOnGraphs() != model_.showIdleTime()) {
-            setInputs(model_.inputs());
-        } else {
-            applyFonts();
-        }
+        if (value.showIdleTimeOnGraphs() != model_.showIdleTime()) setInputs(model_.inputs());
     });
     rebuild();
 }
@@ -194,7 +180,6 @@ void BatteryLevelChartView::rebuild() {
     value_->setColor(model_.currentValueColor());
     showTimeRow();
     showCaptions();
-    applyFonts();
     plot_->update();
 }
 
@@ -229,25 +214,12 @@ void BatteryLevelChartView::showCaptions() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
         layout->addWidget(new CaptionDot(caption.color, row), 0, Qt::AlignVCenter);
-        auto* text = makeLabel(caption.color, Qt::AlignLeft | Qt::AlignVCenter, row);
+        auto* text = makeLabel(caption.color, Qt::AlignLeft | Qt::AlignVCenter, captionFont, row);
         text->setObjectName("forecastCaption");
         text->setText(QString::fromStdString(caption.text));
         layout->addWidget(text, 1);
         captionLayout_->addWidget(row);
     }
-}
-
-void BatteryLevelChartView::applyFonts() {
-    const double scale = multiplier(settings_.settings.get().textScale);
-    placeholder_->setFont(chartFont(12, QFont::Normal, false, scale));
-    title_->setFont(chartFont(12, QFont::Medium, false, scale));
-    const QFont axis = chartFont(11, QFont::Normal, true, scale);
-    for (auto* label : {topLabel_, middleLabel_, bottomLabel_, firstTime_, middleTime_, lastTime_}) {
-        label->setFont(axis);
-    }
-    value_->setFont(chartFont(15, QFont::DemiBold, false, scale));
-    const QFont caption = chartFont(11, QFont::Normal, false, scale);
-    for (auto* label : captions_->findChildren<TokenLabel*>()) label->setFont(caption);
 }
 
 bool BatteryLevelChartView::eventFilter(QObject* watched, QEvent* event) {

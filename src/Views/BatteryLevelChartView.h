@@ -18,7 +18,8 @@ class BatteryLevelPlotWidget;
 // it, three time labels beneath and one caption per forecast; "Collecting data…" instead with
 // fewer than two samples. BatteryLevelChartModel derives every text and colour, BatteryLevelPlot
 // draws the plot. Hosts assign new inputs whenever their model publishes; a change of the
-// idle-time setting redraws. Main thread only; `settings` must outlive the view.
+// idle-time setting redraws; texts follow the window's type size and the text scale
+// (FontScaling.h). Main thread only; `settings` must outlive the view.
 class BatteryLevelChartView final : public QWidget {
   public:
     explicit BatteryLevelChartView(SettingsManager& settings, QWidget* parent = nullptr);
@@ -34,7 +35,6 @@ class BatteryLevelChartView final : public QWidget {
 
   private:
     void rebuild();
-    void applyFonts();
     void showTimeRow();
     void showCaptions();
     void updateTimeRowPadding();

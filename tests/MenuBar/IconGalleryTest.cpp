@@ -65,5 +65,18 @@ TEST(IconGalleryTest, EveryIconStyleMatchesItsCheckedPicture) {
     EXPECT_EQ(compared, 28);
 }
 
+// The popover keeps its dark appearance whatever the system's: one picture, dark.
+TEST(IconGalleryTest, ThePopoverIsRenderedDarkOnly) {
+    test::qtApplication();
+    const gallery::GalleryEntry* popover = gallery::findGalleryEntry("popover");
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(gallery::galleryAppearances(*popover), std::vector<Appearance>{Appearance::dark});
+    const QImage asked = gallery::renderGalleryEntry(*popover, Appearance::light);
+    EXPECT_LT(asked.pixelColor(asked.width() / 2, asked.height() - 8).lightness(), 64);
+    for (const auto& entry : gallery::galleryEntries()) {
+        if (entry.name.starts_with("icon-")) EXPECT_EQ(gallery::galleryAppearances(entry).size(), 2u);
+    }
+}
+
 }  // namespace
 }  // namespace pelmox

@@ -11,6 +11,7 @@
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
 #include "Views/BatteryLevelChartView.h"
+#include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/QtColor.h"
 
 namespace pelmox {
@@ -86,6 +87,27 @@ TEST_F(BatteryLevelChartViewTest, ShowsTheModelsTextsAroundThePlot) {
     EXPECT_EQ(row->layout()->contentsMargins().right(),
               static_cast<int>(std::lround(view.model().timeRowTrailingPadding(row->width()))));
     EXPECT_GT(row->layout()->contentsMargins().right(), 48);
+}
+
+TEST_F(BatteryLevelChartViewTest, TextsFollowTheWindowsTypeSize) {
+    auto inputs = chargingInputs();
+    inputs.pelmoxForecast = forecastLine({{1200, 46}, {4800, 80}}, "Full in 1h");
+    view.setInputs(inputs);
+    QWidget window;
+    HostEnvironment environment(window);
+    view.setParent(&window);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    const auto* value = view.findChild<QLabel*>("currentValue");
+    const auto* caption = view.findChild<QLabel*>("forecastCaption");
+    ASSERT_TRUE(value && caption);
+    EXPECT_EQ(value->font().pixelSize(), 15);
+    EXPECT_EQ(value->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(caption->font().pixelSize(), 11);
+    environment.setDynamicTypeSize(DynamicTypeSize::accessibility2);
+    EXPECT_EQ(value->font().pixelSize(), 23) << "15 x 1.5, rounded";
+    EXPECT_EQ(caption->font().pixelSize(), 17) << "11 x 1.5, rounded";
+    view.setParent(nullptr);
 }
 
 TEST_F(BatteryLevelChartViewTest, IdleTimeSettingRedrawsWithTheOtherAxis) {

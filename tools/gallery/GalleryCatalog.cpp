@@ -97,7 +97,8 @@ std::vector<GalleryEntry> makeEntries() {
                            auto window = std::make_unique<PopoverWindow>();
                            window->setContent(new PopoverContentView(workspace.popoverContext()));
                            return window;
-                       }});
+                       },
+                       Appearance::dark});
     for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
                                 "battery-level-forecasts", "battery-level-collecting"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
@@ -151,10 +152,15 @@ const GalleryEntry* findGalleryEntry(std::string_view name) {
     return nullptr;
 }
 
+std::vector<Appearance> galleryAppearances(const GalleryEntry& entry) {
+    if (entry.fixedAppearance) return {*entry.fixedAppearance};
+    return {Appearance::light, Appearance::dark};
+}
+
 QImage renderGalleryEntry(const GalleryEntry& entry, Appearance appearance) {
     GalleryWorkspace workspace;
     std::unique_ptr<QWidget> widget = entry.make(workspace);
-    applyAppearance(*widget, appearance);
+    applyAppearance(*widget, entry.fixedAppearance.value_or(appearance));
     // Shown (off screen) so that layouts and scroll areas settle as they do in the application.
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,20 +51,25 @@ class GalleryWorkspace {
     std::shared_ptr<PopoverDeps> deps_ = std::make_shared<PopoverDeps>();
 };
 
-// One view with one fixture, rendered at `scale` pixels per point.
+// One view with one fixture, rendered at `scale` pixels per point, in both appearances unless
+// its window keeps one of its own (`fixedAppearance`: the popover is always dark).
 struct GalleryEntry {
     std::string name;
     std::string description;
     double scale = 2;
     std::function<std::unique_ptr<QWidget>(GalleryWorkspace&)> make;
+    std::optional<Appearance> fixedAppearance = std::nullopt;
 };
+
+// The appearances `entry` is rendered in: light and dark, or its fixed one.
+std::vector<Appearance> galleryAppearances(const GalleryEntry& entry);
 
 // Every entry, in the order the gallery lists them. Add a view's fixtures here.
 const std::vector<GalleryEntry>& galleryEntries();
 const GalleryEntry* findGalleryEntry(std::string_view name);
 
-// The entry drawn in `appearance` on its window background, as a person would see it. Needs a
-// QApplication (the offscreen platform serves).
+// The entry drawn in `appearance` (its fixed one, when it has one) on its window background, as a
+// person would see it. Needs a QApplication (the offscreen platform serves).
 QImage renderGalleryEntry(const GalleryEntry& entry, Appearance appearance);
 
 // "<name>-light.png" or "<name>-dark.png".

@@ -1,8 +1,9 @@
 // Renders views with fixtures to PNG files under the offscreen platform, so a person can look at
 // them: `pelmox-gallery [--out DIR] [--sheet FILE] [--list] [--fixture FILE.json]...
 // [NAME|PREFIX*]...`. With no names, every entry; --fixture renders a chart fixture (see
-// ChartFixture.h) instead. Each entry is written as NAME-light.png and NAME-dark.png; --sheet also writes all
-// of them on one contact sheet, light beside dark, with their names.
+// ChartFixture.h) instead. Each entry is written as NAME-light.png and NAME-dark.png (only the one
+// of an entry with a fixed appearance, as the always-dark popover); --sheet also writes all of
+// them on one contact sheet, light beside dark, with their names.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
             continue;
         }
         Rendered row{entry.name, {}, {}};
-        for (auto appearance : {pelmox::Appearance::light, pelmox::Appearance::dark}) {
+        for (auto appearance : pelmox::gallery::galleryAppearances(entry)) {
             const QImage image = pelmox::gallery::renderGalleryEntry(entry, appearance);
             const auto file = out / pelmox::gallery::galleryFileName(entry, appearance);
             if (!image.save(QString::fromStdString(file.string()))) {
