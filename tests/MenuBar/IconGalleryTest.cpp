@@ -74,7 +74,9 @@ TEST(IconGalleryTest, ThePopoverIsRenderedDarkOnly) {
     const QImage asked = gallery::renderGalleryEntry(*popover, Appearance::light);
     EXPECT_LT(asked.pixelColor(asked.width() / 2, asked.height() - 8).lightness(), 64);
     for (const auto& entry : gallery::galleryEntries()) {
-        if (entry.name.starts_with("icon-")) EXPECT_EQ(gallery::galleryAppearances(entry).size(), 2u);
+        if (entry.name.starts_with("icon-")) {
+            EXPECT_EQ(gallery::galleryAppearances(entry).size(), 2u) << entry.name;
+        }
     }
 }
 
