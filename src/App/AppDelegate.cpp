@@ -480,9 +480,10 @@ void AppDelegate::bootstrapUpdates() {
 }
 
 void AppDelegate::setStatusItemShown(bool shown) {
+    if (shown == static_cast<bool>(statusBarController_)) return;
     if (shown) {
-        if (!statusBarController_) statusBarController_ = makeStatusBarController();
-    } else if (statusBarController_) {
+        statusBarController_ = makeStatusBarController();
+    } else {
         statusBarController_->tearDown();
         statusBarController_.reset();
     }
