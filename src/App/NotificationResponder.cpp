@@ -1,0 +1,19 @@
+#include "App/NotificationResponder.h"
+
+#include "Services/LowPowerRulesEngine.h"
+#include "Services/UpdateController.h"
+
+namespace pelmox {
+
+void NotificationResponder::didReceive(const NotificationResponse& response,
+                                       const std::function<void()>& completion) const {
+    if (response.categoryIdentifier == LowPowerRulesEngine::categoryIdentifier) {
+        actions_.openBatterySettings();
+    } else if (response.categoryIdentifier == UpdateController::updateNotificationIdentifier &&
+               response.actionIdentifier == NotificationResponse::defaultActionIdentifier) {
+        actions_.checkForUpdates();
+    }
+    if (completion) completion();
+}
+
+}  // namespace pelmox
