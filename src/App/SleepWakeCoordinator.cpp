@@ -56,11 +56,6 @@ void SleepWakeCoordinator::resumeAfterWake() {
 
 void SleepWakeCoordinator::handleFocusChange() { env_.updatePollingState(); }
 
-void SleepWakeCoordinator::handleOcclusionChange(const void* window) {
-    const void* dashboard = env_.dashboardWindow ? env_.dashboardWindow() : nullptr;
-    if (dashboard != nullptr && window == dashboard) env_.updatePollingState();
-}
-
 void SleepWakeCoordinator::applicationWillTerminate() {
     env_.invalidateMaintenanceTimer();
     env_.flushEnergy();

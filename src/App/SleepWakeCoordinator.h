@@ -17,8 +17,8 @@ namespace pelmox {
 class NotificationCenter;
 class PelmoxDatabase;
 
-// What the application does when the Mac sleeps and wakes, when it gains or loses focus, when
-// the dashboard window's occlusion changes and when it quits. Sleep stores the energy gathered
+// What the application does when the Mac sleeps and wakes, when it gains or loses focus and
+// when it quits. Sleep stores the energy gathered
 // since the last flush and stops the sampling and the MCP server; wake records the time asleep as
 // a sleep interval in the history and, 2 s after the last wake, resumes the sampling,
 // re-evaluates the MCP switch and runs the daily database maintenance when it is due; a sleep
@@ -43,8 +43,6 @@ public:
         std::function<void(WallTime now)> runDailyDatabaseMaintenanceIfNeeded;
         std::function<void()> invalidateMaintenanceTimer;
         std::function<void()> updatePollingState;
-        // The dashboard's window while one exists.
-        std::function<const void*()> dashboardWindow;
     };
 
     explicit SleepWakeCoordinator(Environment environment);
@@ -55,8 +53,6 @@ public:
     void handleSleep();
     void handleWake();
     void handleFocusChange();
-    // Recomputes the polling state only for the dashboard's own window.
-    void handleOcclusionChange(const void* window);
     void applicationWillTerminate();
 
     std::optional<WallTime> sleepBeganAt() const { return sleepBeganAt_; }

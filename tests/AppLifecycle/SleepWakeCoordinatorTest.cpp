@@ -40,7 +40,6 @@ protected:
         };
         env.invalidateMaintenanceTimer = record("invalidate timer");
         env.updatePollingState = record("polling state");
-        env.dashboardWindow = [this] { return dashboardWindow; };
         coordinator = std::make_shared<SleepWakeCoordinator>(std::move(env));
     }
 
@@ -59,7 +58,6 @@ protected:
         std::make_shared<PelmoxDatabase>(Paths::underRoot(dir.path()), notifications);
     Events events;
     std::vector<WallTime> maintenanceTimes;
-    const void* dashboardWindow = nullptr;
     std::shared_ptr<SleepWakeCoordinator> coordinator;
 };
 
@@ -125,24 +123,13 @@ TEST_F(SleepWakeCoordinatorTest, AClockSetBackDuringSleepRecordsNoInterval) {
     EXPECT_EQ(events.back(), "maintenance") << "the resume still happens";
 }
 
-TEST_F(SleepWakeCoordinatorTest, OnlyTheDashboardsOwnOcclusionAndFocusChangesRecomputeThePollingState) {
-    const int dashboard = 0;
-    const int otherWindow = 0;
-    coordinator->handleOcclusionChange(&otherWindow);
-    EXPECT_TRUE(events.empty()) << "no dashboard opened yet";
-    dashboardWindow = &dashboard;
-    coordinator->handleOcclusionChange(&otherWindow);
-    EXPECT_TRUE(events.empty());
-    coordinator->handleOcclusionChange(&dashboard);
+TEST_F(SleepWakeCoordinatorTest, FocusRecomputesThePollingStateAndQuittingStopsTheTimerFlushesAndStopsTheServer) {
     coordinator->handleFocusChange();
-    EXPECT_EQ(events, (Events{"polling state", "polling state"}));
-}
-
-TEST_F(SleepWakeCoordinatorTest, QuittingStopsTheTimerFlushesAndStopsTheServerButNotTheMonitor) {
+    EXPECT_EQ(events, (Events{"polling state"}));
     coordinator->handleSleep();
     events.clear();
     coordinator->applicationWillTerminate();
-    EXPECT_EQ(events, (Events{"invalidate timer", "flush energy", "stop MCP"}));
+    EXPECT_EQ(events, (Events{"invalidate timer", "flush energy", "stop MCP"})) << "the monitor is not stopped here";
 }
 
 TEST_F(SleepWakeCoordinatorTest, TheSimulatedMacsSleepFlagDrivesSleepAndWakeThroughTheWorkspace) {
