@@ -4,8 +4,10 @@
 
 #include "App/AppleSiliconGate.h"
 #include "App/ApplicationServices.h"
+#include "App/BatteryControlAutomation.h"
 #include "App/ChargeLimitServices.h"
 #include "App/DatabaseCorruptionAlert.h"
+#include "App/DatabaseMaintenance.h"
 #include "App/LaunchSequence.h"
 #include "App/MCPServerSwitch.h"
 #include "App/MenuBarVisibility.h"
@@ -16,10 +18,13 @@
 #include "App/QtPasteboard.h"
 #include "App/ReadingSink.h"
 #include "App/RuleEngines.h"
+#include "App/SleepWakeCoordinator.h"
+#include "App/WelcomePopupScheduler.h"
 #include "App/WindowControllers.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/QtStatusItemHost.h"
 #include "MenuBar/StatusBarController.h"
+#include "Platform/BootToken.h"
 #include "Platform/DisplayChangeNotifier.h"
 #include "Platform/FileBundleInfo.h"
 #include "Platform/InProcessLogStore.h"
@@ -30,6 +35,8 @@
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
 #include "Platform/Simulated/SimulatedExternalDisplay.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedMachinePowerEvents.h"
+#include "Platform/Simulated/SimulatedNotifier.h"
 #include "Platform/Simulated/SimulatedPowerRails.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
@@ -40,6 +47,7 @@
 #include "Platform/Simulated/SimulatedUrlOpener.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WorkspaceSleepNotifier.h"
 #include "Power/IOKitPowerProvider.h"
 #include "Power/IOPSFallbackProvider.h"
 #include "Power/PowerMonitor.h"
@@ -62,9 +70,6 @@
 
 namespace pelmox {
 namespace {
-
-// Days of capacity history kept whatever the retention setting says.
-constexpr int capacityRetentionDays = 365;
 
 void logState(const Logger& log, const PowerState& state) {
     log.debug("power state: {} W, {} %, {}, {}", state.smoothedWattage, state.batteryPercentage,
@@ -156,9 +161,11 @@ bool AppDelegate::isOnlyCopy() {
     return false;
 }
 
+// The reopen of the application: the dashboard comes to the front, or is built.
 void AppDelegate::comeToFront() {
     log_.info("another copy asked this one to come to the front");
     activation_->activate();
+    desktopWindowController_->showWindow();
 }
 
 void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
@@ -187,15 +194,18 @@ void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("low-power rules reach the helper", [this] { connectLowPowerRules(); });
     launch.add("top-off rules", [this] { startTopOffRules(); });
     launch.add("navigation requests", [this] { followNavigationRequests(); });
-    launch.add("history pruning", [this] { pruneHistory(); });
+    launch.add("helper auto-enable", [this] { scheduleHelperAutoEnable(); });
+    launch.add("history pruning and maintenance timer", [this] { pruneHistory(); });
     launch.add("database corruption alert", [this] { followDatabaseCorruption(); });
     launch.add("reading sink", [this] { makeReadingSink(); });
+    launch.add("sleep, wake and focus observers", [this] { observeSleepWakeAndFocus(); });
     launch.add("power monitor start and polling state", [this] { startPowerMonitor(); });
     launch.add("history preload", [this] { viewModel_->preloadHistoricalData(); });
     launch.add("launch at login", [this] { registerLoginItem(); });
     launch.add("onboarding marked complete", [this] { markOnboardingComplete(); });
     launch.add("dashboard at launch", [this] { openDashboardIfAsked(); });
     launch.add("software update bootstrap", [this] { bootstrapUpdates(); });
+    launch.add("welcome popup", [this] { maybeShowWelcomePopup(); });
 }
 
 void AppDelegate::warmUpMacModel() {
@@ -299,6 +309,21 @@ void AppDelegate::makeStatusBarIfShown() {
 void AppDelegate::makeCalibrationDetector() {
     chargeLimit_->makeCalibrationDetector(settings_);
     chargeLimit_->logChanges();
+    BatteryControlAutomation::Environment environment;
+    environment.clock = mac_->clock();
+    environment.mainQueue = mainQueue_;
+    environment.notifier = std::make_shared<SimulatedNotifier>();
+    environment.settings = &settings_;
+    environment.helper = helper_;
+    environment.recovery.status = [helper = helper_] { return helper->status.get(); };
+    environment.recovery.enableAutomatically = [helper = helper_] { return helper->enable(false); };
+    environment.recovery.resetHelper = [helper = helper_] { return helper->resetHelper(); };
+    environment.recovery.openLoginItemsSettings = [urls = std::make_shared<SimulatedUrlOpener>(mac_)] {
+        urls->open(HelperManager::loginItemsSettingsURL);
+    };
+    environment.sandboxEnabled = [] { return SandboxConfig::shared()->values().enabled; };
+    batteryAutomation_ = std::make_shared<BatteryControlAutomation>(std::move(environment));
+    batteryAutomation_->followCalibration(chargeLimit_->calibration->calibrationFires);
 }
 
 void AppDelegate::makeDashboardController() {
@@ -333,7 +358,10 @@ void AppDelegate::makeHabitService() { habitService_ = std::make_shared<HabitSco
 
 void AppDelegate::connectLowPowerRules() { ruleEngines_->lowPower()->setHelper(helper_); }
 
-void AppDelegate::startTopOffRules() { ruleEngines_->startTopOff(); }
+void AppDelegate::startTopOffRules() {
+    ruleEngines_->startTopOff();
+    batteryAutomation_->followTopOffs(ruleEngines_->topOff()->topOffFires);
+}
 
 void AppDelegate::followNavigationRequests() {
     NavigationRequests::Windows windows;
@@ -350,9 +378,27 @@ void AppDelegate::followNavigationRequests() {
     navigation_ = std::make_unique<NavigationRequests>(NotificationCenter::shared(), mainQueue_, std::move(windows));
 }
 
+// Brings the helper back when battery control was on; only once the person went through the
+// onboarding, and only on a Mac where battery control works.
+void AppDelegate::scheduleHelperAutoEnable() {
+    const PelmoxSettings current = settings_.settings.get();
+    const bool available =
+        currentBatteryControlAvailability(*macModels_, *systemInfo_) == BatteryControlAvailability::available;
+    if (current.batteryControlEnabled && current.hasCompletedOnboarding && available) {
+        batteryAutomation_->scheduleAutoEnableWhenReady();
+    }
+}
+
 void AppDelegate::pruneHistory() {
-    database_->pruneOldData(settings_.settings.get().dataRetentionDays, capacityRetentionDays);
-    lastPruneDate_ = mac_->clock()->now();
+    DatabaseMaintenance::Environment environment;
+    environment.clock = mac_->clock();
+    environment.mainQueue = mainQueue_;
+    environment.retentionDays = [this] { return settings_.settings.get().dataRetentionDays; };
+    environment.prune = [database = database_](int retentionDays, int capacityRetentionDays) {
+        database->pruneOldData(retentionDays, capacityRetentionDays);
+    };
+    maintenance_ = std::make_shared<DatabaseMaintenance>(std::move(environment));
+    maintenance_->startAtLaunch();
 }
 
 void AppDelegate::followDatabaseCorruption() {
@@ -416,6 +462,38 @@ void AppDelegate::makeReadingSink() {
         });
 }
 
+void AppDelegate::observeSleepWakeAndFocus() {
+    SleepWakeCoordinator::Environment environment;
+    environment.clock = mac_->clock();
+    environment.mainQueue = mainQueue_;
+    environment.database = database_;
+    environment.flushEnergy = [processes = attribution_.processes, agents = attribution_.agents] {
+        processes->flush();
+        agents->flush();
+    };
+    environment.stopMonitor = [monitor = powerMonitor_] { monitor->stop(); };
+    environment.resumeMonitor = [monitor = powerMonitor_] { monitor->resumeAfterWake(); };
+    environment.stopMCPServer = [this] { mcpServer_->stop(); };
+    environment.updateMCPServerState = [this] { mcpServer_->apply(); };
+    environment.runDailyDatabaseMaintenanceIfNeeded = [maintenance = maintenance_](WallTime now) {
+        maintenance->runDailyDatabaseMaintenanceIfNeeded(now);
+    };
+    environment.invalidateMaintenanceTimer = [maintenance = maintenance_] { maintenance->invalidateTimer(); };
+    environment.updatePollingState = [this] { updatePollingState(); };
+    sleepWake_ = std::make_shared<SleepWakeCoordinator>(std::move(environment));
+    sleepWake_->observe(NotificationCenter::shared());
+    // The simulated Mac's "system.asleep" is the system's sleep; its wake also reaches the rule
+    // engines and the conflict detector as the workspace's did-wake notification.
+    sleepNotifier_ = std::make_unique<WorkspaceSleepNotifier>(SimulatedMachinePowerEvents::create(mac_, mainQueue_),
+                                                              NotificationCenter::shared());
+    sleepNotifier_->start();
+    cancellables_.push_back(Subscription([connection = QObject::connect(
+                                              qApp, &QGuiApplication::applicationStateChanged, qApp,
+                                              [weak = std::weak_ptr(self_)](Qt::ApplicationState) {
+                                                  if (const auto self = weak.lock()) (**self).sleepWake_->handleFocusChange();
+                                              })] { QObject::disconnect(connection); }));
+}
+
 void AppDelegate::startPowerMonitor() {
     PollingState::Effects effects;
     const auto monitor = powerMonitor_;
@@ -427,11 +505,6 @@ void AppDelegate::startPowerMonitor() {
         attribution_.start(settings_.settings.get().processEnergySamplingInterval, database_);
     };
     pollingState_ = std::make_unique<PollingState>(*viewModel_, settings_, std::move(effects));
-    cancellables_.push_back(Subscription([connection = QObject::connect(
-                                              qApp, &QGuiApplication::applicationStateChanged, qApp,
-                                              [weak = std::weak_ptr(self_)](Qt::ApplicationState) {
-                                                  if (const auto self = weak.lock()) (**self).updatePollingState();
-                                              })] { QObject::disconnect(connection); }));
     // start() first: it queues the history seeding ahead of the tick a new interval brings.
     powerMonitor_->start();
     powerMonitor_->setPollingInterval(settings_.settings.get().idlePollingInterval);
@@ -477,6 +550,21 @@ void AppDelegate::bootstrapUpdates() {
     appServices_->updates->bootstrap();
     log_.notice("User interface {} on the {} platform", app_.hasDisplay() ? "shown" : "headless",
                 QGuiApplication::platformName().toStdString());
+}
+
+void AppDelegate::maybeShowWelcomePopup() {
+    WelcomePopupScheduler::Environment environment;
+    environment.clock = mac_->clock();
+    environment.mainQueue = mainQueue_;
+    environment.defaults = &UserDefaults::standard();
+    environment.bootToken = [] { return systemBootToken(); };
+    const auto updates = appServices_->updates;
+    environment.updates.isConfigured = [updates] { return updates->isConfigured(); };
+    environment.updates.autoUpdatesEnabled = [updates] { return updates->autoUpdatesEnabled.get(); };
+    environment.updates.setAutoUpdatesEnabled = [updates](bool enabled) { updates->setAutoUpdatesEnabled(enabled); };
+    // No popup window yet: its showing is logged.
+    welcomePopup_ = std::make_shared<WelcomePopupScheduler>(std::move(environment));
+    welcomePopup_->maybeShowWelcomePopup();
 }
 
 void AppDelegate::setStatusItemShown(bool shown) {
@@ -527,6 +615,12 @@ void AppDelegate::terminate() {
     singleInstance_.reset();
     if (!powerMonitor_) return;
     log_.notice("Pelmox stopping");
+    sleepNotifier_.reset();
+    if (sleepWake_) sleepWake_->applicationWillTerminate();
+    sleepWake_.reset();
+    welcomePopup_.reset();
+    batteryAutomation_.reset();
+    maintenance_.reset();
     readingSink_.reset();
     sideUserInitiated_.reset();
     sideUtility_.reset();

@@ -15,6 +15,11 @@
 namespace pelmox {
 
 struct ApplicationServices;
+class BatteryControlAutomation;
+class DatabaseMaintenance;
+class SleepWakeCoordinator;
+class WelcomePopupScheduler;
+class WorkspaceSleepNotifier;
 class IOKitPowerProvider;
 class CarbonFootprintService;
 class DashboardWindowControl;
@@ -98,14 +103,17 @@ private:
     void connectLowPowerRules();
     void startTopOffRules();
     void followNavigationRequests();
+    void scheduleHelperAutoEnable();
     void pruneHistory();
     void followDatabaseCorruption();
     void makeReadingSink();
+    void observeSleepWakeAndFocus();
     void startPowerMonitor();
     void registerLoginItem();
     void markOnboardingComplete();
     void openDashboardIfAsked();
     void bootstrapUpdates();
+    void maybeShowWelcomePopup();
 
     void setStatusItemShown(bool shown);
     std::unique_ptr<StatusBarController> makeStatusBarController();
@@ -146,12 +154,16 @@ private:
     std::unique_ptr<MCPServerSwitch> mcpServer_;
     std::shared_ptr<HabitScoringService> habitService_;
     std::unique_ptr<NavigationRequests> navigation_;
+    std::shared_ptr<BatteryControlAutomation> batteryAutomation_;
     std::unique_ptr<DatabaseCorruptionAlert> corruptionAlert_;
-    std::optional<WallTime> lastPruneDate_;
+    std::shared_ptr<DatabaseMaintenance> maintenance_;
     std::unique_ptr<SerialQueue> sideUserInitiated_;
     std::unique_ptr<SerialQueue> sideUtility_;
     std::shared_ptr<ReadingSink> readingSink_;
+    std::shared_ptr<SleepWakeCoordinator> sleepWake_;
+    std::unique_ptr<WorkspaceSleepNotifier> sleepNotifier_;
     std::unique_ptr<ApplicationServices> appServices_;
+    std::shared_ptr<WelcomePopupScheduler> welcomePopup_;
     std::vector<Subscription> cancellables_;
     bool terminated_ = false;
     // Guards work posted to the main queue against a delegate that is gone.

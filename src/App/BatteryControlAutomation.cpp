@@ -27,13 +27,15 @@ const char* kindName(TopOffRule::Kind kind) { return kind == TopOffRule::Kind::c
 
 BatteryControlAutomation::BatteryControlAutomation(Environment environment) : env_(std::move(environment)) {}
 
-void BatteryControlAutomation::follow(Signal<TopOffRule>& topOffFires, Signal<>& calibrationFires) {
-    const std::weak_ptr<BatteryControlAutomation> weak = weak_from_this();
-    subscriptions_.push_back(topOffFires.connect([weak](const TopOffRule& rule) {
-        if (auto self = weak.lock()) self->handleTopOff(rule);
-    }));
-    subscriptions_.push_back(calibrationFires.connect([weak] {
+void BatteryControlAutomation::followCalibration(Signal<>& calibrationFires) {
+    subscriptions_.push_back(calibrationFires.connect([weak = weak_from_this()] {
         if (auto self = weak.lock()) self->postCalibrationNotification();
+    }));
+}
+
+void BatteryControlAutomation::followTopOffs(Signal<TopOffRule>& topOffFires) {
+    subscriptions_.push_back(topOffFires.connect([weak = weak_from_this()](const TopOffRule& rule) {
+        if (auto self = weak.lock()) self->handleTopOff(rule);
     }));
 }
 
@@ -51,7 +53,8 @@ Task<void> BatteryControlAutomation::runAutoEnableRecovery() {
     switch (env_.recovery.status().kind) {
         case HelperStatus::Kind::disabled:
             try {
-                co_await env_.recovery.enableAutomatically();
+                auto enabling = env_.recovery.enableAutomatically();
+                co_await enabling;
             } catch (const EnableError& error) {
                 if (turnsBatteryControlOff(error.kind())) {
                     log_.notice("automatic helper enable refused ({}); battery control switched off", error.what());
@@ -69,7 +72,8 @@ Task<void> BatteryControlAutomation::runAutoEnableRecovery() {
             break;
         case HelperStatus::Kind::error:
             try {
-                co_await env_.recovery.resetHelper();
+                auto resetting = env_.recovery.resetHelper();
+                co_await resetting;
             } catch (const std::exception&) {
             }
             break;

@@ -53,8 +53,10 @@ public:
 
     explicit BatteryControlAutomation(Environment environment);
 
-    // Carries out each fired top-off rule and tells of each calibration from now on.
-    void follow(Signal<TopOffRule>& topOffFires, Signal<>& calibrationFires);
+    // Tells of each calibration from now on.
+    void followCalibration(Signal<>& calibrationFires);
+    // Carries out each fired top-off rule from now on.
+    void followTopOffs(Signal<TopOffRule>& topOffFires);
 
     // Runs runAutoEnableRecovery() one second from now.
     void scheduleAutoEnableWhenReady();

@@ -264,14 +264,13 @@ std::vector<std::string> launchTrace(const std::filesystem::path& logFile) {
     return steps;
 }
 
-// The application's launch steps in their fixed order. Steps of the delegate that later work
-// adds (notification responses, helper auto-enable, the maintenance timer, sleep and wake
-// observers, the welcome popup) are not run yet.
+// The application's launch steps in their fixed order. The notification responses are not a
+// step yet: no notification of the simulated Mac can be answered.
 TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
     test::TempDir home;
     test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
-    ASSERT_TRUE(waitForLog(logFile, "launch step: software update bootstrap"));
+    ASSERT_TRUE(waitForLog(logFile, "launch step: welcome popup"));
     const std::vector<std::string> expected = {
         "Apple silicon gate",
         "single instance",
@@ -296,15 +295,18 @@ TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
         "low-power rules reach the helper",
         "top-off rules",
         "navigation requests",
-        "history pruning",
+        "helper auto-enable",
+        "history pruning and maintenance timer",
         "database corruption alert",
         "reading sink",
+        "sleep, wake and focus observers",
         "power monitor start and polling state",
         "history preload",
         "launch at login",
         "onboarding marked complete",
         "dashboard at launch",
         "software update bootstrap",
+        "welcome popup",
     };
     EXPECT_EQ(launchTrace(logFile), expected);
     pelmox.signal(SIGTERM);
@@ -321,6 +323,7 @@ TEST(PelmoxProgramTest, ASecondCopyRaisesTheFirstAndQuits) {
     test::ChildProcess second(PELMOX_BINARY, {}, headlessRunIn(home));
     EXPECT_EQ(second.waitForExit(20s), 0);
     EXPECT_TRUE(waitForLog(logFile, "another copy asked this one to come to the front"));
+    EXPECT_TRUE(waitForLog(logFile, "The dashboard window is not available yet")) << "the reopen shows the dashboard";
     EXPECT_EQ(occurrences(logFile, "Pelmox already runs; it was asked to come to the front"), 1u);
     EXPECT_EQ(occurrences(logFile, "launch step: single instance"), 2u);
     EXPECT_EQ(occurrences(logFile, "launch step: history database and power monitor"), 1u);
@@ -356,6 +359,31 @@ TEST(PelmoxProgramTest, RefusesToRunOnAMacWithoutAppleSilicon) {
     EXPECT_EQ(occurrences(logFile, "alert: Pelmox requires an Apple Silicon Mac"), 1u);
     EXPECT_EQ(launchTrace(logFile), std::vector<std::string>{"Apple silicon gate"});
     EXPECT_FALSE(std::filesystem::exists(home / ".local/share/Pelmox/pelmox.db"));
+}
+
+// The simulated Mac's "system.asleep" is the system's sleep: the time asleep becomes a sleep
+// interval of the history, and sampling resumes 2 s after the wake.
+TEST(PelmoxProgramTest, ASleepOfTheSimulatedMacIsRecordedAndSamplingResumesAfterTheWake) {
+    test::TempDir home;
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    const auto setAsleep = [&home](bool asleep) {
+        SimulatedMac::open(home / "run/pelmox-sim", Clock::system())->update([asleep](SimulatedMachine& machine) {
+            machine.system.asleep = asleep;
+        });
+    };
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    setAsleep(true);
+    ASSERT_TRUE(waitForLog(logFile, "sleep: energy flushed, sampling and MCP server stopped"));
+    setAsleep(false);
+    ASSERT_TRUE(waitForLog(logFile, "wake: sampling resumed"));
+    pelmox.signal(SIGTERM);
+    ASSERT_EQ(pelmox.waitForExit(20s), 0);
+    const auto database = home / ".local/share/Pelmox/pelmox.db";
+    EXPECT_EQ(rowCount(database, "collection_intervals WHERE status = 'sleep' AND reason = 'NSWorkspace sleep/wake' "
+                                 "AND end_time > start_time"),
+              1);
+    EXPECT_EQ(occurrences(logFile, "welcome popup due"), 1u);
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ TEST_F(BatteryControlAutomationTest, ATopOffWithoutControlIsSkippedAndToldAndThe
 TEST_F(BatteryControlAutomationTest, CalibrationIsToldOnlyWhileItsToastIsOn) {
     Signal<TopOffRule> topOffFires;
     Signal<> calibrationFires;
-    automation->follow(topOffFires, calibrationFires);
+    automation->followCalibration(calibrationFires);
+    automation->followTopOffs(topOffFires);
     settings.settings.modify([](PelmoxSettings& s) { s.calibrationToastEnabled = false; });
     calibrationFires.emit();
     EXPECT_TRUE(notifier->requests().empty());
