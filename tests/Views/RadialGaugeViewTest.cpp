@@ -98,6 +98,24 @@ TEST_F(RadialGaugeViewTest, KeptDialPartsFollowTheAppearanceAndTheCharger) {
     EXPECT_FALSE(near(probe(render(), bolt, 300), blue));
 }
 
+// Rendered at two pixels per point (as the gallery does), the kept parts are drawn at that
+// resolution too: the top tick, 1.5 points wide on a whole point, covers two device columns in
+// full, where a layer drawn at one pixel per point and scaled up reaches only three quarters.
+TEST_F(RadialGaugeViewTest, KeptDialPartsHaveTheTargetsResolution) {
+    gauge.setPalette(paletteFor(Appearance::light));
+    QImage image(kWidth * 2, kHeight * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    gauge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto top = pointAt(g.center, g.radius + 0.7 * g.strokeWidth, 270);
+    ASSERT_GT(top.y, 2);
+    int peak = 0;
+    for (int x = static_cast<int>(2 * top.x) - 4; x <= static_cast<int>(2 * top.x) + 4; ++x) {
+        peak = std::max(peak, image.pixelColor(x, 2).alpha());
+    }
+    EXPECT_GE(peak, resolvedColor(SystemColors::label(), Appearance::light, 0.45).alpha() - 3);
+}
+
 TEST_F(RadialGaugeViewTest, NonFiniteWattageHoldsTheNeedle) {
     gauge.setWattage(std::nan(""));
     clock += 1;

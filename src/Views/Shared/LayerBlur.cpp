@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <QPaintEngine>
+
 #include "Platform/NumericConversion.h"
 
 namespace pelmox {
@@ -79,9 +81,15 @@ void blurImage(QImage& image, double radius) {
     transpose(columns.data(), height, width, height, pixels, stride);
 }
 
+qreal targetPixelRatio(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return device ? device->devicePixelRatioF() : 1.0;
+}
+
 void paintBlurredLayer(QPainter& painter, const QRectF& bounds, double radius,
                        const std::function<void(QPainter&)>& draw) {
-    const double deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double deviceScale = targetPixelRatio(painter);
     // A blur this wide has no detail finer than its radius: the layer needs only about
     // `minimumBlurPixels` pixels per radius, which keeps wide glows cheap at display rate.
     const double scale =

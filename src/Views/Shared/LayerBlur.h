@@ -12,6 +12,10 @@ namespace pelmox {
 // pixels by three box passes each way.
 void blurImage(QImage& image, double radius);
 
+// Pixels per point of what `painter` draws into. While a widget renders into another device
+// (QWidget::render, as the gallery does), painter.device() is the widget, not that device.
+qreal targetPixelRatio(const QPainter& painter);
+
 // Pixels per blur radius below which a blurred layer is not drawn coarser than the device.
 inline constexpr double minimumBlurPixels = 2.5;
 

@@ -282,7 +282,7 @@ void RadialGaugeView::paintDial(QPainter& painter, const Geometry& g, Appearance
     const double s = g.strokeWidth;
     const double angle = drawnAngle();
     const QColor color = drawnColor(appearance);
-    const StaticLayers& layers = staticLayers(g, painter.device()->devicePixelRatioF(), appearance);
+    const StaticLayers& layers = staticLayers(g, targetPixelRatio(painter), appearance);
     painter.drawImage(layers.area.topLeft(), layers.under);
 
     const QPainterPath value = arcPath(g, std::min(angle, centerAngle), std::max(angle, centerAngle));
