@@ -108,8 +108,8 @@ void PopoverController::stopEventMonitor() {
 
 void PopoverController::startKeyboardScrollHandler() {
     if (keyboardScroll_ || window_->content() == nullptr) return;
-    keyboardScroll_ = std::make_unique<KeyboardScrollHandler>(*window_->content(),
-                                                              [this] { return isShown(); });
+    keyboardScroll_ = std::make_unique<KeyboardScrollHandler>(
+        *window_->content(), KeyboardScrollHandler::ActiveScope{[this] { return isShown(); }});
     keyboardScroll_->attach();
 }
 

@@ -98,5 +98,11 @@ const Color& secondary() {
     return color;
 }
 
+const Color& accent() {
+    static const Color color("controlAccentColor", RGBAColor{0, 122 / 255.0, 1},
+                             RGBAColor{10 / 255.0, 132 / 255.0, 1});
+    return color;
+}
+
 }  // namespace SystemColors
 }  // namespace pelmox

@@ -63,6 +63,8 @@ const Color& label();
 const Color& secondaryLabel();
 // Secondary foreground of the declarative views (de-emphasised shapes and symbols).
 const Color& secondary();
+// The accent of selected controls (the system's default blue).
+const Color& accent();
 
 }  // namespace SystemColors
 }  // namespace pelmox

@@ -58,7 +58,8 @@ void xmark(QPainter& painter, const QColor& color) {
     strokePath(painter, color, path);
 }
 
-void gearshape(QPainter& painter, const QColor& color) {
+// Eight teeth on a ring around a hole; a wider hole makes the outlined gear.
+QPainterPath gearPath(double holeRadius) {
     QPainterPath teeth;
     for (int tooth = 0; tooth < 8; ++tooth) {
         QTransform turn;
@@ -68,9 +69,13 @@ void gearshape(QPainter& painter, const QColor& color) {
     QPainterPath ring;
     ring.addEllipse(QPointF(12, 12), 7.5, 7.5);
     QPainterPath hole;
-    hole.addEllipse(QPointF(12, 12), 3, 3);
-    fillPath(painter, color, teeth.united(ring).subtracted(hole));
+    hole.addEllipse(QPointF(12, 12), holeRadius, holeRadius);
+    return teeth.united(ring).subtracted(hole);
 }
+
+void gearshape(QPainter& painter, const QColor& color) { fillPath(painter, color, gearPath(3)); }
+
+void gear(QPainter& painter, const QColor& color) { fillPath(painter, color, gearPath(4.5)); }
 
 void power(QPainter& painter, const QColor& color) {
     QPainterPath path;
@@ -161,6 +166,7 @@ const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
         {"checkmark", checkmark},
         {"xmark", xmark},
         {"gearshape.fill", gearshape},
+        {"gear", gear},
         {"power", power},
         {"square.grid.2x2", grid},
         {"battery.75", battery},

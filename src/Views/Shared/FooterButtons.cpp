@@ -1,0 +1,140 @@
+#include "Views/Shared/FooterButtons.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+
+#include "ViewModels/ScaledFont.h"
+#include "Views/Shared/FontScaling.h"
+#include "Views/Shared/PointingHandCursor.h"
+#include "Views/Shared/QtColor.h"
+#include "Views/Shared/SymbolIcon.h"
+
+namespace pelmox {
+namespace {
+
+constexpr FontSpec iconFont{11};
+constexpr FontSpec labelFont{12};
+constexpr int iconSpacing = 5;
+constexpr int verticalPadding = 6;
+constexpr double cornerRadius = 6;
+constexpr double foregroundOpacity = 0.6;
+constexpr int buttonSpacing = 8;
+
+double fillOpacity(Appearance appearance) { return isDark(appearance) ? 0.06 : 0.05; }
+double outlineOpacity(Appearance appearance) { return isDark(appearance) ? 0.1 : 0.12; }
+
+// Another command of `window` already answers `keys`: a second shortcut would make both
+// ambiguous.
+bool windowAnswers(const QWidget& window, const QKeySequence& keys) {
+    for (const QAction* action : window.actions()) {
+        if (action->shortcuts().contains(keys)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FooterButton::FooterButton(Spec spec, QWidget* parent)
+    : QAbstractButton(parent), spec_(std::move(spec)) {
+    setObjectName(QStringLiteral("FooterButton"));
+    setText(spec_.label);
+    setAccessibleName(spec_.accessibilityLabel);
+    setToolTip(spec_.help);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setScaledFont(*this, labelFont);
+    pointingHandCursor(*this);
+}
+
+QSize FooterButton::sizeHint() const {
+    const int iconSide = scaledFont(iconFont, *this).pixelSize();
+    const QFontMetrics metrics(font());
+    return {iconSide + iconSpacing + metrics.horizontalAdvance(text()) + 2 * verticalPadding,
+            std::max(iconSide, metrics.height()) + 2 * verticalPadding};
+}
+
+QSize FooterButton::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void FooterButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(*this);
+    const QRectF plate = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(resolvedColor(SystemColors::primary(), appearance, fillOpacity(appearance)));
+    painter.drawRoundedRect(plate, cornerRadius, cornerRadius);
+    painter.setPen(QPen(resolvedColor(SystemColors::primary(), appearance,
+                                      outlineOpacity(appearance)),
+                        0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(plate, cornerRadius, cornerRadius);
+
+    // Symbol and label, centred together.
+    const QColor foreground =
+        resolvedColor(SystemColors::primary(), appearance, foregroundOpacity);
+    const int iconSide = scaledFont(iconFont, *this).pixelSize();
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(text());
+    const int contentWidth = iconSide + iconSpacing + textWidth;
+    const double left = (width() - contentWidth) / 2.0;
+    drawSymbol(painter, spec_.icon,
+               QRectF(left, (height() - iconSide) / 2.0, iconSide, iconSide), foreground);
+    painter.setPen(foreground);
+    painter.setFont(font());
+    painter.drawText(QRectF(left + iconSide + iconSpacing, 0, textWidth + 1, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void FooterButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::PaletteChange) update();
+    QAbstractButton::changeEvent(event);
+}
+
+FooterButtons::FooterButtons(Actions actions, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FooterButtons"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(buttonSpacing);
+    const auto add = [&](FooterButton::Spec spec, std::function<void()> action) {
+        auto* button = new FooterButton(std::move(spec), this);
+        connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] {
+            if (action) action();
+        });
+        layout->addWidget(button, 1);
+        return button;
+    };
+    settings_ = add({"gear", QStringLiteral("Settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                     QStringLiteral("Settings"), QStringLiteral("Open Settings")},
+                    std::move(actions.openSettings));
+    dashboard_ = add({"square.grid.2x2", QStringLiteral("Dashboard"),
+                      QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("Open Dashboard"),
+                      QStringLiteral("Open the dashboard window")},
+                     std::move(actions.openDashboard));
+    quit_ = add({"power", QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                 QStringLiteral("Quit Pelmox"), QStringLiteral("Quit Pelmox")},
+                std::move(actions.quit));
+}
+
+bool FooterButtons::event(QEvent* event) {
+    // The window's own commands are known once the footer is shown in it.
+    if (event->type() == QEvent::Show) installShortcuts();
+    return QWidget::event(event);
+}
+
+void FooterButtons::installShortcuts() {
+    if (shortcutsInstalled_) return;
+    shortcutsInstalled_ = true;
+    for (FooterButton* button : {settings_, dashboard_, quit_}) {
+        const QKeySequence& keys = button->spec().shortcut;
+        if (windowAnswers(*window(), keys)) continue;
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
+}
+
+}  // namespace pelmox

@@ -1,0 +1,242 @@
+#include "Views/Shared/TimeScaleSelector.h"
+
+#include <algorithm>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+#include "Services/SettingsManager.h"
+#include "Views/Shared/FontScaling.h"
+#include "Views/Shared/QtColor.h"
+
+namespace pelmox {
+namespace {
+
+constexpr int rowPadding = 6;
+constexpr int pillSpacing = 4;
+constexpr int pillHorizontalPadding = 10;
+constexpr int pillVerticalPadding = 4;
+constexpr double pillRadius = 5;
+constexpr int menuPadding = 6;
+
+QString label(HistoryTimeScale scale) {
+    const std::string_view text = displayLabel(scale);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The selector as assistive technologies see it: a group labelled "Time scale" whose value is
+// the chosen window; its pills stay accessible one by one.
+class TimeScaleSelectorAccessible final : public QAccessibleWidget {
+  public:
+    explicit TimeScaleSelectorAccessible(TimeScaleSelector* selector)
+        : QAccessibleWidget(selector, QAccessible::Grouping) {}
+
+    QString text(QAccessible::Text kind) const override {
+        const auto& selector = *static_cast<const TimeScaleSelector*>(widget());
+        switch (kind) {
+            case QAccessible::Name: return QStringLiteral("Time scale");
+            case QAccessible::Value: return label(selector.selection());
+            default: return QAccessibleWidget::text(kind);
+        }
+    }
+};
+
+QAccessibleInterface* selectorAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(TimeScaleSelector::staticMetaObject.className()) && object) {
+        return new TimeScaleSelectorAccessible(static_cast<TimeScaleSelector*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TimeScalePill::TimeScalePill(HistoryTimeScale scale, QWidget* parent)
+    : QAbstractButton(parent), scale_(scale) {
+    setObjectName(QStringLiteral("TimeScalePill"));
+    setText(label(scale));
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setSelected(false);
+}
+
+void TimeScalePill::setSelected(bool selected) {
+    setChecked(selected);
+    setScaledFont(*this, selected ? TimeScaleSelector::selectedFont : TimeScaleSelector::labelFont);
+    update();
+}
+
+QSize TimeScalePill::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * pillHorizontalPadding,
+            metrics.height() + 2 * pillVerticalPadding};
+}
+
+void TimeScalePill::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(*this);
+    if (isSelected()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(resolvedColor(SystemColors::accent(), appearance));
+        painter.drawRoundedRect(QRectF(rect()), pillRadius, pillRadius);
+    }
+    painter.setPen(isSelected() ? QColor(Qt::white)
+                                : resolvedColor(SystemColors::secondary(), appearance));
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void TimeScalePill::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    QAbstractButton::changeEvent(event);
+}
+
+TimeScaleSelector::Binding TimeScaleSelector::settingsBinding(SettingsManager& settings) {
+    return {[&settings] { return settings.settings.get().historyTimeScale; },
+            [&settings](HistoryTimeScale scale) {
+                settings.settings.modify(
+                    [scale](PelmoxSettings& record) { record.historyTimeScale = scale; });
+                settings.save();
+            }};
+}
+
+HistoryTimeScale TimeScaleSelector::stepped(HistoryTimeScale current, int delta) {
+    const auto at = std::find(selectableScales.begin(), selectableScales.end(), current);
+    const long index = at == selectableScales.end() ? 0 : at - selectableScales.begin();
+    const long last = static_cast<long>(selectableScales.size()) - 1;
+    return selectableScales[static_cast<std::size_t>(std::clamp(index + delta, 0L, last))];
+}
+
+TimeScaleSelector::TimeScaleSelector(Binding selection, QWidget* parent)
+    : QWidget(parent), selection_(std::move(selection)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(selectorAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+    setObjectName(QStringLiteral("TimeScaleSelector"));
+    // Focusable as a whole, for the arrow keys; it draws no focus ring.
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    for (std::size_t index = 0; index < selectableScales.size(); ++index) {
+        auto* pill = new TimeScalePill(selectableScales[index], this);
+        connect(pill, &QAbstractButton::clicked, this, [this, pill] {
+            setFocus(Qt::MouseFocusReason);
+            select(pill->scale());
+        });
+        pills_[index] = pill;
+    }
+    menuButton_ = new QToolButton(this);
+    menuButton_->setObjectName(QStringLiteral("TimeScaleMenu"));
+    menuButton_->setAutoRaise(true);
+    menuButton_->setFocusPolicy(Qt::NoFocus);
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    setScaledFont(*menuButton_, selectedFont);
+    menu_ = new QMenu(menuButton_);
+    for (HistoryTimeScale scale : selectableScales) {
+        connect(menu_->addAction(label(scale)), &QAction::triggered, this,
+                [this, scale] { select(scale); });
+    }
+    menuButton_->setMenu(menu_);
+    refresh();
+}
+
+void TimeScaleSelector::refresh() {
+    const HistoryTimeScale current = selection();
+    for (TimeScalePill* pill : pills_) pill->setSelected(pill->scale() == current);
+    menuButton_->setText(label(current));
+    updateGeometry();
+    present();
+    QAccessibleValueChangeEvent event(this, label(current));
+    QAccessible::updateAccessibility(&event);
+}
+
+void TimeScaleSelector::select(HistoryTimeScale scale) {
+    selection_.set(scale);
+    refresh();
+}
+
+void TimeScaleSelector::moveSelection(int delta) {
+    const HistoryTimeScale next = stepped(selection(), delta);
+    if (next != selection()) select(next);
+}
+
+QSize TimeScaleSelector::pillRowSize() const {
+    int width = 2 * rowPadding + pillSpacing * (static_cast<int>(pills_.size()) - 1);
+    int height = 0;
+    for (const TimeScalePill* pill : pills_) {
+        width += pill->sizeHint().width();
+        height = std::max(height, pill->sizeHint().height());
+    }
+    return {width, height};
+}
+
+QSize TimeScaleSelector::menuSize() const {
+    const QSize button = menuButton_->sizeHint();
+    return {button.width() + 2 * menuPadding, button.height()};
+}
+
+QSize TimeScaleSelector::sizeHint() const {
+    const QSize pills = pillRowSize();
+    return {pills.width(), std::max(pills.height(), menuSize().height())};
+}
+
+QSize TimeScaleSelector::minimumSizeHint() const {
+    return {menuSize().width(), sizeHint().height()};
+}
+
+bool TimeScaleSelector::showsPills() const { return !pills_.front()->isHidden(); }
+
+void TimeScaleSelector::present() {
+    // The pill row when its full width fits, else the menu.
+    const bool pills = pillRowSize().width() <= width();
+    menuButton_->setVisible(!pills);
+    for (TimeScalePill* pill : pills_) pill->setVisible(pills);
+    if (!pills) {
+        const QSize button = menuButton_->sizeHint();
+        menuButton_->setGeometry(menuPadding, (height() - button.height()) / 2, button.width(),
+                                 button.height());
+        return;
+    }
+    int x = rowPadding + (width() - pillRowSize().width()) / 2;
+    for (TimeScalePill* pill : pills_) {
+        const QSize size = pill->sizeHint();
+        pill->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+        x += size.width() + pillSpacing;
+    }
+}
+
+bool TimeScaleSelector::event(QEvent* event) {
+    // A pill's font changed (the text scale): the row's width follows.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        present();
+    }
+    return QWidget::event(event);
+}
+
+void TimeScaleSelector::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+            moveSelection(-1);
+            event->accept();
+            return;
+        case Qt::Key_Right:
+            moveSelection(+1);
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void TimeScaleSelector::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    present();
+}
+
+}  // namespace pelmox

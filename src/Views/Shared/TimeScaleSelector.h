@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include "Models/HistoryTimeScale.h"
+#include "ViewModels/ScaledFont.h"
+
+class QMenu;
+class QToolButton;
+
+namespace pelmox {
+
+class SettingsManager;
+
+// One window of the selector's pill row: its short label on an accent pill while selected.
+class TimeScalePill final : public QAbstractButton {
+  public:
+    TimeScalePill(HistoryTimeScale scale, QWidget* parent);
+
+    HistoryTimeScale scale() const { return scale_; }
+    // Selected pills are drawn in the accent colour with white semibold text.
+    void setSelected(bool selected);
+    bool isSelected() const { return isChecked(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    HistoryTimeScale scale_;
+};
+
+// Picks the time window of the history charts: a row of six pills where the row fits in the
+// width the selector is given, a compact menu where it does not. While it has the keyboard focus,
+// Left and Right step through the windows (never wrapping) and are always taken. The selector
+// writes the value its owner binds, on every choice, also when it is unchanged; `refresh()`
+// shows a value the owner changed elsewhere. Main thread only.
+class TimeScaleSelector final : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr std::array<HistoryTimeScale, 6> selectableScales{
+        HistoryTimeScale::tenMinutes, HistoryTimeScale::oneHour,   HistoryTimeScale::twelveHours,
+        HistoryTimeScale::today,      HistoryTimeScale::sevenDays, HistoryTimeScale::thirtyDays};
+    static constexpr FontSpec labelFont{13};
+    static constexpr FontSpec selectedFont{13, FontWeight::semibold};
+
+    struct Binding {
+        std::function<HistoryTimeScale()> get;
+        std::function<void(HistoryTimeScale)> set;
+    };
+
+    // The settings' shared window: every choice is stored in the record and saved at once.
+    static Binding settingsBinding(SettingsManager& settings);
+    // The scale `delta` places from `current`, held at both ends of the list.
+    static HistoryTimeScale stepped(HistoryTimeScale current, int delta);
+
+    explicit TimeScaleSelector(Binding selection, QWidget* parent = nullptr);
+
+    HistoryTimeScale selection() const { return selection_.get(); }
+    void refresh();
+
+    bool showsPills() const;
+    const std::array<TimeScalePill*, 6>& pills() const { return pills_; }
+    QToolButton& menuButton() const { return *menuButton_; }
+    QMenu& menu() const { return *menu_; }
+
+    // Wide enough for the pill row; the menu is the least it needs.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void select(HistoryTimeScale scale);
+    void moveSelection(int delta);
+    void present();
+    QSize pillRowSize() const;
+    QSize menuSize() const;
+
+    Binding selection_;
+    std::array<TimeScalePill*, 6> pills_{};
+    QToolButton* menuButton_ = nullptr;
+    QMenu* menu_ = nullptr;
+};
+
+}  // namespace pelmox
