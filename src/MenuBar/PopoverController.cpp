@@ -13,7 +13,8 @@ namespace pelmox {
 
 PopoverController::PopoverController(PowerViewModel& viewModel, PopoverServices services,
                                      NotificationCenter& notifications, ContentFactory makeContent)
-    : viewModel_(viewModel), services_(std::move(services)), makeContent_(std::move(makeContent)),
+    : viewModel_(viewModel), services_(std::move(services)), notifications_(notifications),
+      makeContent_(std::move(makeContent)),
       window_(std::make_unique<PopoverWindow>()) {
     window_->onClosed = [this] { popoverDidClose(); };
     window_->onDeactivated = [this] { handleOutsideClick(); };
@@ -46,7 +47,7 @@ void PopoverController::handleSettingsVisibility(const nlohmann::json& payload) 
 }
 
 QWidget* PopoverController::makeRootView() {
-    const PopoverContentContext context{viewModel_, services_, deps_};
+    const PopoverContentContext context{viewModel_, services_, deps_, notifications_};
     if (makeContent_) return makeContent_(context);
     return new PopoverContentView(context);
 }

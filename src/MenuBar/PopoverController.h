@@ -36,6 +36,8 @@ struct PopoverContentContext {
     PowerViewModel& viewModel;
     const PopoverServices& services;
     const std::shared_ptr<PopoverDeps>& deps;
+    // Where the content posts its navigation requests.
+    NotificationCenter& notifications;
 };
 
 // Owns the popover under the status item: builds its content afresh at every opening, closes it
@@ -85,6 +87,7 @@ class PopoverController {
 
     PowerViewModel& viewModel_;
     PopoverServices services_;
+    NotificationCenter& notifications_;
     ContentFactory makeContent_;
     std::shared_ptr<PopoverDeps> deps_ = std::make_shared<PopoverDeps>();
     std::unique_ptr<PopoverWindow> window_;

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include <QPointer>
 
 #include <QWidget>
 
+#include "Models/SessionRecord.h"
 #include "Platform/Signal.h"
 
 class QScrollArea;
@@ -11,6 +15,8 @@ class QScrollArea;
 namespace pelmox {
 
 class HostEnvironment;
+class SessionsView;
+class TimeScaleSelector;
 struct PopoverContentContext;
 class TokenLabel;
 struct DisplayState;
@@ -36,6 +42,9 @@ class PopoverContentView final : public QWidget {
     TokenLabel* status_ = nullptr;
     TokenLabel* time_ = nullptr;
     TokenLabel* adapter_ = nullptr;
+    TimeScaleSelector* timeScale_ = nullptr;
+    std::vector<SessionRecord> sessions_;
+    QPointer<SessionsView> sessionsView_;
     // Last: end before the widgets go.
     Subscription displayStateObserver_;
     Subscription scrollResetObserver_;

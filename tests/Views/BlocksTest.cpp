@@ -177,7 +177,7 @@ TEST_F(BlocksTest, GalleryPagesRender) {
             EXPECT_GE(image.height(), 40 * 2) << entry.name;
         }
     }
-    EXPECT_EQ(pages, 10);
+    EXPECT_EQ(pages, 15);
 }
 
 }  // namespace

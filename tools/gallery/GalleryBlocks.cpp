@@ -7,10 +7,14 @@
 #include <QHBoxLayout>
 #include <QCoreApplication>
 
+#include "Platform/VirtualClock.h"
 #include "Services/ContainerBorderStore.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/ContainerBorder.h"
+#include "Views/Shared/FooterButtons.h"
+#include "Views/Shared/SessionsView.h"
+#include "Views/Shared/TimeScaleSelector.h"
 #include "Views/Shared/FontScaling.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/InfoTip.h"
@@ -245,6 +249,69 @@ std::unique_ptr<QWidget> tipPage(bool openStatus) {
     return widget;
 }
 
+// The selector in `width` points, choosing from a value of its own.
+std::unique_ptr<QWidget> timeScalePage(int width, HistoryTimeScale initial) {
+    auto widget = page(width, 8, 0);
+    auto value = std::make_shared<HistoryTimeScale>(initial);
+    auto* selector = new TimeScaleSelector(
+        {[value] { return *value; }, [value](HistoryTimeScale scale) { *value = scale; }},
+        widget.get());
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(selector);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(widget->layout())->addLayout(row);
+    return widget;
+}
+
+// An hour of 2026-01-01.
+WallTime galleryDay(int hour) { return VirtualClock::defaultWallStart() + std::chrono::hours(hour); }
+
+SessionRecord session(PowerSessionMode mode, int startHour, int minutes, double from, double to,
+                      double averageW, double energyWh, HistoricalValueQuality quality,
+                      double collected, double missing) {
+    SessionRecord record;
+    record.id = UUID::random();
+    record.startTime = galleryDay(startHour);
+    record.endTime = record.startTime + std::chrono::minutes(minutes);
+    record.startPct = from;
+    record.endPct = to;
+    record.isCharging = mode == PowerSessionMode::charging;
+    record.avgWattage = averageW;
+    record.totalWh = energyWh;
+    record.mode = mode;
+    record.quality = quality;
+    record.collectedDuration = collected;
+    record.missingDuration = missing;
+    record.confidence = collected + missing > 0 ? collected / (collected + missing) : 0;
+    return record;
+}
+
+std::unique_ptr<QWidget> sessionsPage(bool empty) {
+    auto widget = page(340, 0, 0);
+    static_cast<QVBoxLayout*>(widget->layout())->setContentsMargins(0, 12, 0, 12);
+    auto* view = new SessionsView(widget.get());
+    std::vector<SessionRecord> sessions;
+    if (!empty) {
+        using Mode = PowerSessionMode;
+        using Quality = HistoricalValueQuality;
+        sessions = {
+            session(Mode::charging, 14, 65, 20, 80, 31.4, 42.6, Quality::measured, 3600, 300),
+            session(Mode::battery, 10, 190, 96, 41, -7.26, -38.95, Quality::estimated, 11000, 400),
+            session(Mode::holding, 8, 45, 80, 80, 0.2, 0.15, Quality::unavailable, 0, 0),
+            session(Mode::legacy, 6, 30, 60, 70, 12, 5, Quality::legacy, 0, 0)};
+    }
+    view->setSessions(sessions, galleryDay(20));
+    widget->layout()->addWidget(view);
+    return widget;
+}
+
+std::unique_ptr<QWidget> footerPage() {
+    auto widget = page(340, 16, 0);
+    widget->layout()->addWidget(new FooterButtons({}, widget.get()));
+    return widget;
+}
+
 }  // namespace
 
 std::vector<GalleryEntry> buildingBlockEntries() {
@@ -266,6 +333,16 @@ std::vector<GalleryEntry> buildingBlockEntries() {
                                   90, 40));
     entries.push_back({"sections", "Collapsible sections, folded and unfolded, zebra rows", 2,
                        [](GalleryWorkspace& workspace) { return sectionsPage(workspace); }});
+    entries.push_back({"time-scale-pills", "The time-scale selector as pills, 24h chosen", 2,
+                       [](GalleryWorkspace&) { return timeScalePage(340, HistoryTimeScale::today); }});
+    entries.push_back({"time-scale-menu", "The selector where the pills do not fit: a menu", 2,
+                       [](GalleryWorkspace&) { return timeScalePage(180, HistoryTimeScale::sevenDays); }});
+    entries.push_back({"sessions", "Recent sessions: the first three of four", 2,
+                       [](GalleryWorkspace&) { return sessionsPage(false); }});
+    entries.push_back({"sessions-empty", "Recent sessions before there are any", 2,
+                       [](GalleryWorkspace&) { return sessionsPage(true); }});
+    entries.push_back({"footer", "The popover's footer buttons", 2,
+                       [](GalleryWorkspace&) { return footerPage(); }});
     entries.push_back({"tip-left-edge", "An open tip kept inside the left edge above its badge", 2,
                        [](GalleryWorkspace&) { return tipPage(true); }});
     entries.push_back({"tip-wrapped", "A long tip wrapping in its box above a detail row", 2,

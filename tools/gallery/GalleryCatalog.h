@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "MenuBar/PopoverController.h"
+#include "Platform/NotificationCenter.h"
 #include "Models/SettingsEnums.h"
 #include "Platform/Color.h"
 #include "Platform/PumpedMainQueue.h"
@@ -34,7 +35,9 @@ class GalleryWorkspace {
     UserDefaults& defaults() { return *defaults_; }
     SettingsManager& settings() { return *settings_; }
     PowerViewModel& viewModel() { return *viewModel_; }
-    PopoverContentContext popoverContext() { return {*viewModel_, services_, deps_}; }
+    PopoverContentContext popoverContext() {
+        return {*viewModel_, services_, deps_, NotificationCenter::shared()};
+    }
     // Mirrors these settings' container-border switch.
     ContainerBorderStore& borders() { return *borders_; }
 

@@ -89,16 +89,22 @@ QWidget* SessionsView::makeRow(const SessionsPresenter::Row& row) {
     first->addStretch(1);
     first->addWidget(text(lines, row.percentages, monospaced(13)));
     first->addWidget(text(lines, "|", {13}, SystemColors::primary(), 0.5));
-    first->addWidget(text(lines, row.average, monospaced(13), SystemColors::primary(), 0.5));
+    TokenLabel* average = text(lines, row.average, monospaced(13), SystemColors::primary(), 0.5);
+    first->addWidget(average);
     stack->addLayout(first);
 
     auto* second = new QHBoxLayout;
     second->setContentsMargins(secondLineIndent, 0, 0, 0);
     second->setSpacing(5);
+    TokenLabel* quality = nullptr;
     for (const std::string& part :
          {row.timeRange, std::string("\u00B7"), row.energy, std::string("\u00B7"), row.quality}) {
-        second->addWidget(text(lines, part, monospaced(11), SystemColors::primary(), 0.45));
+        quality = text(lines, part, monospaced(11), SystemColors::primary(), 0.45);
+        second->addWidget(quality);
     }
+    // In a narrow window the least telling texts give way first.
+    quality->setElided(true);
+    average->setElided(true);
     second->addStretch(1);
     stack->addLayout(second);
 

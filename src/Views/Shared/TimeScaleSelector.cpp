@@ -45,9 +45,38 @@ class TimeScaleSelectorAccessible final : public QAccessibleWidget {
     }
 };
 
+// A pill: a button, marked selected while its window is the chosen one.
+class TimeScalePillAccessible final : public QAccessibleWidget {
+  public:
+    explicit TimeScalePillAccessible(TimeScalePill* pill)
+        : QAccessibleWidget(pill, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<const TimeScalePill*>(widget())->isSelected();
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return static_cast<const TimeScalePill*>(widget())->text();
+        if (kind == QAccessible::Help) return QString();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) static_cast<TimeScalePill*>(widget())->click();
+    }
+};
+
 QAccessibleInterface* selectorAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(TimeScaleSelector::staticMetaObject.className()) && object) {
+    if (object == nullptr) return nullptr;
+    if (className == QLatin1String(TimeScaleSelector::staticMetaObject.className())) {
         return new TimeScaleSelectorAccessible(static_cast<TimeScaleSelector*>(object));
+    }
+    if (className == QLatin1String(TimeScalePill::staticMetaObject.className())) {
+        return new TimeScalePillAccessible(static_cast<TimeScalePill*>(object));
     }
     return nullptr;
 }
@@ -58,13 +87,12 @@ TimeScalePill::TimeScalePill(HistoryTimeScale scale, QWidget* parent)
     : QAbstractButton(parent), scale_(scale) {
     setObjectName(QStringLiteral("TimeScalePill"));
     setText(label(scale));
-    setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setSelected(false);
 }
 
 void TimeScalePill::setSelected(bool selected) {
-    setChecked(selected);
+    selected_ = selected;
     setScaledFont(*this, selected ? TimeScaleSelector::selectedFont : TimeScaleSelector::labelFont);
     update();
 }
@@ -147,6 +175,7 @@ TimeScaleSelector::TimeScaleSelector(Binding selection, QWidget* parent)
 
 void TimeScaleSelector::refresh() {
     const HistoryTimeScale current = selection();
+    shown_ = current;
     for (TimeScalePill* pill : pills_) pill->setSelected(pill->scale() == current);
     menuButton_->setText(label(current));
     updateGeometry();

@@ -18,13 +18,15 @@ class SettingsManager;
 
 // One window of the selector's pill row: its short label on an accent pill while selected.
 class TimeScalePill final : public QAbstractButton {
+    Q_OBJECT
+
   public:
     TimeScalePill(HistoryTimeScale scale, QWidget* parent);
 
     HistoryTimeScale scale() const { return scale_; }
     // Selected pills are drawn in the accent colour with white semibold text.
     void setSelected(bool selected);
-    bool isSelected() const { return isChecked(); }
+    bool isSelected() const { return selected_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -35,6 +37,7 @@ class TimeScalePill final : public QAbstractButton {
 
   private:
     HistoryTimeScale scale_;
+    bool selected_ = false;
 };
 
 // Picks the time window of the history charts: a row of six pills where the row fits in the
@@ -65,6 +68,8 @@ class TimeScaleSelector final : public QWidget {
     explicit TimeScaleSelector(Binding selection, QWidget* parent = nullptr);
 
     HistoryTimeScale selection() const { return selection_.get(); }
+    // The window shown now; refresh() brings it to the bound value.
+    HistoryTimeScale shownSelection() const { return shown_; }
     void refresh();
 
     bool showsPills() const;
@@ -89,6 +94,7 @@ class TimeScaleSelector final : public QWidget {
     QSize menuSize() const;
 
     Binding selection_;
+    HistoryTimeScale shown_ = HistoryTimeScale::today;
     std::array<TimeScalePill*, 6> pills_{};
     QToolButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;

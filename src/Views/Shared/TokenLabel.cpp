@@ -22,12 +22,28 @@ void TokenLabel::setOpacity(double opacity) {
     update();
 }
 
+void TokenLabel::setElided(bool elided) {
+    if (elided == elided_) return;
+    elided_ = elided;
+    updateGeometry();
+    update();
+}
+
+QSize TokenLabel::minimumSizeHint() const {
+    QSize size = QLabel::minimumSizeHint();
+    if (elided_ && !wordWrap()) size.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")));
+    return size;
+}
+
 void TokenLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(resolvedColor(color_, appearanceOf(*this), opacity_));
     painter.setFont(font());
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-    painter.drawText(contentsRect(), flags, text());
+    const QRect area = contentsRect();
+    const bool elide = elided_ && !wordWrap();
+    painter.drawText(area, flags,
+                     elide ? fontMetrics().elidedText(text(), Qt::ElideRight, area.width()) : text());
 }
 
 }  // namespace pelmox

@@ -19,12 +19,19 @@ class TokenLabel final : public QLabel {
     void setOpacity(double opacity);
     double opacity() const { return opacity_; }
 
+    // A single line that may be given less than its width and then ends in "…" (none unless
+    // set: the label keeps its full width).
+    void setElided(bool elided);
+
+    QSize minimumSizeHint() const override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     Color color_;
     double opacity_ = 1;
+    bool elided_ = false;
 };
 
 }  // namespace pelmox
