@@ -251,7 +251,7 @@ std::unique_ptr<QWidget> tipPage(bool openStatus) {
 
 // The selector in `width` points, choosing from a value of its own.
 std::unique_ptr<QWidget> timeScalePage(int width, HistoryTimeScale initial) {
-    auto widget = page(width, 8, 0);
+    auto widget = page(width, 12, 0);
     auto value = std::make_shared<HistoryTimeScale>(initial);
     auto* selector = new TimeScaleSelector(
         {[value] { return *value; }, [value](HistoryTimeScale scale) { *value = scale; }},
