@@ -41,6 +41,7 @@
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
 #include "Platform/Simulated/SimulatedSystemPreferences.h"
 #include "Platform/Simulated/SimulatedThermalSource.h"
@@ -121,7 +122,9 @@ AppDelegate::Launch AppDelegate::launch() {
 
 bool AppDelegate::openSimulatedMac() {
     try {
-        mac_ = SimulatedMac::open(paths_.simulatedMacDir, Clock::system());
+        SimulatedMac::Options macOptions;
+        macOptions.controllerDirectory = paths_.simulatedSmcDir;
+        mac_ = SimulatedMac::open(paths_.simulatedMacDir, Clock::system(), macOptions);
     } catch (const std::exception& error) {
         log_.fault("Pelmox cannot start: {}", error.what());
         return false;
@@ -242,7 +245,8 @@ void AppDelegate::openHistoryAndPowerMonitor() {
     environment.connectionTypes = connectionTypes;
     environment.energyCounters = SimulatedEnergyCounters::loader(mac_);
     environment.osMajorVersion = systemInfo_->operatingSystemVersion().major;
-    auto smc = std::make_shared<SimulatedSmcConnection>(mac_->directory());
+    auto smc = std::make_shared<SimulatedSmcConnection>(paths_.simulatedSmcDir,
+                                                        SimulatedSmcStore::keySetForDirectory(mac_->directory()));
     SimulatedPowerRails::attach(*smc, mac_);
     environment.smc = std::move(smc);
     environment.thermalSource = SimulatedThermalSource::create(mac_);

@@ -111,6 +111,10 @@ void HelperSocketClient::sendBytes(std::string_view bytes) {
 
 void HelperSocketClient::send(const HelperRequest& request) { sendBytes(encodeHelperFrame(request.toJson())); }
 
+void HelperSocketClient::finishSending() {
+    if (::shutdown(fd_, SHUT_WR) != 0) throw HelperClientError(std::string("shutdown: ") + std::strerror(errno));
+}
+
 std::optional<nlohmann::json> HelperSocketClient::receiveMessage() {
     const auto deadline = SteadyClock::now() + options_.timeout;
     std::array<char, 16 * 1024> buffer{};

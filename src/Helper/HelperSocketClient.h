@@ -52,6 +52,9 @@ public:
     // Sends `request` without waiting for anything (quit).
     void send(const HelperRequest& request);
 
+    // Ends what this client sends (a half-close); replies can still be received.
+    void finishSending();
+
     // The raw exchange, for tests that speak the protocol badly on purpose.
     void sendBytes(std::string_view bytes);
     // The next message, or no value once the daemon has closed the connection (a frame cut

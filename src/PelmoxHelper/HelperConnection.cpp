@@ -13,16 +13,19 @@ HelperConnection::HelperConnection(int fd, std::uint64_t id, HelperPeer peer)
 
 HelperConnection::~HelperConnection() { ::close(fd_); }
 
-bool HelperConnection::receive(std::vector<char>& buffer) {
+HelperConnection::Received HelperConnection::receive(std::vector<char>& buffer) {
     for (;;) {
         const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
         if (got > 0) {
             decoder_.append(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-            return true;
+            return Received::data;
         }
-        if (got == 0) return false;
+        if (got == 0) {
+            inputEnded_ = true;
+            return Received::endOfInput;
+        }
         if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Received::nothing : Received::failed;
     }
 }
 
@@ -40,7 +43,7 @@ bool HelperConnection::flush() {
 }
 
 void HelperConnection::updateDeadlines(MonotonicTime now, Duration timeout) {
-    if (!decoder_.hasPartialFrame()) {
+    if (inputEnded_ || !decoder_.hasPartialFrame()) {
         frameDeadline_.reset();
     } else if (!frameDeadline_) {
         frameDeadline_ = now + timeout;

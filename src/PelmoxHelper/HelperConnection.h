@@ -29,9 +29,12 @@ public:
     std::uint64_t id() const { return id_; }
     const HelperPeer& peer() const { return peer_; }
 
-    // One recv() into `scratch` (readChunkBytes long), kept for framing. False when the peer
-    // has closed or the socket failed.
-    bool receive(std::vector<char>& scratch);
+    enum class Received { data, nothing, endOfInput, failed };
+    // One recv() into `scratch` (readChunkBytes long), kept for framing. At the end of the
+    // peer's input the connection remembers it (inputEnded()): nothing more is read, and what
+    // was received before is still answered.
+    Received receive(std::vector<char>& scratch);
+    bool inputEnded() const { return inputEnded_; }
     // The next whole payload, as HelperFrameDecoder::next.
     HelperFrameDecoder::Status nextPayload(std::string& payload) { return decoder_.next(payload); }
 
@@ -46,6 +49,7 @@ public:
 
     // Starts or clears the deadlines after a turn: a frame that has begun must be complete,
     // and queued replies must be taken, within `timeout` of when they began.
+    // A frame cut short by the end of the input is dropped and has no deadline.
     void updateDeadlines(MonotonicTime now, Duration timeout);
     bool deadlinePassed(MonotonicTime now) const;
     std::optional<MonotonicTime> nextDeadline() const;
@@ -55,6 +59,7 @@ private:
     std::uint64_t id_;
     HelperPeer peer_;
     HelperFrameDecoder decoder_;
+    bool inputEnded_ = false;
     std::string output_;
     std::optional<MonotonicTime> frameDeadline_;
     std::optional<MonotonicTime> writeDeadline_;

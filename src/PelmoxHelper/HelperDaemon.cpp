@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "Helper/HelperVersion.h"
 #include "PelmoxHelper/HelperDaemonConfig.h"
 #include "PelmoxHelper/HelperImpl.h"
 #include "PelmoxHelper/HelperListeningSocket.h"
+#include "PelmoxHelper/HelperSimulatedMacFolders.h"
 #include "PelmoxHelper/HelperSocketListener.h"
 #include "Platform/Logger.h"
 #include "Platform/PumpedMainQueue.h"
@@ -21,13 +23,10 @@
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSleepSetting.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/TerminationSignals.h"
-
-#ifndef PELMOX_HELPER_VERSION
-#define PELMOX_HELPER_VERSION "0.0.0"
-#endif
 
 namespace pelmox {
 namespace {
@@ -64,24 +63,30 @@ DaemonConfig loadConfig(const std::filesystem::path& file, const Logger& bootLog
 
 // Throws std::runtime_error when the simulated Mac cannot be opened. Sleep and wake reach the
 // helper on `mainQueue`.
-std::shared_ptr<HelperImpl> bootHelper(const HelperDaemonConfig& config,
+std::shared_ptr<HelperImpl> bootHelper(const HelperDaemonConfig& config, const HelperSimulatedMacFolders& folders,
                                        std::shared_ptr<MainQueue> mainQueue) {
     const auto clock = Clock::system();
-    const auto& macDirectory = config.simulatedMacDirectory;
-    // The simulated battery follows the charge-control keys this helper writes.
-    auto mac = SimulatedMac::open(macDirectory, clock);
+    const auto controller = folders.controller.path();
+    // The simulated battery follows the charge-control keys and the native limit this helper
+    // writes into its own folder; the machine itself is only read.
+    SimulatedMac::Options macOptions;
+    macOptions.controllerDirectory = controller;
+    macOptions.readOnly = true;
+    auto mac = SimulatedMac::open(folders.machine.path(), clock, macOptions);
 
     HelperImpl::Dependencies dependencies;
     dependencies.clock = clock;
-    dependencies.smc = std::make_shared<SimulatedSmcConnection>(macDirectory);
+    dependencies.smc = std::make_shared<SimulatedSmcConnection>(
+        controller, SimulatedSmcStore::keySetForDirectory(folders.machine.path()));
+    dependencies.smartCharge = std::make_shared<SimulatedSmartCharge>(SimulatedSmartChargeConfig{}, controller);
     dependencies.stateDirectory = config.stateDirectory;
     dependencies.powerAssertions = std::make_shared<SimulatedPowerAssertions>(clock);
-    dependencies.sleepSetting = std::make_shared<SimulatedSleepSetting>(macDirectory);
+    dependencies.sleepSetting = std::make_shared<SimulatedSleepSetting>(controller);
     dependencies.registry = std::make_shared<SimulatedRegistry>(mac);
     dependencies.powerSources = std::make_shared<SimulatedPowerSources>(mac);
     dependencies.lidState = std::make_shared<SimulatedMachineLidState>(mac);
     dependencies.powerEvents = SimulatedMachinePowerEvents::create(mac, std::move(mainQueue));
-    dependencies.helperVersion = PELMOX_HELPER_VERSION;
+    dependencies.helperVersion = std::string(helperReleaseVersion);
     dependencies.clientReleaseDelay = config.clientReleaseDelay;
     return HelperImpl::create(std::move(dependencies));
 }
@@ -111,7 +116,12 @@ private:
 };
 
 const char* signalMessage(int signalNumber) {
-    return signalNumber == SIGINT ? "SIGINT — shutting down gracefully" : "SIGTERM — shutting down gracefully";
+    switch (signalNumber) {
+        case SIGINT: return "SIGINT — shutting down gracefully";
+        case SIGHUP: return "SIGHUP — shutting down gracefully";
+        case SIGQUIT: return "SIGQUIT — shutting down gracefully";
+        default: return "SIGTERM — shutting down gracefully";
+    }
 }
 
 }  // namespace
@@ -119,14 +129,18 @@ const char* signalMessage(int signalNumber) {
 int runHelperDaemon(int argc, char** argv) {
     const auto mainQueue = std::make_shared<PumpedMainQueue>();
     std::function<void(int)> onSignal;  // set once the daemon serves; runs on the main loop
-    // SIGABRT from another process gets the same graceful end as SIGTERM.
+    // SIGHUP, SIGQUIT and SIGABRT from another process get the same graceful end as SIGTERM:
+    // whatever ends the daemon puts the keys back first. The user signals mean nothing to it,
+    // so they neither end it nor disturb it.
     TerminationSignals signals(
         [&mainQueue, &onSignal](int number) {
             mainQueue->post([&onSignal, number] {
                 if (onSignal) onSignal(number);
             });
         },
-        {SIGABRT});
+        {SIGHUP, SIGQUIT, SIGABRT});
+    std::signal(SIGUSR1, SIG_IGN);
+    std::signal(SIGUSR2, SIG_IGN);
     LogSystem::setStderrLevel(LogLevel::notice);
     const Logger bootLog{"com.pelmox.app.helper", "Boot"};
 
@@ -139,11 +153,15 @@ int runHelperDaemon(int argc, char** argv) {
     const DaemonConfig daemon = loadConfig(*configFile, bootLog);
 
     std::optional<HelperListeningSocket> socket;
+    std::optional<HelperSimulatedMacFolders> folders;
     std::shared_ptr<HelperImpl> helper;
     try {
         // Opened first: a daemon that cannot serve touches no hardware.
         socket.emplace(HelperListeningSocket::open(daemon.config.socketPath, ::geteuid()));
-        helper = bootHelper(daemon.config, mainQueue);
+        folders.emplace(HelperSimulatedMacFolders::open(daemon.config, ::geteuid()));
+        bootLog.notice("simulated Mac {} (read only), its controller {}", folders->machine.name(),
+                       folders->controller.name());
+        helper = bootHelper(daemon.config, *folders, mainQueue);
     } catch (const std::exception& error) {
         bootLog.fault("cannot start: {}", error.what());
         return exitUnavailable;

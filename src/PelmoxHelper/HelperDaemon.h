@@ -4,10 +4,11 @@ namespace pelmox {
 
 // The PelmoxHelper program: `PelmoxHelper [--config FILE]` (default /etc/pelmox/helper.json).
 //
-// Start-up, in this order: block SIGTERM and SIGINT (before any thread exists), read the config
+// Start-up, in this order: block SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGABRT (before any thread
+// exists) and ignore SIGUSR1 and SIGUSR2, read the config
 // (an unusable one is logged and admits nobody), open the socket, boot the command object on the
 // simulated Mac the config names, then serve the socket on the listener thread while the main
-// thread runs the main loop. SIGTERM, SIGINT and the quit command end it on the main loop: the
+// thread runs the main loop. Those signals and the quit command end it on the main loop: the
 // listener stops reading, the command object restores every key to neutral and the process
 // exits with status 0. Sleep, wake and the lid follow the simulated Mac's machine file
 // ("system.asleep", "system.lidClosed"); sleep and wake are handled on the main loop.

@@ -104,6 +104,7 @@ HelperDaemonConfig HelperDaemonConfig::fromJson(const nlohmann::json& json) {
     }
     config.stateDirectory = absolutePath(json, "stateDirectory", defaultStateDirectory);
     config.simulatedMacDirectory = absolutePath(json, "simulatedMacDirectory", defaultSimulatedMacDirectory);
+    config.simulatedSmcDirectory = absolutePath(json, "simulatedSmcDirectory", config.simulatedMacDirectory.c_str());
     config.allowedClientUids = readUids(json);
     config.allowedClientExecutables = readExecutables(json);
     if (const auto found = json.find("clientReleaseDelaySeconds"); found != json.end() && !found->is_null()) {

@@ -16,18 +16,20 @@ namespace pelmox {
 struct HelperDaemonConfigLoadResult;
 
 // The daemon's configuration file: where it listens, where it keeps its state, which simulated
-// Mac it drives, and who may connect. The system daemon reads /etc/pelmox/helper.json; a
-// development daemon gets its own file with `--config FILE`.
+// Mac it drives and where it writes that Mac's controller, and who may connect. The system
+// daemon reads /etc/pelmox/helper.json; a development daemon gets its own file with
+// `--config FILE`.
 //
 // {"socketPath": "/run/pelmox/com.pelmox.app.helper.sock",
 //  "stateDirectory": "/var/lib/pelmox-helper",
 //  "simulatedMacDirectory": "/var/lib/pelmox-helper/simulated-mac",
+//  "simulatedSmcDirectory": "/var/lib/pelmox-helper/simulated-mac",
 //  "allowedClientUids": [1000],
 //  "allowedClientExecutables": ["/usr/bin/Pelmox"],
 //  "clientReleaseDelaySeconds": 30}
 //
-// The two allow-lists are required (an empty list admits nobody); the other members default
-// to the values above.
+// The two allow-lists are required (an empty list admits nobody); simulatedSmcDirectory
+// defaults to simulatedMacDirectory, the other members to the values above.
 struct HelperDaemonConfig {
     static constexpr const char* defaultFile = "/etc/pelmox/helper.json";
     static constexpr const char* defaultSocketPath = "/run/pelmox/com.pelmox.app.helper.sock";
@@ -41,6 +43,9 @@ struct HelperDaemonConfig {
     std::filesystem::path socketPath = defaultSocketPath;
     std::filesystem::path stateDirectory = defaultStateDirectory;
     std::filesystem::path simulatedMacDirectory = defaultSimulatedMacDirectory;
+    // The simulated controller's folder: the SMC key store, the native charge limit and the
+    // system power settings that the daemon writes and the application reads.
+    std::filesystem::path simulatedSmcDirectory = defaultSimulatedMacDirectory;
     std::vector<uid_t> allowedClientUids;
     std::vector<std::filesystem::path> allowedClientExecutables;  // absolute, lexically normal
     std::chrono::seconds clientReleaseDelay{defaultClientReleaseDelaySeconds};

@@ -84,8 +84,10 @@ HelperImpl::HelperImpl(Passkey, Dependencies d)
       lidState_(std::move(d.lidState)),
       exitProcess_(d.exitProcess ? std::move(d.exitProcess) : exitWithoutStaticDestructors),
       processID_(d.processID != 0 ? d.processID : static_cast<std::int32_t>(::getpid())),
-      clientReleaseDelay_(d.clientReleaseDelay),
-      state_(bootState(persistence_.read(), std::move(d.helperVersion))) {
+      clientReleaseDelay_(d.clientReleaseDelay) {
+    auto stored = HelperPersistence::LoadResult::Case::missing;
+    state_ = bootState(persistence_.read(&stored), std::move(d.helperVersion));
+    stateFileLoadedAtBoot_ = stored == HelperPersistence::LoadResult::Case::loaded;
     log_.notice("HelperImpl boot pid={} limit={}", processID_, state_.chargeLimit);
 }
 

@@ -156,7 +156,10 @@ public:
     // Its end: counted down (never below 0); at 0 the 30 s release timer starts.
     void clientDidDisconnect();
     // No client has been connected since `start` (monotonic): unless one connects, charging is
-    // returned to the system at start + 30 s. Boot calls it with its own start time.
+    // returned to the system at start + 30 s when a limit is stored, when a charge-inhibit key
+    // is engaged (a crashed run may have left it so, with its state file lost), or when the
+    // state file could not be read and the native limit is below 100. Boot calls it with its
+    // own start time.
     void noClientSince(MonotonicTime start);
 
     // --- Sleep and wake (the power observer calls these on the main thread) ---
@@ -222,6 +225,8 @@ private:
     void startClientReleaseTimer(MonotonicTime deadline, bool sinceBoot);
     void cancelClientReleaseTimer();
     void suspendEnforcementForNoClient(bool sinceBoot);
+    bool chargeInhibitEngaged();
+    bool nativeLimitBelowFull();
 
     // Force discharge (SMC queue)
     void forceDischargeOnQueue(bool enabled, const SuccessReply& reply);
@@ -282,6 +287,9 @@ private:
     std::function<void(int)> exitProcess_;
     std::int32_t processID_ = 0;
     Duration clientReleaseDelay_;
+    // Whether boot found a readable state file; without one, nothing says how the run before
+    // left charging.
+    bool stateFileLoadedAtBoot_ = false;
 
     // Confined to the SMC queue.
     bool clamshellKeepAwakeArmed_ = false;

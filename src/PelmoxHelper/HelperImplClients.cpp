@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "PelmoxHelper/HelperImpl.h"
+#include "PelmoxHelper/SMCKeyTable.h"
 
 namespace pelmox {
 
@@ -76,8 +77,12 @@ void HelperImpl::suspendEnforcementForNoClient(bool sinceBoot) {
     const HelperState snapshot = currentStateSnapshot();
     // A running top-up has stopped the loop but still holds charging in its own hands.
     const bool enforcing = pollingTimer_ != nullptr || snapshot.forceDischargeActive || snapshot.topUpActive;
-    // No loop has run since boot, but the run before may have left charging paused.
-    const bool leftOverFromEarlierRun = sinceBoot && snapshot.hasLimitSet();
+    // No loop has run since boot, but the run before may have left charging paused: a stored
+    // limit says so, and so does an engaged inhibit key, stored limit or not. Without a readable
+    // state file, a native limit below 100 is taken for ours too.
+    const bool leftOverFromEarlierRun =
+        sinceBoot && (snapshot.hasLimitSet() || chargeInhibitEngaged() ||
+                      (!stateFileLoadedAtBoot_ && nativeLimitBelowFull()));
     if (!enforcing && !leftOverFromEarlierRun) {
         if (clamshellKeepAwakeArmed_) {
             log_.notice("client gone with keep-awake armed but nothing enforcing — disarming");
@@ -107,6 +112,24 @@ void HelperImpl::suspendEnforcementForNoClient(bool sinceBoot) {
         s.topUpActive = false;
     });
     persistCurrentState();
+}
+
+bool HelperImpl::nativeLimitBelowFull() {
+    if (!nativeChargeBackend_) return false;
+    try {
+        return nativeChargeBackend_->readLimit() < 100;
+    } catch (const PowerUIChargeBackend::BackendError&) {
+        return false;  // unreadable: setting it would fail as well
+    }
+}
+
+bool HelperImpl::chargeInhibitEngaged() {
+    for (const std::string_view key : {"CHTE", "CH0B", "CH0C"}) {
+        const auto read = writer_.readKey(key);
+        if (read.error) continue;  // not on this Mac, or unreadable
+        if (!SMCWriter::matches(read.bytes, smcKeyValues(key).release)) return true;
+    }
+    return false;
 }
 
 }  // namespace pelmox

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/ScopedUmask.h"
+
 namespace pelmox {
 namespace {
 
@@ -57,18 +59,22 @@ void clearStaleSocket(const std::filesystem::path& path, const sockaddr_un& addr
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) failSystem("cannot remove stale " + path.string(), errno);
 }
 
+// Created with its mode through the umask, never changed by path afterwards.
 void ensureParentDirectory(const std::filesystem::path& path) {
     const std::filesystem::path parent = path.parent_path();
     if (parent.empty() || std::filesystem::exists(parent)) return;
     std::error_code error;
-    std::filesystem::create_directories(parent, error);
+    {
+        const ScopedUmask mask(022);
+        std::filesystem::create_directories(parent, error);
+    }
     if (error) throw std::runtime_error("cannot create " + parent.string() + ": " + error.message());
-    ::chmod(parent.c_str(), 0755);
 }
 
 }  // namespace
 
-HelperListeningSocket HelperListeningSocket::open(const std::filesystem::path& path, uid_t daemonUid) {
+HelperListeningSocket HelperListeningSocket::open(const std::filesystem::path& path, uid_t daemonUid,
+                                                  const Options& options) {
     const sockaddr_un address = addressOf(path);
     ensureParentDirectory(path);
     clearStaleSocket(path, address, daemonUid);
@@ -82,13 +88,17 @@ HelperListeningSocket HelperListeningSocket::open(const std::filesystem::path& p
         ::close(fd);
         failSystem(std::string(step) + " " + path.string(), error);
     };
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        fail("cannot bind", false);
+    // The socket file gets its mode as bind creates it: a mode set by path afterwards would follow
+    // whatever someone put at the path meanwhile.
+    int bound;
+    {
+        const ScopedUmask mask(0111);
+        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
+    if (bound != 0) fail("cannot bind", false);
+    if (options.afterBind) options.afterBind();
     struct stat info {};
-    if (::chmod(path.c_str(), 0666) != 0 || ::lstat(path.c_str(), &info) != 0) {
-        fail("cannot set up", true);
-    }
+    if (::lstat(path.c_str(), &info) != 0) fail("cannot set up", true);
     if (::listen(fd, backlog) != 0) fail("cannot listen on", true);
     return HelperListeningSocket(fd, path, info.st_dev, info.st_ino);
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace pelmox {
 
@@ -13,12 +14,20 @@ class HelperListeningSocket {
 public:
     static constexpr int backlog = 16;
 
+    struct Options {
+        // Runs right after bind (tests act there as a local user racing the daemon would).
+        std::function<void()> afterBind;
+    };
+
     // Binds and listens at `path` (non-blocking, close-on-exec). A missing parent directory is
     // created (0755). A file already at `path` is replaced only when it is a stale socket: a
-    // socket owned by `daemonUid` that nobody accepts on. The socket file is made connectable by
-    // every user (0666): who may talk is decided per connection by the peer check. Throws
-    // std::runtime_error describing what is in the way or which call failed.
-    static HelperListeningSocket open(const std::filesystem::path& path, uid_t daemonUid);
+    // socket owned by `daemonUid` that nobody accepts on. The socket file is connectable by every
+    // user (0666, given through the umask at bind; nothing is changed by path afterwards): who
+    // may talk is decided per connection by the peer check. The umask is changed for the
+    // duration, so call it before other threads create files. Throws std::runtime_error
+    // describing what is in the way or which call failed.
+    static HelperListeningSocket open(const std::filesystem::path& path, uid_t daemonUid,
+                                      const Options& options = {});
 
     HelperListeningSocket(HelperListeningSocket&& other) noexcept;
     HelperListeningSocket& operator=(HelperListeningSocket&&) = delete;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/ScopedUmask.h"
 
 namespace pelmox {
 namespace {
@@ -25,18 +26,6 @@ std::string prefix(PersistenceError::Case kind) {
     }
     return "";
 }
-
-// Sets the process umask and puts the previous one back on every exit.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(previous_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t previous_;
-};
 
 class FileDescriptor {
 public:
@@ -109,8 +98,9 @@ HelperPersistence::LoadResult HelperPersistence::loadState() const {
     }
 }
 
-HelperState HelperPersistence::read() const {
+HelperState HelperPersistence::read(LoadResult::Case* outcome) const {
     const LoadResult result = loadState();
+    if (outcome) *outcome = result.kind;
     switch (result.kind) {
         case LoadResult::Case::loaded: return result.state;
         case LoadResult::Case::missing:

@@ -72,8 +72,9 @@ public:
     std::filesystem::path stateFile() const { return directory_ / stateFileName; }
 
     // The stored state, or HelperState::empty() with one log line when it is missing or
-    // unusable. The damaged file is left for the next write to replace.
-    HelperState read() const;
+    // unusable. The damaged file is left for the next write to replace. `outcome`, when given,
+    // learns which it was.
+    HelperState read(LoadResult::Case* outcome = nullptr) const;
     // Throws PersistenceError for the first step that fails; the state file is never left
     // half-written, and after a failed rename it still holds the last durable state.
     void write(const HelperState& state);

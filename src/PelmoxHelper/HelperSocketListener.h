@@ -12,6 +12,7 @@
 #include "PelmoxHelper/HelperConnection.h"
 #include "PelmoxHelper/HelperListeningSocket.h"
 #include "PelmoxHelper/HelperPeerCheck.h"
+#include "PelmoxHelper/HelperRefusalLog.h"
 #include "PelmoxHelper/HelperRequestHandler.h"
 #include "Platform/Logger.h"
 
@@ -25,18 +26,38 @@ namespace pelmox {
 // No peer can hold up another or the handler's queues: sockets are non-blocking; a frame that
 // has begun must be complete, and queued replies must be taken, within `ioTimeout`, or the
 // connection is closed; a connection with `maxOutstandingRequests` unanswered requests or
-// `maxBufferedOutput` unsent bytes is not read until it catches up. Idle connections stay open:
-// the client count follows their lifetime.
+// `maxBufferedOutput` unsent bytes is not read until it catches up, and neither is any
+// connection of a client (a user id) with `maxOutstandingPerClient` unanswered requests across
+// its connections. Idle connections stay open: the client count follows their lifetime.
+//
+// Descriptors: at most `maxConnections` connections are admitted, fewer when the process's
+// descriptor limit leaves less room; at the cap the listening socket is left alone until one
+// closes. When accept fails for want of descriptors or memory, accepting pauses for
+// `acceptBackoff`. Each of these is logged once, not per attempt; refusals are logged through
+// HelperRefusalLog.
 //
 // A frame over the size cap, a payload that is not a JSON object or a request without a usable
-// id closes the connection; an unknown method or a bad argument is answered with code 400.
+// id closes the connection; an unknown method or a bad argument is answered with code 400. A
+// peer that ends its input (half-close) still gets the replies to what it sent; the connection
+// closes once they are sent.
 class HelperSocketListener {
 public:
     struct Options {
         std::chrono::milliseconds ioTimeout{10000};
         std::size_t maxOutstandingRequests = 16;
+        std::size_t maxOutstandingPerClient = 32;
         std::size_t maxBufferedOutput = 256 * 1024;
+        std::size_t maxConnections = 1024;
+        std::chrono::milliseconds acceptBackoff{1000};
+        HelperRefusalLog::Options refusalLog;
     };
+
+    // Descriptors the rest of the daemon may still open (state and key-store writes, file
+    // reads, the log) beside the connections.
+    static constexpr std::size_t reservedDescriptors = 32;
+    // The connection cap for `maxConnections` under the process's descriptor limit, counting
+    // the descriptors open now: never below 1.
+    static std::size_t connectionCapFor(std::size_t maxConnections);
 
     HelperSocketListener(HelperListeningSocket socket, HelperPeerCheck peerCheck,
                          std::shared_ptr<HelperRequestHandler> handler, Options options);
@@ -55,19 +76,23 @@ public:
     void stop();
 
     const std::filesystem::path& path() const { return path_; }
+    std::size_t connectionCap() const { return connectionCap_; }
 
 private:
     class Mailbox;
 
     void run();
+    bool accepting(MonotonicTime now);
     void deliverReplies();
-    void acceptPending();
-    void admit(int fd);
+    void acceptPending(MonotonicTime now);
+    void acceptFailed(int errorNumber, MonotonicTime now);
+    void admit(int fd, MonotonicTime now);
     void serve(HelperConnection& connection, short events);
     void finishTurn(std::uint64_t id, MonotonicTime now);
     bool processFrames(HelperConnection& connection);
     void dispatch(HelperConnection& connection, const HelperRequest& request);
     bool readable(const HelperConnection& connection) const;
+    std::size_t& clientOutstanding(const HelperConnection& connection);
     int pollTimeoutMs(MonotonicTime now) const;
     void closeConnection(std::uint64_t id, const char* why);
     void closeAll();
@@ -80,10 +105,17 @@ private:
     const Options options_;
     std::shared_ptr<Mailbox> mailbox_;
 
+    const std::size_t connectionCap_;
+
     // Listener thread only.
     std::map<std::uint64_t, std::unique_ptr<HelperConnection>> connections_;
+    std::map<uid_t, std::size_t> outstandingByClient_;
     std::uint64_t nextConnectionID_ = 1;
     std::vector<char> scratch_;
+    HelperRefusalLog refusals_;
+    bool atCapLogged_ = false;
+    std::optional<MonotonicTime> acceptPausedUntil_;
+    bool acceptFailureLogged_ = false;
 
     std::thread thread_;
 };

@@ -154,6 +154,15 @@ std::optional<std::string> ensurePrivateDirectory(const std::filesystem::path& d
     return std::nullopt;
 }
 
+std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& dir, mode_t mode) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return std::nullopt;
+    if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+    if (ec) return "cannot create " + dir.parent_path().string() + ": " + ec.message();
+    if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return errnoText("cannot create " + dir.string(), errno);
+    return std::nullopt;
+}
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;

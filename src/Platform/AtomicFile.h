@@ -50,6 +50,10 @@ std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* e
 // description, or no value on success.
 std::optional<std::string> ensurePrivateDirectory(const std::filesystem::path& dir, mode_t mode = 0700);
 
+// Creates `dir` (and missing parents) when it does not exist, the last one with `mode` less the
+// umask. An existing directory keeps its mode. Returns an error description, or no value.
+std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& dir, mode_t mode = 0700);
+
 // Reads a whole file; no value when it cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 

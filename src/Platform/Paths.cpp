@@ -38,6 +38,7 @@ Paths Paths::fromEnvironment(const Lookup& lookup) {
     paths.runtimeDir = absoluteOr(getenv, "XDG_RUNTIME_DIR",
                                   std::filesystem::path("/tmp") / ("pelmox-" + std::to_string(getuid())));
     paths.simulatedMacDir = absoluteOr(getenv, "PELMOX_SIM_DIR", paths.runtimeDir / "pelmox-sim");
+    paths.simulatedSmcDir = absoluteOr(getenv, "PELMOX_SIM_SMC_DIR", paths.simulatedMacDir);
     return paths;
 }
 
@@ -50,6 +51,7 @@ Paths Paths::underRoot(const std::filesystem::path& root) {
     paths.cacheHome = root / "cache";
     paths.runtimeDir = root / "run";
     paths.simulatedMacDir = root / "sim";
+    paths.simulatedSmcDir = paths.simulatedMacDir;
     paths.helperStateDir = root / "helper-state";
     paths.helperSocket = root / "run" / "helper.sock";
     return paths;

@@ -17,13 +17,17 @@ struct Paths {
     std::filesystem::path cacheHome;    // $XDG_CACHE_HOME, default ~/.cache
     std::filesystem::path runtimeDir;   // $XDG_RUNTIME_DIR, default /tmp/pelmox-<uid>
     std::filesystem::path simulatedMacDir;  // $PELMOX_SIM_DIR, default <runtimeDir>/pelmox-sim
+    // Where the helper writes the simulated Mac's SMC key store and native charge limit:
+    // $PELMOX_SIM_SMC_DIR, default simulatedMacDir (a root helper keeps them in a folder of its
+    // own, which the application only reads).
+    std::filesystem::path simulatedSmcDir;
     std::filesystem::path helperStateDir = "/var/lib/pelmox-helper";
     std::filesystem::path helperSocket = "/run/pelmox/com.pelmox.app.helper.sock";
 
     using Lookup = std::function<const char*(const char*)>;
 
-    // Reads HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and
-    // PELMOX_SIM_DIR; relative XDG values are ignored, as the XDG rules say.
+    // Reads HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR,
+    // PELMOX_SIM_DIR and PELMOX_SIM_SMC_DIR; relative values are ignored, as the XDG rules say.
     static Paths fromEnvironment(const Lookup& getenv = nullptr);
 
     // Everything under one directory (tests).

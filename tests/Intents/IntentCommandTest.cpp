@@ -34,7 +34,7 @@ protected:
         test::ChildProcess pelmox(PELMOX_BINARY, arguments,
                                   {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
                                    "XDG_STATE_HOME=", "PELMOX_SIM_DIR=" + simDir.string()},
-                                  output);
+                                  {.standardOutput = output});
         Result result;
         result.status = pelmox.waitForExit(30s);
         result.output = readWholeFile(output).value_or("(none)");

@@ -3,121 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <thread>
 
-#include "Helper/HelperSocketClient.h"
-#include "Helper/HelperState.h"
+#include "Helper/HelperVersion.h"
+#include "PelmoxHelper/DaemonProcessFixture.h"
 #include "PelmoxHelper/HelperImpl.h"
-#include "PelmoxHelper/HelperPersistence.h"
 #include "PelmoxHelper/ListenerFixture.h"
-#include "PelmoxHelper/SMCKeyTable.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedSmcStore.h"
-#include "Support/ChildProcess.h"
-#include "Support/TempDir.h"
 
 namespace pelmox::test {
 namespace {
 
-constexpr auto deadline = std::chrono::seconds(15);
+constexpr auto deadline = processDeadline;
 
-// Polls `condition` until it holds or the deadline passes.
-bool eventually(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-class HelperDaemonProcessTest : public ::testing::Test {
-protected:
-    HelperDaemonProcessTest() {
-        std::filesystem::create_directories(simDir());
-        // 85 % of the pack on a connected adapter.
-        std::ofstream(simDir() / "machine.json")
-            << nlohmann::json{{"adapter", {{"connected", true}}},
-                              {"battery", {{"nominalCapacity_mAh", 8000}, {"charge_mAh", 6800}}}}
-                   .dump();
-    }
-
-    std::filesystem::path simDir() const { return tmp_ / "sim"; }
-    std::filesystem::path stateDir() const { return tmp_ / "state"; }
-    std::filesystem::path socketPath() const { return tmp_ / "helper.sock"; }
-    std::filesystem::path configFile() const { return tmp_ / "helper.json"; }
-
-    nlohmann::json config() const {
-        return {{"socketPath", socketPath()},
-                {"stateDirectory", stateDir()},
-                {"simulatedMacDirectory", simDir()},
-                {"allowedClientUids", {::getuid()}},
-                {"allowedClientExecutables", {ownExecutable()}},
-                {"clientReleaseDelaySeconds", 1}};
-    }
-
-    void start(const nlohmann::json& configJson) {
-        std::ofstream(configFile()) << configJson.dump();
-        ASSERT_EQ(::chmod(configFile().c_str(), 0600), 0);
-        daemon_ = std::make_unique<ChildProcess>(PELMOX_HELPER_BINARY,
-                                                 std::vector<std::string>{"--config", configFile().string()});
-        // Serving once a connection gets through (a socket file may be left from a run before).
-        ASSERT_TRUE(eventually([this] { return accepting() || !daemon_->isRunning(); }));
-        ASSERT_TRUE(daemon_->isRunning());
-    }
-    void start() { start(config()); }
-
-    bool accepting() const {
-        try {
-            HelperSocketClient probe(socketPath(), {{::geteuid()}, std::chrono::seconds(1)});
-            return true;
-        } catch (const HelperClientError&) {
-            return false;
-        }
-    }
-
-    std::unique_ptr<HelperSocketClient> connect() const {
-        return std::make_unique<HelperSocketClient>(socketPath(),
-                                                    HelperSocketClient::Options{{::geteuid()}, deadline});
-    }
-
-    SimulatedSmcStore smc() const {
-        auto store = SimulatedSmcStore::load(simDir());
-        return store.value_or(SimulatedSmcStore{});
-    }
-
-    bool chargingInhibited() const { return smc().chargingInhibited(); }
-
-    // Every charge-control key the simulated controller has holds its neutral value.
-    void expectEveryKeyNeutral() const {
-        const SimulatedSmcStore store = smc();
-        int present = 0;
-        for (const auto& entry : smcKeyTable()) {
-            const SimulatedSmcKey* key = store.key(entry.key);
-            if (key == nullptr) continue;
-            ++present;
-            SCOPED_TRACE(std::string(entry.key));
-            EXPECT_EQ(key->bytes, std::vector<std::uint8_t>(key->bytes.size(), 0));
-        }
-        EXPECT_GT(present, 0);
-    }
-
-    HelperState storedState() const { return HelperPersistence(stateDir()).read(); }
-
-    TempDir tmp_;
-    std::unique_ptr<ChildProcess> daemon_;
-};
-
-HelperReply call(HelperSocketClient& client, std::uint64_t id, HelperMethod method, std::uint8_t percent = 0) {
-    HelperRequest request = requestOf(id, method);
-    request.percent = percent;
-    return client.call(request);
-}
+using HelperDaemonProcessTest = DaemonProcessFixture;
 
 TEST_F(HelperDaemonProcessTest, HoldsTheLimitWhileAClientIsConnectedAndReleasesItAfterTheLast) {
     start();
@@ -131,7 +32,7 @@ TEST_F(HelperDaemonProcessTest, HoldsTheLimitWhileAClientIsConnectedAndReleasesI
                                                        HelperState::DateForm::referenceSeconds);
         EXPECT_EQ(state.chargeLimit, 80);
         EXPECT_TRUE(state.hasLimitSet());
-        EXPECT_EQ(state.helperVersion, std::string(PELMOX_VERSION));
+        EXPECT_EQ(state.helperVersion, std::string(helperReleaseVersion));
 
         // The battery is above the limit: the simulated controller is told to stop charging.
         EXPECT_TRUE(eventually([this] { return chargingInhibited(); }));

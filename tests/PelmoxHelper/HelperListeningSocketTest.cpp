@@ -71,6 +71,35 @@ TEST(HelperListeningSocketTest, CreatesTheDirectoryAndAConnectableSocketRemovedA
     EXPECT_LT(connectTo(path), 0);
 }
 
+// A local user who swaps the fresh socket for a symbolic link gets nothing: the mode came with
+// bind, and nothing is changed by path afterwards. A restrictive umask of the caller does not
+// leak into the socket's mode and is back when open returns.
+TEST(HelperListeningSocketTest, TheSocketsModeIsSetAtBindNotThroughThePathAfterwards) {
+    TempDir tmp;
+    const auto path = tmp / "helper.sock";
+    const auto victim = tmp / "victim";
+    std::ofstream(victim) << "secret";
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    HelperListeningSocket::Options options;
+    struct stat bound {};
+    options.afterBind = [&] {
+        ASSERT_EQ(::lstat(path.c_str(), &bound), 0);
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(victim, path);
+    };
+    const mode_t previous = ::umask(077);
+    {
+        const auto socket = HelperListeningSocket::open(path, ::geteuid(), options);
+        EXPECT_EQ(::umask(077), 077u);
+    }
+    ::umask(previous);
+    EXPECT_TRUE(S_ISSOCK(bound.st_mode));
+    EXPECT_EQ(bound.st_mode & 0777, 0666u);
+    struct stat info {};
+    ASSERT_EQ(::stat(victim.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST(HelperListeningSocketTest, AStaleSocketOfTheDaemonsUserIsReplaced) {
     TempDir tmp;
     const auto path = tmp / "helper.sock";

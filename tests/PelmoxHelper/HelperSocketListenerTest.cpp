@@ -217,6 +217,72 @@ TEST_F(HelperSocketListenerTest, AConnectionWithTooManyUnansweredRequestsIsReadN
     EXPECT_EQ(handler_->requests().back().id, 3u);
 }
 
+// Many connections of one client cannot each hold the per-connection maximum: the client's
+// unanswered requests are capped across them, so others are not queued behind a flood.
+TEST_F(HelperSocketListenerTest, OneClientsConnectionsShareOneCapOfUnansweredRequests) {
+    HelperSocketListener::Options options;
+    options.maxOutstandingRequests = 2;
+    options.maxOutstandingPerClient = 3;
+    startListener(HelperPeerCheck::allow({::getuid(), nobodyUid}, {ownExecutable()}), options);
+    std::vector<std::unique_ptr<HelperSocketClient>> flood;
+    std::uint64_t id = 1;
+    for (int i = 0; i < 4; ++i) {
+        flood.push_back(connect());
+        flood.back()->send(requestOf(id++, HelperMethod::clearChargeLimit));
+        flood.back()->send(requestOf(id++, HelperMethod::clearChargeLimit));
+    }
+    ASSERT_TRUE(handler_->waitFor([this] { return handler_->heldReplies() == 3; }));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
+        EXPECT_TRUE(pingsAsUser(nobodyUid, socketPath(), std::chrono::seconds(5)));
+    }
+    EXPECT_EQ(handler_->heldReplies(), 3u);
+
+    // An answer frees one place; a closed connection frees the places of its unanswered requests.
+    handler_->releaseOldest();
+    ASSERT_TRUE(handler_->waitFor([this] { return handler_->heldReplies() == 3; }));
+    flood.front().reset();
+    ASSERT_TRUE(handler_->waitFor([this] { return handler_->heldReplies() >= 4; }));
+    EXPECT_EQ(handler_->heldReplies(), 4u);  // one still held for the closed connection
+}
+
+// A client that ends its side after its requests (a half-close) still gets every reply; then
+// the connection closes and is counted down once.
+TEST_F(HelperSocketListenerTest, AHalfClosedClientStillGetsItsReplies) {
+    startListener();
+    const auto client = connect();
+    client->send(requestOf(1, HelperMethod::setChargeLimit));
+    client->send(requestOf(2, HelperMethod::ping));
+    client->sendBytes(requestFrame(3, HelperMethod::ping).substr(0, 6));  // cut short by the end
+    client->finishSending();
+    EXPECT_EQ(client->receiveMessage(), (nlohmann::json{{"id", 2}, {"pid", ::getpid()}}));
+    ASSERT_TRUE(handler_->waitFor([this] { return handler_->heldReplies() == 1; }));
+    EXPECT_EQ(handler_->disconnects(), 0);
+    handler_->releaseOldest();
+    EXPECT_EQ(client->receiveMessage(), (nlohmann::json{{"id", 1}, {"success", true}}));
+    EXPECT_EQ(client->receiveMessage(), std::nullopt);
+    ASSERT_TRUE(handler_->waitFor([this] { return handler_->disconnects() == 1; }));
+    EXPECT_EQ(handler_->requests().size(), 2u);
+}
+
+// The socket is open to every local user: a stream of refusals gives a few lines and a count,
+// not a line each.
+TEST_F(HelperSocketListenerTest, RefusalsAreLoggedAFewAtATimeAndCounted) {
+    LogCapture log;
+    HelperSocketListener::Options options;
+    options.refusalLog.window = std::chrono::hours(1);
+    options.refusalLog.linesPerWindow = 3;
+    startListener(HelperPeerCheck::allow({::getuid() + 1}, {ownExecutable()}), options);
+    for (int i = 0; i < 25; ++i) {
+        const auto client = connect();
+        EXPECT_EQ(client->receiveMessage(), std::nullopt);
+    }
+    listener_->stop();
+    EXPECT_EQ(log.count(LogLevel::error, "refusing connection pid="), 3u);
+    EXPECT_EQ(log.count(LogLevel::error, "refused 22 more connections"), 1u);
+    EXPECT_EQ(log.count(LogLevel::error), 4u);
+}
+
 TEST_F(HelperSocketListenerTest, RepliesAfterTheClientLeftAreDropped) {
     startListener();
     {

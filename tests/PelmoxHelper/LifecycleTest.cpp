@@ -159,6 +159,53 @@ TEST_F(LifecycleTest, NativeLimitLeftByAnEarlierRunIsReturnedWithoutAClient) {
     EXPECT_EQ(smartCharge->config().limit, 0u);
 }
 
+// A run that crashed with charging paused and whose state file is then lost or unusable, or
+// that never stored a limit: what the keys (or, without a readable file, the native limit) say
+// is enough to hand charging back. A native limit set beside a readable file with no limit of
+// ours is someone else's and stays.
+TEST_F(LifecycleTest, ChargingLeftBlockedWithoutAStoredLimitIsReturnedWithoutAClient) {
+    struct Row {
+        const char* name;
+        const char* stateFile;  // "missing", "corrupt", "noLimit"
+        bool native;            // a native-only Mac whose limit was left at 80
+        bool returned;
+    };
+    const std::vector<Row> rows{
+        {"state file lost", "missing", false, true},
+        {"state file damaged", "corrupt", false, true},
+        {"no limit stored", "noLimit", false, true},
+        {"native, state file lost", "missing", true, true},
+        {"native, state file damaged", "corrupt", true, true},
+        {"native limit of someone else", "noLimit", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HelperRig f;
+        const std::string file = row.stateFile;
+        if (file == "corrupt") {
+            std::filesystem::create_directories(f.stateDir());
+            std::ofstream(f.stateDir() / "state.json") << "{\"chargeLimit\": 80";
+        } else if (file == "noLimit") {
+            f.storeState(HelperState::empty());
+        }
+        if (row.native) {
+            f.keySet = SmcKeySet::none;
+            f.smartCharge = std::make_shared<SimulatedSmartCharge>();
+            f.smartCharge->configure([](SimulatedSmartChargeConfig& c) { c.limit = 80; });
+        } else {
+            f.setStoredKey("CHTE", chteEngaged);
+        }
+        f.boot();
+        f.advance(std::chrono::seconds(29));
+        const auto blocked = [&] {
+            return row.native ? f.smartCharge->config().limit != 0 : f.storedKey("CHTE") != chteReleased;
+        };
+        EXPECT_TRUE(blocked());
+        f.advance(std::chrono::seconds(1));
+        EXPECT_EQ(blocked(), !row.returned);
+    }
+}
+
 TEST_F(LifecycleTest, AClientWithinThirtySecondsOfBootArmsTheStoredLimit) {
     storeState(stateWithLimit(80));
     setBattery(85);

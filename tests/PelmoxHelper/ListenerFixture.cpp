@@ -1,5 +1,13 @@
 #include "PelmoxHelper/ListenerFixture.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
 namespace pelmox::test {
 
 std::filesystem::path ownExecutable() { return std::filesystem::read_symlink("/proc/self/exe"); }
@@ -112,6 +120,35 @@ HelperRequest requestOf(std::uint64_t id, HelperMethod method) {
     request.id = id;
     request.method = method;
     return request;
+}
+
+bool pingsAsUser(uid_t uid, const std::filesystem::path& socketPath, std::chrono::milliseconds timeout) {
+    // Everything the child needs is prepared here: after fork() only system calls are safe.
+    const std::string frame = encodeHelperFrame(requestOf(1, HelperMethod::ping).toJson());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const int waitMs = static_cast<int>(timeout.count());
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        // Raw calls change this thread's credentials only, which is all a forked child has.
+        if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
+            ::syscall(SYS_setresuid, uid, uid, uid) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) ::_exit(4);
+        pollfd ready{fd, POLLIN, 0};
+        char header[4];
+        if (::poll(&ready, 1, waitMs) != 1 || ::read(fd, header, sizeof header) != 4) ::_exit(5);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace pelmox::test

@@ -80,4 +80,11 @@ protected:
 
 HelperRequest requestOf(std::uint64_t id, HelperMethod method);
 
+// The user id "nobody" runs as: the other local user of tests that run as root.
+inline constexpr uid_t nobodyUid = 65534;
+
+// Sends a ping over a fresh connection from a child process that runs as `uid` (root only) and
+// tells whether a reply frame came back within `timeout`. The child makes system calls only.
+bool pingsAsUser(uid_t uid, const std::filesystem::path& socketPath, std::chrono::milliseconds timeout);
+
 }  // namespace pelmox::test

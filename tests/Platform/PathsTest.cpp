@@ -35,6 +35,12 @@ TEST(PathsTest, XdgRootsWinAndRelativeValuesAreIgnored) {
 TEST(PathsTest, SimulatedMacDirectoryFromItsOwnVariable) {
     auto paths = Paths::fromEnvironment(lookupFrom({{"HOME", "/h"}, {"PELMOX_SIM_DIR", "/tmp/sim"}}));
     EXPECT_EQ(paths.simulatedMacDir, "/tmp/sim");
+    EXPECT_EQ(paths.simulatedSmcDir, "/tmp/sim");
+    // A root helper writes the controller into a folder of its own.
+    paths = Paths::fromEnvironment(
+        lookupFrom({{"HOME", "/h"}, {"PELMOX_SIM_DIR", "/tmp/sim"}, {"PELMOX_SIM_SMC_DIR", "/var/lib/pelmox/smc"}}));
+    EXPECT_EQ(paths.simulatedMacDir, "/tmp/sim");
+    EXPECT_EQ(paths.simulatedSmcDir, "/var/lib/pelmox/smc");
 }
 
 TEST(PathsTest, UnderRootKeepsEverythingInside) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <set>
 
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/VirtualClock.h"
@@ -118,6 +122,79 @@ TEST_F(SimulatedSmcChargeControlTest, UnreadableStoreReleasesChargeControl) {
     ASSERT_FALSE(mac->current().battery.isCharging);
     std::filesystem::remove(dir / SimulatedSmcStore::fileName);
     EXPECT_TRUE(mac->current().battery.isCharging);
+}
+
+// A privileged reader of a folder that belongs to someone else: it follows the owner's edits,
+// obeys the controller in a folder of its own, and creates, locks or changes nothing in the
+// owner's folder.
+TEST(SimulatedMacReadOnlyTest, FollowsTheOwnersEditsAndObeysItsOwnControllerFolder) {
+    test::TempDir dir;
+    const auto clock = std::make_shared<VirtualClock>();
+    const auto machineDir = dir / "mac";
+    const auto controllerDir = dir / "controller";
+    std::filesystem::create_directories(controllerDir);
+    const auto owner = SimulatedMac::open(machineDir, clock);
+    std::set<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(machineDir)) entries.insert(entry.path());
+    ASSERT_EQ(::chmod(machineDir.c_str(), 0750), 0);
+
+    SimulatedMac::Options options;
+    options.readOnly = true;
+    options.controllerDirectory = controllerDir;
+    const auto reader = SimulatedMac::open(machineDir, clock, options);
+    EXPECT_THROW(reader->update([](SimulatedMachine&) {}), std::logic_error);
+    clock->advance(40s);  // past the interval at which an owner writes the file back
+    ASSERT_TRUE(reader->current().battery.isCharging);
+
+    owner->update([](SimulatedMachine& m) { m.system.lidClosed = true; });
+    EXPECT_TRUE(reader->current().machine.system.lidClosed);
+    owner->update([](SimulatedMachine& m) { m.system.lidClosed = false; });
+    EXPECT_FALSE(reader->current().machine.system.lidClosed);
+
+    SimulatedSmcConnection controller(controllerDir, SmcKeySet::newer);
+    ASSERT_EQ(SimulatedSmcStore::update(controllerDir, SmcKeySet::newer,
+                                        [](SimulatedSmcStore& store) {
+                                            store.setKey("CHTE", {"ui32", {1, 0, 0, 0}});
+                                            return true;
+                                        }),
+              std::nullopt);
+    EXPECT_FALSE(reader->current().battery.isCharging);
+    EXPECT_TRUE(owner->current().battery.isCharging) << "the owner's Mac reads its own folder";
+
+    std::set<std::filesystem::path> after;
+    for (const auto& entry : std::filesystem::directory_iterator(machineDir)) after.insert(entry.path());
+    EXPECT_EQ(after, entries);
+    struct stat info {};
+    ASSERT_EQ(::stat(machineDir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
+}
+
+// The system's native charge limit, kept by the simulated framework in the controller's folder:
+// the battery charges up to it and is held there.
+TEST(SimulatedNativeChargeLimitTest, TheBatteryChargesUpToTheLimitAndIsHeld) {
+    test::TempDir dir;
+    const auto clock = std::make_shared<VirtualClock>();
+    const auto mac = SimulatedMac::open(dir.path(), clock);
+    mac->update([](SimulatedMachine& m) { m.battery.charge_mAh = 0.78 * m.fullCharge_mAh(); });
+    SimulatedSmartCharge framework(SimulatedSmartChargeConfig{}, dir.path());
+    const auto client = framework.makeClient(SimulatedSmartCharge::clientClassName, "Pelmox");
+    std::optional<SmartChargeCallError> error;
+    EXPECT_EQ(client->getMCLLimit(error), 0u);
+    ASSERT_TRUE(client->setMCLLimit(80, error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(client->getMCLLimit(error), 80u);
+    EXPECT_EQ(SimulatedSmartCharge::storedLimitPercent(dir.path()), 80);
+
+    EXPECT_TRUE(mac->current().battery.isCharging);
+    clock->advance(1h);
+    const auto held = mac->current();
+    EXPECT_FALSE(held.battery.isCharging);
+    EXPECT_EQ(held.battery.notChargingReason, 1);
+    EXPECT_NEAR(held.battery.percent, 80, 0.5);
+
+    ASSERT_TRUE(client->setMCLLimit(0, error));  // none
+    EXPECT_TRUE(mac->current().battery.isCharging);
+    EXPECT_EQ(SimulatedSmartCharge::storedLimitPercent(dir.path()), 100);
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& args,
-                           const std::vector<std::string>& environment,
-                           const std::optional<std::filesystem::path>& standardOutput) {
+                           const std::vector<std::string>& environment, const Redirects& redirects) {
     if (path.empty() || path.front() != '/') throw std::invalid_argument("absolute path required");
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -53,15 +52,15 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    if (standardOutput) {
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, standardOutput->c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const auto& [fd, file] : {std::pair{STDOUT_FILENO, &redirects.standardOutput},
+                                   std::pair{STDERR_FILENO, &redirects.standardError}}) {
+        if (!file->empty()) posix_spawn_file_actions_addopen(&actions, fd, file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
-    const int rc = posix_spawn(&pid_, path.c_str(), &files, &attributes, argvPointers.data(),
+    const int rc = posix_spawn(&pid_, path.c_str(), &actions, &attributes, argvPointers.data(),
                                envPointers.data());
-    posix_spawn_file_actions_destroy(&files);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) throw std::runtime_error("posix_spawn " + path + ": " + std::strerror(rc));
 }

@@ -14,11 +14,15 @@ namespace pelmox::test {
 // destruction if still running.
 class ChildProcess {
 public:
-    // `environment` entries ("NAME=value") replace or add to the test's own environment. With
-    // `standardOutput`, the child's standard output goes to that file (created or truncated).
+    // Files the child's output goes to (created or truncated); empty: the test's own.
+    struct Redirects {
+        std::filesystem::path standardOutput;
+        std::filesystem::path standardError;
+    };
+
+    // `environment` entries ("NAME=value") replace or add to the test's own environment.
     ChildProcess(const std::string& path, const std::vector<std::string>& args,
-                 const std::vector<std::string>& environment = {},
-                 const std::optional<std::filesystem::path>& standardOutput = std::nullopt);
+                 const std::vector<std::string>& environment = {}, const Redirects& redirects = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

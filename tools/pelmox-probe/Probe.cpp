@@ -21,6 +21,7 @@
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Simulated/SimulatedThermalSource.h"
 #include "Power/BatteryDiagnosticsBuilder.h"
 #include "Power/IOKitPowerProvider.h"
@@ -42,13 +43,20 @@ namespace {
 
 struct Options {
     std::filesystem::path simDir;
+    std::filesystem::path smcDir;  // where the helper writes the simulated controller
 };
+
+std::shared_ptr<SimulatedMac> openMac(const Options& options, const std::shared_ptr<Clock>& clock) {
+    SimulatedMac::Options macOptions;
+    macOptions.controllerDirectory = options.smcDir;
+    return SimulatedMac::open(options.simDir, clock, macOptions);
+}
 
 // The simulated Mac and the readers on top of it, as the application wires them.
 struct Machine {
     explicit Machine(const Options& options)
         : clock(Clock::system()),
-          mac(SimulatedMac::open(options.simDir, clock)),
+          mac(openMac(options, clock)),
           registry(std::make_shared<SimulatedRegistry>(mac)),
           powerSources(std::make_shared<SimulatedPowerSources>(mac)),
           connectionTypes(std::make_shared<ConnectionTypeService>(registry, clock)) {}
@@ -137,7 +145,8 @@ int componentsVerb(const Options& options, std::ostream& out, std::ostream&) {
 // The SMC power rails, read as the power monitor reads them.
 int railsVerb(const Options& options, std::ostream& out, std::ostream&) {
     Machine machine(options);
-    auto smc = std::make_shared<SimulatedSmcConnection>(options.simDir);
+    auto smc = std::make_shared<SimulatedSmcConnection>(options.smcDir,
+                                                        SimulatedSmcStore::keySetForDirectory(options.simDir));
     SimulatedPowerRails::attach(*smc, machine.mac);
     SMCPowerRailReader reader(smc);
     const auto rails = reader.sample();
@@ -200,24 +209,36 @@ const std::vector<Verb>& verbs() {
 }
 
 void printUsage(std::ostream& err) {
-    err << "usage: pelmox-probe <verb> [--sim-dir DIR]\n"
+    err << "usage: pelmox-probe <verb> [--sim-dir DIR] [--smc-dir DIR]\n"
            "  --sim-dir DIR  the simulated Mac to read (default: $PELMOX_SIM_DIR or the runtime directory)\n"
+           "  --smc-dir DIR  where the helper writes its SMC keys (default: $PELMOX_SIM_SMC_DIR or the\n"
+           "                 simulated Mac's folder)\n"
            "verbs:\n";
     for (const auto& verb : verbs()) err << "  " << verb.name << "  " << verb.summary << "\n";
     err << "  helper  drive the helper daemon's registration and connection (pelmox-probe helper for its verbs)\n";
 }
 
 std::optional<Options> parseOptions(std::span<const char* const> args, std::ostream& err) {
-    Options options{Paths::fromEnvironment().simulatedMacDir};
+    const Paths paths = Paths::fromEnvironment();
+    Options options{paths.simulatedMacDir, paths.simulatedSmcDir};
+    // Unless named on its own, the controller stays in the simulated Mac's folder.
+    bool smcDirFollowsSimDir = paths.simulatedSmcDir == paths.simulatedMacDir;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--sim-dir" && i + 1 < args.size() && *args[i + 1] != '\0') {
+        const bool hasValue = i + 1 < args.size() && *args[i + 1] != '\0';
+        if (arg == "--sim-dir" && hasValue) {
             options.simDir = args[++i];
+            continue;
+        }
+        if (arg == "--smc-dir" && hasValue) {
+            options.smcDir = args[++i];
+            smcDirFollowsSimDir = false;
             continue;
         }
         err << "pelmox-probe: unexpected argument \"" << arg << "\"\n";
         return std::nullopt;
     }
+    if (smcDirFollowsSimDir) options.smcDir = options.simDir;
     return options;
 }
 

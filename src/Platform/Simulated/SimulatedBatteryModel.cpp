@@ -50,6 +50,13 @@ double adapterVoltage_mV(const SimulatedAdapter& adapter) {
     return profiles.empty() ? 0 : static_cast<double>(profiles.back().voltage_mV);
 }
 
+// The charger holds while an inhibit key is engaged or once the charge has reached a native
+// limit below 100 %.
+bool heldAtLimit(const SimulatedChargeControl& control, double percent) {
+    if (control.chargingInhibited) return true;
+    return control.chargeLimitPercent < 100 && percent >= static_cast<double>(control.chargeLimitPercent);
+}
+
 void fillAdapterSide(SimulatedBatteryReading& r, const SimulatedMachine& m, double fromAdapter_W) {
     r.systemPowerIn_W = fromAdapter_W;
     r.wallPower_W = fromAdapter_W / SimulatedBatteryModel::adapterEfficiency;
@@ -120,8 +127,8 @@ SimulatedBatteryReading SimulatedBatteryModel::reading(const SimulatedMachine& m
         // An empty battery has shut the Mac down; nothing flows.
         if (m.battery.charge_mAh > 0) current_A = -m.loadWatts / openCircuit_V;
         if (r.externalConnected) fillAdapterSide(r, m, 0);
-    } else if (control.chargingInhibited || r.fullyCharged) {
-        r.notChargingReason = control.chargingInhibited ? 1 : 0;
+    } else if (const bool held = heldAtLimit(control, r.percent); held || r.fullyCharged) {
+        r.notChargingReason = held ? 1 : 0;
         fillAdapterSide(r, m, std::min(m.loadWatts, available_W));
         // An adapter too weak for the load still draws on the battery.
         if (available_W < m.loadWatts) current_A = (available_W - m.loadWatts) / openCircuit_V;

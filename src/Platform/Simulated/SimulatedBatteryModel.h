@@ -8,10 +8,12 @@
 
 namespace pelmox {
 
-// What the SMC charge-control keys ask of the charger (see SimulatedSmcChargeControl).
+// What the SMC charge-control keys and the system's native charge limit ask of the charger
+// (see SimulatedSmcChargeControl).
 struct SimulatedChargeControl {
     bool chargingInhibited = false;  // hold the battery where it is on the adapter
     bool forceDischarge = false;     // run from the battery although the adapter is plugged in
+    std::int64_t chargeLimitPercent = 100;  // native limit: held once the charge reaches it
 
     bool operator==(const SimulatedChargeControl&) const = default;
 };

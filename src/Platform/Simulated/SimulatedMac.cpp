@@ -1,5 +1,7 @@
 #include "Platform/Simulated/SimulatedMac.h"
 
+#include <fcntl.h>
+
 #include <stdexcept>
 
 #include "Platform/AtomicFile.h"
@@ -16,39 +18,63 @@ constexpr mode_t fileMode = 0600;
 }  // namespace
 
 std::shared_ptr<SimulatedMac> SimulatedMac::open(const std::filesystem::path& directory,
-                                                 std::shared_ptr<Clock> clock) {
-    if (auto error = ensurePrivateDirectory(directory, 0700)) {
+                                                 std::shared_ptr<Clock> clock, Options options) {
+    if (options.readOnly) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(directory, error)) {
+            throw std::runtime_error("simulated Mac: " + directory.string() + " is not a directory");
+        }
+    } else if (auto error = ensurePrivateDirectory(directory, 0700)) {
         throw std::runtime_error("simulated Mac: " + *error);
     }
-    auto mac = std::make_shared<SimulatedMac>(Passkey{}, directory, std::move(clock));
+    auto mac = std::make_shared<SimulatedMac>(Passkey{}, directory, std::move(clock), options.readOnly);
     mac->initialLoad();
-    auto smc = std::make_shared<SimulatedSmcChargeControl>(directory);
+    auto smc = std::make_shared<SimulatedSmcChargeControl>(
+        options.controllerDirectory.empty() ? directory : options.controllerDirectory);
     mac->setChargeControlSource([smc] { return smc->current(); });
     return mac;
 }
 
-SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock)
-    : directory_(std::move(directory)), clock_(std::move(clock)) {}
+std::shared_ptr<SimulatedMac> SimulatedMac::open(const std::filesystem::path& directory,
+                                                 std::shared_ptr<Clock> clock) {
+    return open(directory, std::move(clock), Options{});
+}
+
+SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock, bool readOnly)
+    : directory_(std::move(directory)), clock_(std::move(clock)), readOnly_(readOnly) {}
 
 SimulatedMac::FileIdentity SimulatedMac::identityOfFile() const {
     struct stat info {};
-    if (::stat(machineFile().c_str(), &info) != 0) return {};
+    const int found = readOnly_ ? ::lstat(machineFile().c_str(), &info) : ::stat(machineFile().c_str(), &info);
+    if (found != 0) return {};
     const std::int64_t modifiedNs =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     return {true, info.st_dev, info.st_ino, info.st_size, modifiedNs};
 }
 
+// A read-only reader neither locks nor writes: the file is replaced atomically, so every read
+// sees a whole machine.
+std::optional<std::string> SimulatedMac::readMachineText() const {
+    if (!readOnly_) return readWholeFile(machineFile());
+    return readFileAt(AT_FDCWD, machineFile().string());
+}
+
 void SimulatedMac::initialLoad() {
     std::lock_guard guard(mutex_);
     std::string error;
-    auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
-    if (!lock) throw std::runtime_error("simulated Mac: " + error);
+    std::optional<FileLock> lock;
+    if (!readOnly_) lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
+    if (!readOnly_ && !lock) throw std::runtime_error("simulated Mac: " + error);
     const WallTime now = clock_->now();
     if (!identityOfFile().exists) {
         machine_ = SimulatedMachine::defaults(now);
+        if (readOnly_) {
+            lastPersisted_ = now;
+            return;
+        }
         if (auto failure = writeLocked()) throw std::runtime_error("simulated Mac: " + *failure);
     }
-    auto text = readWholeFile(machineFile());
+    auto text = readMachineText();
     if (!text) throw std::runtime_error("simulated Mac: cannot read " + machineFile().string());
     try {
         machine_ = SimulatedMachine::fromJson(nlohmann::json::parse(*text), now);
@@ -68,11 +94,15 @@ SimulatedMac::Now SimulatedMac::current() {
 void SimulatedMac::refreshLocked(WallTime now) {
     reloadIfChangedLocked(now);
     SimulatedBatteryModel::advance(machine_, chargeControlLocked(), now);
-    if (now - lastPersisted_ >= persistInterval) persistLocked(now);
+    if (!readOnly_ && now - lastPersisted_ >= persistInterval) persistLocked(now);
 }
 
 void SimulatedMac::reloadIfChangedLocked(WallTime now) {
     if (identityOfFile() == seen_) return;
+    if (readOnly_) {
+        loadLocked(now);
+        return;
+    }
     std::string error;
     auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
     if (!lock) {
@@ -86,13 +116,18 @@ void SimulatedMac::reloadIfChangedLocked(WallTime now) {
 // anew from the present state; a file that does not parse is logged once and left alone.
 bool SimulatedMac::loadLocked(WallTime now) {
     const auto identity = identityOfFile();
+    if (!identity.exists && readOnly_) {
+        seen_ = identity;
+        log_.notice("machine file is gone; going on with the present machine");
+        return false;
+    }
     if (!identity.exists) {
         log_.notice("machine file is gone; writing the present machine again");
         if (auto failure = writeLocked()) log_.error("cannot write the machine file: {}", *failure);
         return false;
     }
     seen_ = identity;
-    auto text = readWholeFile(machineFile());
+    auto text = readMachineText();
     try {
         if (!text) throw std::runtime_error("cannot read the file");
         machine_ = SimulatedMachine::fromJson(nlohmann::json::parse(*text), now);
@@ -130,6 +165,7 @@ std::optional<std::string> SimulatedMac::writeLocked() {
 }
 
 void SimulatedMac::update(const std::function<void(SimulatedMachine&)>& change) {
+    if (readOnly_) throw std::logic_error("simulated Mac: " + directory_.string() + " is open read-only");
     {
         std::lock_guard guard(mutex_);
         const WallTime now = clock_->now();

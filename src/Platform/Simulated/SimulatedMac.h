@@ -44,13 +44,27 @@ public:
         SimulatedChargeControl chargeControl;
     };
 
+    struct Options {
+        // The simulated controller's folder, where the helper keeps the SMC key store and the
+        // native charge limit that the battery obeys; empty: `directory` itself.
+        std::filesystem::path controllerDirectory;
+        // Only reads the machine file, never through a symbolic link: the directory must exist,
+        // and nothing in it is created, locked, written or changed (a privileged reader of a
+        // folder that belongs to someone else). The battery advances in memory; update() throws
+        // std::logic_error.
+        bool readOnly = false;
+    };
+
     // Opens the simulated Mac in `directory` (created 0700 when missing), writing the built-in
-    // machine when there is no machine file. Throws std::runtime_error with a description when
-    // the directory, the lock or the machine file cannot be had or the file does not parse.
+    // machine when there is no machine file (read-only: the built-in machine stays in memory
+    // until a file appears). Throws std::runtime_error with a description when the directory,
+    // the lock or the machine file cannot be had or the file does not parse.
+    static std::shared_ptr<SimulatedMac> open(const std::filesystem::path& directory,
+                                              std::shared_ptr<Clock> clock, Options options);
     static std::shared_ptr<SimulatedMac> open(const std::filesystem::path& directory,
                                               std::shared_ptr<Clock> clock);
 
-    SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock);
+    SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock, bool readOnly);
 
     // The machine now: reloads the file when it changed, advances the battery to the clock's
     // present and writes the state back when it is due. A file that no longer parses is logged
@@ -63,8 +77,8 @@ public:
     void update(const std::function<void(SimulatedMachine&)>& change);
 
     // Where charge control comes from; asked on every advance, under the Mac's lock, so it must
-    // not call back into the Mac. open() installs the SMC key store of the Mac's directory
-    // (SimulatedSmcChargeControl); without a source both flags are false.
+    // not call back into the Mac. open() installs the SMC key store and native limit of the
+    // controller's folder (SimulatedSmcChargeControl); without a source nothing is controlled.
     void setChargeControlSource(std::function<SimulatedChargeControl()> source);
 
     // Calls `onChange` whenever the power-source situation changes (adapter attached or
@@ -97,6 +111,7 @@ private:
     };
 
     FileIdentity identityOfFile() const;
+    std::optional<std::string> readMachineText() const;
     void initialLoad();
     void refreshLocked(WallTime now);
     void reloadIfChangedLocked(WallTime now);
@@ -111,6 +126,7 @@ private:
 
     const std::filesystem::path directory_;
     const std::shared_ptr<Clock> clock_;
+    const bool readOnly_;
     Logger log_{"com.pelmox.sim", "SimulatedMac"};
 
     mutable std::mutex mutex_;

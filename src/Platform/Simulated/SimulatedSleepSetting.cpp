@@ -19,7 +19,7 @@ IOReturn SimulatedSleepSetting::setSystemPowerSetting(std::string_view key, cons
     if (key == "SleepDisabled" && !value.isBool()) return IOReturnCode::badArgument;
     auto settings = readLocked().value_or(PropertyDictionary{});
     settings[std::string(key)] = value;
-    if (auto failure = ensurePrivateDirectory(directory_)) {
+    if (auto failure = ensureDirectoryExists(directory_)) {
         log_.error("power settings directory: {}", *failure);
         return IOReturnCode::error;
     }

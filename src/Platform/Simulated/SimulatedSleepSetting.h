@@ -14,7 +14,7 @@
 namespace pelmox {
 
 // The system power settings of the simulated Mac, kept in "power-settings.json" (a JSON object
-// of setting name to value) in the simulated Mac's directory, so that a setting outlives the
+// of setting name to value) in the simulated controller's folder, so that a setting outlives the
 // process that wrote it, as the real one does. A missing file holds no settings.
 //
 // setSystemPowerSetting answers badArgument for "SleepDisabled" with a value that is not a

@@ -1,15 +1,67 @@
 #include "Platform/Simulated/SimulatedSmartCharge.h"
 
+#include <fcntl.h>
+
 #include <array>
+#include <cerrno>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Logger.h"
 
 namespace pelmox {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger{"com.pelmox.sim", "SimulatedSmartCharge"};
+    return logger;
+}
+
+// The stored raw limit (0: none); no value when the file cannot be read or holds no limit.
+std::optional<std::uint32_t> readRawLimit(const std::filesystem::path& directory) {
+    int errorNumber = 0;
+    const auto text = readFileAt(AT_FDCWD, (directory / SimulatedSmartCharge::limitFileName).string(), &errorNumber);
+    if (!text) return errorNumber == ENOENT ? std::optional<std::uint32_t>(0) : std::nullopt;
+    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    const auto limit = json.is_object() ? json.find("limit") : json.end();
+    if (limit == json.end() || !limit->is_number_unsigned() || limit->get<std::uint64_t>() > 100) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(limit->get<std::uint64_t>());
+}
+
+}  // namespace
 
 struct SimulatedSmartCharge::State {
     mutable std::mutex mutex;
     SimulatedSmartChargeConfig config;
+    std::optional<std::filesystem::path> limitDirectory;
     std::vector<std::uint32_t> setCalls;
     std::string loadedPath;
     std::string clientName;
+
+    // Under the mutex.
+    std::uint32_t currentLimit(std::optional<SmartChargeCallError>& error) const {
+        if (!limitDirectory) return config.limit;
+        if (const auto stored = readRawLimit(*limitDirectory)) return *stored;
+        error = SmartChargeCallError{"The charge limit could not be read."};
+        return 0;
+    }
+    bool storeLimit(std::uint32_t limit, std::optional<SmartChargeCallError>& error) {
+        if (!limitDirectory) {
+            config.limit = limit;
+            return true;
+        }
+        const std::string text = nlohmann::json{{"limit", limit}}.dump() + "\n";
+        if (const auto failure = writeFileAtomically(*limitDirectory / limitFileName, text, 0644)) {
+            log().error("charge limit not stored: {}", *failure);
+            error = SmartChargeCallError{"The charge limit could not be stored."};
+            return false;
+        }
+        return true;
+    }
 };
 
 class SimulatedSmartCharge::Client : public SmartChargeClient {
@@ -57,7 +109,7 @@ public:
             error = SmartChargeCallError{*state_->config.getError};
             return 0;
         }
-        return state_->config.limit;
+        return state_->currentLimit(error);
     }
 
     bool setMCLLimit(std::uint32_t limit, std::optional<SmartChargeCallError>& error) override {
@@ -66,8 +118,8 @@ public:
         auto& config = state_->config;
         if (config.setError) error = SmartChargeCallError{*config.setError};
         if (config.setError || !config.setAccepted) return config.setAccepted;
-        if (!config.ignoresSets) config.limit = limit;
-        return true;
+        if (config.ignoresSets) return true;
+        return state_->storeLimit(limit, error);
     }
 
 private:
@@ -77,6 +129,17 @@ private:
 SimulatedSmartCharge::SimulatedSmartCharge(SimulatedSmartChargeConfig config)
     : state_(std::make_shared<State>()) {
     state_->config = std::move(config);
+}
+
+SimulatedSmartCharge::SimulatedSmartCharge(SimulatedSmartChargeConfig config, std::filesystem::path limitDirectory)
+    : SimulatedSmartCharge(std::move(config)) {
+    state_->limitDirectory = std::move(limitDirectory);
+}
+
+std::optional<std::int64_t> SimulatedSmartCharge::storedLimitPercent(const std::filesystem::path& directory) {
+    const auto raw = readRawLimit(directory);
+    if (!raw) return std::nullopt;
+    return *raw == 0 ? 100 : static_cast<std::int64_t>(*raw);
 }
 
 bool SimulatedSmartCharge::load(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
 
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 
 namespace pelmox {
@@ -7,9 +8,9 @@ namespace pelmox {
 SimulatedSmcChargeControl::SimulatedSmcChargeControl(std::filesystem::path directory)
     : directory_(std::move(directory)) {}
 
-SimulatedSmcChargeControl::FileIdentity SimulatedSmcChargeControl::identity() const {
+SimulatedSmcChargeControl::FileIdentity SimulatedSmcChargeControl::identity(const char* fileName) const {
     struct stat info {};
-    if (::stat((directory_ / SimulatedSmcStore::fileName).c_str(), &info) != 0) return {};
+    if (::lstat((directory_ / fileName).c_str(), &info) != 0) return {};
     const std::int64_t modifiedNs =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     return {true, info.st_dev, info.st_ino, info.st_size, modifiedNs};
@@ -17,14 +18,20 @@ SimulatedSmcChargeControl::FileIdentity SimulatedSmcChargeControl::identity() co
 
 SimulatedChargeControl SimulatedSmcChargeControl::current() {
     std::lock_guard lock(mutex_);
-    const FileIdentity now = identity();
-    if (seen_ == now) return control_;
-    seen_ = now;
-    // The store is replaced atomically, so a read never sees half a file. One that does not
-    // parse (logged by the store) releases both, as a controller without those keys would.
-    const auto store = now.exists ? SimulatedSmcStore::load(directory_) : std::nullopt;
-    control_ = store ? SimulatedChargeControl{store->chargingInhibited(), store->dischargeForced()}
-                     : SimulatedChargeControl{};
+    const FileIdentity store = identity(SimulatedSmcStore::fileName);
+    if (seenStore_ != store) {
+        seenStore_ = store;
+        // The store is replaced atomically, so a read never sees half a file. One that does not
+        // parse (logged by the store) releases both, as a controller without those keys would.
+        const auto keys = store.exists ? SimulatedSmcStore::load(directory_) : std::nullopt;
+        control_.chargingInhibited = keys && keys->chargingInhibited();
+        control_.forceDischarge = keys && keys->dischargeForced();
+    }
+    const FileIdentity limit = identity(SimulatedSmartCharge::limitFileName);
+    if (seenLimit_ != limit) {
+        seenLimit_ = limit;
+        control_.chargeLimitPercent = SimulatedSmartCharge::storedLimitPercent(directory_).value_or(100);
+    }
     return control_;
 }
 

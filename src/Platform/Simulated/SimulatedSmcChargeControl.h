@@ -9,11 +9,13 @@
 
 namespace pelmox {
 
-// Charge control as the simulated battery obeys it, from the SMC key store of the simulated
-// Mac in `directory`: charging pauses while a charge-inhibit key ("CHTE", "CH0B", "CH0C") is
-// engaged, and the adapter is cut off while a discharge key ("CHIE", "CH0I") is. The store is
-// read again only when its file changed; no store means neither. Never calls into the Mac, so
-// it can serve as SimulatedMac's charge-control source. Thread-safe.
+// Charge control as the simulated battery obeys it, from the simulated controller's folder
+// `directory` (where the helper writes): charging pauses while a charge-inhibit key ("CHTE",
+// "CH0B", "CH0C") of the SMC key store is engaged or once the charge reaches the native charge
+// limit (SimulatedSmartCharge's file), and the adapter is cut off while a discharge key
+// ("CHIE", "CH0I") is. The files are read again only when they changed; no store means no key
+// engaged, no limit file no limit. Never calls into the Mac, so it can serve as SimulatedMac's
+// charge-control source. Thread-safe.
 class SimulatedSmcChargeControl {
   public:
     explicit SimulatedSmcChargeControl(std::filesystem::path directory);
@@ -29,11 +31,12 @@ class SimulatedSmcChargeControl {
         std::int64_t modifiedNs = 0;
         bool operator==(const FileIdentity&) const = default;
     };
-    FileIdentity identity() const;
+    FileIdentity identity(const char* fileName) const;
 
     const std::filesystem::path directory_;
     std::mutex mutex_;
-    std::optional<FileIdentity> seen_;
+    std::optional<FileIdentity> seenStore_;
+    std::optional<FileIdentity> seenLimit_;
     SimulatedChargeControl control_;
 };
 

@@ -1,5 +1,7 @@
 #include "Platform/Simulated/SimulatedSmcStore.h"
 
+#include <fcntl.h>
+
 #include <array>
 #include <bit>
 #include <chrono>
@@ -95,6 +97,11 @@ SimulatedSmcKey keyFromJson(const std::string& name, const nlohmann::json& entry
     return key;
 }
 
+// Never through a symbolic link: the store may be read by a privileged helper.
+std::optional<std::string> readNoFollow(const std::filesystem::path& file) {
+    return readFileAt(AT_FDCWD, file.string());
+}
+
 }  // namespace
 
 std::string_view smcKeySetName(SmcKeySet keySet) {
@@ -154,7 +161,7 @@ nlohmann::json SimulatedSmcStore::toJson() const {
 }
 
 std::optional<SimulatedSmcStore> SimulatedSmcStore::load(const std::filesystem::path& directory) {
-    const auto text = readWholeFile(directory / fileName);
+    const auto text = readNoFollow(directory / fileName);
     if (!text) return std::nullopt;
     try {
         return fromJson(nlohmann::json::parse(*text));
@@ -167,14 +174,14 @@ std::optional<SimulatedSmcStore> SimulatedSmcStore::load(const std::filesystem::
 std::optional<std::string> SimulatedSmcStore::update(const std::filesystem::path& directory,
                                                      SmcKeySet keySetIfMissing,
                                                      const std::function<bool(SimulatedSmcStore&)>& change) {
-    if (auto error = ensurePrivateDirectory(directory)) return error;
+    if (auto error = ensureDirectoryExists(directory)) return error;
     std::string lockError;
     const auto lock = FileLock::acquire(directory / lockFileName, lockTimeout, &lockError);
     if (!lock) return lockError;
     const auto file = directory / fileName;
     SimulatedSmcStore store;
     bool created = false;
-    if (const auto text = readWholeFile(file)) {
+    if (const auto text = readNoFollow(file)) {
         try {
             store = fromJson(nlohmann::json::parse(*text));
         } catch (const std::exception& error) {
@@ -190,7 +197,7 @@ std::optional<std::string> SimulatedSmcStore::update(const std::filesystem::path
 }
 
 SmcKeySet SimulatedSmcStore::keySetForDirectory(const std::filesystem::path& directory) {
-    const auto text = readWholeFile(directory / machineFileName);
+    const auto text = readNoFollow(directory / machineFileName);
     if (!text) return SmcKeySet::newer;
     const auto machine = nlohmann::json::parse(*text, nullptr, false);
     if (!machine.is_object()) return SmcKeySet::newer;

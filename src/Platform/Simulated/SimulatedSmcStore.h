@@ -60,14 +60,15 @@ public:
     static SimulatedSmcStore fromJson(const nlohmann::json& json);
     nlohmann::json toJson() const;
 
-    // The store in `directory`; no value when the file is missing or cannot be parsed (the
-    // latter is logged). Never locks, never creates.
+    // The store in `directory`; no value when the file is missing, a symbolic link or cannot be
+    // parsed (the latter is logged). Never locks, never creates.
     static std::optional<SimulatedSmcStore> load(const std::filesystem::path& directory);
 
     // Under the lock: reads the store in `directory` (created from defaults(keySetIfMissing)
-    // when there is none, the directory too, 0700), lets `change` edit it and writes it back
-    // when `change` returns true or the store was new. Returns an error description (directory,
-    // lock, unreadable store or failed write), or no value.
+    // when there is none; a missing directory is created 0700, an existing one keeps its mode),
+    // lets `change` edit it and writes it back when `change` returns true or the store was new.
+    // Returns an error description (directory, lock, unreadable store or failed write), or no
+    // value.
     static std::optional<std::string> update(const std::filesystem::path& directory,
                                              SmcKeySet keySetIfMissing,
                                              const std::function<bool(SimulatedSmcStore&)>& change);

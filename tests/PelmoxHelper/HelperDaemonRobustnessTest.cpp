@@ -1,0 +1,295 @@
+// The real PelmoxHelper process under what a local attacker or a bad day can do to it: a crash
+// with its state file lost, a low descriptor limit with many clients, unusual signals, folders
+// that belong to someone else, and a Mac without charge-control keys.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Helper/HelperCapabilities.h"
+#include "PelmoxHelper/DaemonProcessFixture.h"
+#include "PelmoxHelper/HelperListeningSocket.h"
+#include "PelmoxHelper/ListenerFixture.h"
+#include "Platform/Clock.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedSmcChargeControl.h"
+
+namespace pelmox::test {
+namespace {
+
+using HelperDaemonRobustnessTest = DaemonProcessFixture;
+
+// CPU time the process has used so far (user and system), from /proc.
+std::chrono::duration<double> cpuTimeOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14 || index == 15) ticks += std::stod(field);
+        if (index == 15) break;
+    }
+    return std::chrono::duration<double>(ticks / static_cast<double>(::sysconf(_SC_CLK_TCK)));
+}
+
+// A connection that sends nothing, made without waiting: the daemon counts it as a client once
+// it accepts it. -1 when even the backlog is full.
+int idleConnection(const std::filesystem::path& socketPath) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// A crash with charging paused, then the state file lost or damaged: with no client ever
+// connecting, the restarted daemon still hands charging back to the system.
+TEST_F(HelperDaemonRobustnessTest, ChargingPausedByACrashedRunIsReturnedWhenItsStateFileIsLost) {
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "state file deleted" : "state file damaged");
+        start();
+        {
+            const auto client = connect();
+            ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(1));
+            ASSERT_TRUE(eventually([this] { return chargingInhibited(); }));
+            daemon_->signal(SIGKILL);
+            EXPECT_EQ(daemon_->waitForExit(processDeadline), std::nullopt);
+        }
+        if (deleted) {
+            std::filesystem::remove(stateDir() / "state.json");
+        } else {
+            std::ofstream(stateDir() / "state.json") << "{\"chargeLimit\": 80, \"sailingBand\"";
+        }
+        launch(config());  // no client ever connects
+        EXPECT_TRUE(eventually([this] { return !chargingInhibited(); }));
+        EXPECT_TRUE(daemon_->isRunning());
+        daemon_->signal(SIGTERM);
+        EXPECT_EQ(daemon_->waitForExit(processDeadline), 0);
+    }
+}
+
+// Many allowed clients against a low descriptor limit: the daemon admits what its limit leaves
+// room for, leaves the rest waiting without burning a core or flooding its log, and serves
+// again once connections close.
+TEST_F(HelperDaemonRobustnessTest, ALowDescriptorLimitCapsConnectionsWithoutSpinning) {
+    start(config(), {"/usr/bin/prlimit", "--nofile=64:64", "--"});
+    // As many as it takes, until its backlog stays full for a while.
+    std::vector<int> idle;
+    for (int refusedInARow = 0; idle.size() < 90 && refusedInARow < 50;) {
+        const int fd = idleConnection(socketPath());
+        if (fd >= 0) {
+            idle.push_back(fd);
+            refusedInARow = 0;
+        } else {
+            ++refusedInARow;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_GT(idle.size(), 2u * HelperListeningSocket::backlog);
+    const auto before = cpuTimeOf(daemon_->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT((cpuTimeOf(daemon_->pid()) - before).count(), 0.3);
+    EXPECT_EQ(loggedLines("the most this daemon takes"), 1u);
+    EXPECT_LE(loggedLines("accept failed"), 1u);
+    EXPECT_LT(loggedLines(""), 200u);
+
+    for (const int fd : idle) ::close(fd);
+    EXPECT_TRUE(eventually([this] { return accepting(); }));
+    const auto client = connect();
+    EXPECT_EQ(call(*client, 1, HelperMethod::ping).processID, static_cast<std::uint64_t>(daemon_->pid()));
+    daemon_->signal(SIGTERM);
+    EXPECT_EQ(daemon_->waitForExit(processDeadline), 0);
+}
+
+// Whatever signal asks the daemon to end, it puts the keys back first; a user signal neither
+// ends it nor keeps a later SIGTERM from doing so.
+TEST_F(HelperDaemonRobustnessTest, EverySignalThatEndsItRestoresTheKeysAndUserSignalsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+    };
+    const std::vector<Case> cases = {
+        {"SIGHUP", {SIGHUP}},
+        {"SIGQUIT", {SIGQUIT}},
+        {"SIGUSR2, then SIGTERM", {SIGUSR2, SIGTERM}},
+        {"SIGUSR1, then SIGINT", {SIGUSR1, SIGINT}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        start();
+        const auto client = connect();
+        ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(1));
+        ASSERT_TRUE(eventually([this] { return chargingInhibited(); }));
+        for (std::size_t i = 0; i + 1 < row.signals.size(); ++i) {
+            daemon_->signal(row.signals[i]);
+            EXPECT_EQ(call(*client, 2, HelperMethod::ping).processID, static_cast<std::uint64_t>(daemon_->pid()));
+        }
+        daemon_->signal(row.signals.back());
+        EXPECT_EQ(daemon_->waitForExit(processDeadline), 0);
+        expectEveryKeyNeutral();
+        EXPECT_FALSE(storedState().forceDischargeActive);
+    }
+}
+
+// A Mac without SMC charge-control keys: the limit is held through the system's native charge
+// limit, and the simulated battery obeys it.
+TEST_F(HelperDaemonRobustnessTest, AMacWithoutChargeKeysHoldsTheLimitThroughTheNativeLimit) {
+    writeMachine(85, {{"smcKeySet", "none"}});
+    start();
+    const auto client = connect();
+    const auto capabilities = HelperCapabilities::fromJson(call(*client, 1, HelperMethod::capabilities).data);
+    EXPECT_TRUE(capabilities.nativeCharging);
+    EXPECT_FALSE(capabilities.tahoeCharging || capabilities.preTahoeCharging);
+
+    SimulatedSmcChargeControl control(smcDir());
+    ASSERT_EQ(call(*client, 2, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(2));
+    ASSERT_TRUE(eventually([&] { return control.current().chargeLimitPercent == 80; }));
+    const auto state = HelperState::fromJson(call(*client, 3, HelperMethod::getState).data,
+                                             HelperState::DateForm::referenceSeconds);
+    EXPECT_TRUE(state.lastWriteVerified);
+    // What the application sees of the battery: held above the limit on its adapter.
+    SimulatedMac::Options readOnly;
+    readOnly.readOnly = true;
+    const auto battery = SimulatedMac::open(simDir(), Clock::system(), readOnly)->current().battery;
+    EXPECT_TRUE(battery.externalConnected);
+    EXPECT_FALSE(battery.isCharging);
+    EXPECT_EQ(battery.notChargingReason, 1);
+
+    daemon_->signal(SIGTERM);
+    EXPECT_EQ(daemon_->waitForExit(processDeadline), 0);
+    EXPECT_EQ(control.current().chargeLimitPercent, 100);
+}
+
+// --- A root daemon and a user's folders ---
+
+class RootDaemonFoldersTest : public DaemonProcessFixture {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to own folders as another user";
+        // The user's simulated Mac, reachable by that user.
+        ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
+        giveToNobody(simDir(), 0750);
+        giveToNobody(simDir() / "machine.json", 0600);
+    }
+
+    static void giveToNobody(const std::filesystem::path& path, mode_t mode) {
+        ASSERT_EQ(::lchown(path.c_str(), nobodyUid, nobodyUid), 0);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+
+    static struct stat statOf(const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info;
+    }
+
+    nlohmann::json rootConfig() const {
+        nlohmann::json json = config();
+        json["allowedClientUids"] = {::getuid(), nobodyUid};
+        json["simulatedSmcDirectory"] = controllerDir();
+        return json;
+    }
+    std::filesystem::path controllerDir() const { return tmp_ / "controller"; }
+
+    // What the application, running as the user, reads of the battery.
+    nlohmann::json batteryAsNobody() const {
+        const auto out = tmp_ / "probe.json";
+        ChildProcess probe("/usr/bin/setpriv",
+                           {"--reuid=65534", "--regid=65534", "--clear-groups", PELMOX_PROBE_BINARY, "snapshot",
+                            "--sim-dir", simDir().string(), "--smc-dir", controllerDir().string()},
+                           {}, {out, {}});
+        EXPECT_EQ(probe.waitForExit(processDeadline), 0);
+        std::ifstream file(out);
+        const auto json = nlohmann::json::parse(file, nullptr, false);
+        return json.is_object() ? json["snapshot"] : nlohmann::json();
+    }
+
+    // Every entry of the user's folder still belongs to the user.
+    void expectNothingOfRootIn(const std::filesystem::path& folder) const {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            SCOPED_TRACE(entry.path().string());
+            EXPECT_EQ(statOf(entry.path()).st_uid, nobodyUid);
+        }
+    }
+};
+
+// The layout of a system install: the daemon runs as root, the user's application owns the
+// simulated Mac, and the daemon writes the controller into a folder of its own that the user
+// can read.
+TEST_F(RootDaemonFoldersTest, TheDaemonOnlyReadsTheUsersMacAndTheUserReadsTheDaemonsKeys) {
+    start(rootConfig());
+    const auto client = connect();
+    ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(1));
+    ASSERT_TRUE(eventually([this] { return chargingInhibited(); }));
+    EXPECT_EQ(statOf(simDir()).st_mode & 07777, 0750u);
+    EXPECT_EQ(statOf(simDir()).st_uid, nobodyUid);
+    expectNothingOfRootIn(simDir());
+    EXPECT_EQ(statOf(controllerDir()).st_uid, 0u);
+    EXPECT_EQ(statOf(controllerDir()).st_mode & 07777, 0755u);
+    EXPECT_EQ(statOf(controllerDir() / "smc.json").st_mode & 07777, 0644u);
+
+    // The application's own readers, as the user, see the battery held and then free.
+    EXPECT_EQ(batteryAsNobody()["isCharging"], false);
+    daemon_->signal(SIGTERM);
+    EXPECT_EQ(daemon_->waitForExit(processDeadline), 0);
+    EXPECT_EQ(batteryAsNobody()["isCharging"], true);
+    expectNothingOfRootIn(simDir());
+}
+
+// Folders a root daemon must not use: it refuses to start and leaves them as they were.
+TEST_F(RootDaemonFoldersTest, FoldersItMustNotTrustStopItBeforeItTouchesThem) {
+    const auto elsewhere = tmp_ / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    giveToNobody(elsewhere, 0750);
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> arrange;
+        const char* logged;
+        std::filesystem::path untouched;
+    };
+    const std::vector<Case> cases = {
+        {"simulated Mac through a symbolic link",
+         [&](nlohmann::json& json) {
+             const auto link = tmp_ / "link";
+             std::filesystem::create_directory_symlink(elsewhere, link);
+             json["simulatedMacDirectory"] = link;
+         },
+         "is a symbolic link", elsewhere},
+        {"simulated Mac of a user who is no client",
+         [&](nlohmann::json& json) { json["allowedClientUids"] = {::getuid()}; },
+         "neither the daemon's user nor an allowed client", simDir()},
+        {"controller in the user's folder",
+         [&](nlohmann::json& json) { json.erase("simulatedSmcDirectory"); },
+         "give simulatedSmcDirectory a folder of the daemon's own", simDir()},
+        {"controller folder of the user's",
+         [&](nlohmann::json& json) { json["simulatedSmcDirectory"] = elsewhere; },
+         "give simulatedSmcDirectory a folder of the daemon's own", elsewhere},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        nlohmann::json json = rootConfig();
+        row.arrange(json);
+        const auto before = statOf(row.untouched);
+        launch(json);
+        EXPECT_EQ(daemon_->waitForExit(processDeadline), 1);
+        EXPECT_EQ(loggedLines(row.logged), 1u) << daemonLogText();
+        EXPECT_EQ(statOf(row.untouched).st_mode, before.st_mode);
+        expectNothingOfRootIn(row.untouched);
+    }
+}
+
+}  // namespace
+}  // namespace pelmox::test
