@@ -17,7 +17,7 @@ namespace {
 
 constexpr int maxAcceptsPerTurn = 16;
 constexpr std::size_t maxLoggedTextBytes = 200;
-// What a turn may spend when nothing is due (a summary line may be).
+// The longest one turn waits for a deadline that is far off.
 constexpr std::int64_t maxPollWaitMs = 60'000;
 
 std::size_t openDescriptorCount() {
@@ -221,7 +221,7 @@ void HelperSocketListener::finishTurn(std::uint64_t id, MonotonicTime now) {
     if (!connection.flush()) return closeConnection(id, "send failed");
     // After the peer's end of input: every request received is answered, then we close.
     if (connection.inputEnded() && connection.outstanding == 0 && !connection.hasOutput()) {
-        return closeConnection(id, "answered after the peer's end of input");
+        return closeConnection(id, "closed by peer");
     }
     connection.updateDeadlines(now, options_.ioTimeout);
     if (connection.deadlinePassed(now)) closeConnection(id, "timed out");

@@ -109,7 +109,8 @@ std::optional<AtomicReplaceFailure> replaceFileAt(int dirfd, const std::string& 
 }
 
 std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* errorNumber) {
-    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking: a pipe put at `name` reads as empty instead of blocking the reader.
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errorNumber) *errorNumber = errno;
         return std::nullopt;

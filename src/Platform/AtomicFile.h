@@ -42,8 +42,8 @@ std::optional<AtomicReplaceFailure> replaceFileAt(int dirfd, const std::string& 
                                                   const std::string& tempName, std::string_view contents,
                                                   const AtomicReplaceOptions& options);
 
-// Reads a whole file in the open directory `dirfd`, refusing a symbolic link at `name`. No
-// value on failure, with errno in `errorNumber` when given.
+// Reads a whole file in the open directory `dirfd`, refusing a symbolic link at `name` and
+// never blocking on a pipe there. No value on failure, with errno in `errorNumber` when given.
 std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* errorNumber = nullptr);
 
 // Creates `dir` (and parents) if missing and sets its mode to `mode`. Returns an error

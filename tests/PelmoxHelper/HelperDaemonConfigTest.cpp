@@ -17,6 +17,7 @@ nlohmann::json validJson() {
     return {{"socketPath", "/tmp/dev/helper.sock"},
             {"stateDirectory", "/tmp/dev/state"},
             {"simulatedMacDirectory", "/tmp/dev/sim"},
+            {"simulatedSmcDirectory", "/tmp/dev/smc/"},
             {"allowedClientUids", {1000, 0}},
             {"allowedClientExecutables", {"/usr/bin/Pelmox", "/opt/pelmox/../pelmox/bin/Pelmox"}},
             {"clientReleaseDelaySeconds", 2}};
@@ -27,6 +28,7 @@ TEST(HelperDaemonConfigTest, ReadsEveryMember) {
     EXPECT_EQ(config.socketPath, "/tmp/dev/helper.sock");
     EXPECT_EQ(config.stateDirectory, "/tmp/dev/state");
     EXPECT_EQ(config.simulatedMacDirectory, "/tmp/dev/sim");
+    EXPECT_EQ(config.simulatedSmcDirectory, "/tmp/dev/smc/");
     EXPECT_EQ(config.allowedClientUids, (std::vector<uid_t>{1000, 0}));
     EXPECT_EQ(config.allowedClientExecutables,
               (std::vector<std::filesystem::path>{"/usr/bin/Pelmox", "/opt/pelmox/bin/Pelmox"}));
@@ -39,6 +41,7 @@ TEST(HelperDaemonConfigTest, OnlyTheAllowListsAreRequired) {
     EXPECT_EQ(config.socketPath, "/run/pelmox/com.pelmox.app.helper.sock");
     EXPECT_EQ(config.stateDirectory, "/var/lib/pelmox-helper");
     EXPECT_EQ(config.simulatedMacDirectory, "/var/lib/pelmox-helper/simulated-mac");
+    EXPECT_EQ(config.simulatedSmcDirectory, config.simulatedMacDirectory);
     EXPECT_TRUE(config.allowedClientUids.empty());
     EXPECT_TRUE(config.allowedClientExecutables.empty());
     EXPECT_EQ(config.clientReleaseDelay, std::chrono::seconds(30));
@@ -63,6 +66,7 @@ TEST(HelperDaemonConfigTest, RefusesMembersThatAreWrong) {
         {"socketPath", "/" + std::string(120, 's'), "socketPath is too long for a socket address"},
         {"stateDirectory", 7, "stateDirectory is not a string"},
         {"simulatedMacDirectory", "sim", "simulatedMacDirectory is not an absolute path"},
+        {"simulatedSmcDirectory", "smc", "simulatedSmcDirectory is not an absolute path"},
         {"clientReleaseDelaySeconds", -1, "clientReleaseDelaySeconds is outside 0...3600"},
         {"clientReleaseDelaySeconds", 3601, "clientReleaseDelaySeconds is outside 0...3600"},
         {"clientReleaseDelaySeconds", 1.5, "clientReleaseDelaySeconds is not an integer"},

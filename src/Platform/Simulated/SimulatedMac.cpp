@@ -47,6 +47,8 @@ SimulatedMac::FileIdentity SimulatedMac::identityOfFile() const {
     struct stat info {};
     const int found = readOnly_ ? ::lstat(machineFile().c_str(), &info) : ::stat(machineFile().c_str(), &info);
     if (found != 0) return {};
+    // A read-only reader takes only a plain file: not a link, nor a pipe that would block it.
+    if (readOnly_ && !S_ISREG(info.st_mode)) return {};
     const std::int64_t modifiedNs =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     return {true, info.st_dev, info.st_ino, info.st_size, modifiedNs};

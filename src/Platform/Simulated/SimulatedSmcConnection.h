@@ -16,8 +16,8 @@ namespace pelmox {
 
 // The AppleSMC user client of the simulated Mac in `directory`: answers key information (9),
 // read (5) and write (6) from its key store (SimulatedSmcStore). A missing store is created by the
-// first write with the key set given here or, when none is given, the one the machine file names;
-// until then reads answer with that key set's power-on values.
+// first write with the key set given here or, when none is given, the one a machine file in the
+// same directory names; until then reads answer with that key set's power-on values.
 //
 // Answers: an unknown key gives result 0x84; a read or write whose keyInfo.dataSize (or, for a
 // write, dataType) differs from the key's gives SmcResult::badArgument; a write to a read-only
