@@ -245,7 +245,7 @@ void AppDelegate::openHistoryAndPowerMonitor() {
     environment.connectionTypes = connectionTypes;
     environment.energyCounters = SimulatedEnergyCounters::loader(mac_);
     environment.osMajorVersion = systemInfo_->operatingSystemVersion().major;
-    auto smc = std::make_shared<SimulatedSmcConnection>(paths_.simulatedSmcDir,
+    auto smc = std::make_shared<SimulatedSmcConnection>(mac_->controllerDirectory(),
                                                         SimulatedSmcStore::keySetForDirectory(mac_->directory()));
     SimulatedPowerRails::attach(*smc, mac_);
     environment.smc = std::move(smc);

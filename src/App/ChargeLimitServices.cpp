@@ -4,6 +4,7 @@
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
 #include "Platform/Simulated/SimulatedSystemPreferences.h"
 #include "Services/BatteryControlAvailability.h"
@@ -25,11 +26,13 @@ std::string reportText(const ConflictReport& report) {
 
 void ChargeLimitServices::makeGateReader() {
     // The system's smart-charge client exists from the version that offers its own limit.
+    // Both read what the helper writes: the SMC keys and the limit it sets through the system.
     SimulatedSmartChargeConfig smartChargeConfig;
     smartChargeConfig.frameworkPresent = systemOffersChargeLimit(SimulatedSystemInfo(mac_).operatingSystemVersion());
     ChargeGateReader::Environment gateEnvironment;
-    gateEnvironment.smc = std::make_shared<SimulatedSmcConnection>(mac_->directory());
-    gateEnvironment.smartCharge = std::make_shared<SimulatedSmartCharge>(smartChargeConfig);
+    gateEnvironment.smc = std::make_shared<SimulatedSmcConnection>(
+        mac_->controllerDirectory(), SimulatedSmcStore::keySetForDirectory(mac_->directory()));
+    gateEnvironment.smartCharge = std::make_shared<SimulatedSmartCharge>(smartChargeConfig, mac_->controllerDirectory());
     gateEnvironment.clock = mac_->clock();
     gateReader = ChargeGateReader::create(gateEnvironment);
     gate = ChargeGateReaderObservable::create(gateReader, mainQueue_);

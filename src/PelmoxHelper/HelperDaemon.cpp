@@ -26,6 +26,7 @@
 #include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Platform/Simulated/SimulatedSystemInfo.h"
 #include "Platform/TerminationSignals.h"
 
 namespace pelmox {
@@ -78,7 +79,10 @@ std::shared_ptr<HelperImpl> bootHelper(const HelperDaemonConfig& config, const H
     dependencies.clock = clock;
     dependencies.smc = std::make_shared<SimulatedSmcConnection>(
         controller, SimulatedSmcStore::keySetForDirectory(folders.machine.path()));
-    dependencies.smartCharge = std::make_shared<SimulatedSmartCharge>(SimulatedSmartChargeConfig{}, controller);
+    // The system's smart-charge client exists from the version that offers its own limit.
+    SimulatedSmartChargeConfig smartCharge;
+    smartCharge.frameworkPresent = systemOffersChargeLimit(SimulatedSystemInfo(mac).operatingSystemVersion());
+    dependencies.smartCharge = std::make_shared<SimulatedSmartCharge>(smartCharge, controller);
     dependencies.stateDirectory = config.stateDirectory;
     dependencies.powerAssertions = std::make_shared<SimulatedPowerAssertions>(clock);
     dependencies.sleepSetting = std::make_shared<SimulatedSleepSetting>(controller);

@@ -32,6 +32,12 @@ struct OperatingSystemVersion {
     bool operator==(const OperatingSystemVersion&) const = default;
 };
 
+// Whether the system offers its own charge limit: from 26.4 on. The application and the helper
+// both go by it.
+inline bool systemOffersChargeLimit(OperatingSystemVersion osVersion) {
+    return osVersion.major > 26 || (osVersion.major == 26 && osVersion.minor >= 4);
+}
+
 // System facts: the operating system's version, sysctl values and the system profiler. Our
 // stand-in for the process information, `sysctlbyname` and "/usr/sbin/system_profiler".
 // Implementations are safe from any thread.

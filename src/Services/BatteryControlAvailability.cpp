@@ -31,8 +31,4 @@ ChargeLimitAvailability currentChargeLimitAvailability(MacModelService& models, 
     return resolveChargeLimitAvailability(system.operatingSystemVersion(), true, models.hasBattery());
 }
 
-bool systemOffersChargeLimit(OperatingSystemVersion osVersion) {
-    return osVersion.major > 26 || (osVersion.major == 26 && osVersion.minor >= 4);
-}
-
 }  // namespace pelmox

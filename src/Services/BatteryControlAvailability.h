@@ -29,7 +29,4 @@ ChargeLimitAvailability resolveChargeLimitAvailability(OperatingSystemVersion os
                                                        bool batteryPresent);
 ChargeLimitAvailability currentChargeLimitAvailability(MacModelService& models, const SystemInfo& system);
 
-// The system version from which the system offers its own charge limit (26.4).
-bool systemOffersChargeLimit(OperatingSystemVersion osVersion);
-
 }  // namespace pelmox

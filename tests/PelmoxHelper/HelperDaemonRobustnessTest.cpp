@@ -144,10 +144,10 @@ TEST_F(HelperDaemonRobustnessTest, EverySignalThatEndsItRestoresTheKeysAndUserSi
     }
 }
 
-// A Mac without SMC charge-control keys: the limit is held through the system's native charge
-// limit, and the simulated battery obeys it.
+// A Mac without SMC charge-control keys, on a system that has its own charge limit: the limit
+// is held through that, and the simulated battery obeys it.
 TEST_F(HelperDaemonRobustnessTest, AMacWithoutChargeKeysHoldsTheLimitThroughTheNativeLimit) {
-    writeMachine(85, {{"smcKeySet", "none"}});
+    writeMachine(85, {{"smcKeySet", "none"}, {"system", {{"osVersion", "26.4"}}}});
     start();
     const auto client = connect();
     const auto capabilities = HelperCapabilities::fromJson(call(*client, 1, HelperMethod::capabilities).data);

@@ -27,10 +27,9 @@ std::shared_ptr<SimulatedMac> SimulatedMac::open(const std::filesystem::path& di
     } else if (auto error = ensurePrivateDirectory(directory, 0700)) {
         throw std::runtime_error("simulated Mac: " + *error);
     }
-    auto mac = std::make_shared<SimulatedMac>(Passkey{}, directory, std::move(clock), options.readOnly);
+    auto mac = std::make_shared<SimulatedMac>(Passkey{}, directory, std::move(clock), std::move(options));
     mac->initialLoad();
-    auto smc = std::make_shared<SimulatedSmcChargeControl>(
-        options.controllerDirectory.empty() ? directory : options.controllerDirectory);
+    auto smc = std::make_shared<SimulatedSmcChargeControl>(mac->controllerDirectory());
     mac->setChargeControlSource([smc] { return smc->current(); });
     return mac;
 }
@@ -40,8 +39,11 @@ std::shared_ptr<SimulatedMac> SimulatedMac::open(const std::filesystem::path& di
     return open(directory, std::move(clock), Options{});
 }
 
-SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock, bool readOnly)
-    : directory_(std::move(directory)), clock_(std::move(clock)), readOnly_(readOnly) {}
+SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock, Options options)
+    : directory_(std::move(directory)),
+      clock_(std::move(clock)),
+      controllerDirectory_(options.controllerDirectory.empty() ? directory_ : std::move(options.controllerDirectory)),
+      readOnly_(options.readOnly) {}
 
 SimulatedMac::FileIdentity SimulatedMac::identityOfFile() const {
     struct stat info {};

@@ -64,7 +64,7 @@ public:
     static std::shared_ptr<SimulatedMac> open(const std::filesystem::path& directory,
                                               std::shared_ptr<Clock> clock);
 
-    SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock, bool readOnly);
+    SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock, Options options);
 
     // The machine now: reloads the file when it changed, advances the battery to the clock's
     // present and writes the state back when it is due. A file that no longer parses is logged
@@ -89,6 +89,8 @@ public:
     [[nodiscard]] Subscription observePowerSourceChanges(std::function<void()> onChange);
 
     const std::filesystem::path& directory() const { return directory_; }
+    // Where the helper writes what the battery obeys (see Options).
+    const std::filesystem::path& controllerDirectory() const { return controllerDirectory_; }
     std::filesystem::path machineFile() const { return directory_ / machineFileName; }
     const std::shared_ptr<Clock>& clock() const { return clock_; }
 
@@ -126,6 +128,7 @@ private:
 
     const std::filesystem::path directory_;
     const std::shared_ptr<Clock> clock_;
+    const std::filesystem::path controllerDirectory_;
     const bool readOnly_;
     Logger log_{"com.pelmox.sim", "SimulatedMac"};
 
