@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <vector>
 
 #include "Helper/HelperVersion.h"
 #include "PelmoxHelper/DaemonProcessFixture.h"
@@ -68,15 +70,26 @@ TEST_F(HelperDaemonProcessTest, SigtermRestoresEveryKeyAndExitsWithZero) {
     EXPECT_EQ(client->receiveMessage(), std::nullopt);
 }
 
-TEST_F(HelperDaemonProcessTest, SigintSigabrtAndQuitEndItTheSameWay) {
+// Whatever asks the daemon to end, it puts the keys back first; a user signal neither ends it
+// nor keeps a later SIGTERM from doing so.
+TEST_F(HelperDaemonProcessTest, EveryWayToEndItRestoresTheKeysAndUserSignalsChangeNothing) {
+    using End = std::function<void(HelperSocketClient&, ChildProcess&)>;
     struct Case {
         const char* name;
-        std::function<void(HelperSocketClient&, ChildProcess&)> end;
+        std::vector<int> harmlessSignals;  // sent first; it must go on serving
+        End end;
+    };
+    const auto sending = [](int number) -> End {
+        return [number](HelperSocketClient&, ChildProcess& daemon) { daemon.signal(number); };
     };
     const std::vector<Case> cases = {
-        {"SIGINT", [](HelperSocketClient&, ChildProcess& daemon) { daemon.signal(SIGINT); }},
-        {"SIGABRT", [](HelperSocketClient&, ChildProcess& daemon) { daemon.signal(SIGABRT); }},
-        {"quit", [](HelperSocketClient& client, ChildProcess&) { client.send(requestOf(9, HelperMethod::quit)); }},
+        {"SIGINT", {}, sending(SIGINT)},
+        {"SIGABRT", {}, sending(SIGABRT)},
+        {"SIGHUP", {}, sending(SIGHUP)},
+        {"SIGQUIT", {}, sending(SIGQUIT)},
+        {"SIGUSR2, then SIGTERM", {SIGUSR2}, sending(SIGTERM)},
+        {"SIGUSR1, then SIGINT", {SIGUSR1}, sending(SIGINT)},
+        {"quit", {}, [](HelperSocketClient& client, ChildProcess&) { client.send(requestOf(9, HelperMethod::quit)); }},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -84,9 +97,14 @@ TEST_F(HelperDaemonProcessTest, SigintSigabrtAndQuitEndItTheSameWay) {
         const auto client = connect();
         ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(1));
         ASSERT_TRUE(eventually([this] { return chargingInhibited(); }));
+        for (const int number : row.harmlessSignals) {
+            daemon_->signal(number);
+            EXPECT_EQ(call(*client, 2, HelperMethod::ping).processID, static_cast<std::uint64_t>(daemon_->pid()));
+        }
         row.end(*client, *daemon_);
         EXPECT_EQ(daemon_->waitForExit(deadline), 0);
         expectEveryKeyNeutral();
+        EXPECT_FALSE(storedState().forceDischargeActive);
     }
 }
 

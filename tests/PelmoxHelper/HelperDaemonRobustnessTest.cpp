@@ -1,6 +1,6 @@
 // The real PelmoxHelper process under what a local attacker or a bad day can do to it: a crash
-// with its state file lost, a low descriptor limit with many clients, unusual signals, folders
-// that belong to someone else, and a Mac without charge-control keys.
+// with its state file lost, a low descriptor limit with many clients, folders that belong to
+// someone else, and a Mac without charge-control keys.
 
 #include <gtest/gtest.h>
 
@@ -112,36 +112,6 @@ TEST_F(HelperDaemonRobustnessTest, ALowDescriptorLimitCapsConnectionsWithoutSpin
     EXPECT_EQ(call(*client, 1, HelperMethod::ping).processID, static_cast<std::uint64_t>(daemon_->pid()));
     daemon_->signal(SIGTERM);
     EXPECT_EQ(daemon_->waitForExit(processDeadline), 0);
-}
-
-// Whatever signal asks the daemon to end, it puts the keys back first; a user signal neither
-// ends it nor keeps a later SIGTERM from doing so.
-TEST_F(HelperDaemonRobustnessTest, EverySignalThatEndsItRestoresTheKeysAndUserSignalsChangeNothing) {
-    struct Case {
-        const char* name;
-        std::vector<int> signals;
-    };
-    const std::vector<Case> cases = {
-        {"SIGHUP", {SIGHUP}},
-        {"SIGQUIT", {SIGQUIT}},
-        {"SIGUSR2, then SIGTERM", {SIGUSR2, SIGTERM}},
-        {"SIGUSR1, then SIGINT", {SIGUSR1, SIGINT}},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        start();
-        const auto client = connect();
-        ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(1));
-        ASSERT_TRUE(eventually([this] { return chargingInhibited(); }));
-        for (std::size_t i = 0; i + 1 < row.signals.size(); ++i) {
-            daemon_->signal(row.signals[i]);
-            EXPECT_EQ(call(*client, 2, HelperMethod::ping).processID, static_cast<std::uint64_t>(daemon_->pid()));
-        }
-        daemon_->signal(row.signals.back());
-        EXPECT_EQ(daemon_->waitForExit(processDeadline), 0);
-        expectEveryKeyNeutral();
-        EXPECT_FALSE(storedState().forceDischargeActive);
-    }
 }
 
 // A Mac without SMC charge-control keys, on a system that has its own charge limit: the limit
