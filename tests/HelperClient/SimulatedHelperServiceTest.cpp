@@ -76,6 +76,7 @@ TEST_F(DaemonFixture, AnEnabledServiceStartsTheRealDaemonOnDemand) {
     EXPECT_EQ(config["allowedClientExecutables"],
               nlohmann::json::array({SimulatedHelperService::ownExecutable().string()}));
     EXPECT_EQ(config["simulatedMacDirectory"], (dir / "sim").string());
+    EXPECT_EQ(config["simulatedSmcDirectory"], (dir / "sim").string());
 
     HelperSocketClient client(service->config().socketPath(), {{::getuid()}, 5s});
     HelperRequest ping;

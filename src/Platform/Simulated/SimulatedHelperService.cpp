@@ -122,6 +122,7 @@ SimulatedHelperService::Config SimulatedHelperService::configFor(const Paths& pa
     config.daemonDirectory = paths.runtimeDir / "pelmox-helper";
     config.stateDirectory = paths.stateHome / "Pelmox" / "helper";
     config.simulatedMacDirectory = paths.simulatedMacDir;
+    config.simulatedSmcDirectory = paths.simulatedSmcDir;
     const auto own = ownExecutable();
     config.clientExecutables = clientProgramsBeside(own);
     config.helperExecutable = findProgram(own, "PelmoxHelper").value_or(own.parent_path() / "PelmoxHelper");
@@ -287,10 +288,13 @@ bool SimulatedHelperService::daemonListening() const {
 std::optional<std::string> SimulatedHelperService::writeDaemonConfig() const {
     if (auto problem = ensureOwnDirectory(config_.daemonDirectory, config_.uid)) return problem;
     if (auto problem = ensureOwnDirectory(config_.stateDirectory, config_.uid)) return problem;
+    const auto& controller =
+        config_.simulatedSmcDirectory.empty() ? config_.simulatedMacDirectory : config_.simulatedSmcDirectory;
     const nlohmann::json document{
         {"socketPath", config_.socketPath().string()},
         {"stateDirectory", config_.stateDirectory.string()},
         {"simulatedMacDirectory", config_.simulatedMacDirectory.string()},
+        {"simulatedSmcDirectory", controller.string()},
         {"allowedClientUids", {config_.uid}},
         {"allowedClientExecutables", clientExecutableTexts(config_.clientExecutables)},
         {"clientReleaseDelaySeconds", config_.clientReleaseDelay.count()},

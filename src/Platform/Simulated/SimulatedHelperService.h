@@ -55,6 +55,9 @@ public:
         std::filesystem::path daemonDirectory;  // socket and config; private to the user
         std::filesystem::path stateDirectory;   // the daemon's state.json and log
         std::filesystem::path simulatedMacDirectory;
+        // Where the daemon writes the simulated controller, which the app reads; empty: the
+        // simulated Mac's own folder.
+        std::filesystem::path simulatedSmcDirectory;
         // The programs the daemon admits: the one starting it, and the application and the
         // developer probe of the same installation, so that either may reach a daemon the
         // other started.
