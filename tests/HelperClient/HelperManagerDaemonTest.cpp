@@ -6,6 +6,7 @@
 
 #include <future>
 
+#include "Helper/HelperVersion.h"
 #include "HelperClient/DaemonFixture.h"
 #include "Platform/Logger.h"
 #include "Platform/NotificationCenter.h"
@@ -17,13 +18,6 @@
 #include "Services/HelperVersionPolicy.h"
 #include "Services/SettingsManager.h"
 
-// Until the daemon reports its release version (not the project's), the manager rightly takes
-// it for an outdated helper and asks it to quit, so these runs wait for that version.
-#if __has_include("Helper/HelperVersion.h")
-#include "Helper/HelperVersion.h"
-#define PELMOX_DAEMON_REPORTS_ITS_RELEASE 1
-#endif
-
 namespace pelmox::test {
 namespace {
 
@@ -31,12 +25,6 @@ using namespace std::chrono_literals;
 
 class HelperManagerDaemonTest : public DaemonFixture {
 protected:
-    void SetUp() override {
-#ifndef PELMOX_DAEMON_REPORTS_ITS_RELEASE
-        GTEST_SKIP() << "this build's daemon reports the project version, below the helper version floor";
-#endif
-    }
-
     HelperManagerDaemonTest() {
         platform.service = service;
         HelperDaemonController::Checks checks;
@@ -99,11 +87,10 @@ protected:
     std::shared_ptr<HelperManager> manager;
 };
 
-#ifdef PELMOX_DAEMON_REPORTS_ITS_RELEASE
+// A daemon of this build that the manager took for outdated would be asked to quit at once.
 TEST(HelperVersionTest, TheDaemonsReleaseMeetsTheApplicationsFloor) {
     EXPECT_TRUE(versionAtLeast(std::string(helperReleaseVersion), helperVersionFloor));
 }
-#endif
 
 TEST_F(HelperManagerDaemonTest, ConstructionFollowsTheSimulatedRegistration) {
     service->registerService();
