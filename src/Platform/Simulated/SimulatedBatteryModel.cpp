@@ -33,6 +33,24 @@ double cellOpenCircuitVoltage(double soc) {
     return curve.back().second;
 }
 
+// The pack as the charger sees it: open-circuit voltage behind the cells' resistance. Power
+// goes in and out at the terminal voltage, so the charger's and the battery's figures balance.
+struct Pack {
+    double openCircuit_V;
+    double resistance_ohm;
+
+    double terminalVoltage(double current_A) const { return openCircuit_V + current_A * resistance_ohm; }
+    double powerAt(double current_A) const { return terminalVoltage(current_A) * current_A; }
+
+    // The current that moves `power_W` through the terminals (negative: out of the battery);
+    // beyond what the pack can deliver at all, the current of its largest output.
+    double currentFor(double power_W) const {
+        const double discriminant = openCircuit_V * openCircuit_V + 4 * resistance_ohm * power_W;
+        if (discriminant <= 0) return -openCircuit_V / (2 * resistance_ohm);
+        return 2 * power_W / (openCircuit_V + std::sqrt(discriminant));
+    }
+};
+
 double stateOfCharge(const SimulatedMachine& m) {
     return std::clamp(m.battery.charge_mAh / m.fullCharge_mAh(), 0.0, 1.0);
 }
@@ -72,17 +90,21 @@ double approach(double value, double target, double dt_s) {
     return target + (value - target) * std::exp(-dt_s / thermalTimeConstant_s);
 }
 
+// Discharge counts towards the next cycle; every full design capacity drained is one cycle.
+void countCycles(SimulatedBatteryState& b, double drained_mAh) {
+    const auto design = static_cast<double>(std::max<std::int64_t>(b.designCapacity_mAh, 1));
+    const double progress = b.cycleProgress_mAh + std::max(drained_mAh, 0.0);
+    const double cycles = std::floor(progress / design);
+    b.cycleProgress_mAh = std::fmod(progress, design);
+    b.cycleCount = clampedRoundedInteger<std::int64_t>(static_cast<double>(b.cycleCount) + cycles);
+}
+
 void step(SimulatedMachine& m, const SimulatedChargeControl& control, double dt_s) {
     auto& b = m.battery;
     const auto r = SimulatedBatteryModel::reading(m, control);
     const double delta_mAh = r.current_mA * dt_s / 3600;
     b.charge_mAh = std::clamp(b.charge_mAh + delta_mAh, 0.0, m.fullCharge_mAh());
-    if (delta_mAh < 0) b.cycleProgress_mAh += -delta_mAh;
-    const auto design = static_cast<double>(b.designCapacity_mAh);
-    while (b.cycleProgress_mAh >= design) {
-        b.cycleProgress_mAh -= design;
-        ++b.cycleCount;
-    }
+    countCycles(b, -delta_mAh);
     const double target = ambient_C + heatPerLoadWatt_C * m.loadWatts + heatPerBatteryWatt_C * std::abs(r.batteryPower_W());
     b.temperature_C = approach(b.temperature_C, target, dt_s);
     b.operatingHours += dt_s / 3600;
@@ -111,35 +133,37 @@ SimulatedBatteryReading SimulatedBatteryModel::reading(const SimulatedMachine& m
     SimulatedBatteryReading r;
     r.externalConnected = m.adapter.connected;
     r.systemLoad_W = m.loadWatts;
-    const double available_W = m.adapter.connected ? m.adapter.watts * adapterEfficiency : 0;
+    const double available_W = m.adapter.connected ? static_cast<double>(m.adapter.watts) * adapterEfficiency : 0;
     if (!m.battery.installed) {
         if (r.externalConnected) fillAdapterSide(r, m, std::min(m.loadWatts, available_W));
         return r;
     }
     const double soc = stateOfCharge(m);
-    const auto cells = static_cast<double>(m.battery.cellCount);
-    const double openCircuit_V = cells * cellOpenCircuitVoltage(soc);
+    const Pack pack{static_cast<double>(m.battery.cellCount) * cellOpenCircuitVoltage(soc),
+                    static_cast<double>(m.battery.cellCount) * cellResistance_ohm};
+    const bool hasCharge = m.battery.charge_mAh > 0;
     r.percent = soc * 100;
     r.fullyCharged = r.externalConnected && m.battery.charge_mAh >= m.fullCharge_mAh();
 
+    double fromAdapter_W = 0;
     double current_A = 0;
     if (!r.externalConnected || control.forceDischarge) {
         // An empty battery has shut the Mac down; nothing flows.
-        if (m.battery.charge_mAh > 0) current_A = -m.loadWatts / openCircuit_V;
-        if (r.externalConnected) fillAdapterSide(r, m, 0);
+        if (hasCharge) current_A = pack.currentFor(-m.loadWatts);
     } else if (const bool held = heldAtLimit(control, r.percent); held || r.fullyCharged) {
         r.notChargingReason = held ? 1 : 0;
-        fillAdapterSide(r, m, std::min(m.loadWatts, available_W));
+        fromAdapter_W = std::min(m.loadWatts, available_W);
         // An adapter too weak for the load still draws on the battery.
-        if (available_W < m.loadWatts) current_A = (available_W - m.loadWatts) / openCircuit_V;
+        if (available_W < m.loadWatts && hasCharge) current_A = pack.currentFor(available_W - m.loadWatts);
     } else {
         r.isCharging = true;
-        current_A = std::min((available_W - m.loadWatts) / openCircuit_V, chargeCurrentLimit_A(m, soc));
-        if (current_A < 0 && m.battery.charge_mAh <= 0) current_A = 0;
-        fillAdapterSide(r, m, std::min(available_W, m.loadWatts + std::max(current_A, 0.0) * openCircuit_V));
+        current_A = std::min(pack.currentFor(available_W - m.loadWatts), chargeCurrentLimit_A(m, soc));
+        if (current_A < 0 && !hasCharge) current_A = 0;
+        fromAdapter_W = std::min(available_W, m.loadWatts + std::max(pack.powerAt(current_A), 0.0));
     }
+    if (r.externalConnected) fillAdapterSide(r, m, fromAdapter_W);
     r.current_mA = current_A * 1000;
-    r.voltage_mV = (openCircuit_V + current_A * cellResistance_ohm * cells) * 1000;
+    r.voltage_mV = pack.terminalVoltage(current_A) * 1000;
     fillEstimates(r, m);
     return r;
 }

@@ -19,7 +19,9 @@ struct SimulatedChargeControl {
 };
 
 // The battery's electrical situation at one instant. Current and power are positive while
-// energy flows into the battery.
+// energy flows into the battery. Energy balances: systemPowerIn_W = systemLoad_W +
+// batteryPower_W() whenever the pack can carry the load (not when it is empty, nor beyond the
+// largest power it can deliver, some 300 W).
 struct SimulatedBatteryReading {
     double voltage_mV = 0;
     double current_mA = 0;
@@ -40,7 +42,9 @@ struct SimulatedBatteryReading {
 
 // The simulated battery and charger: a lithium-ion pack charged at constant current up to 80 %
 // and with a tapering current above, held when full or inhibited, and drained by the load on
-// battery power. Pure functions of the machine; no I/O, no clock.
+// battery power. Power passes the pack's terminals at the terminal voltage (open-circuit
+// voltage plus the drop across the cells' resistance). Pure functions of the machine; no I/O,
+// no clock; any machine that passed SimulatedMachine::fromJson is advanced in bounded time.
 struct SimulatedBatteryModel {
     static constexpr double adapterEfficiency = 0.92;
     static constexpr double maxChargeRatePerHour = 0.5;  // of the full-charge capacity

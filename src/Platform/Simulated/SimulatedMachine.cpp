@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "Platform/AtomicFile.h"
 #include "Platform/NumericConversion.h"
 #include "Platform/Simulated/SimulatedMachineFields.h"
 #include "Platform/Simulated/SimulatedPeripherals.h"
@@ -13,6 +14,12 @@ namespace {
 
 using nlohmann::json;
 using FieldReader = MachineFieldReader;
+
+// Temperatures a battery may report at all, °C.
+constexpr double minTemperature_C = -40;
+constexpr double maxTemperature_C = 100;
+constexpr std::int64_t maxPackVoltage_mV = 100'000;
+constexpr std::int64_t maxDay = 1'000'000;  // days since 1970: far beyond any clock
 
 void require(bool condition, const std::string& message) { MachineFieldReader::require(condition, message); }
 
@@ -37,55 +44,57 @@ std::vector<SimulatedPort> readPorts(const FieldReader& root, std::vector<Simula
 
 void readAdapter(const FieldReader& reader, SimulatedAdapter& a, std::size_t portCount) {
     reader.read("connected", a.connected);
-    reader.read("port", a.port);
-    reader.read("watts", a.watts);
+    reader.readInRange("port", a.port, 1, static_cast<std::int64_t>(portCount));
+    reader.readInRange("watts", a.watts, 1, 1000);
     reader.read("description", a.description);
     reader.read("cable", a.cable);
-    reader.read("vendorID", a.vendorID);
-    reader.read("productID", a.productID);
-    reader.read("adapterID", a.adapterID);
-    reader.read("pdSpecRevision", a.pdSpecRevision);
-    require(a.port >= 1 && static_cast<std::size_t>(a.port) <= portCount,
-            "\"adapter.port\" must number one of the ports, from 1");
-    require(a.watts >= 1 && a.watts <= 1000, "\"adapter.watts\" must lie in 1...1000");
+    reader.readInRange("vendorID", a.vendorID, 0, 0xFFFF);
+    reader.readInRange("productID", a.productID, 0, 0xFFFF);
+    reader.readInRange("adapterID", a.adapterID, 0, 0xFFFF'FFFF);
+    reader.readInRange("pdSpecRevision", a.pdSpecRevision, 1, 3);
     require(a.cable == "Passive" || a.cable == "Active" || a.cable == "Optical",
             "\"adapter.cable\" must be \"Passive\", \"Active\" or \"Optical\"");
 }
 
 void readLifetime(const FieldReader& reader, SimulatedBatteryLifetime& l) {
-    reader.read("averageTemperature_C", l.averageTemperature_C);
-    reader.read("minTemperature_C", l.minTemperature_C);
-    reader.read("maxTemperature_C", l.maxTemperature_C);
-    reader.read("minPackVoltage_mV", l.minPackVoltage_mV);
-    reader.read("maxPackVoltage_mV", l.maxPackVoltage_mV);
+    reader.readInRange("averageTemperature_C", l.averageTemperature_C, minTemperature_C, maxTemperature_C);
+    reader.readInRange("minTemperature_C", l.minTemperature_C, minTemperature_C, maxTemperature_C);
+    reader.readInRange("maxTemperature_C", l.maxTemperature_C, minTemperature_C, maxTemperature_C);
+    reader.readInRange("minPackVoltage_mV", l.minPackVoltage_mV, 0, maxPackVoltage_mV);
+    reader.readInRange("maxPackVoltage_mV", l.maxPackVoltage_mV, 0, maxPackVoltage_mV);
 }
 
+// Every number has a range in which the battery model and the readings built from it stay
+// meaningful; the message names the key and the range.
 void readBattery(const FieldReader& reader, SimulatedBatteryState& b) {
     reader.read("installed", b.installed);
     reader.read("serial", b.serial);
-    reader.read("cellCount", b.cellCount);
-    reader.read("designCapacity_mAh", b.designCapacity_mAh);
+    reader.readInRange("cellCount", b.cellCount, 1, 16);
+    reader.readInRange("designCapacity_mAh", b.designCapacity_mAh, 100, 100'000);
+    // A pack holds at most a little more than it was designed for: health stays plausible.
+    const auto maxNominal = b.designCapacity_mAh * 6 / 5;
     reader.read("nominalCapacity_mAh", b.nominalCapacity_mAh);
-    reader.read("designCycleCount", b.designCycleCount);
+    if (b.nominalCapacity_mAh < 1 || b.nominalCapacity_mAh > maxNominal) {
+        reader.fail("nominalCapacity_mAh", (FieldReader::rangeText(1, maxNominal) +
+                                            " (at most 120 % of \"battery.designCapacity_mAh\")")
+                                               .c_str());
+    }
+    reader.readInRange("designCycleCount", b.designCycleCount, 1, 100'000);
     reader.read("charge_mAh", b.charge_mAh);
-    reader.read("cycleCount", b.cycleCount);
-    reader.read("cycleProgress_mAh", b.cycleProgress_mAh);
-    reader.read("temperature_C", b.temperature_C);
-    reader.read("operatingHours", b.operatingHours);
-    reader.read("dailyMinSoc", b.dailyMinSoc);
-    reader.read("dailyMaxSoc", b.dailyMaxSoc);
-    reader.read("socDay", b.socDay);
-    readLifetime(FieldReader::child(reader, "lifetime"), b.lifetime);
-    require(b.cellCount >= 1 && b.cellCount <= 16, "\"battery.cellCount\" must lie in 1...16");
-    require(b.designCapacity_mAh >= 1 && b.designCapacity_mAh <= 1'000'000,
-            "\"battery.designCapacity_mAh\" must lie in 1...1000000");
-    require(b.nominalCapacity_mAh >= 1 && b.nominalCapacity_mAh <= 1'000'000,
-            "\"battery.nominalCapacity_mAh\" must lie in 1...1000000");
     require(b.charge_mAh >= 0 && b.charge_mAh <= static_cast<double>(b.nominalCapacity_mAh),
             "\"battery.charge_mAh\" must lie between 0 and \"battery.nominalCapacity_mAh\"");
-    require(b.cycleCount >= 0 && b.cycleProgress_mAh >= 0,
-            "\"battery.cycleCount\" and \"battery.cycleProgress_mAh\" must not be negative");
-    require(b.operatingHours >= 0 && b.operatingHours <= 1e6, "\"battery.operatingHours\" must lie in 0...1000000");
+    reader.readInRange("cycleCount", b.cycleCount, 0, 100'000);
+    reader.read("cycleProgress_mAh", b.cycleProgress_mAh);
+    if (!(b.cycleProgress_mAh >= 0 && b.cycleProgress_mAh < static_cast<double>(b.designCapacity_mAh))) {
+        reader.fail("cycleProgress_mAh", "at least 0 and below \"battery.designCapacity_mAh\"");
+    }
+    reader.readInRange("temperature_C", b.temperature_C, minTemperature_C, maxTemperature_C);
+    reader.readInRange("operatingHours", b.operatingHours, 0.0, 1e6);
+    reader.readInRange("dailyMinSoc", b.dailyMinSoc, 0, 100);
+    reader.readInRange("dailyMaxSoc", b.dailyMaxSoc, 0, 100);
+    require(b.dailyMinSoc <= b.dailyMaxSoc, "\"battery.dailyMinSoc\" must not exceed \"battery.dailyMaxSoc\"");
+    reader.readInRange("socDay", b.socDay, 0, maxDay);
+    readLifetime(FieldReader::child(reader, "lifetime"), b.lifetime);
 }
 
 json portsJson(const std::vector<SimulatedPort>& ports, const json& previous) {
@@ -127,6 +136,34 @@ SimulatedMachine SimulatedMachine::defaults(WallTime now) {
     return machine;
 }
 
+json SimulatedMachine::parseDocument(std::string_view text) {
+    if (text.size() > maxFileBytes) {
+        throw std::invalid_argument("machine file: larger than " + std::to_string(maxFileBytes) + " bytes");
+    }
+    const json::parser_callback_t boundDepth = [](int depth, json::parse_event_t, json&) {
+        if (depth > maxNesting) {
+            throw std::invalid_argument("machine file: nested deeper than " + std::to_string(maxNesting) +
+                                        " levels");
+        }
+        return true;
+    };
+    try {
+        return json::parse(text, boundDepth);
+    } catch (const json::exception& e) {
+        throw std::invalid_argument(std::string("machine file: ") + e.what());
+    }
+}
+
+json SimulatedMachine::readDocument(const std::filesystem::path& path) {
+    bool tooLarge = false;
+    const auto text = readWholeFile(path, maxFileBytes, &tooLarge);
+    if (tooLarge) {
+        throw std::invalid_argument("machine file: larger than " + std::to_string(maxFileBytes) + " bytes");
+    }
+    if (!text) throw std::runtime_error("cannot read " + path.string());
+    return parseDocument(*text);
+}
+
 SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) {
     if (!document.is_object()) throw std::invalid_argument("machine file: the document must be an object");
     SimulatedMachine machine = defaults(now);
@@ -141,8 +178,7 @@ SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) 
     root.read("modelIdentifier", machine.modelIdentifier);
     root.read("chip", machine.chip);
     root.read("modelName", machine.modelName);
-    root.read("loadWatts", machine.loadWatts);
-    require(machine.loadWatts >= 0 && machine.loadWatts <= 1000, "\"loadWatts\" must lie in 0...1000");
+    root.readInRange("loadWatts", machine.loadWatts, 0.0, 1000.0);
     machine.ports = readPorts(root, machine.ports);
     readAdapter(FieldReader::child(root, "adapter"), machine.adapter, machine.ports.size());
     readBattery(FieldReader::child(root, "battery"), machine.battery);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ struct SimulatedBatteryState {
 // add SMC figures or thermal data to the same file.
 struct SimulatedMachine {
     static constexpr std::int64_t currentFormatVersion = 1;
+    // Bounds of a machine file read from disk: a few kilobytes are normal.
+    static constexpr std::size_t maxFileBytes = 1 << 20;
+    static constexpr int maxNesting = 64;
 
     WallTime updatedAt{};
     std::string modelIdentifier = "Mac15,9";
@@ -99,6 +103,12 @@ struct SimulatedMachine {
     // kind or out of range is an error. Throws std::invalid_argument naming the field.
     static SimulatedMachine fromJson(const nlohmann::json& json, WallTime now);
     nlohmann::json toJson() const;
+
+    // The document in the machine file at `path`. Throws std::invalid_argument when the file
+    // is larger than maxFileBytes, nested deeper than maxNesting or not JSON (a deeper document
+    // would exhaust the stack when copied), std::runtime_error when it cannot be read.
+    static nlohmann::json readDocument(const std::filesystem::path& path);
+    static nlohmann::json parseDocument(std::string_view text);
 
     double fullCharge_mAh() const { return static_cast<double>(battery.nominalCapacity_mAh); }
     // The port the adapter is plugged into, when it is connected to an existing port.

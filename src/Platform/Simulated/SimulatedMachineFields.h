@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/NumberText.h"
+
 namespace pelmox {
 
 // Reads the known keys of one JSON object of the machine file: a missing key keeps the caller's
@@ -51,6 +53,31 @@ public:
         if (!v->is_string()) fail(key, "a string");
         out = v->get<std::string>();
     }
+    // As read(), then `low` <= value <= `high`, or std::invalid_argument naming the key and the
+    // range. The caller's value when the key is missing must lie in the range too.
+    void readInRange(const char* key, std::int64_t& out, std::int64_t low, std::int64_t high) const {
+        read(key, out);
+        requireInRange(key, out, low, high);
+    }
+    void readInRange(const char* key, double& out, double low, double high) const {
+        read(key, out);
+        requireInRange(key, out, low, high);
+    }
+    void requireInRange(const char* key, double value, double low, double high) const {
+        if (!(value >= low && value <= high)) fail(key, rangeText(low, high).c_str());
+    }
+    void requireInRange(const char* key, std::int64_t value, std::int64_t low, std::int64_t high) const {
+        if (value < low || value > high) fail(key, rangeText(low, high).c_str());
+    }
+
+    // "in 0...100", as the messages give a range.
+    static std::string rangeText(std::int64_t low, std::int64_t high) {
+        return "in " + std::to_string(low) + "..." + std::to_string(high);
+    }
+    static std::string rangeText(double low, double high) {
+        return "in " + formatShortest(low) + "..." + formatShortest(high);
+    }
+
     // Optional fields: a missing key (or null) leaves no value.
     template <typename T>
     void read(const char* key, std::optional<T>& out) const {

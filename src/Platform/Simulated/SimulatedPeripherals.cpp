@@ -13,15 +13,9 @@ using Reader = MachineFieldReader;
 
 void require(bool condition, const std::string& message) { Reader::require(condition, message); }
 
-void requireRange(const Reader& reader, const char* key, std::int64_t value, std::int64_t low, std::int64_t high) {
-    if (value < low || value > high) {
-        reader.fail(key, ("in " + std::to_string(low) + "..." + std::to_string(high)).c_str());
-    }
-}
-
 void requireRange(const Reader& reader, const char* key, const std::optional<std::int64_t>& value,
                   std::int64_t low, std::int64_t high) {
-    if (value) requireRange(reader, key, *value, low, high);
+    if (value) reader.requireInRange(key, *value, low, high);
 }
 
 std::string itemPath(const std::string& parentPath, const char* list, std::size_t index) {
@@ -63,11 +57,11 @@ void readUSBFields(const Reader& r, SimulatedUSBDevice& d) {
     r.read("portCurrentLimit_mA", d.portCurrentLimit_mA);
     r.read("powerSinkAllocation_mA", d.powerSinkAllocation_mA);
     r.read("powerSinkCapability_mA", d.powerSinkCapability_mA);
-    requireRange(r, "hubPort", d.hubPort, 1, 15);
-    requireRange(r, "vendorID", d.vendorID, 0, 0xFFFF);
-    requireRange(r, "productID", d.productID, 0, 0xFFFF);
-    requireRange(r, "class", d.deviceClass, 0, 255);
-    requireRange(r, "subClass", d.deviceSubClass, 0, 255);
+    r.requireInRange("hubPort", d.hubPort, 1, 15);
+    r.requireInRange("vendorID", d.vendorID, 0, 0xFFFF);
+    r.requireInRange("productID", d.productID, 0, 0xFFFF);
+    r.requireInRange("class", d.deviceClass, 0, 255);
+    r.requireInRange("subClass", d.deviceSubClass, 0, 255);
     requireRange(r, "speed", d.speed, 0, 5);
     requireRange(r, "bcdUSB", d.bcdUSB, 0, 0xFFFF);
     requireRange(r, "bcdDevice", d.bcdDevice, 0, 0xFFFF);
@@ -124,8 +118,8 @@ std::vector<SimulatedWirelessDevice> readWireless(const Reader& root) {
             d.category != "gameController") {
             r.fail("category", "\"mouse\", \"keyboard\", \"trackpad\" or \"gameController\"");
         }
-        requireRange(r, "vendorID", d.vendorID, 0, 0xFFFF);
-        requireRange(r, "productID", d.productID, 0, 0xFFFF);
+        r.requireInRange("vendorID", d.vendorID, 0, 0xFFFF);
+        r.requireInRange("productID", d.productID, 0, 0xFFFF);
         requireRange(r, "battery", d.battery, 0, 100);
         devices.push_back(std::move(d));
     });
@@ -142,7 +136,7 @@ std::vector<SimulatedBluetoothBattery> readBatteries(const Reader& root) {
         r.read("battery", b.battery);
         r.read("serialNumber", b.serialNumber);
         r.read("address", b.address);
-        requireRange(r, "battery", b.battery, 0, 100);
+        r.requireInRange("battery", b.battery, 0, 100);
         batteries.push_back(std::move(b));
     });
     return batteries;
