@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "Platform/Hex.h"
+
 namespace pelmox {
 namespace {
 
@@ -55,7 +57,7 @@ std::string describe(const AtomicReplaceFailure& failure, const std::filesystem:
 }  // namespace
 
 std::string randomHex(std::size_t bytes) {
-    std::vector<unsigned char> raw(bytes);
+    std::vector<std::uint8_t> raw(bytes);
     std::size_t filled = 0;
     while (filled < bytes) {
         const ssize_t got = ::getrandom(raw.data() + filled, bytes - filled, 0);
@@ -65,14 +67,7 @@ std::string randomHex(std::size_t bytes) {
         }
         filled += static_cast<std::size_t>(got);
     }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes * 2);
-    for (unsigned char byte : raw) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0f];
-    }
-    return text;
+    return hexString(raw);
 }
 
 std::optional<AtomicReplaceFailure> replaceFileAt(int dirfd, const std::string& name,
@@ -92,7 +87,7 @@ std::optional<AtomicReplaceFailure> replaceFileAt(int dirfd, const std::string& 
     };
     if (::fchmod(fd, options.mode) != 0) return discard(AtomicReplaceStep::createTemp);
     if (!writeAll(fd, contents)) return discard(AtomicReplaceStep::write);
-    if (::fsync(fd) != 0) return discard(AtomicReplaceStep::sync);
+    if (options.sync && ::fsync(fd) != 0) return discard(AtomicReplaceStep::sync);
     if (::close(fd) != 0) {
         const int errorNumber = errno;
         ::unlinkat(dirfd, tempName.c_str(), 0);
@@ -133,15 +128,17 @@ std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* e
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& target,
-                                               std::string_view contents, mode_t mode) {
+                                               std::string_view contents, mode_t mode,
+                                               FileDurability durability) {
     const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     const std::string tempName = "." + target.filename().string() + ".tmp-" + randomHex(8);
     const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return errnoText("cannot open " + dir.string(), errno);
     AtomicReplaceOptions options;
     options.mode = mode;
+    options.sync = durability == FileDurability::synced;
     const auto failure = replaceFileAt(dirfd, target.filename().string(), tempName, contents, options);
-    if (!failure) ::fsync(dirfd);
+    if (!failure && options.sync) ::fsync(dirfd);
     ::close(dirfd);
     if (failure) return describe(*failure, target, dir / tempName);
     return std::nullopt;
@@ -171,6 +168,24 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     buffer << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return std::move(buffer).str();
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                         bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        contents.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (contents.size() > maxBytes) {
+            if (tooLarge) *tooLarge = true;
+            return std::nullopt;
+        }
+    }
+    if (in.bad()) return std::nullopt;
+    return contents;
 }
 
 }  // namespace pelmox

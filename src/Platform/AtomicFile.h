@@ -10,12 +10,18 @@
 
 namespace pelmox {
 
+// Whether a replacement must survive a crash of the machine (synced) or only needs to be whole
+// for other readers (unsynced: a checkpoint that is written again shortly anyway).
+enum class FileDurability { synced, unsynced };
+
 // Replaces `target` with `contents` so that a reader sees either the old or the new file, never
 // a mix: a temporary file with a random name is created beside it (O_EXCL|O_NOFOLLOW, `mode`),
-// written, fsynced, renamed over the target, and the directory is fsynced. The parent directory
-// must exist. Returns an error description, or no value on success.
+// written, fsynced, renamed over the target, and the directory is fsynced (the two syncs only
+// when `durability` is synced). The parent directory must exist. Returns an error description,
+// or no value on success.
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& target,
-                                               std::string_view contents, mode_t mode);
+                                               std::string_view contents, mode_t mode,
+                                               FileDurability durability = FileDurability::synced);
 
 // The steps of replaceFileAt that can fail.
 enum class AtomicReplaceStep { removeStaleTemp, createTemp, write, sync, close, rename };
@@ -29,6 +35,8 @@ struct AtomicReplaceOptions {
     mode_t mode = 0600;
     // The temporary name is fixed: remove a file an interrupted write left there first.
     bool removeStaleTemp = false;
+    // false: no fsync of the temporary file (see FileDurability::unsynced).
+    bool sync = true;
     // The rename call (renameat within the directory); tests replace it to make it fail.
     std::function<int(int dirfd, const char* from, const char* to)> renameAt;
 };
@@ -56,6 +64,9 @@ std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& di
 
 // Reads a whole file; no value when it cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// The same, refusing a file of more than `maxBytes` (no value, `tooLarge` set when given).
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                         bool* tooLarge = nullptr);
 
 // Random lowercase hex from getrandom(2).
 std::string randomHex(std::size_t bytes);

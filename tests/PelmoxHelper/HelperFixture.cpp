@@ -84,6 +84,7 @@ void HelperFixture::boot() {
 void HelperFixture::settle() {
     for (int i = 0; i < 3; ++i) {
         clock->advance(Duration::zero());
+        mac->settle();
         helper->smcQueue().sync([] {});
     }
 }

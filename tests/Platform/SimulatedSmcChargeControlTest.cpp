@@ -64,6 +64,7 @@ TEST_F(SimulatedSmcChargeControlTest, ChargeInhibitKeyStopsChargingUntilReleased
 
     write("CHTE", {1, 0, 0, 0});
     clock->advance(1s);
+    mac->settle();
     EXPECT_GE(changes, 1) << "power-source observers hear that charging stopped";
     subscription.reset();
     const auto held = mac->current();

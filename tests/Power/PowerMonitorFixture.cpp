@@ -118,6 +118,7 @@ void PowerMonitorFixture::advance(Duration total, Duration step) {
         const Duration delta = std::min(step, total - passed);
         clock->advance(delta);
         passed += delta;
+        mac->settle();  // what the Mac's file watch found is announced first
         drainPollQueue();
         pumpMain();
     } while (passed < total);

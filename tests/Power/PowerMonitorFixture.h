@@ -81,8 +81,9 @@ class PowerMonitorFixture : public ::testing::Test {
 
     // Queues one poll, waits for the poll queue and delivers to the main queue.
     void tick();
-    // Moves virtual time in `step`s (each followed by draining the poll queue and pumping the
-    // main queue) until `total` has passed; a zero `total` fires what is due now.
+    // Moves virtual time in `step`s (each followed by settling the simulated Mac, draining the
+    // poll queue and pumping the main queue) until `total` has passed; a zero `total` fires what
+    // is due now.
     void advance(Duration total, Duration step = std::chrono::seconds(1));
     void drainPollQueue();
     void pumpMain();

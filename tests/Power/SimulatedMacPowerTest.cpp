@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "Models/PowerPhase.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/FileLock.h"
 #include "Platform/Logger.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
@@ -150,6 +153,7 @@ TEST_F(SimulatedMacPowerTest, EditedMachineFileIsPickedUpAndAnnounced) {
     document["battery"]["futureKey"] = 7;
     writeMachineFile(document);
     clock->advance(1s);
+    mac->settle();
     EXPECT_EQ(changes.load(), 1);
     EXPECT_EQ(phaseOf(snapshot()), PowerPhase::draining);
 
@@ -180,6 +184,7 @@ TEST_F(SimulatedMacPowerTest, PercentageMovesAreAnnouncedWhileCharging) {
 TEST_F(SimulatedMacPowerTest, StateIsSharedThroughTheFileWithAnotherProcess) {
     clock->advance(10min);
     const auto here = snapshot();
+    mac->settle();
     EXPECT_GT(machineFile()["battery"]["charge_mAh"].get<double>(), 4970 + 500)
         << "the advanced state was written back";
     // A second process on the same directory and time sees the same battery.
@@ -266,6 +271,124 @@ TEST_F(SimulatedMacPowerTest, ReadersOnOtherThreadsSeeAMonotonicChargeWhileTimeM
     for (auto& reader : readers) reader.join();
     EXPECT_EQ(regressions.load(), 0);
     EXPECT_GE(changes.load(), 3) << "five minutes of charging move the percentage";
+}
+
+// The clock's timer thread never waits for the file: while another process holds the machine
+// file's lock, a second of the clock passes at once and the edit waits on the Mac's own queue.
+TEST_F(SimulatedMacPowerTest, FileWorkNeverHoldsUpTheClock) {
+    LogCapture logs;
+    std::atomic<int> changes{0};
+    auto subscription = sources->observeChanges([&] { ++changes; });
+    auto lock = FileLock::acquire(mac->directory() / SimulatedMac::lockFileName, 1s);
+    ASSERT_TRUE(lock);
+    auto document = machineFile();
+    document["adapter"]["connected"] = false;
+    writeMachineFile(document);
+    int otherTimer = 0;
+    clock->callAfter(1s, [&] { ++otherTimer; });
+    clock->advance(1s);
+    EXPECT_EQ(otherTimer, 1);
+    EXPECT_EQ(changes.load(), 0) << "the edit waits for the lock, not the clock";
+    lock.reset();
+    mac->settle();
+    EXPECT_EQ(changes.load(), 1);
+    EXPECT_FALSE(snapshot().externalConnected);
+    EXPECT_EQ(logs.count(LogLevel::error), 0u) << "the lock came in time";
+}
+
+// A person unplugs the charger 20 s after the last write-back and leaves "updatedAt" as it was:
+// the battery goes on from where it is, not from the file's older state.
+TEST_F(SimulatedMacPowerTest, AnEditAppliesFromTheMomentItIsRead) {
+    clock->advance(SimulatedMac::persistInterval);
+    snapshot();
+    mac->settle();
+    clock->advance(20s);
+    const auto charging = snapshot();
+    auto document = machineFile();
+    ASSERT_LT(document["battery"]["charge_mAh"].get<double>(), static_cast<double>(charging.currentCapacity_mAh) - 10)
+        << "the file holds the charge of 20 s ago";
+    document["adapter"]["connected"] = false;
+    writeMachineFile(document);
+    const auto unplugged = snapshot();
+    EXPECT_FALSE(unplugged.externalConnected);
+    EXPECT_EQ(unplugged.currentCapacity_mAh, charging.currentCapacity_mAh) << "no step backwards";
+
+    document["battery"]["charge_mAh"] = 3000.0;
+    writeMachineFile(document);
+    EXPECT_EQ(snapshot().currentCapacity_mAh, 3000) << "a key the edit names takes its value";
+    document.erase("updatedAt");
+    document["loadWatts"] = 20.0;
+    writeMachineFile(document);
+    const auto loaded = snapshot();
+    EXPECT_EQ(loaded.currentCapacity_mAh, 3000);
+    EXPECT_FALSE(loaded.externalConnected);
+}
+
+// A typo is logged once and never written over, however long the Mac runs; a change made by the
+// program keeps the person's file aside first.
+TEST_F(SimulatedMacPowerTest, AFileThatDoesNotParseIsNeverWrittenOver) {
+    LogCapture logs;
+    const std::string typo = "{\"adapter\": {\"connected\": fals}}";
+    ASSERT_EQ(writeFileAtomically(mac->machineFile(), typo, 0600), std::nullopt);
+    for (int i = 0; i < 4; ++i) {
+        clock->advance(SimulatedMac::persistInterval);
+        EXPECT_TRUE(snapshot().externalConnected) << "the last good machine goes on";
+    }
+    mac->settle();
+    EXPECT_EQ(*readWholeFile(mac->machineFile()), typo);
+    EXPECT_EQ(logs.count(LogLevel::error), 1u);
+
+    mac->update([](SimulatedMachine& m) { m.loadWatts = 20; });
+    EXPECT_EQ(*readWholeFile(mac->directory() / SimulatedMac::rejectedFileName), typo);
+    EXPECT_EQ(machineFile()["loadWatts"], 20.0);
+}
+
+// Files that would exhaust the stack or the memory are refused like any other broken file.
+TEST_F(SimulatedMacPowerTest, DeeplyNestedOrHugeFilesAreRefusedWithoutHarm) {
+    const std::pair<std::string, const char*> rows[] = {
+        {"{\"x\": " + std::string(200'000, '[') + std::string(200'000, ']') + "}", "nested deeper"},
+        {"{\"x\": \"" + std::string(SimulatedMachine::maxFileBytes, 'a') + "\"}", "larger than"},
+    };
+    for (const auto& [text, message] : rows) {
+        SCOPED_TRACE(message);
+        LogCapture logs;
+        ASSERT_EQ(writeFileAtomically(mac->machineFile(), text, 0600), std::nullopt);
+        EXPECT_TRUE(snapshot().batteryInstalled);
+        EXPECT_EQ(logs.count(LogLevel::error, message), 1u);
+        EXPECT_THROW(SimulatedMac::open(dir / "sim", clock), std::runtime_error);
+    }
+}
+
+// A deleted folder is made again at the next look, with one notice; one that cannot be made is
+// reported once and tried again quietly.
+TEST_F(SimulatedMacPowerTest, DeletedFolderIsMadeAgainWithoutFloodingTheLog) {
+    {
+        LogCapture logs;
+        std::filesystem::remove_all(mac->directory());
+        for (int second = 0; second < 10; ++second) {
+            clock->advance(1s);
+            snapshot();
+        }
+        mac->settle();
+        EXPECT_NEAR(machineFile()["battery"]["charge_mAh"].get<double>(),
+                    static_cast<double>(snapshot().currentCapacity_mAh), 20);
+        EXPECT_EQ(logs.count(LogLevel::notice, "machine file was gone"), 1u);
+        EXPECT_EQ(logs.count(LogLevel::error), 0u);
+    }
+    LogCapture logs;
+    std::filesystem::remove_all(mac->directory());
+    std::ofstream(mac->directory()) << "a file where the folder was";
+    for (int second = 0; second < 10; ++second) {
+        clock->advance(1s);
+        EXPECT_TRUE(snapshot().batteryInstalled) << "the machine in memory goes on";
+    }
+    mac->settle();
+    EXPECT_EQ(logs.count(LogLevel::error), 1u);
+    std::filesystem::remove(mac->directory());
+    clock->advance(1s);
+    snapshot();
+    mac->settle();
+    EXPECT_TRUE(std::filesystem::exists(mac->machineFile()));
 }
 
 TEST_F(SimulatedMacPowerTest, InvalidUpdateIsRefusedAndWritesNothing) {

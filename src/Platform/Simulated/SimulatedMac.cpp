@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <stdexcept>
+#include <system_error>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
@@ -12,8 +13,20 @@
 namespace pelmox {
 namespace {
 
+using nlohmann::json;
+
 constexpr auto lockTimeout = std::chrono::seconds(2);
 constexpr mode_t fileMode = 0600;
+constexpr mode_t directoryMode = 0700;
+
+// An edit by hand keeps the "updatedAt" it found (or drops it); another process's write-back
+// brings its own.
+bool isEditOf(const json& document, const json& written) {
+    const auto edited = document.find("updatedAt");
+    if (edited == document.end()) return true;
+    const auto before = written.find("updatedAt");
+    return before != written.end() && *edited == *before;
+}
 
 }  // namespace
 
@@ -24,7 +37,7 @@ std::shared_ptr<SimulatedMac> SimulatedMac::open(const std::filesystem::path& di
         if (!std::filesystem::is_directory(directory, error)) {
             throw std::runtime_error("simulated Mac: " + directory.string() + " is not a directory");
         }
-    } else if (auto error = ensurePrivateDirectory(directory, 0700)) {
+    } else if (auto error = ensurePrivateDirectory(directory, directoryMode)) {
         throw std::runtime_error("simulated Mac: " + *error);
     }
     auto mac = std::make_shared<SimulatedMac>(Passkey{}, directory, std::move(clock), std::move(options));
@@ -43,7 +56,10 @@ SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared
     : directory_(std::move(directory)),
       clock_(std::move(clock)),
       controllerDirectory_(options.controllerDirectory.empty() ? directory_ : std::move(options.controllerDirectory)),
-      readOnly_(options.readOnly) {}
+      readOnly_(options.readOnly),
+      fileQueue_("com.pelmox.sim.machine", clock_) {}
+
+SimulatedMac::~SimulatedMac() = default;
 
 SimulatedMac::FileIdentity SimulatedMac::identityOfFile() const {
     struct stat info {};
@@ -56,141 +72,73 @@ SimulatedMac::FileIdentity SimulatedMac::identityOfFile() const {
     return {true, info.st_dev, info.st_ino, info.st_size, modifiedNs};
 }
 
-// A read-only reader neither locks nor writes: the file is replaced atomically, so every read
-// sees a whole machine.
-std::optional<std::string> SimulatedMac::readMachineText() const {
-    if (!readOnly_) return readWholeFile(machineFile());
-    return readFileAt(AT_FDCWD, machineFile().string());
+// A read-only reader neither locks nor writes, nor follows a link: the file is replaced
+// atomically, so every read sees a whole machine.
+json SimulatedMac::readMachineDocument() const {
+    if (!readOnly_) return SimulatedMachine::readDocument(machineFile());
+    const auto text = readFileAt(AT_FDCWD, machineFile().string());
+    if (!text) throw std::runtime_error("cannot read " + machineFile().string());
+    return SimulatedMachine::parseDocument(*text);
+}
+
+bool SimulatedMac::fileChangedOnDisk() const {
+    const auto identity = identityOfFile();
+    std::lock_guard guard(mutex_);
+    return identity != seen_;
 }
 
 void SimulatedMac::initialLoad() {
-    std::lock_guard guard(mutex_);
     std::string error;
     std::optional<FileLock> lock;
     if (!readOnly_) lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
     if (!readOnly_ && !lock) throw std::runtime_error("simulated Mac: " + error);
     const WallTime now = clock_->now();
-    if (!identityOfFile().exists) {
+    if (!identityOfFile().exists && readOnly_) {
+        std::lock_guard guard(mutex_);
         machine_ = SimulatedMachine::defaults(now);
-        if (readOnly_) {
-            lastPersisted_ = now;
-            return;
-        }
-        if (auto failure = writeLocked()) throw std::runtime_error("simulated Mac: " + *failure);
+        lastPersisted_ = now;
+        return;
     }
-    auto text = readMachineText();
-    if (!text) throw std::runtime_error("simulated Mac: cannot read " + machineFile().string());
+    if (!identityOfFile().exists) {
+        if (auto failure = writeDocument(SimulatedMachine::defaults(now).toJson(), FileDurability::synced)) {
+            throw std::runtime_error("simulated Mac: " + *failure);
+        }
+    }
     try {
-        machine_ = SimulatedMachine::fromJson(nlohmann::json::parse(*text), now);
+        auto document = readMachineDocument();
+        auto machine = SimulatedMachine::fromJson(document, now);
+        std::lock_guard guard(mutex_);
+        machine_ = std::move(machine);
+        written_ = std::move(document);
+        seen_ = identityOfFile();
+        lastPersisted_ = machine_.updatedAt;
     } catch (const std::exception& e) {
         throw std::runtime_error("simulated Mac: " + machineFile().string() + ": " + e.what());
     }
-    seen_ = identityOfFile();
-    lastPersisted_ = machine_.updatedAt;
 }
 
+// --- Readers
+
 SimulatedMac::Now SimulatedMac::current() {
+    if (fileChangedOnDisk()) {
+        fileQueue_.sync([this] {
+            lookAtFile();
+            announceSituationIfChanged(askChargeControl());
+        });
+    }
+    const auto control = askChargeControl();
     std::lock_guard guard(mutex_);
-    refreshLocked(clock_->now());
+    queueFileWorkIfPersistDueLocked(advanceLocked(control));
     return nowLocked();
 }
 
-void SimulatedMac::refreshLocked(WallTime now) {
-    reloadIfChangedLocked(now);
-    SimulatedBatteryModel::advance(machine_, chargeControlLocked(), now);
-    if (!readOnly_ && now - lastPersisted_ >= persistInterval) persistLocked(now);
-}
-
-void SimulatedMac::reloadIfChangedLocked(WallTime now) {
-    if (identityOfFile() == seen_) return;
-    if (readOnly_) {
-        loadLocked(now);
-        return;
-    }
-    std::string error;
-    auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
-    if (!lock) {
-        log_.error("machine file changed but cannot be locked: {}", error);
-        return;
-    }
-    loadLocked(now);
-}
-
-// Takes the machine from the file; the caller holds the file lock. A missing file is written
-// anew from the present state; a file that does not parse is logged once and left alone.
-bool SimulatedMac::loadLocked(WallTime now) {
-    const auto identity = identityOfFile();
-    if (!identity.exists && readOnly_) {
-        seen_ = identity;
-        log_.notice("machine file is gone; going on with the present machine");
-        return false;
-    }
-    if (!identity.exists) {
-        log_.notice("machine file is gone; writing the present machine again");
-        if (auto failure = writeLocked()) log_.error("cannot write the machine file: {}", *failure);
-        return false;
-    }
-    seen_ = identity;
-    auto text = readMachineText();
-    try {
-        if (!text) throw std::runtime_error("cannot read the file");
-        machine_ = SimulatedMachine::fromJson(nlohmann::json::parse(*text), now);
-    } catch (const std::exception& e) {
-        log_.error("machine file ignored, keeping the last good machine: {}", e.what());
-        return false;
-    }
-    lastPersisted_ = machine_.updatedAt;
-    return true;
-}
-
-void SimulatedMac::persistLocked(WallTime now) {
-    // Even a failed write waits for the next interval rather than retrying on every read.
-    lastPersisted_ = now;
-    std::string error;
-    auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
-    if (!lock) {
-        log_.error("cannot lock the machine file: {}", error);
-        return;
-    }
-    if (identityOfFile() != seen_) {
-        // Someone wrote since we read: their state wins, advanced to our present.
-        if (loadLocked(now)) SimulatedBatteryModel::advance(machine_, chargeControlLocked(), now);
-        return;
-    }
-    if (auto failure = writeLocked()) log_.error("cannot write the machine file: {}", *failure);
-}
-
-std::optional<std::string> SimulatedMac::writeLocked() {
-    if (auto failure = writeFileAtomically(machineFile(), machine_.toJson().dump(2) + "\n", fileMode)) {
-        return failure;
-    }
-    seen_ = identityOfFile();
-    return std::nullopt;
-}
-
-void SimulatedMac::update(const std::function<void(SimulatedMachine&)>& change) {
-    if (readOnly_) throw std::logic_error("simulated Mac: " + directory_.string() + " is open read-only");
+SimulatedChargeControl SimulatedMac::askChargeControl() const {
+    std::function<SimulatedChargeControl()> source;
     {
         std::lock_guard guard(mutex_);
-        const WallTime now = clock_->now();
-        std::string error;
-        auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
-        if (!lock) throw std::runtime_error("simulated Mac: " + error);
-        if (identityOfFile() != seen_) loadLocked(now);
-        SimulatedBatteryModel::advance(machine_, chargeControlLocked(), now);
-        SimulatedMachine changed = machine_;
-        change(changed);
-        // A round trip through the file format validates the change before anything is written.
-        changed = SimulatedMachine::fromJson(changed.toJson(), now);
-        changed.updatedAt = now;
-        std::swap(machine_, changed);
-        if (auto failure = writeLocked()) {
-            std::swap(machine_, changed);
-            throw std::runtime_error("simulated Mac: " + *failure);
-        }
-        lastPersisted_ = now;
+        source = chargeControlSource_;
     }
-    checkForChanges();
+    return source ? source() : SimulatedChargeControl{};
 }
 
 void SimulatedMac::setChargeControlSource(std::function<SimulatedChargeControl()> source) {
@@ -198,61 +146,348 @@ void SimulatedMac::setChargeControlSource(std::function<SimulatedChargeControl()
     chargeControlSource_ = std::move(source);
 }
 
-SimulatedChargeControl SimulatedMac::chargeControlLocked() const {
-    return chargeControlSource_ ? chargeControlSource_() : SimulatedChargeControl{};
+// The clock is read under the lock, so two threads never move the battery backwards.
+WallTime SimulatedMac::advanceLocked(const SimulatedChargeControl& control) {
+    const WallTime now = clock_->now();
+    control_ = control;
+    SimulatedBatteryModel::advance(machine_, control, now);
+    return now;
 }
 
 SimulatedMac::Now SimulatedMac::nowLocked() const {
-    const auto control = chargeControlLocked();
-    return {machine_, SimulatedBatteryModel::reading(machine_, control), control};
+    return {machine_, SimulatedBatteryModel::reading(machine_, control_), control_};
 }
 
-SimulatedMac::PowerSourceSituation SimulatedMac::situationOf(const Now& now) {
-    const auto& r = now.battery;
-    return {now.machine.battery.installed, r.externalConnected, r.isCharging, r.fullyCharged,
-            clampedRoundedInteger<std::int64_t>(r.percent)};
+bool SimulatedMac::persistDueLocked(WallTime now) const {
+    return now < lastPersisted_ || now - lastPersisted_ >= persistInterval;
 }
+
+void SimulatedMac::queueFileWorkIfPersistDueLocked(WallTime now) {
+    if (readOnly_ || fileBroken_ || !persistDueLocked(now)) return;
+    queueFileWorkLocked();
+}
+
+void SimulatedMac::queueFileWorkLocked() {
+    if (std::exchange(fileWorkQueued_, true)) return;
+    fileQueue_.async([this] {
+        {
+            std::lock_guard guard(mutex_);
+            fileWorkQueued_ = false;
+        }
+        if (!lookAtFile().machineChanged) writeBackIfDue();
+        announceSituationIfChanged(askChargeControl());
+    });
+}
+
+// --- The file, on the file queue
+
+SimulatedMac::FileOutcome SimulatedMac::lookAtFile() {
+    const auto identity = identityOfFile();
+    {
+        std::lock_guard guard(mutex_);
+        if (identity == seen_) return {};
+    }
+    if (readOnly_) return reloadReadOnly(identity);
+    if (!identity.exists) return restoreMissingFile();
+    std::string error;
+    auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
+    if (!lock) {
+        reportOnce(lockProblem_, "machine file changed but cannot be locked: " + error);
+        return {};
+    }
+    lockProblem_ = false;
+    return reloadUnderFileLock();
+}
+
+// Without a lock (see readMachineDocument); a file that is gone cannot be written again, so the
+// present machine goes on.
+SimulatedMac::FileOutcome SimulatedMac::reloadReadOnly(const FileIdentity& identity) {
+    if (identity.exists) return reloadUnderFileLock();
+    std::lock_guard guard(mutex_);
+    seen_ = identity;
+    log_.notice("machine file is gone; going on with the present machine");
+    return {};
+}
+
+// Takes the machine from the file; the caller holds the file lock (a read-only reader takes
+// none). A file that does not parse is logged, remembered as seen and never written over until it
+// changes again.
+SimulatedMac::FileOutcome SimulatedMac::reloadUnderFileLock() {
+    const auto identity = identityOfFile();
+    if (!identity.exists) return {};
+    const auto control = askChargeControl();
+    json document;
+    std::optional<SimulatedMachine> fromFile;
+    std::string failure;
+    try {
+        document = readMachineDocument();
+        fromFile = SimulatedMachine::fromJson(document, clock_->now());
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    std::lock_guard guard(mutex_);
+    seen_ = identity;
+    if (!fromFile) {
+        fileBroken_ = true;
+        log_.error("machine file ignored, keeping the last good machine: {}", failure);
+        return {};
+    }
+    fileBroken_ = false;
+    const WallTime now = advanceLocked(control);
+    if (isEditOf(document, written_)) {
+        machine_ = editedMachineLocked(document, std::move(*fromFile), now);
+        lastPersisted_ = now;
+    } else {
+        // Another process's state, advanced from its own "updatedAt".
+        machine_ = std::move(*fromFile);
+        lastPersisted_ = machine_.updatedAt;
+        SimulatedBatteryModel::advance(machine_, control, now);
+    }
+    written_ = std::move(document);
+    ++machineGeneration_;
+    return {true};
+}
+
+// The keys a person changed go onto the present machine, so the battery goes on from where it
+// is instead of from the file's older state. When that does not make a valid machine, the file
+// as it stands applies from now.
+SimulatedMachine SimulatedMac::editedMachineLocked(const json& document, SimulatedMachine fromFile, WallTime now) const {
+    try {
+        json present = machine_.toJson();
+        present.patch_inplace(json::diff(written_, document));
+        auto edited = SimulatedMachine::fromJson(present, now);
+        edited.updatedAt = now;
+        return edited;
+    } catch (const std::exception&) {
+        fromFile.updatedAt = now;
+        return fromFile;
+    }
+}
+
+// A deleted file (or folder) is written again from the present machine; when that fails, once
+// logged and tried again quietly at most once a second.
+SimulatedMac::FileOutcome SimulatedMac::restoreMissingFile() {
+    const WallTime now = clock_->now();
+    {
+        std::lock_guard guard(mutex_);
+        if (lastRestoreAttempt_ && now >= *lastRestoreAttempt_ && now - *lastRestoreAttempt_ < watchInterval) {
+            return {};
+        }
+        lastRestoreAttempt_ = now;
+    }
+    if (auto error = ensurePrivateDirectory(directory_, directoryMode)) {
+        reportOnce(restoreProblem_, "simulated Mac folder is gone and cannot be made again: " + *error);
+        return {};
+    }
+    std::string error;
+    auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
+    if (!lock) {
+        reportOnce(restoreProblem_, "machine file is gone and cannot be locked: " + error);
+        return {};
+    }
+    if (identityOfFile().exists) return reloadUnderFileLock();  // someone else wrote it meanwhile
+    const auto control = askChargeControl();
+    json document;
+    {
+        std::lock_guard guard(mutex_);
+        lastPersisted_ = advanceLocked(control);
+        document = machine_.toJson();
+    }
+    if (auto failure = writeDocument(document, FileDurability::synced)) {
+        reportOnce(restoreProblem_, "machine file is gone and cannot be written again: " + *failure);
+        return {};
+    }
+    restoreProblem_ = false;
+    log_.notice("machine file was gone; wrote the present machine to {}", machineFile());
+    return {};
+}
+
+// The periodic write-back. It keeps the file whole for other processes; a crash loses at most
+// 30 s of simulated battery, so it is not synced to disk.
+SimulatedMac::FileOutcome SimulatedMac::writeBackIfDue() {
+    if (readOnly_ || !identityOfFile().exists) return {};  // restoring it is lookAtFile()'s
+    {
+        std::lock_guard guard(mutex_);
+        if (fileBroken_ || !persistDueLocked(clock_->now())) return {};
+    }
+    std::string error;
+    auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
+    if (!lock) {
+        reportOnce(lockProblem_, "cannot lock the machine file: " + error);
+        return {};
+    }
+    lockProblem_ = false;
+    if (fileChangedOnDisk()) {
+        // Someone wrote since we read: their state wins, advanced to our present.
+        return identityOfFile().exists ? reloadUnderFileLock() : FileOutcome{};
+    }
+    const auto control = askChargeControl();
+    json document;
+    {
+        std::lock_guard guard(mutex_);
+        // Even a failed write waits for the next interval rather than retrying on every read.
+        lastPersisted_ = advanceLocked(control);
+        document = machine_.toJson();
+    }
+    if (auto failure = writeDocument(document, FileDurability::unsynced)) {
+        reportOnce(writeProblem_, "cannot write the machine file: " + *failure);
+    } else {
+        writeProblem_ = false;
+    }
+    return {};
+}
+
+std::optional<std::string> SimulatedMac::writeDocument(const json& document, FileDurability durability) {
+    if (auto failure = writeFileAtomically(machineFile(), document.dump(2) + "\n", fileMode, durability)) {
+        return failure;
+    }
+    const auto identity = identityOfFile();
+    std::lock_guard guard(mutex_);
+    seen_ = identity;
+    written_ = document;
+    fileBroken_ = false;
+    return std::nullopt;
+}
+
+void SimulatedMac::reportOnce(bool& reported, const std::string& message) {
+    if (std::exchange(reported, true)) return;
+    log_.error("{}", message);
+}
+
+void SimulatedMac::settle() {
+    fileQueue_.sync([] {});
+}
+
+// --- Changes
+
+void SimulatedMac::update(const std::function<void(SimulatedMachine&)>& change) {
+    if (readOnly_) throw std::logic_error("simulated Mac: " + directory_.string() + " is open read-only");
+    fileQueue_.sync([&] { applyUpdate(change); });
+    announceSituationIfChanged(askChargeControl());
+}
+
+// On the file queue, under the file lock: the file is written first and the machine changes
+// only when that worked.
+void SimulatedMac::applyUpdate(const std::function<void(SimulatedMachine&)>& change) {
+    std::string error;
+    auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
+    if (!lock) throw std::runtime_error("simulated Mac: " + error);
+    if (fileChangedOnDisk() && identityOfFile().exists) reloadUnderFileLock();
+    const auto control = askChargeControl();
+    SimulatedMachine changed;
+    WallTime now;
+    bool fileBroken = false;
+    {
+        std::lock_guard guard(mutex_);
+        now = advanceLocked(control);
+        changed = machine_;
+        fileBroken = fileBroken_;
+    }
+    change(changed);
+    // A round trip through the file format validates the change before anything is written.
+    changed = SimulatedMachine::fromJson(changed.toJson(), now);
+    changed.updatedAt = now;
+    if (fileBroken) keepRejectedFile();
+    if (auto failure = writeDocument(changed.toJson(), FileDurability::synced)) {
+        throw std::runtime_error("simulated Mac: " + *failure);
+    }
+    std::lock_guard guard(mutex_);
+    machine_ = std::move(changed);
+    lastPersisted_ = now;
+    ++machineGeneration_;
+}
+
+// A person's file that did not parse is moved aside rather than written over.
+void SimulatedMac::keepRejectedFile() {
+    const auto kept = directory_ / rejectedFileName;
+    std::error_code error;
+    std::filesystem::rename(machineFile(), kept, error);
+    if (error) {
+        throw std::runtime_error("simulated Mac: cannot keep the machine file that did not parse as " +
+                                 kept.string() + ": " + error.message());
+    }
+    log_.notice("the machine file did not parse; kept it as {}", kept);
+}
+
+// --- Observers
 
 Subscription SimulatedMac::observePowerSourceChanges(std::function<void()> onChange) {
     auto subscription = powerSourcesChanged_.connect([onChange = std::move(onChange)] { onChange(); });
-    bool startWatch = false;
+    const auto present = current();
     {
         std::lock_guard guard(mutex_);
-        refreshLocked(clock_->now());
-        if (!lastSituation_) lastSituation_ = situationOf(nowLocked());
-        startWatch = !std::exchange(watching_, true);
+        if (!lastSituation_) lastSituation_ = situationOf(present.machine, present.battery);
     }
-    if (startWatch) scheduleWatch();
+    startWatch();
     return subscription;
+}
+
+Subscription SimulatedMac::observeMachineChanges(std::function<void()> onChange) {
+    auto subscription = machineChanged_.connect([onChange = std::move(onChange)] { onChange(); });
+    {
+        std::lock_guard guard(mutex_);
+        // Changes before the first observer are its starting point, not news.
+        if (machineChanged_.connectionCount() == 1) announcedGeneration_ = machineGeneration_;
+    }
+    startWatch();
+    return subscription;
+}
+
+SimulatedSystemState SimulatedMac::systemState() const {
+    std::lock_guard guard(mutex_);
+    return machine_.system;
+}
+
+SimulatedMac::PowerSourceSituation SimulatedMac::situationOf(const SimulatedMachine& machine,
+                                                             const SimulatedBatteryReading& r) {
+    return {machine.battery.installed, r.externalConnected, r.isCharging, r.fullyCharged,
+            clampedRoundedInteger<std::int64_t>(r.percent)};
+}
+
+void SimulatedMac::startWatch() {
+    {
+        std::lock_guard guard(mutex_);
+        if (std::exchange(watching_, true)) return;
+    }
+    scheduleWatch();
 }
 
 void SimulatedMac::scheduleWatch() {
     std::weak_ptr<SimulatedMac> weak = weak_from_this();
     clock_->callAfter(watchInterval, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        {
-            // Checked under the lock that observePowerSourceChanges() takes after connecting,
-            // so a new observer either sees the watch running or starts it again.
-            std::lock_guard guard(self->mutex_);
-            if (self->powerSourcesChanged_.connectionCount() == 0) {
-                self->watching_ = false;
-                self->lastSituation_.reset();
-                return;
-            }
-        }
-        self->checkForChanges();
-        self->scheduleWatch();
+        if (auto self = weak.lock()) self->watchTick();
     });
 }
 
-void SimulatedMac::checkForChanges() {
+// On the clock's timer thread: memory only. The look at the file goes to the file queue.
+void SimulatedMac::watchTick() {
+    bool machineChanged = false;
+    {
+        // Checked under the lock the observe calls take after connecting, so a new observer
+        // either sees the watch running or starts it again.
+        std::lock_guard guard(mutex_);
+        if (powerSourcesChanged_.connectionCount() == 0) lastSituation_.reset();
+        if (powerSourcesChanged_.connectionCount() == 0 && machineChanged_.connectionCount() == 0) {
+            watching_ = false;
+            return;
+        }
+        queueFileWorkLocked();
+        machineChanged = std::exchange(announcedGeneration_, machineGeneration_) != machineGeneration_;
+    }
+    if (machineChanged) machineChanged_.emit();
+    announceSituationIfChanged(std::nullopt);
+    scheduleWatch();
+}
+
+// Brings the battery to the present (with the charge control last asked for when `control` is
+// absent) and tells the power-source observers when the situation moved.
+void SimulatedMac::announceSituationIfChanged(const std::optional<SimulatedChargeControl>& control) {
     bool changed = false;
     {
         std::lock_guard guard(mutex_);
         if (!lastSituation_) return;
-        refreshLocked(clock_->now());
-        const auto situation = situationOf(nowLocked());
+        advanceLocked(control.value_or(control_));
+        const auto situation = situationOf(machine_, SimulatedBatteryModel::reading(machine_, control_));
         changed = situation != *lastSituation_;
         lastSituation_ = situation;
     }

@@ -8,8 +8,12 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/AtomicFile.h"
 #include "Platform/Clock.h"
 #include "Platform/Logger.h"
+#include "Platform/SerialQueue.h"
 #include "Platform/Signal.h"
 #include "Platform/Simulated/SimulatedBatteryModel.h"
 #include "Platform/Simulated/SimulatedMachine.h"
@@ -23,9 +27,16 @@ namespace pelmox {
 // holds the machine and the battery's state at "updatedAt". Each process advances that state to
 // its clock's present under the current inputs (adapter, load, charge control), reloads the
 // file whenever it changes on disk (a person or another process edited it), and writes its
-// advanced state back at most every 30 s, under an exclusive lock on "machine.lock" and by
-// atomic replacement. An edit that keeps an old "updatedAt" therefore applies from that moment;
-// one without "updatedAt" applies from when it is read.
+// advanced state back every 30 s, under an exclusive lock on "machine.lock" and by atomic
+// replacement. An edit that keeps the "updatedAt" it found applies from the moment it is read:
+// the changed keys go onto the present machine. A file with another "updatedAt" was written by
+// another process: its state applies from then. A file that does not parse is logged once and
+// never written over while it stays broken.
+//
+// Threads: readers are answered from memory, after a look at the file's identity (stat). Every
+// file operation — reading an edited file, the write-back, recreating a deleted folder — runs
+// on the Mac's own queue ("com.pelmox.sim.machine"), never on the clock's timer thread, so a
+// slow or locked file cannot hold up the process's timers.
 //
 // Thread-safe; owned through shared_ptr (callbacks on the clock hold weak references).
 class SimulatedMac : public std::enable_shared_from_this<SimulatedMac> {
@@ -34,6 +45,8 @@ class SimulatedMac : public std::enable_shared_from_this<SimulatedMac> {
 public:
     static constexpr const char* machineFileName = "machine.json";
     static constexpr const char* lockFileName = "machine.lock";
+    // Where update() keeps a machine file that did not parse before writing over it.
+    static constexpr const char* rejectedFileName = "machine.rejected.json";
     static constexpr auto persistInterval = std::chrono::seconds(30);
     static constexpr auto watchInterval = std::chrono::seconds(1);
 
@@ -65,28 +78,49 @@ public:
                                               std::shared_ptr<Clock> clock);
 
     SimulatedMac(Passkey, std::filesystem::path directory, std::shared_ptr<Clock> clock, Options options);
+    ~SimulatedMac();
+    SimulatedMac(const SimulatedMac&) = delete;
+    SimulatedMac& operator=(const SimulatedMac&) = delete;
 
-    // The machine now: reloads the file when it changed, advances the battery to the clock's
-    // present and writes the state back when it is due. A file that no longer parses is logged
-    // once and the last good machine goes on.
+    // The machine now: reloads the file first when it changed on disk, then advances the battery
+    // to the clock's present. A file that no longer parses is logged once and the last good
+    // machine goes on.
     Now current();
 
     // Changes the machine (attach or detach the adapter, change the load, ...) and writes the
     // file at once. Throws std::invalid_argument when the changed machine is not valid (nothing
-    // is written then), std::runtime_error when the file cannot be written.
+    // is written then), std::runtime_error when the file cannot be written. A machine file that
+    // did not parse is kept as "machine.rejected.json" first.
     void update(const std::function<void(SimulatedMachine&)>& change);
 
-    // Where charge control comes from; asked on every advance, under the Mac's lock, so it must
-    // not call back into the Mac. open() installs the SMC key store and native limit of the
-    // controller's folder (SimulatedSmcChargeControl); without a source nothing is controlled.
+    // Where charge control comes from; asked under the Mac's lock whenever a reader or the file
+    // queue brings the battery to the present, so it must not call back into the Mac. open()
+    // installs the SMC key store and native limit of the controller's folder
+    // (SimulatedSmcChargeControl); without a source nothing is controlled. Never asked on the
+    // clock's timer thread.
     void setChargeControlSource(std::function<SimulatedChargeControl()> source);
 
     // Calls `onChange` whenever the power-source situation changes (adapter attached or
     // detached, charging starts or stops, the battery becomes full, the percentage moves).
-    // Changes are looked for every second of the clock; `onChange` runs on the clock's timer
-    // thread (inside VirtualClock::advance in tests) or on the thread of update(), and must be
-    // short, e.g. post work to a queue.
+    // Time-driven changes are looked for every second of the clock, from memory, on its timer
+    // thread (inside VirtualClock::advance in tests); edits of the file are announced from the
+    // Mac's queue, update()'s from its caller's thread. `onChange` must be short, e.g. post work
+    // to a queue.
     [[nodiscard]] Subscription observePowerSourceChanges(std::function<void()> onChange);
+
+    // Calls `onChange` after the machine itself changed (update(), or an edit of the file): at
+    // the next second of the clock, on its timer thread (inside VirtualClock::advance in tests).
+    // The file is looked at every second while anyone observes, so an edit is announced within
+    // two. `onChange` must be short and may read systemState().
+    [[nodiscard]] Subscription observeMachineChanges(std::function<void()> onChange);
+
+    // The machine file's "system" member as last read or changed. Never looks at the file or
+    // moves the battery, so it may be called on the clock's timer thread.
+    SimulatedSystemState systemState() const;
+
+    // Waits until the file work queued so far (reloads, write-backs, the announcements they make)
+    // has run: for tests and tools that move a virtual clock or edit the file themselves.
+    void settle();
 
     const std::filesystem::path& directory() const { return directory_; }
     // Where the helper writes what the battery obeys (see Options).
@@ -111,20 +145,43 @@ private:
         std::int64_t percent = 0;
         bool operator==(const PowerSourceSituation&) const = default;
     };
+    // What a look at the file did, for the announcements made once the locks are let go.
+    struct FileOutcome {
+        bool machineChanged = false;
+    };
 
     FileIdentity identityOfFile() const;
-    std::optional<std::string> readMachineText() const;
+    nlohmann::json readMachineDocument() const;
+    bool fileChangedOnDisk() const;
     void initialLoad();
-    void refreshLocked(WallTime now);
-    void reloadIfChangedLocked(WallTime now);
-    bool loadLocked(WallTime now);
-    void persistLocked(WallTime now);
-    std::optional<std::string> writeLocked();
-    SimulatedChargeControl chargeControlLocked() const;
+    // Asked outside mutex_: the source may read a file.
+    SimulatedChargeControl askChargeControl() const;
+
+    // File queue only.
+    FileOutcome lookAtFile();
+    FileOutcome reloadUnderFileLock();
+    FileOutcome reloadReadOnly(const FileIdentity& identity);
+    FileOutcome restoreMissingFile();
+    FileOutcome writeBackIfDue();
+    std::optional<std::string> writeDocument(const nlohmann::json& document, FileDurability durability);
+    void applyUpdate(const std::function<void(SimulatedMachine&)>& change);
+    void keepRejectedFile();
+    void reportOnce(bool& reported, const std::string& message);
+
+    // Under mutex_.
+    WallTime advanceLocked(const SimulatedChargeControl& control);
     Now nowLocked() const;
-    static PowerSourceSituation situationOf(const Now& now);
-    void checkForChanges();
+    bool persistDueLocked(WallTime now) const;
+    void queueFileWorkIfPersistDueLocked(WallTime now);
+    void queueFileWorkLocked();
+    SimulatedMachine editedMachineLocked(const nlohmann::json& document, SimulatedMachine fromFile,
+                                         WallTime now) const;
+
+    static PowerSourceSituation situationOf(const SimulatedMachine& machine, const SimulatedBatteryReading& reading);
+    void announceSituationIfChanged(const std::optional<SimulatedChargeControl>& control);
+    void startWatch();
     void scheduleWatch();
+    void watchTick();
 
     const std::filesystem::path directory_;
     const std::shared_ptr<Clock> clock_;
@@ -134,12 +191,29 @@ private:
 
     mutable std::mutex mutex_;
     SimulatedMachine machine_;
-    FileIdentity seen_;
+    SimulatedChargeControl control_;  // the one last asked for
+    FileIdentity seen_;               // the file as last read or written
+    // The document as last read or written: an edit keeps its "updatedAt".
+    nlohmann::json written_ = nlohmann::json::object();
+    bool fileBroken_ = false;  // the file as seen did not parse: never written over
     WallTime lastPersisted_{};
+    std::optional<WallTime> lastRestoreAttempt_;
+    bool fileWorkQueued_ = false;
+    std::uint64_t machineGeneration_ = 0;  // counts reloads and updates
+    std::uint64_t announcedGeneration_ = 0;
     std::function<SimulatedChargeControl()> chargeControlSource_;
     std::optional<PowerSourceSituation> lastSituation_;
     bool watching_ = false;
     Signal<> powerSourcesChanged_;
+    Signal<> machineChanged_;
+
+    // File queue only: problems logged once until they clear.
+    bool lockProblem_ = false;
+    bool writeProblem_ = false;
+    bool restoreProblem_ = false;
+
+    // Last: destroyed first, so queued file work finds the members above intact.
+    SerialQueue fileQueue_;
 };
 
 }  // namespace pelmox

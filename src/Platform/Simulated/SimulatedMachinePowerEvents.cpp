@@ -13,25 +13,32 @@ SimulatedMachinePowerEvents::SimulatedMachinePowerEvents(Passkey, std::shared_pt
     : mac_(std::move(mac)), mainQueue_(std::move(mainQueue)) {}
 
 bool SimulatedMachinePowerEvents::asleepNow() const {
-    return mac_->current().machine.system.asleep;
+    return mac_->systemState().asleep;
 }
 
 PowerEvents::Registration SimulatedMachinePowerEvents::registerForSystemPower(Callback callback) {
-    // Read before taking the lock: the Mac has a lock of its own and may touch the file.
+    // Read before taking the lock: the Mac has a lock of its own.
     const bool asleep = asleepNow();
     Registration registration;
-    bool startWatch = false;
+    bool follow = false;
     {
         std::lock_guard lock(mutex_);
-        // With listeners already there, a change the watch has not seen yet is still theirs.
+        // With listeners already there, a change not yet looked at is still theirs.
         if (listeners_.empty()) lastAsleep_ = asleep;
         registration = {nextPort_, nextPort_ + 1};
         nextPort_ += 2;
         listeners_[registration.notifierObject] = {
             registration.rootPort, std::make_shared<const Callback>(std::move(callback))};
-        startWatch = !std::exchange(watching_, true);
+        follow = !macChanges_.isActive();
     }
-    if (startWatch) scheduleWatch();
+    if (follow) {
+        std::weak_ptr<SimulatedMachinePowerEvents> weak = weak_from_this();
+        auto changes = mac_->observeMachineChanges([weak] {
+            if (auto self = weak.lock()) self->checkForChanges();
+        });
+        std::lock_guard lock(mutex_);
+        if (!macChanges_.isActive()) macChanges_ = std::move(changes);
+    }
     return registration;
 }
 
@@ -43,41 +50,35 @@ void SimulatedMachinePowerEvents::allowPowerChange(std::uint32_t rootPort,
 
 void SimulatedMachinePowerEvents::deregister(std::uint32_t notifierObject) {
     if (notifierObject == 0) return;
-    std::lock_guard lock(mutex_);
-    listeners_.erase(notifierObject);
+    {
+        std::lock_guard lock(mutex_);
+        listeners_.erase(notifierObject);
+    }
+    stopFollowingIfUnused();
 }
 
 void SimulatedMachinePowerEvents::closeConnection(std::uint32_t rootPort) {
     if (rootPort == 0) return;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(listeners_,
+                      [rootPort](const auto& entry) { return entry.second.rootPort == rootPort; });
+    }
+    stopFollowingIfUnused();
+}
+
+void SimulatedMachinePowerEvents::stopFollowingIfUnused() {
+    Subscription changes;  // ended outside the lock: that waits for a check that is running
     std::lock_guard lock(mutex_);
-    std::erase_if(listeners_,
-                  [rootPort](const auto& entry) { return entry.second.rootPort == rootPort; });
+    if (!listeners_.empty()) return;
+    changes = std::move(macChanges_);
+    lastAsleep_.reset();
 }
 
 std::vector<std::pair<std::uint32_t, std::intptr_t>> SimulatedMachinePowerEvents::acknowledgements()
     const {
     std::lock_guard lock(mutex_);
     return acknowledgements_;
-}
-
-void SimulatedMachinePowerEvents::scheduleWatch() {
-    std::weak_ptr<SimulatedMachinePowerEvents> weak = weak_from_this();
-    mac_->clock()->callAfter(SimulatedMac::watchInterval, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        {
-            // Checked under the lock registerForSystemPower() takes, so a new listener either
-            // sees the watch running or starts it again.
-            std::lock_guard lock(self->mutex_);
-            if (self->listeners_.empty()) {
-                self->watching_ = false;
-                self->lastAsleep_.reset();
-                return;
-            }
-        }
-        self->checkForChanges();
-        self->scheduleWatch();
-    });
 }
 
 void SimulatedMachinePowerEvents::checkForChanges() {

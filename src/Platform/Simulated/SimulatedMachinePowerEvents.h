@@ -16,16 +16,17 @@ namespace pelmox {
 
 // The simulated Mac's system power messages: the machine file's "system.asleep" going from
 // false to true is a will-sleep (each with a fresh, non-zero message argument), from true to
-// false a has-powered-on. Never sends can-sleep. While anyone is registered the machine is
-// looked at every SimulatedMac::watchInterval of the Mac's clock (on its timer thread, inside
-// VirtualClock::advance in tests), so a sleep and wake within one interval go unnoticed; the
-// state at registration is the starting point, not a message.
+// false a has-powered-on. Never sends can-sleep. While anyone is registered, changes of the
+// machine are looked at every second of the Mac's clock (SimulatedMac::observeMachineChanges,
+// on its timer thread), so a sleep and wake within one second go unnoticed; the state at
+// registration is the starting point, not a message.
 //
 // Messages are posted to `mainQueue` and delivered there. A message still queued when its
 // registration ends is dropped; deregister or close on the main thread and no call follows.
 // Acknowledgements are recorded for tests; the simulated system never waits for them.
 //
-// Thread-safe; owned through shared_ptr (the watch and queued messages hold weak references).
+// Thread-safe; owned through shared_ptr (the Mac's change callback and queued messages hold weak
+// references).
 // Callbacks are called without any lock held.
 class SimulatedMachinePowerEvents final
     : public PowerEvents,
@@ -53,8 +54,9 @@ class SimulatedMachinePowerEvents final
     };
 
     bool asleepNow() const;
-    void scheduleWatch();
     void checkForChanges();
+    // Lets go of the Mac once nobody is registered.
+    void stopFollowingIfUnused();
     void deliver(std::uint32_t notifierObject, std::uint32_t messageType,
                  std::intptr_t messageArgument);
 
@@ -66,7 +68,7 @@ class SimulatedMachinePowerEvents final
     std::uint32_t nextPort_ = 0x2100;
     std::intptr_t nextSleepArgument_ = 1;
     std::optional<bool> lastAsleep_;
-    bool watching_ = false;
+    Subscription macChanges_;
     std::vector<std::pair<std::uint32_t, std::intptr_t>> acknowledgements_;
 };
 

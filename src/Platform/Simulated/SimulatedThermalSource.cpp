@@ -11,7 +11,7 @@ SimulatedThermalSource::SimulatedThermalSource(Passkey, std::shared_ptr<Simulate
     : mac_(std::move(mac)) {}
 
 ThermalState SimulatedThermalSource::thermalState() const {
-    return mac_->current().machine.system.thermalState;
+    return mac_->systemState().thermalState;
 }
 
 std::uint64_t SimulatedThermalSource::pressureLevel(ThermalState state) {
@@ -19,9 +19,7 @@ std::uint64_t SimulatedThermalSource::pressureLevel(ThermalState state) {
 }
 
 Subscription SimulatedThermalSource::observeThermalStateChanges(std::function<void()> onChange) {
-    auto subscription = stateChanged_.connect([onChange = std::move(onChange)] { onChange(); });
-    startWatching();
-    return subscription;
+    return withMacFollowed(stateChanged_.connect([onChange = std::move(onChange)] { onChange(); }));
 }
 
 std::optional<std::int32_t> SimulatedThermalSource::registerNotification(
@@ -39,7 +37,7 @@ std::optional<std::int32_t> SimulatedThermalSource::registerNotification(
         token = nextToken_++;
         registrations_.emplace(token, Registration{std::string(name), std::move(posted)});
     }
-    startWatching();
+    followMac();
     return token;
 }
 
@@ -66,6 +64,7 @@ void SimulatedThermalSource::cancelNotification(std::int32_t token) {
     }
     // Outside the lock: ending the subscription waits for a handler that is running.
     posted.reset();
+    stopFollowingIfUnused();
 }
 
 void SimulatedThermalSource::setRegistrationsFail(bool fail) {
@@ -77,32 +76,42 @@ bool SimulatedThermalSource::hasListenersLocked() const {
     return stateChanged_.connectionCount() > 0 || !registrations_.empty();
 }
 
-void SimulatedThermalSource::startWatching() {
+Subscription SimulatedThermalSource::withMacFollowed(Subscription listener) {
+    followMac();
+    auto held = std::make_shared<Subscription>(std::move(listener));
+    std::weak_ptr<SimulatedThermalSource> weak = weak_from_this();
+    return Subscription([held, weak] {
+        held->reset();
+        if (auto self = weak.lock()) self->stopFollowingIfUnused();
+    });
+}
+
+void SimulatedThermalSource::followMac() {
     const ThermalState state = thermalState();
+    bool follow = false;
     {
         std::lock_guard lock(mutex_);
         if (!lastState_) lastState_ = state;
-        if (std::exchange(watching_, true)) return;
+        follow = !macChanges_.isActive();
     }
-    scheduleWatch();
+    if (follow) {
+        std::weak_ptr<SimulatedThermalSource> weak = weak_from_this();
+        auto changes = mac_->observeMachineChanges([weak] {
+            if (auto self = weak.lock()) self->checkForChanges();
+        });
+        std::lock_guard lock(mutex_);
+        if (!macChanges_.isActive()) macChanges_ = std::move(changes);
+    }
 }
 
-void SimulatedThermalSource::scheduleWatch() {
-    std::weak_ptr<SimulatedThermalSource> weak = weak_from_this();
-    mac_->clock()->callAfter(watchInterval, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (!self->hasListenersLocked()) {
-                self->watching_ = false;
-                self->lastState_.reset();
-                return;
-            }
-        }
-        self->checkForChanges();
-        self->scheduleWatch();
-    });
+void SimulatedThermalSource::stopFollowingIfUnused() {
+    Subscription changes;
+    {
+        std::lock_guard lock(mutex_);
+        if (hasListenersLocked()) return;
+        changes = std::move(macChanges_);
+        lastState_.reset();
+    }
 }
 
 void SimulatedThermalSource::checkForChanges() {

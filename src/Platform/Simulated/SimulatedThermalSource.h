@@ -14,9 +14,11 @@ namespace pelmox {
 // The simulated Mac's thermal information: the process thermal state is the machine file's
 // "system.thermalState", and the pressure level posted under
 // "com.apple.system.thermalpressurelevel" follows it (0 nominal, 1 fair, 2 serious, 3
-// critical). Changes are looked for every second of the Mac's clock while anyone observes or
-// is registered; observers and notification handlers run on the clock's timer thread (inside
-// VirtualClock::advance in tests). Other notification names register but are never posted.
+// critical), both as the Mac last read or changed them, never from the file itself. While anyone
+// observes or is registered, changes of the machine are looked at every second of the Mac's
+// clock (SimulatedMac::observeMachineChanges); observers and notification handlers run on the
+// clock's timer thread (inside VirtualClock::advance in tests). Other notification names
+// register but are never posted.
 //
 // Fault injection for tests: registrations that fail. Thread-safe; owned through shared_ptr.
 class SimulatedThermalSource final : public ThermalSource,
@@ -24,8 +26,6 @@ class SimulatedThermalSource final : public ThermalSource,
     struct Passkey {};
 
   public:
-    static constexpr auto watchInterval = std::chrono::seconds(1);
-
     static std::shared_ptr<SimulatedThermalSource> create(std::shared_ptr<SimulatedMac> mac);
     SimulatedThermalSource(Passkey, std::shared_ptr<SimulatedMac> mac);
 
@@ -46,8 +46,11 @@ class SimulatedThermalSource final : public ThermalSource,
         Subscription posted;
     };
 
-    void startWatching();
-    void scheduleWatch();
+    // Follows the Mac while anyone listens; the returned subscription ends `listener` and lets
+    // go of the Mac when it was the last.
+    Subscription withMacFollowed(Subscription listener);
+    void followMac();
+    void stopFollowingIfUnused();
     bool hasListenersLocked() const;
     void checkForChanges();
 
@@ -57,7 +60,7 @@ class SimulatedThermalSource final : public ThermalSource,
     std::int32_t nextToken_ = 1;
     std::map<std::int32_t, Registration> registrations_;
     std::optional<ThermalState> lastState_;
-    bool watching_ = false;
+    Subscription macChanges_;
     Signal<> stateChanged_;
     Signal<> pressurePosted_;
 };
