@@ -166,10 +166,19 @@ void PowerMonitor::setOnStateUpdate(StateUpdate callback) {
 // --- Lifecycle
 
 void PowerMonitor::start() {
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        generation = ++startGeneration_;
+    }
+    const MonotonicTime requested = clock_->monotonicNow();
     // Queued before the timer is replaced, so every tick of the new timer runs after it.
-    queueOnPoll([](PowerMonitor& self) {
+    queueOnPoll([generation, requested](PowerMonitor& self) {
         self.storeLeftOverSession();
         self.seedOnceOnPollQueue();
+        // When seeding took time, the timer starts over from now: the first tick runs at once
+        // and the next one a whole interval after it, not an interval after start().
+        if (self.clock_->monotonicNow() > requested) self.restartTimer(generation);
     });
     restartTimer();
 }
@@ -178,6 +187,7 @@ void PowerMonitor::stop() {
     std::unique_ptr<TimerSource> timer;
     {
         std::lock_guard lock(stateLock_);
+        ++startGeneration_;
         timer = std::move(timer_);
     }
     if (timer) timer->cancel();  // never waits for a running tick
@@ -243,9 +253,10 @@ void PowerMonitor::runOnPollAndWait(std::function<void(PowerMonitor&)> work) {
     finished.wait_for(stopWait);
 }
 
-void PowerMonitor::restartTimer() {
+void PowerMonitor::restartTimer(std::optional<std::uint64_t> forStart) {
     std::weak_ptr<PowerMonitor> weak = weak_from_this();
     std::lock_guard lock(stateLock_);
+    if (forStart && *forStart != startGeneration_) return;
     if (timer_) timer_->cancel();
     auto timer = std::make_unique<TimerSource>(pollQueue_, clock_);
     timer->schedule(Duration::zero(), seconds(pollingInterval_), [weak] {

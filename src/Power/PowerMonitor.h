@@ -159,7 +159,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     void setOnStateUpdate(StateUpdate callback);
 
     // Queues the one-time seeding of the histories (after storing the open session that a run
-    // which did not stop cleanly checkpointed), then (re)starts the timer; first tick at once.
+    // which did not stop cleanly checkpointed), then (re)starts the timer; first tick at once,
+    // after the seeding. When seeding took time, the timer starts over once it is done.
     void start();
     // Cancels the timer, then clears the post-wake retry and deadline on the poll queue, waiting
     // for that at most 2 s. Power-source changes still queue ticks afterwards.
@@ -195,6 +196,12 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
         const PowerSnapshot& snap, PowerPhase phase, double smoothedWattage,
         const std::vector<double>& recentSamples);
     static double clampedPollingInterval(double seconds);
+    // Whether a 30-s gate (stored samples, history points) opens for a tick at `now`: `last`
+    // absent, or `interval` passed. A tick up to min(1 s, half the polling interval) early still
+    // counts, so that a few milliseconds of timer jitter do not drop every other sample at the
+    // 30-s cadence, while ticks on their grid never open a gate early.
+    static bool cadenceDue(std::optional<WallTime> last, WallTime now, double interval,
+                           double pollingInterval);
 
   private:
     struct KnobCopy {
@@ -208,7 +215,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     };
 
     void registerForPowerSourceChanges();
-    void restartTimer();
+    // With `forStart`, only while no stop() or later start() came since that start().
+    void restartTimer(std::optional<std::uint64_t> forStart = std::nullopt);
     void resetSmoothingOnPollQueue(WallTime at);
     void scheduleWakeReanchorRetry();
     void cancelWakeReanchor();
@@ -226,12 +234,12 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
                   PowerState& state);
     ComponentReading readComponentPower(WallTime now, double interval, PowerDataProvider* provider,
                                         std::optional<double> systemConsumption);
-    void appendToHistories(WallTime now, double smoothed, const PowerSnapshot& snapshot,
-                           const ComponentReading& reading);
+    void appendToHistories(WallTime now, double pollingInterval, double smoothed,
+                           const PowerSnapshot& snapshot, const ComponentReading& reading);
     void sampleRails(WallTime now, double interval, PowerDataProvider* provider);
     ThermalState currentThermalState(PowerDataProvider* provider) const;
     void record(const PowerState& state, const PowerSnapshot& snapshot,
-                const ComponentReading& reading, WallTime now);
+                const ComponentReading& reading, WallTime now, double pollingInterval);
     void deliver(PowerState state);
 
     // Histories (PowerMonitorHistory.cpp).
@@ -264,6 +272,7 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     bool componentCardVisible_ = false;
     bool forceDischargeActive_ = false;
     std::unique_ptr<TimerSource> timer_;
+    std::uint64_t startGeneration_ = 0;  // counts start() and stop() calls
 
     const std::shared_ptr<PowerDataProvider> fallbackProvider_;
     const std::shared_ptr<Clock> clock_;

@@ -35,10 +35,10 @@ HistoricalValueQuality wallEstimateQuality(const PowerState& state,
 }  // namespace
 
 void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot,
-                          const ComponentReading& reading, WallTime now) {
+                          const ComponentReading& reading, WallTime now, double pollingInterval) {
     trackSession(state, classifySessionMode(state.phase, forceDischargeActive()));
 
-    if (!lastSampleTime_ || secondsBetween(*lastSampleTime_, now) >= sampleTimeInterval) {
+    if (cadenceDue(lastSampleTime_, now, sampleTimeInterval, pollingInterval)) {
         lastSampleTime_ = now;
         if (reading.fresh) {
             recordSample(state, reading.validation.value, reading.validation);

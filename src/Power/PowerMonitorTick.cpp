@@ -99,7 +99,7 @@ void PowerMonitor::poll() {
         componentCardVisible() ? visibleComponentSampleInterval : hiddenComponentSampleInterval;
     const auto reading = readComponentPower(now, componentInterval, knobs.provider.get(),
                                             systemConsumption(*snapshot, raw));
-    appendToHistories(now, smoothed, *snapshot, reading);
+    appendToHistories(now, knobs.pollingInterval, smoothed, *snapshot, reading);
 
     state.diagnostics = BatteryDiagnosticsBuilder::build(*snapshot, *connectionTypes_);
     state.thermalState = currentThermalState(knobs.provider.get());
@@ -111,7 +111,7 @@ void PowerMonitor::poll() {
     sampleRails(now, componentInterval, knobs.provider.get());
     state.systemPowerRails = lastSystemPowerRails_;
 
-    if (!knobs.skipDatabaseRecording) record(state, *snapshot, reading, now);
+    if (!knobs.skipDatabaseRecording) record(state, *snapshot, reading, now, knobs.pollingInterval);
     deliver(std::move(state));
 }
 
@@ -200,9 +200,17 @@ PowerMonitor::ComponentReading PowerMonitor::readComponentPower(WallTime now, do
     return {std::move(validation), true};
 }
 
-void PowerMonitor::appendToHistories(WallTime now, double smoothed, const PowerSnapshot& snapshot,
+bool PowerMonitor::cadenceDue(std::optional<WallTime> last, WallTime now, double interval,
+                              double pollingInterval) {
+    if (!last) return true;
+    const double tolerance = std::min(1.0, pollingInterval / 2);
+    return secondsBetween(*last, now) >= interval - tolerance;
+}
+
+void PowerMonitor::appendToHistories(WallTime now, double pollingInterval, double smoothed,
+                                     const PowerSnapshot& snapshot,
                                      const ComponentReading& reading) {
-    if (lastHistoryTime_ && secondsSince(lastHistoryTime_, now) < historyTimeInterval) return;
+    if (!cadenceDue(lastHistoryTime_, now, historyTimeInterval, pollingInterval)) return;
     lastHistoryTime_ = now;
     history_.append(smoothed, now);
     if (auto powerIn = snapshot.systemPowerIn_W()) systemPowerInHistory_.append(*powerIn, now);

@@ -43,6 +43,39 @@ TEST_F(PowerMonitorRecordingTest, StoresASampleAtMostEveryThirtySeconds) {
         << "without a sampler no component sample is ever fresh";
 }
 
+// Ticks come a few milliseconds early or late: at the 30-s cadence every tick still stores its
+// sample and history point, and at the 2-s cadence none comes before its 30 s are (almost) up.
+TEST_F(PowerMonitorRecordingTest, TimerJitterNeitherDropsNorCrowdsSamples) {
+    for (const double interval : {30.0, 2.0}) {
+        SCOPED_TRACE(interval);
+        freshDatabase();
+        provider->set(batterySnapshot(-10));
+        makeMonitor();
+        monitor->setPopoverOpen(true);
+        monitor->setPollingInterval(interval);
+        monitor->stop();  // the test ticks by hand
+        const auto step = durationFromSeconds(interval).value();
+        Duration at{};
+        for (int k = 0; k * interval <= 300; ++k) {
+            const auto jitter = std::chrono::milliseconds((k * 7919) % 31 - 15);
+            const Duration next = k == 0 ? Duration{} : k * step + jitter;
+            clock->advance(next - at);
+            at = next;
+            tick();
+        }
+        const auto rows =
+            query("SELECT observed_duration_s FROM power_samples ORDER BY timestamp");
+        ASSERT_EQ(rows.size(), 11u) << "one every 30 s over five minutes";
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_NEAR(number(rows[i], "observed_duration_s"), 30, 0.05) << i;
+        }
+        EXPECT_EQ(histories.back().wattageValues.size(), 11u);
+        monitor.reset();
+        states.clear();
+        histories.clear();
+    }
+}
+
 TEST_F(PowerMonitorRecordingTest, SampleAfterAPauseOfRecordingHasZeroObservedDuration) {
     makeMonitor();
     tickWith(batterySnapshot(-10));

@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Logger.h"
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
 #include "Platform/Simulated/SimulatedPowerRails.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
@@ -76,8 +80,10 @@ class PowerMonitorSimulatedMacTest : public PowerMonitorFixture {
         SimulatedPowerRails::attach(*smc, mac);
     }
 
-    // `withSampler` false leaves the monitor without an energy sampler.
-    void makeMacMonitor(std::shared_ptr<PowerDataProvider> primary, bool withSampler = true) {
+    // `withSampler` false leaves the monitor without an energy sampler; `sampleSleep` is the
+    // sampler's wait (none: the test thread owns the clock).
+    void makeMacMonitor(std::shared_ptr<PowerDataProvider> primary, bool withSampler = true,
+                        std::function<void(Duration)> sampleSleep = nullptr) {
         fallback->set(std::nullopt);
         auto fallbackProvider = std::make_shared<IOPSFallbackProvider>(sources, clock);
         PowerMonitor::Environment environment;
@@ -96,7 +102,7 @@ class PowerMonitorSimulatedMacTest : public PowerMonitorFixture {
                 return counters;
             };
             environment.osMajorVersion = 26;
-            environment.sampleSleep = [](Duration) {};  // the test thread owns the clock
+            environment.sampleSleep = sampleSleep ? std::move(sampleSleep) : [](Duration) {};
         }
         environment.smc = smc;
         environment.thermalSource = SimulatedThermalSource::create(mac);
@@ -156,6 +162,51 @@ TEST_F(PowerMonitorSimulatedMacTest, FollowsTheMacFromChargingToBatteryAndRecord
     const auto sessions = query("SELECT mode, start_time, end_time FROM sessions");
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].at("mode"), "charging");
+}
+
+// A person types an absurd cycle progress while the monitor runs: the edit is refused with the
+// key and its range, every tick still delivers, and the file stays as the person wrote it.
+TEST_F(PowerMonitorSimulatedMacTest, AbsurdEditOfARunningMacIsRefusedAndTheTicksGoOn) {
+    LogCapture logs;
+    makeMacMonitor(registryProvider);
+    monitor->start();
+    advance(0s);
+    auto document = nlohmann::json::parse(*readWholeFile(mac->machineFile()));
+    document["battery"]["cycleProgress_mAh"] = 1e300;
+    ASSERT_EQ(writeFileAtomically(mac->machineFile(), document.dump(2), 0600), std::nullopt);
+    const auto delivered = states.size();
+    advance(90s);
+    EXPECT_GE(states.size(), delivered + 3) << "the ticks at 30, 60 and 90 s";
+    EXPECT_EQ(logs.count(LogLevel::error, "\"battery.cycleProgress_mAh\" must be at least 0"), 1u);
+    EXPECT_EQ(states.back().cycleCount, 87) << "the last good machine";
+    EXPECT_EQ(nlohmann::json::parse(*readWholeFile(mac->machineFile())), document)
+        << "never written over";
+}
+
+// The charging Mac's power figures balance: what comes in is the 14 W load plus the charge.
+TEST_F(PowerMonitorSimulatedMacTest, SystemConsumptionOfAChargingMacIsItsLoad) {
+    makeMacMonitor(registryProvider);
+    tick();
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].phase, PowerPhase::charging);
+    ASSERT_TRUE(states[0].systemConsumption_W());
+    EXPECT_NEAR(*states[0].systemConsumption_W(), 14, 0.01);
+}
+
+// Seeding takes time (here the first component sample's 50 ms); the timer starts over once it is
+// done, so the ticks keep whole intervals from the first one.
+TEST_F(PowerMonitorSimulatedMacTest, TimeSpentSeedingDoesNotShortenTheSecondInterval) {
+    auto seeding = std::make_shared<std::atomic<bool>>(true);
+    makeMacMonitor(registryProvider, true, [this, seeding](Duration wait) {
+        if (seeding->exchange(false)) clock->advance(wait);  // the poll queue holds the clock here
+    });
+    monitor->start();
+    advance(0s);
+    advance(70s);
+    const auto rows = query("SELECT observed_duration_s FROM power_samples ORDER BY timestamp");
+    ASSERT_EQ(rows.size(), 3u) << "at 0.05, 30.05 and 60.05 s";
+    EXPECT_EQ(rows[1].at("observed_duration_s"), "30.0");
+    EXPECT_EQ(rows[2].at("observed_duration_s"), "30.0");
 }
 
 TEST_F(PowerMonitorSimulatedMacTest, ThermalStateComesFromTheThermalMonitor) {
