@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Models/TextCase.h"
+
 namespace pelmox {
 namespace {
 
@@ -34,15 +36,6 @@ std::vector<std::string_view> matchedTexts(const std::array<BitText, N>& table, 
     return texts;
 }
 
-std::string joined(const std::vector<std::string_view>& texts) {
-    std::string result;
-    for (const auto& text : texts) {
-        if (!result.empty()) result += "; ";
-        result += text;
-    }
-    return result;
-}
-
 }  // namespace
 
 std::optional<std::string> ChargingReasonMapper::notChargingReason(std::int64_t value) {
@@ -53,14 +46,14 @@ std::optional<std::string> ChargingReasonMapper::notChargingReason(std::int64_t 
     for (const auto& text : texts) {
         if (std::find(unique.begin(), unique.end(), text) == unique.end()) unique.push_back(text);
     }
-    return joined(unique);
+    return joined(unique, "; ");
 }
 
 std::optional<std::string> ChargingReasonMapper::slowChargingReason(std::int64_t value) {
     if (value == 0) return std::nullopt;
     const auto texts = matchedTexts(slowChargingBits, value);
     if (texts.empty()) return "Slow charging (code: " + std::to_string(value) + ")";
-    return joined(texts);
+    return joined(texts, "; ");
 }
 
 }  // namespace pelmox

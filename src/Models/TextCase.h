@@ -13,6 +13,17 @@ inline bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// The texts in order with `separator` between them; empty for none.
+template <typename Texts>
+std::string joined(const Texts& texts, std::string_view separator) {
+    std::string result;
+    for (const auto& text : texts) {
+        if (!result.empty()) result += separator;
+        result += text;
+    }
+    return result;
+}
+
 // Orders names for lists the user reads: by their lowercased bytes, so "keyboard" comes before
 // "Mouse". A strict weak ordering.
 bool caseInsensitiveLess(std::string_view a, std::string_view b);

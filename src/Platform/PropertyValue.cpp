@@ -2,40 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Hex.h"
+
 namespace pelmox {
-namespace {
-
-std::string toHex(const PropertyBytes& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (auto byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0f];
-    }
-    return text;
-}
-
-std::optional<PropertyBytes> fromHex(const std::string& text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    PropertyBytes bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
-}
-
-}  // namespace
 
 std::optional<std::int64_t> PropertyValue::integer() const {
     if (auto* v = std::get_if<std::int64_t>(&storage_)) return *v;
@@ -58,7 +27,7 @@ nlohmann::json PropertyValue::toJson() const {
         nlohmann::json operator()(bool v) const { return v; }
         nlohmann::json operator()(double v) const { return v; }
         nlohmann::json operator()(const std::string& v) const { return v; }
-        nlohmann::json operator()(const PropertyBytes& v) const { return {{"$bytes", toHex(v)}}; }
+        nlohmann::json operator()(const PropertyBytes& v) const { return {{"$bytes", hexString(v)}}; }
         nlohmann::json operator()(const PropertyArray& v) const {
             nlohmann::json out = nlohmann::json::array();
             for (const auto& item : v) out.push_back(item.toJson());
@@ -92,7 +61,7 @@ PropertyValue PropertyValue::fromJson(const nlohmann::json& json) {
         }
         case nlohmann::json::value_t::object: {
             if (json.size() == 1 && json.contains("$bytes") && json["$bytes"].is_string()) {
-                if (auto bytes = fromHex(json["$bytes"].get<std::string>())) return *bytes;
+                if (auto bytes = bytesFromHex(json["$bytes"].get<std::string>())) return *bytes;
             }
             PropertyDictionary dict;
             for (const auto& [key, item] : json.items()) dict.emplace(key, fromJson(item));

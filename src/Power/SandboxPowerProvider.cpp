@@ -10,12 +10,6 @@ namespace {
 
 using Source = SandboxPowerSource;
 
-// Drops the fraction. The panel keeps its values in range; should a non-finite or huge one get
-// through anyway, NaN gives 0 and the rest saturates rather than being undefined.
-std::int64_t whole(double value) {
-    return clampedTruncatedInteger<std::int64_t>(value);
-}
-
 // Minutes to empty or to full; none while held or supplementing.
 std::optional<std::int64_t> timeFigure(Source source, std::int64_t maxCap, std::int64_t curCap,
                                        std::int64_t amps) {
@@ -24,10 +18,11 @@ std::optional<std::int64_t> timeFigure(Source source, std::int64_t maxCap, std::
         case Source::acFull:
             return 0;
         case Source::acCharging:
-            return whole((static_cast<double>(maxCap) - static_cast<double>(curCap)) / current *
-                         60);
+            return clampedTruncatedInteger<std::int64_t>(
+                (static_cast<double>(maxCap) - static_cast<double>(curCap)) / current * 60);
         case Source::battery:
-            return whole(static_cast<double>(curCap) / current * 60);
+            return clampedTruncatedInteger<std::int64_t>(static_cast<double>(curCap) / current *
+                                                         60);
         case Source::acOnHold:
         case Source::acSupplementing:
             return std::nullopt;
@@ -51,15 +46,15 @@ std::vector<PDProfileMap> pdProfiles(std::int64_t topCurrent_mA) {
 
 void fillCharger(PowerSnapshot& s, const SandboxConfig::Values& v) {
     const double watts = static_cast<double>(v.adapterWatts);
-    const std::int64_t current_mA = whole(watts * 1000 / 20);
+    const std::int64_t current_mA = clampedTruncatedInteger<std::int64_t>(watts * 1000 / 20);
     s.adapterWatts = v.adapterWatts;
     s.adapterCurrent_mA = current_mA;
     s.adapterVoltage_mV = SandboxPowerProvider::chargerVoltage_mV;
-    s.systemPowerIn_mW = whole(watts * 1000);
+    s.systemPowerIn_mW = clampedTruncatedInteger<std::int64_t>(watts * 1000);
     s.adapterDescription = std::to_string(v.adapterWatts) + "W USB-C Power Adapter";
     s.connectionType = v.connectionType;
-    s.wallPowerEstimate_mW = whole(watts * 1000 * 1.12);
-    s.adapterEfficiencyLoss_mW = whole(watts * 1000 * 0.12);
+    s.wallPowerEstimate_mW = clampedTruncatedInteger<std::int64_t>(watts * 1000 * 1.12);
+    s.adapterEfficiencyLoss_mW = clampedTruncatedInteger<std::int64_t>(watts * 1000 * 0.12);
     s.systemCurrentIn_mA = current_mA;
     s.systemVoltageIn_mV = SandboxPowerProvider::chargerVoltage_mV;
     s.usbPDProfiles = pdProfiles(current_mA);
@@ -67,7 +62,7 @@ void fillCharger(PowerSnapshot& s, const SandboxConfig::Values& v) {
     s.pdSpecRevision = 2;
     s.chargerVendorID = 0x05AC;
     s.chargingPortIndex = 1;
-    s.portMaxPower_mW = whole(watts * 1000);
+    s.portMaxPower_mW = clampedTruncatedInteger<std::int64_t>(watts * 1000);
     s.cableType = CableType::active;
 }
 
@@ -76,8 +71,8 @@ void fillBatteryFigures(PowerSnapshot& s, const SandboxConfig::Values& v, std::i
     s.cellVoltages = std::vector<std::int64_t>{4933, 4933, 4933};
     s.cellResistances = std::vector<std::int64_t>{45, 47, 44};
     s.cellQmax = std::vector<std::int64_t>(3, maxCap / 3);
-    s.dailyMinSoc = whole(std::max(percent - 15, 0.0));
-    s.dailyMaxSoc = whole(std::min(percent + 5, 100.0));
+    s.dailyMinSoc = clampedTruncatedInteger<std::int64_t>(std::max(percent - 15, 0.0));
+    s.dailyMaxSoc = clampedTruncatedInteger<std::int64_t>(std::min(percent + 5, 100.0));
     s.designCycleCount = 1000;
     s.totalOperatingTime = 1200;
     s.averageTemperature = 330;
@@ -114,10 +109,11 @@ PowerSnapshot SandboxPowerProvider::snapshot(const SandboxConfig::Values& v, boo
                                              WallTime now) {
     const double wattage = v.effectiveWattage();
     const bool plugged = isPluggedIn(v.powerSource);
-    const std::int64_t maxCap =
-        whole(v.batteryHealth * static_cast<double>(designCapacity_mAh) / 100);
-    const std::int64_t curCap = whole(v.batteryPercentage * static_cast<double>(maxCap) / 100);
-    const std::int64_t amps = whole(wattage / 14.8 * 1000);
+    const std::int64_t maxCap = clampedTruncatedInteger<std::int64_t>(
+        v.batteryHealth * static_cast<double>(designCapacity_mAh) / 100);
+    const std::int64_t curCap = clampedTruncatedInteger<std::int64_t>(
+        v.batteryPercentage * static_cast<double>(maxCap) / 100);
+    const std::int64_t amps = clampedTruncatedInteger<std::int64_t>(wattage / 14.8 * 1000);
 
     PowerSnapshot s;
     s.voltage_mV = packVoltage_mV;
@@ -128,7 +124,7 @@ PowerSnapshot SandboxPowerProvider::snapshot(const SandboxConfig::Values& v, boo
     s.nominalCapacity_mAh = maxCap;
     s.designCapacity_mAh = designCapacity_mAh;
     s.cycleCount = v.cycleCount;
-    s.temperature_cC = whole(v.temperature * 100);
+    s.temperature_cC = clampedTruncatedInteger<std::int64_t>(v.temperature * 100);
     // Supplementing counts as charging so that the phase reads as the battery helping a
     // connected charger rather than as a hold.
     s.isCharging = v.powerSource == Source::acCharging || v.powerSource == Source::acSupplementing;
@@ -137,7 +133,7 @@ PowerSnapshot SandboxPowerProvider::snapshot(const SandboxConfig::Values& v, boo
     s.batteryInstalled = hostHasBattery;
     s.timeRemaining_min = timeFigure(v.powerSource, maxCap, curCap, amps);
     s.avgTimeToEmpty_min = s.timeRemaining_min;
-    s.systemLoad_mW = whole(baseWattage(v.systemLoad) * 1000);
+    s.systemLoad_mW = clampedTruncatedInteger<std::int64_t>(baseWattage(v.systemLoad) * 1000);
     s.timestamp = now;
     if (v.powerSource == Source::acOnHold) s.notChargingReason = 8;
     if (plugged) fillCharger(s, v);

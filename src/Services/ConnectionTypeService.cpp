@@ -1,10 +1,11 @@
 #include "Services/ConnectionTypeService.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+
+#include "Models/TextCase.h"
 
 namespace pelmox {
 namespace {
@@ -60,12 +61,6 @@ std::optional<ThunderboltLink> fastestThunderboltLink(const Registry& registry) 
     return best;
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 }  // namespace
 
 ConnectionTypeService::ConnectionTypeService(std::shared_ptr<const Registry> registry,
@@ -111,7 +106,7 @@ std::optional<ConnectionType> ConnectionTypeService::detectUncached(const std::s
     if (!externalConnected) return std::nullopt;
     if (isMagSafeActive()) return ConnectionType::magsafe3;
     if (auto thunderbolt = detectThunderboltOnActivePort()) return thunderbolt;
-    if (lowercased(adapterDescription).find("pd") != std::string::npos) return ConnectionType::usbCPD;
+    if (asciiLowercased(adapterDescription).find("pd") != std::string::npos) return ConnectionType::usbCPD;
     return ConnectionType::usbC;
 }
 

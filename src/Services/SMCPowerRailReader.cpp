@@ -4,20 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "Models/TextCase.h"
+
 namespace pelmox {
 namespace {
 
 std::uint32_t keyCode(const char* key) {
     return smcFourCharCode(key).value_or(0);
-}
-
-std::string joined(const std::set<std::string>& keys) {
-    std::string text;
-    for (const auto& key : keys) {
-        if (!text.empty()) text += ",";
-        text += key;
-    }
-    return text;
 }
 
 }  // namespace
@@ -31,7 +24,7 @@ SMCPowerRailReader::SMCPowerRailReader(std::shared_ptr<SmcConnection> smc) : smc
     for (const char* key : allKeys) {
         if (keyIsReadableFloat(key)) availableKeys_.insert(key);
     }
-    log_.notice("init: available power-rail keys = {}", joined(availableKeys_));
+    log_.notice("init: available power-rail keys = {}", joined(availableKeys_, ","));
 }
 
 SMCPowerRailReader::~SMCPowerRailReader() {

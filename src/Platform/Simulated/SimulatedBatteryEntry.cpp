@@ -13,11 +13,9 @@ using Dict = PropertyDictionary;
 
 constexpr std::int64_t unknownMinutes = 65535;
 
-std::int64_t whole(double value) { return clampedRoundedInteger<std::int64_t>(value); }
-
 std::int64_t minutes(const std::optional<double>& value, std::int64_t otherwise) {
     if (!value) return otherwise;
-    return std::clamp<std::int64_t>(whole(*value), 0, unknownMinutes);
+    return std::clamp<std::int64_t>(clampedRoundedInteger<std::int64_t>(*value), 0, unknownMinutes);
 }
 
 PropertyArray perPort(const SimulatedMac::Now& now, const std::function<Dict(bool charging)>& make) {
@@ -55,12 +53,13 @@ PropertyArray pdMenu(const SimulatedAdapter& adapter) {
 Dict telemetry(const SimulatedBatteryReading& r) {
     const double current_mA = r.systemVoltageIn_mV > 0 ? r.systemPowerIn_W * 1e6 / r.systemVoltageIn_mV : 0;
     return Dict{
-        {"SystemPowerIn", whole(r.systemPowerIn_W * 1000)},
-        {"SystemLoad", whole(r.systemLoad_W * 1000)},
-        {"WallEnergyEstimate", whole(r.wallPower_W * 1000)},
-        {"AdapterEfficiencyLoss", whole((r.wallPower_W - r.systemPowerIn_W) * 1000)},
-        {"SystemCurrentIn", whole(current_mA)},
-        {"SystemVoltageIn", whole(r.systemVoltageIn_mV)},
+        {"SystemPowerIn", clampedRoundedInteger<std::int64_t>(r.systemPowerIn_W * 1000)},
+        {"SystemLoad", clampedRoundedInteger<std::int64_t>(r.systemLoad_W * 1000)},
+        {"WallEnergyEstimate", clampedRoundedInteger<std::int64_t>(r.wallPower_W * 1000)},
+        {"AdapterEfficiencyLoss",
+         clampedRoundedInteger<std::int64_t>((r.wallPower_W - r.systemPowerIn_W) * 1000)},
+        {"SystemCurrentIn", clampedRoundedInteger<std::int64_t>(current_mA)},
+        {"SystemVoltageIn", clampedRoundedInteger<std::int64_t>(r.systemVoltageIn_mV)},
     };
 }
 
@@ -86,24 +85,24 @@ void addAdapter(Dict& entry, const SimulatedMac::Now& now) {
 PropertyDictionary SimulatedBatteryEntry::battery(const SimulatedMac::Now& now) {
     const auto& b = now.machine.battery;
     const auto& r = now.battery;
-    const std::int64_t current = whole(r.current_mA);
+    const std::int64_t current = clampedRoundedInteger<std::int64_t>(r.current_mA);
     const std::int64_t remaining = r.isCharging ? minutes(r.minutesToFull, 0) : minutes(r.minutesToEmpty, 0);
     Dict entry{
-        {"Voltage", whole(r.voltage_mV)},
+        {"Voltage", clampedRoundedInteger<std::int64_t>(r.voltage_mV)},
         {"BatteryInstalled", b.installed},
         {"IsCharging", r.isCharging},
         {"ExternalConnected", r.externalConnected},
         {"FullyCharged", r.fullyCharged},
         {"InstantAmperage", current},
         {"Amperage", current},
-        {"AppleRawCurrentCapacity", whole(b.charge_mAh)},
+        {"AppleRawCurrentCapacity", clampedRoundedInteger<std::int64_t>(b.charge_mAh)},
         {"AppleRawMaxCapacity", b.nominalCapacity_mAh},
-        {"CurrentCapacity", whole(r.percent)},
+        {"CurrentCapacity", clampedRoundedInteger<std::int64_t>(r.percent)},
         {"MaxCapacity", 100},
         {"DesignCapacity", b.designCapacity_mAh},
         {"CycleCount", b.cycleCount},
         {"DesignCycleCount9C", b.designCycleCount},
-        {"Temperature", whole(b.temperature_C * 100)},
+        {"Temperature", clampedRoundedInteger<std::int64_t>(b.temperature_C * 100)},
         {"TimeRemaining", remaining},
         {"AvgTimeToEmpty", minutes(r.minutesToEmpty, unknownMinutes)},
         {"AvgTimeToFull", minutes(r.minutesToFull, unknownMinutes)},
@@ -121,20 +120,24 @@ PropertyDictionary SimulatedBatteryEntry::battery(const SimulatedMac::Now& now) 
 PropertyDictionary SimulatedBatteryEntry::pack(const SimulatedMac::Now& now) {
     const auto& b = now.machine.battery;
     const auto& l = b.lifetime;
-    return Dict{{"BatteryData", Dict{
-        {"NominalChargeCapacity", b.nominalCapacity_mAh},
-        {"FullChargeCapacity", b.nominalCapacity_mAh},
-        {"RemainingCapacity", whole(b.charge_mAh)},
-        {"DesignCapacity", b.designCapacity_mAh},
-        {"LifetimeData", Dict{
-            {"TotalOperatingTime", whole(b.operatingHours)},
-            {"AverageTemperature", whole(l.averageTemperature_C * 10)},
-            {"MinimumTemperature", whole(l.minTemperature_C)},
-            {"MaximumTemperature", whole(l.maxTemperature_C)},
-            {"MinimumPackVoltage", l.minPackVoltage_mV},
-            {"MaximumPackVoltage", l.maxPackVoltage_mV},
-        }},
-    }}};
+    return Dict{
+        {"BatteryData",
+         Dict{
+             {"NominalChargeCapacity", b.nominalCapacity_mAh},
+             {"FullChargeCapacity", b.nominalCapacity_mAh},
+             {"RemainingCapacity", clampedRoundedInteger<std::int64_t>(b.charge_mAh)},
+             {"DesignCapacity", b.designCapacity_mAh},
+             {"LifetimeData",
+              Dict{
+                  {"TotalOperatingTime", clampedRoundedInteger<std::int64_t>(b.operatingHours)},
+                  {"AverageTemperature",
+                   clampedRoundedInteger<std::int64_t>(l.averageTemperature_C * 10)},
+                  {"MinimumTemperature", clampedRoundedInteger<std::int64_t>(l.minTemperature_C)},
+                  {"MaximumTemperature", clampedRoundedInteger<std::int64_t>(l.maxTemperature_C)},
+                  {"MinimumPackVoltage", l.minPackVoltage_mV},
+                  {"MaximumPackVoltage", l.maxPackVoltage_mV},
+              }},
+         }}};
 }
 
 PropertyDictionary SimulatedBatteryEntry::bank(const SimulatedMac::Now& now, std::int64_t cellIndex) {
@@ -143,12 +146,18 @@ PropertyDictionary SimulatedBatteryEntry::bank(const SimulatedMac::Now& now, std
     constexpr std::array<std::int64_t, 4> voltageSpread{3, -2, -1, 1};
     const std::int64_t spread = voltageSpread[static_cast<std::size_t>(cellIndex) % voltageSpread.size()];
     Dict data{
-        {"CellVoltage", whole(now.battery.voltage_mV / static_cast<double>(b.cellCount)) + spread},
+        {"CellVoltage", clampedRoundedInteger<std::int64_t>(now.battery.voltage_mV /
+                                                            static_cast<double>(b.cellCount)) +
+                            spread},
         {"WeightedRa", 100 + 4 * cellIndex},
-        {"Qmax", whole(static_cast<double>(b.nominalCapacity_mAh) * 1.03) + 10 * cellIndex},
+        {"Qmax",
+         clampedRoundedInteger<std::int64_t>(static_cast<double>(b.nominalCapacity_mAh) * 1.03) +
+             10 * cellIndex},
     };
     if (cellIndex == 0) {
-        data["LifetimeData"] = Dict{{"TimeAtHighSoc", residencyBlock(whole(b.operatingHours))}};
+        data["LifetimeData"] =
+            Dict{{"TimeAtHighSoc",
+                  residencyBlock(clampedRoundedInteger<std::int64_t>(b.operatingHours))}};
     }
     return Dict{{"BatteryData", std::move(data)}};
 }

@@ -10,6 +10,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
+#include "Platform/Hex.h"
 #include "Platform/Logger.h"
 
 namespace pelmox {
@@ -37,35 +38,6 @@ constexpr std::array<NamedKeySet, 4> keySetNames{{
 constexpr std::array<std::pair<const char*, float>, 6> railDefaults{{
     {"PSTR", 14.2F}, {"PPBR", 41.3F}, {"PDTR", 58.4F}, {"PU1R", 0.0F}, {"PU2R", 0.0F}, {"PDBR", 1.6F},
 }};
-
-std::string hexText(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::vector<std::uint8_t>> bytesFromHex(std::string_view text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
-}
 
 void checkKey(const std::string& name, const SimulatedSmcKey& key) {
     if (name.size() != 4) throw std::invalid_argument("SMC key name \"" + name + "\" is not four bytes");
@@ -153,7 +125,7 @@ nlohmann::json SimulatedSmcStore::toJson() const {
     nlohmann::json keys = nlohmann::json::object();
     for (const auto& [name, key] : keys_) {
         keys[name] = {{"type", key.type},
-                      {"bytes", hexText(key.bytes)},
+                      {"bytes", hexString(key.bytes)},
                       {"writable", key.writable},
                       {"ignoresWrites", key.ignoresWrites}};
     }
