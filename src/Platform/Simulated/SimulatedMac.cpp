@@ -286,14 +286,7 @@ SimulatedMac::FileOutcome SimulatedMac::restoreMissingFile() {
         return {};
     }
     if (identityOfFile().exists) return reloadUnderFileLock();  // someone else wrote it meanwhile
-    const auto control = askChargeControl();
-    json document;
-    {
-        std::lock_guard guard(mutex_);
-        lastPersisted_ = advanceLocked(control);
-        document = machine_.toJson();
-    }
-    if (auto failure = writeDocument(document, FileDurability::synced)) {
+    if (auto failure = writePresentMachine(FileDurability::synced)) {
         reportOnce(restoreProblem_, "machine file is gone and cannot be written again: " + *failure);
         return {};
     }
@@ -321,20 +314,25 @@ SimulatedMac::FileOutcome SimulatedMac::writeBackIfDue() {
         // Someone wrote since we read: their state wins, advanced to our present.
         return identityOfFile().exists ? reloadUnderFileLock() : FileOutcome{};
     }
-    const auto control = askChargeControl();
-    json document;
-    {
-        std::lock_guard guard(mutex_);
-        // Even a failed write waits for the next interval rather than retrying on every read.
-        lastPersisted_ = advanceLocked(control);
-        document = machine_.toJson();
-    }
-    if (auto failure = writeDocument(document, FileDurability::unsynced)) {
+    if (auto failure = writePresentMachine(FileDurability::unsynced)) {
         reportOnce(writeProblem_, "cannot write the machine file: " + *failure);
     } else {
         writeProblem_ = false;
     }
     return {};
+}
+
+// The machine as it is now; the caller holds the file lock. Even a failed write waits for the
+// next interval rather than being tried again on every read.
+std::optional<std::string> SimulatedMac::writePresentMachine(FileDurability durability) {
+    const auto control = askChargeControl();
+    json document;
+    {
+        std::lock_guard guard(mutex_);
+        lastPersisted_ = advanceLocked(control);
+        document = machine_.toJson();
+    }
+    return writeDocument(document, durability);
 }
 
 std::optional<std::string> SimulatedMac::writeDocument(const json& document, FileDurability durability) {

@@ -163,6 +163,7 @@ private:
     FileOutcome reloadReadOnly(const FileIdentity& identity);
     FileOutcome restoreMissingFile();
     FileOutcome writeBackIfDue();
+    std::optional<std::string> writePresentMachine(FileDurability durability);
     std::optional<std::string> writeDocument(const nlohmann::json& document, FileDurability durability);
     void applyUpdate(const std::function<void(SimulatedMachine&)>& change);
     void keepRejectedFile();
