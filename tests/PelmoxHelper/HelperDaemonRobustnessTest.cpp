@@ -133,7 +133,7 @@ TEST_F(HelperDaemonRobustnessTest, AMacWithoutChargeKeysHoldsTheLimitThroughTheN
     // What the application sees of the battery: held above the limit on its adapter.
     SimulatedMac::Options readOnly;
     readOnly.readOnly = true;
-    const auto battery = SimulatedMac::open(simDir(), Clock::system(), readOnly)->current().battery;
+    const auto battery = SimulatedMac::open(simDir(), Clock::system(), readOnly)->current()->battery;
     EXPECT_TRUE(battery.externalConnected);
     EXPECT_FALSE(battery.isCharging);
     EXPECT_EQ(battery.notChargingReason, 1);

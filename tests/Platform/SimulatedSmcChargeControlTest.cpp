@@ -47,7 +47,7 @@ class SimulatedSmcChargeControlTest : public ::testing::Test {
         ASSERT_EQ(output.result, SmcResult::success) << key;
     }
 
-    double charge() { return mac->current().machine.battery.charge_mAh; }
+    double charge() { return mac->current()->machine.battery.charge_mAh; }
 
     test::TempDir dir;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
@@ -60,7 +60,7 @@ TEST_F(SimulatedSmcChargeControlTest, ChargeInhibitKeyStopsChargingUntilReleased
     open(SmcKeySet::newer);
     int changes = 0;
     auto subscription = mac->observePowerSourceChanges([&] { ++changes; });
-    ASSERT_TRUE(mac->current().battery.isCharging);
+    ASSERT_TRUE(mac->current()->battery.isCharging);
 
     write("CHTE", {1, 0, 0, 0});
     clock->advance(1s);
@@ -68,17 +68,17 @@ TEST_F(SimulatedSmcChargeControlTest, ChargeInhibitKeyStopsChargingUntilReleased
     EXPECT_GE(changes, 1) << "power-source observers hear that charging stopped";
     subscription.reset();
     const auto held = mac->current();
-    EXPECT_FALSE(held.battery.isCharging);
-    EXPECT_TRUE(held.chargeControl.chargingInhibited);
-    EXPECT_EQ(held.battery.notChargingReason, 1);
-    EXPECT_EQ(held.battery.current_mA, 0);
-    EXPECT_TRUE(held.battery.externalConnected);
+    EXPECT_FALSE(held->battery.isCharging);
+    EXPECT_TRUE(held->chargeControl.chargingInhibited);
+    EXPECT_EQ(held->battery.notChargingReason, 1);
+    EXPECT_EQ(held->battery.current_mA, 0);
+    EXPECT_TRUE(held->battery.externalConnected);
     const double before = charge();
     clock->advance(30min);
     EXPECT_EQ(charge(), before) << "the adapter carries the load; the battery stays where it is";
 
     write("CHTE", {0, 0, 0, 0});
-    EXPECT_TRUE(mac->current().battery.isCharging);
+    EXPECT_TRUE(mac->current()->battery.isCharging);
     clock->advance(30min);
     EXPECT_GT(charge(), before + 1000);
 }
@@ -86,12 +86,12 @@ TEST_F(SimulatedSmcChargeControlTest, ChargeInhibitKeyStopsChargingUntilReleased
 TEST_F(SimulatedSmcChargeControlTest, OlderKeySetInhibitsWithEitherKeyOfThePair) {
     open(SmcKeySet::older);
     write("CH0B", {2});
-    EXPECT_FALSE(mac->current().battery.isCharging);
+    EXPECT_FALSE(mac->current()->battery.isCharging);
     write("CH0C", {2});
     write("CH0B", {0});
-    EXPECT_FALSE(mac->current().battery.isCharging) << "CH0C still engaged";
+    EXPECT_FALSE(mac->current()->battery.isCharging) << "CH0C still engaged";
     write("CH0C", {0});
-    EXPECT_TRUE(mac->current().battery.isCharging);
+    EXPECT_TRUE(mac->current()->battery.isCharging);
 }
 
 TEST_F(SimulatedSmcChargeControlTest, DischargeKeysDrainTheBatteryOnTheAdapter) {
@@ -105,24 +105,24 @@ TEST_F(SimulatedSmcChargeControlTest, DischargeKeysDrainTheBatteryOnTheAdapter) 
         open(keySet);
         write(key.first, {key.second});
         const auto draining = mac->current();
-        EXPECT_TRUE(draining.battery.externalConnected);
-        EXPECT_FALSE(draining.battery.isCharging);
-        EXPECT_LT(draining.battery.current_mA, 0);
-        EXPECT_EQ(draining.battery.systemPowerIn_W, 0);
+        EXPECT_TRUE(draining->battery.externalConnected);
+        EXPECT_FALSE(draining->battery.isCharging);
+        EXPECT_LT(draining->battery.current_mA, 0);
+        EXPECT_EQ(draining->battery.systemPowerIn_W, 0);
         const double before = charge();
         clock->advance(1h);
         EXPECT_LT(charge(), before - 1000) << "the 14 W load drains about 1200 mAh an hour";
         write(key.first, {0});
-        EXPECT_TRUE(mac->current().battery.isCharging);
+        EXPECT_TRUE(mac->current()->battery.isCharging);
     }
 }
 
 TEST_F(SimulatedSmcChargeControlTest, UnreadableStoreReleasesChargeControl) {
     open(SmcKeySet::newer);
     write("CHTE", {1, 0, 0, 0});
-    ASSERT_FALSE(mac->current().battery.isCharging);
+    ASSERT_FALSE(mac->current()->battery.isCharging);
     std::filesystem::remove(dir / SimulatedSmcStore::fileName);
-    EXPECT_TRUE(mac->current().battery.isCharging);
+    EXPECT_TRUE(mac->current()->battery.isCharging);
 }
 
 // A privileged reader of a folder that belongs to someone else: it follows the owner's edits,
@@ -145,12 +145,12 @@ TEST(SimulatedMacReadOnlyTest, FollowsTheOwnersEditsAndObeysItsOwnControllerFold
     const auto reader = SimulatedMac::open(machineDir, clock, options);
     EXPECT_THROW(reader->update([](SimulatedMachine&) {}), std::logic_error);
     clock->advance(40s);  // past the interval at which an owner writes the file back
-    ASSERT_TRUE(reader->current().battery.isCharging);
+    ASSERT_TRUE(reader->current()->battery.isCharging);
 
     owner->update([](SimulatedMachine& m) { m.system.lidClosed = true; });
-    EXPECT_TRUE(reader->current().machine.system.lidClosed);
+    EXPECT_TRUE(reader->current()->machine.system.lidClosed);
     owner->update([](SimulatedMachine& m) { m.system.lidClosed = false; });
-    EXPECT_FALSE(reader->current().machine.system.lidClosed);
+    EXPECT_FALSE(reader->current()->machine.system.lidClosed);
 
     SimulatedSmcConnection controller(controllerDir, SmcKeySet::newer);
     ASSERT_EQ(SimulatedSmcStore::update(controllerDir, SmcKeySet::newer,
@@ -159,8 +159,8 @@ TEST(SimulatedMacReadOnlyTest, FollowsTheOwnersEditsAndObeysItsOwnControllerFold
                                             return true;
                                         }),
               std::nullopt);
-    EXPECT_FALSE(reader->current().battery.isCharging);
-    EXPECT_TRUE(owner->current().battery.isCharging) << "the owner's Mac reads its own folder";
+    EXPECT_FALSE(reader->current()->battery.isCharging);
+    EXPECT_TRUE(owner->current()->battery.isCharging) << "the owner's Mac reads its own folder";
 
     std::set<std::filesystem::path> after;
     for (const auto& entry : std::filesystem::directory_iterator(machineDir)) after.insert(entry.path());
@@ -186,15 +186,15 @@ TEST(SimulatedNativeChargeLimitTest, TheBatteryChargesUpToTheLimitAndIsHeld) {
     EXPECT_EQ(client->getMCLLimit(error), 80u);
     EXPECT_EQ(SimulatedSmartCharge::storedLimitPercent(dir.path()), 80);
 
-    EXPECT_TRUE(mac->current().battery.isCharging);
+    EXPECT_TRUE(mac->current()->battery.isCharging);
     clock->advance(1h);
     const auto held = mac->current();
-    EXPECT_FALSE(held.battery.isCharging);
-    EXPECT_EQ(held.battery.notChargingReason, 1);
-    EXPECT_NEAR(held.battery.percent, 80, 0.5);
+    EXPECT_FALSE(held->battery.isCharging);
+    EXPECT_EQ(held->battery.notChargingReason, 1);
+    EXPECT_NEAR(held->battery.percent, 80, 0.5);
 
     ASSERT_TRUE(client->setMCLLimit(0, error));  // none
-    EXPECT_TRUE(mac->current().battery.isCharging);
+    EXPECT_TRUE(mac->current()->battery.isCharging);
     EXPECT_EQ(SimulatedSmartCharge::storedLimitPercent(dir.path()), 100);
 }
 

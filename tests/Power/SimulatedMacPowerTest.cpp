@@ -189,7 +189,7 @@ TEST_F(SimulatedMacPowerTest, StateIsSharedThroughTheFileWithAnotherProcess) {
         << "the advanced state was written back";
     // A second process on the same directory and time sees the same battery.
     auto other = SimulatedMac::open(dir / "sim", clock);
-    EXPECT_NEAR(other->current().machine.battery.charge_mAh, static_cast<double>(here.currentCapacity_mAh), 1);
+    EXPECT_NEAR(other->current()->machine.battery.charge_mAh, static_cast<double>(here.currentCapacity_mAh), 1);
 }
 
 TEST_F(SimulatedMacPowerTest, BrokenMachineFileIsRefusedAtOpenAndIgnoredLater) {
@@ -271,6 +271,33 @@ TEST_F(SimulatedMacPowerTest, ReadersOnOtherThreadsSeeAMonotonicChargeWhileTimeM
     for (auto& reader : readers) reader.join();
     EXPECT_EQ(regressions.load(), 0);
     EXPECT_GE(changes.load(), 3) << "five minutes of charging move the percentage";
+}
+
+// The many reads of one moment share one reading of the machine (and the registry one tree); a
+// change of the machine or of the charge control, or a second of the clock, makes a new one.
+TEST_F(SimulatedMacPowerTest, ReadsOfOneMomentShareOneReading) {
+    const auto first = mac->current();
+    EXPECT_EQ(mac->current(), first);
+    clock->advance(SimulatedMac::readingInterval / 2);
+    EXPECT_EQ(mac->current(), first) << "a gauge reading stands for a while";
+
+    mac->update([](SimulatedMachine& m) { m.loadWatts = 30; });
+    const auto changed = mac->current();
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed->machine.loadWatts, 30);
+    EXPECT_EQ(snapshot().systemLoad_mW, 30'000) << "the registry follows the change at once";
+
+    bool inhibited = false;
+    mac->setChargeControlSource([&] { return SimulatedChargeControl{inhibited, false}; });
+    ASSERT_TRUE(mac->current()->battery.isCharging);
+    inhibited = true;
+    EXPECT_FALSE(mac->current()->battery.isCharging) << "a charge-control change is seen at once";
+    EXPECT_FALSE(snapshot().isCharging);
+
+    const auto held = mac->current();
+    clock->advance(SimulatedMac::readingInterval);
+    EXPECT_NE(mac->current(), held);
+    EXPECT_GT(mac->current()->machine.updatedAt, held->machine.updatedAt);
 }
 
 // The clock's timer thread never waits for the file: while another process holds the machine

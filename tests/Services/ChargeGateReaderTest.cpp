@@ -263,7 +263,7 @@ TEST_F(ChargeGateReaderTest, SeesTheHelpersChargeLimitHoldWithinOnePoll) {
     makeReader(SmcKeySet::newer);
     activate();
     ASSERT_EQ(latest(), ChargeGateState::charging);
-    ASSERT_TRUE(mac->current().battery.isCharging);
+    ASSERT_TRUE(mac->current()->battery.isCharging);
 
     // The helper's own connection engages the inhibit key, as its enforcement loop does.
     SimulatedSmcConnection helper(dir.path(), SmcKeySet::newer);
@@ -282,11 +282,11 @@ TEST_F(ChargeGateReaderTest, SeesTheHelpersChargeLimitHoldWithinOnePoll) {
     write(1);
     advance(5s);
     EXPECT_EQ(latest(), ChargeGateState::paused);
-    EXPECT_FALSE(mac->current().battery.isCharging) << "the battery really holds";
+    EXPECT_FALSE(mac->current()->battery.isCharging) << "the battery really holds";
     write(0);
     advance(5s);
     EXPECT_EQ(latest(), ChargeGateState::charging);
-    EXPECT_TRUE(mac->current().battery.isCharging);
+    EXPECT_TRUE(mac->current()->battery.isCharging);
 }
 
 TEST_F(ChargeGateReaderTest, DestructionClosesTheConnection) {

@@ -179,7 +179,7 @@ TEST_F(IOReportPowerProviderTest, WattsFollowTheSimulatedLoad) {
     auto provider = makeProvider();
     ASSERT_TRUE(provider->isAvailable());
     auto expected = [this](const char* channel) {
-        return SimulatedEnergyCounters::channelWatts(mac->current().machine, channel);
+        return SimulatedEnergyCounters::channelWatts(mac->current()->machine, channel);
     };
     const auto first = provider->sample(0.05);
     ASSERT_TRUE(first);

@@ -128,7 +128,7 @@ int componentsVerb(const Options& options, std::ostream& out, std::ostream&) {
     const int osMajor = systemInfo.operatingSystemVersion().major;
     IOReportPowerProvider provider(SimulatedEnergyCounters::loader(machine.mac), machine.clock, osMajor);
     const auto sample = provider.isAvailable() ? provider.sample(0.05) : std::nullopt;
-    const auto validation = ComponentPowerValidator::validate(sample, machine.mac->current().battery.systemLoad_W);
+    const auto validation = ComponentPowerValidator::validate(sample, machine.mac->current()->battery.systemLoad_W);
     nlohmann::ordered_json result{
         {"simulatedMacDir", options.simDir.string()},
         {"available", provider.isAvailable()},

@@ -116,7 +116,8 @@ void SimulatedEnergyCounters::accrueLocked() {
     accruedUntil_ = std::max(now, from);
     const double seconds = std::chrono::duration<double>(now - from).count();
     if (!(seconds > 0)) return;
-    const auto machine = mac_->current().machine;
+    const auto present = mac_->current();
+    const auto& machine = present->machine;
     for (const auto& model : channelModels) {
         counters_[model.name].units +=
             channelWatts(machine, model.name) * seconds * model.unitsPerJoule;

@@ -12,7 +12,7 @@ class SimulatedExternalDisplay final : public ExternalDisplayProbe {
 public:
     explicit SimulatedExternalDisplay(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
 
-    bool hasExternalDisplay() const override { return mac_->current().machine.system.externalDisplayConnected; }
+    bool hasExternalDisplay() const override { return mac_->current()->machine.system.externalDisplayConnected; }
 
 private:
     std::shared_ptr<SimulatedMac> mac_;

@@ -119,17 +119,22 @@ void SimulatedMac::initialLoad() {
 
 // --- Readers
 
-SimulatedMac::Now SimulatedMac::current() {
-    if (fileChangedOnDisk()) {
+std::shared_ptr<const SimulatedMac::Now> SimulatedMac::current() {
+    const auto control = askChargeControl();
+    const bool fileChanged = fileChangedOnDisk();
+    if (!fileChanged) {
+        std::lock_guard guard(mutex_);
+        if (presentHoldsLocked(control, clock_->now())) return present_;
+    }
+    if (fileChanged) {
         fileQueue_.sync([this] {
             lookAtFile();
             announceSituationIfChanged(askChargeControl());
         });
     }
-    const auto control = askChargeControl();
     std::lock_guard guard(mutex_);
     queueFileWorkIfPersistDueLocked(advanceLocked(control));
-    return nowLocked();
+    return presentLocked();
 }
 
 SimulatedChargeControl SimulatedMac::askChargeControl() const {
@@ -151,11 +156,25 @@ WallTime SimulatedMac::advanceLocked(const SimulatedChargeControl& control) {
     const WallTime now = clock_->now();
     control_ = control;
     SimulatedBatteryModel::advance(machine_, control, now);
+    present_.reset();
     return now;
 }
 
-SimulatedMac::Now SimulatedMac::nowLocked() const {
-    return {machine_, SimulatedBatteryModel::reading(machine_, control_), control_};
+// The last reading is still the present while nothing changed and less than a reading interval
+// passed since it was taken.
+bool SimulatedMac::presentHoldsLocked(const SimulatedChargeControl& control, WallTime now) const {
+    return present_ && control == present_->chargeControl && now >= presentAt_ &&
+           now - presentAt_ < readingInterval;
+}
+
+// The machine as it is after the last advance, taken once and shared until it changes.
+std::shared_ptr<const SimulatedMac::Now> SimulatedMac::presentLocked() {
+    if (!present_) {
+        present_ = std::make_shared<const Now>(
+            Now{machine_, SimulatedBatteryModel::reading(machine_, control_), control_});
+        presentAt_ = machine_.updatedAt;
+    }
+    return present_;
 }
 
 bool SimulatedMac::persistDueLocked(WallTime now) const {
@@ -365,7 +384,8 @@ void SimulatedMac::update(const std::function<void(SimulatedMachine&)>& change) 
 }
 
 // On the file queue, under the file lock: the file is written first and the machine changes
-// only when that worked.
+// only when that worked. Like the write-back, not synced to disk: the file is replaced whole for
+// every reader, and a change lost to a crash of the machine is one of a simulation.
 void SimulatedMac::applyUpdate(const std::function<void(SimulatedMachine&)>& change) {
     std::string error;
     auto lock = FileLock::acquire(directory_ / lockFileName, lockTimeout, &error);
@@ -386,11 +406,12 @@ void SimulatedMac::applyUpdate(const std::function<void(SimulatedMachine&)>& cha
     changed = SimulatedMachine::fromJson(changed.toJson(), now);
     changed.updatedAt = now;
     if (fileBroken) keepRejectedFile();
-    if (auto failure = writeDocument(changed.toJson(), FileDurability::synced)) {
+    if (auto failure = writeDocument(changed.toJson(), FileDurability::unsynced)) {
         throw std::runtime_error("simulated Mac: " + *failure);
     }
     std::lock_guard guard(mutex_);
     machine_ = std::move(changed);
+    present_.reset();
     lastPersisted_ = now;
     ++machineGeneration_;
 }
@@ -414,7 +435,7 @@ Subscription SimulatedMac::observePowerSourceChanges(std::function<void()> onCha
     const auto present = current();
     {
         std::lock_guard guard(mutex_);
-        if (!lastSituation_) lastSituation_ = situationOf(present.machine, present.battery);
+        if (!lastSituation_) lastSituation_ = situationOf(present->machine, present->battery);
     }
     startWatch();
     return subscription;

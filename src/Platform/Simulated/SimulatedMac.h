@@ -49,6 +49,9 @@ public:
     static constexpr const char* rejectedFileName = "machine.rejected.json";
     static constexpr auto persistInterval = std::chrono::seconds(30);
     static constexpr auto watchInterval = std::chrono::seconds(1);
+    // How long one reading of the machine stands for the present (a battery gauge's refresh):
+    // the many reads of one moment share it instead of each copying the machine.
+    static constexpr auto readingInterval = std::chrono::seconds(1);
 
     // The machine at one instant, as every interface of the simulated Mac presents it.
     struct Now {
@@ -82,10 +85,12 @@ public:
     SimulatedMac(const SimulatedMac&) = delete;
     SimulatedMac& operator=(const SimulatedMac&) = delete;
 
-    // The machine now: reloads the file first when it changed on disk, then advances the battery
-    // to the clock's present. A file that no longer parses is logged once and the last good
-    // machine goes on.
-    Now current();
+    // The machine now, shared and never changed afterwards. A reading less than a reading
+    // interval old is handed out again while the machine, its file (by identity) and the charge
+    // control stay the same; otherwise the file is reloaded first when it changed on disk and the
+    // battery is advanced to the clock's present. A file that no longer parses is logged once and
+    // the last good machine goes on.
+    std::shared_ptr<const Now> current();
 
     // Changes the machine (attach or detach the adapter, change the load, ...) and writes the
     // file at once. Throws std::invalid_argument when the changed machine is not valid (nothing
@@ -171,7 +176,8 @@ private:
 
     // Under mutex_.
     WallTime advanceLocked(const SimulatedChargeControl& control);
-    Now nowLocked() const;
+    bool presentHoldsLocked(const SimulatedChargeControl& control, WallTime now) const;
+    std::shared_ptr<const Now> presentLocked();
     bool persistDueLocked(WallTime now) const;
     void queueFileWorkIfPersistDueLocked(WallTime now);
     void queueFileWorkLocked();
@@ -192,6 +198,8 @@ private:
 
     mutable std::mutex mutex_;
     SimulatedMachine machine_;
+    std::shared_ptr<const Now> present_;  // machine_ as last read; reset whenever it changes
+    WallTime presentAt_{};
     SimulatedChargeControl control_;  // the one last asked for
     FileIdentity seen_;               // the file as last read or written
     // The document as last read or written: an edit keeps its "updatedAt".

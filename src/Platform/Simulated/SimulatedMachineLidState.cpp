@@ -6,7 +6,7 @@ SimulatedMachineLidState::SimulatedMachineLidState(std::shared_ptr<SimulatedMac>
     : mac_(std::move(mac)) {}
 
 std::optional<bool> SimulatedMachineLidState::clamshellClosed() const {
-    return mac_->current().machine.system.lidClosed;
+    return mac_->current()->machine.system.lidClosed;
 }
 
 }  // namespace pelmox

@@ -21,7 +21,7 @@ void SimulatedPowerRails::attach(SimulatedSmcConnection& connection,
         if (key != "PSTR" && key != "PDTR" && key != "PPBR") return std::nullopt;
         auto mac = weak.lock();
         if (!mac) return std::nullopt;
-        return measured(mac->current(), key);
+        return measured(*mac->current(), key);
     });
 }
 

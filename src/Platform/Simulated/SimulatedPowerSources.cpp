@@ -19,7 +19,7 @@ SimulatedPowerSources::SimulatedPowerSources(std::shared_ptr<SimulatedMac> mac) 
 std::optional<std::vector<PowerSources::Description>> SimulatedPowerSources::sourceDescriptions() const {
     const auto now = mac_->current();
     std::vector<Description> sources;
-    if (now.machine.battery.installed) sources.emplace_back(PropertyValue(internalBatteryDescription(now)));
+    if (now->machine.battery.installed) sources.emplace_back(PropertyValue(internalBatteryDescription(*now)));
     return sources;
 }
 

@@ -58,20 +58,33 @@ RegistryTree SimulatedRegistry::buildTree(const SimulatedMac::Now& now) {
     return tree;
 }
 
+std::shared_ptr<const RegistryTree> SimulatedRegistry::tree() const {
+    auto reading = mac_->current();
+    {
+        std::lock_guard lock(mutex_);
+        if (reading == treeReading_) return tree_;
+    }
+    auto tree = std::make_shared<const RegistryTree>(buildTree(*reading));
+    std::lock_guard lock(mutex_);
+    treeReading_ = std::move(reading);
+    tree_ = tree;
+    return tree;
+}
+
 std::vector<RegistryEntryID> SimulatedRegistry::matchingServices(std::string_view className) const {
-    return tree().matchingServices(className);
+    return tree()->matchingServices(className);
 }
 
 std::optional<PropertyDictionary> SimulatedRegistry::properties(RegistryEntryID entry) const {
-    return tree().properties(entry);
+    return tree()->properties(entry);
 }
 
 std::vector<RegistryEntryID> SimulatedRegistry::descendants(RegistryEntryID entry) const {
-    return tree().descendants(entry);
+    return tree()->descendants(entry);
 }
 
 bool SimulatedRegistry::conformsTo(RegistryEntryID entry, std::string_view className) const {
-    return tree().conformsTo(entry, className);
+    return tree()->conformsTo(entry, className);
 }
 
 }  // namespace pelmox

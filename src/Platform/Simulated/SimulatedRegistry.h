@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "Platform/Registry.h"
 #include "Platform/RegistryTree.h"
@@ -12,8 +13,9 @@ namespace pelmox {
 // controllers ("AppleHPMInterfaceType10" for USB-C, "AppleHPMInterfaceType11" for MagSafe) and
 // a Thunderbolt port for every Thunderbolt-capable USB-C port, then the attached USB, Bluetooth
 // input and accessory-battery entries (SimulatedPeripheralEntries). Every call reads the machine as
-// it is at that moment. Entries are added in a fixed order, so identifiers stay the same while
-// the machine's layout does.
+// it is at that moment; the tree is built once per reading of the Mac and shared by the calls
+// that see the same reading. Entries are added in a fixed order, so identifiers stay the same
+// while the machine's layout does.
 class SimulatedRegistry final : public Registry {
 public:
     explicit SimulatedRegistry(std::shared_ptr<SimulatedMac> mac);
@@ -26,9 +28,12 @@ public:
     static RegistryTree buildTree(const SimulatedMac::Now& now);
 
 private:
-    RegistryTree tree() const { return buildTree(mac_->current()); }
+    std::shared_ptr<const RegistryTree> tree() const;
 
     std::shared_ptr<SimulatedMac> mac_;
+    mutable std::mutex mutex_;
+    mutable std::shared_ptr<const SimulatedMac::Now> treeReading_;  // what tree_ was built from
+    mutable std::shared_ptr<const RegistryTree> tree_;
 };
 
 }  // namespace pelmox

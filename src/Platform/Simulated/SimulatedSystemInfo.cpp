@@ -11,12 +11,12 @@ SimulatedSystemInfo::SimulatedSystemInfo(std::shared_ptr<SimulatedMac> mac)
     : mac_(std::move(mac)) {}
 
 OperatingSystemVersion SimulatedSystemInfo::operatingSystemVersion() const {
-    return mac_->current().machine.system.version();
+    return mac_->current()->machine.system.version();
 }
 
 std::optional<std::string> SimulatedSystemInfo::sysctlString(std::string_view name) const {
-    if (name == "hw.model") return mac_->current().machine.modelIdentifier;
-    if (name == "machdep.cpu.brand_string") return mac_->current().machine.chip;
+    if (name == "hw.model") return mac_->current()->machine.modelIdentifier;
+    if (name == "machdep.cpu.brand_string") return mac_->current()->machine.chip;
     return std::nullopt;
 }
 
@@ -38,9 +38,9 @@ SystemProfilerRun SimulatedSystemInfo::runSystemProfiler(const std::vector<std::
     const bool xml = std::find(arguments.begin(), arguments.end(), "-xml") != arguments.end();
     const std::string dataType = arguments.empty() ? std::string() : arguments.front();
     if (dataType == "SPPowerDataType" && xml) {
-        run.output = propertyListXml(powerReport(mac_->current()));
+        run.output = propertyListXml(powerReport(*mac_->current()));
     } else if (dataType == "SPHardwareDataType") {
-        run.output = hardwareReport(mac_->current().machine);
+        run.output = hardwareReport(mac_->current()->machine);
     }
     return run;
 }

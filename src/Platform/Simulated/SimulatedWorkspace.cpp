@@ -82,7 +82,7 @@ bool SimulatedWorkspace::canOpen(const std::string& url) const {
 SimulatedWorkspaceReader::SimulatedWorkspaceReader(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
 
 SimulatedWorkspace SimulatedWorkspaceReader::current() const {
-    const json document = mac_->current().machine.source;
+    const json document = mac_->current()->machine.source;
     try {
         return SimulatedWorkspace::fromJson(document);
     } catch (const std::invalid_argument& error) {
