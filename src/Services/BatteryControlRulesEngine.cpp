@@ -1,22 +1,16 @@
 #include "Services/BatteryControlRulesEngine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "Models/JSONCoding.h"
+#include "Models/TextCase.h"
 #include "Models/TextTrimming.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WorkspaceNotifications.h"
 
 namespace pelmox {
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool regionsEquivalent(const CircularRegion& a, const CircularRegion& b) {
     return a.latitude == b.latitude && a.longitude == b.longitude && a.radiusMeters == b.radiusMeters;
@@ -154,11 +148,11 @@ void BatteryControlRulesEngine::pollCalendarRules() {
     for (const auto& rule : rules) {
         const auto* calendar = rule.calendar();
         if (calendar == nullptr) continue;
-        const std::string needle = lowercased(trimmedWhitespaceAndNewlines(calendar->eventTitleSubstring));
+        const std::string needle = asciiLowercased(trimmedWhitespaceAndNewlines(calendar->eventTitleSubstring));
         if (needle.empty() || calendar->leadMinutes < 1) continue;
         const int window = static_cast<int>(std::min<std::int64_t>(calendar->leadMinutes, maximumWindowMinutes));
         for (const auto& event : inputs_.calendar->upcomingEvents(window)) {
-            if (lowercased(event.title).find(needle) == std::string::npos) continue;
+            if (asciiLowercased(event.title).find(needle) == std::string::npos) continue;
             if (!isOnCooldown(rule)) fire(rule);
             break;
         }
