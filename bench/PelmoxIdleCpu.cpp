@@ -1,7 +1,8 @@
 // Runs the Pelmox program idle (30-s polling, the default) on a fresh home and reports the CPU
 // time it used while idle: from 5 s after the start (when start-up work such as creating the
-// history file is over) for the given time, read from /proc/<pid>/stat; and the whole run's,
-// start-up and shutdown included, from its resource usage when it exits. Goal: under 0.1 s of
+// history file is over) for the given time, read from /proc/<pid>/stat (in clock ticks) and from
+// its threads' schedstat (in nanoseconds); and the whole run's,
+// start-up and shutdown included, from its resource usage when it exits. Goal: under 0.02 s of
 // CPU for 60 s idle. Not part of the tests: run it by hand against a release build.
 //
 //   pelmox_idle_cpu [path/to/Pelmox] [seconds]
@@ -49,6 +50,19 @@ double processCpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Nanoseconds on the CPU of all threads of a running process (from each thread's schedstat): far
+// finer than the clock ticks of /proc/<pid>/stat. Negative when unreadable.
+double processCpuSecondsFine(pid_t pid) {
+    std::error_code error;
+    double nanoseconds = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream file(task.path() / "schedstat");
+        double onCpu = 0;
+        if (file >> onCpu) nanoseconds += onCpu;
+    }
+    return error ? -1 : nanoseconds / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,8 +95,10 @@ int main(int argc, char** argv) {
 
     std::this_thread::sleep_for(std::chrono::seconds(warmUpSeconds));
     const double idleStart = processCpuSeconds(child);
+    const double fineStart = processCpuSecondsFine(child);
     std::this_thread::sleep_for(std::chrono::seconds(runSeconds));
     const double idleEnd = processCpuSeconds(child);
+    const double fineEnd = processCpuSecondsFine(child);
     kill(child, SIGTERM);
     int status = 0;
     rusage usage{};
@@ -103,8 +119,8 @@ int main(int argc, char** argv) {
 
     const double user = seconds(usage.ru_utime);
     const double system = seconds(usage.ru_stime);
-    std::printf("Pelmox idle for %d s: %.3f s CPU (goal < 0.1 s)\n", runSeconds,
-                idleEnd - idleStart);
+    std::printf("Pelmox idle for %d s: %.3f s CPU (goal < %.3f s); %.4f s by thread schedstat\n",
+                runSeconds, idleEnd - idleStart, 0.02 * runSeconds / 60, fineEnd - fineStart);
     std::printf(
         "whole run of %d s with start-up and shutdown: user %.3f s, system %.3f s, total %.3f s; "
         "exit %d\n",

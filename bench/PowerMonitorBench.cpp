@@ -1,8 +1,14 @@
 // CPU time of one power-monitor tick, without the history-store write (recording is off, as in
-// the sandbox). Goal: under 0.1 ms per tick.
+// the sandbox; the insert has its own benchmark). Goal: the tick Pelmox runs — the registry
+// provider on the simulated Mac, with the readers the program gives the monitor — under 0.1 ms.
 //
 // Ticks run on the monitor's poll queue; the process CPU time is measured, so the hop onto the
-// queue and the delivery to the main queue are counted too.
+// queue, the delivery to the main queue and the simulated Mac's write-back every 30 s are
+// counted too. Time is virtual: before each tick the wall clock moves on by the polling interval
+// (the benchmark's argument, in seconds), so every tick finds the simulated battery a polling
+// interval further on, as the program's ticks do. The monotonic clock stands still but for the
+// sampler's 50-ms window, so the simulated Mac's one-second watch (the idle cost, which
+// pelmox_idle_cpu measures) barely runs.
 
 #include <benchmark/benchmark.h>
 
@@ -10,16 +16,12 @@
 #include <memory>
 #include <random>
 
+#include "App/SimulatedMacReaders.h"
 #include "Platform/Paths.h"
 #include "Platform/PumpedMainQueue.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedPowerSources.h"
-#include "Platform/Simulated/SimulatedRegistry.h"
-#include "Platform/SystemClock.h"
-#include "Power/IOKitPowerProvider.h"
-#include "Power/IOPSFallbackProvider.h"
+#include "Platform/VirtualClock.h"
 #include "Power/PowerMonitor.h"
-#include "Services/ConnectionTypeService.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {
@@ -63,42 +65,43 @@ class FixedSimulatedProvider final : public PowerDataProvider {
     PowerSnapshot snapshot_;
 };
 
-// A monitor over a fresh directory with recording off.
+// A monitor over a fresh directory with recording off: either with the program's readers on the
+// simulated Mac, or with the fixed provider alone (the tick's own work).
 struct Rig {
-    explicit Rig(bool registryProvider) {
+    explicit Rig(bool programReaders) {
         std::random_device random;
         root = fs::temp_directory_path() / ("pelmox-bench-" + std::to_string(random()));
         const Paths paths = Paths::underRoot(root);
         mac = SimulatedMac::open(paths.simulatedMacDir, clock);
-        auto registry = std::make_shared<SimulatedRegistry>(mac);
-        auto sources = std::make_shared<SimulatedPowerSources>(mac);
-        auto connectionTypes = std::make_shared<ConnectionTypeService>(registry, clock);
-        std::shared_ptr<PowerDataProvider> provider;
-        if (registryProvider) {
-            provider =
-                std::make_shared<IOKitPowerProvider>(registry, sources, connectionTypes, clock);
-        } else {
-            provider = std::make_shared<FixedSimulatedProvider>(clock);
-        }
+        auto readers = SimulatedMacReaders::open(mac, clock);
         database = std::make_shared<PelmoxDatabase>(paths);
         PowerMonitor::Environment environment;
-        environment.clock = clock;
+        std::shared_ptr<PowerDataProvider> provider;
+        if (programReaders) {
+            environment = readers.environment;
+            // The sampler's window passes on the virtual clock; nothing sleeps.
+            environment.sampleSleep = [clock = clock](Duration wait) { clock->advance(wait); };
+            provider = readers.provider;
+        } else {
+            environment.clock = clock;
+            environment.connectionTypes = readers.connectionTypes;
+            provider = std::make_shared<FixedSimulatedProvider>(clock);
+        }
         environment.mainQueue = mainQueue;
-        environment.connectionTypes = connectionTypes;
-        monitor =
-            PowerMonitor::create(provider, std::make_shared<IOPSFallbackProvider>(sources, clock),
-                                 database, std::move(environment));
+        monitor = PowerMonitor::create(provider, readers.fallback, database, std::move(environment));
         monitor->setSkipDatabaseRecording(true);
     }
     ~Rig() {
         monitor.reset();
         database.reset();
+        mac->settle();
+        mac.reset();
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
 
     fs::path root;
-    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
     std::shared_ptr<SimulatedMac> mac;
     std::shared_ptr<PelmoxDatabase> database;
@@ -106,24 +109,28 @@ struct Rig {
 };
 
 void runTicks(benchmark::State& state, Rig& rig) {
+    const auto interval = std::chrono::seconds(state.range(0));
     for (auto _ : state) {
+        rig.clock->setWallTime(rig.clock->now() + interval);
         rig.monitor->pollQueue().sync([&rig] { rig.monitor->poll(); });
         rig.mainQueue->pump();
     }
 }
 
-void BM_TickSimulatedProvider(benchmark::State& state) {
+void BM_TickFixedProvider(benchmark::State& state) {
     Rig rig(false);
     runTicks(state, rig);
 }
-BENCHMARK(BM_TickSimulatedProvider)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickFixedProvider)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-// The registry provider on the simulated Mac: includes reading the machine and its registry.
-void BM_TickRegistryProviderOnSimulatedMac(benchmark::State& state) {
+// The tick Pelmox runs, at the active (2 s) and the default (30 s) polling interval.
+void BM_TickPelmoxOnSimulatedMac(benchmark::State& state) {
     Rig rig(true);
     runTicks(state, rig);
 }
-BENCHMARK(BM_TickRegistryProviderOnSimulatedMac)
+BENCHMARK(BM_TickPelmoxOnSimulatedMac)
+    ->Arg(2)
+    ->Arg(30)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -18,6 +18,7 @@
 #include "App/QtPasteboard.h"
 #include "App/ReadingSink.h"
 #include "App/RuleEngines.h"
+#include "App/SimulatedMacReaders.h"
 #include "App/SleepWakeCoordinator.h"
 #include "App/WelcomePopupScheduler.h"
 #include "App/WindowControllers.h"
@@ -32,31 +33,23 @@
 #include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Simulated/SimulatedAppLocator.h"
-#include "Platform/Simulated/SimulatedEnergyCounters.h"
 #include "Platform/Simulated/SimulatedExternalDisplay.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedMachinePowerEvents.h"
 #include "Platform/Simulated/SimulatedNotifier.h"
-#include "Platform/Simulated/SimulatedPowerRails.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
-#include "Platform/Simulated/SimulatedRegistry.h"
-#include "Platform/Simulated/SimulatedSmcConnection.h"
-#include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
 #include "Platform/Simulated/SimulatedSystemPreferences.h"
-#include "Platform/Simulated/SimulatedThermalSource.h"
 #include "Platform/Simulated/SimulatedUrlOpener.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WorkspaceSleepNotifier.h"
 #include "Power/IOKitPowerProvider.h"
-#include "Power/IOPSFallbackProvider.h"
 #include "Power/PowerMonitor.h"
 #include "Power/SandboxPowerProvider.h"
 #include "Power/SandboxSwitch.h"
 #include "Services/BatteryControlAvailability.h"
 #include "Services/CarbonFootprintService.h"
-#include "Services/ConnectionTypeService.h"
 #include "Services/DevMode.h"
 #include "Services/HabitGradeHistoryStore.h"
 #include "Services/HabitScoringService.h"
@@ -129,8 +122,9 @@ bool AppDelegate::openSimulatedMac() {
         log_.fault("Pelmox cannot start: {}", error.what());
         return false;
     }
-    systemInfo_ = std::make_shared<SimulatedSystemInfo>(mac_);
-    powerSources_ = std::make_shared<SimulatedPowerSources>(mac_);
+    readers_ = std::make_unique<SimulatedMacReaders>(SimulatedMacReaders::open(mac_, mac_->clock()));
+    systemInfo_ = readers_->systemInfo;
+    powerSources_ = readers_->powerSources;
     return true;
 }
 
@@ -231,28 +225,13 @@ void AppDelegate::makeViewModel() {
 }
 
 void AppDelegate::openHistoryAndPowerMonitor() {
-    const auto clock = mac_->clock();
-    const auto registry = std::make_shared<SimulatedRegistry>(mac_);
-    const auto connectionTypes = std::make_shared<ConnectionTypeService>(registry, clock);
-    realProvider_ = std::make_shared<IOKitPowerProvider>(registry, powerSources_, connectionTypes, clock);
-    auto fallback = std::make_shared<IOPSFallbackProvider>(powerSources_, clock);
+    realProvider_ = readers_->provider;
     database_ = std::make_shared<PelmoxDatabase>(paths_);
 
-    PowerMonitor::Environment environment;
-    environment.clock = clock;
+    PowerMonitor::Environment environment = readers_->environment;
     environment.mainQueue = mainQueue_;
-    environment.powerSources = powerSources_;
-    environment.connectionTypes = connectionTypes;
-    environment.energyCounters = SimulatedEnergyCounters::loader(mac_);
-    environment.osMajorVersion = systemInfo_->operatingSystemVersion().major;
-    auto smc = std::make_shared<SimulatedSmcConnection>(mac_->controllerDirectory(),
-                                                        SimulatedSmcStore::keySetForDirectory(mac_->directory()));
-    SimulatedPowerRails::attach(*smc, mac_);
-    environment.smc = std::move(smc);
-    environment.thermalSource = SimulatedThermalSource::create(mac_);
-    environment.registry = registry;
     environment.defaults = &UserDefaults::standard();
-    powerMonitor_ = PowerMonitor::create(realProvider_, std::move(fallback), database_, std::move(environment));
+    powerMonitor_ = PowerMonitor::create(realProvider_, readers_->fallback, database_, std::move(environment));
     viewModel_->setDatabase(database_);
     PelmoxDatabase::setShared(database_);
 }

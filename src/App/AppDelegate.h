@@ -45,6 +45,7 @@ class RuleEngines;
 class SandboxSwitch;
 class SettingsManager;
 class SimulatedMac;
+struct SimulatedMacReaders;
 class SimulatedPowerSources;
 class SimulatedSystemInfo;
 class SingleInstance;
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<QtApplicationActivation> activation_;
 
     std::shared_ptr<SimulatedMac> mac_;
+    std::unique_ptr<SimulatedMacReaders> readers_;
     std::shared_ptr<SimulatedSystemInfo> systemInfo_;
     std::shared_ptr<SimulatedPowerSources> powerSources_;
     std::unique_ptr<SingleInstance> singleInstance_;
