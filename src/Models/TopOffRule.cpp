@@ -1,32 +1,15 @@
 #include "Models/TopOffRule.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 #include "Models/JSONCoding.h"
 #include "Models/TextTrimming.h"
+#include "Platform/NumberText.h"
 
 namespace pelmox {
 namespace {
 
 using json = nlohmann::json;
-
-// Doubles print the way the original platform describes them: shortest round-trip digits,
-// always with a decimal point below 2^53 ("50.0"), exponent form otherwise ("1e-05").
-std::string describe(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    std::array<char, 64> buffer{};
-    const double magnitude = std::fabs(value);
-    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 9007199254740992.0);
-    const auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format);
-    if (ec != std::errc()) return "nan";
-    std::string text(buffer.data(), end);
-    if (plain && text.find('.') == std::string::npos) text += ".0";
-    return text;
-}
 
 [[noreturn]] void corrupted(const char* key, std::string description) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, std::move(description), key);
@@ -56,17 +39,17 @@ TopOffRule decodeGeofence(const json& object, const UUID& id) {
     std::string label = readKey(object, "label", decodeString);
     if (!std::isfinite(latitude) || std::fabs(latitude) > 90) {
         corrupted("latitude",
-                  "latitude " + describe(latitude) + " outside [-90, 90] or non-finite");
+                  "latitude " + formatDescription(latitude) + " outside [-90, 90] or non-finite");
     }
     if (!std::isfinite(longitude) || std::fabs(longitude) > 180) {
         corrupted("longitude",
-                  "longitude " + describe(longitude) + " outside [-180, 180] or non-finite");
+                  "longitude " + formatDescription(longitude) + " outside [-180, 180] or non-finite");
     }
     const auto range = TopOffRule::radiusRange;
     if (!std::isfinite(radius) || !range.contains(radius)) {
-        corrupted("radiusMeters", "radiusMeters " + describe(radius) + " outside " +
-                                      describe(range.lowerBound) + "..." +
-                                      describe(range.upperBound) + " or non-finite");
+        corrupted("radiusMeters", "radiusMeters " + formatDescription(radius) + " outside " +
+                                      formatDescription(range.lowerBound) + "..." +
+                                      formatDescription(range.upperBound) + " or non-finite");
     }
     label = trimmedWhitespaceAndNewlines(label);
     if (label.empty()) corrupted("label", "label must contain non-whitespace characters");

@@ -32,6 +32,19 @@ std::string formatShortest(double value) {
     return std::string(buffer.data(), end);
 }
 
+std::string formatDescription(double value) {
+    if (auto text = nonFiniteText(value)) return *text;
+    std::array<char, 64> buffer{};
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 9007199254740992.0);
+    const auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
+    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format);
+    if (ec != std::errc()) return "nan";
+    std::string text(buffer.data(), end);
+    if (plain && text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
 std::optional<double> parseDouble(std::string_view text) {
     if (text.empty()) return std::nullopt;
     if (text.front() == '+') text.remove_prefix(1);

@@ -2,7 +2,7 @@
 // the helper is told to disarm the keep-awake that lets a forced discharge run with the lid
 // closed.
 
-#include "Platform/ExternalDisplayProbe.h"
+#include "Services/BatteryControlGuards.h"
 #include "Services/HelperManager.h"
 #include "Services/SettingsManager.h"
 
@@ -14,7 +14,7 @@ constexpr int clamshellChecks = 3;
 
 }  // namespace
 
-bool HelperManager::hasExternalDisplay() const { return env_.displays && env_.displays->hasExternalDisplay(); }
+bool HelperManager::hasExternalDisplay() const { return BatteryControlGuards::hasExternalDisplay(env_.displays.get()); }
 
 void HelperManager::reconcileClamshellKeepAwakeOnDisplayChange() {
     if (clamshellDisplayRecheckWork_) *clamshellDisplayRecheckWork_ = true;

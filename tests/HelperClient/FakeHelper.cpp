@@ -67,6 +67,12 @@ std::optional<Duration> FakeHelper::delayFor(HelperMethod method) const {
 }
 
 HelperReply FakeHelper::replyFor(HelperMethod method, std::uint64_t id) const {
+    if (auto refusal = refusals.find(method); refusal != refusals.end()) {
+        HelperReply reply = HelperReply::succeeded(id);
+        reply.success = false;
+        reply.error = refusal->second;
+        return reply;
+    }
     switch (method) {
         case HelperMethod::ping: return HelperReply::pid(id, 4242);
         case HelperMethod::getState: return HelperReply::withData(id, state.wireJson());
@@ -103,6 +109,7 @@ void FakeLink::send(HelperRequest request, ReplyHandler reply, FailureHandler fa
         return;
     }
     helper_.received.push_back(request.method);
+    helper_.requests.push_back(request);
     if (request.method == HelperMethod::quit) {
         // The helper exits a moment later.
         std::weak_ptr<FakeLink> weak = weak_from_this();

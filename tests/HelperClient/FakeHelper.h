@@ -55,6 +55,8 @@ public:
     // Requests that arrive before this time are never answered.
     std::optional<MonotonicTime> silentUntil;
     bool resetSucceeds = true;
+    // Commands answered with success false, with this error or (none) without any.
+    std::map<HelperMethod, std::optional<HelperErrorInfo>> refusals;
     HelperState state = defaultState();
     HelperCapabilities caps{true, false, true, false, false};
 
@@ -62,6 +64,7 @@ public:
 
     // What it saw.
     std::vector<HelperMethod> received;
+    std::vector<HelperRequest> requests;  // with their arguments
     int linksMade = 0;
     int linksResumed = 0;
     std::size_t count(HelperMethod method) const;

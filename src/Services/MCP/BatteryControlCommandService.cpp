@@ -1,0 +1,241 @@
+#include "Services/MCP/BatteryControlCommandService.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "Models/PelmoxSettings.h"
+#include "Platform/MainThreadAwait.h"
+#include "Platform/NumericConversion.h"
+#include "Services/BatteryControlGuards.h"
+#include "Services/HelperManager.h"
+#include "Services/LowPowerRulesEngine.h"
+#include "Services/SettingsManager.h"
+#include "ViewModels/PowerViewModel.h"
+
+namespace pelmox {
+namespace {
+
+// A reply that is still filling counts as charging above this (W into the battery).
+constexpr double fillingThresholdW = 0.5;
+
+// The helper's answer: success and its error.
+using HelperAnswer = std::pair<bool, std::optional<HelperErrorInfo>>;
+
+// None for success; `answer` none means the reply limit came first.
+std::optional<MCPToolError> commandFailure(const std::optional<HelperAnswer>& answer, const std::string& rejectionMessage) {
+    if (!answer) return MCPToolError::internalError(BatteryControlCommandService::noResponseMessage);
+    const auto& [success, error] = *answer;
+    if (success) return std::nullopt;
+    // The helper's own sentence; an error without one is reported as a plain rejection.
+    if (error && !error->message.empty()) return MCPToolError::internalError(error->message);
+    return MCPToolError::internalError(rejectionMessage);
+}
+
+std::function<void(const HelperProxy&, HelperProxy::SuccessReply)> dischargeCall(bool enabled) {
+    return [enabled](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
+        proxy.forceDischarge(enabled, std::move(reply));
+    };
+}
+
+JSONValue orNull(const std::optional<std::int64_t>& value) {
+    return value ? JSONValue(*value) : JSONValue(nullptr);
+}
+
+JSONValue orNull(const std::optional<std::string>& value) {
+    return value ? JSONValue(*value) : JSONValue(nullptr);
+}
+
+}  // namespace
+
+std::shared_ptr<BatteryControlCommandService> BatteryControlCommandService::create(const PowerViewModel& viewModel,
+                                                                                   Environment environment) {
+    return std::make_shared<BatteryControlCommandService>(Passkey{}, viewModel, std::move(environment));
+}
+
+BatteryControlCommandService::BatteryControlCommandService(Passkey, const PowerViewModel& viewModel,
+                                                           Environment environment)
+    : viewModel_(viewModel), env_(std::move(environment)) {
+    if (!env_.mainQueue || !env_.clock || !env_.settings || !env_.availability || !env_.calendar ||
+        !env_.location) {
+        throw std::invalid_argument("BatteryControlCommandService needs a main queue, a clock, the settings, "
+                                    "the availability, the calendar store and the location monitoring");
+    }
+}
+
+std::optional<std::int64_t> BatteryControlCommandService::liveCapacity() const {
+    const auto reading = viewModel_.currentState.get();
+    if (!reading) return std::nullopt;
+    if (reading->iopsPercent) return reading->iopsPercent;
+    return roundedInteger<std::int64_t>(reading->batteryPercentage);
+}
+
+std::optional<double> BatteryControlCommandService::liveChargeDrawW() const {
+    const auto reading = viewModel_.currentState.get();
+    if (!reading) return std::nullopt;
+    return reading->smoothedWattage;
+}
+
+bool BatteryControlCommandService::isOnExternalPower() const {
+    const auto reading = viewModel_.currentState.get();
+    return reading && reading->externalConnected;
+}
+
+bool BatteryControlCommandService::helperReady() const {
+    return env_.helper && env_.helper->controlProxy().has_value();
+}
+
+std::optional<HelperState> BatteryControlCommandService::helperState() const {
+    if (!env_.helper) return std::nullopt;
+    return env_.helper->helperState.get();
+}
+
+std::string BatteryControlCommandService::availabilityString(BatteryControlAvailability availability) {
+    switch (availability) {
+        case BatteryControlAvailability::available: return "available";
+        case BatteryControlAvailability::intelMac: return "intel_mac";
+        case BatteryControlAvailability::noBattery: return "no_battery";
+        case BatteryControlAvailability::unsupportedOS: return "helper_unsupported_os";
+    }
+    return "no_battery";
+}
+
+MCPToolOutcome BatteryControlCommandService::state() {
+    const auto helper = helperState();
+    const bool appHeatPause = env_.lowPowerRules && env_.lowPowerRules->isHeatPauseActive();
+    std::optional<std::string> abortAt;
+    if (helper && helper->lastDischargeAbortAt) abortAt = helper->lastDischargeAbortAt->iso8601();
+    return JSONValue::object({
+        {"availability", availabilityString(env_.availability())},
+        {"helper_enabled", env_.helper && env_.helper->status.get().isEnabled()},
+        {"helper_ready", helperReady()},
+        {"charge_limit", orNull(helper ? std::optional(helper->chargeLimit) : std::nullopt)},
+        {"sailing_band", orNull(helper ? std::optional(helper->sailingBand) : std::nullopt)},
+        {"force_discharge_active", helper && helper->forceDischargeActive},
+        {"top_up_active", helper && helper->topUpActive},
+        {"heat_pause_active", (helper && helper->heatPauseActive) || appHeatPause},
+        {"capacity_percent", orNull(liveCapacity())},
+        {"is_on_external_power", isOnExternalPower()},
+        {"is_clamshell_closed", BatteryControlGuards::isClamshellClosed(env_.lid.get())},
+        {"last_discharge_abort_reason", orNull(helper ? helper->lastDischargeAbortReason : std::nullopt)},
+        {"last_discharge_abort_at", orNull(abortAt)},
+    });
+}
+
+std::optional<MCPToolError> BatteryControlCommandService::requireControlAvailable() const {
+    if (env_.availability() != BatteryControlAvailability::available || !helperReady()) {
+        return MCPToolError::invalidParams(notEnabledMessage);
+    }
+    return std::nullopt;
+}
+
+Task<std::optional<MCPToolError>> BatteryControlCommandService::runHelperCommand(std::string rejectionMessage,
+                                                                               HelperCall call) {
+    const auto proxy = env_.helper ? env_.helper->proxy() : std::nullopt;
+    if (!proxy) co_return MCPToolError::invalidParams(notEnabledMessage);
+    std::function<void(std::function<void(HelperAnswer)>)> send =
+        [proxy = *proxy, call = std::move(call)](std::function<void(HelperAnswer)> done) {
+            call(proxy, [done = std::move(done)](bool success, std::optional<HelperErrorInfo> error) {
+                done(HelperAnswer(success, std::move(error)));
+            });
+        };
+    // The limit is never cancelled: after a reply it finds the outcome decided.
+    auto reply = awaitReply<HelperAnswer>(env_.clock, env_.mainQueue, replyLimit, std::move(send));
+    const auto answer = co_await reply;
+    co_return commandFailure(answer, rejectionMessage);
+}
+
+Task<void> BatteryControlCommandService::answerCommand(std::string rejectionMessage, HelperCall call,
+                                                       Completion done) {
+    const auto self = shared_from_this();
+    auto command = runHelperCommand(std::move(rejectionMessage), std::move(call));
+    if (const auto failure = co_await command) {
+        done(*failure);
+        co_return;
+    }
+    // Not awaited: the state below may still show the values from before the command.
+    env_.helper->refreshHelperStateNow();
+    done(state());
+}
+
+Task<void> BatteryControlCommandService::answerDischargeWithKeepAwake(Completion done) {
+    const auto self = shared_from_this();
+    HelperCall keepAwake = [](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
+        proxy.setClamshellKeepAwake(true, std::move(reply));
+    };
+    auto armed = runHelperCommand("The helper rejected the keep-awake request.", std::move(keepAwake));
+    co_await armed;
+    auto discharge = answerCommand("The helper rejected the force-discharge request.", dischargeCall(true),
+                                   std::move(done));
+    co_await discharge;
+}
+
+void BatteryControlCommandService::setChargeLimit(std::int64_t percent, Completion done) {
+    if (auto unavailable = requireControlAvailable()) return done(*unavailable);
+    const auto verdict = BatteryControlGuards::canSetChargeLimit(percent);
+    if (!verdict.allowed) return done(MCPToolError::invalidParams(*verdict.reason));
+    // Within 20...100 now, so it fits the helper's 8-bit argument.
+    const auto limit = static_cast<std::uint8_t>(percent);
+    HelperCall call = [limit](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
+        proxy.setChargeLimit(limit, std::move(reply));
+    };
+    startDetached(answerCommand("The helper rejected the charge-limit write.", std::move(call), std::move(done)));
+}
+
+void BatteryControlCommandService::setForceDischarge(bool enabled, Completion done) {
+    if (enabled) return startForceDischarge(std::move(done));
+    // Stopping is always allowed while the helper can be reached.
+    if (!helperReady()) return done(MCPToolError::invalidParams(notEnabledMessage));
+    startDetached(
+        answerCommand("The helper rejected the force-discharge request.", dischargeCall(false), std::move(done)));
+}
+
+void BatteryControlCommandService::startForceDischarge(Completion done) {
+    if (auto unavailable = requireControlAvailable()) return done(*unavailable);
+    const auto helper = helperState();
+    const bool experimentalClamshell = env_.settings->settings.get().experimentalClamshellDischarge();
+    const bool externalDisplay = BatteryControlGuards::hasExternalDisplay(env_.displays.get());
+    const auto verdict = BatteryControlGuards::canForceDischarge(
+        helper && helper->forceDischargeActive, BatteryControlGuards::isClamshellClosed(env_.lid.get()),
+        isOnExternalPower(), helper && helper->topUpActive, liveCapacity(),
+        helper ? helper->chargeLimit : assumedChargeLimit, externalDisplay, experimentalClamshell);
+    if (!verdict.allowed) return done(MCPToolError::invalidParams(*verdict.reason));
+
+    // Armed whether or not the lid is closed yet, so closing it mid-discharge keeps the Mac
+    // awake.
+    if (experimentalClamshell && externalDisplay) {
+        startDetached(answerDischargeWithKeepAwake(std::move(done)));
+        return;
+    }
+    startDetached(
+        answerCommand("The helper rejected the force-discharge request.", dischargeCall(true), std::move(done)));
+}
+
+void BatteryControlCommandService::setTopUp(bool enabled, Completion done) {
+    if (enabled) return startTopUp(std::move(done));
+    if (!helperReady()) return done(MCPToolError::invalidParams(notEnabledMessage));
+    HelperCall call = [](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
+        proxy.cancelTopUp(std::move(reply));
+    };
+    startDetached(answerCommand("The helper rejected the top-up cancellation.", std::move(call), std::move(done)));
+}
+
+void BatteryControlCommandService::startTopUp(Completion done) {
+    if (auto unavailable = requireControlAvailable()) return done(*unavailable);
+    const auto helper = helperState();
+    const auto capacity = liveCapacity();
+    const auto drawW = liveChargeDrawW();
+    const bool topUpActive = helper && helper->topUpActive;
+    const bool alreadyFilling = topUpActive && drawW && *drawW > fillingThresholdW;
+    // A top-up the helper reports but that is not charging yet.
+    const bool inFlight = topUpActive && !(capacity && *capacity >= 100) && !alreadyFilling;
+    const auto verdict = BatteryControlGuards::canTopUp(inFlight, alreadyFilling, isOnExternalPower(),
+                                                        helper && helper->forceDischargeActive, capacity,
+                                                        helper ? helper->chargeLimit : assumedChargeLimit);
+    if (!verdict.allowed) return done(MCPToolError::invalidParams(*verdict.reason));
+    HelperCall call = [](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
+        proxy.releaseLimitUntilFullThenRestore(std::move(reply));
+    };
+    startDetached(answerCommand("The helper rejected the top-up request.", std::move(call), std::move(done)));
+}
+
+}  // namespace pelmox
