@@ -35,6 +35,7 @@
 #include "Platform/Simulated/SimulatedAppLocator.h"
 #include "Platform/Simulated/SimulatedExternalDisplay.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedMachineLidState.h"
 #include "Platform/Simulated/SimulatedMachinePowerEvents.h"
 #include "Platform/Simulated/SimulatedNotifier.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
@@ -55,6 +56,7 @@
 #include "Services/HabitScoringService.h"
 #include "Services/HelperManagerSetup.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/MCP/BatteryControlCommandService.h"
 #include "Services/MacModelService.h"
 #include "Services/SettingsManager.h"
 #include "Services/USBDeviceService.h"
@@ -260,6 +262,7 @@ void AppDelegate::startHelperManager() {
         urls->open(HelperManager::loginItemsSettingsURL);
     };
     inputs.displays = std::make_shared<SimulatedExternalDisplay>(mac_);
+    displayProbe_ = inputs.displays;
     helper_ = makeHelperManager(SimulatedHelperPlatform::make(SimulatedHelperService::configFor(paths_)), inputs,
                                 mainQueue_, clock, settings_, notifications);
     helper_->configure([detector = std::weak_ptr(chargeLimit_->conflicts)]() -> std::optional<ConflictReport> {
@@ -330,9 +333,26 @@ void AppDelegate::makeCalendarService() {
 void AppDelegate::makeCarbonService() { carbonService_ = std::make_shared<CarbonFootprintService>(database_); }
 
 void AppDelegate::startMCPServer() {
+    // The battery tools go through the helper manager; the automation tools report the rule
+    // engines' calendar and location permissions.
+    BatteryControlCommandService::Environment battery;
+    battery.mainQueue = mainQueue_;
+    battery.clock = mac_->clock();
+    battery.settings = &settings_;
+    battery.helper = helper_;
+    battery.availability = [models = macModels_, system = systemInfo_] {
+        return currentBatteryControlAvailability(*models, *system);
+    };
+    battery.lowPowerRules = ruleEngines_->lowPower();
+    battery.lid = std::make_shared<SimulatedMachineLidState>(mac_);
+    battery.displays = displayProbe_;
+    battery.calendar = ruleEngines_->calendar()->store();
+    battery.location = ruleEngines_->location();
+
     MCPServerSwitch::Environment environment;
     environment.mainQueue = mainQueue_;
     environment.paths = paths_;
+    environment.commands = BatteryControlCommandService::create(*viewModel_, std::move(battery));
     mcpServer_ = std::make_unique<MCPServerSwitch>(*viewModel_, carbonService_, settings_, environment);
     mcpServer_->apply();
 }

@@ -24,6 +24,7 @@ class IOKitPowerProvider;
 class CarbonFootprintService;
 class DashboardWindowControl;
 class DatabaseCorruptionAlert;
+class ExternalDisplayProbe;
 class HabitScoringService;
 class HelperManager;
 class InProcessLogStore;
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<ChargeLimitServices> chargeLimit_;
     std::shared_ptr<HelperManager> helper_;
     std::shared_ptr<DisplayChangeNotifier> displays_;
+    std::shared_ptr<ExternalDisplayProbe> displayProbe_;
     std::unique_ptr<MenuBarVisibility> visibility_;
     std::unique_ptr<StatusBarController> statusBarController_;
     std::unique_ptr<DashboardWindowControl> desktopWindowController_;

@@ -13,6 +13,7 @@ RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::sh
     : mac_(mac), mainQueue_(mainQueue), settings_(settings), defaults_(defaults) {
     const auto clock = mac->clock();
     calendar_ = CalendarService::create(SimulatedEventStore::create(mac->directory(), clock), clock);
+    location_ = SimulatedLocationMonitoring::create(mac->directory(), clock);
 
     LowPowerRulesEngine::Inputs lowPowerInputs;
     lowPowerInputs.settings = &settings;
@@ -29,7 +30,7 @@ void RuleEngines::startTopOff() {
     topOffInputs.rules = ValuePublisher<std::vector<TopOffRule>>::fromPublished(
         settings_.settings, [](const PelmoxSettings& s) { return s.smartTopOffRules; });
     topOffInputs.calendar = std::make_shared<CalendarServiceTopOffAdapter>(calendar_->store(), clock);
-    topOffInputs.location = SimulatedLocationMonitoring::create(mac_->directory(), clock);
+    topOffInputs.location = location_;
     topOffInputs.defaults = &defaults_;
     topOffInputs.mainQueue = mainQueue_;
     topOffInputs.clock = clock;

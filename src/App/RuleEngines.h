@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Models/PowerState.h"
+#include "Platform/LocationMonitoring.h"
 #include "Platform/Logger.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Signal.h"
@@ -35,6 +36,8 @@ public:
     const std::shared_ptr<CalendarService>& calendar() const { return calendar_; }
     const std::shared_ptr<BatteryControlRulesEngine>& topOff() const { return topOff_; }
     const std::shared_ptr<LowPowerRulesEngine>& lowPower() const { return lowPower_; }
+    // Where the Mac is, for the place rules (and the permission the automation tools report).
+    const std::shared_ptr<LocationMonitoring>& location() const { return location_; }
 
 private:
     std::shared_ptr<SimulatedMac> mac_;
@@ -43,6 +46,7 @@ private:
     UserDefaults& defaults_;
     Logger log_{"com.pelmox.app", "RuleEngines"};
     std::shared_ptr<CalendarService> calendar_;
+    std::shared_ptr<LocationMonitoring> location_;
     std::shared_ptr<BatteryControlRulesEngine> topOff_;
     std::shared_ptr<LowPowerRulesEngine> lowPower_;
     Subscription firings_;
