@@ -152,10 +152,6 @@ protected:
 };
 
 TEST_F(BatteryEndToEndTest, SetChargeLimitThroughTheBridgeHoldsTheBatteryAtTheLimit) {
-#if !__has_include("Helper/HelperVersion.h")
-    // Until the daemon reports its release version, the manager rightly takes it for outdated.
-    GTEST_SKIP() << "this build's daemon reports the project version, below the helper version floor";
-#endif
     const auto found = nodeWithTheSdk();
     if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
     const auto node = std::get<std::filesystem::path>(found);
