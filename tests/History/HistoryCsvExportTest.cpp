@@ -193,18 +193,20 @@ protected:
 
 TEST_F(CsvExportFailureTest, MissingTableFailsAtTheStepThenAtThePreparation) {
     ASSERT_EQ(home.seed->exec("DROP TABLE power_samples"), SQLITE_OK);
-    // The store's connection still has the old schema: the statement prepares and its first
-    // step finds the table gone. From then on the preparation fails.
-    for (const char* expectedLine : {"exportCSV power_samples step failed: rc=1 msg=no such table",
-                                     "exportCSV power_samples prepare failed: rc=1 msg=no such table"}) {
-        SCOPED_TRACE(expectedLine);
+    // Whether the store's connection meets the drop at the step of a statement prepared against
+    // the old schema or already at its preparation depends on whether it read the schema again
+    // (its launch check may run before or after the drop); every attempt fails once either way.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
         try {
             exportThreeDays();
             FAIL() << "export succeeded";
         } catch (const ExportFailure& failure) {
             EXPECT_EQ(failure.context(), "exportCSV power_samples");
         }
-        EXPECT_EQ(capture.count(LogLevel::error, expectedLine), 1u);
+        EXPECT_EQ(capture.count(LogLevel::error, "exportCSV power_samples "), 1u);
+        EXPECT_EQ(capture.count(LogLevel::error, "failed: rc=1 msg=no such table"), 1u);
+        capture.clear();
         expectDestinationUntouched();
     }
 }

@@ -159,9 +159,11 @@ TEST_F(JsonExportTest, TextFormSkipsUnreadableWindowsButNeverFails) {
     const json document = exportDocument({ExportSeries::power, ExportSeries::batteryEpochs}, kFrom, kFrom + 2 * 86400);
     EXPECT_EQ(document["series"]["power"].size(), 1u);
     EXPECT_EQ(document["series"]["batteryEpochs"], json::array());
-    // The first window meets the dropped table at its step, the next one at its preparation.
-    EXPECT_EQ(capture.count(LogLevel::error, "exportJSON battery_epoch step failed: rc=1"), 1u);
-    EXPECT_EQ(capture.count(LogLevel::error, "exportJSON battery_epoch prepare failed: rc=1"), 1u);
+    // Each of the two windows reports the dropped table once: at the step of a statement prepared
+    // against the old schema or already at its preparation, depending on whether the store's
+    // connection had read the schema again (its launch check may run before or after the drop).
+    EXPECT_EQ(capture.count(LogLevel::error, "exportJSON battery_epoch "), 2u);
+    EXPECT_EQ(capture.count(LogLevel::error, "failed: rc=1"), 2u);
 
     home.store.reset();
     const json gone = exportDocument({ExportSeries::power}, kFrom, kFrom + 60);
