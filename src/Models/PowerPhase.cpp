@@ -1,6 +1,7 @@
 #include "Models/PowerPhase.h"
 
 #include "Models/PowerSnapshot.h"
+#include "Models/TimeEstimatePhase.h"
 
 namespace pelmox {
 namespace {
@@ -20,6 +21,24 @@ PowerPhase holdPhase(std::int64_t reason, ThermalState thermal) {
 }
 
 }  // namespace
+
+bool timeEstimateIsMeaningful(PowerPhase phase) {
+    switch (phase) {
+        case PowerPhase::draining:
+        case PowerPhase::charging:
+        case PowerPhase::trickleCharge:
+        case PowerPhase::supplementing:
+            return true;
+        case PowerPhase::full:
+        case PowerPhase::onHold:
+        case PowerPhase::chargeLimitHold:
+        case PowerPhase::thermalHold:
+        case PowerPhase::bootSurge:
+        case PowerPhase::noBattery:
+            return false;
+    }
+    return false;
+}
 
 std::string_view label(PowerPhase phase) {
     switch (phase) {

@@ -19,7 +19,8 @@ std::optional<double> PowerState::systemConsumption_W() const {
 }
 
 std::optional<bool> PowerState::batteryFlowDirection() const {
-    if (std::abs(smoothedWattage) < 0.5) return std::nullopt;
+    // A wattage that is no number has no direction.
+    if (!std::isfinite(smoothedWattage) || std::abs(smoothedWattage) < 0.5) return std::nullopt;
     return smoothedWattage > 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Models/TimeEstimatePhase.h"
 #include "Platform/NumericConversion.h"
 #include "Power/PowerMonitor.h"
 
@@ -12,18 +13,6 @@ constexpr std::size_t minimumRecentSamples = 3;
 constexpr double sampleThresholdW = 0.3;
 constexpr double deadBandW = 0.5;
 constexpr std::int64_t maximumMinutes = 6000;  // 100 hours: beyond any real battery
-
-bool phaseAllowsEstimate(PowerPhase phase) {
-    switch (phase) {
-        case PowerPhase::draining:
-        case PowerPhase::charging:
-        case PowerPhase::trickleCharge:
-        case PowerPhase::supplementing:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The mean of the recent samples in the direction of travel; the smoothed figure when fewer
 // than three of them point that way.
@@ -53,7 +42,7 @@ std::optional<std::int64_t> boundedMinutes(double wattHours, double watts) {
 std::optional<std::int64_t> PowerMonitor::calculateTimeRemaining(
     const PowerSnapshot& snap, PowerPhase phase, double smoothedWattage,
     const std::vector<double>& recentSamples) {
-    if (!snap.batteryInstalled || !phaseAllowsEstimate(phase)) return std::nullopt;
+    if (!snap.batteryInstalled || !timeEstimateIsMeaningful(phase)) return std::nullopt;
     if (recentSamples.size() < minimumRecentSamples) return std::nullopt;
     const double volts = static_cast<double>(snap.voltage_mV) / 1000;
     if (volts <= 0) return std::nullopt;

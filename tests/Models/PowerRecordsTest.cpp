@@ -77,6 +77,12 @@ TEST(PowerStateTest, SystemConsumptionAndFlowDirection) {
     EXPECT_EQ(state.batteryFlowDirection(), std::nullopt);
     state.smoothedWattage = 0.5;
     EXPECT_EQ(state.batteryFlowDirection(), true);
+    // A wattage that is no number has no direction.
+    for (double watts : {std::nan(""), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()}) {
+        state.smoothedWattage = watts;
+        EXPECT_EQ(state.batteryFlowDirection(), std::nullopt) << watts;
+    }
 }
 
 TEST(PowerStateTest, EqualityComparesEveryFieldIncludingNaN) {

@@ -24,11 +24,9 @@
 #include "Views/Shared/TooltipOverlay.h"
 
 namespace pelmox::gallery {
-namespace {
 
-// A page of the gallery: a window of its own environment (no animation, so every picture shows
-// a settled state) with a vertical layout.
-std::unique_ptr<QWidget> page(int width, int margin = 12, int spacing = 8) {
+// A window of its own environment: no animation, so every picture shows a settled state.
+std::unique_ptr<QWidget> page(int width, int margin, int spacing) {
     auto widget = std::make_unique<QWidget>();
     auto* environment = new HostEnvironment(*widget);
     environment->setReduceMotion(true);
@@ -38,6 +36,8 @@ std::unique_ptr<QWidget> page(int width, int margin = 12, int spacing = 8) {
     if (width > 0) widget->setFixedWidth(width);
     return widget;
 }
+
+namespace {
 
 TokenLabel* text(QWidget* parent, const QString& value, const FontSpec& font,
                  double opacity = 1) {

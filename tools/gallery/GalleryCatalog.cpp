@@ -11,6 +11,7 @@
 #include "DrawingWidgetFixtures.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
+#include "PopoverSectionFixtures.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
 #include "Services/DevMode.h"
@@ -103,6 +104,7 @@ std::vector<GalleryEntry> makeEntries() {
                                 "battery-level-forecasts", "battery-level-collecting"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
+    for (auto& entry : popoverSectionEntries()) entries.push_back(std::move(entry));
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,

@@ -61,6 +61,46 @@ DisplayState noBatteryState() {
     return state;
 }
 
+namespace {
+
+PowerState battery(double watts, double percent, PowerPhase phase) {
+    PowerState state;
+    state.smoothedWattage = watts;
+    state.batteryPercentage = percent;
+    state.phase = phase;
+    state.batteryInstalled = true;
+    state.batteryHealth = 96;
+    state.cycleCount = 212;
+    state.temperature_C = 31;
+    state.voltage_mV = 12674;
+    state.instantAmperage_mA = clampedRoundedInteger<std::int64_t>(watts / 12.674 * 1000);
+    state.currentCapacity_mAh = clampedRoundedInteger<std::int64_t>(4382 * percent / 100);
+    state.maxCapacity_mAh = 4382;
+    state.designCapacity_mAh = 4563;
+    return state;
+}
+
+PowerState onCharger(PowerState state, double powerIn) {
+    state.externalConnected = true;
+    state.isCharging = state.phase == PowerPhase::charging;
+    state.adapterWatts = 96;
+    state.systemPowerIn_W = powerIn;
+    state.systemVoltageIn_mV = 20000;
+    state.systemCurrentIn_mA = clampedRoundedInteger<std::int64_t>(powerIn / 20 * 1000);
+    state.connectionType = ConnectionType::usbCPD;
+    return state;
+}
+
+}  // namespace
+
+PowerState chargingReading() { return onCharger(battery(12.6, 64, PowerPhase::charging), 31); }
+
+PowerState drainingReading() { return battery(-8.4, 80, PowerPhase::draining); }
+
+PowerState chargeLimitHoldReading() {
+    return onCharger(battery(0, 80, PowerPhase::chargeLimitHold), 12);
+}
+
 DisplayState withBatteryPercent(DisplayState state, double percent) {
     state.batteryPercentageRaw = percent;
     state.batteryFraction = percent / 100;

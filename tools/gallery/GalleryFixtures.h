@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/PowerState.h"
 #include "ViewModels/DisplayState.h"
 
 namespace pelmox::gallery {
@@ -17,6 +18,10 @@ DisplayState fullState();
 DisplayState chargeLimitHoldState();
 // A desktop Mac without a battery.
 DisplayState noBatteryState();
+// The readings behind the first three: on a 96 W USB-C charger, on battery, held at the limit.
+PowerState chargingReading();
+PowerState drainingReading();
+PowerState chargeLimitHoldReading();
 // `state` at `percent` (the raw percentage and its text).
 DisplayState withBatteryPercent(DisplayState state, double percent);
 // `state` whose newest power-in value is `watts`.

@@ -22,9 +22,10 @@ void TokenLabel::setOpacity(double opacity) {
     update();
 }
 
-void TokenLabel::setElided(bool elided) {
-    if (elided == elided_) return;
+void TokenLabel::setElided(bool elided, Qt::TextElideMode mode) {
+    if (elided == elided_ && mode == elideMode_) return;
     elided_ = elided;
+    elideMode_ = mode;
     updateGeometry();
     update();
 }
@@ -43,7 +44,7 @@ void TokenLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     const bool elide = elided_ && !wordWrap();
     painter.drawText(area, flags,
-                     elide ? fontMetrics().elidedText(text(), Qt::ElideRight, area.width()) : text());
+                     elide ? fontMetrics().elidedText(text(), elideMode_, area.width()) : text());
 }
 
 }  // namespace pelmox

@@ -19,9 +19,9 @@ class TokenLabel final : public QLabel {
     void setOpacity(double opacity);
     double opacity() const { return opacity_; }
 
-    // A single line that may be given less than its width and then ends in "…" (none unless
-    // set: the label keeps its full width).
-    void setElided(bool elided);
+    // A single line that may be given less than its width and then ends in "…", or has it
+    // where `mode` puts it (none unless set: the label keeps its full width).
+    void setElided(bool elided, Qt::TextElideMode mode = Qt::ElideRight);
 
     QSize minimumSizeHint() const override;
 
@@ -32,6 +32,7 @@ class TokenLabel final : public QLabel {
     Color color_;
     double opacity_ = 1;
     bool elided_ = false;
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
 };
 
 }  // namespace pelmox

@@ -1,0 +1,98 @@
+#include "Views/Popover/HeroSection.h"
+
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Views/Shared/FontScaling.h"
+#include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/InfoTip.h"
+#include "Views/Shared/RadialGaugeView.h"
+#include "Views/Shared/StatusBadge.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+using Presenter = PopoverHeroPresenter;
+
+constexpr int stackSpacing = 2;
+constexpr int lineSpacing = 5;
+constexpr int horizontalPadding = 16;
+constexpr double statusOpacity = 0.7;
+constexpr double timeOpacity = 0.55;
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+TokenLabel* lineLabel(QWidget* parent, const char* name, const FontSpec& font, double opacity,
+                      std::string_view tip) {
+    auto* label = new TokenLabel(SystemColors::primary(), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setOpacity(opacity);
+    setScaledFont(*label, font);
+    infoTip(*label, qtext(tip));
+    return label;
+}
+
+}  // namespace
+
+HeroSection::HeroSection(QWidget* parent)
+    : QWidget(parent), content_(Presenter::content(DisplayState::loading(), std::nullopt,
+                                                   ColorBlindMode::off, 1)) {
+    setObjectName(QStringLiteral("HeroSection"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
+    stack->setSpacing(stackSpacing);
+
+    gauge_ = new RadialGaugeView(content_.gaugeWattage, content_.gaugeColor,
+                                 content_.colorBlindMode, content_.adapterWatts, true, this);
+    gauge_->setObjectName(QStringLiteral("HeroGauge"));
+    gauge_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    infoTip(*gauge_, qtext(Presenter::gaugeTip));
+    stack->addWidget(gauge_);
+
+    auto* line = new QWidget(this);
+    auto* lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    lineLayout->setSpacing(lineSpacing);
+    status_ = lineLabel(line, "HeroStatus", {13}, statusOpacity, Presenter::statusTip);
+    thermal_ = new StatusBadge(QString(), {content_.gaugeColor, std::nullopt},
+                               {10, FontWeight::semibold}, line);
+    thermal_->setObjectName(QStringLiteral("HeroThermalBadge"));
+    infoTip(*thermal_, qtext(Presenter::thermalTip));
+    time_ = lineLabel(line, "HeroTime", {11, FontWeight::medium}, timeOpacity, Presenter::timeTip);
+    lineLayout->addStretch(1);
+    lineLayout->addWidget(status_, 0, Qt::AlignVCenter);
+    lineLayout->addWidget(thermal_, 0, Qt::AlignVCenter);
+    lineLayout->addWidget(time_, 0, Qt::AlignVCenter);
+    lineLayout->addStretch(1);
+    stack->addWidget(line);
+    setContent(content_);
+}
+
+void HeroSection::display(const DisplayState& state, const std::optional<PowerState>& reading,
+                          ColorBlindMode colorBlindMode) {
+    setContent(Presenter::content(state, reading, colorBlindMode, userMultiplierOf(*this)));
+}
+
+void HeroSection::setContent(const PopoverHeroPresenter::Content& content) {
+    content_ = content;
+    gauge_->setWattage(content.gaugeWattage);
+    gauge_->setColor(content.gaugeColor);
+    gauge_->setColorBlindMode(content.colorBlindMode);
+    gauge_->setAdapterWatts(content.adapterWatts);
+    gauge_->setFixedHeight(static_cast<int>(std::lround(content.gaugeHeight)));
+    status_->setText(QString::fromStdString(content.phaseLabel));
+    thermal_->setVisible(content.thermalBadge.has_value());
+    if (content.thermalBadge) {
+        thermal_->setText(QString::fromStdString(content.thermalBadge->text));
+        thermal_->setBadgeStyle({content.thermalBadge->fill, std::nullopt});
+    }
+    time_->setVisible(content.timeText.has_value());
+    time_->setText(content.timeText ? QString::fromStdString(*content.timeText) : QString());
+}
+
+}  // namespace pelmox
