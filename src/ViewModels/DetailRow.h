@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Platform/Color.h"
 
@@ -25,5 +26,14 @@ struct DetailRow {
 
     bool operator==(const DetailRow&) const = default;
 };
+
+// A plain row: no value colour, symbol or style.
+inline DetailRow detailRow(std::string label, std::string value, std::string tip) {
+    DetailRow row;
+    row.label = std::move(label);
+    row.value = std::move(value);
+    row.tip = std::move(tip);
+    return row;
+}
 
 }  // namespace pelmox

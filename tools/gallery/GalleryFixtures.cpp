@@ -115,4 +115,44 @@ DisplayState withPowerIn(DisplayState state, double watts) {
     return state;
 }
 
+DisplayState withAdapterFacts(DisplayState state) {
+    state.connectionType = ConnectionType::usbCPD;
+    BatteryDiagnostics diagnostics = state.diagnostics.value_or(BatteryDiagnostics{});
+    AdapterInfo info;
+    info.pdSpecRevision = "PD 3.0";
+    info.isAppleSource = true;
+    info.chargingPort = 2;
+    info.cableType = CableType::active;
+    info.dataSpeed = "USB 3.2 (10 Gb/s)";
+    diagnostics.adapterInfo = info;
+    diagnostics.usbPDProfiles = std::vector<USBPDProfile>{
+        {1, 5000, 3000, false}, {2, 9000, 3000, true}, {3, 20000, 5000, false}};
+    state.diagnostics = diagnostics;
+    state.wallPowerText = "34.2 W";
+    state.adapterEfficiencyText = "92%";
+    return state;
+}
+
+DisplayState withLongTermFacts(DisplayState state) {
+    state.habitScore = "B";
+    state.habitScoreColor = ThemeColors::yellow();
+    state.habitScoreFactors = {{"Charge Depth", "Good"},
+                               {"Temperature", "Excellent"},
+                               {"High SoC Exposure", "34% of time"},
+                               {"Cycle Pattern", "Steady"},
+                               {"Data Confidence", "Medium"}};
+    BatteryDiagnostics diagnostics = state.diagnostics.value_or(BatteryDiagnostics{});
+    LifetimeStats stats;
+    stats.totalOperatingHours = 12480;
+    stats.avgTemperature = 29.96;
+    stats.minTemperature = 8;
+    stats.maxTemperature = 46;
+    stats.timeAtHighSocHours = 3100;
+    stats.minPackVoltage = 11.4;
+    stats.maxPackVoltage = 13.05;
+    diagnostics.lifetimeStats = stats;
+    state.diagnostics = diagnostics;
+    return state;
+}
+
 }  // namespace pelmox::gallery

@@ -26,5 +26,11 @@ PowerState chargeLimitHoldReading();
 DisplayState withBatteryPercent(DisplayState state, double percent);
 // `state` whose newest power-in value is `watts`.
 DisplayState withPowerIn(DisplayState state, double watts);
+// `state` with what the adapter section shows: a USB-C PD connection, an Apple PD 3.0 charger on
+// port 2 over an active 10 Gb/s cable, three offered profiles (9 V chosen), wall power and
+// efficiency.
+DisplayState withAdapterFacts(DisplayState state);
+// `state` with a B grade, its five factors and the pack's lifetime statistics.
+DisplayState withLongTermFacts(DisplayState state);
 
 }  // namespace pelmox::gallery

@@ -6,11 +6,19 @@
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/AdapterSectionPresenter.h"
+#include "ViewModels/HabitScorePresenter.h"
+#include "ViewModels/LifetimeStatsPresenter.h"
 #include "ViewModels/PopoverDetailsPresenter.h"
+#include "ViewModels/TimeEstimateSectionPresenter.h"
 #include "Views/Popover/BatteryDetailsSection.h"
+#include "Views/Popover/DetailRowsSection.h"
 #include "Views/Popover/DetailRowsView.h"
+#include "Views/Popover/HabitGradeBadge.h"
 #include "Views/Popover/HeroSection.h"
+#include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/RadialGaugeView.h"
+#include "Views/Shared/StatusBadge.h"
 
 namespace pelmox::gallery {
 namespace {
@@ -112,6 +120,53 @@ std::unique_ptr<QWidget> rowShapesPage() {
     return widget;
 }
 
+// One section expanded in the popover's column, with its rows (and footnote, accessory).
+std::unique_ptr<QWidget> rowsSectionPage(GalleryWorkspace& workspace, const char* title,
+                                         const char* identifier, std::vector<DetailRow> rows,
+                                         int verticalPadding = 0, QString footnote = {},
+                                         QWidget* accessory = nullptr) {
+    workspace.settings().settings.modify(
+        [](PelmoxSettings& settings) { settings.collapsedSections.clear(); });
+    auto widget = page(popoverColumn, 0, 0);
+    auto content = [rows = std::move(rows), verticalPadding, footnote] {
+        auto* section = new DetailRowsSection(verticalPadding, footnote);
+        section->setRows(rows);
+        return section;
+    };
+    widget->layout()->addWidget(new CollapsibleSection(
+        {title, identifier, true}, workspace.settings(), content, accessory, widget.get()));
+    static_cast<QVBoxLayout*>(widget->layout())->addSpacing(8);
+    return widget;
+}
+
+std::unique_ptr<QWidget> adapterPage(GalleryWorkspace& workspace, const Fixture& fixture) {
+    return rowsSectionPage(workspace, "Power Adapter", "powerAdapter",
+                           AdapterSectionPresenter::rows(fixture.reading, fixture.state));
+}
+
+// MagSafe at the limit: no cable or data row, a profile list too long for the row.
+Fixture magSafeHolding() {
+    DisplayState state = withAdapterFacts(chargeLimitHoldState());
+    state.connectionType = ConnectionType::magsafe3;
+    AdapterInfo& info = *state.diagnostics->adapterInfo;
+    info.cableType = CableType::magsafe;
+    info.chargingPort.reset();
+    state.diagnostics->usbPDProfiles = std::vector<USBPDProfile>{
+        {1, 5000, 3000, false}, {2, 9000, 3000, false}, {3, 15000, 5000, false},
+        {4, 20000, 4700, true}, {5, 28000, 5000, false}, {6, 48000, 5000, false}};
+    return {state, chargeLimitHoldReading()};
+}
+
+std::unique_ptr<QWidget> habitPage(GalleryWorkspace& workspace) {
+    const DisplayState state = withLongTermFacts(drainingState());
+    const auto closing = HabitScorePresenter::closingLine;
+    return rowsSectionPage(
+        workspace, "Battery Habit", "habitScore",
+        HabitScorePresenter::factorRows(state.habitScoreFactors), 4,
+        QString::fromUtf8(closing.data(), static_cast<qsizetype>(closing.size())),
+        makeHabitGradeBadge(HabitScorePresenter::badge(state)));
+}
+
 GalleryEntry popoverEntry(std::string name, std::string description,
                           std::function<std::unique_ptr<QWidget>(GalleryWorkspace&)> make) {
     // The popover is always dark.
@@ -153,6 +208,31 @@ std::vector<GalleryEntry> popoverSectionEntries() {
                      }),
         {"detail-rows", "Detail rows: plain, coloured, with a symbol, elided profiles and value",
          2, [](GalleryWorkspace&) { return rowShapesPage(); }},
+        popoverEntry("section-adapter", "Power Adapter: a USB-C PD charger, every row",
+                     [](GalleryWorkspace& workspace) {
+                         return adapterPage(workspace, {withAdapterFacts(chargingState()),
+                                                        chargingReading()});
+                     }),
+        popoverEntry("section-adapter-magsafe",
+                     "Power Adapter: MagSafe at the limit, no cable or data row, long profiles",
+                     [](GalleryWorkspace& workspace) {
+                         return adapterPage(workspace, magSafeHolding());
+                     }),
+        popoverEntry("section-time-estimates", "Time Estimates while no estimate exists yet",
+                     [](GalleryWorkspace& workspace) {
+                         DisplayState state = drainingState();
+                         state.calculatedTimeRemaining.reset();
+                         return rowsSectionPage(workspace, "Time Estimates", "timeEstimates",
+                                                TimeEstimateSectionPresenter::rows(state));
+                     }),
+        popoverEntry("section-habit", "Battery Habit with its grade badge and five factors",
+                     [](GalleryWorkspace& workspace) { return habitPage(workspace); }),
+        popoverEntry("section-lifetime", "Lifetime Stats: the pack's five figures",
+                     [](GalleryWorkspace& workspace) {
+                         return rowsSectionPage(
+                             workspace, "Lifetime Stats", "lifetimeStats",
+                             LifetimeStatsPresenter::rows(withLongTermFacts(drainingState())));
+                     }),
     };
 }
 

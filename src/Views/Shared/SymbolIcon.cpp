@@ -160,6 +160,49 @@ void clockArrowCirclepath(QPainter& painter, const QColor& color) {
     fillPath(painter, color, polygonPath({{1.4, 5.9}, {7, 9.1}, {2.3, 11.2}}));
 }
 
+// A disc with a ring cut out of it: the MagSafe connector seen from its end.
+void circleCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(12, 12), 10, 10);
+    QPainterPath ring;
+    ring.addEllipse(QPointF(12, 12), 6.5, 6.5);
+    QPainterPath centre;
+    centre.addEllipse(QPointF(12, 12), 4.5, 4.5);
+    fillPath(painter, color, disc.subtracted(ring).united(centre));
+}
+
+// The filled bolt turned on its side.
+void boltHorizontalFill(QPainter& painter, const QColor& color) {
+    QTransform turn;
+    turn.translate(12, 12).rotate(90).translate(-12, -12);
+    fillPath(painter, color, turn.map(polygonPath({{13.5, 2}, {4.5, 13.5}, {11, 13.5}, {9.5, 22},
+                                                   {19.5, 9.5}, {12.5, 9.5}})));
+}
+
+// A USB-C plug on its cable.
+void cableConnector(QPainter& painter, const QColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(6.5, 2.5, 11, 9), 2.5, 2.5);
+    path.moveTo(10, 6.5);
+    path.lineTo(14, 6.5);
+    path.addRect(QRectF(9.5, 11.5, 5, 4));
+    path.moveTo(12, 15.5);
+    path.lineTo(12, 21.5);
+    strokePath(painter, color, path);
+}
+
+// The power sign in a circle.
+void powerCircle(QPainter& painter, const QColor& color) {
+    QPainterPath path;
+    path.addEllipse(QPointF(12, 12), 10, 10);
+    const QRectF arc(7, 7.5, 10, 10);
+    path.arcMoveTo(arc, 55);
+    path.arcTo(arc, 55, -290);
+    path.moveTo(12, 6);
+    path.lineTo(12, 11.5);
+    strokePath(painter, color, path);
+}
+
 const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
     static const std::vector<std::pair<std::string_view, Drawing>> table{
         {"bolt.fill", boltFill},
@@ -175,6 +218,10 @@ const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
         {"chevron.down", [](QPainter& painter, const QColor& color) { chevron(painter, color, true); }},
         {"chevron.right", [](QPainter& painter, const QColor& color) { chevron(painter, color, false); }},
         {"clock.arrow.circlepath", clockArrowCirclepath},
+        {"circle.circle.fill", circleCircleFill},
+        {"bolt.horizontal.fill", boltHorizontalFill},
+        {"cable.connector", cableConnector},
+        {"power.circle", powerCircle},
     };
     return table;
 }
