@@ -36,10 +36,11 @@ QPainterPath polygonPath(std::initializer_list<QPointF> points) {
     return path;
 }
 
-void boltFill(QPainter& painter, const QColor& color) {
-    fillPath(painter, color, polygonPath({{13.5, 2}, {4.5, 13.5}, {11, 13.5}, {9.5, 22}, {19.5, 9.5},
-                                   {12.5, 9.5}}));
+QPainterPath boltPath() {
+    return polygonPath({{13.5, 2}, {4.5, 13.5}, {11, 13.5}, {9.5, 22}, {19.5, 9.5}, {12.5, 9.5}});
 }
+
+void boltFill(QPainter& painter, const QColor& color) { fillPath(painter, color, boltPath()); }
 
 void checkmark(QPainter& painter, const QColor& color) {
     QPainterPath path;
@@ -175,8 +176,7 @@ void circleCircleFill(QPainter& painter, const QColor& color) {
 void boltHorizontalFill(QPainter& painter, const QColor& color) {
     QTransform turn;
     turn.translate(12, 12).rotate(90).translate(-12, -12);
-    fillPath(painter, color, turn.map(polygonPath({{13.5, 2}, {4.5, 13.5}, {11, 13.5}, {9.5, 22},
-                                                   {19.5, 9.5}, {12.5, 9.5}})));
+    fillPath(painter, color, turn.map(boltPath()));
 }
 
 // A USB-C plug on its cable.
