@@ -49,7 +49,9 @@
 #include "Power/PowerMonitor.h"
 #include "Power/SandboxPowerProvider.h"
 #include "Power/SandboxSwitch.h"
+#include "Platform/BackgroundExecutor.h"
 #include "Services/BatteryControlAvailability.h"
+#include "Services/BluetoothBatteryService.h"
 #include "Services/CarbonFootprintService.h"
 #include "Services/DevMode.h"
 #include "Services/HabitGradeHistoryStore.h"
@@ -63,6 +65,7 @@
 #include "Services/WirelessHIDService.h"
 #include "ViewModels/NavigationNotifications.h"
 #include "ViewModels/PowerViewModel.h"
+#include "Views/Shared/QtScreenInfo.h"
 
 namespace pelmox {
 namespace {
@@ -92,6 +95,7 @@ AppDelegate::AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, P
                          std::shared_ptr<InProcessLogStore> inProcessLog)
     : app_(app),
       mainQueue_(std::move(mainQueue)),
+      backgroundPool_(std::make_shared<ThreadPoolExecutor>("com.pelmox.global", 2)),
       paths_(std::move(paths)),
       inProcessLog_(std::move(inProcessLog)),
       settings_(SettingsManager::shared()),
@@ -125,6 +129,7 @@ bool AppDelegate::openSimulatedMac() {
         return false;
     }
     readers_ = std::make_unique<SimulatedMacReaders>(SimulatedMacReaders::open(mac_, mac_->clock()));
+    bluetoothBatteries_ = std::make_shared<BluetoothBatteryService>(readers_->registry, mac_->clock());
     systemInfo_ = readers_->systemInfo;
     powerSources_ = readers_->powerSources;
     return true;
@@ -585,7 +590,18 @@ void AppDelegate::setStatusItemShown(bool shown) {
 std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     auto iconHost = std::make_unique<QtStatusItemHost>();
     QtStatusItemHost& host = *iconHost;
-    PopoverServices services{chargeLimit_->gate, chargeLimit_->inferrer, chargeLimit_->conflicts};
+    PopoverServices services;
+    services.chargeGateReader = chargeLimit_->gate;
+    services.chargeLimitInferrer = chargeLimit_->inferrer;
+    services.chargeLimitConflictDetector = chargeLimit_->conflicts;
+    services.helperManager = helper_;
+    services.sandbox = SandboxConfig::shared();
+    services.mainQueue = mainQueue_;
+    services.background = backgroundPool_;
+    services.screen = std::make_shared<QtScreenInfo>();
+    services.clock = mac_->clock();
+    services.macModel = [models = macModels_] { return models->current(); };
+    services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

@@ -15,6 +15,8 @@
 namespace pelmox {
 
 struct ApplicationServices;
+class BackgroundExecutor;
+class BluetoothBatteryService;
 class BatteryControlAutomation;
 class DatabaseMaintenance;
 class SleepWakeCoordinator;
@@ -124,6 +126,8 @@ private:
 
     PelmoxApp& app_;
     std::shared_ptr<MainQueue> mainQueue_;
+    // The global queues: background work of the views that hands its results back.
+    std::shared_ptr<BackgroundExecutor> backgroundPool_;
     Paths paths_;
     std::shared_ptr<InProcessLogStore> inProcessLog_;
     SettingsManager& settings_;
@@ -149,6 +153,7 @@ private:
     std::shared_ptr<DisplayChangeNotifier> displays_;
     std::shared_ptr<ExternalDisplayProbe> displayProbe_;
     std::unique_ptr<MenuBarVisibility> visibility_;
+    std::shared_ptr<BluetoothBatteryService> bluetoothBatteries_;
     std::unique_ptr<StatusBarController> statusBarController_;
     std::unique_ptr<DashboardWindowControl> desktopWindowController_;
     std::unique_ptr<PollingState> pollingState_;

@@ -5,6 +5,7 @@
 #include "Platform/NotificationCenter.h"
 #include "ViewModels/NavigationNotifications.h"
 #include "ViewModels/TooltipState.h"
+#include "ViewModels/PowerViewModel.h"
 #include "Views/PopoverContentView.h"
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/KeyboardScrollHandler.h"
@@ -47,9 +48,10 @@ void PopoverController::handleSettingsVisibility(const nlohmann::json& payload) 
 }
 
 QWidget* PopoverController::makeRootView() {
-    const PopoverContentContext context{viewModel_, services_, deps_, notifications_};
-    if (makeContent_) return makeContent_(context);
-    return new PopoverContentView(context);
+    const PopoverEnvironment environment{viewModel_, viewModel_.settingsManager(), notifications_,
+                                         TooltipState::shared(), services_, deps_};
+    if (makeContent_) return makeContent_(environment);
+    return new PopoverContentView(environment);
 }
 
 void PopoverController::toggle(std::optional<QRect> anchor) {

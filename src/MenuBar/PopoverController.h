@@ -11,34 +11,15 @@
 #include "MenuBar/PopoverWindow.h"
 #include "Platform/Signal.h"
 #include "ViewModels/PopoverDeps.h"
+#include "Views/PopoverEnvironment.h"
 
 class QWidget;
 
 namespace pelmox {
 
-class ChargeGateReaderObservable;
-class ChargeLimitConflictDetector;
-class ChargeLimitInferrer;
 class KeyboardScrollHandler;
 class NotificationCenter;
 class PowerViewModel;
-
-// The shared objects the popover's content reads besides the view model. Any may be null where
-// the application has none (tests); the content then leaves out what needs it.
-struct PopoverServices {
-    std::shared_ptr<ChargeGateReaderObservable> chargeGateReader;
-    std::shared_ptr<ChargeLimitInferrer> chargeLimitInferrer;
-    std::shared_ptr<ChargeLimitConflictDetector> chargeLimitConflictDetector;
-};
-
-// What the popover's content is built from at each opening.
-struct PopoverContentContext {
-    PowerViewModel& viewModel;
-    const PopoverServices& services;
-    const std::shared_ptr<PopoverDeps>& deps;
-    // Where the content posts its navigation requests.
-    NotificationCenter& notifications;
-};
 
 // Owns the popover under the status item: builds its content afresh at every opening, closes it
 // when the user clicks elsewhere (the application or the popover loses activation) unless the
@@ -47,7 +28,7 @@ struct PopoverContentContext {
 // outlive the controller.
 class PopoverController {
   public:
-    using ContentFactory = std::function<QWidget*(const PopoverContentContext&)>;
+    using ContentFactory = std::function<QWidget*(const PopoverEnvironment&)>;
 
     // `makeContent` builds the content widget (the controller owns it); empty: PopoverContentView.
     // Registers for the settings-visibility notification.

@@ -165,6 +165,10 @@ class PowerViewModel {
     // Not memoised.
     BatteryLevelForecast batteryLevelForecast() const;
 
+    // Expires when the view model is gone: callbacks that may outlive it (a view's timer) hold
+    // this instead of the view model.
+    std::weak_ptr<const bool> lifetimeToken() const { return alive_; }
+
     // Test hook: how often a forecast was computed instead of answered from its memo.
     std::uint64_t forecastComputationCount() const { return forecastComputations_; }
 

@@ -24,7 +24,7 @@ class PopoverControllerTest : public MenuBarFixture {
     PopoverControllerTest() {
         controller = std::make_unique<PopoverController>(
             *viewModel, PopoverServices{}, notifications,
-            [this](const PopoverContentContext& context) -> QWidget* {
+            [this](const PopoverEnvironment& context) -> QWidget* {
                 ++contentsBuilt;
                 return new PopoverContentView(context);
             });

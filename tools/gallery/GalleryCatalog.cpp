@@ -96,7 +96,7 @@ std::vector<GalleryEntry> makeEntries() {
                        [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                            workspace.viewModel().displayState.set(chargingState());
                            auto window = std::make_unique<PopoverWindow>();
-                           window->setContent(new PopoverContentView(workspace.popoverContext()));
+                           window->setContent(new PopoverContentView(workspace.popoverEnvironment()));
                            return window;
                        },
                        Appearance::dark});

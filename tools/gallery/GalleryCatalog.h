@@ -20,6 +20,7 @@
 #include "Services/ContainerBorderStore.h"
 #include "Services/SettingsManager.h"
 #include "ViewModels/PowerViewModel.h"
+#include "ViewModels/TooltipState.h"
 
 class QWidget;
 
@@ -35,8 +36,8 @@ class GalleryWorkspace {
     UserDefaults& defaults() { return *defaults_; }
     SettingsManager& settings() { return *settings_; }
     PowerViewModel& viewModel() { return *viewModel_; }
-    PopoverContentContext popoverContext() {
-        return {*viewModel_, services_, deps_, NotificationCenter::shared()};
+    PopoverEnvironment popoverEnvironment() {
+        return {*viewModel_, *settings_, NotificationCenter::shared(), TooltipState::shared(), services_, deps_};
     }
     // Mirrors these settings' container-border switch.
     ContainerBorderStore& borders() { return *borders_; }

@@ -198,6 +198,12 @@ bool CollapsibleSection::isCollapsed() const {
     return presenter_.isCollapsed(settings_.settings.get());
 }
 
+void CollapsibleSection::setZebra(bool zebra) {
+    if (zebra == presenter_.zebra()) return;
+    presenter_.setZebra(zebra);
+    update();
+}
+
 void CollapsibleSection::toggle() {
     animateNextChange_ = true;
     presenter_.toggle(settings_);

@@ -69,6 +69,8 @@ class CollapsibleSection final : public QWidget {
 
     const CollapsibleSectionPresenter& presenter() const { return presenter_; }
     bool isCollapsed() const;
+    // Shades the row or not (the section's place among those shown changed).
+    void setZebra(bool zebra);
     SectionHeader& header() const { return *header_; }
     // The content while expanded (also while a fold is animating); null while collapsed.
     QWidget* content() const { return content_; }

@@ -54,6 +54,8 @@ class CollapsibleSectionPresenter {
     const std::string& title() const { return title_; }
     const std::string& sectionId() const { return sectionId_; }
     bool zebra() const { return zebra_; }
+    // The shading moves when a section above appears or goes.
+    void setZebra(bool zebra) { zebra_ = zebra; }
     double horizontalBleed() const { return horizontalBleed_; }
 
     // The title as shown: upper-cased.

@@ -1,0 +1,84 @@
+#include "Views/PopoverSections.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include "ViewModels/PowerViewModel.h"
+#include "Views/PopoverSummaryView.h"
+#include "Views/SettingsPanelStandIn.h"
+#include "Views/Shared/SessionsView.h"
+
+// How to add a section or a head block: write its widget (it gets the context: the
+// environment with the view model, the settings and the services, the popover's own state, and
+// follow() for the refresh), then return a maker for it from the switch below. The section
+// plan (ViewModels/PopoverSectionPlan) already knows every section's title, order and
+// condition; a section appears as soon as its maker is not empty.
+
+namespace pelmox {
+namespace {
+
+// Holds a follower's connection for as long as its owner widget lives.
+class RefreshFollower final : public QObject {
+  public:
+    RefreshFollower(QObject* owner, Subscription subscription)
+        : QObject(owner), subscription_(std::move(subscription)) {}
+
+  private:
+    Subscription subscription_;
+};
+
+QWidget* recentSessions(PopoverSectionContext& context) {
+    auto* view = new SessionsView;
+    auto shown = std::make_shared<std::vector<SessionRecord>>();
+    context.follow(*view, [view, shown, &context] {
+        auto sessions = context.displayState().sessions;
+        if (sessions == *shown) return;
+        *shown = std::move(sessions);
+        view->setSessions(*shown);
+    });
+    return view;
+}
+
+}  // namespace
+
+PopoverSectionContext::PopoverSectionContext(const PopoverEnvironment& environment,
+                                             PopoverState& state,
+                                             std::function<void()> requestRefresh)
+    : environment(environment), state(state), requestRefresh_(std::move(requestRefresh)) {}
+
+DisplayState PopoverSectionContext::displayState() const {
+    return environment.viewModel.displayState.get();
+}
+
+void PopoverSectionContext::follow(QWidget& owner, std::function<void()> update) {
+    update();
+    new RefreshFollower(&owner, refreshed.connect([update = std::move(update)] { update(); }));
+}
+
+SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext& context) {
+    using enum PopoverSection;
+    switch (section) {
+    case recentSessions: return {[&context] { return pelmox::recentSessions(context); }, {}};
+    // Not built yet: chargeLimit, powerAdapter, powerHistory, timeEstimates, systemPower,
+    // details, topProcesses, processEnergy, aiEnergy, connectedDevices, cellHealth,
+    // lifetimeStats, healthTrend, cycleTrend, habitScore.
+    default: return {};
+    }
+}
+
+QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context) {
+    switch (block) {
+    case PopoverHeadBlock::hero:
+        return new PopoverSummaryView(context.environment.viewModel.displayState);
+    case PopoverHeadBlock::powerFlowInline:
+    case PopoverHeadBlock::details: return nullptr;
+    }
+    return nullptr;
+}
+
+QWidget* makeSettingsPanel(PopoverSectionContext&, const std::optional<std::string>& scrollTarget,
+                           std::function<void()> close) {
+    return new SettingsPanelStandIn(scrollTarget, std::move(close));
+}
+
+}  // namespace pelmox
