@@ -24,8 +24,8 @@ PopoverPlanFacts PopoverPlanFacts::from(const DisplayState& display,
                                         bool hasAIEnergy) {
     PopoverPlanFacts facts;
     facts.externalConnected = current && current->externalConnected;
-    facts.timeEstimateIsMeaningful = timeEstimateIsMeaningful(display.phase);
-    facts.timeEstimatesValid = timeEstimatesValid(display);
+    facts.timeEstimateIsMeaningful = pelmox::timeEstimateIsMeaningful(display.phase);
+    facts.timeEstimatesValid = pelmox::timeEstimatesValid(display);
     facts.hasComponentPower = display.componentPower.has_value();
     facts.hasTopProcesses = hasTopProcesses;
     facts.hasAIEnergy = hasAIEnergy;
