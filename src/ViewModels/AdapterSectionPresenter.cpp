@@ -70,14 +70,10 @@ void addAdapterInfoRows(const AdapterInfo& info, std::vector<DetailRow>& rows) {
 
 }  // namespace
 
-bool AdapterSectionPresenter::sectionShown(const std::optional<PowerState>& reading) {
-    return reading && reading->externalConnected;
-}
-
 std::vector<DetailRow> AdapterSectionPresenter::rows(const std::optional<PowerState>& reading,
                                                const DisplayState& state) {
     std::vector<DetailRow> rows;
-    if (!sectionShown(reading)) return rows;
+    if (!reading || !reading->externalConnected) return rows;
     if (state.connectionType) {
         DetailRow row = detailRow("Connection", std::string(rawValue(*state.connectionType)), connectionTip);
         row.symbol = std::string(sfSymbol(*state.connectionType));

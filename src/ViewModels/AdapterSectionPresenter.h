@@ -20,9 +20,6 @@ namespace pelmox {
 // Each row carries its tip; rows whose value is unknown are left out. The Connection row has
 // its symbol, the USB-PD row the profiles style. No Qt.
 struct AdapterSectionPresenter {
-    // The section stands in the popover only while a reading on external power exists.
-    static bool sectionShown(const std::optional<PowerState>& reading);
-
     // The rows in their order; none without a reading on external power.
     static std::vector<DetailRow> rows(const std::optional<PowerState>& reading,
                                  const DisplayState& state);

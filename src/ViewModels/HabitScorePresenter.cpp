@@ -19,10 +19,6 @@ const std::vector<HabitScorePresenter::Factor>& HabitScorePresenter::factors() {
     return table;
 }
 
-bool HabitScorePresenter::sectionShown(const DisplayState& state, bool showHabitScore) {
-    return state.habitScore.has_value() && showHabitScore;
-}
-
 HabitScorePresenter::Badge HabitScorePresenter::badge(const DisplayState& state) {
     return {state.habitScore.value_or(""), state.habitScoreColor};
 }

@@ -38,8 +38,6 @@ struct HabitScorePresenter {
         bool operator==(const Badge&) const = default;
     };
 
-    // The section stands in the popover while a grade exists and the user wants it shown.
-    static bool sectionShown(const DisplayState& state, bool showHabitScore);
     // The published grade (empty while there is none) on the grade's colour.
     static Badge badge(const DisplayState& state);
     // The row of each known factor that has a value, in factor order; other names are ignored.

@@ -15,8 +15,6 @@ struct LifetimeStatsPresenter {
     // No rows without diagnostics or lifetime statistics.
     static std::vector<DetailRow> rows(const DisplayState& state);
     static std::vector<DetailRow> rows(const LifetimeStats& stats);
-    // The section stands in the popover only when it has rows: never a header over nothing.
-    static bool sectionShown(const DisplayState& state) { return !rows(state).empty(); }
 };
 
 }  // namespace pelmox

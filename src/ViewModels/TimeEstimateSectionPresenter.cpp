@@ -2,13 +2,7 @@
 
 #include <string>
 
-#include "ViewModels/TimeEstimates.h"
-
 namespace pelmox {
-
-bool TimeEstimateSectionPresenter::sectionShown(const DisplayState& state) {
-    return timeEstimateIsMeaningful(state.phase) && !timeEstimatesValid(state);
-}
 
 std::vector<DetailRow> TimeEstimateSectionPresenter::rows(const DisplayState& state) {
     if (state.timeRemaining || state.calculatedTimeRemaining) return {};

@@ -17,7 +17,6 @@ struct TimeEstimateSectionPresenter {
     static constexpr std::string_view placeholderTip =
         "Pelmox needs a few seconds of power readings to project time remaining.";
 
-    static bool sectionShown(const DisplayState& state);
     // The placeholder row while neither estimate exists; else none.
     static std::vector<DetailRow> rows(const DisplayState& state);
 };

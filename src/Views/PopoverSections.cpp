@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ViewModels/PowerViewModel.h"
+#include "Views/Popover/PopoverFactSections.h"
 #include "Views/PopoverSummaryView.h"
 #include "Views/SettingsPanelStandIn.h"
 #include "Views/Shared/SessionsView.h"
@@ -59,9 +60,14 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     using enum PopoverSection;
     switch (section) {
     case recentSessions: return {[&context] { return pelmox::recentSessions(context); }, {}};
-    // Not built yet: chargeLimit, powerAdapter, powerHistory, timeEstimates, systemPower,
-    // details, topProcesses, processEnergy, aiEnergy, connectedDevices, cellHealth,
-    // lifetimeStats, healthTrend, cycleTrend, habitScore.
+    case powerAdapter: return {[&context] { return makeAdapterSection(context); }, {}};
+    case timeEstimates: return {[&context] { return makeTimeEstimateSection(context); }, {}};
+    case lifetimeStats: return {[&context] { return makeLifetimeStatsSection(context); }, {}};
+    case habitScore:
+        return {[&context] { return makeHabitScoreSection(context); },
+                [&context] { return makeHabitGradeAccessory(context); }};
+    // Not built yet: chargeLimit, powerHistory, systemPower, details, topProcesses,
+    // processEnergy, aiEnergy, connectedDevices, cellHealth, healthTrend, cycleTrend.
     default: return {};
     }
 }

@@ -7,12 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "Models/PelmoxSettings.h"
 #include "ViewModels/AdapterSectionPresenter.h"
+#include "ViewModels/PopoverSectionPlan.h"
 
 namespace pelmox {
 namespace {
 
 using P = AdapterSectionPresenter;
+
+// Whether the popover shows `section` for this state and reading (the popover's one plan).
+bool shown(PopoverSection section, const DisplayState& state,
+           const std::optional<PowerState>& reading = std::nullopt, bool showHabitScore = true) {
+    PelmoxSettings settings;
+    settings.showHabitScore = showHabitScore;
+    return popoverSectionIsShown(section,
+                                 PopoverPlanFacts::from(state, reading, settings, false, false));
+}
 
 DetailRow row(std::string label, std::string value, std::string tip,
               std::optional<std::string> symbol = std::nullopt,
@@ -96,7 +107,7 @@ TEST(AdapterSectionPresenterTest, EveryRowOnAnAdapter) {
     for (std::size_t index = 0; index < rows.size(); ++index) {
         EXPECT_EQ(rows[index], expected[index]) << expected[index].label;
     }
-    EXPECT_TRUE(P::sectionShown(acReading()));
+    EXPECT_TRUE(shown(PopoverSection::powerAdapter, acState(), acReading()));
 }
 
 std::vector<std::string> labels(const std::vector<DetailRow>& rows) {
@@ -108,8 +119,8 @@ std::vector<std::string> labels(const std::vector<DetailRow>& rows) {
 TEST(AdapterSectionPresenterTest, NothingWithoutAReadingOnExternalPower) {
     PowerState onBattery = acReading();
     onBattery.externalConnected = false;
-    EXPECT_FALSE(P::sectionShown(onBattery));
-    EXPECT_FALSE(P::sectionShown(std::nullopt));
+    EXPECT_FALSE(shown(PopoverSection::powerAdapter, acState(), onBattery));
+    EXPECT_FALSE(shown(PopoverSection::powerAdapter, acState(), std::nullopt));
     EXPECT_TRUE(P::rows(onBattery, acState()).empty());
     EXPECT_TRUE(P::rows(std::nullopt, acState()).empty());
 }

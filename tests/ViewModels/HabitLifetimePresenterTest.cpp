@@ -6,12 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "Models/PelmoxSettings.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/PopoverSectionPlan.h"
 #include "ViewModels/HabitScorePresenter.h"
 #include "ViewModels/LifetimeStatsPresenter.h"
 
 namespace pelmox {
 namespace {
+
+// Whether the popover shows `section` for this state and reading (the popover's one plan).
+bool shown(PopoverSection section, const DisplayState& state,
+           const std::optional<PowerState>& reading = std::nullopt, bool showHabitScore = true) {
+    PelmoxSettings settings;
+    settings.showHabitScore = showHabitScore;
+    return popoverSectionIsShown(section,
+                                 PopoverPlanFacts::from(state, reading, settings, false, false));
+}
 
 std::vector<std::string> texts(const std::vector<DetailRow>& rows) {
     std::vector<std::string> result;
@@ -49,10 +60,10 @@ TEST(HabitScorePresenterTest, FactorRowsInTheirOrderWithTheirTips) {
 TEST(HabitScorePresenterTest, BadgeAndWhetherTheSectionShows) {
     DisplayState state = DisplayState::loading();
     state.habitScoreColor = ThemeColors::green();
-    EXPECT_FALSE(HabitScorePresenter::sectionShown(state, true));
+    EXPECT_FALSE(shown(PopoverSection::habitScore, state));
     state.habitScore = "B";
-    EXPECT_TRUE(HabitScorePresenter::sectionShown(state, true));
-    EXPECT_FALSE(HabitScorePresenter::sectionShown(state, false));
+    EXPECT_TRUE(shown(PopoverSection::habitScore, state));
+    EXPECT_FALSE(shown(PopoverSection::habitScore, state, std::nullopt, false));
     EXPECT_EQ(HabitScorePresenter::badge(state), (HabitScorePresenter::Badge{"B", ThemeColors::green()}));
 }
 
@@ -119,14 +130,14 @@ TEST(LifetimeStatsPresenterTest, EdgeValues) {
 
 TEST(LifetimeStatsPresenterTest, SectionOnlyWithStatistics) {
     DisplayState state = DisplayState::loading();
-    EXPECT_FALSE(LifetimeStatsPresenter::sectionShown(state));
+    EXPECT_FALSE(shown(PopoverSection::lifetimeStats, state));
     // A cycle figure alone is no lifetime statistic: no header over nothing.
     state.cycleProgress = 0.4;
     state.diagnostics = BatteryDiagnostics{};
-    EXPECT_FALSE(LifetimeStatsPresenter::sectionShown(state));
+    EXPECT_FALSE(shown(PopoverSection::lifetimeStats, state));
     EXPECT_TRUE(LifetimeStatsPresenter::rows(state).empty());
     state.diagnostics->lifetimeStats = stats();
-    EXPECT_TRUE(LifetimeStatsPresenter::sectionShown(state));
+    EXPECT_TRUE(shown(PopoverSection::lifetimeStats, state));
     EXPECT_EQ(LifetimeStatsPresenter::rows(state).size(), 5u);
 }
 

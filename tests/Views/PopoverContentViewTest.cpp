@@ -18,11 +18,16 @@
 #include "ViewModels/NavigationNotifications.h"
 #include "ViewModels/TooltipState.h"
 #include "ViewModels/ViewModelFixture.h"
+#include "Utilities/ThemeColors.h"
+#include "Views/Popover/DetailRowView.h"
+#include "Views/Popover/DetailRowsSection.h"
+#include "Views/Popover/DetailRowsView.h"
 #include "Views/PopoverContentView.h"
 #include "Views/PopoverSections.h"
 #include "Views/SettingsPanelStandIn.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/FooterButtons.h"
+#include "Views/Shared/StatusBadge.h"
 
 namespace pelmox {
 namespace {
@@ -110,7 +115,10 @@ TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
     auto counter = view->sectionContext().refreshed.connect([&] { ++refreshes; });
     EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr) << "no sessions yet";
 
-    DisplayState withSession = DisplayState::loading();
+    // Full: no time-estimate placeholder either.
+    DisplayState full = DisplayState::loading();
+    full.phase = PowerPhase::full;
+    DisplayState withSession = full;
     withSession.sessions.push_back(SessionRecord{});
     viewModel->displayState.set(withSession);
     viewModel->currentState.set(reading(at(0)));
@@ -125,11 +133,70 @@ TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
     EXPECT_TRUE(sessions->presenter().zebra()) << "the first section shown is shaded";
     EXPECT_EQ(sectionTitles(), std::vector<std::string>{"Recent Sessions"});
 
-    viewModel->displayState.set(DisplayState::loading());
+    viewModel->displayState.set(full);
     mainQueue->pump();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr);
     EXPECT_TRUE(sectionTitles().empty());
+}
+
+// The rows shown by the unfolded `section`, as "label=value".
+std::vector<std::string> shownRows(const CollapsibleSection& section) {
+    std::vector<std::string> rows;
+    const auto* content = dynamic_cast<const DetailRowsSection*>(section.content());
+    if (!content) return rows;
+    for (const DetailRowView* row : content->rows().rows()) {
+        rows.push_back(row->row().label + "=" + row->row().value);
+    }
+    return rows;
+}
+
+TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
+    settings.settings.modify([](PelmoxSettings& record) { record.collapsedSections.clear(); });
+    makeView();
+    PowerState plugged = reading(at(0), 12);
+    plugged.externalConnected = true;
+    plugged.adapterWatts = 96;
+    DisplayState state = DisplayState::loading();
+    state.phase = PowerPhase::charging;
+    state.habitScore = "B";
+    state.habitScoreColor = ThemeColors::yellow();
+    state.habitScoreFactors = {{"Temperature", "Excellent"}};
+    state.diagnostics = BatteryDiagnostics{};
+    state.diagnostics->lifetimeStats = LifetimeStats{};
+    viewModel->currentState.set(plugged);
+    viewModel->displayState.set(state);
+    mainQueue->pump();
+
+    // Charging without an estimate yet: the placeholder stands between the adapter and the rest.
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Time Estimates",
+                                                         "Lifetime Stats", "Battery Habit"}));
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
+              std::vector<std::string>{"Rated=96 W"});
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::timeEstimates)),
+              std::vector<std::string>{"Estimate=Calculating\u2026"});
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::lifetimeStats)).size(), 5u);
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::habitScore)),
+              std::vector<std::string>{"Temperature=Excellent"});
+    auto* badge = findWidget<StatusBadge>(*view->section(PopoverSection::habitScore));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QStringLiteral("B"));
+
+    // A new reading and display state update the shown rows and the badge in place.
+    plugged.adapterWatts = 140;
+    viewModel->currentState.set(plugged);
+    state.calculatedTimeRemaining = "~1h 5m until full";
+    state.habitScore = "A";
+    state.habitScoreColor = ThemeColors::green();
+    viewModel->displayState.set(state);
+    mainQueue->pump();
+    EXPECT_EQ(sectionTitles(),
+              (std::vector<std::string>{"Power Adapter", "Lifetime Stats", "Battery Habit"}));
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
+              std::vector<std::string>{"Rated=140 W"});
+    EXPECT_EQ(badge, findWidget<StatusBadge>(*view->section(PopoverSection::habitScore)));
+    EXPECT_EQ(badge->text(), QStringLiteral("A"));
+    EXPECT_EQ(badge->badgeStyle().fill, ThemeColors::green());
 }
 
 TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarget) {

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace pelmox {
+
+class PopoverSectionContext;
+
+// The popover's fact sections made of detail rows, each following the popover's refresh: the
+// charger and cable ("Power Adapter"), the placeholder while time estimates are awaited ("Time
+// Estimates"), the pack's lifetime figures ("Lifetime Stats") and the grade's factors ("Battery
+// Habit") with the grade badge for its header.
+QWidget* makeAdapterSection(PopoverSectionContext& context);
+QWidget* makeTimeEstimateSection(PopoverSectionContext& context);
+QWidget* makeLifetimeStatsSection(PopoverSectionContext& context);
+QWidget* makeHabitScoreSection(PopoverSectionContext& context);
+QWidget* makeHabitGradeAccessory(PopoverSectionContext& context);
+
+}  // namespace pelmox
