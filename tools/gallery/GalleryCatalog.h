@@ -39,6 +39,8 @@ class GalleryWorkspace {
     PopoverEnvironment popoverEnvironment() {
         return {*viewModel_, *settings_, NotificationCenter::shared(), TooltipState::shared(), services_, deps_};
     }
+    // What the popover's content is given besides the view model (empty unless set).
+    PopoverServices& popoverServices() { return services_; }
     // Mirrors these settings' container-border switch.
     ContainerBorderStore& borders() { return *borders_; }
 

@@ -5,6 +5,8 @@
 #include "ChartFixture.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
+#include "MenuBar/PopoverWindow.h"
+#include "Platform/ScreenInfo.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/AdapterSectionPresenter.h"
 #include "ViewModels/HabitScorePresenter.h"
@@ -16,6 +18,7 @@
 #include "Views/Popover/DetailRowsView.h"
 #include "Views/Popover/HabitGradeBadge.h"
 #include "Views/Popover/HeroSection.h"
+#include "Views/PopoverContentView.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/RadialGaugeView.h"
 #include "Views/Shared/StatusBadge.h"
@@ -167,6 +170,31 @@ std::unique_ptr<QWidget> habitPage(GalleryWorkspace& workspace) {
         makeHabitGradeBadge(HabitScorePresenter::badge(state)));
 }
 
+// The whole popover with every section unfolded, on a screen tall enough that nothing scrolls.
+std::unique_ptr<QWidget> wholePopover(GalleryWorkspace& workspace, const Fixture& fixture) {
+    workspace.settings().settings.modify(
+        [](PelmoxSettings& settings) { settings.collapsedSections.clear(); });
+    workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(4000.0);
+    workspace.viewModel().currentState.set(fixture.reading);
+    workspace.viewModel().displayState.set(fixture.state);
+    auto window = std::make_unique<PopoverWindow>();
+    window->setContent(new PopoverContentView(workspace.popoverEnvironment()));
+    return window;
+}
+
+// On battery before the first estimate, with a grade and lifetime statistics.
+Fixture drainingAwaitingEstimate() {
+    Fixture fixture = draining();
+    fixture.state = withLongTermFacts(fixture.state);
+    fixture.state.calculatedTimeRemaining.reset();
+    return fixture;
+}
+
+Fixture withEveryFact(Fixture fixture) {
+    fixture.state = withLongTermFacts(withAdapterFacts(fixture.state));
+    return fixture;
+}
+
 GalleryEntry popoverEntry(std::string name, std::string description,
                           std::function<std::unique_ptr<QWidget>(GalleryWorkspace&)> make) {
     // The popover is always dark.
@@ -227,6 +255,21 @@ std::vector<GalleryEntry> popoverSectionEntries() {
                      }),
         popoverEntry("section-habit", "Battery Habit with its grade badge and five factors",
                      [](GalleryWorkspace& workspace) { return habitPage(workspace); }),
+        popoverEntry("popover-facts-battery",
+                     "The popover on battery awaiting its first estimate, every section unfolded",
+                     [](GalleryWorkspace& workspace) {
+                         return wholePopover(workspace, drainingAwaitingEstimate());
+                     }),
+        popoverEntry("popover-facts-charging",
+                     "The popover charging from a USB-C PD charger, every section unfolded",
+                     [](GalleryWorkspace& workspace) {
+                         return wholePopover(workspace, withEveryFact(charging()));
+                     }),
+        popoverEntry("popover-facts-hold",
+                     "The popover held at the charge limit on AC, every section unfolded",
+                     [](GalleryWorkspace& workspace) {
+                         return wholePopover(workspace, withEveryFact(holding()));
+                     }),
         popoverEntry("section-lifetime", "Lifetime Stats: the pack's five figures",
                      [](GalleryWorkspace& workspace) {
                          return rowsSectionPage(
