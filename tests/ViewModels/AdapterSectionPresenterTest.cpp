@@ -7,23 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Models/PelmoxSettings.h"
 #include "ViewModels/AdapterSectionPresenter.h"
-#include "ViewModels/PopoverSectionPlan.h"
+#include "ViewModels/PopoverSectionShown.h"
 
 namespace pelmox {
 namespace {
 
 using P = AdapterSectionPresenter;
 
-// Whether the popover shows `section` for this state and reading (the popover's one plan).
-bool shown(PopoverSection section, const DisplayState& state,
-           const std::optional<PowerState>& reading = std::nullopt, bool showHabitScore = true) {
-    PelmoxSettings settings;
-    settings.showHabitScore = showHabitScore;
-    return popoverSectionIsShown(section,
-                                 PopoverPlanFacts::from(state, reading, settings, false, false));
-}
+using test::popoverShows;
 
 DetailRow row(std::string label, std::string value, std::string tip,
               std::optional<std::string> symbol = std::nullopt,
@@ -107,7 +99,7 @@ TEST(AdapterSectionPresenterTest, EveryRowOnAnAdapter) {
     for (std::size_t index = 0; index < rows.size(); ++index) {
         EXPECT_EQ(rows[index], expected[index]) << expected[index].label;
     }
-    EXPECT_TRUE(shown(PopoverSection::powerAdapter, acState(), acReading()));
+    EXPECT_TRUE(popoverShows(PopoverSection::powerAdapter, acState(), acReading()));
 }
 
 std::vector<std::string> labels(const std::vector<DetailRow>& rows) {
@@ -119,8 +111,8 @@ std::vector<std::string> labels(const std::vector<DetailRow>& rows) {
 TEST(AdapterSectionPresenterTest, NothingWithoutAReadingOnExternalPower) {
     PowerState onBattery = acReading();
     onBattery.externalConnected = false;
-    EXPECT_FALSE(shown(PopoverSection::powerAdapter, acState(), onBattery));
-    EXPECT_FALSE(shown(PopoverSection::powerAdapter, acState(), std::nullopt));
+    EXPECT_FALSE(popoverShows(PopoverSection::powerAdapter, acState(), onBattery));
+    EXPECT_FALSE(popoverShows(PopoverSection::powerAdapter, acState(), std::nullopt));
     EXPECT_TRUE(P::rows(onBattery, acState()).empty());
     EXPECT_TRUE(P::rows(std::nullopt, acState()).empty());
 }

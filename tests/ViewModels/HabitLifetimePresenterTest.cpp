@@ -6,23 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "Models/PelmoxSettings.h"
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/PopoverSectionPlan.h"
+#include "ViewModels/PopoverSectionShown.h"
 #include "ViewModels/HabitScorePresenter.h"
 #include "ViewModels/LifetimeStatsPresenter.h"
 
 namespace pelmox {
 namespace {
 
-// Whether the popover shows `section` for this state and reading (the popover's one plan).
-bool shown(PopoverSection section, const DisplayState& state,
-           const std::optional<PowerState>& reading = std::nullopt, bool showHabitScore = true) {
-    PelmoxSettings settings;
-    settings.showHabitScore = showHabitScore;
-    return popoverSectionIsShown(section,
-                                 PopoverPlanFacts::from(state, reading, settings, false, false));
-}
+using test::popoverShows;
 
 std::vector<std::string> texts(const std::vector<DetailRow>& rows) {
     std::vector<std::string> result;
@@ -60,10 +52,10 @@ TEST(HabitScorePresenterTest, FactorRowsInTheirOrderWithTheirTips) {
 TEST(HabitScorePresenterTest, BadgeAndWhetherTheSectionShows) {
     DisplayState state = DisplayState::loading();
     state.habitScoreColor = ThemeColors::green();
-    EXPECT_FALSE(shown(PopoverSection::habitScore, state));
+    EXPECT_FALSE(popoverShows(PopoverSection::habitScore, state));
     state.habitScore = "B";
-    EXPECT_TRUE(shown(PopoverSection::habitScore, state));
-    EXPECT_FALSE(shown(PopoverSection::habitScore, state, std::nullopt, false));
+    EXPECT_TRUE(popoverShows(PopoverSection::habitScore, state));
+    EXPECT_FALSE(popoverShows(PopoverSection::habitScore, state, std::nullopt, false));
     EXPECT_EQ(HabitScorePresenter::badge(state), (HabitScorePresenter::Badge{"B", ThemeColors::green()}));
 }
 
@@ -130,14 +122,14 @@ TEST(LifetimeStatsPresenterTest, EdgeValues) {
 
 TEST(LifetimeStatsPresenterTest, SectionOnlyWithStatistics) {
     DisplayState state = DisplayState::loading();
-    EXPECT_FALSE(shown(PopoverSection::lifetimeStats, state));
+    EXPECT_FALSE(popoverShows(PopoverSection::lifetimeStats, state));
     // A cycle figure alone is no lifetime statistic: no header over nothing.
     state.cycleProgress = 0.4;
     state.diagnostics = BatteryDiagnostics{};
-    EXPECT_FALSE(shown(PopoverSection::lifetimeStats, state));
+    EXPECT_FALSE(popoverShows(PopoverSection::lifetimeStats, state));
     EXPECT_TRUE(LifetimeStatsPresenter::rows(state).empty());
     state.diagnostics->lifetimeStats = stats();
-    EXPECT_TRUE(shown(PopoverSection::lifetimeStats, state));
+    EXPECT_TRUE(popoverShows(PopoverSection::lifetimeStats, state));
     EXPECT_EQ(LifetimeStatsPresenter::rows(state).size(), 5u);
 }
 

@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "Models/PelmoxSettings.h"
-#include "ViewModels/PopoverSectionPlan.h"
+#include "ViewModels/PopoverSectionShown.h"
 #include "ViewModels/TimeEstimateSectionPresenter.h"
 
 namespace pelmox {
@@ -12,14 +11,7 @@ namespace {
 
 using P = TimeEstimateSectionPresenter;
 
-// Whether the popover shows `section` for this state and reading (the popover's one plan).
-bool shown(PopoverSection section, const DisplayState& state,
-           const std::optional<PowerState>& reading = std::nullopt, bool showHabitScore = true) {
-    PelmoxSettings settings;
-    settings.showHabitScore = showHabitScore;
-    return popoverSectionIsShown(section,
-                                 PopoverPlanFacts::from(state, reading, settings, false, false));
-}
+using test::popoverShows;
 
 DisplayState state(PowerPhase phase, std::optional<std::string> system,
                    std::optional<std::string> own) {
@@ -58,7 +50,7 @@ TEST(TimeEstimateSectionPresenterTest, ShownOnlyWhileAnEstimateIsAwaited) {
         "Estimate", "Calculating\u2026",
         "Pelmox needs a few seconds of power readings to project time remaining.");
     for (const auto& c : cases) {
-        EXPECT_EQ(shown(PopoverSection::timeEstimates, c.state), c.shown) << c.name;
+        EXPECT_EQ(popoverShows(PopoverSection::timeEstimates, c.state), c.shown) << c.name;
         if (c.shown) {
             EXPECT_EQ(P::rows(c.state), std::vector{placeholder}) << c.name;
         }
