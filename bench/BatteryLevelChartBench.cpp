@@ -4,11 +4,12 @@
 // minute (the worst a caller could hand over), both with the nights idle and idle time shown,
 // a charge limit and both forecasts. Goal: under 2 ms per paint.
 //
-// Qt's raster engine hands blends of many spans (the areas under the line) to its own thread
-// pool and waits for them; on a busy machine that wait dominates, so compare figures taken with
-// the program pinned to one core (taskset -c N) as well.
+// Qt's raster engine hands translucent blends of many spans to its own thread pool and waits
+// for them; the canvas fills such areas opaque into a layer instead. The "switches" counter
+// (context switches per paint) shows whether a hand-off crept back in.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QImage>
 #include <QPainter>
@@ -22,6 +23,12 @@ namespace pelmox {
 namespace {
 
 constexpr CanvasSize kPlotSize{248, 100};
+
+long contextSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
 
 // Seven days of readings `step` seconds apart with the nights (23:00 to 07:00) idle: on battery
 // through the morning, charging in the afternoon, held at the limit in the evening.
@@ -64,6 +71,7 @@ void paintWeek(benchmark::State& state) {
     QImage image(static_cast<int>(kPlotSize.width * 2), static_cast<int>(kPlotSize.height * 2),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
+    const long switchesBefore = contextSwitches();
     for (auto _ : state) {
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -71,6 +79,8 @@ void paintWeek(benchmark::State& state) {
         BatteryLevelPlot::make(model, kPlotSize).draw(canvas);
     }
     state.counters["samples"] = static_cast<double>(model.samples().size());
+    state.counters["switches"] = benchmark::Counter(
+        static_cast<double>(contextSwitches() - switchesBefore), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(paintWeek)->Arg(600)->Arg(60)->Unit(benchmark::kMillisecond);
 

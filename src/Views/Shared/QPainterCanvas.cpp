@@ -1,5 +1,6 @@
 #include "Views/Shared/QPainterCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -146,7 +147,50 @@ void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style
 }
 
 void QPainterCanvas::fillPath(const CanvasPath& path, const Color& color, double opacity) {
-    painter_.fillPath(toQPainterPath(path), resolvedColor(color, appearance_, opacity));
+    const QPainterPath qpath = toQPainterPath(path);
+    const QColor fill = resolvedColor(color, appearance_, opacity);
+    if (fill.alpha() == 255 || !fillThroughLayer(qpath, fill)) painter_.fillPath(qpath, fill);
+}
+
+// Qt's raster engine hands a translucent blend of many spans (a tall area) to its thread pool
+// and waits for it: the hand-offs cost many times the blend itself. Opaque fills and image
+// blends stay on this thread, so the area is filled opaque into a scratch layer in device
+// pixels and laid on with the colour's alpha: the same pixels, up to rounding.
+bool QPainterCanvas::fillThroughLayer(const QPainterPath& path, const QColor& color) {
+    // Below this many device rows the blend stays small enough for Qt to do it inline.
+    constexpr int kMinimumRows = 48;
+    constexpr int kMaximumSide = 8192;
+    const QTransform device = painter_.deviceTransform();
+    if (device.type() > QTransform::TxScale) return false;
+    const QRect area = device.mapRect(path.controlPointRect()).toAlignedRect();
+    if (area.isEmpty()) return true;
+    if (area.height() < kMinimumRows || area.width() > kMaximumSide || area.height() > kMaximumSide) {
+        return false;
+    }
+    if (layer_.width() < area.width() || layer_.height() < area.height()) {
+        layer_ = QImage(std::max(layer_.width(), area.width()), std::max(layer_.height(), area.height()),
+                        QImage::Format_ARGB32_Premultiplied);
+    }
+    for (int y = 0; y < area.height(); ++y) {
+        std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y)), area.width(), 0);
+    }
+    {
+        QPainter layer(&layer_);
+        layer.setRenderHints(painter_.renderHints());
+        layer.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
+        QColor opaque = color;
+        opaque.setAlpha(255);
+        layer.fillPath(path, opaque);
+    }
+    painter_.save();
+    painter_.setWorldTransform(QTransform());
+    // Whole device pixels at scale one: nothing to smooth, and Qt's plain image blend.
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_.setOpacity(painter_.opacity() * color.alphaF());
+    const QRectF target = painter_.deviceTransform().inverted().mapRect(QRectF(area));
+    painter_.drawImage(target, layer_, QRectF(0, 0, area.width(), area.height()));
+    painter_.restore();
+    return true;
 }
 
 void QPainterCanvas::saveState() { painter_.save(); }

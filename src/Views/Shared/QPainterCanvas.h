@@ -55,11 +55,14 @@ class QPainterCanvas final : public Canvas {
 
   private:
     void applyStroke(const StrokeStyle& style);
+    bool fillThroughLayer(const QPainterPath& path, const QColor& color);
+
 
     QPainter& painter_;
     Appearance appearance_;
     QtTextMeasure measure_;
     std::map<std::string, QImage, std::less<>> images_;
+    QImage layer_;  // scratch for translucent fills, reused while large enough
 };
 
 }  // namespace pelmox
