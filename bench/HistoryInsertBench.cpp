@@ -1,12 +1,14 @@
 // One power sample stored with its day's temperature, timed on the store's queue from the start
-// of its work to the end (no thread hand-offs), per call: the median is the figure to read; the
-// calls that also ran the log's automatic checkpoint are the slowest, reported apart. Beside
-// it the same statements through the C API on a connection of their own, each committing by
-// itself and both in one transaction, and the cost of one automatic checkpoint.
+// of its work to the end (no thread hand-offs), per call: the median is the figure to read, in
+// wall time and in the working thread's CPU time (median_cpu_us, steadier on a busy machine);
+// the calls that also ran the log's automatic checkpoint are the slowest, reported apart.
+// Beside it the same statements through the C API on a connection of their own, each committing
+// by itself and all in one transaction, and the cost of one automatic checkpoint.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +80,20 @@ double microseconds(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
+// CPU time of the calling thread: on a shared machine the wall time of a call mostly measures
+// the other programs.
+double threadCpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
 // Median, 99th percentile and slowest of the calls, and the mean of all but the slowest 1 %.
 void reportCalls(benchmark::State& state, std::vector<double> calls) {
     std::sort(calls.begin(), calls.end());
@@ -96,6 +112,7 @@ void BM_InsertPowerSampleOnQueue(benchmark::State& state) {
     NotificationCenter center;
     PelmoxDatabase store(root.paths(), center);
     std::vector<double> calls;
+    std::vector<double> cpuCalls;
     std::int64_t i = 0;
     for (auto _ : state) {
         // The queue is held until all three are queued, so none of them waits for a wake-up.
@@ -103,15 +120,25 @@ void BM_InsertPowerSampleOnQueue(benchmark::State& state) {
         std::shared_future<void> open = gate.get_future().share();
         Clock::time_point start;
         Clock::time_point end;
+        double cpuStart = 0;
+        double cpuEnd = 0;
         store.async([open] { open.wait(); });
-        store.async([&start] { start = Clock::now(); });
+        store.async([&] {
+            start = Clock::now();
+            cpuStart = threadCpuMicroseconds();
+        });
         store.insertPowerSample(benchSample(i++));
-        store.async([&end] { end = Clock::now(); });
+        store.async([&] {
+            cpuEnd = threadCpuMicroseconds();
+            end = Clock::now();
+        });
         gate.set_value();
         store.sync([] {});
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         calls.push_back(microseconds(end - start));
+        cpuCalls.push_back(cpuEnd - cpuStart);
     }
+    state.counters["median_cpu_us"] = median(std::move(cpuCalls));
     reportCalls(state, std::move(calls));
 }
 BENCHMARK(BM_InsertPowerSampleOnQueue)
@@ -120,8 +147,9 @@ BENCHMARK(BM_InsertPowerSampleOnQueue)
     ->Iterations(3000)
     ->Repetitions(3);
 
-// The store's two statements through the C API with the store's settings: `oneTransaction`
-// wraps them as the store now does; otherwise each commits by itself.
+// The store's statements (the sample, the day's upsert and the guarded lowering of the day's
+// start) through the C API with the store's settings: `oneTransaction` wraps them as the store
+// does; otherwise each commits by itself.
 void bareInsert(benchmark::State& state, bool oneTransaction) {
     TempRoot root;
     { NotificationCenter center; PelmoxDatabase schema(root.paths(), center); }
@@ -132,16 +160,22 @@ void bareInsert(benchmark::State& state, bool oneTransaction) {
           db, "settings");
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* lowerStart = nullptr;
     check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::insertPowerSample), -1,
                              &insert, nullptr),
           db, "prepare insert");
     check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::upsertDailyTemperature), -1,
                              &upsert, nullptr),
           db, "prepare upsert");
+    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::lowerDailyStart), -1,
+                             &lowerStart, nullptr),
+          db, "prepare lower start");
     std::vector<double> calls;
+    std::vector<double> cpuCalls;
     std::int64_t i = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMicroseconds();
         const double t = kFirstSample + 30.0 * static_cast<double>(i++);
         if (oneTransaction) check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
         sqlite3_reset(insert);
@@ -159,11 +193,18 @@ void bareInsert(benchmark::State& state, bool oneTransaction) {
         sqlite3_bind_double(upsert, 4, 31);
         sqlite3_bind_double(upsert, 5, 30);
         check(sqlite3_step(upsert), db, "upsert");
+        sqlite3_reset(lowerStart);
+        sqlite3_bind_text(lowerStart, 1, "2023-11-14", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(lowerStart, 2, kFirstSample);
+        check(sqlite3_step(lowerStart), db, "lower start");
         if (oneTransaction) check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        cpuCalls.push_back(threadCpuMicroseconds() - cpuStart);
         calls.push_back(microseconds(Clock::now() - start));
     }
+    state.counters["median_cpu_us"] = median(std::move(cpuCalls));
     sqlite3_finalize(insert);
     sqlite3_finalize(upsert);
+    sqlite3_finalize(lowerStart);
     sqlite3_close(db);
     reportCalls(state, std::move(calls));
 }

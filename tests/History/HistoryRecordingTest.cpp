@@ -185,6 +185,33 @@ TEST_F(HistoryRecordingTest, DaysFollowTheLocalCalendar) {
                                                      {"2024-03-11", "1710111600.0"}}));
 }
 
+// After a change of time zone the same calendar day can start at another instant: the day
+// keeps the earliest start, whichever zone came first.
+TEST_F(HistoryRecordingTest, ADayKeepsItsEarliestStartAcrossTimeZones) {
+    struct Case {
+        const char* name;
+        const char* firstZone;
+        const char* secondZone;
+    };
+    const Case cases[] = {{"later zone first", "UTC0", "CET-1"}, {"earlier zone first", "CET-1", "UTC0"}};
+    double t = kNoon;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(file_->exec("DELETE FROM daily_battery_metrics"), SQLITE_OK);
+        for (const char* zone : {row.firstZone, row.secondZone}) {
+            test::ScopedTimeZone local(zone);
+            PowerSample sample = sampleAt(t += 60);
+            sample.temperatureC = 30;
+            sample.observedDurationS = 30;
+            store_->insertPowerSample(sample);
+            flush();
+        }
+        // 2024-03-10 begins at 00:00 CET, an hour before 00:00 UTC.
+        EXPECT_EQ(file_->rows("SELECT day_key, day_start, temperature_sample_count FROM daily_battery_metrics"),
+                  (std::vector<std::vector<std::string>>{{"2024-03-10", "1710025200.0", "2"}}));
+    }
+}
+
 TEST_F(HistoryRecordingTest, CapacityRowsFoldIntoARunningMeanOfTheDay) {
     // The day row begins with a temperature; its first capacity entry then stands alone.
     PowerSample sample = sampleAt(kNoon);

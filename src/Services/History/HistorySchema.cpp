@@ -181,12 +181,13 @@ const char* cachedStatementText(CachedStatement statement) {
                    "capacity_sample_count = capacity_sample_count + 1, "
                    "quality = 'measured'";
         case CachedStatement::upsertDailyTemperature:
-            // The mean is weighted by the seconds each reading stands for.
+            // The mean is weighted by the seconds each reading stands for. The day's start is
+            // left to lowerDailyStart: setting it here, even to the same value, would rewrite
+            // its index on every sample.
             return "INSERT INTO daily_battery_metrics (day_key, day_start, avg_temperature_c, "
                    "max_temperature_c, temperature_observed_s, temperature_sample_count, quality) "
                    "VALUES (?, ?, ?, ?, ?, 1, 'measured') "
                    "ON CONFLICT(day_key) DO UPDATE SET "
-                   "day_start = MIN(day_start, excluded.day_start), "
                    "avg_temperature_c = CASE WHEN excluded.temperature_observed_s > 0 "
                    "THEN (COALESCE(avg_temperature_c, 0) * temperature_observed_s "
                    "+ excluded.avg_temperature_c * excluded.temperature_observed_s) "
@@ -196,6 +197,11 @@ const char* cachedStatementText(CachedStatement statement) {
                    "excluded.max_temperature_c), "
                    "temperature_observed_s = temperature_observed_s + excluded.temperature_observed_s, "
                    "temperature_sample_count = temperature_sample_count + 1";
+        case CachedStatement::lowerDailyStart:
+            // A change of time zone can start the same calendar day earlier; the day keeps the
+            // earliest start. Writes nothing in the usual case.
+            return "UPDATE daily_battery_metrics SET day_start = ?2 "
+                   "WHERE day_key = ?1 AND day_start > ?2";
     }
     return "";
 }
@@ -209,6 +215,7 @@ const char* cachedStatementPrepareContext(CachedStatement statement) {
         case CachedStatement::insertAIAgentEnergy: return "prepare insertAIAgentEnergy";
         case CachedStatement::upsertDailyCapacity: return "prepare upsertDailyCapacity";
         case CachedStatement::upsertDailyTemperature: return "prepare upsertDailyTemperature";
+        case CachedStatement::lowerDailyStart: return "prepare lowerDailyStart";
     }
     return "prepare";
 }

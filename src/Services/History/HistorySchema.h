@@ -86,12 +86,13 @@ enum class CachedStatement {
     insertAIAgentEnergy,
     upsertDailyCapacity,
     upsertDailyTemperature,
+    lowerDailyStart,
 };
-inline constexpr std::array<CachedStatement, 7> kCachedStatements = {
+inline constexpr std::array<CachedStatement, 8> kCachedStatements = {
     CachedStatement::insertPowerSample,   CachedStatement::insertCapacityLog,
     CachedStatement::insertSession,       CachedStatement::insertProcessEnergy,
     CachedStatement::insertAIAgentEnergy, CachedStatement::upsertDailyCapacity,
-    CachedStatement::upsertDailyTemperature,
+    CachedStatement::upsertDailyTemperature, CachedStatement::lowerDailyStart,
 };
 
 const char* cachedStatementText(CachedStatement statement);

@@ -356,6 +356,8 @@ private:
         double start = 0;  // its start, seconds since 1970
     };
     static DayIdentity dayIdentity(WallTime date);
+    // The day's start moved to `day.start` when that is earlier; false when the step failed.
+    bool lowerDailyStart(const DayIdentity& day);
 
     // Queries (PelmoxDatabaseQueries.cpp), on the queue.
     struct SampleRead {

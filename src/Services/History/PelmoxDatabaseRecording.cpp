@@ -190,8 +190,20 @@ bool PelmoxDatabase::upsertDailyTemperature(const PowerSample& sample) {
         .real(*temperature)
         .real(observed);
     const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) {
+        logSqliteError(rc, "upsertDailyTemperature step");
+        return false;
+    }
+    return lowerDailyStart(day);
+}
+
+bool PelmoxDatabase::lowerDailyStart(const DayIdentity& day) {
+    sqlite3_stmt* statement = cachedStatement(CachedStatement::lowerDailyStart);
+    if (statement == nullptr) return true;
+    SqliteBinder::reusing(statement).text(day.key).real(day.start);
+    const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) return true;
-    logSqliteError(rc, "upsertDailyTemperature step");
+    logSqliteError(rc, "lowerDailyStart step");
     return false;
 }
 
