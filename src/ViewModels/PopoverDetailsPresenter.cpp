@@ -14,37 +14,30 @@ namespace {
 
 constexpr const char* emDash = "\u2014";
 
-DetailRow row(std::string label, std::string value, std::string tip) {
-    DetailRow made;
-    made.label = std::move(label);
-    made.value = std::move(value);
-    made.tip = std::move(tip);
-    return made;
-}
-
 void addChargingReasons(std::vector<DetailRow>& rows, const DisplayState& state) {
     if (!state.diagnostics || !state.diagnostics->charging) return;
     const ChargingDiagnostics& charging = *state.diagnostics->charging;
     if (charging.notChargingReason) {
-        rows.push_back(row("Not Charging", *charging.notChargingReason,
-                           "Why your Mac isn't charging even though it's plugged in."));
+        rows.push_back(detailRow("Not Charging", *charging.notChargingReason,
+                                 "Why your Mac isn't charging even though it's plugged in."));
     }
     if (charging.slowChargingReason) {
-        rows.push_back(row("Slow Charging", *charging.slowChargingReason,
-                           "Why charging is slower than usual."));
+        rows.push_back(detailRow("Slow Charging", *charging.slowChargingReason,
+                                 "Why charging is slower than usual."));
     }
 }
 
 void addEstimates(std::vector<DetailRow>& rows, const DisplayState& state) {
     if (!timeEstimatesValid(state)) return;
     if (state.timeRemaining) {
-        rows.push_back(row("macOS Estimate", *state.timeRemaining,
-                           "The time estimate from macOS, based on Apple's built-in calculation."));
+        rows.push_back(detailRow("macOS Estimate", *state.timeRemaining,
+                                 "The time estimate from macOS, based on Apple's built-in "
+                                 "calculation."));
     }
     if (state.calculatedTimeRemaining) {
-        rows.push_back(row("Pelmox Estimate", *state.calculatedTimeRemaining,
-                           "Pelmox's own estimate based on your recent actual power usage — "
-                           "often more accurate than macOS."));
+        rows.push_back(detailRow("Pelmox Estimate", *state.calculatedTimeRemaining,
+                                 "Pelmox's own estimate based on your recent actual power usage — "
+                                 "often more accurate than macOS."));
     }
 }
 
@@ -55,20 +48,20 @@ std::vector<DetailRow> PopoverDetailsPresenter::detailsRows(
     std::vector<DetailRow> rows;
     if (!reading) return rows;
     const bool external = reading->externalConnected;
-    rows.push_back(row("Source", external ? "AC Power" : "Battery",
-                       "Where your Mac is getting its power — the wall outlet (AC) or the "
-                       "internal battery."));
+    rows.push_back(detailRow("Source", external ? "AC Power" : "Battery",
+                             "Where your Mac is getting its power — the wall outlet (AC) or the "
+                             "internal battery."));
     if (external) {
-        rows.push_back(row("Status", chargeStatusText(*reading),
-                           "The current charging stage. \"Trickle\" means it's topping off slowly "
-                           "to protect battery health. \"On Hold\" means macOS paused charging to "
-                           "extend battery lifespan."));
+        rows.push_back(detailRow("Status", chargeStatusText(*reading),
+                                 "The current charging stage. \"Trickle\" means it's topping "
+                                 "off slowly to protect battery health. \"On Hold\" means "
+                                 "macOS paused charging to extend battery lifespan."));
         addChargingReasons(rows, state);
     }
     if (state.dailySocRangeText) {
-        DetailRow range = row("SoC Range", *state.dailySocRangeText,
-                              "The lowest and highest battery levels today. Staying between "
-                              "20–80% is best for long-term battery health.");
+        DetailRow range = detailRow("SoC Range", *state.dailySocRangeText,
+                                    "The lowest and highest battery levels today. Staying between "
+                                    "20–80% is best for long-term battery health.");
         range.valueColor = state.dailySocRangeColor;
         rows.push_back(std::move(range));
     }
@@ -79,26 +72,27 @@ std::vector<DetailRow> PopoverDetailsPresenter::detailsRows(
 std::vector<DetailRow> PopoverDetailsPresenter::batteryRows(
     const DisplayState& state, const std::optional<PowerState>& reading) {
     std::vector<DetailRow> rows{
-        row("Health", state.healthPercent,
-            "How much capacity your battery has compared to when it was new."),
-        row("Cycles", state.cycleCountText,
-            "How many full charge-discharge cycles your battery has been through."),
+        detailRow("Health", state.healthPercent,
+                  "How much capacity your battery has compared to when it was new."),
+        detailRow("Cycles", state.cycleCountText,
+                  "How many full charge-discharge cycles your battery has been through."),
     };
     if (!reading) return rows;
-    rows.push_back(row("Capacity", capacityValue(reading->maxCapacity_mAh),
-                       "Today's maximum battery capacity in milliamp-hours."));
-    rows.push_back(row("Design", capacityValue(reading->designCapacity_mAh),
-                       "Original maximum battery capacity in milliamp-hours when new."));
-    rows.push_back(row("Temperature", state.temperatureText,
-                       "Your battery's temperature. Batteries last longest between 20–35°C "
-                       "(68–95°F)."));
-    rows.push_back(row("Power", powerValue(state.smoothedWattage),
-                       "How much power the battery is delivering or receiving right now."));
-    rows.push_back(row("Current", currentValue(reading->instantAmperage_mA),
-                       "The rate of electrical flow in or out of the battery, in milliamps."));
-    rows.push_back(row("Voltage", voltageValue(reading->voltage_mV),
-                       "The battery's electrical pressure. Lower voltage generally means lower "
-                       "charge level."));
+    rows.push_back(detailRow("Capacity", capacityValue(reading->maxCapacity_mAh),
+                             "Today's maximum battery capacity in milliamp-hours."));
+    rows.push_back(detailRow("Design", capacityValue(reading->designCapacity_mAh),
+                             "Original maximum battery capacity in milliamp-hours when new."));
+    rows.push_back(detailRow("Temperature", state.temperatureText,
+                             "Your battery's temperature. Batteries last longest between 20–35°C "
+                             "(68–95°F)."));
+    rows.push_back(detailRow("Power", powerValue(state.smoothedWattage),
+                             "How much power the battery is delivering or receiving right now."));
+    rows.push_back(detailRow("Current", currentValue(reading->instantAmperage_mA),
+                             "The rate of electrical flow in or out of the battery, in "
+                             "milliamps."));
+    rows.push_back(detailRow("Voltage", voltageValue(reading->voltage_mV),
+                             "The battery's electrical pressure. Lower voltage generally means "
+                             "lower charge level."));
     return rows;
 }
 

@@ -57,11 +57,8 @@ const std::map<std::string, std::string>& tips() {
 
 DetailRow expected(const std::string& label, const std::string& value,
                    std::optional<Color> color = std::nullopt) {
-    DetailRow row;
-    row.label = label;
-    row.value = value;
+    DetailRow row = detailRow(label, value, tips().at(label));
     row.valueColor = std::move(color);
-    row.tip = tips().at(label);
     return row;
 }
 

@@ -28,11 +28,7 @@ namespace pelmox {
 namespace {
 
 DetailRow row(std::string label, std::string value, std::string tip = "A tip") {
-    DetailRow made;
-    made.label = std::move(label);
-    made.value = std::move(value);
-    made.tip = std::move(tip);
-    return made;
+    return detailRow(std::move(label), std::move(value), std::move(tip));
 }
 
 // Runs the deferred deletions of dropped rows.
