@@ -4,8 +4,8 @@
 #include <QWidget>
 
 #include "ViewModels/PowerViewModel.h"
+#include "Views/Popover/PopoverFactBlocks.h"
 #include "Views/Popover/PopoverFactSections.h"
-#include "Views/PopoverSummaryView.h"
 #include "Views/SettingsPanelStandIn.h"
 #include "Views/Shared/SessionsView.h"
 
@@ -62,22 +62,22 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     case recentSessions: return {[&context] { return pelmox::recentSessions(context); }, {}};
     case powerAdapter: return {[&context] { return makeAdapterSection(context); }, {}};
     case timeEstimates: return {[&context] { return makeTimeEstimateSection(context); }, {}};
+    case details: return {[&context] { return makeBatteryDetailsContent(context); }, {}};
     case lifetimeStats: return {[&context] { return makeLifetimeStatsSection(context); }, {}};
     case habitScore:
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
-    // Not built yet: chargeLimit, powerHistory, systemPower, details, topProcesses,
-    // processEnergy, aiEnergy, connectedDevices, cellHealth, healthTrend, cycleTrend.
+    // Not built yet: chargeLimit, powerHistory, systemPower, topProcesses, processEnergy,
+    // aiEnergy, connectedDevices, cellHealth, healthTrend, cycleTrend.
     default: return {};
     }
 }
 
 QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context) {
     switch (block) {
-    case PopoverHeadBlock::hero:
-        return new PopoverSummaryView(context.environment.viewModel.displayState);
-    case PopoverHeadBlock::powerFlowInline:
-    case PopoverHeadBlock::details: return nullptr;
+    case PopoverHeadBlock::hero: return makeHeroBlock(context);
+    case PopoverHeadBlock::details: return makeDetailsBlock(context);
+    case PopoverHeadBlock::powerFlowInline: return nullptr;
     }
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "ViewModels/TooltipState.h"
 #include "Views/PopoverContentView.h"
 #include "Views/Shared/KeyboardScrollHandler.h"
+#include "Views/Shared/RadialGaugeView.h"
 #include "Views/Shared/TooltipOverlay.h"
 
 namespace pelmox {
@@ -71,14 +72,18 @@ TEST_F(PopoverControllerTest, ContentIsRebuiltAtEveryOpening) {
 TEST_F(PopoverControllerTest, ContentShowsTheLiveDisplayState) {
     viewModel->displayState.set(gallery::chargingState());
     controller->toggle(std::nullopt);
-    auto* wattage = controller->content()->findChild<QLabel*>("PopoverWattage");
-    ASSERT_NE(wattage, nullptr);
-    EXPECT_EQ(wattage->text(), "+13W");
-    EXPECT_EQ(wattage->textFormat(), Qt::PlainText);
+    auto* gauge = controller->content()->findChild<RadialGaugeView*>("HeroGauge");
+    auto* status = controller->content()->findChild<QLabel*>("HeroStatus");
+    ASSERT_NE(gauge, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(gauge->wattage(), 12.6);
+    EXPECT_EQ(status->text(), "Charging");
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    viewModel->currentState.set(gallery::drainingReading());
     viewModel->displayState.set(gallery::drainingState());
-    EXPECT_EQ(wattage->text(), "-8W");
-    EXPECT_EQ(controller->content()->findChild<QLabel*>("PopoverStatus")->text(),
-              "80% · On Battery");
+    processPostedEvents();
+    EXPECT_EQ(gauge->wattage(), -8.4);
+    EXPECT_EQ(status->text(), "On Battery 80%");
 }
 
 TEST_F(PopoverControllerTest, ClickElsewhereClosesUnlessSettingsAreShown) {

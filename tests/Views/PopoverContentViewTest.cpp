@@ -130,14 +130,16 @@ TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
 
     CollapsibleSection* sessions = view->section(PopoverSection::recentSessions);
     ASSERT_NE(sessions, nullptr);
-    EXPECT_TRUE(sessions->presenter().zebra()) << "the first section shown is shaded";
-    EXPECT_EQ(sectionTitles(), std::vector<std::string>{"Recent Sessions"});
+    EXPECT_TRUE(view->section(PopoverSection::details)->presenter().zebra())
+        << "the first section shown is shaded";
+    EXPECT_FALSE(sessions->presenter().zebra());
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Recent Sessions"}));
 
     viewModel->displayState.set(full);
     mainQueue->pump();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr);
-    EXPECT_TRUE(sectionTitles().empty());
+    EXPECT_EQ(sectionTitles(), std::vector<std::string>{"Battery"});
 }
 
 // The rows shown by the unfolded `section`, as "label=value".

@@ -136,6 +136,17 @@ TEST_F(RadialGaugeViewTest, ReduceMotionMovesAtOnce) {
     gauge.setParent(nullptr);
 }
 
+TEST_F(RadialGaugeViewTest, DigitsRollOnlyOnScreen) {
+    RadialGaugeView hidden(0, ThemeColors::green(), ColorBlindMode::off);
+    hidden.setTimeSource([this] { return clock; });
+    hidden.setWattage(40);  // the first reading, before the popover shows
+    EXPECT_FALSE(hidden.digitsRolling());
+    gauge.setWattage(40);
+    EXPECT_TRUE(gauge.digitsRolling());
+    clock += 5;
+    EXPECT_FALSE(gauge.digitsRolling());
+}
+
 TEST_F(RadialGaugeViewTest, CaptionFollowsTheWindowsTypeSize) {
     QWidget window;
     HostEnvironment environment(window);

@@ -134,7 +134,8 @@ void RadialGaugeView::setTimeSource(TimeSource now) {
 void RadialGaugeView::setWattage(double wattage) {
     if (wattage == wattage_ || (std::isnan(wattage) && std::isnan(wattage_))) return;
     wattage_ = wattage;
-    number_.setValue(readout().digits, now(), reduceMotionOf(*this));
+    // Like the needle, the digits roll only once the gauge is on screen.
+    number_.setValue(readout().digits, now(), reduceMotionOf(*this) || !appeared_);
     setAccessibleDescription(QString::fromStdString(readout().accessibilityValue));
     updateAnimated();
 }

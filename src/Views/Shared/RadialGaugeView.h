@@ -45,6 +45,8 @@ class RadialGaugeView final : public QWidget {
     double drawnAngle() const;
     std::optional<double> targetAngle() const { return RadialGauge::targetAngle(wattage_); }
     RadialGauge::Readout readout() const { return RadialGauge::readout(wattage_); }
+    // The readout's digits are rolling towards a new value now.
+    bool digitsRolling() const { return number_.isAnimating(now()); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
