@@ -19,15 +19,19 @@
 #include "ViewModels/TooltipState.h"
 #include "ViewModels/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"
+#include "Views/Popover/BatteryDetailsSection.h"
 #include "Views/Popover/DetailRowView.h"
 #include "Views/Popover/DetailRowsSection.h"
 #include "Views/Popover/DetailRowsView.h"
+#include "Views/Popover/HeroSection.h"
 #include "Views/PopoverContentView.h"
 #include "Views/PopoverSections.h"
 #include "Views/SettingsPanelStandIn.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/FooterButtons.h"
+#include "Views/Shared/RadialGaugeView.h"
 #include "Views/Shared/StatusBadge.h"
+#include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 namespace {
@@ -171,8 +175,9 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     mainQueue->pump();
 
     // Charging without an estimate yet: the placeholder stands between the adapter and the rest.
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Time Estimates",
-                                                         "Lifetime Stats", "Battery Habit"}));
+    EXPECT_EQ(sectionTitles(),
+              (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery",
+                                        "Lifetime Stats", "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=96 W"});
     EXPECT_EQ(shownRows(*view->section(PopoverSection::timeEstimates)),
@@ -192,13 +197,63 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     state.habitScoreColor = ThemeColors::green();
     viewModel->displayState.set(state);
     mainQueue->pump();
-    EXPECT_EQ(sectionTitles(),
-              (std::vector<std::string>{"Power Adapter", "Lifetime Stats", "Battery Habit"}));
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery",
+                                                         "Lifetime Stats", "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=140 W"});
     EXPECT_EQ(badge, findWidget<StatusBadge>(*view->section(PopoverSection::habitScore)));
     EXPECT_EQ(badge->text(), QStringLiteral("A"));
     EXPECT_EQ(badge->badgeStyle().fill, ThemeColors::green());
+}
+
+// The shown labels of `rows`, top to bottom.
+std::vector<std::string> labels(const DetailRowsView& rows) {
+    std::vector<std::string> shown;
+    for (const DetailRowView* row : rows.rows()) shown.push_back(row->row().label);
+    return shown;
+}
+
+TEST_F(PopoverContentViewTest, HeroDetailsAndBatteryFollowTheReading) {
+    settings.settings.modify([](PelmoxSettings& record) {
+        record.collapsedSections.clear();
+        record.historyTimeScale = HistoryTimeScale::sevenDays;
+    });
+    makeView();
+    auto* hero = findWidget<HeroSection>(*view);
+    auto* details = view->findChild<DetailRowsView*>(QStringLiteral("PopoverDetails"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(details, nullptr);
+    auto battery = [this] {
+        QWidget* content = view->section(PopoverSection::details)->content();
+        return dynamic_cast<BatteryDetailsSection*>(content);
+    };
+    ASSERT_NE(battery(), nullptr) << "the Battery section is always there";
+    // Before the first reading: no details, the display state's health and cycles, and on the
+    // seven-day window without a day of history the notice.
+    EXPECT_TRUE(details->rows().empty());
+    EXPECT_EQ(labels(battery()->rows()), (std::vector<std::string>{"Health", "Cycles"}));
+    EXPECT_NE(battery()->notice(), nullptr);
+    EXPECT_EQ(hero->status().text().toStdString(), DisplayState::loading().phaseLabel);
+
+    PowerState onBattery = reading(at(0), -8.4);
+    onBattery.batteryPercentage = 80;
+    DisplayState state = DisplayState::loading();
+    state.phase = PowerPhase::draining;
+    state.phaseLabel = "On Battery";
+    state.smoothedWattage = -8.4;
+    viewModel->currentState.set(onBattery);
+    viewModel->displayState.set(state);
+    settings.settings.modify(
+        [](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::today; });
+    mainQueue->pump();
+    EXPECT_EQ(hero->status().text(), QStringLiteral("On Battery 80%"));
+    EXPECT_EQ(hero->gauge().wattage(), -8.4);
+    EXPECT_EQ(labels(*details), std::vector<std::string>{"Source"});
+    EXPECT_EQ(details->rows()[0]->value().text(), QStringLiteral("Battery"));
+    EXPECT_EQ(labels(battery()->rows()),
+              (std::vector<std::string>{"Health", "Cycles", "Capacity", "Design", "Temperature",
+                                        "Power", "Current", "Voltage"}));
+    EXPECT_NE(battery()->chart(), nullptr) << "the 24-hour window shows the chart";
 }
 
 TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarget) {
