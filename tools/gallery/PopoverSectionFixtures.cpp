@@ -177,6 +177,13 @@ std::unique_ptr<QWidget> wholePopover(GalleryWorkspace& workspace, const Fixture
     workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(4000.0);
     workspace.viewModel().currentState.set(fixture.reading);
     workspace.viewModel().displayState.set(fixture.state);
+    // The Battery section's chart draws the chosen window's history.
+    const bool plugged = fixture.reading && fixture.reading->externalConnected;
+    const char* history =
+        plugged ? "battery-level-charging.json" : "battery-level-discharging-gap.json";
+    workspace.viewModel().historicalCache.set(
+        {{workspace.settings().settings.get().historyTimeScale,
+          batteryLevelInputs(readFixture(chartFixtureDirectory() / history)).samples}});
     auto window = std::make_unique<PopoverWindow>();
     window->setContent(new PopoverContentView(workspace.popoverEnvironment()));
     return window;
