@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "ViewModels/PowerViewModel.h"
-#include "Views/Popover/PopoverFactBlocks.h"
 #include "Views/Popover/PopoverFactSections.h"
 #include "Views/SettingsPanelStandIn.h"
 #include "Views/Shared/SessionsView.h"

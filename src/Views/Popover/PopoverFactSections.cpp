@@ -3,13 +3,18 @@
 #include <functional>
 #include <vector>
 
+#include "Services/SettingsManager.h"
 #include "ViewModels/AdapterSectionPresenter.h"
 #include "ViewModels/HabitScorePresenter.h"
 #include "ViewModels/LifetimeStatsPresenter.h"
+#include "ViewModels/PopoverDetailsPresenter.h"
 #include "ViewModels/PowerViewModel.h"
 #include "ViewModels/TimeEstimateSectionPresenter.h"
+#include "Views/Popover/BatteryDetailsSection.h"
 #include "Views/Popover/DetailRowsSection.h"
+#include "Views/Popover/DetailRowsView.h"
 #include "Views/Popover/HabitGradeBadge.h"
+#include "Views/Popover/HeroSection.h"
 #include "Views/PopoverSections.h"
 #include "Views/Shared/StatusBadge.h"
 
@@ -66,6 +71,41 @@ QWidget* makeHabitGradeAccessory(PopoverSectionContext& context) {
         showHabitGrade(*badge, HabitScorePresenter::badge(context.displayState()));
     });
     return badge;
+}
+
+QWidget* makeHeroBlock(PopoverSectionContext& context) {
+    auto* hero = new HeroSection;
+    context.follow(*hero, [hero, &context] {
+        const PopoverEnvironment& environment = context.environment;
+        hero->display(context.displayState(), environment.viewModel.currentState.get(),
+                      environment.settings.settings.get().colorBlindMode);
+    });
+    return hero;
+}
+
+QWidget* makeDetailsBlock(PopoverSectionContext& context) {
+    auto* rows = new DetailRowsView;
+    rows->setObjectName(QStringLiteral("PopoverDetails"));
+    context.follow(*rows, [rows, &context] {
+        rows->setRows(PopoverDetailsPresenter::detailsRows(
+            context.displayState(), context.environment.viewModel.currentState.get()));
+    });
+    return rows;
+}
+
+QWidget* makeBatteryDetailsContent(PopoverSectionContext& context) {
+    auto* section = new BatteryDetailsSection(context.environment.settings);
+    context.follow(*section, [section, &context] {
+        PowerViewModel& viewModel = context.environment.viewModel;
+        const DisplayState state = context.displayState();
+        section->setRows(
+            PopoverDetailsPresenter::batteryRows(state, viewModel.currentState.get()));
+        section->setChart(PopoverDetailsPresenter::chartInputs(
+            context.environment.settings.settings.get().historyTimeScale,
+            viewModel.hasDayOfHistory(), viewModel.historicalCache.get(),
+            viewModel.batteryLevelForecast(), state.currentDisplayPercent));
+    });
+    return section;
 }
 
 }  // namespace pelmox
