@@ -6,10 +6,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/PumpedMainQueue.h"
 #include "Platform/Simulated/SimulatedHelperService.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/VirtualClock.h"
+#include "Services/HelperDaemonController.h"
+#include "Services/HelperManagerSetup.h"
+#include "Services/SettingsManager.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {
@@ -25,9 +34,40 @@ protected:
     SimulatedHelperService::Config serviceConfig() const;
     // Polls (real time) until the process is gone.
     static bool waitUntilGone(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Runs `queue` as work arrives from other threads (replies, the daemon's effects), until
+    // `condition` holds or `limit` of real time has passed. Virtual time stands still meanwhile.
+    static bool pumpUntil(PumpedMainQueue& queue, const std::function<bool()>& condition,
+                          std::chrono::seconds limit = std::chrono::seconds(20));
+    // What lets this test program, a development build, register the helper.
+    static HelperDaemonController::Checks developmentChecks(std::string processName);
+    // The daemon holds the simulated battery: its SMC key store inhibits charging.
+    bool chargingInhibited() const;
 
     TempDir dir;
     std::shared_ptr<SimulatedHelperService> service;
+};
+
+// The fixture with the application's helper manager over it, on a virtual clock and a pumped main
+// queue; `processName` is the test program's.
+class HelperManagerDaemonFixture : public DaemonFixture {
+protected:
+    explicit HelperManagerDaemonFixture(std::string processName);
+    void TearDown() override;
+
+    // A new manager, as at the next launch.
+    void recreate();
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        return pumpUntil(*queue, condition, limit);
+    }
+
+    SimulatedHelperPlatform platform = SimulatedHelperPlatform::make(serviceConfig());
+    std::shared_ptr<PumpedMainQueue> queue = std::make_shared<PumpedMainQueue>();
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    UserDefaults defaults{dir / "defaults.json"};
+    SettingsManager settings{defaults};
+    NotificationCenter notifications;
+    HelperDaemonController::Checks checks;
+    std::shared_ptr<HelperManager> manager;
 };
 
 }  // namespace pelmox::test

@@ -9,56 +9,16 @@
 #include "Helper/HelperVersion.h"
 #include "HelperClient/DaemonFixture.h"
 #include "Platform/Logger.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/Simulated/SimulatedSmcStore.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualClock.h"
-#include "Services/HelperManagerSetup.h"
 #include "Services/HelperVersionPolicy.h"
-#include "Services/SettingsManager.h"
 
 namespace pelmox::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class HelperManagerDaemonTest : public DaemonFixture {
+class HelperManagerDaemonTest : public HelperManagerDaemonFixture {
 protected:
-    HelperManagerDaemonTest() {
-        platform.service = service;
-        HelperDaemonController::Checks checks;
-        checks.environment = {{"PELMOX_ALLOW_DEV_HELPER", "1"}};
-        checks.processName = "helper_daemon_link_tests";
-        checks.bundlePath = SimulatedHelperService::ownExecutable().string();
-        checks.isInstalledLocation = [] { return false; };
-        checks.isDeveloperIDSigned = [] { return false; };
-        this->checks = checks;
-        manager = makeHelperManager(platform, {}, queue, clock, settings, notifications, checks);
-    }
-
-    void recreate() {
-        manager.reset();
-        manager = makeHelperManager(platform, {}, queue, clock, settings, notifications, checks);
-    }
-
-    void TearDown() override {
-        manager.reset();
-        DaemonFixture::TearDown();
-    }
-
-    // Runs the main queue as replies arrive from the link's thread, until `condition` holds or
-    // `limit` of real time has passed. Virtual time stands still meanwhile.
-    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (queue->pump() > 0) {
-            }
-            if (condition()) return true;
-            queue->waitForWork(20ms);
-        }
-        return condition();
-    }
+    HelperManagerDaemonTest() : HelperManagerDaemonFixture("helper_daemon_link_tests") {}
 
     bool finish(Task<void> task, std::exception_ptr* error = nullptr) {
         auto done = std::make_shared<bool>(false);
@@ -71,20 +31,6 @@ protected:
         if (error) *error = *failure;
         return ended;
     }
-
-    bool chargingInhibited() const {
-        const auto store = SimulatedSmcStore::load(dir / "sim");
-        return store && store->chargingInhibited();
-    }
-
-    SimulatedHelperPlatform platform = SimulatedHelperPlatform::make(serviceConfig());
-    std::shared_ptr<PumpedMainQueue> queue = std::make_shared<PumpedMainQueue>();
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    UserDefaults defaults{dir / "defaults.json"};
-    SettingsManager settings{defaults};
-    NotificationCenter notifications;
-    HelperDaemonController::Checks checks;
-    std::shared_ptr<HelperManager> manager;
 };
 
 // A daemon of this build that the manager took for outdated would be asked to quit at once.

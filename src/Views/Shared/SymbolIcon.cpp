@@ -1,5 +1,6 @@
 #include "Views/Shared/SymbolIcon.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QtMath>
 
 namespace pelmox {
 namespace {
@@ -203,6 +205,37 @@ void powerCircle(QPainter& painter, const QColor& color) {
     strokePath(painter, color, path);
 }
 
+// The warning triangle filled, its mark cut out.
+void warningFill(QPainter& painter, const QColor& color) {
+    const QPainterPath triangle = polygonPath({{12, 2.5}, {22.5, 21}, {1.5, 21}});
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(11, 8.5, 2, 6.5), 1, 1);
+    mark.addEllipse(QPointF(12, 17.8), 1.2, 1.2);
+    fillPath(painter, color, triangle.subtracted(mark));
+}
+
+// Two arrows chasing each other round a circle: something is being redone.
+void arrowTriangleCirclepath(QPainter& painter, const QColor& color) {
+    const QPointF centre(12, 12);
+    const double radius = 7.5;
+    const QRectF ring(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    QPainterPath path;
+    for (const double start : {100.0, 280.0}) {
+        const double sweep = 120;
+        path.arcMoveTo(ring, start);
+        path.arcTo(ring, start, sweep);
+        // The head at the arc's end, pointing along the turn (Qt's angles run counterclockwise,
+        // y grows downwards).
+        const double end = qDegreesToRadians(start + sweep);
+        const QPointF tip = centre + QPointF(std::cos(end), -std::sin(end)) * radius;
+        const QPointF along(-std::sin(end), -std::cos(end));
+        const QPointF across(along.y(), -along.x());
+        fillPath(painter, color,
+                 polygonPath({tip + along * 3.2, tip - along * 1.2 + across * 3.2, tip - along * 1.2 - across * 3.2}));
+    }
+    strokePath(painter, color, path);
+}
+
 const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
     static const std::vector<std::pair<std::string_view, Drawing>> table{
         {"bolt.fill", boltFill},
@@ -222,6 +255,8 @@ const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
         {"bolt.horizontal.fill", boltHorizontalFill},
         {"cable.connector", cableConnector},
         {"power.circle", powerCircle},
+        {"exclamationmark.triangle.fill", warningFill},
+        {"arrow.triangle.2.circlepath", arrowTriangleCirclepath},
     };
     return table;
 }

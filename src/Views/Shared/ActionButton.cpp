@@ -1,0 +1,62 @@
+#include "Views/Shared/ActionButton.h"
+
+#include <cmath>
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Views/Shared/FontScaling.h"
+#include "Views/Shared/QtColor.h"
+
+namespace pelmox {
+
+ActionButton::ActionButton(const QString& title, Style style, QWidget* parent)
+    : QAbstractButton(parent), style_(style) {
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setScaledFont(*this, {11, FontWeight::medium});
+}
+
+QSize ActionButton::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2 * horizontalPadding,
+            static_cast<int>(std::ceil(metrics.height())) + 2 * verticalPadding};
+}
+
+void ActionButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.5);
+    const Appearance appearance = appearanceOf(*this);
+    const bool prominent = style_ == Style::prominent;
+    const double pressed = isDown() ? 0.8 : 1.0;
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    painter.fillPath(plate, prominent ? resolvedColor(SystemColors::accent(), appearance, pressed)
+                                      : resolvedColor(SystemColors::primary(), appearance,
+                                                      (isDark(appearance) ? 0.14 : 0.08) / pressed));
+    if (!prominent) {
+        painter.setPen(QPen(resolvedColor(SystemColors::primary(), appearance, 0.18), 0.5));
+        painter.drawPath(plate);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(resolvedColor(SystemColors::accent(), appearance, 0.6), 1.5));
+        painter.drawPath(plate);
+    }
+    painter.setPen(prominent ? QColor(Qt::white) : resolvedColor(SystemColors::primary(), appearance));
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+void ActionButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) update();
+    QAbstractButton::changeEvent(event);
+}
+
+}  // namespace pelmox

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace pelmox {
+
+// A small push button of the popover: `prominent` fills the plate with the accent colour and
+// writes the title in white, `bordered` sets the title in the primary colour on a faint plate.
+// Sized to its title. A disabled button is drawn at half opacity.
+class ActionButton final : public QAbstractButton {
+  public:
+    enum class Style { prominent, bordered };
+
+    ActionButton(const QString& title, Style style, QWidget* parent = nullptr);
+
+    Style buttonStyle() const { return style_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    static constexpr int horizontalPadding = 9;
+    static constexpr int verticalPadding = 3;
+    static constexpr double cornerRadius = 5;
+
+    Style style_;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,73 @@
+#include "Views/Shared/HelperOutdatedRow.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Utilities/ThemeColors.h"
+#include "ViewModels/ChargeLimitCopy.h"
+#include "Views/Shared/FontScaling.h"
+#include "Views/Shared/QtColor.h"
+#include "Views/Shared/SymbolView.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+constexpr double cornerRadius = 8;
+const FontSpec textFont{11};
+
+}  // namespace
+
+HelperOutdatedRow::HelperOutdatedRow(StaleHelperPhase phase, QWidget* parent) : QWidget(parent), phase_(phase) {
+    setObjectName(QStringLiteral("HelperOutdatedRow"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(8);
+    text_ = new TokenLabel(SystemColors::primary(), this);
+    text_->setOpacity(0.8);
+    text_->setWordWrap(true);
+    setScaledFont(*text_, textFont);
+    build();
+}
+
+QString HelperOutdatedRow::message(StaleHelperPhase phase) {
+    return QString::fromStdString(helperOutdatedMessage(phase));
+}
+
+const char* HelperOutdatedRow::symbolName(StaleHelperPhase phase) {
+    return phase == StaleHelperPhase::failed ? "exclamationmark.triangle.fill" : "arrow.triangle.2.circlepath";
+}
+
+void HelperOutdatedRow::setPhase(StaleHelperPhase phase) {
+    if (phase == phase_) return;
+    phase_ = phase;
+    build();
+}
+
+void HelperOutdatedRow::build() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = row->takeAt(0)) delete item;
+    delete symbol_;
+    symbol_ = new SymbolView(symbolName(phase_), textFont, ThemeColors::orange(), 1, this);
+    text_->setText(message(phase_));
+    setAccessibleName(text_->text());
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 1);
+}
+
+void HelperOutdatedRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(plate, resolvedColor(ThemeColors::orange(), appearanceOf(*this), 0.1));
+}
+
+void HelperOutdatedRow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) update();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace pelmox

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QWidget>
+
+#include "Platform/Color.h"
+
+namespace pelmox {
+
+// An indeterminate circular progress indicator: an open arc that turns while the spinner is
+// visible, painted in a colour token, centred in its fixed square frame. With reduced motion
+// the arc stands still.
+class ProgressSpinner final : public QWidget {
+  public:
+    // `diameter` of the arc inside a square of `frame` points.
+    ProgressSpinner(Color color, double diameter, int frame, QWidget* parent = nullptr);
+
+    // Whether the arc is turning now.
+    bool isSpinning() const { return timer_.isActive(); }
+    // Degrees, clockwise.
+    double angle() const { return angle_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    static constexpr int frameIntervalMs = 16;
+    static constexpr double degreesPerFrame = 6;  // one turn a second
+
+    Color color_;
+    double diameter_;
+    double angle_ = 0;
+    QBasicTimer timer_;
+};
+
+}  // namespace pelmox

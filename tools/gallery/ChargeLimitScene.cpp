@@ -1,0 +1,82 @@
+#include "ChargeLimitScene.h"
+
+#include "Services/SettingsManager.h"
+
+namespace pelmox::gallery {
+
+ChargeLimitScene::ChargeLimitScene(SettingsManager& settings) : settings(settings) {
+    recover = []() -> Task<std::optional<std::string>> {
+        co_return std::string("Opened System Settings → Login Items — turn on Pelmox Helper there to finish.");
+    };
+}
+
+PowerState ChargeLimitScene::reading(bool external, double percent, double watts) {
+    PowerState state;
+    state.externalConnected = external;
+    state.batteryPercentage = percent;
+    state.smoothedWattage = watts;
+    state.phase = external ? (watts > 0.5 ? PowerPhase::charging : PowerPhase::chargeLimitHold) : PowerPhase::draining;
+    state.designCapacity_mAh = 5000;
+    state.maxCapacity_mAh = 4600;
+    state.currentCapacity_mAh = static_cast<std::int64_t>(percent / 100 * 4600);
+    state.batteryHealth = 92;
+    return state;
+}
+
+std::shared_ptr<ChargeLimitSectionController> ChargeLimitScene::makeController() {
+    ChargeLimitSectionController::Sources sources;
+    sources.clock = clock;
+    sources.mainQueue = queue;
+    sources.reading = &power;
+    sources.gate = gate;
+    sources.limit = limit.publisher();
+    sources.helper.status = &status;
+    sources.helper.helperOutdated = &helperOutdated;
+    sources.helper.stalePhase = &stalePhase;
+    sources.helper.recoverAdvancedControl = [this] { return recover(); };
+    sources.settings = &settings;
+    sources.systemMaxCapacityPercent = &systemHealth;
+    sources.refreshSystemHealth = [this] { ++healthRefreshes; };
+    sources.availability = [this] { return availability; };
+    sources.batteryControlAvailable = [this] { return batteryControlAvailable; };
+    sources.openBatterySettings = [this] {
+        ++batterySettingsOpened;
+        return true;
+    };
+    sources.notifications = &notifications;
+    return std::make_shared<ChargeLimitSectionController>(std::move(sources));
+}
+
+void ChargeLimitScene::setGate(ChargeGateState state) {
+    gateReading->subject.send(state);
+    pump();
+}
+
+void ChargeLimitScene::setLimit(std::optional<int> percent) {
+    limit.send(percent ? InferredLimit::inferred(*percent) : InferredLimit::unknown());
+}
+
+void ChargeLimitScene::approveHelperBefore(bool approved) {
+    settings.settings.modify([approved](PelmoxSettings& record) { record.userHasApprovedHelperBefore = approved; });
+}
+
+void ChargeLimitScene::holdRecoveries() {
+    recover = [this]() -> Task<std::optional<std::string>> {
+        heldRecoveries.emplace_back(queue);
+        return [](OneShot<std::optional<std::string>> outcome) -> Task<std::optional<std::string>> {
+            co_return co_await outcome;
+        }(heldRecoveries.back());
+    };
+}
+
+void ChargeLimitScene::pump() {
+    while (queue->pump() > 0) {
+    }
+}
+
+void ChargeLimitScene::advance(Duration delta) {
+    clock->advance(delta);
+    pump();
+}
+
+}  // namespace pelmox::gallery

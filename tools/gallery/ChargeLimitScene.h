@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Models/PowerState.h"
+#include "Platform/CurrentValueSubject.h"
+#include "Platform/MainThreadAwait.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/PumpedMainQueue.h"
+#include "Platform/VirtualClock.h"
+#include "Services/ChargeGateReaderObservable.h"
+#include "ViewModels/ChargeLimitSectionController.h"
+
+namespace pelmox::gallery {
+
+// A charge gate set by hand that counts how often it was switched on and off.
+class ManualGateReading final : public ChargeGateReading {
+  public:
+    ValuePublisher<ChargeGateState> statePublisher() const override { return subject.publisher(); }
+    void setActive(bool active) override {
+        this->active = active;
+        ++(active ? activations : deactivations);
+    }
+
+    CurrentValueSubject<ChargeGateState> subject{ChargeGateState::unknown};
+    bool active = false;
+    int activations = 0;
+    int deactivations = 0;
+};
+
+// Everything the charge-limit section reads, held by hand on a virtual clock and a pumped main
+// queue: for the gallery's pictures and the section's tests.
+class ChargeLimitScene {
+  public:
+    explicit ChargeLimitScene(SettingsManager& settings);
+
+    // A reading on the adapter (or on battery) at `percent` with `watts` into the battery.
+    static PowerState reading(bool external, double percent, double watts);
+
+    std::shared_ptr<ChargeLimitSectionController> makeController();
+
+    // Through the observable, as the reader's values arrive: posted, then run.
+    void setGate(ChargeGateState state);
+    void setLimit(std::optional<int> percent);
+    void approveHelperBefore(bool approved);
+    // From now on each recovery waits until it is completed by hand: heldRecoveries[i].complete().
+    void holdRecoveries();
+    // Runs the main queue dry.
+    void pump();
+    void advance(Duration delta);
+
+    SettingsManager& settings;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<PumpedMainQueue> queue = std::make_shared<PumpedMainQueue>();
+    std::shared_ptr<ManualGateReading> gateReading = std::make_shared<ManualGateReading>();
+    std::shared_ptr<ChargeGateReaderObservable> gate = ChargeGateReaderObservable::create(gateReading, queue);
+    Published<std::optional<PowerState>> power;
+    CurrentValueSubject<InferredLimit> limit{InferredLimit::unknown()};
+    Published<HelperStatus> status{HelperStatus::disabled()};
+    Published<bool> helperOutdated{false};
+    Published<StaleHelperPhase> stalePhase{StaleHelperPhase::none};
+    Published<std::optional<std::int64_t>> systemHealth;
+    ChargeLimitAvailability availability = ChargeLimitAvailability::native;
+    bool batteryControlAvailable = true;
+    // The helper manager's repair; by default it ends at once with the opened-settings sentence.
+    std::function<Task<std::optional<std::string>>()> recover;
+    std::vector<OneShot<std::optional<std::string>>> heldRecoveries;
+    int healthRefreshes = 0;
+    int batterySettingsOpened = 0;
+    NotificationCenter notifications;
+};
+
+}  // namespace pelmox::gallery
