@@ -53,6 +53,7 @@
 #include "Services/BatteryControlAvailability.h"
 #include "Services/BluetoothBatteryService.h"
 #include "Services/CarbonFootprintService.h"
+#include "Services/ChargeLimitController.h"
 #include "Services/DevMode.h"
 #include "Services/HabitGradeHistoryStore.h"
 #include "Services/HabitScoringService.h"
@@ -602,6 +603,16 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.clock = mac_->clock();
     services.macModel = [models = macModels_] { return models->current(); };
     services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
+    services.chargeLimitAvailability = [models = macModels_, system = systemInfo_] {
+        return currentChargeLimitAvailability(*models, *system);
+    };
+    services.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
+        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+    };
+    services.openBatterySettings = [batterySettings = std::make_shared<ChargeLimitController>(
+                                        std::make_shared<SimulatedUrlOpener>(mac_), nullptr, systemInfo_)] {
+        return batterySettings->openSystemBatterySettings();
+    };
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

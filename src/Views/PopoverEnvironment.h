@@ -6,11 +6,13 @@
 #include "Models/BluetoothDevice.h"
 #include "Models/MacModel.h"
 #include "Platform/Clock.h"
+#include "Services/BatteryControlAvailability.h"
 #include "ViewModels/PopoverDeps.h"
 
 namespace pelmox {
 
 class BackgroundExecutor;
+class BatteryControlStrip;
 class ChargeGateReaderObservable;
 class ChargeLimitConflictDetector;
 class ChargeLimitInferrer;
@@ -46,6 +48,15 @@ struct PopoverServices {
     std::function<MacModel()> macModel;
     // Battery levels of Bluetooth accessories by normalised name; empty: none.
     std::function<BatteryByName()> bluetoothBatteries;
+    // Whether the system's own charge limit exists here; empty: it does.
+    std::function<ChargeLimitAvailability()> chargeLimitAvailability;
+    // Whether this Mac can run the application's own battery control; empty: it cannot.
+    std::function<bool()> batteryControlAvailable;
+    // Opens the Battery pane of System Settings; whether it opened. Empty: nothing opens.
+    std::function<bool()> openBatterySettings;
+    // The battery-control strip for the charge-limit section, calling its argument just before
+    // it sends a new limit; empty while the application has none (the section shows no strip).
+    std::function<BatteryControlStrip*(std::function<void()> onChargeLimitCommit)> makeBatteryControlStrip;
 };
 
 // Everything the popover's content is built from: the view model, the settings, where it posts

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ViewModels/PowerViewModel.h"
+#include "Views/Popover/ChargeLimitPopoverSection.h"
 #include "Views/Popover/PopoverFactSections.h"
 #include "Views/SettingsPanelStandIn.h"
 #include "Views/Shared/SessionsView.h"
@@ -59,6 +60,7 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     using enum PopoverSection;
     switch (section) {
     case recentSessions: return {[&context] { return pelmox::recentSessions(context); }, {}};
+    case chargeLimit: return chargeLimitSectionWidgets(context);
     case powerAdapter: return {[&context] { return makeAdapterSection(context); }, {}};
     case timeEstimates: return {[&context] { return makeTimeEstimateSection(context); }, {}};
     case details: return {[&context] { return makeBatteryDetailsContent(context); }, {}};
@@ -66,7 +68,7 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     case habitScore:
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
-    // Not built yet: chargeLimit, powerHistory, systemPower, topProcesses, processEnergy,
+    // Not built yet: powerHistory, systemPower, topProcesses, processEnergy,
     // aiEnergy, connectedDevices, cellHealth, healthTrend, cycleTrend.
     default: return {};
     }

@@ -1,25 +1,24 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Models/CapacityLogEntry.h"
 #include "Models/DeviceTopology.h"
-#include "Platform/Clock.h"
-#include "Services/BatteryControlAvailability.h"
 
 namespace pelmox {
+
+class ChargeLimitSectionController;
 
 // The popover content's own state, shared by its sections; lives as long as the content view.
 // Main thread only. A section that changes a value here asks the popover to refresh
 // (PopoverSectionContext::requestRefresh) so the others see it.
 struct PopoverState {
-    // The charge-limit section and its status pill.
-    ChargeLimitAvailability chargeLimitAvailability = ChargeLimitAvailability::native;
-    std::optional<std::string> chargeLimitEnableError;
-    std::optional<WallTime> chargeGateChangedAt;
-    std::optional<WallTime> chargeLimitCommitAt;
+    // What the charge-limit section and its status pill share (availability, the handshake's
+    // stamps, the last re-enable message); made with the first of them.
+    std::shared_ptr<ChargeLimitSectionController> chargeLimit;
 
     // The device tree last built for the popover and the key of the devices it was built from
     // (PopoverTopology); empty key: never built.

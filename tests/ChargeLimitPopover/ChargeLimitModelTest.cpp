@@ -148,8 +148,9 @@ TEST(ChargeLimitSectionModelTest, ValueAndSubline) {
 
 TEST(ChargeLimitSectionModelTest, StripInputsRoundPercentagesAndDropWhatIsNotANumber) {
     ChargeLimitFacts facts;
-    EXPECT_EQ(batteryControlStripInputs(facts), (BatteryControlStripInputs{
-                                                    .chargePaused = false}))
+    BatteryControlStripInputs withoutReading;
+    withoutReading.chargePaused = false;
+    EXPECT_EQ(batteryControlStripInputs(facts), withoutReading)
         << "without a reading everything is none but the pause flag";
 
     PowerState state = reading(true, 4.5, 79.5);
@@ -283,7 +284,9 @@ TEST(ChargeLimitStatusPillTest, HandshakeWindowsOnAFixedClock) {
         const auto pill = ChargeLimitPill::from(row.facts, stamps, t0);
         EXPECT_EQ(pill.handshake, row.pending) << row.name;
         EXPECT_EQ(pill.text, row.label) << row.name;
-        if (row.pending) EXPECT_EQ(pill.color, ThemeColors::blue()) << row.name;
+        if (row.pending) {
+            EXPECT_EQ(pill.color, ThemeColors::blue()) << row.name;
+        }
     }
 }
 
