@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QWidget>
 
+#include "ViewModels/PopoverTopology.h"
 #include "ViewModels/PowerViewModel.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 #include "Views/Popover/PopoverFactSections.h"
@@ -49,6 +50,14 @@ PopoverSectionContext::PopoverSectionContext(const PopoverEnvironment& environme
 
 DisplayState PopoverSectionContext::displayState() const {
     return environment.viewModel.displayState.get();
+}
+
+const DeviceTopology& PopoverSectionContext::popoverTopology() {
+    const PopoverServices& services = environment.services;
+    PopoverTopology::rebuildIfNeeded(state.cachedPopoverTopology, state.cachedPopoverTopologyKey,
+                                     displayState(), services.macModel ? services.macModel() : MacModel::unknown,
+                                     services.bluetoothBatteries);
+    return *state.cachedPopoverTopology;
 }
 
 void PopoverSectionContext::follow(QWidget& owner, std::function<void()> update) {

@@ -33,6 +33,10 @@ class PopoverSectionContext {
     // state, reading, energy caches, the settings, or the popover's own state.
     void follow(QWidget& owner, std::function<void()> update);
 
+    // The device tree of the display state's devices on this Mac's detected model (never a
+    // simulated one), rebuilt only when PopoverTopology::key changes.
+    const DeviceTopology& popoverTopology();
+
     // Asks for a refresh (after changing `state`); coalesced.
     void requestRefresh() const { requestRefresh_(); }
 
