@@ -1,10 +1,12 @@
 #include "Views/PopoverSections.h"
 
 #include <QObject>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "ViewModels/PopoverTopology.h"
 #include "ViewModels/PowerViewModel.h"
+#include "Views/CellHealthView.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 #include "Views/Popover/PopoverFactSections.h"
 #include "Views/SettingsPanelStandIn.h"
@@ -39,6 +41,21 @@ QWidget* recentSessions(PopoverSectionContext& context) {
         view->setSessions(*shown);
     });
     return view;
+}
+
+// The pack's cells, in the section's padded stack.
+QWidget* cellHealth(PopoverSectionContext& context) {
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(2);
+    auto* view = new CellHealthView(section);
+    layout->addWidget(view);
+    context.follow(*view, [view, &context] {
+        const DisplayState ds = context.displayState();
+        view->setCellHealth(ds.diagnostics ? ds.diagnostics->cellHealth : std::nullopt);
+    });
+    return section;
 }
 
 }  // namespace
@@ -77,8 +94,9 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     case habitScore:
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
+    case cellHealth: return {[&context] { return pelmox::cellHealth(context); }, {}};
     // Not built yet: powerHistory, systemPower, topProcesses, processEnergy,
-    // aiEnergy, connectedDevices, cellHealth, healthTrend, cycleTrend.
+    // aiEnergy, connectedDevices, healthTrend, cycleTrend.
     default: return {};
     }
 }

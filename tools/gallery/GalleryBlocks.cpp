@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QCoreApplication>
 
+#include "GalleryFixtures.h"
 #include "Platform/VirtualClock.h"
 #include "Services/ContainerBorderStore.h"
 #include "Utilities/ThemeColors.h"
@@ -264,44 +265,11 @@ std::unique_ptr<QWidget> timeScalePage(int width, HistoryTimeScale initial) {
     return widget;
 }
 
-// An hour of 2026-01-01.
-WallTime galleryDay(int hour) { return VirtualClock::defaultWallStart() + std::chrono::hours(hour); }
-
-SessionRecord session(PowerSessionMode mode, int startHour, int minutes, double from, double to,
-                      double averageW, double energyWh, HistoricalValueQuality quality,
-                      double collected, double missing) {
-    SessionRecord record;
-    record.id = UUID::random();
-    record.startTime = galleryDay(startHour);
-    record.endTime = record.startTime + std::chrono::minutes(minutes);
-    record.startPct = from;
-    record.endPct = to;
-    record.isCharging = mode == PowerSessionMode::charging;
-    record.avgWattage = averageW;
-    record.totalWh = energyWh;
-    record.mode = mode;
-    record.quality = quality;
-    record.collectedDuration = collected;
-    record.missingDuration = missing;
-    record.confidence = collected + missing > 0 ? collected / (collected + missing) : 0;
-    return record;
-}
-
 std::unique_ptr<QWidget> sessionsPage(bool empty) {
     auto widget = page(340, 0, 0);
     static_cast<QVBoxLayout*>(widget->layout())->setContentsMargins(0, 12, 0, 12);
     auto* view = new SessionsView(widget.get());
-    std::vector<SessionRecord> sessions;
-    if (!empty) {
-        using Mode = PowerSessionMode;
-        using Quality = HistoricalValueQuality;
-        sessions = {
-            session(Mode::charging, 14, 65, 20, 80, 31.4, 42.6, Quality::measured, 3600, 300),
-            session(Mode::battery, 10, 190, 96, 41, -7.26, -38.95, Quality::estimated, 11000, 400),
-            session(Mode::holding, 8, 45, 80, 80, 0.2, 0.15, Quality::unavailable, 0, 0),
-            session(Mode::legacy, 6, 30, 60, 70, 12, 5, Quality::legacy, 0, 0)};
-    }
-    view->setSessions(sessions, galleryDay(20));
+    view->setSessions(empty ? std::vector<SessionRecord>{} : recentSessions(), galleryDay(20));
     widget->layout()->addWidget(view);
     return widget;
 }

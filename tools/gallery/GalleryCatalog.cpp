@@ -15,6 +15,7 @@
 #include "PopoverSectionFixtures.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
+#include "Platform/ScreenInfo.h"
 #include "Services/DevMode.h"
 #include "Views/PopoverContentView.h"
 #include "Views/Shared/QtColor.h"
@@ -93,9 +94,10 @@ std::vector<GalleryEntry> makeEntries() {
         iconEntry("icon-gauge-powerin-full", "Power-in gauge at 150 W", gaugePowerIn, false,
                   [] { return withPowerIn(chargingState(), 150); }),
     };
-    entries.push_back({"popover", "The popover with its content while charging", 2,
+    entries.push_back({"popover", "The popover while charging, its sections folded", 2,
                        [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                            workspace.viewModel().displayState.set(chargingState());
+                           workspace.viewModel().currentState.set(chargingReading());
                            auto window = std::make_unique<PopoverWindow>();
                            window->setContent(new PopoverContentView(workspace.popoverEnvironment()));
                            return window;
@@ -135,6 +137,12 @@ GalleryWorkspace::GalleryWorkspace()
     PowerViewModel::Environment environment;
     environment.mainQueue = mainQueue_;
     viewModel_ = std::make_unique<PowerViewModel>(*settings_, std::move(environment));
+}
+
+PopoverServices GalleryWorkspace::defaultPopoverServices() {
+    PopoverServices services;
+    services.screen = std::make_shared<FixedScreenInfo>(1200.0);
+    return services;
 }
 
 void GalleryWorkspace::useIconSettings(MenuBarMode mode, bool colorEnabled) {

@@ -47,13 +47,16 @@ class GalleryWorkspace {
     void useIconSettings(MenuBarMode mode, bool colorEnabled);
 
   private:
+    // A main screen whose visible frame is 1200 points high.
+    static PopoverServices defaultPopoverServices();
+
     QTemporaryDir dir_;
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<SettingsManager> settings_;
     std::unique_ptr<ContainerBorderStore> borders_;
     std::shared_ptr<PumpedMainQueue> mainQueue_ = std::make_shared<PumpedMainQueue>();
     std::unique_ptr<PowerViewModel> viewModel_;
-    PopoverServices services_;
+    PopoverServices services_ = defaultPopoverServices();
     std::shared_ptr<PopoverDeps> deps_ = std::make_shared<PopoverDeps>();
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/NumericConversion.h"
+#include "Platform/VirtualClock.h"
 #include "Utilities/ThemeColors.h"
 
 namespace pelmox::gallery {
@@ -152,6 +153,50 @@ DisplayState withLongTermFacts(DisplayState state) {
     stats.maxPackVoltage = 13.05;
     diagnostics.lifetimeStats = stats;
     state.diagnostics = diagnostics;
+    return state;
+}
+
+// An hour of 2026-01-01.
+WallTime galleryDay(int hour) { return VirtualClock::defaultWallStart() + std::chrono::hours(hour); }
+
+namespace {
+
+SessionRecord session(PowerSessionMode mode, int startHour, int minutes, double from, double to,
+                      double averageW, double energyWh, HistoricalValueQuality quality,
+                      double collected, double missing) {
+    SessionRecord record;
+    record.id = UUID::random();
+    record.startTime = galleryDay(startHour);
+    record.endTime = record.startTime + std::chrono::minutes(minutes);
+    record.startPct = from;
+    record.endPct = to;
+    record.isCharging = mode == PowerSessionMode::charging;
+    record.avgWattage = averageW;
+    record.totalWh = energyWh;
+    record.mode = mode;
+    record.quality = quality;
+    record.collectedDuration = collected;
+    record.missingDuration = missing;
+    record.confidence = collected + missing > 0 ? collected / (collected + missing) : 0;
+    return record;
+}
+
+}  // namespace
+
+std::vector<SessionRecord> recentSessions() {
+    using Mode = PowerSessionMode;
+    using Quality = HistoricalValueQuality;
+    return {session(Mode::charging, 14, 65, 20, 80, 31.4, 42.6, Quality::measured, 3600, 300),
+            session(Mode::battery, 10, 190, 96, 41, -7.26, -38.95, Quality::estimated, 11000, 400),
+            session(Mode::holding, 8, 45, 80, 80, 0.2, 0.15, Quality::unavailable, 0, 0),
+            session(Mode::legacy, 6, 30, 60, 70, 12, 5, Quality::legacy, 0, 0)};
+}
+
+DisplayState withHistoryFacts(DisplayState state) {
+    state.sessions = recentSessions();
+    state.carbonFootprintText = "≈ 14 g CO₂ today";
+    if (!state.diagnostics) state.diagnostics = BatteryDiagnostics{};
+    state.diagnostics->cellHealth = CellHealth{{4.12, 4.11, 4.13}, {22, 23, 31}, {5102, 5080, 4975}};
     return state;
 }
 

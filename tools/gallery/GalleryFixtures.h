@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "Models/PowerState.h"
+#include "Models/SessionRecord.h"
 #include "ViewModels/DisplayState.h"
 
 namespace pelmox::gallery {
@@ -32,5 +35,13 @@ DisplayState withPowerIn(DisplayState state, double watts);
 DisplayState withAdapterFacts(DisplayState state);
 // `state` with a B grade, its five factors and the pack's lifetime statistics.
 DisplayState withLongTermFacts(DisplayState state);
+
+// An hour of 2026-01-01.
+WallTime galleryDay(int hour);
+// Four sessions of that day, newest first: charging, on battery, holding and a legacy one.
+std::vector<SessionRecord> recentSessions();
+
+// `state` with those sessions, three cells (the last of high resistance) and the carbon line.
+DisplayState withHistoryFacts(DisplayState state);
 
 }  // namespace pelmox::gallery

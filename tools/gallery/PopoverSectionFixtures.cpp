@@ -192,7 +192,7 @@ std::unique_ptr<QWidget> wholePopover(GalleryWorkspace& workspace, const Fixture
 // On battery before the first estimate, with a grade and lifetime statistics.
 Fixture drainingAwaitingEstimate() {
     Fixture fixture = draining();
-    fixture.state = withLongTermFacts(fixture.state);
+    fixture.state = withHistoryFacts(withLongTermFacts(fixture.state));
     fixture.state.calculatedTimeRemaining.reset();
     return fixture;
 }
