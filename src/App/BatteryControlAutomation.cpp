@@ -12,7 +12,7 @@
 namespace pelmox {
 namespace {
 
-using HelperReply = std::pair<bool, std::optional<std::string>>;
+using LimitReleaseReply = std::pair<bool, std::optional<std::string>>;
 
 // Failures that mean battery control cannot work on this Mac or fights another tool: the next
 // launch should not try again.
@@ -90,14 +90,14 @@ Task<void> BatteryControlAutomation::releaseLimitForTopOff(std::weak_ptr<Battery
                                                            Environment env, TopOffRule rule) {
     const auto helper = env.helper;
     bool sent = false;
-    std::optional<HelperReply> reply;
+    std::optional<LimitReleaseReply> reply;
     if (helper && helper->controlAvailable() && helper->hasProxy()) {
-        std::function<void(std::function<void(HelperReply)>)> send = [helper, &sent](auto done) {
+        std::function<void(std::function<void(LimitReleaseReply)>)> send = [helper, &sent](auto done) {
             sent = helper->releaseLimitUntilFullThenRestore(
                 [done](bool success, std::optional<std::string> error) { done({success, std::move(error)}); });
             if (!sent) done({false, std::nullopt});
         };
-        auto replied = awaitReply<HelperReply>(env.clock, env.mainQueue, topOffReplyTimeout, std::move(send));
+        auto replied = awaitReply<LimitReleaseReply>(env.clock, env.mainQueue, topOffReplyTimeout, std::move(send));
         reply = co_await replied;
     }
     const auto self = weak.lock();

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kNoValue = "—";
 
-std::string roundedText(double value) {
+std::string roundedChartText(double value) {
     const auto rounded = roundedInteger<long long>(value);
     return rounded ? std::to_string(*rounded) : kNoValue;
 }
@@ -136,9 +136,9 @@ std::string BatteryLevelChartModel::accessibilitySummary() const {
     }
     const double seconds = std::max(0.0, secondsBetween(samples.front().timestamp,
                                                         samples.back().timestamp));
-    return "Currently " + roundedText(adjustedPct(samples.back().batteryPct)) + " percent, range " +
-           roundedText(low) + " to " + roundedText(high) + " percent over " +
-           roundedText(seconds / 60) + " minutes";
+    return "Currently " + roundedChartText(adjustedPct(samples.back().batteryPct)) + " percent, range " +
+           roundedChartText(low) + " to " + roundedChartText(high) + " percent over " +
+           roundedChartText(seconds / 60) + " minutes";
 }
 
 PhaseSegment BatteryLevelChartModel::segmentPhase(const PowerSample& sample) {

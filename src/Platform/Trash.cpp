@@ -19,18 +19,18 @@ namespace fs = std::filesystem;
 
 constexpr int maxNameAttempts = 1000;
 
-std::string errnoText(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string trashErrorText(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 // A trash folder: `root` with "files" and "info", created owner-only; refused when `root` is a
 // link or someone else's.
 std::optional<std::string> prepareTrash(const fs::path& root) {
     ::mkdir(root.c_str(), 0700);
     struct stat info {};
-    if (::lstat(root.c_str(), &info) != 0) return errnoText("cannot create " + root.string(), errno);
+    if (::lstat(root.c_str(), &info) != 0) return trashErrorText("cannot create " + root.string(), errno);
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return root.string() + " is not the user's own folder";
     for (const char* part : {"files", "info"}) {
         const fs::path folder = root / part;
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errnoText("cannot create " + folder.string(), errno);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return trashErrorText("cannot create " + folder.string(), errno);
     }
     return std::nullopt;
 }
@@ -64,7 +64,7 @@ std::optional<std::string> reserveName(const fs::path& trash, const std::string&
         const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
-            error = errnoText("cannot create " + infoFile.string(), errno);
+            error = trashErrorText("cannot create " + infoFile.string(), errno);
             return std::nullopt;
         }
         const bool written = ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
@@ -72,7 +72,7 @@ std::optional<std::string> reserveName(const fs::path& trash, const std::string&
         ::close(fd);
         if (!written) {
             ::unlink(infoFile.c_str());
-            error = errnoText("cannot write " + infoFile.string(), writeError);
+            error = trashErrorText("cannot write " + infoFile.string(), writeError);
             return std::nullopt;
         }
         return name;
@@ -98,7 +98,7 @@ std::string FreedesktopTrash::trashInfoText(const std::string& path, WallTime wh
 std::optional<std::string> FreedesktopTrash::moveToTrash(const fs::path& item) {
     if (!item.is_absolute() || item.filename().empty()) return item.string() + " is not an absolute path to an item";
     struct stat itemInfo {};
-    if (::lstat(item.c_str(), &itemInfo) != 0) return errnoText("cannot find " + item.string(), errno);
+    if (::lstat(item.c_str(), &itemInfo) != 0) return trashErrorText("cannot find " + item.string(), errno);
     const fs::path folder = item.parent_path();
 
     fs::path trash = dataHome_ / "Trash";
@@ -120,7 +120,7 @@ std::optional<std::string> FreedesktopTrash::moveToTrash(const fs::path& item) {
     if (::rename(item.c_str(), destination.c_str()) != 0) {
         const int renameError = errno;
         ::unlink((trash / "info" / (*name + ".trashinfo")).c_str());
-        return errnoText("cannot move " + item.string() + " to " + destination.string(), renameError);
+        return trashErrorText("cannot move " + item.string() + " to " + destination.string(), renameError);
     }
     return std::nullopt;
 }

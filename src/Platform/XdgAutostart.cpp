@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view entryGroup = "[Desktop Entry]";
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedDesktopEntryText(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r");
@@ -83,7 +83,7 @@ std::optional<std::string> XdgAutostartEntry::desktopEntryValue(std::string_view
     bool inEntryGroup = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const auto line = trimmed(text.substr(0, end));
+        const auto line = trimmedDesktopEntryText(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.starts_with('[')) {
             inEntryGroup = line == entryGroup;
@@ -91,8 +91,8 @@ std::optional<std::string> XdgAutostartEntry::desktopEntryValue(std::string_view
         }
         if (!inEntryGroup || line.starts_with('#')) continue;
         const auto equals = line.find('=');
-        if (equals == std::string_view::npos || trimmed(line.substr(0, equals)) != key) continue;
-        return unescapedStringValue(trimmed(line.substr(equals + 1)));
+        if (equals == std::string_view::npos || trimmedDesktopEntryText(line.substr(0, equals)) != key) continue;
+        return unescapedStringValue(trimmedDesktopEntryText(line.substr(equals + 1)));
     }
     return std::nullopt;
 }

@@ -57,7 +57,7 @@ EnableError EnableError::nativeSliderActive(int currentValue) {
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedHelperManagerMutex;
 
 // A command's reply as the rule engines take it: the helper's message on failure.
 HelperProxy::SuccessReply withErrorMessage(BatteryControlHelper::Reply reply) {
@@ -72,12 +72,12 @@ std::shared_ptr<HelperManager> sharedManager;
 }  // namespace
 
 std::shared_ptr<HelperManager> HelperManager::shared() {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(sharedHelperManagerMutex);
     return sharedManager;
 }
 
 void HelperManager::setShared(std::shared_ptr<HelperManager> manager) {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(sharedHelperManagerMutex);
     sharedManager = std::move(manager);
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Logger& staticLog() {
+const Logger& uninstallLog() {
     static const Logger log{"com.pelmox.app", "Uninstall"};
     return log;
 }
@@ -102,9 +102,9 @@ void UninstallService::runPrivacyReset(const fs::path& command, const std::strin
     const auto result = runner.run(command, {"reset", "All", bundleID},
                                    std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
     if (!result.started) {
-        staticLog().error("uninstall: privacy reset failed for {}: {}", bundleID, result.startFailure);
+        uninstallLog().error("uninstall: privacy reset failed for {}: {}", bundleID, result.startFailure);
     } else if (result.timedOut) {
-        staticLog().error("uninstall: privacy reset timed out for {} after {}s — continuing", bundleID,
+        uninstallLog().error("uninstall: privacy reset timed out for {} after {}s — continuing", bundleID,
                           std::chrono::duration<double>(timeout).count());
     }
 }

@@ -18,7 +18,7 @@ using PlotRun = BatteryLevelPlot::Run;
 using Recording = RecordingCanvas;
 
 constexpr CanvasSize kSize{200, 100};
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPlotNaN = std::numeric_limits<double>::quiet_NaN();
 
 BatteryLevelPlot plotOf(std::vector<PowerSample> samples, bool showIdleTime = true,
                         BatteryLevelChartInputs inputs = {}) {
@@ -60,7 +60,7 @@ TEST(BatteryLevelPlotTest, BreaksAndPhaseRuns) {
          {onBattery(0, 60), onBattery(60, 59), onBattery(3600, 58, true), onBattery(3660, 57)}, false,
          {{red, 0, 3}}},
         {"unreadable sample drawn nowhere",
-         {onBattery(0, 60), onBattery(60, 59), onBattery(120, kNaN), onBattery(180, 58),
+         {onBattery(0, 60), onBattery(60, 59), onBattery(120, kPlotNaN), onBattery(180, 58),
           onBattery(240, 57.5)},
          true, {{red, 0, 1}, {red, 3, 4}}},
         {"sample between two jumps belongs to no run",
@@ -132,7 +132,7 @@ TEST(BatteryLevelPlotTest, ForecastLinesExtendTheLastReadingAlongEachSlope) {
         {"single point", forecastLine({{7200, 40}}, "p"), std::nullopt, 160, {}},
         {"last before first", forecastLine({{9000, 40}, {3700, 45}, {8000, 45}}, "p"), std::nullopt,
          160, {}},
-        {"not a number", forecastLine({{3600, 50}, {7200, kNaN}}, "p"), std::nullopt, 160, {}},
+        {"not a number", forecastLine({{3600, 50}, {7200, kPlotNaN}}, "p"), std::nullopt, 160, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

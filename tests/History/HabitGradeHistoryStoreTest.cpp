@@ -15,14 +15,14 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr double kNow = 1717156800;  // 2024-05-31T12:00:00Z
+constexpr double kGradeNow = 1717156800;  // 2024-05-31T12:00:00Z
 constexpr double kDay = 86400;
 constexpr const char* kKey = "pelmox.habitGradeHistory.v1";
 
-WallTime at(double seconds) { return *dateFromUnixSeconds(seconds); }
+WallTime gradedAt(double seconds) { return *dateFromUnixSeconds(seconds); }
 
 HabitGradeSnapshot snapshot(double seconds, std::string grade) {
-    return {at(seconds), std::move(grade), {{"Charge Depth", "80/100"}, {"Data Confidence", "50% \u00B7 3 temp days"}}};
+    return {gradedAt(seconds), std::move(grade), {{"Charge Depth", "80/100"}, {"Data Confidence", "50% \u00B7 3 temp days"}}};
 }
 
 std::vector<std::string> grades(const std::vector<HabitGradeSnapshot>& list) {
@@ -36,46 +36,46 @@ protected:
     test::ScopedTimeZone zone_{"America/New_York"};
     test::TempDir dir;
     UserDefaults defaults{dir / "defaults.json"};
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(at(kNow));
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(gradedAt(kGradeNow));
     HabitGradeHistoryStore store{defaults, kKey, 365, clock};
 };
 
 TEST_F(HabitGradeHistoryStoreTest, OneSnapshotPerLocalDayInTimeOrder) {
     // 2024-05-30 local (New York) is 04:00Z on the 30th to 04:00Z on the 31st.
-    store.record(snapshot(kNow - kDay, "B"));
-    store.record(snapshot(kNow - 3 * kDay, "C"));        // an older day, recorded later
-    store.record(snapshot(kNow - kDay - 7 * 3600, "B+"));  // 01:00 local on the 30th: same day
-    const auto list = store.record(snapshot(kNow, "A"));
+    store.record(snapshot(kGradeNow - kDay, "B"));
+    store.record(snapshot(kGradeNow - 3 * kDay, "C"));        // an older day, recorded later
+    store.record(snapshot(kGradeNow - kDay - 7 * 3600, "B+"));  // 01:00 local on the 30th: same day
+    const auto list = store.record(snapshot(kGradeNow, "A"));
 
     EXPECT_EQ(grades(list), (std::vector<std::string>{"C", "B+", "A"}));
     EXPECT_EQ(store.loadAll(), list);
 
     // 23:30Z on the 31st is still the 31st in New York; 04:30Z on June 1st is not.
-    EXPECT_EQ(grades(store.record(snapshot(kNow + 11.5 * 3600, "A-"))),
+    EXPECT_EQ(grades(store.record(snapshot(kGradeNow + 11.5 * 3600, "A-"))),
               (std::vector<std::string>{"C", "B+", "A-"}));
-    EXPECT_EQ(grades(store.record(snapshot(kNow + 16.5 * 3600, "A+"))),
+    EXPECT_EQ(grades(store.record(snapshot(kGradeNow + 16.5 * 3600, "A+"))),
               (std::vector<std::string>{"C", "B+", "A-", "A+"}));
 }
 
 TEST_F(HabitGradeHistoryStoreTest, KeepsThreeHundredSixtyFiveDays) {
-    EXPECT_TRUE(store.record(snapshot(kNow - 366 * kDay, "F")).empty());
+    EXPECT_TRUE(store.record(snapshot(kGradeNow - 366 * kDay, "F")).empty());
     EXPECT_TRUE(store.loadAll().empty());
-    store.record(snapshot(kNow - 364 * kDay, "D"));
-    EXPECT_EQ(grades(store.record(snapshot(kNow - 365 * kDay + 60, "D+"))), (std::vector<std::string>{"D+", "D"}));
+    store.record(snapshot(kGradeNow - 364 * kDay, "D"));
+    EXPECT_EQ(grades(store.record(snapshot(kGradeNow - 365 * kDay + 60, "D+"))), (std::vector<std::string>{"D+", "D"}));
 
-    clock->setWallTime(at(kNow + 2 * kDay));
-    EXPECT_EQ(grades(store.record(snapshot(kNow + 2 * kDay, "B"))), (std::vector<std::string>{"B"}));
+    clock->setWallTime(gradedAt(kGradeNow + 2 * kDay));
+    EXPECT_EQ(grades(store.record(snapshot(kGradeNow + 2 * kDay, "B"))), (std::vector<std::string>{"B"}));
 }
 
 TEST_F(HabitGradeHistoryStoreTest, StoredFormIsJsonTextWithReferenceDateSeconds) {
-    const auto recorded = snapshot(kNow + 0.5, "B-");
+    const auto recorded = snapshot(kGradeNow + 0.5, "B-");
     store.record(recorded);
     const auto stored = defaults.string(kKey);
     ASSERT_TRUE(stored.has_value());
     const json list = json::parse(*stored);
     ASSERT_TRUE(list.is_array());
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_DOUBLE_EQ(list[0]["timestamp"].get<double>(), kNow + 0.5 - 978307200);
+    EXPECT_DOUBLE_EQ(list[0]["timestamp"].get<double>(), kGradeNow + 0.5 - 978307200);
     EXPECT_EQ(list[0]["grade"], "B-");
     EXPECT_EQ(list[0]["factors"]["Charge Depth"], "80/100");
 
@@ -88,7 +88,7 @@ TEST_F(HabitGradeHistoryStoreTest, StoredFormIsJsonTextWithReferenceDateSeconds)
 }
 
 TEST_F(HabitGradeHistoryStoreTest, DamagedElementsAreDroppedAndTheRestKept) {
-    const double t = kNow - 978307200;
+    const double t = kGradeNow - 978307200;
     const json list = json::array({
         {{"timestamp", t - 2 * kDay}, {"grade", "C"}, {"factors", json::object()}},
         {{"timestamp", t - kDay}, {"grade", "B"}},                                        // no factors
@@ -100,7 +100,7 @@ TEST_F(HabitGradeHistoryStoreTest, DamagedElementsAreDroppedAndTheRestKept) {
     defaults.set(kKey, list.dump());
 
     EXPECT_EQ(grades(store.loadAll()), (std::vector<std::string>{"C", "B+"}));
-    EXPECT_EQ(grades(store.record(snapshot(kNow + 60, "A"))), (std::vector<std::string>{"C", "B+", "A"}));
+    EXPECT_EQ(grades(store.record(snapshot(kGradeNow + 60, "A"))), (std::vector<std::string>{"C", "B+", "A"}));
     EXPECT_FALSE(defaults.value(store.unreadableKey()).has_value());
 }
 
@@ -120,7 +120,7 @@ TEST_F(HabitGradeHistoryStoreTest, ValueThatIsNoListIsKeptAsideBeforeItIsReplace
         defaults.remove(store.unreadableKey());
         defaults.set(kKey, row.stored);
         EXPECT_TRUE(store.loadAll().empty());
-        EXPECT_EQ(grades(store.record(snapshot(kNow, "A"))), std::vector<std::string>{"A"});
+        EXPECT_EQ(grades(store.record(snapshot(kGradeNow, "A"))), std::vector<std::string>{"A"});
         EXPECT_EQ(defaults.value(store.unreadableKey()), row.stored);
         EXPECT_EQ(grades(store.loadAll()), std::vector<std::string>{"A"});
     }
@@ -133,7 +133,7 @@ TEST_F(HabitGradeHistoryStoreTest, ConcurrentRecordsLoseNothing) {
     for (int thread = 0; thread < kThreads; ++thread) {
         threads.emplace_back([&, thread] {
             for (int i = 0; i < kDaysEach; ++i) {
-                store.record(snapshot(kNow - (thread * kDaysEach + i) * kDay, "B"));
+                store.record(snapshot(kGradeNow - (thread * kDaysEach + i) * kDay, "B"));
             }
         });
     }

@@ -12,7 +12,7 @@ namespace {
 
 using test::insertRow;
 
-constexpr double kNow = 1717156800;  // 2024-05-31T12:00:00Z
+constexpr double kServiceNow = 1717156800;  // 2024-05-31T12:00:00Z
 
 class HabitScoringServiceTest : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
                    {"confidence", 1.0}});
     }
     void addDay(int daysAgo, double temperature, bool withHealth = true) {
-        const double start = kNow - 12 * 3600 - daysAgo * 86400.0;
+        const double start = kServiceNow - 12 * 3600 - daysAgo * 86400.0;
         insertRow(*home.seed, "daily_battery_metrics",
                   {{"day_key", CachedFormatters::dayKey(*dateFromUnixSeconds(start))},
                    {"day_start", start},
@@ -43,7 +43,7 @@ protected:
 
     test::ScopedTimeZone zone_{"UTC"};
     test::SeededHome home;
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(*dateFromUnixSeconds(kNow));
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(*dateFromUnixSeconds(kServiceNow));
     HabitScoringService service{home.store, clock};
 };
 
@@ -59,8 +59,8 @@ TEST_F(HabitScoringServiceTest, EmptyHistoryGivesTheNeutralGrade) {
 
 TEST_F(HabitScoringServiceTest, ScoresTheLastHundredSessionsAndTheDailyMetrics) {
     // The oldest session is as bad as it gets; the hundred after it are gentle.
-    addSession(kNow - 200 * 3600, 0, 100, true);
-    for (int i = 0; i < 100; ++i) addSession(kNow - (150 - i) * 3600.0, 80, 20, false);
+    addSession(kServiceNow - 200 * 3600, 0, 100, true);
+    for (int i = 0; i < 100; ++i) addSession(kServiceNow - (150 - i) * 3600.0, 80, 20, false);
     for (int day = 1; day <= 3; ++day) addDay(day, 50);
     addDay(4, 90, /*withHealth=*/false);  // not a daily metric the history returns
 
@@ -75,7 +75,7 @@ TEST_F(HabitScoringServiceTest, ScoresTheLastHundredSessionsAndTheDailyMetrics) 
     EXPECT_EQ(result.grade, "A+");
 
     // A month later the days have left the window.
-    clock->setWallTime(*dateFromUnixSeconds(kNow + 40 * 86400.0));
+    clock->setWallTime(*dateFromUnixSeconds(kServiceNow + 40 * 86400.0));
     EXPECT_EQ(service.calculateScore().factors.at("Temperature"), "75/100");
 }
 

@@ -14,16 +14,16 @@
 namespace pelmox {
 namespace {
 
-constexpr double kNow = 1717156800;  // 2024-05-31T12:00:00Z
+constexpr double kScoringNow = 1717156800;  // 2024-05-31T12:00:00Z
 
-WallTime at(double seconds) { return *dateFromUnixSeconds(seconds); }
+WallTime scoredAt(double seconds) { return *dateFromUnixSeconds(seconds); }
 
 SessionRecord session(double startPct, double endPct, bool isCharging, double seconds = 3600,
                       HistoricalValueQuality quality = HistoricalValueQuality::measured,
                       double confidence = 1, double collected = 3600, double missing = 0) {
     SessionRecord record;
-    record.startTime = at(kNow - 86400);
-    record.endTime = at(kNow - 86400 + seconds);
+    record.startTime = scoredAt(kScoringNow - 86400);
+    record.endTime = scoredAt(kScoringNow - 86400 + seconds);
     record.startPct = startPct;
     record.endPct = endPct;
     record.isCharging = isCharging;
@@ -37,7 +37,7 @@ SessionRecord session(double startPct, double endPct, bool isCharging, double se
 DailyBatteryMetric day(int daysAgo, std::optional<double> temperature,
                        HistoricalValueQuality quality = HistoricalValueQuality::measured) {
     DailyBatteryMetric metric;
-    metric.dayStart = at(kNow - 12 * 3600 - daysAgo * 86400.0);  // midnight UTC
+    metric.dayStart = scoredAt(kScoringNow - 12 * 3600 - daysAgo * 86400.0);  // midnight UTC
     metric.averageTemperature_C = temperature;
     metric.quality = quality;
     metric.healthPct = 95;
@@ -50,7 +50,7 @@ class HabitScoringTest : public ::testing::Test {
 };
 
 TEST_F(HabitScoringTest, NoDataGivesTheNeutralGrade) {
-    const auto result = HabitScoring::calculate({}, {}, at(kNow));
+    const auto result = HabitScoring::calculate({}, {}, scoredAt(kScoringNow));
     EXPECT_EQ(result.grade, "B");
     const std::map<std::string, std::string> expected{
         {"Charge Depth", "75/100"},
@@ -132,7 +132,7 @@ TEST_F(HabitScoringTest, TemperatureScoreFromTheLastThirtyDays) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_NEAR(HabitScoring::temperatureScore(row.days, at(kNow)), row.expected, 1e-9);
+        EXPECT_NEAR(HabitScoring::temperatureScore(row.days, scoredAt(kScoringNow)), row.expected, 1e-9);
     }
 }
 
@@ -151,15 +151,15 @@ TEST_F(HabitScoringTest, ConfidenceCombinesDayCoverageAndSessionQuality) {
         session(20, 80, true, 3600, HistoricalValueQuality::rejected, 1, 100, 0),
     };
     // coverage 15/30 = 0.5; quality (0.5 + 0.25 + 0) / 3 = 0.25; (0.5 + 0.25) × 50 = 37.5 → 38.
-    EXPECT_EQ(HabitScoring::confidenceText(sessions, days, at(kNow)), "38% \u00B7 15 temp days");
-    EXPECT_EQ(HabitScoring::confidenceText({}, days, at(kNow)), "25% \u00B7 15 temp days");
+    EXPECT_EQ(HabitScoring::confidenceText(sessions, days, scoredAt(kScoringNow)), "38% \u00B7 15 temp days");
+    EXPECT_EQ(HabitScoring::confidenceText({}, days, scoredAt(kScoringNow)), "25% \u00B7 15 temp days");
 }
 
 TEST_F(HabitScoringTest, FactorTextsTruncateAndTheGradeUsesTheWeightedTotal) {
     // 45.0025 °C scores 99.99.
     const std::vector sessions{session(20, 80, false)};
     const std::vector days{day(1, 45.0025)};
-    const auto result = HabitScoring::calculate(sessions, days, at(kNow));
+    const auto result = HabitScoring::calculate(sessions, days, scoredAt(kScoringNow));
     EXPECT_EQ(result.factors.at("Temperature"), "99/100");
     EXPECT_EQ(result.factors.at("Charge Depth"), "100/100");
     EXPECT_EQ(result.factors.at("High SoC Exposure"), "100/100");
@@ -188,14 +188,14 @@ TEST_F(HabitScoringTest, GradeBoundariesFallInTheHigherLetter) {
     }
     EXPECT_EQ(HabitGradeSnapshot::index("A+"), 12);
     EXPECT_EQ(HabitGradeSnapshot::index("B"), 8);
-    EXPECT_EQ((HabitGradeSnapshot{at(kNow), "Z", {}}.gradeIndex()), 0);
-    EXPECT_EQ((HabitGradeSnapshot{at(kNow), "a+", {}}.gradeIndex()), 0);
+    EXPECT_EQ((HabitGradeSnapshot{scoredAt(kScoringNow), "Z", {}}.gradeIndex()), 0);
+    EXPECT_EQ((HabitGradeSnapshot{scoredAt(kScoringNow), "a+", {}}.gradeIndex()), 0);
 }
 
 TEST(LocalCalendarDaysTest, AddingDaysKeepsTheLocalTimeAcrossClockChanges) {
     test::ScopedTimeZone zone("Europe/Berlin");
     // 2024-03-30T12:00:00+01:00; the clocks go forward the next night.
-    const WallTime noon = at(1711796400);
+    const WallTime noon = scoredAt(1711796400);
     EXPECT_EQ(secondsBetween(noon, *LocalCalendar::addingDays(noon, 1)), 23 * 3600);
     EXPECT_EQ(secondsBetween(noon, *LocalCalendar::addingDays(noon, -1)), -24 * 3600);
     EXPECT_EQ(secondsBetween(noon, *LocalCalendar::addingDays(noon, 365)), 365 * 86400.0 - 3600);

@@ -13,15 +13,15 @@ using json = nlohmann::json;
 using test::SeededHome;
 using test::insertRow;
 
-constexpr double kFrom = 1714521600;  // 2024-05-01T00:00:00Z
+constexpr double kJsonFrom = 1714521600;  // 2024-05-01T00:00:00Z
 
-WallTime at(double seconds) { return *dateFromUnixSeconds(seconds); }
+WallTime jsonAt(double seconds) { return *dateFromUnixSeconds(seconds); }
 
 class JsonExportTest : public ::testing::Test {
 protected:
     HistoryExporter exporter() const { return HistoryExporter(home.store, options); }
     json exportDocument(std::vector<ExportSeries> series, double from, double to) {
-        const std::string text = exporter().exportJSON(series, at(from), at(to));
+        const std::string text = exporter().exportJSON(series, jsonAt(from), jsonAt(to));
         json document = json::parse(text, nullptr, false);
         EXPECT_TRUE(document.is_object()) << text;
         return document;
@@ -55,14 +55,14 @@ void expectSortedMembers(const std::string& text, const json& value) {
 }
 
 TEST_F(JsonExportTest, DocumentHoldsTimesAndEachRequestedSeriesOnce) {
-    insertRow(*home.seed, "power_samples", test::fullPowerSample(kFrom + 60, -12.5));
-    addSample(kFrom + 90, 0.1);
-    insertRow(*home.seed, "sessions", {{"id", std::string("S1")}, {"start_time", kFrom + 5}, {"is_charging", std::int64_t{0}}});
-    home.clock->setWallTime(at(1714566896.75));
+    insertRow(*home.seed, "power_samples", test::fullPowerSample(kJsonFrom + 60, -12.5));
+    addSample(kJsonFrom + 90, 0.1);
+    insertRow(*home.seed, "sessions", {{"id", std::string("S1")}, {"start_time", kJsonFrom + 5}, {"is_charging", std::int64_t{0}}});
+    home.clock->setWallTime(jsonAt(1714566896.75));
 
     const std::string text =
         exporter().exportJSON(std::vector{ExportSeries::sessions, ExportSeries::power, ExportSeries::sessions},
-                              at(kFrom), at(kFrom + 3600));
+                              jsonAt(kJsonFrom), jsonAt(kJsonFrom + 3600));
     const json document = json::parse(text);
 
     EXPECT_EQ(document, json::parse(text));
@@ -104,24 +104,24 @@ TEST_F(JsonExportTest, DocumentHoldsTimesAndEachRequestedSeriesOnce) {
 }
 
 TEST_F(JsonExportTest, EmptyRequestsAndEmptyRanges) {
-    addSample(kFrom + 10, 1);
-    const json none = exportDocument({}, kFrom, kFrom + 60);
+    addSample(kJsonFrom + 10, 1);
+    const json none = exportDocument({}, kJsonFrom, kJsonFrom + 60);
     EXPECT_EQ(none["series"], json::object());
     EXPECT_EQ(none.size(), 4u);
 
-    const json reversed = exportDocument({ExportSeries::power, ExportSeries::aiEnergy}, kFrom + 60, kFrom);
+    const json reversed = exportDocument({ExportSeries::power, ExportSeries::aiEnergy}, kJsonFrom + 60, kJsonFrom);
     EXPECT_EQ(reversed["series"]["power"], json::array());
     EXPECT_EQ(reversed["series"]["aiEnergy"], json::array());
     EXPECT_EQ(reversed["from"], "2024-05-01T00:01:00Z");  // the requested bounds, not the data's
 
-    const json instant = exportDocument({ExportSeries::power}, kFrom + 10, kFrom + 10);
+    const json instant = exportDocument({ExportSeries::power}, kJsonFrom + 10, kJsonFrom + 10);
     EXPECT_EQ(instant["series"]["power"].size(), 1u);
 }
 
 TEST_F(JsonExportTest, TextsFromOtherProgramsStayValidJson) {
     insertRow(*home.seed, "ai_agent_energy",
-              {{"timestamp", kFrom}, {"agent_id", std::string("claude\xFF\"\n")}, {"avg_cpu", 1.0}, {"avg_watts", 2.0}});
-    const std::string text = exporter().exportJSON(std::vector{ExportSeries::aiEnergy}, at(kFrom), at(kFrom));
+              {{"timestamp", kJsonFrom}, {"agent_id", std::string("claude\xFF\"\n")}, {"avg_cpu", 1.0}, {"avg_watts", 2.0}});
+    const std::string text = exporter().exportJSON(std::vector{ExportSeries::aiEnergy}, jsonAt(kJsonFrom), jsonAt(kJsonFrom));
     const json document = json::parse(text, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << text;
     EXPECT_EQ(document["series"]["aiEnergy"][0]["agent_id"], "claude\xEF\xBF\xBD\"\n");
@@ -130,15 +130,15 @@ TEST_F(JsonExportTest, TextsFromOtherProgramsStayValidJson) {
 
 TEST_F(JsonExportTest, RowCapLogsOnlyWhenARowLiesBeyondIt) {
     options.jsonRowCap = 3;
-    for (int i = 0; i < 3; ++i) addSample(kFrom + i * 86400 + 1, i);  // one row per window
+    for (int i = 0; i < 3; ++i) addSample(kJsonFrom + i * 86400 + 1, i);  // one row per window
 
     // Exactly at the cap: everything, no message.
-    EXPECT_EQ(exportDocument({ExportSeries::power}, kFrom, kFrom + 5 * 86400)["series"]["power"].size(), 3u);
+    EXPECT_EQ(exportDocument({ExportSeries::power}, kJsonFrom, kJsonFrom + 5 * 86400)["series"]["power"].size(), 3u);
     EXPECT_EQ(capture.count(LogLevel::notice, "truncated"), 0u);
 
     // One more row in a later window.
-    addSample(kFrom + 4 * 86400, 3);
-    EXPECT_EQ(exportDocument({ExportSeries::power}, kFrom, kFrom + 5 * 86400)["series"]["power"].size(), 3u);
+    addSample(kJsonFrom + 4 * 86400, 3);
+    EXPECT_EQ(exportDocument({ExportSeries::power}, kJsonFrom, kJsonFrom + 5 * 86400)["series"]["power"].size(), 3u);
     EXPECT_EQ(capture.count(LogLevel::notice,
                             "exportJSON power_samples: truncated at 3 rows (F-db-003 memory cap; use CSV "
                             "export for the full dataset)"),
@@ -146,17 +146,17 @@ TEST_F(JsonExportTest, RowCapLogsOnlyWhenARowLiesBeyondIt) {
 
     // One more row inside the window that reaches the cap.
     capture.clear();
-    addSample(kFrom + 2 * 86400 + 2, 9);
-    const json capped = exportDocument({ExportSeries::power}, kFrom, kFrom + 5 * 86400);
+    addSample(kJsonFrom + 2 * 86400 + 2, 9);
+    const json capped = exportDocument({ExportSeries::power}, kJsonFrom, kJsonFrom + 5 * 86400);
     ASSERT_EQ(capped["series"]["power"].size(), 3u);
     EXPECT_EQ(capped["series"]["power"][2]["wattage"], 2.0);
     EXPECT_EQ(capture.count(LogLevel::notice, "truncated at 3 rows"), 1u);
 }
 
 TEST_F(JsonExportTest, TextFormSkipsUnreadableWindowsButNeverFails) {
-    addSample(kFrom, 1);
+    addSample(kJsonFrom, 1);
     ASSERT_EQ(home.seed->exec("DROP TABLE battery_epoch"), SQLITE_OK);
-    const json document = exportDocument({ExportSeries::power, ExportSeries::batteryEpochs}, kFrom, kFrom + 2 * 86400);
+    const json document = exportDocument({ExportSeries::power, ExportSeries::batteryEpochs}, kJsonFrom, kJsonFrom + 2 * 86400);
     EXPECT_EQ(document["series"]["power"].size(), 1u);
     EXPECT_EQ(document["series"]["batteryEpochs"], json::array());
     // Each of the two windows reports the dropped table once: at the step of a statement prepared
@@ -166,24 +166,24 @@ TEST_F(JsonExportTest, TextFormSkipsUnreadableWindowsButNeverFails) {
     EXPECT_EQ(capture.count(LogLevel::error, "failed: rc=1"), 2u);
 
     home.store.reset();
-    const json gone = exportDocument({ExportSeries::power}, kFrom, kFrom + 60);
+    const json gone = exportDocument({ExportSeries::power}, kJsonFrom, kJsonFrom + 60);
     EXPECT_EQ(gone["series"]["power"], json::array());
 }
 
 TEST_F(JsonExportTest, FileFormWritesTheSameDocumentAndFailsWithoutTouchingTheDestination) {
-    for (int i = 0; i < 5; ++i) addSample(kFrom + i * 40000, i);
+    for (int i = 0; i < 5; ++i) addSample(kJsonFrom + i * 40000, i);
     const auto destination = home.exportDir / "history.json";
     test::writeText(destination, "{\"old\": true}");
     const std::vector series{ExportSeries::power, ExportSeries::collection};
 
-    exporter().exportJSON(series, at(kFrom), at(kFrom + 3 * 86400), destination);
-    EXPECT_EQ(test::fileText(destination), exporter().exportJSON(series, at(kFrom), at(kFrom + 3 * 86400)));
+    exporter().exportJSON(series, jsonAt(kJsonFrom), jsonAt(kJsonFrom + 3 * 86400), destination);
+    EXPECT_EQ(test::fileText(destination), exporter().exportJSON(series, jsonAt(kJsonFrom), jsonAt(kJsonFrom + 3 * 86400)));
     EXPECT_EQ(test::directoryNames(home.exportDir), std::vector<std::string>{"history.json"});
 
     const std::string previous = test::fileText(destination);
     ASSERT_EQ(home.seed->exec("DROP TABLE collection_intervals"), SQLITE_OK);
     try {
-        exporter().exportJSON(series, at(kFrom), at(kFrom + 3 * 86400), destination);
+        exporter().exportJSON(series, jsonAt(kJsonFrom), jsonAt(kJsonFrom + 3 * 86400), destination);
         FAIL() << "export succeeded";
     } catch (const ExportFailure& failure) {
         EXPECT_EQ(failure.context(), "exportJSON collection_intervals");
@@ -195,16 +195,16 @@ TEST_F(JsonExportTest, FileFormWritesTheSameDocumentAndFailsWithoutTouchingTheDe
 TEST_F(JsonExportTest, WindowsLargerThanAChunkArriveWhole) {
     constexpr int kRows = 6000;  // about 5 MiB of JSON and 1.1 MiB of CSV in one window
     home.seed->exec("BEGIN");
-    for (int i = 0; i < kRows; ++i) insertRow(*home.seed, "power_samples", test::fullPowerSample(kFrom + i, i));
+    for (int i = 0; i < kRows; ++i) insertRow(*home.seed, "power_samples", test::fullPowerSample(kJsonFrom + i, i));
     home.seed->exec("COMMIT");
     const std::vector series{ExportSeries::power};
     const auto jsonFile = home.exportDir / "history.json";
     const auto csvFile = home.exportDir / "power.csv";
 
-    exporter().exportJSON(series, at(kFrom), at(kFrom + kRows), jsonFile);
-    exporter().exportCSV(ExportSeries::power, at(kFrom), at(kFrom + kRows), csvFile);
+    exporter().exportJSON(series, jsonAt(kJsonFrom), jsonAt(kJsonFrom + kRows), jsonFile);
+    exporter().exportCSV(ExportSeries::power, jsonAt(kJsonFrom), jsonAt(kJsonFrom + kRows), csvFile);
 
-    const std::string text = exporter().exportJSON(series, at(kFrom), at(kFrom + kRows));
+    const std::string text = exporter().exportJSON(series, jsonAt(kJsonFrom), jsonAt(kJsonFrom + kRows));
     EXPECT_EQ(test::fileText(jsonFile), text);
     const json rows = json::parse(text)["series"]["power"];
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));

@@ -24,7 +24,7 @@ using test::TestConnection;
 
 class MCPHTTPTransportTest : public test::TransportTest {};
 
-const std::string ping = R"({"jsonrpc":"2.0","id":7,"method":"ping"})";
+const std::string transportPing = R"({"jsonrpc":"2.0","id":7,"method":"ping"})";
 const std::string pong = R"({"jsonrpc":"2.0","id":7,"result":{}})";
 
 MCPHTTPTransport::Limits shortDeadline(std::chrono::milliseconds deadline) {
@@ -46,7 +46,7 @@ TEST_F(MCPHTTPTransportTest, TheConnectionCapRejectsTheNextPeerUntilOneCloses) {
     EXPECT_EQ(capture.count(LogLevel::error, "MCP: connection cap (32) reached — rejecting new peer"), 1u);
 
     // The 32 are still served.
-    ASSERT_TRUE(open.front()->send(postBody(ping)));
+    ASSERT_TRUE(open.front()->send(postBody(transportPing)));
     const auto reply = test::parseReply(open.front()->readToEnd().bytes);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->body, pong);
@@ -54,7 +54,7 @@ TEST_F(MCPHTTPTransportTest, TheConnectionCapRejectsTheNextPeerUntilOneCloses) {
 
     // Once the server has seen that one go, a newcomer is served again.
     std::optional<test::HTTPReply> served;
-    for (int attempt = 0; attempt < 1000 && !served; ++attempt) served = post(ping);
+    for (int attempt = 0; attempt < 1000 && !served; ++attempt) served = post(transportPing);
     ASSERT_TRUE(served.has_value());
     EXPECT_EQ(served->body, pong);
 }
@@ -75,7 +75,7 @@ TEST_F(MCPHTTPTransportTest, AnsweredConnectionsLeftOpenShareTheCap) {
     startTransport();
     const std::size_t before = openSockets();
     // No token: answered at once with 401, which any local process can provoke.
-    const std::string refused = test::httpRequest("POST /mcp HTTP/1.1", {"Content-Type: application/json"}, ping);
+    const std::string refused = test::httpRequest("POST /mcp HTTP/1.1", {"Content-Type: application/json"}, transportPing);
     std::vector<std::unique_ptr<TestConnection>> lingering;
     for (int i = 0; i < 100; ++i) {
         auto connection = std::make_unique<TestConnection>(port_);
@@ -89,7 +89,7 @@ TEST_F(MCPHTTPTransportTest, AnsweredConnectionsLeftOpenShareTheCap) {
     EXPECT_LE(openSockets() - before, lingering.size() + 32);
 
     // A newcomer is served at once, and nobody was turned away.
-    const auto served = post(ping);
+    const auto served = post(transportPing);
     ASSERT_TRUE(served.has_value());
     EXPECT_EQ(served->body, pong);
     EXPECT_EQ(capture.count(LogLevel::error, "connection cap"), 0u);
@@ -109,7 +109,7 @@ TEST_F(MCPHTTPTransportTest, AConnectionThatSendsNothingIsCutAtTheDeadline) {
 
 TEST_F(MCPHTTPTransportTest, ARequestStillArrivingAtTheDeadlineIsCutOff) {
     startTransport(test::echoRoute, shortDeadline(50ms));
-    const std::string request = postBody(ping);
+    const std::string request = postBody(transportPing);
     TestConnection slow(port_);
     // Byte after byte, until the server has given up on it.
     bool stillOpen = true;
@@ -125,7 +125,7 @@ TEST_F(MCPHTTPTransportTest, RoutingSlowerThanTheDeadlineIsStillAnswered) {
     test::HeldRoutes routes;
     startTransport(routes.route(), shortDeadline(300ms));
     TestConnection client(port_);
-    ASSERT_TRUE(client.send(postBody(ping)));
+    ASSERT_TRUE(client.send(postBody(transportPing)));
     auto [request, reply] = routes.next();
     EXPECT_EQ(request.method, "ping");
 
@@ -143,7 +143,7 @@ TEST_F(MCPHTTPTransportTest, RoutingSlowerThanTheDeadlineIsStillAnswered) {
 TEST_F(MCPHTTPTransportTest, ClientsThatGoAwayNeverHurtTheServer) {
     test::HeldRoutes routes;
     startTransport(routes.route());
-    const std::string request = postBody(ping);
+    const std::string request = postBody(transportPing);
 
     {  // half a request, then the sending side shut: closed without a reply
         TestConnection half(port_);
@@ -184,7 +184,7 @@ TEST_F(MCPHTTPTransportTest, StopClosesTheListenerAndEveryConnectionWithoutReply
 
     TestConnection idle(port_);
     TestConnection routed(port_);
-    routed.send(postBody(ping));
+    routed.send(postBody(transportPing));
     auto [request, reply] = routes.next();
 
     stopTransport();

@@ -24,7 +24,7 @@ struct PhaseCase {
 };
 
 constexpr auto nominal = ThermalState::nominal;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double phaseNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Every rule of the classification, its order, and the boundaries of its strict comparisons.
 const PhaseCase phaseCases[] = {
@@ -38,7 +38,7 @@ const PhaseCase phaseCases[] = {
     {"full, -0.4 W at 5 s", true, true, true, false, {}, -0.4, nominal, 5, PowerPhase::full},
     {"full, exactly -0.5 W at 5 s", true, true, true, false, {}, -0.5, nominal, 5, PowerPhase::full},
     {"full beats a hold reason", true, true, true, false, 1, 0.0, nominal, 100, PowerPhase::full},
-    {"full with NaN watts", true, true, true, false, {}, nan, nominal, 1, PowerPhase::full},
+    {"full with NaN watts", true, true, true, false, {}, phaseNaN, nominal, 1, PowerPhase::full},
     {"hold, reason 1", true, true, false, false, 1, 1.0, nominal, 100, PowerPhase::chargeLimitHold},
     {"hold, reason bit 55", true, true, false, false, 0x0080000000000000, 1.0, nominal, 100, PowerPhase::chargeLimitHold},
     {"hold, reason 3: bit 1 wins", true, true, false, false, 3, 1.0, nominal, 100, PowerPhase::thermalHold},
@@ -52,12 +52,12 @@ const PhaseCase phaseCases[] = {
     {"not charging at 4.99 W holds", true, true, false, false, {}, 4.99, nominal, 100, PowerPhase::onHold},
     {"not charging at 6 W", true, true, false, false, 1, 6.0, nominal, 100, PowerPhase::charging},
     {"not charging at exactly 5 W", true, true, false, false, {}, 5.0, nominal, 100, PowerPhase::charging},
-    {"not charging, NaN watts", true, true, false, false, 1, nan, nominal, 100, PowerPhase::charging},
+    {"not charging, NaN watts", true, true, false, false, 1, phaseNaN, nominal, 100, PowerPhase::charging},
     {"charging, -1 W", true, true, false, true, {}, -1.0, nominal, 100, PowerPhase::supplementing},
     {"charging, exactly -0.5 W", true, true, false, true, {}, -0.5, nominal, 100, PowerPhase::trickleCharge},
     {"charging, 4.99 W", true, true, false, true, {}, 4.99, nominal, 100, PowerPhase::trickleCharge},
     {"charging, 5 W", true, true, false, true, {}, 5.0, nominal, 100, PowerPhase::charging},
-    {"charging, NaN watts", true, true, false, true, {}, nan, nominal, 100, PowerPhase::charging},
+    {"charging, NaN watts", true, true, false, true, {}, phaseNaN, nominal, 100, PowerPhase::charging},
     {"charging ignores a hold reason", true, true, false, true, 1, 1.0, nominal, 100, PowerPhase::trickleCharge},
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 using json = nlohmann::json;
 
-WallTime at(double referenceSeconds) {
+WallTime valueTypesAt(double referenceSeconds) {
     return *dateFromReferenceSeconds(referenceSeconds);
 }
 
@@ -135,7 +135,7 @@ TEST(SettingsValueTypesTest, CustomAlertNeedsEveryKey) {
 
 TEST(SettingsValueTypesTest, PresetWithOnlyANameGetsFreshDefaults) {
     const json object = {{"name", "Work"}};
-    const WallTime now = at(700'000'000.5);
+    const WallTime now = valueTypesAt(700'000'000.5);
     const DashboardPreset first = DashboardPreset::fromJSON(object, now);
     const DashboardPreset second = DashboardPreset::fromJSON(object, now);
     EXPECT_EQ(first.name, "Work");
@@ -153,10 +153,10 @@ TEST(SettingsValueTypesTest, PresetReadAndWriteKeepsEverything) {
         "cardPositions": {"power": {"x": 12.5, "y": -3}},
         "cardTiers": {"power": "huge"},
         "createdAt": 700000000.25})");
-    const DashboardPreset preset = DashboardPreset::fromJSON(object, at(0));
+    const DashboardPreset preset = DashboardPreset::fromJSON(object, valueTypesAt(0));
     EXPECT_EQ(preset.cardTiers.at("power"), "huge");  // tiers are interpreted by the dashboard
     EXPECT_EQ((preset.cardPositions.at("power")), (CardPosition{12.5, -3}));
-    EXPECT_EQ(preset.createdAt, at(700'000'000.25));
+    EXPECT_EQ(preset.createdAt, valueTypesAt(700'000'000.25));
     EXPECT_EQ(preset.toJSON(), object);
 }
 
@@ -171,7 +171,7 @@ TEST(SettingsValueTypesTest, PresetRejectsMissingNameAndWrongTypes) {
     };
     for (const json& row : rows) {
         SCOPED_TRACE(row.dump());
-        EXPECT_THROW(DashboardPreset::fromJSON(row, at(0)), DecodingError);
+        EXPECT_THROW(DashboardPreset::fromJSON(row, valueTypesAt(0)), DecodingError);
     }
 }
 

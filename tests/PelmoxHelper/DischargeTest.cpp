@@ -8,9 +8,6 @@ namespace {
 
 using Reason = HelperImpl::DischargeStopReason;
 
-const Bytes chteEngaged{1, 0, 0, 0};
-const Bytes chteReleased{0, 0, 0, 0};
-
 // A connected client, a limit, and the battery at `percent` on the adapter.
 void prepare(HelperFixture& f, std::uint8_t limit, double percent) {
     f.setBattery(percent);

@@ -6,9 +6,6 @@
 namespace pelmox::test {
 namespace {
 
-const Bytes chteEngaged{1, 0, 0, 0};
-const Bytes chteReleased{0, 0, 0, 0};
-
 std::size_t helperLines(const LogCapture& capture) {
     const auto entries = capture.entries();
     return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const LogEntry& entry) {

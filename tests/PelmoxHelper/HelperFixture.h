@@ -25,6 +25,10 @@ namespace pelmox::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The CHTE key's value while the charger is held off, and after it is let go.
+inline const Bytes chteEngaged{1, 0, 0, 0};
+inline const Bytes chteReleased{0, 0, 0, 0};
+
 // What a success-reply command answered.
 struct Outcome {
     bool called = false;

@@ -5,9 +5,6 @@
 namespace pelmox::test {
 namespace {
 
-const Bytes chteEngaged{1, 0, 0, 0};
-const Bytes chteReleased{0, 0, 0, 0};
-
 HelperState stateWithLimit(std::int64_t limit) {
     HelperState state;
     state.chargeLimit = limit;

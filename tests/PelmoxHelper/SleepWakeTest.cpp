@@ -14,9 +14,6 @@ namespace {
 
 using Reason = HelperImpl::DischargeStopReason;
 
-const Bytes chteEngaged{1, 0, 0, 0};
-const Bytes chteReleased{0, 0, 0, 0};
-
 void connectWithLimit(HelperFixture& f, std::uint8_t limit, double percent, bool adapter = true) {
     f.setBattery(percent, adapter);
     f.boot();

@@ -3,9 +3,6 @@
 namespace pelmox::test {
 namespace {
 
-const Bytes chteEngaged{1, 0, 0, 0};
-const Bytes chteReleased{0, 0, 0, 0};
-
 // A client, limit 80 enforced on a battery at 85 %, then a top-up.
 class TopUpTest : public HelperFixture {
 protected:

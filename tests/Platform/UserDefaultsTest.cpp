@@ -11,7 +11,7 @@
 namespace pelmox {
 namespace {
 
-mode_t modeOf(const std::filesystem::path& path) {
+mode_t defaultsFileMode(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 0777;
@@ -28,8 +28,8 @@ TEST(UserDefaultsTest, PersistsOwnerOnlyAndReadsBack) {
         EXPECT_TRUE(defaults.set("count", 3));
     }
     ::umask(oldMask);
-    EXPECT_EQ(modeOf(file.parent_path()), 0700u);
-    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(defaultsFileMode(file.parent_path()), 0700u);
+    EXPECT_EQ(defaultsFileMode(file), 0600u);
 
     UserDefaults reread(file);
     EXPECT_EQ(reread.boolean("PelmoxDevMode"), true);

@@ -15,9 +15,9 @@ namespace {
 using namespace std::chrono;
 namespace FE = ForecastEngine;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const WallTime kOrigin = WallTime(sys_days{year{2024} / 1 / 1});  // a Monday, 00:00 UTC
+constexpr double kEngineNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kEngineInf = std::numeric_limits<double>::infinity();
+const WallTime kEngineOrigin = WallTime(sys_days{year{2024} / 1 / 1});  // a Monday, 00:00 UTC
 
 WallTime plusSeconds(WallTime t, double s) {
     return t + duration_cast<WallTime::duration>(duration<double>(s));
@@ -49,7 +49,7 @@ std::vector<ForecastPoint> linearHistory(WallTime first, int count, double start
 // --- Battery level ---
 
 TEST_F(ForecastEngineTest, BatteryLevelNeedsThreePoints) {
-    const WallTime now = kOrigin;
+    const WallTime now = kEngineOrigin;
     const auto two = linearHistory(now - minutes(1), 2, 50, -0.01);
     EXPECT_EQ(FE::batteryLevelDual(two, false, 120, 90, now), BatteryLevelForecast{});
     const auto three = linearHistory(now - minutes(2), 3, 50, -0.01);
@@ -59,7 +59,7 @@ TEST_F(ForecastEngineTest, BatteryLevelNeedsThreePoints) {
 }
 
 TEST_F(ForecastEngineTest, DischargeSeriesFromEachEstimate) {
-    const WallTime now = kOrigin + hours(9);
+    const WallTime now = kEngineOrigin + hours(9);
     const auto soc = linearHistory(now - minutes(4), 5, 64, -0.01);
     struct Case {
         std::optional<std::int64_t> pelmox;
@@ -92,7 +92,7 @@ TEST_F(ForecastEngineTest, DischargeSeriesFromEachEstimate) {
 }
 
 TEST_F(ForecastEngineTest, ChargeSeriesEndsFullAtAClockTime) {
-    const WallTime now = kOrigin + hours(14) + minutes(50);
+    const WallTime now = kEngineOrigin + hours(14) + minutes(50);
     const auto soc = linearHistory(now - minutes(2), 3, 70, 0.01);
     const auto forecast = FE::batteryLevelDual(soc, true, 30, std::nullopt, now);
     ASSERT_TRUE(forecast.pelmox);
@@ -103,7 +103,7 @@ TEST_F(ForecastEngineTest, ChargeSeriesEndsFullAtAClockTime) {
 // --- End of charge or discharge from the history alone ---
 
 TEST_F(ForecastEngineTest, DepletionFindsTheCrossingOfALinearHistory) {
-    const WallTime first = kOrigin;
+    const WallTime first = kEngineOrigin;
     // 80 % falling 0.5 % a minute reaches 0 after 160 min; 50 % rising 1 % a minute reaches 100
     // after 50 min.
     const auto falling = linearHistory(first, 20, 80, -0.5 / 60);
@@ -127,7 +127,7 @@ TEST_F(ForecastEngineTest, DepletionFindsTheCrossingOfALinearHistory) {
 }
 
 TEST_F(ForecastEngineTest, DepletionWithoutAUsableTrend) {
-    const WallTime first = kOrigin;
+    const WallTime first = kEngineOrigin;
     const WallTime now = first + minutes(19);
     struct Case {
         const char* name;
@@ -148,7 +148,7 @@ TEST_F(ForecastEngineTest, DepletionWithoutAUsableTrend) {
         {"crossing before now", linearHistory(first, 20, 80, -0.5 / 60), false, first + hours(3)},
         {"beyond thirty years", linearHistory(first, 20, 80, -1e-8), false, now},
         {"not finite",
-         {{first, 50}, {first + minutes(1), kNaN}, {first + minutes(2), 40}},
+         {{first, 50}, {first + minutes(1), kEngineNaN}, {first + minutes(2), 40}},
          false,
          now},
     };
@@ -167,7 +167,7 @@ std::vector<CapacityLogEntry> capacityLog(const std::vector<double>& noise) {
     for (std::size_t k = 0; k < noise.size(); ++k) {
         const auto cycles = static_cast<std::int64_t>(16 * k);
         CapacityLogEntry e;
-        e.timestamp = plusDays(kOrigin, 16.0 * k);
+        e.timestamp = plusDays(kEngineOrigin, 16.0 * k);
         e.cycleCount = cycles;
         e.healthPct = 100 - cycles / 16.0 + noise[k];
         entries.push_back(e);
@@ -186,7 +186,7 @@ TEST_F(ForecastEngineTest, DegradationReachesTheTargetOnTheFittedLine) {
     ASSERT_EQ(series.points.size(), 13u);
     EXPECT_EQ(series.points.front().date, now);
     EXPECT_NEAR(series.points.front().value, 96, 1e-9);
-    EXPECT_NEAR(secondsFrom(plusDays(kOrigin, 320), series.points.back().date), 0, 1e-3);
+    EXPECT_NEAR(secondsFrom(plusDays(kEngineOrigin, 320), series.points.back().date), 0, 1e-3);
     EXPECT_NEAR(series.points.back().value, 80, 1e-9);
     EXPECT_NEAR(secondsFrom(now, series.points[6].date),
                 secondsFrom(now, series.points[12].date) / 2, 1e-3);
@@ -219,18 +219,18 @@ TEST_F(ForecastEngineTest, DegradationUsesTheCurrentEpochInTimeOrder) {
 
     // An older battery's entries before the epoch would flatten the line.
     CapacityLogEntry old;
-    old.timestamp = kOrigin - days(100);
+    old.timestamp = kEngineOrigin - days(100);
     old.cycleCount = 700;
     old.healthPct = 70;
     auto withOld = entries;
     withOld.insert(withOld.begin(), {old, old});
-    EXPECT_EQ(FE::degradationFit(withOld, kOrigin, 80, now), clean);
+    EXPECT_EQ(FE::degradationFit(withOld, kEngineOrigin, 80, now), clean);
 
     std::reverse(entries.begin(), entries.end());
     std::swap(entries[1], entries[3]);
     EXPECT_EQ(FE::degradationFit(entries, std::nullopt, 80, now), clean) << "sorted first";
 
-    EXPECT_EQ(FE::degradationFit(entries, plusDays(kOrigin, 1), 80, now),
+    EXPECT_EQ(FE::degradationFit(entries, plusDays(kEngineOrigin, 1), 80, now),
               FE::Result(FE::InsufficientData{}))
         << "four entries remain";
 }
@@ -257,7 +257,7 @@ TEST_F(ForecastEngineTest, DegradationWithoutATrend) {
     } cases[] = {
         {"health does not fall", rising, 80},         {"cycles do not change", sameCycles, 80},
         {"cycles fall with time", cyclesFalling, 80}, {"target already passed", good, 97},
-        {"more than thirty years ahead", slow, 80},   {"target not finite", good, kNaN},
+        {"more than thirty years ahead", slow, 80},   {"target not finite", good, kEngineNaN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +295,7 @@ TEST_F(ForecastEngineTest, CycleProjection) {
         ASSERT_EQ(series.points.size(), 13u);
         EXPECT_NEAR(series.points.front().value, 64, 1e-6);
         EXPECT_NEAR(series.points.back().value, static_cast<double>(c.limit.value_or(1000)), 1e-6);
-        EXPECT_NEAR(secondsFrom(plusDays(kOrigin, c.days), series.points.back().date), 0, 1e-2);
+        EXPECT_NEAR(secondsFrom(plusDays(kEngineOrigin, c.days), series.points.back().date), 0, 1e-2);
     }
     // The newest entry is already past the limit although the fitted line is not.
     auto jumped = entries;
@@ -311,7 +311,7 @@ TEST_F(ForecastEngineTest, CycleProjection) {
     auto flat = entries;
     for (auto& e : flat) e.cycleCount = 10;
     EXPECT_EQ(FE::cycleProjection(flat, std::nullopt, 1000, now), FE::Result(FE::NoTrend{}));
-    EXPECT_EQ(FE::cycleProjection(entries, plusDays(kOrigin, 20), 1000, now),
+    EXPECT_EQ(FE::cycleProjection(entries, plusDays(kEngineOrigin, 20), 1000, now),
               FE::Result(FE::InsufficientData{}));
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 using std::chrono::seconds;
 const WallTime t0 = WallTime(seconds(1'700'000'000));
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kMathNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMathInf = std::numeric_limits<double>::infinity();
 
 WallTime at(double offsetSeconds) {
     return t0 + std::chrono::duration_cast<WallTime::duration>(
@@ -37,11 +37,11 @@ TEST(HistoricalEnergyMathTest, IntegrationTable) {
         {"negative across a gap", {{at(0), -1}, {at(900), 5}}, 300, {0, 0, 0, 1}},
         {"same instant", {{at(0), 10}, {at(0), 20}}, 300, {0, 0, 0, 1}},
         {"backwards", {{at(60), 10}, {at(0), 20}}, 300, {0, 0, 0, 1}},
-        {"not finite", {{at(0), kNaN}, {at(60), 5}, {at(120), kInf}}, 300, {0, 0, 0, 2}},
+        {"not finite", {{at(0), kMathNaN}, {at(60), 5}, {at(120), kMathInf}}, 300, {0, 0, 0, 2}},
         {"one point", {{at(0), 10}}, 300, {}},
         {"no points", {}, 300, {}},
         {"zero limit", {{at(0), 10}, {at(60), 20}}, 0, {}},
-        {"NaN limit", {{at(0), 10}, {at(60), 20}}, kNaN, {}},
+        {"NaN limit", {{at(0), 10}, {at(60), 20}}, kMathNaN, {}},
         // An unknown point (-1) rejects both intervals it touches; the rest still counts.
         {"mixed",
          {{at(0), 7.2},
@@ -92,7 +92,7 @@ TEST(SessionEnergyAccumulatorTest, AccumulatesMagnitudesAndAccountsForGaps) {
 TEST(SessionEnergyAccumulatorTest, RejectedReadings) {
     SessionEnergyAccumulator acc;
     acc.append(at(0), 10, 300);
-    acc.append(at(60), kNaN, 300);  // rejected; the reference stays at t = 0
+    acc.append(at(60), kMathNaN, 300);  // rejected; the reference stays at t = 0
     ASSERT_TRUE(acc.previous);
     EXPECT_EQ(acc.previous->date, at(0));
     acc.append(at(120), 10, 300);
@@ -108,7 +108,7 @@ TEST(SessionEnergyAccumulatorTest, RejectedReadings) {
     EXPECT_DOUBLE_EQ(acc.collectedSeconds, 180);
 
     SessionEnergyAccumulator fresh;
-    fresh.append(at(0), kInf, 300);
+    fresh.append(at(0), kMathInf, 300);
     EXPECT_EQ(fresh.rejectedIntervals, 1);
     EXPECT_FALSE(fresh.previous);
     EXPECT_EQ(fresh.averageWatts(), 0);

@@ -18,11 +18,11 @@ namespace Downsampler = HistoricalPowerDownsampler;
 using std::chrono::seconds;
 using Q = HistoricalValueQuality;
 
-const WallTime t0 = WallTime(seconds(1'700'000'000));
+const WallTime downsampleStart = WallTime(seconds(1'700'000'000));
 
 PowerSample sampleAt(double offsetSeconds, double wattage = -5, double pct = 50) {
     PowerSample s;
-    s.timestamp = t0 + std::chrono::duration_cast<WallTime::duration>(
+    s.timestamp = downsampleStart + std::chrono::duration_cast<WallTime::duration>(
                            std::chrono::duration<double>(offsetSeconds));
     s.wattage = wattage;
     s.batteryPct = pct;
@@ -204,12 +204,12 @@ TEST(HistoricalPowerDownsamplerTest, StructuralPointsLeaveRoomForSpikes) {
 
 // --- Invariants over random input ---
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDownsampleNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::optional<double> randomOptional(std::mt19937_64& rng, double presentChance, double mean) {
     std::uniform_real_distribution<double> unit(0, 1);
     if (unit(rng) >= presentChance) return std::nullopt;
-    if (unit(rng) < 0.01) return kNaN;
+    if (unit(rng) < 0.01) return kDownsampleNaN;
     return mean * (0.5 + unit(rng)) * (unit(rng) < 0.01 ? 10 : 1);
 }
 

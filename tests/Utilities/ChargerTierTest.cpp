@@ -9,7 +9,7 @@
 namespace pelmox {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTierNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ChargerTierTest, EachTierStartsAtItsLowerBound) {
     struct Case {
@@ -32,7 +32,7 @@ TEST(ChargerTierTest, EachTierStartsAtItsLowerBound) {
         {140, "Max", ThemeColors::blue()},
         {240, "Max", ThemeColors::blue()},
         {std::numeric_limits<double>::infinity(), "Max", ThemeColors::blue()},
-        {kNaN, "Not charging", ThemeColors::beige()},
+        {kTierNaN, "Not charging", ThemeColors::beige()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.watts);

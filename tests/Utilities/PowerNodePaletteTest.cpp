@@ -9,7 +9,7 @@
 namespace pelmox {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPaletteNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(PowerNodePaletteTest, NodeColoursFollowThePhase) {
     const Color& orange = ThemeColors::orange();
@@ -39,7 +39,7 @@ TEST(PowerNodePaletteTest, NodeColoursFollowThePhase) {
         // Discharging wins over the phase; exactly -0.5 W and NaN do not count as discharging.
         EXPECT_EQ(PowerNodePalette::battery(c.phase, -3), orange);
         EXPECT_EQ(PowerNodePalette::battery(c.phase, -0.5), c.battery);
-        EXPECT_EQ(PowerNodePalette::battery(c.phase, kNaN), c.battery);
+        EXPECT_EQ(PowerNodePalette::battery(c.phase, kPaletteNaN), c.battery);
         EXPECT_EQ(PowerNodePalette::adapter(c.phase, true), c.adapter);
         EXPECT_EQ(PowerNodePalette::adapter(c.phase, false), secondary);
         EXPECT_EQ(PowerNodePalette::system(c.phase), orange);

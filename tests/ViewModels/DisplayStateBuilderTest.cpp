@@ -14,8 +14,8 @@
 namespace pelmox {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double builderNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double builderInf = std::numeric_limits<double>::infinity();
 
 // 2026-01-01 12:00 UTC.
 WallTime noon() {
@@ -63,8 +63,8 @@ TEST_F(DisplayStateBuilderTest, WattageTextRoundsHalfAwayFromZeroAndSignsWholeWa
         {PowerPhase::charging, 0.4, "0W"},   {PowerPhase::charging, 0.6, "+1W"},
         {PowerPhase::draining, -0.6, "-1W"}, {PowerPhase::charging, 12.5, "+13W"},
         {PowerPhase::draining, -0.4, "0W"},  {PowerPhase::draining, -12.5, "-13W"},
-        {PowerPhase::noBattery, 12, "--"},   {PowerPhase::draining, nan, "--"},
-        {PowerPhase::charging, inf, "--"},   {PowerPhase::draining, -1e300, "--"},
+        {PowerPhase::noBattery, 12, "--"},   {PowerPhase::draining, builderNaN, "--"},
+        {PowerPhase::charging, builderInf, "--"},   {PowerPhase::draining, -1e300, "--"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DisplayStateBuilder::wattageText(c.phase, c.watts), c.text) << c.watts;
@@ -95,8 +95,8 @@ TEST_F(DisplayStateBuilderTest, MenuBarColourFollowsDischargeThenPhase) {
         {PowerPhase::thermalHold, 0, ColorBlindMode::off, ThemeNSColors::yellow()},
         {PowerPhase::noBattery, 0, ColorBlindMode::off, SystemColors::secondaryLabel()},
         // NaN skips the discharge row.
-        {PowerPhase::charging, nan, ColorBlindMode::off, blue},
-        {PowerPhase::chargeLimitHold, -inf, ColorBlindMode::off, orange},
+        {PowerPhase::charging, builderNaN, ColorBlindMode::off, blue},
+        {PowerPhase::chargeLimitHold, -builderInf, ColorBlindMode::off, orange},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DisplayStateBuilder::menuBarColor(c.phase, c.watts, c.mode), c.expected)
@@ -176,8 +176,8 @@ TEST_F(DisplayStateBuilderTest, TemperatureInTheUsersUnitOrAnEmDash) {
     } cases[] = {
         {25, TemperatureUnit::celsius, "25.0°C"},    {25, TemperatureUnit::fahrenheit, "77.0°F"},
         {31.26, TemperatureUnit::celsius, "31.3°C"}, {0, TemperatureUnit::celsius, "—"},
-        {-3, TemperatureUnit::fahrenheit, "—"},      {nan, TemperatureUnit::celsius, "—"},
-        {inf, TemperatureUnit::celsius, "—"},        {1e308, TemperatureUnit::fahrenheit, "—"},
+        {-3, TemperatureUnit::fahrenheit, "—"},      {builderNaN, TemperatureUnit::celsius, "—"},
+        {builderInf, TemperatureUnit::celsius, "—"},        {1e308, TemperatureUnit::fahrenheit, "—"},
     };
     for (const auto& c : cases) {
         settings.temperatureUnit = c.unit;
@@ -211,8 +211,8 @@ TEST_F(DisplayStateBuilderTest, PercentagesHealthAndCycles) {
 
     // Non-finite figures count as unknown and never reach an integer conversion.
     state.iopsPercent.reset();
-    state.batteryPercentage = nan;
-    state.batteryHealth = inf;
+    state.batteryPercentage = builderNaN;
+    state.batteryHealth = builderInf;
     state.diagnostics->designCycleCount = 0;
     display = build(state);
     EXPECT_EQ(display.batteryPercent, "--%");
@@ -251,7 +251,7 @@ TEST_F(DisplayStateBuilderTest, CalendarPredictionAndWarning) {
     EXPECT_FALSE(display.calendarWarning);
     side.calendarPrediction->predictedPct = 19.9;
     EXPECT_TRUE(build(state).calendarWarning);
-    side.calendarPrediction->predictedPct = nan;
+    side.calendarPrediction->predictedPct = builderNaN;
     display = build(state);
     EXPECT_FALSE(display.calendarPrediction.has_value());
     EXPECT_FALSE(display.calendarWarning);
@@ -265,7 +265,7 @@ TEST_F(DisplayStateBuilderTest, CarbonTextOnlyWithTheSettingOn) {
     } cases[] = {
         {true, 0.4, "Today: <1g CO₂"},      {true, 12.6, "Today: 13g CO₂"},
         {true, 1, "Today: 1g CO₂"},         {false, 12.6, std::nullopt},
-        {true, std::nullopt, std::nullopt}, {true, nan, std::nullopt},
+        {true, std::nullopt, std::nullopt}, {true, builderNaN, std::nullopt},
     };
     for (const auto& c : cases) {
         settings.showCarbonFootprint = c.on;

@@ -7,13 +7,13 @@
 namespace pelmox {
 namespace {
 
-WallTime t(int seconds) {
+WallTime sampleTime(int seconds) {
     return WallTime(std::chrono::seconds(1'700'000'000 + seconds));
 }
 
 PowerSample sampleAt(int seconds) {
     PowerSample sample;
-    sample.timestamp = t(seconds);
+    sample.timestamp = sampleTime(seconds);
     sample.wattage = seconds;
     return sample;
 }
@@ -38,7 +38,7 @@ TEST(PowerSampleListTest, AppendingTrimsTheFrontAndLeavesTheOriginalAsItWas) {
     EXPECT_EQ(original.back().wattage, 69);
 
     // Drops the first chunk and part of the second.
-    const PowerSampleList trimmed = original.appending(sampleAt(70), t(40));
+    const PowerSampleList trimmed = original.appending(sampleAt(70), sampleTime(40));
     EXPECT_EQ(secondsOf(trimmed), range(40, 70));
     EXPECT_EQ(trimmed.front().wattage, 40);
     EXPECT_EQ(trimmed[30].wattage, 70);
@@ -46,13 +46,13 @@ TEST(PowerSampleListTest, AppendingTrimsTheFrontAndLeavesTheOriginalAsItWas) {
 
     // Filling the last chunk and starting a new one.
     PowerSampleList grown = trimmed;
-    for (int i = 71; i <= 100; ++i) grown = grown.appending(sampleAt(i), t(40));
+    for (int i = 71; i <= 100; ++i) grown = grown.appending(sampleAt(i), sampleTime(40));
     EXPECT_EQ(secondsOf(grown), range(40, 100));
     EXPECT_EQ(secondsOf(trimmed), range(40, 70));
 
     // Everything older than the cutoff: only the new sample is left.
-    EXPECT_EQ(secondsOf(grown.appending(sampleAt(500), t(400))), std::vector<int>{500});
-    EXPECT_EQ(secondsOf(PowerSampleList{}.appending(sampleAt(1), t(0))), std::vector<int>{1});
+    EXPECT_EQ(secondsOf(grown.appending(sampleAt(500), sampleTime(400))), std::vector<int>{500});
+    EXPECT_EQ(secondsOf(PowerSampleList{}.appending(sampleAt(1), sampleTime(0))), std::vector<int>{1});
     EXPECT_EQ(grown.toVector().size(), grown.size());
 }
 

@@ -15,13 +15,13 @@ namespace {
 using namespace std::chrono_literals;
 
 // 2026-01-01 at `hour` UTC.
-WallTime at(int hour) { return VirtualClock::defaultWallStart() + std::chrono::hours(hour); }
+WallTime atHour(int hour) { return VirtualClock::defaultWallStart() + std::chrono::hours(hour); }
 
 SessionRecord session(PowerSessionMode mode, std::chrono::minutes length, double from, double to,
                       double averageW, double energyWh) {
     SessionRecord record;
     record.id = UUID::random();
-    record.startTime = at(14);
+    record.startTime = atHour(14);
     record.endTime = record.startTime + length;
     record.startPct = from;
     record.endPct = to;
@@ -70,7 +70,7 @@ TEST(SessionsPresenterTest, RowTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto row = SessionsPresenter::row(c.record, at(20));
+        const auto row = SessionsPresenter::row(c.record, atHour(20));
         EXPECT_EQ(row.icon, c.icon);
         EXPECT_EQ(row.iconColor, c.color);
         EXPECT_EQ(row.modeLabel, c.label);
@@ -85,8 +85,8 @@ TEST(SessionsPresenterTest, RowTexts) {
 TEST(SessionsPresenterTest, QualityAndScreenReaderSentence) {
     test::ScopedTimeZone utc("UTC");
     SessionRecord record = session(PowerSessionMode::charging, 65min, 20, 80, -31.44, 42.6);
-    const auto row = SessionsPresenter::row(record, at(20));
-    EXPECT_EQ(row.timeRange, record.timeRangeText(at(20)));
+    const auto row = SessionsPresenter::row(record, atHour(20));
+    EXPECT_EQ(row.timeRange, record.timeRangeText(atHour(20)));
     EXPECT_EQ(row.accessibilityLabel,
               "Charging session, " + row.timeRange +
                   ", 1h 5m, from 20 percent to 80 percent, 42.60 battery watt hours, average "
@@ -104,7 +104,7 @@ TEST(SessionsPresenterTest, AtMostTheFirstThreeInTheGivenOrder) {
     for (int index = 0; index < 5; ++index) {
         five.push_back(session(PowerSessionMode::battery, 10min, 90 - index, 80, -5, -1));
     }
-    const auto rows = SessionsPresenter::rows(five, at(20));
+    const auto rows = SessionsPresenter::rows(five, atHour(20));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].percentages, "90% \u2192 80%");
     EXPECT_EQ(rows[2].percentages, "88% \u2192 80%");

@@ -105,7 +105,7 @@ void printStatus(const SimulatedHelperService& service, std::ostream& out) {
         << "socket: " << service.config().socketPath().string() << "\n";
 }
 
-void printUsage(std::ostream& err) {
+void printHelperUsage(std::ostream& err) {
     err << "usage: pelmox-probe helper <status|enable|disable|reset|approve|revoke> [--sim-dir DIR]\n"
            "  status   the daemon's registration, its file and the development daemon\n"
            "  enable   register the helper daemon and connect, as the battery-control switch does\n"
@@ -120,7 +120,7 @@ void printUsage(std::ostream& err) {
 
 int helperVerb(std::span<const char* const> args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
-        printUsage(err);
+        printHelperUsage(err);
         return 2;
     }
     const std::string verb = args[0];
@@ -132,7 +132,7 @@ int helperVerb(std::span<const char* const> args, std::ostream& out, std::ostrea
             continue;
         }
         err << "pelmox-probe: unexpected argument \"" << arg << "\"\n";
-        printUsage(err);
+        printHelperUsage(err);
         return 2;
     }
     const auto platform = SimulatedHelperPlatform::make(SimulatedHelperService::configFor(paths));
@@ -150,7 +150,7 @@ int helperVerb(std::span<const char* const> args, std::ostream& out, std::ostrea
         return runOperation(verb, platform, paths, out, err);
     }
     err << "pelmox-probe: unknown helper verb \"" << verb << "\"\n";
-    printUsage(err);
+    printHelperUsage(err);
     return 2;
 }
 

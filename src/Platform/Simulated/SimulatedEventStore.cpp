@@ -21,7 +21,7 @@ constexpr std::array<NamedValues<EventAuthorizationStatus>, 5> statusNames{{
     {EventAuthorizationStatus::writeOnly, "writeOnly"},
 }};
 
-[[noreturn]] void fail(const std::string& key, const char* expected) {
+[[noreturn]] void failEventField(const std::string& key, const char* expected) {
     throw std::invalid_argument("calendar file: \"" + key + "\" must be " + expected);
 }
 
@@ -29,22 +29,22 @@ WallTime readTime(const json& event, const char* key, const std::string& path) {
     auto found = event.find(key);
     if (found == event.end() || !found->is_number() || !std::isfinite(found->get<double>()) ||
         std::abs(found->get<double>()) >= 1e11) {
-        fail(path + key, "seconds since 1970");
+        failEventField(path + key, "seconds since 1970");
     }
     return wallTimeFromSeconds(found->get<double>());
 }
 
 CalendarEvent readEvent(const json& event, const std::string& path) {
-    if (!event.is_object()) fail(path, "an object");
+    if (!event.is_object()) failEventField(path, "an object");
     CalendarEvent result;
     if (auto title = event.find("title"); title != event.end() && !title->is_null()) {
-        if (!title->is_string()) fail(path + "title", "a string");
+        if (!title->is_string()) failEventField(path + "title", "a string");
         result.title = title->get<std::string>();
     }
     result.startDate = readTime(event, "start", path);
     result.endDate = event.contains("end") ? readTime(event, "end", path) : result.startDate;
     if (auto allDay = event.find("allDay"); allDay != event.end()) {
-        if (!allDay->is_boolean()) fail(path + "allDay", "true or false");
+        if (!allDay->is_boolean()) failEventField(path + "allDay", "true or false");
         result.isAllDay = allDay->get<bool>();
     }
     return result;
@@ -65,11 +65,11 @@ SimulatedEventStore::SimulatedEventStore(Passkey, const std::filesystem::path& d
 
 SimulatedEventStore::Contents SimulatedEventStore::fromJson(const json& document) {
     Contents contents;
-    if (!document.is_object()) fail("(document)", "an object");
+    if (!document.is_object()) failEventField("(document)", "an object");
     contents.authorization = namedMember(document, "authorization", statusNames, contents.authorization, fileLabel);
     contents.grantsAccess = boolMember(document, "grantsAccess", contents.grantsAccess, fileLabel);
     if (auto events = document.find("events"); events != document.end()) {
-        if (!events->is_array()) fail("events", "an array");
+        if (!events->is_array()) failEventField("events", "an array");
         for (std::size_t i = 0; i < events->size(); ++i) {
             contents.events.push_back(readEvent((*events)[i], "events[" + std::to_string(i) + "]."));
         }

@@ -12,8 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* fileLabel = "location file";
-constexpr std::array<NamedValues<LocationAuthorizationStatus>, 5> statusNames{{
+constexpr const char* locationFileLabel = "location file";
+constexpr std::array<NamedValues<LocationAuthorizationStatus>, 5> locationStatusNames{{
     {LocationAuthorizationStatus::notDetermined, "notDetermined"},
     {LocationAuthorizationStatus::restricted, "restricted"},
     {LocationAuthorizationStatus::denied, "denied"},
@@ -21,7 +21,7 @@ constexpr std::array<NamedValues<LocationAuthorizationStatus>, 5> statusNames{{
     {LocationAuthorizationStatus::authorizedWhenInUse, "authorizedWhenInUse"},
 }};
 
-[[noreturn]] void fail(const char* key, const char* expected) {
+[[noreturn]] void failLocationField(const char* key, const char* expected) {
     throw std::invalid_argument(std::string("location file: \"") + key + "\" must be " + expected);
 }
 
@@ -29,7 +29,7 @@ std::optional<double> readCoordinate(const json& document, const char* key, doub
     auto found = document.find(key);
     if (found == document.end() || found->is_null()) return std::nullopt;
     if (!found->is_number() || !std::isfinite(found->get<double>()) || std::abs(found->get<double>()) > limit) {
-        fail(key, "a number of degrees within range");
+        failLocationField(key, "a number of degrees within range");
     }
     return found->get<double>();
 }
@@ -39,17 +39,17 @@ std::optional<double> readCoordinate(const json& document, const char* key, doub
 SimulatedLocationMonitoring::Contents SimulatedLocationMonitoring::fromJson(const json& document) {
     if (!document.is_object()) throw std::invalid_argument("location file: must be an object");
     Contents contents;
-    contents.authorization = namedMember(document, "authorization", statusNames, contents.authorization, fileLabel);
-    contents.grantsAuthorization = boolMember(document, "grantsAuthorization", contents.grantsAuthorization, fileLabel);
+    contents.authorization = namedMember(document, "authorization", locationStatusNames, contents.authorization, locationFileLabel);
+    contents.grantsAuthorization = boolMember(document, "grantsAuthorization", contents.grantsAuthorization, locationFileLabel);
     contents.latitude = readCoordinate(document, "latitude", 90);
     contents.longitude = readCoordinate(document, "longitude", 180);
-    if (contents.latitude.has_value() != contents.longitude.has_value()) fail("latitude", "given with a longitude");
+    if (contents.latitude.has_value() != contents.longitude.has_value()) failLocationField("latitude", "given with a longitude");
     return contents;
 }
 
 json SimulatedLocationMonitoring::toJson(const Contents& contents) {
     json document = json::object();
-    document["authorization"] = nameOf(contents.authorization, statusNames);
+    document["authorization"] = nameOf(contents.authorization, locationStatusNames);
     document["grantsAuthorization"] = contents.grantsAuthorization;
     if (contents.latitude && contents.longitude) {
         document["latitude"] = *contents.latitude;

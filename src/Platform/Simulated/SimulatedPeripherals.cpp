@@ -11,7 +11,7 @@ namespace {
 using nlohmann::json;
 using Reader = MachineFieldReader;
 
-void require(bool condition, const std::string& message) { Reader::require(condition, message); }
+void requirePeripheralField(bool condition, const std::string& message) { Reader::require(condition, message); }
 
 void requireRange(const Reader& reader, const char* key, const std::optional<std::int64_t>& value,
                   std::int64_t low, std::int64_t high) {
@@ -80,7 +80,7 @@ std::vector<SimulatedUSBDevice> readUSBList(const Reader& parent, const char* ke
     std::vector<SimulatedUSBDevice> devices;
     std::set<std::pair<std::int64_t, std::int64_t>> taken;  // (Mac port, hub port)
     forEachObject(parent, key, [&](const Reader& r, const json& object) {
-        require(tier <= SimulatedUSBDevice::maxTiers,
+        requirePeripheralField(tier <= SimulatedUSBDevice::maxTiers,
                 "\"" + r.path() + "\" lies deeper than six hub tiers below the Mac");
         SimulatedUSBDevice device;
         device.source = object;
@@ -90,10 +90,10 @@ std::vector<SimulatedUSBDevice> readUSBList(const Reader& parent, const char* ke
             if (!isUSBPort(ports, device.port)) r.fail("port", "the number of a USB-C port of \"ports\", from 1");
         }
         readUSBFields(r, device);
-        require(taken.insert({device.port, device.hubPort}).second,
+        requirePeripheralField(taken.insert({device.port, device.hubPort}).second,
                 "\"" + r.path() + "hubPort\" repeats the port of another device on the same hub");
         device.devices = readUSBList(r, "devices", tier + 1, ports);
-        require(device.devices.empty() || device.deviceClass == 9,
+        requirePeripheralField(device.devices.empty() || device.deviceClass == 9,
                 "\"" + r.path() + "devices\" needs a hub (\"class\" 9)");
         devices.push_back(std::move(device));
     });

@@ -14,7 +14,7 @@ namespace pelmox {
 
 namespace {
 
-const Logger& log() {
+const Logger& smartChargeLog() {
     static const Logger logger{"com.pelmox.sim", "SimulatedSmartCharge"};
     return logger;
 }
@@ -56,7 +56,7 @@ struct SimulatedSmartCharge::State {
         }
         const std::string text = nlohmann::json{{"limit", limit}}.dump() + "\n";
         if (const auto failure = writeFileAtomically(*limitDirectory / limitFileName, text, 0644)) {
-            log().error("charge limit not stored: {}", *failure);
+            smartChargeLog().error("charge limit not stored: {}", *failure);
             error = SmartChargeCallError{"The charge limit could not be stored."};
             return false;
         }

@@ -16,12 +16,12 @@
 namespace pelmox {
 namespace {
 
-const Logger& log() {
+const Logger& smcStoreLog() {
     static const Logger logger{"com.pelmox.sim", "SimulatedSmc"};
     return logger;
 }
 
-constexpr auto lockTimeout = std::chrono::milliseconds(2000);
+constexpr auto smcLockTimeout = std::chrono::milliseconds(2000);
 
 struct NamedKeySet {
     SmcKeySet keySet;
@@ -138,7 +138,7 @@ std::optional<SimulatedSmcStore> SimulatedSmcStore::load(const std::filesystem::
     try {
         return fromJson(nlohmann::json::parse(*text));
     } catch (const std::exception& error) {
-        log().error("SMC store {} unreadable: {}", directory / fileName, error.what());
+        smcStoreLog().error("SMC store {} unreadable: {}", directory / fileName, error.what());
         return std::nullopt;
     }
 }
@@ -148,7 +148,7 @@ std::optional<std::string> SimulatedSmcStore::update(const std::filesystem::path
                                                      const std::function<bool(SimulatedSmcStore&)>& change) {
     if (auto error = ensureDirectoryExists(directory)) return error;
     std::string lockError;
-    const auto lock = FileLock::acquire(directory / lockFileName, lockTimeout, &lockError);
+    const auto lock = FileLock::acquire(directory / lockFileName, smcLockTimeout, &lockError);
     if (!lock) return lockError;
     const auto file = directory / fileName;
     SimulatedSmcStore store;

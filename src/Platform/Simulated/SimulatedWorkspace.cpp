@@ -13,13 +13,13 @@ using nlohmann::json;
     throw std::invalid_argument("machine file: \"workspace." + key + "\" must be " + expected);
 }
 
-const json* find(const json& object, const char* key) {
+const json* findWorkspaceMember(const json& object, const char* key) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
 
 void readApplications(const json& object, SimulatedWorkspace& workspace) {
-    const json* value = find(object, "applications");
+    const json* value = findWorkspaceMember(object, "applications");
     if (value == nullptr) return;
     if (!value->is_object()) fail("applications", "an object of bundle identifiers to locations");
     for (const auto& [bundleID, location] : value->items()) {
@@ -29,7 +29,7 @@ void readApplications(const json& object, SimulatedWorkspace& workspace) {
 }
 
 void readStringList(const json& object, const char* key, const std::function<void(std::string)>& add) {
-    const json* value = find(object, key);
+    const json* value = findWorkspaceMember(object, key);
     if (value == nullptr) return;
     if (!value->is_array()) fail(key, "an array of strings");
     for (const auto& element : *value) {
@@ -39,7 +39,7 @@ void readStringList(const json& object, const char* key, const std::function<voi
 }
 
 void readPreferences(const json& object, SimulatedWorkspace& workspace) {
-    const json* value = find(object, "preferences");
+    const json* value = findWorkspaceMember(object, "preferences");
     if (value == nullptr) return;
     if (!value->is_object()) fail("preferences", "an object of domains");
     for (const auto& [domain, keys] : value->items()) {
@@ -52,7 +52,7 @@ void readPreferences(const json& object, SimulatedWorkspace& workspace) {
 
 SimulatedWorkspace SimulatedWorkspace::fromJson(const json& machineDocument) {
     SimulatedWorkspace workspace;
-    const json* object = machineDocument.is_object() ? find(machineDocument, member) : nullptr;
+    const json* object = machineDocument.is_object() ? findWorkspaceMember(machineDocument, member) : nullptr;
     if (object == nullptr) return workspace;
     if (!object->is_object()) throw std::invalid_argument("machine file: \"workspace\" must be an object");
     readApplications(*object, workspace);

@@ -28,7 +28,7 @@ bool beginsCaseInsensitively(std::string_view text, std::string_view prefix) {
     return asciiLowercased(text).starts_with(asciiLowercased(prefix));
 }
 
-double seconds(WallTime::duration duration) {
+double secondsIn(WallTime::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
@@ -124,8 +124,8 @@ std::vector<TopProcessesService::Candidate> TopProcessesService::measure(
         next[pid] = ProcSample{*cpu, now};
         const auto before = previous.find(pid);
         if (before == previous.end()) continue;
-        const double elapsed = seconds(now - before->second.timestamp);
-        if (elapsed <= 0 || elapsed >= seconds(kStaleSampleHorizon)) continue;
+        const double elapsed = secondsIn(now - before->second.timestamp);
+        if (elapsed <= 0 || elapsed >= secondsIn(kStaleSampleHorizon)) continue;
         if (*cpu < before->second.cpuTimeNs) continue;
         const double cpuPercent =
             static_cast<double>(*cpu - before->second.cpuTimeNs) / (elapsed * 1e9) * 100;

@@ -13,7 +13,7 @@ namespace {
 
 namespace Format = HistoryExportFormat;
 
-std::string_view columnText(sqlite3_stmt* statement, int column) {
+std::string_view exportedColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (text == nullptr) return {};
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
@@ -44,7 +44,7 @@ void appendCsvRow(std::string& out, sqlite3_stmt* statement, const SeriesQuery& 
                 break;
         }
         switch (type) {
-            case SQLITE_TEXT: Format::appendCsvEscaped(out, columnText(statement, column)); break;
+            case SQLITE_TEXT: Format::appendCsvEscaped(out, exportedColumnText(statement, column)); break;
             case SQLITE_FLOAT: Format::appendRealText(out, sqlite3_column_double(statement, column)); break;
             case SQLITE_INTEGER: appendInteger(out, sqlite3_column_int64(statement, column)); break;
             default: break;  // a blob has no text form
@@ -89,7 +89,7 @@ void JsonRowWriter::append(std::string& out, sqlite3_stmt* statement) const {
             continue;
         }
         switch (type) {
-            case SQLITE_TEXT: Format::appendJsonString(out, columnText(statement, member.column)); break;
+            case SQLITE_TEXT: Format::appendJsonString(out, exportedColumnText(statement, member.column)); break;
             case SQLITE_FLOAT: {
                 const double value = sqlite3_column_double(statement, member.column);
                 // JSON has no literal for these; the history writers never store them.

@@ -7,12 +7,12 @@
 namespace pelmox {
 namespace {
 
-using K = ExportColumnKind;
+using ColumnKind = ExportColumnKind;
 
-constexpr ExportColumn col(const char* name, K kind = K::plain) { return {name, name, kind}; }
+constexpr ExportColumn col(const char* name, ColumnKind kind = ColumnKind::plain) { return {name, name, kind}; }
 
 constexpr ExportColumn kPowerColumns[] = {
-    col("timestamp", K::date),
+    col("timestamp", ColumnKind::date),
     col("wattage"),
     col("battery_pct"),
     col("ecpu_w"),
@@ -23,10 +23,10 @@ constexpr ExportColumn kPowerColumns[] = {
     col("system_load_w"),
     col("power_in_w"),
     // The stored name predates the wall estimate's meaning; exports use the meaningful one.
-    {"apple_wall_energy_estimate_raw_w", "wall_power_w", K::plain},
+    {"apple_wall_energy_estimate_raw_w", "wall_power_w", ColumnKind::plain},
     col("thermal_state"),
-    col("is_charging", K::flag),
-    col("external_connected", K::flag),
+    col("is_charging", ColumnKind::flag),
+    col("external_connected", ColumnKind::flag),
     col("temperature_c"),
     col("observed_duration_s"),
     col("component_quality"),
@@ -42,17 +42,17 @@ constexpr ExportColumn kPowerColumns[] = {
 };
 
 constexpr ExportColumn kBatteryColumns[] = {
-    col("timestamp", K::date), col("nominal_capacity_mah"), col("design_capacity_mah"),
+    col("timestamp", ColumnKind::date), col("nominal_capacity_mah"), col("design_capacity_mah"),
     col("cycle_count"),        col("health_pct"),           col("max_temperature_c"),
 };
 
 constexpr ExportColumn kSessionColumns[] = {
     col("id"),
-    col("start_time", K::date),
-    col("end_time", K::date),
+    col("start_time", ColumnKind::date),
+    col("end_time", ColumnKind::date),
     col("start_pct"),
     col("end_pct"),
-    col("is_charging", K::flag),
+    col("is_charging", ColumnKind::flag),
     col("avg_wattage"),
     col("total_wh"),
     col("mode"),
@@ -63,7 +63,7 @@ constexpr ExportColumn kSessionColumns[] = {
 };
 
 #define PELMOX_ENERGY_COLUMNS(identifier)                                                    \
-    col("timestamp", K::date), col(identifier), col("avg_cpu"), col("avg_watts"),            \
+    col("timestamp", ColumnKind::date), col(identifier), col("avg_cpu"), col("avg_watts"),            \
         col("peak_watts"), col("sample_count"), col("observed_duration_s"),                 \
         col("missing_duration_s"), col("energy_wh"), col("coverage_ratio"), col("quality"), \
         col("source")
@@ -75,7 +75,7 @@ constexpr ExportColumn kAIEnergyColumns[] = {PELMOX_ENERGY_COLUMNS("agent_id")};
 
 constexpr ExportColumn kDailyMetricColumns[] = {
     col("day_key"),
-    col("day_start", K::date),
+    col("day_start", ColumnKind::date),
     col("nominal_capacity_mah"),
     col("design_capacity_mah"),
     col("cycle_count"),
@@ -89,12 +89,12 @@ constexpr ExportColumn kDailyMetricColumns[] = {
 };
 
 constexpr ExportColumn kCollectionColumns[] = {
-    col("id"), col("start_time", K::date), col("end_time", K::date), col("status"), col("reason"),
+    col("id"), col("start_time", ColumnKind::date), col("end_time", ColumnKind::date), col("status"), col("reason"),
 };
 
 constexpr ExportColumn kBatteryEpochColumns[] = {
     col("id"),
-    col("first_seen", K::date),
+    col("first_seen", ColumnKind::date),
     col("serial"),
     col("baseline_cycle_count"),
     col("baseline_design_mah"),

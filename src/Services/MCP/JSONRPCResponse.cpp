@@ -3,7 +3,7 @@
 namespace pelmox {
 namespace {
 
-const JSONValue* presentMember(const JSONValue& object, std::string_view key) {
+const JSONValue* presentResponseMember(const JSONValue& object, std::string_view key) {
     const JSONValue* member = object[key];
     if (member == nullptr || member->isNull()) return nullptr;
     return member;
@@ -25,9 +25,9 @@ std::optional<JSONRPCResponse> JSONRPCResponse::fromJSON(const JSONValue& value)
     if (jsonrpc == nullptr || jsonrpc->asString() == nullptr) return std::nullopt;
 
     JSONRPCResponse response{*jsonrpc->asString(), std::nullopt, std::nullopt, std::nullopt};
-    if (const JSONValue* id = presentMember(value, "id")) response.id = *id;
-    if (const JSONValue* result = presentMember(value, "result")) response.result = *result;
-    if (const JSONValue* error = presentMember(value, "error")) {
+    if (const JSONValue* id = presentResponseMember(value, "id")) response.id = *id;
+    if (const JSONValue* result = presentResponseMember(value, "result")) response.result = *result;
+    if (const JSONValue* error = presentResponseMember(value, "error")) {
         response.error = JSONRPCErrorObject::fromJSON(*error);
         if (!response.error) return std::nullopt;
     }

@@ -47,7 +47,7 @@ std::string base64URL(const unsigned char* bytes, std::size_t count) {
 
 bool isTrimmedSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedHeaderToken(std::string_view text) {
     while (!text.empty() && isTrimmedSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && isTrimmedSpace(text.back())) text.remove_suffix(1);
     return text;
@@ -162,7 +162,7 @@ std::string MCPServer::endpointURLString(const UserDefaults& defaults) {
 std::string MCPServer::loadOrCreateToken(const Paths& paths) {
     const auto file = paths.mcpTokenFile();
     if (const auto text = readTokenFile(file); text && isValidUTF8(*text)) {
-        const std::string_view token = trimmed(*text);
+        const std::string_view token = trimmedHeaderToken(*text);
         if (!token.empty() && isSendable(token)) return std::string(token);
         if (!token.empty()) serverLog().warning("The MCP token file holds an unusable token; replacing it");
     }
