@@ -12,13 +12,10 @@
 #include "ViewModels/NavigationNotifications.h"
 #include "ViewModels/PowerViewModel.h"
 #include "Views/Shared/GuiThread.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Tray icons are drawn sharp on high-density screens too.
 constexpr double trayPixelsPerPoint = 2;

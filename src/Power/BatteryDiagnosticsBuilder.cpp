@@ -6,7 +6,7 @@
 namespace pelmox {
 namespace {
 
-double thousandths(std::int64_t value) { return static_cast<double>(value) / 1000; }
+double fromThousandths(std::int64_t value) { return static_cast<double>(value) / 1000; }
 
 std::optional<ChargingDiagnostics> chargingDiagnostics(const PowerSnapshot& s) {
     if (!s.notChargingReason && !s.slowChargingReason && !s.timeChargingThermallyLimited) {
@@ -26,7 +26,7 @@ std::optional<ChargingDiagnostics> chargingDiagnostics(const PowerSnapshot& s) {
 std::optional<CellHealth> cellHealth(const PowerSnapshot& s) {
     if (!s.cellVoltages || s.cellVoltages->empty()) return std::nullopt;
     CellHealth cells;
-    for (auto mV : *s.cellVoltages) cells.voltages.push_back(thousandths(mV));
+    for (auto mV : *s.cellVoltages) cells.voltages.push_back(fromThousandths(mV));
     cells.resistances = s.cellResistances.value_or(std::vector<std::int64_t>{});
     cells.qmax = s.cellQmax.value_or(std::vector<std::int64_t>{});
     return cells;
@@ -40,8 +40,8 @@ std::optional<LifetimeStats> lifetimeStats(const PowerSnapshot& s) {
     stats.minTemperature = s.minTemperature.value_or(0);
     stats.maxTemperature = s.maxTemperature.value_or(0);
     stats.timeAtHighSocHours = s.timeAtHighSoc.value_or(0);
-    stats.minPackVoltage = thousandths(s.minPackVoltage.value_or(0));
-    stats.maxPackVoltage = thousandths(s.maxPackVoltage.value_or(0));
+    stats.minPackVoltage = fromThousandths(s.minPackVoltage.value_or(0));
+    stats.maxPackVoltage = fromThousandths(s.maxPackVoltage.value_or(0));
     return stats;
 }
 
@@ -76,7 +76,7 @@ std::optional<AdapterInfo> adapterInfo(const PowerSnapshot& s, ConnectionTypeSer
     info.chargerVendorID = s.chargerVendorID;
     info.chargerProductID = s.chargerProductID;
     info.chargingPort = s.chargingPortIndex;
-    if (s.portMaxPower_mW) info.portMaxPower_W = thousandths(*s.portMaxPower_mW);
+    if (s.portMaxPower_mW) info.portMaxPower_W = fromThousandths(*s.portMaxPower_mW);
     info.cableType = s.cableType;
     info.dataSpeed = connectionTypes.detectDataSpeed();
     return info;

@@ -17,7 +17,7 @@ double radians(double degrees) {
     return degrees * std::numbers::pi / 180;
 }
 
-std::string lowercased(std::string text) {
+std::string lowercasedText(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -124,7 +124,7 @@ Readout readout(double wattage) {
                                                 : static_cast<std::uint64_t>(rounded);
     result.digits = std::to_string(magnitude);
     result.accessibilityValue = CachedFormatters::wattage(static_cast<double>(magnitude), 0, false) +
-                                ", " + lowercased(result.subtitle);
+                                ", " + lowercasedText(result.subtitle);
     return result;
 }
 

@@ -15,15 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write(const fs::path& path, std::string_view contents) {
+void writeFixture(const fs::path& path, std::string_view contents) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << contents;
 }
 
 TEST(UntrustedFileTest, ReadsOnlySmallRegularFilesOutsideKernelTrees) {
     test::TempDir dir;
-    write(dir / "plain", "hello");
-    write(dir / "large", std::string(65, 'x'));
+    writeFixture(dir / "plain", "hello");
+    writeFixture(dir / "large", std::string(65, 'x'));
     fs::create_symlink(dir / "plain", dir / "link-to-plain");
     fs::create_symlink("/proc/self/status", dir / "link-to-proc");
     fs::create_symlink("/dev/zero", dir / "link-to-device");
@@ -53,11 +53,11 @@ TEST(UntrustedFileTest, ReadsOnlySmallRegularFilesOutsideKernelTrees) {
 
 TEST(FileBundleInfoTest, DescribesBundlesFromTheirInfoFile) {
     test::TempDir dir;
-    write(dir / "Foo.app" / "Contents" / "Info.json",
+    writeFixture(dir / "Foo.app" / "Contents" / "Info.json",
           R"({"CFBundleIdentifier": "org.example.foo", "CFBundleShortVersionString": "2.1"})");
-    write(dir / "Odd.app" / "Contents" / "Info.json",
+    writeFixture(dir / "Odd.app" / "Contents" / "Info.json",
           R"({"CFBundleIdentifier": 7, "CFBundleShortVersionString": "1.0"})");
-    write(dir / "Bad.app" / "Contents" / "Info.json", "{not json");
+    writeFixture(dir / "Bad.app" / "Contents" / "Info.json", "{not json");
     FileBundleInfo bundles;
     EXPECT_EQ(bundles.describeBundle((dir / "Foo.app").string()),
               (BundleDescription{"org.example.foo", "2.1"}));

@@ -22,6 +22,7 @@
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 #include "Views/Shared/FontScaling.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
@@ -29,10 +30,6 @@ namespace {
 using Presenter = CollapsibleSectionPresenter;
 
 int points(double value) { return static_cast<int>(std::lround(value)); }
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The header as assistive technologies see it: a button with the section's state as its value
 // and the toggle among its actions.

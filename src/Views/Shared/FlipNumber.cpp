@@ -9,6 +9,7 @@
 #include <QTransform>
 
 #include "Views/Shared/LayerBlur.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
@@ -37,10 +38,6 @@ double easeInOut(double x) {
         (bezier(mid, 0.33, 0.67) < x ? lo : hi) = mid;
     }
     return bezier((lo + hi) / 2, 0, 1);
-}
-
-QString qtext(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

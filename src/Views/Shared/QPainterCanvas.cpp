@@ -12,13 +12,10 @@
 #include "Platform/NumericConversion.h"
 #include "ViewModels/CanvasPath.h"
 #include "Views/Shared/QtColor.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // QPainter's arcs: 1/16 degree, positive spans counterclockwise on screen.
 int sixteenths(double degrees) { return static_cast<int>(std::lround(degrees * 16)); }

@@ -6,6 +6,7 @@
 #include "Views/Shared/FontScaling.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
@@ -13,10 +14,6 @@ namespace {
 constexpr int horizontalPadding = 16;
 constexpr int rowSpacing = 10;
 constexpr int secondLineIndent = 18;
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 TokenLabel* text(QWidget* parent, std::string_view value, const FontSpec& font,
                  const Color& color = SystemColors::primary(), double opacity = 1) {

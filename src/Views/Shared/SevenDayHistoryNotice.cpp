@@ -13,7 +13,7 @@ namespace {
 
 using Model = SevenDayHistoryNoticeModel;
 
-int points(double value) { return static_cast<int>(std::lround(value)); }
+int roundedPoints(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
@@ -30,16 +30,16 @@ SevenDayHistoryNotice::SevenDayHistoryNotice(double minHeight, QWidget* parent)
     setScaledFont(*label_, Model::textFont);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(points(Model::horizontalPadding), 0,
-                               points(Model::horizontalPadding), 0);
-    layout->setSpacing(points(Model::spacing));
+    layout->setContentsMargins(roundedPoints(Model::horizontalPadding), 0,
+                               roundedPoints(Model::horizontalPadding), 0);
+    layout->setSpacing(roundedPoints(Model::spacing));
     layout->addStretch(1);
     layout->addWidget(symbol_, 0, Qt::AlignHCenter);
     layout->addWidget(label_);
     layout->addStretch(1);
     // The layout's height for the width at hand is never below this (see QWidgetItem), so the
     // notice keeps its place and still grows with a wrapped sentence.
-    setMinimumHeight(points(model_.minHeight()));
+    setMinimumHeight(roundedPoints(model_.minHeight()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
 
