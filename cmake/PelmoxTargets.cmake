@@ -1,5 +1,12 @@
 # Shared compile settings and the wiring for tests and benchmarks.
 
+# Each target compiles its sources in batches (CMake's default, eight files a batch): the heavy
+# headers (GoogleTest, JSON, Asio, the standard library) are parsed and their templates generated
+# once a batch instead of once a file. Rule: the sources of one target share translation units, so
+# names in their anonymous namespaces must differ within the target (a clash fails to compile).
+option(PELMOX_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(CMAKE_UNITY_BUILD ${PELMOX_UNITY_BUILD})
+
 add_library(pelmox_build_flags INTERFACE)
 target_compile_options(pelmox_build_flags INTERFACE -Wall -Wextra -Wpedantic)
 target_compile_definitions(pelmox_build_flags INTERFACE
@@ -10,6 +17,8 @@ if(PELMOX_SANITIZE)
         -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined,float-cast-overflow)
     target_link_options(pelmox_build_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+    # Line tables are all a sanitizer report needs; full debug information costs a tenth of the build.
+    target_compile_options(pelmox_build_flags INTERFACE $<$<CONFIG:Debug>:-g1>)
 endif()
 if(PELMOX_TSAN)
     target_compile_options(pelmox_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
