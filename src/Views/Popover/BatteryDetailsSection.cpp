@@ -14,7 +14,7 @@
 namespace pelmox {
 namespace {
 
-constexpr int horizontalPadding = 16;
+constexpr int detailsHorizontalPadding = 16;
 constexpr int dividerPadding = 6;
 constexpr double dividerOpacity = 0.5;
 
@@ -40,7 +40,7 @@ BatteryDetailsSection::BatteryDetailsSection(SettingsManager& settings, QWidget*
     : QWidget(parent), settings_(settings) {
     setObjectName(QStringLiteral("BatteryDetailsSection"));
     layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
+    layout_->setContentsMargins(detailsHorizontalPadding, 0, detailsHorizontalPadding, 0);
     layout_->setSpacing(DetailRowsView::spacing);
     rows_ = new DetailRowsView(this);
     layout_->addWidget(rows_);

@@ -6,6 +6,7 @@
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
@@ -15,9 +16,7 @@ constexpr double symbolOpacity = 0.5;
 constexpr double profilesOpacity = 0.6;
 constexpr int spacing = 8;
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
-FontSpec valueFont(DetailRow::ValueStyle style) {
+FontSpec detailValueFont(DetailRow::ValueStyle style) {
     if (style == DetailRow::ValueStyle::profiles) {
         return {11, FontWeight::regular, FontDesign::monospaced};
     }
@@ -49,7 +48,7 @@ DetailRowView::DetailRowView(const DetailRow& row, QWidget* parent) : QWidget(pa
     // A long profile list keeps both ends readable.
     value_->setElided(true, profiles ? Qt::ElideMiddle : Qt::ElideRight);
     if (profiles) value_->setOpacity(profilesOpacity);
-    setScaledFont(*value_, valueFont(row.style));
+    setScaledFont(*value_, detailValueFont(row.style));
     layout->addWidget(value_, 0);
     setRow(row);
     infoTip(*this, qtext(row.tip));

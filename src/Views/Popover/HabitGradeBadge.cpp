@@ -2,15 +2,9 @@
 
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/StatusBadge.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
-namespace {
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 StatusBadge* makeHabitGradeBadge(const HabitScorePresenter::Badge& badge, QWidget* parent) {
     auto* view = new StatusBadge(qtext(badge.grade), {badge.fill, std::nullopt},

@@ -11,21 +11,18 @@
 #include "Views/Shared/RadialGaugeView.h"
 #include "Views/Shared/StatusBadge.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
 
-using Presenter = PopoverHeroPresenter;
+using HeroPresenter = PopoverHeroPresenter;
 
 constexpr int stackSpacing = 2;
 constexpr int lineSpacing = 5;
-constexpr int horizontalPadding = 16;
+constexpr int heroHorizontalPadding = 16;
 constexpr double statusOpacity = 0.7;
 constexpr double timeOpacity = 0.55;
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 TokenLabel* lineLabel(QWidget* parent, const char* name, const FontSpec& font, double opacity,
                       std::string_view tip) {
@@ -40,30 +37,30 @@ TokenLabel* lineLabel(QWidget* parent, const char* name, const FontSpec& font, d
 }  // namespace
 
 HeroSection::HeroSection(QWidget* parent)
-    : QWidget(parent), content_(Presenter::content(DisplayState::loading(), std::nullopt,
+    : QWidget(parent), content_(HeroPresenter::content(DisplayState::loading(), std::nullopt,
                                                    ColorBlindMode::off, 1)) {
     setObjectName(QStringLiteral("HeroSection"));
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
+    stack->setContentsMargins(heroHorizontalPadding, 0, heroHorizontalPadding, 0);
     stack->setSpacing(stackSpacing);
 
     gauge_ = new RadialGaugeView(content_.gaugeWattage, content_.gaugeColor,
                                  content_.colorBlindMode, content_.adapterWatts, true, this);
     gauge_->setObjectName(QStringLiteral("HeroGauge"));
     gauge_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    infoTip(*gauge_, qtext(Presenter::gaugeTip));
+    infoTip(*gauge_, qtext(HeroPresenter::gaugeTip));
     stack->addWidget(gauge_);
 
     auto* line = new QWidget(this);
     auto* lineLayout = new QHBoxLayout(line);
     lineLayout->setContentsMargins(0, 0, 0, 0);
     lineLayout->setSpacing(lineSpacing);
-    status_ = lineLabel(line, "HeroStatus", {13}, statusOpacity, Presenter::statusTip);
+    status_ = lineLabel(line, "HeroStatus", {13}, statusOpacity, HeroPresenter::statusTip);
     thermal_ = new StatusBadge(QString(), {content_.gaugeColor, std::nullopt},
                                {10, FontWeight::semibold}, line);
     thermal_->setObjectName(QStringLiteral("HeroThermalBadge"));
-    infoTip(*thermal_, qtext(Presenter::thermalTip));
-    time_ = lineLabel(line, "HeroTime", {11, FontWeight::medium}, timeOpacity, Presenter::timeTip);
+    infoTip(*thermal_, qtext(HeroPresenter::thermalTip));
+    time_ = lineLabel(line, "HeroTime", {11, FontWeight::medium}, timeOpacity, HeroPresenter::timeTip);
     lineLayout->addStretch(1);
     lineLayout->addWidget(status_, 0, Qt::AlignVCenter);
     lineLayout->addWidget(thermal_, 0, Qt::AlignVCenter);
@@ -75,7 +72,7 @@ HeroSection::HeroSection(QWidget* parent)
 
 void HeroSection::display(const DisplayState& state, const std::optional<PowerState>& reading,
                           ColorBlindMode colorBlindMode) {
-    setContent(Presenter::content(state, reading, colorBlindMode, userMultiplierOf(*this)));
+    setContent(HeroPresenter::content(state, reading, colorBlindMode, userMultiplierOf(*this)));
 }
 
 void HeroSection::setContent(const PopoverHeroPresenter::Content& content) {

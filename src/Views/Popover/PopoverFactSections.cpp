@@ -17,6 +17,7 @@
 #include "Views/Popover/HeroSection.h"
 #include "Views/PopoverSections.h"
 #include "Views/Shared/StatusBadge.h"
+#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
@@ -30,10 +31,6 @@ QWidget* rowsSection(PopoverSectionContext& context, RowsOf rowsOf, int vertical
         section->setRows(rowsOf(context.displayState(), context));
     });
     return section;
-}
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
