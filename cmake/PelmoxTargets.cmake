@@ -7,6 +7,12 @@
 option(PELMOX_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(CMAKE_UNITY_BUILD ${PELMOX_UNITY_BUILD})
 
+# lld links the large sanitizer programs in about half the CPU time of the default linker.
+find_program(PELMOX_LLD ld.lld)
+if(PELMOX_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(pelmox_build_flags INTERFACE)
 target_compile_options(pelmox_build_flags INTERFACE -Wall -Wextra -Wpedantic)
 target_compile_definitions(pelmox_build_flags INTERFACE
