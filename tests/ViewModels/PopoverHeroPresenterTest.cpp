@@ -11,7 +11,7 @@
 namespace pelmox {
 namespace {
 
-using Presenter = PopoverHeroPresenter;
+using HeroPresenter = PopoverHeroPresenter;
 
 PowerState reading(bool external, double percent, std::optional<std::int64_t> iops = {}) {
     PowerState state;
@@ -38,8 +38,8 @@ TEST(PopoverHeroPresenterTest, PhaseLabel) {
         {reading(false, nan), "On Battery"},           // no finite level: no percentage
         {reading(false, nan, 40), "On Battery 40%"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Presenter::phaseLabel(state, c.reading), c.label);
-    EXPECT_EQ(Presenter::phaseLabel(DisplayState::loading(), std::nullopt),
+    for (const auto& c : cases) EXPECT_EQ(HeroPresenter::phaseLabel(state, c.reading), c.label);
+    EXPECT_EQ(HeroPresenter::phaseLabel(DisplayState::loading(), std::nullopt),
               DisplayState::loading().phaseLabel);
 }
 
@@ -74,28 +74,28 @@ TEST(PopoverHeroPresenterTest, TimeText) {
         state.phase = c.phase;
         state.calculatedTimeRemaining = c.own;
         state.timeRemaining = c.system;
-        EXPECT_EQ(Presenter::timeText(state), c.text) << caseName(c.phase);
+        EXPECT_EQ(HeroPresenter::timeText(state), c.text) << caseName(c.phase);
     }
 }
 
 TEST(PopoverHeroPresenterTest, ThermalBadge) {
     DisplayState state = DisplayState::loading();
     state.thermalStateText = "Nominal";
-    EXPECT_EQ(Presenter::thermalBadge(state), std::nullopt);
+    EXPECT_EQ(HeroPresenter::thermalBadge(state), std::nullopt);
     state.thermalStateText = "Serious";
     state.thermalStateColor = ThemeNSColors::orange();
-    EXPECT_EQ(Presenter::thermalBadge(state),
-              (Presenter::ThermalBadge{"Serious", ThemeNSColors::orange()}));
+    EXPECT_EQ(HeroPresenter::thermalBadge(state),
+              (HeroPresenter::ThermalBadge{"Serious", ThemeNSColors::orange()}));
     state.thermalStateText = "";  // anything but "Nominal" shows
-    EXPECT_TRUE(Presenter::thermalBadge(state));
+    EXPECT_TRUE(HeroPresenter::thermalBadge(state));
     state.thermalStateText = "nominal";
-    EXPECT_TRUE(Presenter::thermalBadge(state));
+    EXPECT_TRUE(HeroPresenter::thermalBadge(state));
 }
 
 TEST(PopoverHeroPresenterTest, GaugeFollowsDisplayStateAndReading) {
     const DisplayState& loading = DisplayState::loading();
     const auto placeholder =
-        Presenter::content(loading, std::nullopt, ColorBlindMode::off, 1);
+        HeroPresenter::content(loading, std::nullopt, ColorBlindMode::off, 1);
     EXPECT_EQ(placeholder.gaugeWattage, double(loading.smoothedWattage));
     EXPECT_EQ(placeholder.gaugeColor, loading.wattageColor);
     EXPECT_EQ(placeholder.adapterWatts, std::nullopt);
@@ -111,7 +111,7 @@ TEST(PopoverHeroPresenterTest, GaugeFollowsDisplayStateAndReading) {
     PowerState plugged = reading(true, 64);
     plugged.adapterWatts = 96;
     const auto charging =
-        Presenter::content(state, plugged, ColorBlindMode::deuteranopia, 1.3);
+        HeroPresenter::content(state, plugged, ColorBlindMode::deuteranopia, 1.3);
     EXPECT_EQ(charging.gaugeWattage, 12.6);
     EXPECT_EQ(charging.gaugeColor, ThemeNSColors::blue());
     EXPECT_EQ(charging.adapterWatts, 96);

@@ -9,7 +9,7 @@
 namespace pelmox {
 namespace {
 
-using P = TimeEstimateSectionPresenter;
+using EstimatePresenter = TimeEstimateSectionPresenter;
 
 using test::popoverShows;
 
@@ -52,10 +52,10 @@ TEST(TimeEstimateSectionPresenterTest, ShownOnlyWhileAnEstimateIsAwaited) {
     for (const auto& c : cases) {
         EXPECT_EQ(popoverShows(PopoverSection::timeEstimates, c.state), c.shown) << c.name;
         if (c.shown) {
-            EXPECT_EQ(P::rows(c.state), std::vector{placeholder}) << c.name;
+            EXPECT_EQ(EstimatePresenter::rows(c.state), std::vector{placeholder}) << c.name;
         }
     }
-    EXPECT_TRUE(P::rows(state(PowerPhase::draining, system, {})).empty());
+    EXPECT_TRUE(EstimatePresenter::rows(state(PowerPhase::draining, system, {})).empty());
 }
 
 }  // namespace
