@@ -10,7 +10,7 @@
 namespace pelmox {
 namespace {
 
-constexpr char emDash[] = "—";
+constexpr char missingReading[] = "—";
 
 template <typename T>
 std::optional<T> at(const std::vector<T>& values, std::size_t index) {
@@ -25,9 +25,9 @@ CellHealthPresenter::Row row(const CellHealth& cells, std::size_t index, double 
     const auto capacity = at(cells.qmax, index);
     CellHealthPresenter::Row row;
     row.label = "Cell " + number + ":";
-    row.readings = (voltage ? formatFixed(*voltage, 2) + "V" : emDash) + " | " +
-                   (resistance ? std::to_string(*resistance) + "mΩ" : emDash) + " | " +
-                   (capacity ? std::to_string(*capacity) + "mAh" : emDash);
+    row.readings = (voltage ? formatFixed(*voltage, 2) + "V" : missingReading) + " | " +
+                   (resistance ? std::to_string(*resistance) + "mΩ" : missingReading) + " | " +
+                   (capacity ? std::to_string(*capacity) + "mAh" : missingReading);
     row.highResistance = averageResistance > 0 && resistance &&
                          static_cast<double>(*resistance) > averageResistance * 1.2;
     row.tip = "Cell " + number +
