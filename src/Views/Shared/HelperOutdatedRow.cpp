@@ -15,7 +15,7 @@
 namespace pelmox {
 namespace {
 
-constexpr double cornerRadius = 8;
+constexpr double plateCornerRadius = 8;
 const FontSpec textFont{11};
 
 }  // namespace
@@ -61,7 +61,7 @@ void HelperOutdatedRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    plate.addRoundedRect(QRectF(rect()), plateCornerRadius, plateCornerRadius);
     painter.fillPath(plate, resolvedColor(ThemeColors::orange(), appearanceOf(*this), 0.1));
 }
 
