@@ -10,13 +10,14 @@
 #include <utility>
 
 #include "Platform/NumericConversion.h"
+#include "Services/HistoricalPowerSeries.h"
+#include "Services/SampleRunBounds.h"
 
 namespace pelmox::HistoricalPowerDownsampler {
 namespace {
 
 using Index = std::size_t;
 
-constexpr std::size_t kSeriesCount = 17;
 constexpr std::int64_t kSamplesPerExtremeBucket = 34;
 constexpr auto kGap = std::chrono::seconds(300);  // the history's pause length, compared exactly
 constexpr Index kNone = std::numeric_limits<Index>::max();
@@ -83,6 +84,32 @@ struct PairScanner {
             }
         }
         previous = fields;
+    }
+
+    // Sample i, which follows `before` in memory. Mostly nothing changes from one sample to the
+    // next: that is checked on the two samples themselves, without copying fields.
+    void addAfter(const PowerSample& before, const PowerSample& sample, Index i) {
+        if (continues(before, sample)) [[likely]] return;
+        previous = PairFields::of(before);
+        next = i;
+        add(sample);
+    }
+
+    // After addAfter(), so that add() can follow: `last` was sample `nextIndex` - 1.
+    void resumeAfter(const PowerSample& last, Index nextIndex) {
+        previous = PairFields::of(last);
+        next = nextIndex;
+    }
+
+    // True when add() would record nothing for this pair.
+    static bool continues(const PowerSample& before, const PowerSample& sample) {
+        return sample.timestamp - before.timestamp <= kGap &&
+               before.isCharging == sample.isCharging &&
+               before.externalConnected == sample.externalConnected &&
+               before.componentQuality == sample.componentQuality &&
+               before.systemPowerQuality == sample.systemPowerQuality &&
+               before.wallEstimateQuality == sample.wallEstimateQuality &&
+               batteryDirection(before.wattage) == batteryDirection(sample.wattage);
     }
 
     IndexSelection gaps;  // as a bit set: sample i has `precededByGap` after marking
@@ -160,58 +187,32 @@ struct Extreme {
             }
         }
     }
-    void see(const std::optional<double>& value, Index index) {
-        if (value) [[likely]] see(*value, index);
-    }
 };
 
 using Extremes = std::array<Extreme, kSeriesCount>;
 
-// The value series whose extremes survive, most important first: battery power, charge, these
-// optional readings, then the component total. The wall-socket estimate is deliberately not
-// among them.
-constexpr std::optional<double> PowerSample::*kOptionalSeries[] = {
-    &PowerSample::ecpuW,
-    &PowerSample::pcpuW,
-    &PowerSample::gpuW,
-    &PowerSample::aneW,
-    &PowerSample::dramW,
-    &PowerSample::systemLoadW,
-    &PowerSample::powerInW,
-    &PowerSample::temperatureC,
-    &PowerSample::systemTotalW,
-    &PowerSample::batteryRailW,
-    &PowerSample::dcInW,
-    &PowerSample::thunderboltLeftW,
-    &PowerSample::thunderboltRightW,
-    &PowerSample::pdBrightnessW,
-};
-static_assert(std::size(kOptionalSeries) + 3 == kSeriesCount);
-
-// The first five optional series are the component parts, whose sum is the last series.
-constexpr std::size_t kComponentParts = 5;
-static_assert(kOptionalSeries[0] == &PowerSample::ecpuW &&
-              kOptionalSeries[kComponentParts - 1] == &PowerSample::dramW);
-
-// Every series is tracked (unrolled, one pass over each sample); the caller keeps the first S.
-// The component total is summed from the parts as they are seen: the sum of those present,
-// absent when all five are.
+// Every series is tracked; the caller keeps the first S.
 template <std::size_t... K>
 void seeSeries(Extremes& extremes, const PowerSample& s, Index index, std::index_sequence<K...>) {
-    extremes[0].see(s.wattage, index);
-    extremes[1].see(s.batteryPct, index);
-    double componentTotal = 0;
-    bool anyComponent = false;
-    const auto seeOptional = [&](std::size_t k, const std::optional<double>& value) {
-        extremes[k + 2].see(value, index);
-        if (k < kComponentParts) {
-            componentTotal += value.value_or(0);
-            anyComponent = anyComponent || value.has_value();
-        }
-    };
-    (seeOptional(K, s.*kOptionalSeries[K]), ...);
-    if (anyComponent) extremes[kSeriesCount - 1].see(componentTotal, index);
+    (extremes[K].see(seriesValue<K>(s), index), ...);
 }
+
+void seeEverySeries(Extremes& extremes, const PowerSample& s, Index index) {
+    seeSeries(extremes, s, index, std::make_index_sequence<kSeriesCount>{});
+}
+
+// Series K of consecutive samples, one by one, from index `first` on.
+template <std::size_t K>
+void seeRun(Extreme& extreme, std::span<const PowerSample> run, Index first) {
+    for (std::size_t i = 0; i < run.size(); ++i) extreme.see(seriesValue<K>(run[i]), first + i);
+}
+
+using SeeRun = void (*)(Extreme&, std::span<const PowerSample>, Index);
+template <std::size_t... K>
+constexpr std::array<SeeRun, sizeof...(K)> seeRunTable(std::index_sequence<K...>) {
+    return {&seeRun<K>...};
+}
+constexpr auto kSeeRun = seeRunTable(std::make_index_sequence<kSeriesCount>{});
 
 // Bucket b covers [floor(w * b), min(n, ceil(w * (b + 1)))) with w = n / B; neighbouring
 // buckets may share an index.
@@ -383,10 +384,7 @@ void addExtremes(IndexSelection& selected, std::span<const PowerSample> samples,
     for (std::int64_t b = 0; b < buckets; ++b) {
         const auto [lo, hi] = bucketRange(samples.size(), buckets, b);
         Extremes extremes{};
-        for (Index i = lo; i < hi; ++i) {
-            seeSeries(extremes, samples[i], i,
-                      std::make_index_sequence<std::size(kOptionalSeries)>{});
-        }
+        for (Index i = lo; i < hi; ++i) seeEverySeries(extremes, samples[i], i);
         for (std::size_t s = 0; s < seriesCount; ++s) {
             if (extremes[s].lowIndex != kNone) selected.insert(extremes[s].lowIndex);
             if (extremes[s].highIndex != kNone) selected.insert(extremes[s].highIndex);
@@ -422,8 +420,43 @@ void OnePassSelection::add(const PowerSample& sample) {
     const Index i = added_++;
     state.pairs.add(sample);
     while (i >= state.cuts[state.segment + 1]) ++state.segment;
-    seeSeries(state.segments[state.segment], sample, i,
-              std::make_index_sequence<std::size(kOptionalSeries)>{});
+    seeEverySeries(state.segments[state.segment], sample, i);
+}
+
+void OnePassSelection::add(std::span<const PowerSample> samples) {
+    if (!available_) return;
+    State& state = *state_;
+    samples = samples.first(std::min(samples.size(), state.n - added_));
+    const PowerSample* before = nullptr;  // the sample before, when it is in `samples`
+    for (std::size_t at = 0; at < samples.size();) {
+        const Index first = added_;
+        while (first >= state.cuts[state.segment + 1]) ++state.segment;
+        const std::size_t length = std::min(
+            {kRunLength, samples.size() - at, state.cuts[state.segment + 1] - first});
+        const auto run = samples.subspan(at, length);
+        Index index = first;
+        const RunBounds bounds = boundRun(run, [&](const PowerSample& sample) {
+            if (before != nullptr) {
+                state.pairs.addAfter(*before, sample, index);
+            } else {
+                state.pairs.add(sample);
+            }
+            before = &sample;
+            ++index;
+        });
+        // Only a value strictly beyond a bound can change an extreme (ties keep the earlier
+        // index); NaN bounds are looked at too.
+        Extremes& segment = state.segments[state.segment];
+        for (std::size_t k = 0; k < kSeriesCount; ++k) {
+            if (!(bounds.low[k] >= segment[k].low) || !(bounds.high[k] <= segment[k].high))
+                [[unlikely]] {
+                kSeeRun[k](segment[k], run, first);
+            }
+        }
+        added_ += length;
+        at += length;
+    }
+    if (!samples.empty()) state.pairs.resumeAfter(samples.back(), added_);
 }
 
 std::vector<OnePassSelection::Pick> OnePassSelection::finish() const {
@@ -465,7 +498,7 @@ std::vector<PowerSample> downsample(std::span<const PowerSample> samples, std::i
     // One pass over the records, which are large: reading them is most of the cost.
     OnePassSelection onePass(n, limit);
     if (onePass.available()) {
-        for (const PowerSample& sample : samples) onePass.add(sample);
+        onePass.add(samples);
         return materialize(onePass.finish(), samples);
     }
     return downsampleInTwoPasses(samples, limit);

@@ -46,6 +46,10 @@ class OnePassSelection {
 
     // The next sample, in ascending time order; at most `count` of them.
     void add(const PowerSample& sample);
+    // The next samples, as if added one by one, but faster: each short run of samples gets its
+    // bounds per series first, and only a run that could hold a new extreme is looked at
+    // sample by sample.
+    void add(std::span<const PowerSample> samples);
     std::size_t added() const { return added_; }
 
     // The chosen samples in ascending order, once `count` samples were added.

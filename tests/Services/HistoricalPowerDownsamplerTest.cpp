@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "Services/HistoricalPowerDownsampler.h"
@@ -205,11 +206,15 @@ TEST(HistoricalPowerDownsamplerTest, StructuralPointsLeaveRoomForSpikes) {
 // --- Invariants over random input ---
 
 constexpr double kDownsampleNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDownsampleInfinity = std::numeric_limits<double>::infinity();
 
 std::optional<double> randomOptional(std::mt19937_64& rng, double presentChance, double mean) {
     std::uniform_real_distribution<double> unit(0, 1);
     if (unit(rng) >= presentChance) return std::nullopt;
-    if (unit(rng) < 0.01) return kDownsampleNaN;
+    const double odd = unit(rng);
+    if (odd < 0.01) return kDownsampleNaN;
+    if (odd < 0.013) return odd < 0.0115 ? kDownsampleInfinity : -kDownsampleInfinity;
+    if (odd < 0.02) return -mean * unit(rng);  // below every usual value
     return mean * (0.5 + unit(rng)) * (unit(rng) < 0.01 ? 10 : 1);
 }
 
@@ -236,6 +241,7 @@ std::vector<PowerSample> randomSeries(std::mt19937_64& rng, std::size_t n) {
         if (unit(rng) < 0.002) watts *= 8;  // spike
         pct = std::clamp(pct + watts / 500, 0.0, 100.0);
         PowerSample s = sampleAt(t, watts, pct);
+        if (unit(rng) < 0.003) s.wattage = std::array{kDownsampleNaN, kDownsampleInfinity}[rng() % 2];
         std::optional<double>* optionals[] = {&s.ecpuW,
                                               &s.pcpuW,
                                               &s.gpuW,
@@ -328,7 +334,8 @@ void checkInvariants(const std::vector<PowerSample>& input, std::int64_t budget)
         if (k > 0) {
             ASSERT_GT(index, previous) << "ascending, no duplicates";
         }
-        EXPECT_EQ(out[k].wattage, input[index].wattage);
+        EXPECT_TRUE(out[k].wattage == input[index].wattage ||
+                    (std::isnan(out[k].wattage) && std::isnan(input[index].wattage)));
         const std::size_t from = k == 0 ? index : previous + 1;
         const bool expected =
             std::any_of(gap.begin() + from, gap.begin() + index + 1, [](bool g) { return g; });
@@ -383,10 +390,51 @@ TEST(HistoricalPowerDownsamplerTest, OnePassChoosesWhatTwoPassesChoose) {
             for (std::size_t i = 0; i < picks.size(); ++i) {
                 EXPECT_EQ(picks[i].precededByGap, expected[i].precededByGap) << i;
             }
+            // Runs of samples given together, of odd lengths and mixed with single ones, choose
+            // the same.
+            Downsampler::OnePassSelection inRuns(n, budget);
+            for (std::size_t at = 0; at < n;) {
+                const std::size_t length = std::min<std::size_t>(n - at, rng() % 3 == 0 ? 1 : rng() % 90);
+                if (length == 1) {
+                    inRuns.add(input[at]);
+                } else {
+                    inRuns.add(std::span(input).subspan(at, length));
+                }
+                at += length;
+            }
+            const auto runPicks = inRuns.finish();
+            ASSERT_EQ(runPicks.size(), picks.size());
+            for (std::size_t i = 0; i < picks.size(); ++i) {
+                EXPECT_EQ(runPicks[i].index, picks[i].index) << i;
+                EXPECT_EQ(runPicks[i].precededByGap, picks[i].precededByGap) << i;
+            }
         }
     }
     // A budget with thousands of bucket layouts is left to two passes.
     EXPECT_FALSE(Downsampler::OnePassSelection(1'000'000, 20'000).available());
+}
+
+// A missing part counts as 0 in the component total: the sample that lacks one holds the total's
+// extreme although every part there lies within the other samples' range.
+TEST(HistoricalPowerDownsamplerTest, TotalWithAMissingPartKeepsItsExtreme) {
+    struct Case {
+        const char* name;
+        double dramW;  // in every sample but the odd one, which has no DRAM reading
+        std::size_t oddOne;
+    };
+    // 1+1+1+1+1 = 5 everywhere, 4 at the odd one (the low); 1+1+1+1-1 = 3, 4 there (the high).
+    for (const Case& c : {Case{"low", 1.0, 1234}, Case{"high", -1.0, 777}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<PowerSample> input;
+        for (std::size_t i = 0; i < 2000; ++i) {
+            PowerSample s = sampleAt(30.0 * static_cast<double>(i));
+            s.ecpuW = s.pcpuW = s.gpuW = s.aneW = 1.0;
+            if (i != c.oddOne) s.dramW = c.dramW;
+            input.push_back(s);
+        }
+        const auto kept = keptIndices(input, Downsampler::downsample(input, 240));
+        EXPECT_NE(std::find(kept.begin(), kept.end(), c.oddOne), kept.end());
+    }
 }
 
 }  // namespace
