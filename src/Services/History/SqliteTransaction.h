@@ -19,6 +19,11 @@ class SqliteTransaction {
 public:
     // Runs `beginSql` ("BEGIN TRANSACTION", "BEGIN DEFERRED TRANSACTION", ...).
     SqliteTransaction(sqlite3* db, const char* beginSql);
+    // Steps `begin`, a prepared BEGIN of `db`, and later commits by stepping `commit`, a prepared
+    // "COMMIT" of `db`: for a transaction run so often that parsing the two each time counts.
+    // Each is reset right after its step, so neither holds anything between transactions.
+    // Neither may be null.
+    SqliteTransaction(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* commit);
     ~SqliteTransaction();
     SqliteTransaction(const SqliteTransaction&) = delete;
     SqliteTransaction& operator=(const SqliteTransaction&) = delete;
@@ -37,6 +42,7 @@ public:
 
 private:
     sqlite3* db_;
+    sqlite3_stmt* commit_ = nullptr;  // null: "COMMIT" runs as text
     SqliteExecResult begin_;
     bool finished_ = false;
 };
