@@ -22,6 +22,12 @@ const char* dayPeriod(const LocalDateTime& local) {
     return local.hour < 12 ? "AM" : "PM";
 }
 
+// The decimal digits of `value` (not negative) into `text`, right-aligned to end before `end`,
+// over the zeros already there.
+void writeDigits(std::string& text, std::size_t end, int value) {
+    for (; value > 0; value /= 10) text[--end] = static_cast<char>('0' + value % 10);
+}
+
 std::string_view weekdayAbbreviation(const LocalDateTime& local) {
     static constexpr std::array<std::string_view, 7> names{"Sun", "Mon", "Tue", "Wed",
                                                            "Thu", "Fri", "Sat"};
@@ -71,11 +77,25 @@ std::string clockTime(WallTime date) {
 }
 
 std::string dayKey(WallTime date) {
-    const LocalDateTime local = LocalCalendar::fields(date);
-    std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d", local.year, local.month,
-                  local.day);
-    return buffer.data();
+    return dayKey(LocalCalendar::fields(date));
+}
+
+std::string dayKey(const LocalDateTime& local) {
+    const bool fixedWidth = local.year >= 0 && local.year <= 9999 && local.month >= 0 &&
+                            local.month <= 99 && local.day >= 0 && local.day <= 99;
+    if (!fixedWidth) {
+        std::array<char, 32> buffer{};
+        std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d", local.year, local.month,
+                      local.day);
+        return buffer.data();
+    }
+    // Written digit by digit: every stored sample needs its day's key, and snprintf's reading
+    // of the format would cost more than the digits.
+    std::string key = "0000-00-00";
+    writeDigits(key, 4, local.year);
+    writeDigits(key, 7, local.month);
+    writeDigits(key, 10, local.day);
+    return key;
 }
 
 std::string axisLabel(WallTime date, double span) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Models/DecimalFormatter.h"
+#include "Models/LocalCalendar.h"
 #include "Platform/Clock.h"
 
 namespace pelmox {
@@ -20,6 +21,8 @@ std::string weekdayHour(WallTime date);
 std::string clockTime(WallTime date);
 // "yyyy-MM-dd": 2025-01-05. The key of a local calendar day in daily records.
 std::string dayKey(WallTime date);
+// The same, from calendar fields already read.
+std::string dayKey(const LocalDateTime& local);
 
 inline constexpr DecimalFormatter watts0{0};
 inline constexpr DecimalFormatter watts1{1};

@@ -32,7 +32,10 @@ bool isDayBefore(WallTime date, WallTime now) {
 }
 
 WallTime startOfDay(WallTime date) {
-    const LocalDateTime local = fields(date);
+    return startOfDay(date, fields(date));
+}
+
+WallTime startOfDay(WallTime date, const LocalDateTime& local) {
     std::tm midnight{};
     midnight.tm_year = local.year - 1900;
     midnight.tm_mon = local.month - 1;

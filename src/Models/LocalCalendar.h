@@ -32,6 +32,8 @@ bool isDayBefore(WallTime date, WallTime now);
 
 // Midnight (or the first existing instant) of the local day of `date`.
 WallTime startOfDay(WallTime date);
+// The same, from `local`, the fields(date) that the caller already holds.
+WallTime startOfDay(WallTime date, const LocalDateTime& local);
 
 // English abbreviated month name ("Jan"); empty outside 1-12.
 std::string_view monthAbbreviation(int month);

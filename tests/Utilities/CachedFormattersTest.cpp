@@ -178,5 +178,20 @@ TEST_F(FormattersUnderGermanLocaleTest, DatesAxisLabelsAndDurations) {
     });
 }
 
+// The day key from fields is written digit by digit: zero-padded like "%04d-%02d-%02d", and a
+// year beyond four digits or before year 0 is written whole.
+TEST(DayKeyTest, FieldsArePaddedToTheirWidth) {
+    const auto key = [](int y, int m, int d) { return CF::dayKey(LocalDateTime{y, m, d}); };
+    expectRows({
+        {key(2025, 1, 5), "2025-01-05"},
+        {key(1999, 12, 31), "1999-12-31"},
+        {key(1970, 10, 10), "1970-10-10"},
+        {key(5, 1, 2), "0005-01-02"},
+        {key(0, 1, 1), "0000-01-01"},
+        {key(10000, 1, 1), "10000-01-01"},
+        {key(-1, 1, 1), "-001-01-01"},
+    });
+}
+
 }  // namespace
 }  // namespace pelmox
