@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -149,7 +150,7 @@ BENCHMARK(BM_InsertPowerSampleOnQueue)
 
 // The store's statements (the sample, the day's upsert and the guarded lowering of the day's
 // start) through the C API with the store's settings: `oneTransaction` wraps them as the store
-// does; otherwise each commits by itself.
+// does, in its prepared BEGIN and COMMIT; otherwise each commits by itself.
 void bareInsert(benchmark::State& state, bool oneTransaction) {
     TempRoot root;
     { NotificationCenter center; PelmoxDatabase schema(root.paths(), center); }
@@ -158,18 +159,20 @@ void bareInsert(benchmark::State& state, bool oneTransaction) {
     check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                            "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr),
           db, "settings");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* upsert = nullptr;
-    sqlite3_stmt* lowerStart = nullptr;
-    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::insertPowerSample), -1,
-                             &insert, nullptr),
-          db, "prepare insert");
-    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::upsertDailyTemperature), -1,
-                             &upsert, nullptr),
-          db, "prepare upsert");
-    check(sqlite3_prepare_v2(db, cachedStatementText(CachedStatement::lowerDailyStart), -1,
-                             &lowerStart, nullptr),
-          db, "prepare lower start");
+    const auto prepare = [db](CachedStatement which, const char* what) {
+        sqlite3_stmt* statement = nullptr;
+        check(sqlite3_prepare_v2(db, cachedStatementText(which), -1, &statement, nullptr), db, what);
+        return statement;
+    };
+    sqlite3_stmt* insert = prepare(CachedStatement::insertPowerSample, "prepare insert");
+    sqlite3_stmt* upsert = prepare(CachedStatement::upsertDailyTemperature, "prepare upsert");
+    sqlite3_stmt* lowerStart = prepare(CachedStatement::lowerDailyStart, "prepare lower start");
+    sqlite3_stmt* begin = prepare(CachedStatement::beginTransaction, "prepare begin");
+    sqlite3_stmt* commit = prepare(CachedStatement::commitTransaction, "prepare commit");
+    const auto stepAndReset = [db](sqlite3_stmt* statement, const char* what) {
+        check(sqlite3_step(statement), db, what);
+        sqlite3_reset(statement);
+    };
     std::vector<double> calls;
     std::vector<double> cpuCalls;
     std::int64_t i = 0;
@@ -177,7 +180,7 @@ void bareInsert(benchmark::State& state, bool oneTransaction) {
         const auto start = Clock::now();
         const double cpuStart = threadCpuMicroseconds();
         const double t = kFirstSample + 30.0 * static_cast<double>(i++);
-        if (oneTransaction) check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        if (oneTransaction) stepAndReset(begin, "begin");
         sqlite3_reset(insert);
         sqlite3_clear_bindings(insert);
         sqlite3_bind_double(insert, 1, t);
@@ -197,14 +200,14 @@ void bareInsert(benchmark::State& state, bool oneTransaction) {
         sqlite3_bind_text(lowerStart, 1, "2023-11-14", -1, SQLITE_TRANSIENT);
         sqlite3_bind_double(lowerStart, 2, kFirstSample);
         check(sqlite3_step(lowerStart), db, "lower start");
-        if (oneTransaction) check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        if (oneTransaction) stepAndReset(commit, "commit");
         cpuCalls.push_back(threadCpuMicroseconds() - cpuStart);
         calls.push_back(microseconds(Clock::now() - start));
     }
     state.counters["median_cpu_us"] = median(std::move(cpuCalls));
-    sqlite3_finalize(insert);
-    sqlite3_finalize(upsert);
-    sqlite3_finalize(lowerStart);
+    for (sqlite3_stmt* statement : {insert, upsert, lowerStart, begin, commit}) {
+        sqlite3_finalize(statement);
+    }
     sqlite3_close(db);
     reportCalls(state, std::move(calls));
 }

@@ -202,6 +202,8 @@ const char* cachedStatementText(CachedStatement statement) {
             // earliest start. Writes nothing in the usual case.
             return "UPDATE daily_battery_metrics SET day_start = ?2 "
                    "WHERE day_key = ?1 AND day_start > ?2";
+        case CachedStatement::beginTransaction: return "BEGIN";
+        case CachedStatement::commitTransaction: return "COMMIT";
     }
     return "";
 }
@@ -216,6 +218,8 @@ const char* cachedStatementPrepareContext(CachedStatement statement) {
         case CachedStatement::upsertDailyCapacity: return "prepare upsertDailyCapacity";
         case CachedStatement::upsertDailyTemperature: return "prepare upsertDailyTemperature";
         case CachedStatement::lowerDailyStart: return "prepare lowerDailyStart";
+        case CachedStatement::beginTransaction: return "prepare beginTransaction";
+        case CachedStatement::commitTransaction: return "prepare commitTransaction";
     }
     return "prepare";
 }

@@ -87,12 +87,16 @@ enum class CachedStatement {
     upsertDailyCapacity,
     upsertDailyTemperature,
     lowerDailyStart,
+    // "BEGIN" and "COMMIT", for the transaction of every sample.
+    beginTransaction,
+    commitTransaction,
 };
-inline constexpr std::array<CachedStatement, 8> kCachedStatements = {
-    CachedStatement::insertPowerSample,   CachedStatement::insertCapacityLog,
-    CachedStatement::insertSession,       CachedStatement::insertProcessEnergy,
-    CachedStatement::insertAIAgentEnergy, CachedStatement::upsertDailyCapacity,
+inline constexpr std::array<CachedStatement, 10> kCachedStatements = {
+    CachedStatement::insertPowerSample,      CachedStatement::insertCapacityLog,
+    CachedStatement::insertSession,          CachedStatement::insertProcessEnergy,
+    CachedStatement::insertAIAgentEnergy,    CachedStatement::upsertDailyCapacity,
     CachedStatement::upsertDailyTemperature, CachedStatement::lowerDailyStart,
+    CachedStatement::beginTransaction,       CachedStatement::commitTransaction,
 };
 
 const char* cachedStatementText(CachedStatement statement);

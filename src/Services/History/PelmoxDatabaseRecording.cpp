@@ -62,11 +62,15 @@ double wallFloor(const PowerSample& sample, double sum) {
 void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
     writeOnQueue([this, sample] {
         sqlite3_stmt* statement = cachedStatement(CachedStatement::insertPowerSample);
-        if (statement == nullptr) return;
+        sqlite3_stmt* begin = cachedStatement(CachedStatement::beginTransaction);
+        sqlite3_stmt* end = cachedStatement(CachedStatement::commitTransaction);
+        if (statement == nullptr || begin == nullptr || end == nullptr) return;
         const PowerSample vetted = qualityChecked(sample);
         // The sample and its day's temperature are stored together or not at all, so the day
         // never counts a sample the table lacks; one commit is also one log append, not two.
-        SqliteTransaction transaction(db_.get(), "BEGIN");
+        // BEGIN and COMMIT come prepared: parsing them for every sample was a measurable share
+        // of the insert.
+        SqliteTransaction transaction(db_.get(), begin, end);
         if (!transaction.began().ok()) {
             logSqliteError(transaction.began().rc, "insertPowerSample BEGIN");
             return;
@@ -223,8 +227,10 @@ void PelmoxDatabase::upsertDailyCapacity(const CapacityLogEntry& entry) {
 }
 
 PelmoxDatabase::DayIdentity PelmoxDatabase::dayIdentity(WallTime date) {
-    return DayIdentity{CachedFormatters::dayKey(date),
-                       unixSeconds(LocalCalendar::startOfDay(date))};
+    // One reading of the local calendar serves both: it is the costly part.
+    const LocalDateTime local = LocalCalendar::fields(date);
+    return DayIdentity{CachedFormatters::dayKey(local),
+                       unixSeconds(LocalCalendar::startOfDay(date, local))};
 }
 
 }  // namespace pelmox
