@@ -19,6 +19,7 @@
 #include "Platform/Paths.h"
 #include "Services/History/HistoryExporter.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "SqliteHeapCounter.h"
 
 namespace pelmox {
 namespace {
@@ -109,7 +110,7 @@ void runExport(benchmark::State& state, Export&& exportOnce) {
     std::int64_t peak = 0;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        sqlite3_memory_highwater(1);
+        bench::resetSqliteHeapPeak();
         peak = std::max(peak, bench::peakHeapOf([&] { bytes = exportOnce(exporter, home.root, from, to); }));
     }
     const auto rows = static_cast<std::int64_t>(kDays * 86400 / state.range(0));
@@ -118,7 +119,7 @@ void runExport(benchmark::State& state, Export&& exportOnce) {
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["file_MiB"] = static_cast<double>(bytes) / (1 << 20);
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
-    state.counters["sqlite_peak_MiB"] = static_cast<double>(sqlite3_memory_highwater(0)) / (1 << 20);
+    state.counters["sqlite_peak_MiB"] = static_cast<double>(bench::sqliteHeapPeakBytes()) / (1 << 20);
 }
 
 void BM_ExportCSV(benchmark::State& state) {

@@ -23,6 +23,7 @@
 #include "Models/UnixTime.h"
 #include "Platform/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "SqliteHeapCounter.h"
 
 namespace pelmox {
 namespace {
@@ -174,7 +175,7 @@ void BM_QueryPowerSamplesYear(benchmark::State& state) {
     std::int64_t peak = 0;
     std::size_t points = 0;
     for (auto _ : state) {
-        sqlite3_memory_highwater(1);
+        bench::resetSqliteHeapPeak();
         peak = std::max(peak, bench::peakHeapOf([&] {
             auto samples = store.queryPowerSamples(from, to, kChartPoints);
             points = samples.size();
@@ -183,7 +184,7 @@ void BM_QueryPowerSamplesYear(benchmark::State& state) {
     }
     state.counters["points"] = static_cast<double>(points);
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
-    state.counters["sqlite_peak_MiB"] = static_cast<double>(sqlite3_memory_highwater(0)) / (1 << 20);
+    state.counters["sqlite_peak_MiB"] = static_cast<double>(bench::sqliteHeapPeakBytes()) / (1 << 20);
 }
 BENCHMARK(BM_QueryPowerSamplesYear)
     ->MeasureProcessCPUTime()

@@ -78,6 +78,7 @@ void PelmoxDatabase::openDatabase(const Paths& paths) {
         if (error) log_.fault("createDirectory failed at {} — {}", directory_, error.message());
     }
 
+    configureSqliteLibrary();
     sqlite3* raw = nullptr;
     // Without SQLite's per-call mutex: one thread at a time owns the connection (the creating
     // thread, then the queue), which the queue's hand-offs already order.

@@ -4,6 +4,12 @@
 
 namespace pelmox {
 
+void configureSqliteLibrary() {
+    // Settings are refused (SQLITE_MISUSE, nothing changed) once the library is initialised.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
+}
+
 SqliteStatement prepareStatement(sqlite3* db, std::string_view sql, int& rc) {
     if (sql.size() > static_cast<std::size_t>(INT_MAX)) {
         rc = SQLITE_TOOBIG;

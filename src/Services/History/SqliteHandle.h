@@ -9,6 +9,12 @@
 
 namespace pelmox {
 
+// Settles the process-wide SQLite options; call before opening a connection. Its memory
+// statistics go off: nothing here reads them, and they take a global mutex on every allocation.
+// The first call decides; when the library was already initialised (by another user in the
+// process) it is left as it is.
+void configureSqliteLibrary();
+
 // Owning handles for the SQLite C interface. Neither is thread-safe: the history store uses
 // them on one thread at a time (its constructing thread, then its queue).
 
