@@ -214,6 +214,19 @@ constexpr std::array<SeeRun, sizeof...(K)> seeRunTable(std::index_sequence<K...>
 }
 constexpr auto kSeeRun = seeRunTable(std::make_index_sequence<kSeriesCount>{});
 
+// Goes over the run sample by sample in the series whose bounds pass the segment's extremes:
+// only a value strictly beyond can change one (ties keep the earlier index). NaN bounds are
+// looked at too.
+void seeWhereBoundsPass(Extremes& segment, const RunBounds& bounds,
+                        std::span<const PowerSample> run, Index first) {
+    for (std::size_t k = 0; k < kSeriesCount; ++k) {
+        if (!(bounds.low[k] >= segment[k].low) || !(bounds.high[k] <= segment[k].high))
+            [[unlikely]] {
+            kSeeRun[k](segment[k], run, first);
+        }
+    }
+}
+
 // Bucket b covers [floor(w * b), min(n, ceil(w * (b + 1)))) with w = n / B; neighbouring
 // buckets may share an index.
 std::pair<Index, Index> bucketRange(std::size_t n, std::int64_t buckets, std::int64_t b) {
@@ -444,15 +457,7 @@ void OnePassSelection::add(std::span<const PowerSample> samples) {
             before = &sample;
             ++index;
         });
-        // Only a value strictly beyond a bound can change an extreme (ties keep the earlier
-        // index); NaN bounds are looked at too.
-        Extremes& segment = state.segments[state.segment];
-        for (std::size_t k = 0; k < kSeriesCount; ++k) {
-            if (!(bounds.low[k] >= segment[k].low) || !(bounds.high[k] <= segment[k].high))
-                [[unlikely]] {
-                kSeeRun[k](segment[k], run, first);
-            }
-        }
+        seeWhereBoundsPass(state.segments[state.segment], bounds, run, first);
         added_ += length;
         at += length;
     }
