@@ -7,7 +7,9 @@
 #include <iterator>
 #include <utility>
 #include <limits>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "Models/UnixTime.h"
 #include "Platform/NumericConversion.h"
@@ -16,6 +18,7 @@
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
 #include "Services/History/SqliteTransaction.h"
+#include "Services/SampleRunBounds.h"
 
 namespace pelmox {
 namespace {
@@ -209,12 +212,19 @@ std::optional<std::vector<PowerSample>> PelmoxDatabase::readThinnedPowerSamples(
     SqliteBinder(rows.get()).real(from).real(to);
     const SqliteRowReader row(rows.get());
     RowIdRuns ids;
-    PowerSample scratch;  // reused: the pass keeps nothing of it
+    // Rows go to the pass in runs, which it bounds together; the buffer is reused and the pass
+    // keeps nothing of it.
+    std::vector<PowerSample> run(HistoricalPowerDownsampler::kRunLength);
+    std::size_t filled = 0;
     const bool read = forEachRow(rows.get(), "queryPowerSamples", [&] {
-        ids.add(pass.added(), row.integer(0));
-        decodePowerSampleInto(row, scratch, false);
-        pass.add(scratch);
+        ids.add(pass.added() + filled, row.integer(0));
+        decodePowerSampleInto(row, run[filled++], false);
+        if (filled == run.size()) {
+            pass.add(std::span(run));
+            filled = 0;
+        }
     });
+    pass.add(std::span(run).first(filled));
     const auto picks = pass.finish();  // empty unless every counted row came
     if (!read || picks.empty()) return std::nullopt;
 
