@@ -7,12 +7,11 @@
 #include "Views/Shared/FontScaling.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/QtColor.h"
+#include "Views/Shared/QtText.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 TokenLabel* text(QWidget* parent, const std::string& content, const Color& color, FontSpec font) {
     auto* label = new TokenLabel(color, parent);
@@ -59,9 +58,9 @@ CellHealthView::CellHealthView(QWidget* parent) : QWidget(parent) {
 }
 
 void CellHealthView::setCellHealth(const std::optional<CellHealth>& cells) {
-    if (built_ && cells == cells_) return;
+    // Nothing shown and no cells are alike: the layout starts empty.
+    if (cells == cells_) return;
     cells_ = cells;
-    built_ = true;
     rebuild();
 }
 

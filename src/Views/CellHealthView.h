@@ -19,7 +19,6 @@ class CellHealthView final : public QWidget {
     void rebuild();
 
     std::optional<CellHealth> cells_;
-    bool built_ = false;
 };
 
 }  // namespace pelmox

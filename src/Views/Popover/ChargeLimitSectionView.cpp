@@ -9,14 +9,10 @@
 #include "Views/Shared/FontScaling.h"
 #include "Views/Shared/HelperOutdatedRow.h"
 #include "Views/Shared/ProgressSpinner.h"
+#include "Views/Shared/QtText.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
-namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 ChargeLimitSectionView::ChargeLimitSectionView(std::shared_ptr<ChargeLimitSectionController> controller,
                                                BatteryControlStripFactory makeStrip, QWidget* parent)

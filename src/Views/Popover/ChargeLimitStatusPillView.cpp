@@ -11,6 +11,7 @@
 #include "Views/Shared/FontScaling.h"
 #include "Views/Shared/ProgressSpinner.h"
 #include "Views/Shared/QtColor.h"
+#include "Views/Shared/QtText.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -51,7 +52,7 @@ bool ChargeLimitStatusPillView::showsSpinner() const { return !spinner_->isHidde
 void ChargeLimitStatusPillView::render() {
     pill_ = controller_->pill();
     spinner_->setVisible(pill_.handshake);
-    label_->setText(QString::fromStdString(pill_.text));
+    label_->setText(qtext(pill_.text));
     label_->setColor(pill_.color);
     setAccessibleName(label_->text());
     update();

@@ -8,10 +8,10 @@
 #include "Views/Shared/FontScaling.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/InfoTip.h"
+#include "Views/Shared/QtText.h"
 #include "Views/Shared/RadialGaugeView.h"
 #include "Views/Shared/StatusBadge.h"
 #include "Views/Shared/TokenLabel.h"
-#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {
@@ -82,14 +82,14 @@ void HeroSection::setContent(const PopoverHeroPresenter::Content& content) {
     gauge_->setColorBlindMode(content.colorBlindMode);
     gauge_->setAdapterWatts(content.adapterWatts);
     gauge_->setFixedHeight(static_cast<int>(std::lround(content.gaugeHeight)));
-    status_->setText(QString::fromStdString(content.phaseLabel));
+    status_->setText(qtext(content.phaseLabel));
     thermal_->setVisible(content.thermalBadge.has_value());
     if (content.thermalBadge) {
-        thermal_->setText(QString::fromStdString(content.thermalBadge->text));
+        thermal_->setText(qtext(content.thermalBadge->text));
         thermal_->setBadgeStyle({content.thermalBadge->fill, std::nullopt});
     }
     time_->setVisible(content.timeText.has_value());
-    time_->setText(content.timeText ? QString::fromStdString(*content.timeText) : QString());
+    time_->setText(content.timeText ? qtext(*content.timeText) : QString());
 }
 
 }  // namespace pelmox
