@@ -111,6 +111,24 @@ void BM_ScanRealProcessTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanRealProcessTable)->Unit(benchmark::kMillisecond);
 
+// The two halves of a scan's reading of the real table: the listing, and the CPU times of
+// every listed process.
+void BM_ListRealProcesses(benchmark::State& state) {
+    LinuxProcessSource source;
+    for (auto _ : state) benchmark::DoNotOptimize(source.listPids());
+}
+BENCHMARK(BM_ListRealProcesses)->Unit(benchmark::kMicrosecond);
+
+void BM_CpuTimesRealProcesses(benchmark::State& state) {
+    LinuxProcessSource source;
+    const auto pids = source.listPids().value_or(std::vector<std::int32_t>{});
+    state.counters["processes"] = static_cast<double>(pids.size());
+    for (auto _ : state) {
+        for (const auto pid : pids) benchmark::DoNotOptimize(source.cpuTimeNs(pid));
+    }
+}
+BENCHMARK(BM_CpuTimesRealProcesses)->Unit(benchmark::kMicrosecond);
+
 void BM_ScanSyntheticWarm(benchmark::State& state) {
     scan(state, std::make_shared<SyntheticProcessSource>(static_cast<int>(state.range(0))), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -28,18 +29,23 @@ std::optional<Integer> parseInteger(std::string_view text) {
     return value;
 }
 
-// The space-separated fields after the command name; [0] is the state (field 3 of the line).
-std::vector<std::string_view> fieldsAfterName(std::string_view rest) {
-    std::vector<std::string_view> fields;
-    fields.reserve(24);
+// The space-separated fields after the command name, up to field 22 (the start time); [0] is
+// the state (field 3 of the line). Fixed room: this runs for every process of every scan.
+struct FieldsAfterName {
+    std::array<std::string_view, 20> fields;
+    std::size_t count = 0;
+};
+
+FieldsAfterName fieldsAfterName(std::string_view rest) {
+    FieldsAfterName result;
     std::size_t at = 0;
-    while (at < rest.size() && fields.size() < 24) {
+    while (at < rest.size() && result.count < result.fields.size()) {
         while (at < rest.size() && rest[at] == ' ') ++at;
         const std::size_t end = std::min(rest.find(' ', at), rest.size());
-        if (end > at) fields.push_back(rest.substr(at, end - at));
+        if (end > at) result.fields[result.count++] = rest.substr(at, end - at);
         at = end;
     }
-    return fields;
+    return result;
 }
 
 std::uint64_t ticksToNanoseconds(std::uint64_t ticks, std::uint64_t perSecond) {
@@ -59,6 +65,16 @@ std::optional<std::size_t> readAll(int fd, char* buffer, std::size_t size) {
         filled += static_cast<std::size_t>(count);
     }
     return filled;
+}
+
+// One positioned read from the start: procfs regenerates the record for each, so a held
+// descriptor reads the current values. No value on a read error (ESRCH once the process is gone).
+std::optional<std::size_t> readFromStart(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::pread(fd, buffer, size, 0);
+        if (count >= 0) return static_cast<std::size_t>(count);
+        if (errno != EINTR) return std::nullopt;
+    }
 }
 
 // "<pid>/<file>", NUL-terminated, without a heap allocation; `file` is one of ours and short.
@@ -82,10 +98,20 @@ LinuxProcessSource::LinuxProcessSource(const std::filesystem::path& root) {
     const long ticks = ::sysconf(_SC_CLK_TCK);
     if (ticks > 0) ticksPerSecond_ = static_cast<std::uint64_t>(ticks);
     bootTime_ = readBootTime().value_or(0);
+    maxHeldStat_ = heldStatLimit();
 }
 
 LinuxProcessSource::~LinuxProcessSource() {
+    for (const auto& [pid, fd] : heldStat_) ::close(fd);
     if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+// A quarter of the descriptor limit leaves the rest of the program its sockets and files.
+std::size_t LinuxProcessSource::heldStatLimit() const {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return kMaxHeldStatFiles;
+    return std::min<std::size_t>(kMaxHeldStatFiles, static_cast<std::size_t>(limit.rlim_cur / 4));
 }
 
 std::optional<std::vector<std::int32_t>> LinuxProcessSource::listPids() {
@@ -105,7 +131,26 @@ std::optional<std::vector<std::int32_t>> LinuxProcessSource::listPids() {
         if (auto pid = parseInteger<std::int32_t>(name)) pids.push_back(*pid);
     }
     ::closedir(directory);
+    closeUnlisted(pids);
     return pids;
+}
+
+void LinuxProcessSource::closeUnlisted(const std::vector<std::int32_t>& listed) {
+    std::lock_guard lock(heldMutex_);
+    if (heldStat_.empty()) return;
+    // procfs lists in ascending order; other trees need sorting for the lookups.
+    std::vector<std::int32_t> sortedCopy;
+    const std::vector<std::int32_t>* sorted = &listed;
+    if (!std::ranges::is_sorted(listed)) {
+        sortedCopy = listed;
+        std::ranges::sort(sortedCopy);
+        sorted = &sortedCopy;
+    }
+    std::erase_if(heldStat_, [sorted](const auto& entry) {
+        if (std::ranges::binary_search(*sorted, entry.first)) return false;
+        ::close(entry.second);
+        return true;
+    });
 }
 
 std::optional<std::uint64_t> LinuxProcessSource::cpuTimeNs(std::int32_t pid) {
@@ -176,8 +221,8 @@ std::optional<LinuxProcessSource::StatFields> LinuxProcessSource::parseStat(std:
     }
     const auto fields = fieldsAfterName(line.substr(close + 1));
     // Field numbers of the line, counted from 1; fields[0] is field 3.
-    const auto field = [&fields](std::size_t number) { return fields[number - 3]; };
-    if (fields.size() < 22 - 2) return std::nullopt;
+    const auto field = [&fields](std::size_t number) { return fields.fields[number - 3]; };
+    if (fields.count < 22 - 2) return std::nullopt;
     StatFields stat;
     stat.comm = std::string(line.substr(open + 1, close - open - 1));
     const auto parent = parseInteger<std::int32_t>(field(4));
@@ -196,30 +241,60 @@ std::optional<LinuxProcessSource::StatFields> LinuxProcessSource::parseStat(std:
 
 std::optional<LinuxProcessSource::StatFields> LinuxProcessSource::readStat(std::int32_t pid) const {
     std::array<char, kStatBufferBytes> buffer;
-    const auto length = readInto(pid, "stat", buffer.data(), buffer.size());
+    const auto length = readStatInto(pid, buffer.data(), buffer.size());
     if (!length || *length == buffer.size()) return std::nullopt;
     return parseStat(std::string_view(buffer.data(), *length));
 }
 
 std::optional<std::string> LinuxProcessSource::readFile(std::int32_t pid, const char* file,
                                                         std::size_t limit, bool* truncated) const {
-    std::string contents(limit + 1, '\0');
-    const auto length = readInto(pid, file, contents.data(), contents.size());
-    if (!length) return std::nullopt;
-    if (truncated != nullptr) *truncated = *length > limit;
-    contents.resize(std::min(*length, limit));
+    if (rootFd_ < 0 || pid <= 0) return std::nullopt;
+    const int fd = openPidFile(pid, file);
+    if (fd < 0) return std::nullopt;
+    // In pieces: most files are far shorter than the limit, which is then neither allocated nor
+    // cleared.
+    std::string contents;
+    std::array<char, 4096> chunk;
+    std::optional<std::size_t> count = 0;
+    while (contents.size() <= limit) {
+        const std::size_t wanted = std::min(chunk.size(), limit + 1 - contents.size());
+        count = readAll(fd, chunk.data(), wanted);
+        if (!count) break;
+        contents.append(chunk.data(), *count);
+        if (*count < wanted) break;  // end of file
+    }
+    ::close(fd);
+    if (!count) return std::nullopt;
+    if (truncated != nullptr) *truncated = contents.size() > limit;
+    contents.resize(std::min(contents.size(), limit));
     return contents;
 }
 
-std::optional<std::size_t> LinuxProcessSource::readInto(std::int32_t pid, const char* file,
-                                                        char* buffer, std::size_t size) const {
+std::optional<std::size_t> LinuxProcessSource::readStatInto(std::int32_t pid, char* buffer,
+                                                            std::size_t size) const {
     if (rootFd_ < 0 || pid <= 0) return std::nullopt;
-    const auto path = pidPath(pid, file);
-    const int fd = ::openat(rootFd_, path.data(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    std::lock_guard lock(heldMutex_);
+    if (const auto held = heldStat_.find(pid); held != heldStat_.end()) {
+        const auto length = readFromStart(held->second, buffer, size);
+        if (length && *length > 0) return length;
+        // The process is gone: its pid may already name another one, which the path finds.
+        ::close(held->second);
+        heldStat_.erase(held);
+    }
+    const int fd = openPidFile(pid, "stat");
     if (fd < 0) return std::nullopt;
-    const auto length = readAll(fd, buffer, size);
-    ::close(fd);
+    const auto length = readFromStart(fd, buffer, size);
+    if (length && *length > 0 && heldStat_.size() < maxHeldStat_) {
+        heldStat_.emplace(pid, fd);
+    } else {
+        ::close(fd);
+    }
     return length;
+}
+
+int LinuxProcessSource::openPidFile(std::int32_t pid, const char* file) const {
+    const auto path = pidPath(pid, file);
+    return ::openat(rootFd_, path.data(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 }
 
 std::optional<std::uint64_t> LinuxProcessSource::readBootTime() const {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/ProcessSource.h"
@@ -19,10 +21,16 @@ namespace pelmox {
 // - name: "<pid>/comm"; arguments: "<pid>/cmdline" (NUL-separated, read up to 64 KiB);
 // - executablePath: the target of the "<pid>/exe" link.
 // Holds the root directory open for the life of the object; every call opens its files relative
-// to it. Thread-safe.
+// to it. "stat" files stay open between reads (up to a bound on descriptors), so a scan costs
+// one read per process instead of an open, two reads and a close. A held descriptor belongs to
+// its process, not to the pid: once the process is gone it no longer reads, and the pid's next
+// read opens the file afresh, so a reused pid reads its new process. listPids() closes the
+// descriptors of pids it no longer lists. Thread-safe.
 class LinuxProcessSource final : public ProcessSource {
   public:
     static constexpr std::size_t kMaxArgumentBytes = 64 * 1024;
+    // At most this many "stat" descriptors, and a quarter of the process's descriptor limit.
+    static constexpr std::size_t kMaxHeldStatFiles = 512;
 
     // A root that cannot be opened gives a source whose listing always fails.
     explicit LinuxProcessSource(const std::filesystem::path& root = "/proc");
@@ -56,17 +64,23 @@ class LinuxProcessSource final : public ProcessSource {
 
   private:
     std::optional<StatFields> readStat(std::int32_t pid) const;
+    // The bytes of "<pid>/stat" into `buffer`, through the held descriptor when there is one.
+    std::optional<std::size_t> readStatInto(std::int32_t pid, char* buffer, std::size_t size) const;
+    int openPidFile(std::int32_t pid, const char* file) const;
+    void closeUnlisted(const std::vector<std::int32_t>& listed);
+    std::size_t heldStatLimit() const;
     // Up to `limit` bytes of "<pid>/<file>"; `truncated` tells whether more was there.
     std::optional<std::string> readFile(std::int32_t pid, const char* file, std::size_t limit,
                                         bool* truncated = nullptr) const;
-    // Fills `buffer` from "<pid>/<file>"; the byte count, `size` when the file may hold more.
-    std::optional<std::size_t> readInto(std::int32_t pid, const char* file, char* buffer,
-                                        std::size_t size) const;
     std::optional<std::uint64_t> readBootTime() const;
 
     int rootFd_ = -1;
     std::uint64_t ticksPerSecond_ = 100;
     std::uint64_t bootTime_ = 0;  // seconds since the Unix epoch
+
+    mutable std::mutex heldMutex_;  // guards heldStat_; held across each read of a held file
+    mutable std::unordered_map<std::int32_t, int> heldStat_;  // pid -> open "<pid>/stat"
+    std::size_t maxHeldStat_ = 0;
 };
 
 }  // namespace pelmox

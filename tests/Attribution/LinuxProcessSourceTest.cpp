@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -89,6 +90,63 @@ TEST_F(FakeProcTree, MissingAndDamagedProcessesReadAsNothing) {
     }
     EXPECT_EQ(source.name(79), "\uFFFD\uFFFD" "bad") << "invalid bytes are repaired";
     EXPECT_FALSE(LinuxProcessSource(dir.path() / "absent").listPids());
+}
+
+long openDescriptors() {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+// "stat" files stay open between reads. Once a process is gone, procfs yields nothing through
+// its old descriptor (here: the file empties) and the pid's next read must find its new owner.
+TEST_F(FakeProcTree, AReusedPidReadsItsNewProcess) {
+    LinuxProcessSource source(root);
+    EXPECT_EQ(source.info(42)->startTime, kBootTime + 30);
+
+    fs::resize_file(root / "42" / "stat", 0);
+    fs::remove_all(root / "42");
+    write(root / "42" / "stat", statLine(42, "newcomer", 7, 0, 1, 1, 90 * ticksPerSecond()));
+
+    EXPECT_EQ(source.info(42), (ProcessInfo{kBootTime + 90, "newcomer", 7, false}));
+    EXPECT_EQ(source.cpuTimeNs(42), 2 * 1'000'000'000ull / ticksPerSecond());
+}
+
+TEST_F(FakeProcTree, TheListingClosesTheDescriptorsOfPidsItNoLongerHolds) {
+    LinuxProcessSource source(root);
+    const long before = openDescriptors();
+    ASSERT_TRUE(source.cpuTimeNs(42));
+    ASSERT_TRUE(source.info(2));
+    ASSERT_TRUE(source.cpuTimeNs(42));
+    EXPECT_EQ(openDescriptors(), before + 2) << "one descriptor per process, reused";
+
+    fs::remove_all(root / "42");
+    EXPECT_EQ(source.listPids(), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(openDescriptors(), before + 1);
+}
+
+TEST_F(FakeProcTree, HoldsABoundedNumberOfDescriptors) {
+    constexpr int kProcesses = static_cast<int>(LinuxProcessSource::kMaxHeldStatFiles) + 40;
+    for (int pid = 1000; pid < 1000 + kProcesses; ++pid) {
+        write(root / std::to_string(pid) / "stat", statLine(pid, "worker", 1, 0, 3, 4, 5));
+    }
+    LinuxProcessSource source(root);
+    const long before = openDescriptors();
+    for (int round = 0; round < 2; ++round) {
+        for (int pid = 1000; pid < 1000 + kProcesses; ++pid) {
+            ASSERT_EQ(source.cpuTimeNs(pid), 7 * 1'000'000'000ull / ticksPerSecond()) << pid;
+        }
+    }
+    EXPECT_LE(openDescriptors() - before, static_cast<long>(LinuxProcessSource::kMaxHeldStatFiles));
+}
+
+TEST(LinuxProcessSourceTest, AnExitedProcessReadsAsNothing) {
+    LinuxProcessSource source;
+    auto child = std::make_unique<test::ChildProcess>(PELMOX_SPIN_CHILD, std::vector<std::string>{});
+    const pid_t pid = child->pid();
+    ASSERT_TRUE(source.cpuTimeNs(pid));
+    ASSERT_TRUE(source.info(pid));
+    child.reset();  // killed and reaped
+    EXPECT_FALSE(source.cpuTimeNs(pid));
+    EXPECT_FALSE(source.info(pid));
 }
 
 TEST(LinuxProcessSourceTest, ArgumentBlocks) {
