@@ -34,15 +34,33 @@ public:
 
     // Calls `fire` once, when monotonicNow() has reached `deadline`: on the clock's own timer
     // thread (system clock) or inside VirtualClock::advance. `fire` must be short; it normally
-    // posts work to a queue. Deadlines fire in deadline order, ties in scheduling order.
-    virtual void callAt(MonotonicTime deadline, std::function<void()> fire) = 0;
+    // posts work to a queue. A `leeway` lets the clock call it up to that much later, so that one
+    // wake-up serves several deadlines (never earlier than its deadline). Callbacks falling due
+    // together fire in deadline order, ties in scheduling order.
+    void callAt(MonotonicTime deadline, std::function<void()> fire,
+                Duration leeway = Duration::zero()) {
+        schedule(deadline, leeway, std::move(fire));
+    }
 
-    void callAfter(Duration delay, std::function<void()> fire) {
-        callAt(monotonicNow() + delay, std::move(fire));
+    void callAfter(Duration delay, std::function<void()> fire,
+                   Duration leeway = Duration::zero()) {
+        schedule(monotonicNow() + delay, leeway, std::move(fire));
     }
 
     // The process-wide real clock.
     static std::shared_ptr<Clock> system();
+
+protected:
+    virtual void schedule(MonotonicTime deadline, Duration leeway, std::function<void()> fire) = 0;
 };
+
+// The first point of the grid `deadline` + k * `interval` (k >= 1) that lies after `now`: the
+// next tick of a repeating deadline, which skips the ticks a late one missed instead of
+// catching up in a burst. `interval` must be positive.
+inline MonotonicTime nextGridDeadline(MonotonicTime deadline, Duration interval,
+                                      MonotonicTime now) {
+    const auto missed = now > deadline ? (now - deadline) / interval : 0;
+    return deadline + (missed + 1) * interval;
+}
 
 }  // namespace pelmox

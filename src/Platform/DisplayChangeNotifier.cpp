@@ -1,5 +1,7 @@
 #include "Platform/DisplayChangeNotifier.h"
 
+#include "Platform/RepeatingCall.h"
+
 namespace pelmox {
 
 std::shared_ptr<DisplayChangeNotifier> DisplayChangeNotifier::start(std::shared_ptr<ExternalDisplayProbe> probe,
@@ -14,7 +16,7 @@ std::shared_ptr<DisplayChangeNotifier> DisplayChangeNotifier::start(std::shared_
         std::lock_guard lock(notifier->mutex_);
         notifier->last_ = notifier->probe_->hasExternalDisplay();
     }
-    notifier->scheduleCheck();
+    notifier->startChecking();
     return notifier;
 }
 
@@ -25,10 +27,14 @@ DisplayChangeNotifier::DisplayChangeNotifier(Passkey, std::shared_ptr<ExternalDi
     : probe_(std::move(probe)), clock_(std::move(clock)), mainQueue_(std::move(mainQueue)), center_(center),
       notificationName_(std::move(notificationName)), interval_(interval) {}
 
-void DisplayChangeNotifier::scheduleCheck() {
+// Each check may come up to an interval late, so that it shares the clock's wake-ups.
+void DisplayChangeNotifier::startChecking() {
     std::weak_ptr<DisplayChangeNotifier> weak = weak_from_this();
-    clock_->callAfter(interval_, [weak] {
-        if (auto notifier = weak.lock()) notifier->check();
+    callRepeatedly(clock_, interval_, interval_, [weak] {
+        const auto notifier = weak.lock();
+        if (!notifier) return false;
+        notifier->check();
+        return true;
     });
 }
 
@@ -46,7 +52,6 @@ void DisplayChangeNotifier::check() {
             if (auto notifier = weak.lock()) notifier->center_.post(notifier->notificationName_);
         });
     }
-    scheduleCheck();
 }
 
 }  // namespace pelmox

@@ -14,7 +14,8 @@ namespace pelmox {
 
 // Turns changes of the display configuration into one notification each, posted on the main
 // queue, as the desktop does with its screen-parameters notification. Asks the probe every
-// `interval` of `clock` (on the clock's thread). Stops when destroyed; `center` must outlive it.
+// `interval` of `clock` (on the clock's thread; each time up to an interval late, sharing the
+// clock's wake-ups). Stops when destroyed; `center` must outlive it.
 class DisplayChangeNotifier : public std::enable_shared_from_this<DisplayChangeNotifier> {
     struct Passkey {};
 
@@ -30,7 +31,7 @@ public:
                           std::string notificationName, Duration interval);
 
 private:
-    void scheduleCheck();
+    void startChecking();
     void check();
 
     const std::shared_ptr<ExternalDisplayProbe> probe_;

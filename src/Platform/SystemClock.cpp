@@ -1,5 +1,7 @@
 #include "Platform/SystemClock.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace pelmox {
@@ -26,10 +28,10 @@ WallTime SystemClock::now() const { return std::chrono::system_clock::now(); }
 
 MonotonicTime SystemClock::monotonicNow() const { return std::chrono::steady_clock::now(); }
 
-void SystemClock::callAt(MonotonicTime deadline, std::function<void()> fire) {
+void SystemClock::schedule(MonotonicTime deadline, Duration leeway, std::function<void()> fire) {
     std::lock_guard lock(mutex_);
     if (stopped_) return;
-    pending_.push(deadline, std::move(fire));
+    pending_.push(deadline, std::move(fire), leeway);
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     wake_.notify_one();
 }
@@ -55,17 +57,21 @@ void SystemClock::shutdown() {
 }
 
 void SystemClock::run() {
+    pthread_setname_np(pthread_self(), "pelmox.clock");
     std::unique_lock lock(mutex_);
+    bool awake = false;  // while a wake-up's callbacks run
     while (!stopped_) {
         if (pending_.empty()) {
+            awake = false;
             wake_.wait(lock);
             continue;
         }
-        const MonotonicTime deadline = pending_.nextDeadline();
-        if (std::chrono::steady_clock::now() < deadline) {
-            wake_.wait_until(lock, deadline);
+        if (!pending_.isDue(std::chrono::steady_clock::now(), awake)) {
+            awake = false;
+            wake_.wait_until(lock, pending_.wakeTime());
             continue;
         }
+        awake = true;
         auto fire = pending_.pop().fire;
         lock.unlock();
         fire();

@@ -18,8 +18,10 @@ namespace pelmox {
 // destructor (or shutdown()), which drops whatever has not fired yet. Clock::system() is one
 // process-wide instance whose thread is joined at process exit.
 //
-// Callbacks run on the timer thread, one at a time, without any lock held; they may call
-// callAt() again. A callback must not throw and must not destroy this clock.
+// Callbacks run on the timer thread ("pelmox.clock"), one at a time, without any lock held;
+// they may call callAt() again. A callback must not throw and must not destroy this clock. The
+// thread sleeps until the queue's wake time, so callbacks with leeway share wake-ups; once
+// awake it runs everything already due.
 class SystemClock final : public Clock {
 public:
     SystemClock() = default;
@@ -29,13 +31,15 @@ public:
 
     WallTime now() const override;
     MonotonicTime monotonicNow() const override;
-    void callAt(MonotonicTime deadline, std::function<void()> fire) override;
 
     // Stops and joins the timer thread and drops pending callbacks; later callAt() calls are
     // ignored. Waits for a callback that is running. Must not be called from a callback.
     void shutdown();
 
     std::size_t pendingCount() const;
+
+protected:
+    void schedule(MonotonicTime deadline, Duration leeway, std::function<void()> fire) override;
 
 private:
     void run();

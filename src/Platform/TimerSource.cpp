@@ -18,6 +18,7 @@ struct TimerSource::State {
     bool scheduled = false;
     MonotonicTime firstDeadline{};
     Duration interval{};
+    Duration leeway{};
     std::shared_ptr<const std::function<void()>> handler;
 };
 
@@ -35,7 +36,7 @@ TimerSource::TimerSource(SerialQueue& queue, std::shared_ptr<Clock> clock)
 TimerSource::~TimerSource() { cancel(); }
 
 void TimerSource::schedule(Duration initialDelay, Duration interval,
-                           std::function<void()> handler) {
+                           std::function<void()> handler, Duration leeway) {
     std::uint64_t generation;
     MonotonicTime deadline;
     {
@@ -45,17 +46,19 @@ void TimerSource::schedule(Duration initialDelay, Duration interval,
         state_->scheduled = true;
         state_->firstDeadline = state_->clock->monotonicNow() + initialDelay;
         state_->interval = interval;
+        state_->leeway = leeway;
         state_->handler = std::make_shared<const std::function<void()>>(std::move(handler));
         if (!state_->resumed) return;
         generation = state_->generation;
         deadline = state_->firstDeadline;
     }
-    arm(state_, generation, deadline);
+    arm(state_, generation, deadline, leeway);
 }
 
 void TimerSource::resume() {
     std::uint64_t generation;
     MonotonicTime deadline;
+    Duration leeway;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->cancelled || state_->resumed) return;
@@ -63,8 +66,9 @@ void TimerSource::resume() {
         if (!state_->scheduled) return;
         generation = state_->generation;
         deadline = state_->firstDeadline;
+        leeway = state_->leeway;
     }
-    arm(state_, generation, deadline);
+    arm(state_, generation, deadline, leeway);
 }
 
 void TimerSource::cancel() {
@@ -84,33 +88,33 @@ bool TimerSource::isCancelled() const {
 }
 
 void TimerSource::arm(const std::shared_ptr<State>& state, std::uint64_t generation,
-                      MonotonicTime deadline) {
+                      MonotonicTime deadline, Duration leeway) {
     std::weak_ptr<State> weakState = state;
-    state->clock->callAt(deadline, [weakState, generation, deadline] {
-        fire(weakState, generation, deadline);
-    });
+    state->clock->callAt(
+        deadline, [weakState, generation, deadline] { fire(weakState, generation, deadline); },
+        leeway);
 }
 
-// Runs on the clock's thread at `deadline`: books the next tick, then queues the handler.
+// Runs on the clock's thread at `deadline` (or within the leeway after it): books the next
+// tick, then queues the handler.
 void TimerSource::fire(const std::weak_ptr<State>& weakState, std::uint64_t generation,
                        MonotonicTime deadline) {
     auto state = weakState.lock();
     if (!state) return;
     Duration interval;
+    Duration leeway;
     {
         std::lock_guard lock(state->mutex);
         if (state->generation != generation) return;
         interval = state->interval;
+        leeway = state->leeway;
     }
     if (interval > Duration::zero()) {
         // Next grid point strictly after now: deadline + interval when on time; when late by
         // 3.5 intervals, deadline + 4 intervals.
-        const MonotonicTime now = state->clock->monotonicNow();
-        const auto missed = now > deadline ? (now - deadline) / interval : 0;
-        const MonotonicTime next = deadline + (missed + 1) * interval;
-        state->clock->callAt(next, [weakState, generation, next] {
-            fire(weakState, generation, next);
-        });
+        const MonotonicTime next =
+            nextGridDeadline(deadline, interval, state->clock->monotonicNow());
+        arm(state, generation, next, leeway);
     }
     state->queue.async([weakState, generation] {
         if (auto state = weakState.lock()) runHandler(state, generation);

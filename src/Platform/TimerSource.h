@@ -27,9 +27,12 @@ public:
     ~TimerSource();
 
     // First tick at now + initialDelay, then every `interval`; an interval of zero or less
-    // ticks once. Replaces any earlier schedule: its pending ticks and queued handler runs
-    // are dropped. Takes effect at once when resumed, else at resume().
-    void schedule(Duration initialDelay, Duration interval, std::function<void()> handler);
+    // ticks once. Each tick may come up to `leeway` after its grid point, so that the clock can
+    // serve it in a wake-up it makes anyway; the grid itself does not move. Replaces any
+    // earlier schedule: its pending ticks and queued handler runs are dropped. Takes effect at
+    // once when resumed, else at resume().
+    void schedule(Duration initialDelay, Duration interval, std::function<void()> handler,
+                  Duration leeway = Duration::zero());
 
     // Starts ticking. Does nothing when already running or cancelled.
     void resume();
@@ -44,7 +47,7 @@ private:
     struct State;
 
     static void arm(const std::shared_ptr<State>& state, std::uint64_t generation,
-                    MonotonicTime deadline);
+                    MonotonicTime deadline, Duration leeway);
     static void fire(const std::weak_ptr<State>& weakState, std::uint64_t generation,
                      MonotonicTime deadline);
     static void runHandler(const std::shared_ptr<State>& state, std::uint64_t generation);

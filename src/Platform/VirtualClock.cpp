@@ -27,9 +27,9 @@ MonotonicTime VirtualClock::monotonicNow() const {
     return monotonic_;
 }
 
-void VirtualClock::callAt(MonotonicTime deadline, std::function<void()> fire) {
+void VirtualClock::schedule(MonotonicTime deadline, Duration leeway, std::function<void()> fire) {
     std::lock_guard lock(mutex_);
-    pending_.push(deadline, std::move(fire));
+    pending_.push(deadline, std::move(fire), leeway);
 }
 
 void VirtualClock::advance(Duration delta) {
@@ -38,7 +38,8 @@ void VirtualClock::advance(Duration delta) {
         std::lock_guard lock(mutex_);
         target = monotonic_ + std::max(delta, Duration::zero());
     }
-    while (auto fire = takeDue(target)) {
+    bool awake = false;  // while the callbacks of a wake-up run
+    while (auto fire = takeDue(target, awake)) {
         fire();
     }
     std::lock_guard lock(mutex_);
@@ -55,12 +56,18 @@ std::size_t VirtualClock::pendingCount() const {
     return pending_.size();
 }
 
-std::function<void()> VirtualClock::takeDue(MonotonicTime target) {
+std::function<void()> VirtualClock::takeDue(MonotonicTime target, bool& awake) {
     std::lock_guard lock(mutex_);
-    if (pending_.empty() || pending_.nextDeadline() > target) return {};
-    auto [deadline, fire] = pending_.pop();
-    // An overdue deadline fires at the current time; time never runs backwards.
-    if (deadline > monotonic_) moveTo(deadline);
+    if (pending_.empty()) return {};
+    // What is due fires at the current time (time never runs backwards); otherwise time moves
+    // to the next wake time, where the earliest callback is due.
+    if (!pending_.isDue(monotonic_, awake)) {
+        const MonotonicTime wake = pending_.wakeTime();
+        if (wake > target) return {};
+        moveTo(wake);
+    }
+    awake = true;
+    auto fire = pending_.pop().fire;
     if (!fire) return [] {};
     return fire;
 }

@@ -25,12 +25,13 @@ public:
     WallTime now() const override;
     MonotonicTime monotonicNow() const override;
 
-    // A deadline at or before now fires on the next advance(), even advance(Duration::zero()).
-    void callAt(MonotonicTime deadline, std::function<void()> fire) override;
-
-    // Moves time forward by `delta` (negative counts as zero). Due callbacks fire in deadline
-    // order, ties in scheduling order; while one fires, the clock reads its deadline, so a
-    // deadline it schedules inside the advanced range fires during this same advance.
+    // Moves time forward by `delta` (negative counts as zero), waking as the system clock
+    // would: at each wake time of the pending callbacks within the range (a callback's deadline,
+    // or with leeway the moment that serves several, see DeadlineQueue::wakeTime) the clock
+    // stops and fires everything due, in deadline order, ties in scheduling order; a deadline a
+    // callback schedules inside the advanced range fires during this same advance. A callback
+    // whose wake time is at or before now fires on the next advance(), even
+    // advance(Duration::zero()).
     void advance(Duration delta);
 
     // Moves the wall clock only (day changes, DST, the user setting the date); monotonic time
@@ -39,9 +40,13 @@ public:
 
     std::size_t pendingCount() const;
 
+protected:
+    void schedule(MonotonicTime deadline, Duration leeway, std::function<void()> fire) override;
+
 private:
-    // Pops the next callback due by `target` and moves time to its deadline; empty if none.
-    std::function<void()> takeDue(MonotonicTime target);
+    // Pops the next callback due by `target`, first moving time to the wake time that serves it;
+    // empty if none.
+    std::function<void()> takeDue(MonotonicTime target, bool& awake);
     void moveTo(MonotonicTime time);
 
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Gate.h"
@@ -58,6 +59,31 @@ TEST(SystemClockTest, FiresInDeadlineOrderTiesInSchedulingOrder) {
     ASSERT_TRUE(allFired.wait());
     std::lock_guard lock(mutex);
     EXPECT_EQ(fired, (std::vector<std::string>{"a1", "a2", "b", "c"}));
+}
+
+// The first callback's leeway lets it wait for the second's deadline: it never runs early, and
+// both run in one wake-up, in deadline order.
+TEST(SystemClockTest, LeewayDefersACallbackToAWakeUpWithinIt) {
+    SystemClock clock;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, MonotonicTime>> fired;
+    Gate bothFired;
+    auto record = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(mutex);
+            fired.emplace_back(name, clock.monotonicNow());
+            if (fired.size() == 2) bothFired.open();
+        };
+    };
+    const MonotonicTime base = clock.monotonicNow();
+    clock.callAt(base + 100ms, record("exact"));
+    clock.callAt(base + 5ms, record("early"), 1h);
+
+    ASSERT_TRUE(bothFired.wait());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(fired[0].first, "early");
+    EXPECT_EQ(fired[1].first, "exact");
+    EXPECT_GE(fired[0].second, base + 100ms) << "served by the wake-up for the later deadline";
 }
 
 TEST(SystemClockTest, CallbackMayScheduleAnother) {

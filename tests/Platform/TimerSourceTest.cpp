@@ -96,6 +96,29 @@ TEST_F(TimerSourceTest, LateTickRunsOnceThenKeepsToTheOriginalGrid) {
     EXPECT_EQ(ticks.load(), 3);
 }
 
+// Ticks with leeway join the clock's wake-up for another deadline within it, but the grid stays
+// where it was: the next tick is due an interval after the grid point, not after the late tick.
+TEST_F(TimerSourceTest, LeewayJoinsAnotherWakeUpWithoutMovingTheGrid) {
+    const MonotonicTime origin = clock->monotonicNow();
+    std::vector<Duration> tickTimes;  // written on the queue, read after drain()
+    TimerSource timer(queue, clock);
+    timer.schedule(5s, 5s, [&] { tickTimes.push_back(clock->monotonicNow() - origin); }, 1s);
+    timer.resume();
+    // Deadlines that the clock wakes for anyway.
+    for (const Duration at : {5600ms, 10900ms, 16500ms}) clock->callAt(origin + at, [] {});
+
+    // In steps, so that each handler run reads the clock at the step its tick came in.
+    const auto advanceInSteps = [&](Duration total) {
+        for (Duration done{}; done < total; done += 100ms) advance(100ms);
+    };
+    advanceInSteps(5500ms);
+    EXPECT_TRUE(tickTimes.empty()) << "never early, and waits for the 5.6 s wake-up";
+    advanceInSteps(21s);
+    // 10 s joins 10.9 s; 15 s has no wake-up within its leeway (16.5 s is too late) and runs
+    // alone; 20 s and 25 s likewise.
+    EXPECT_EQ(tickTimes, (std::vector<Duration>{5600ms, 10900ms, 15s, 20s, 25s}));
+}
+
 TEST_F(TimerSourceTest, RescheduleReplacesTheOldSchedule) {
     TimerSource timer(queue, clock);
     std::atomic<int> oldTicks{0};

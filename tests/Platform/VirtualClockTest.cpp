@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pelmox {
@@ -99,6 +100,66 @@ TEST(VirtualClockTest, OverdueDeadlineFiresOnTheNextAdvanceWithoutMovingTime) {
 
     EXPECT_EQ(seen, now);
     EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+// Callbacks with leeway share one wake-up: the latest deadline that keeps every callback met on
+// the way within its leeway. None fires before its deadline or after its deadline plus leeway.
+TEST(VirtualClockTest, LeewayLetsOneWakeUpServeSeveralDeadlines) {
+    struct Timer {
+        std::string name;
+        Duration deadline;
+        Duration leeway;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Timer> timers;
+        std::vector<std::pair<std::string, Duration>> expected;  // in firing order
+    };
+    const Case cases[] = {
+        {"alone: at its deadline", {{"a", 1s, 1s}}, {{"a", 1s}}},
+        {"overlapping windows: at the later deadline",
+         {{"b", 1300ms, 1s}, {"a", 1s, 500ms}},
+         {{"a", 1300ms}, {"b", 1300ms}}},
+        {"disjoint windows: apart",
+         {{"a", 1s, 200ms}, {"b", 1500ms, 1s}},
+         {{"a", 1s}, {"b", 1500ms}}},
+        {"a deadline without leeway pins the wake-up",
+         {{"a", 1s, 1s}, {"exact", 1200ms, 0s}, {"b", 1500ms, 1s}},
+         {{"a", 1200ms}, {"exact", 1200ms}, {"b", 1500ms}}},
+        {"the tightest window wins",
+         {{"a", 1s, 2s}, {"b", 1100ms, 100ms}, {"c", 1150ms, 2s}, {"d", 1300ms, 2s}},
+         {{"a", 1150ms}, {"b", 1150ms}, {"c", 1150ms}, {"d", 1300ms}}},
+        {"a chain of windows",
+         {{"a", 1s, 1s}, {"b", 1600ms, 1s}, {"c", 1900ms, 1s}, {"d", 2100ms, 1s}},
+         {{"a", 1900ms}, {"b", 1900ms}, {"c", 1900ms}, {"d", 2100ms}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        const MonotonicTime origin = clock.monotonicNow();
+        std::vector<std::pair<std::string, Duration>> fired;
+        for (const auto& timer : c.timers) {
+            clock.callAt(
+                origin + timer.deadline,
+                [&, name = timer.name] { fired.emplace_back(name, clock.monotonicNow() - origin); },
+                timer.leeway);
+        }
+        clock.advance(10s);
+        EXPECT_EQ(fired, c.expected);
+    }
+}
+
+TEST(VirtualClockTest, AWakeUpWithinTheLeewayWaitsForTheAdvanceThatReachesIt) {
+    VirtualClock clock;
+    const MonotonicTime origin = clock.monotonicNow();
+    std::vector<std::string> fired;
+    clock.callAt(origin + 1s, [&] { fired.push_back("a"); }, 1s);
+    clock.callAt(origin + 1500ms, [&] { fired.push_back("b"); });
+
+    clock.advance(1400ms);
+    EXPECT_TRUE(fired.empty()) << "a waits for b's wake-up at 1.5 s";
+    clock.advance(100ms);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(VirtualClockTest, SetWallTimeMovesOnlyTheWallClock) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Platform/RepeatingCall.h"
 #include "Platform/Simulated/SimulatedMachine.h"
 
 namespace pelmox {
@@ -56,7 +57,7 @@ std::shared_ptr<SimulatedEventStore> SimulatedEventStore::create(const std::file
                                                                  std::shared_ptr<Clock> clock) {
     auto store = std::make_shared<SimulatedEventStore>(Passkey{}, directory, std::move(clock));
     store->signalledGeneration_ = store->file_.read().generation;
-    store->scheduleWatch();
+    store->startWatch();
     return store;
 }
 
@@ -139,11 +140,11 @@ int SimulatedEventStore::accessRequests() const {
     return accessRequests_;
 }
 
-void SimulatedEventStore::scheduleWatch() {
+void SimulatedEventStore::startWatch() {
     std::weak_ptr<SimulatedEventStore> weak = weak_from_this();
-    clock_->callAfter(watchInterval, [weak] {
+    callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self) return false;
         const std::uint64_t generation = self->file_.read().generation;
         bool changed = false;
         {
@@ -151,7 +152,7 @@ void SimulatedEventStore::scheduleWatch() {
             changed = std::exchange(self->signalledGeneration_, generation) != generation;
         }
         if (changed) self->changed_.emit();
-        self->scheduleWatch();
+        return true;
     });
 }
 

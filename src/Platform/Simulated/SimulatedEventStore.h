@@ -20,14 +20,16 @@ namespace pelmox {
 // stores fullAccess when "grantsAccess" (default true) holds, else denied. A missing file is an
 // empty calendar; a file that does not parse is logged and read as one.
 //
-// Changes to the file are looked for every second of the clock; observers run on the clock's
-// timer thread (inside VirtualClock::advance in tests). Thread-safe; owned through shared_ptr.
+// Changes to the file are looked for every second of the clock (each look up to a second late,
+// so that it shares the clock's wake-ups); observers run on the clock's timer thread (inside
+// VirtualClock::advance in tests). Thread-safe; owned through shared_ptr.
 class SimulatedEventStore final : public EventStore, public std::enable_shared_from_this<SimulatedEventStore> {
     struct Passkey {};
 
 public:
     static constexpr const char* fileName = "calendar.json";
     static constexpr auto watchInterval = std::chrono::seconds(1);
+    static constexpr auto watchLeeway = std::chrono::seconds(1);
 
     static std::shared_ptr<SimulatedEventStore> create(const std::filesystem::path& directory,
                                                        std::shared_ptr<Clock> clock);
@@ -54,7 +56,7 @@ public:
 
 private:
     Contents contents() const;
-    void scheduleWatch();
+    void startWatch();
 
     mutable SimulatedJsonFile file_;
     const std::shared_ptr<Clock> clock_;

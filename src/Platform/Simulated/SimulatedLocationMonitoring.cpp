@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/RepeatingCall.h"
+
 namespace pelmox {
 namespace {
 
@@ -62,7 +64,7 @@ std::shared_ptr<SimulatedLocationMonitoring> SimulatedLocationMonitoring::create
                                                                                  std::shared_ptr<Clock> clock) {
     auto monitor = std::make_shared<SimulatedLocationMonitoring>(Passkey{}, directory, std::move(clock));
     monitor->lastAuthorization_ = monitor->contents().authorization;
-    monitor->scheduleWatch();
+    monitor->startWatch();
     return monitor;
 }
 
@@ -145,13 +147,13 @@ RegionState SimulatedLocationMonitoring::stateOf(const CircularRegion& region, c
     return distance <= region.radiusMeters ? RegionState::inside : RegionState::outside;
 }
 
-void SimulatedLocationMonitoring::scheduleWatch() {
+void SimulatedLocationMonitoring::startWatch() {
     std::weak_ptr<SimulatedLocationMonitoring> weak = weak_from_this();
-    clock_->callAfter(watchInterval, [weak] {
+    callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self) return false;
         self->watch();
-        self->scheduleWatch();
+        return true;
     });
 }
 

@@ -22,7 +22,8 @@ namespace pelmox {
 // authorizedAlways when "grantsAuthorization" (default true) holds, else denied. Without a
 // position every region's state is unknown.
 //
-// Every second of the clock the file is looked at: a changed authorization is reported, and a
+// Every second of the clock (each look up to a second late, so that it shares the clock's
+// wake-ups) the file is looked at: a changed authorization is reported, and a
 // monitored region the Mac moved into from outside reports an entry (only while authorized
 // always, and only for regions that notify on entry; a position that appears inside a region
 // whose state was unknown counts as an entry). requestState() answers at once, on the
@@ -35,6 +36,7 @@ class SimulatedLocationMonitoring final : public LocationMonitoring,
 public:
     static constexpr const char* fileName = "location.json";
     static constexpr auto watchInterval = std::chrono::seconds(1);
+    static constexpr auto watchLeeway = std::chrono::seconds(1);
 
     struct Contents {
         LocationAuthorizationStatus authorization = LocationAuthorizationStatus::notDetermined;
@@ -73,7 +75,7 @@ private:
     };
 
     Contents contents() const;
-    void scheduleWatch();
+    void startWatch();
     void watch();
 
     mutable SimulatedJsonFile file_;

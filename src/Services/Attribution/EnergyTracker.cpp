@@ -34,8 +34,14 @@ void EnergyTracker::start(double intervalSeconds,
     if (timer_ && !timer_->isCancelled() && timerInterval_ == *interval) return;
     timer_ = std::make_unique<TimerSource>(timerQueue_, clock_);
     timerInterval_ = *interval;
-    timer_->schedule(*interval, *interval, weakly(&EnergyTracker::tick));
+    timer_->schedule(*interval, *interval, weakly(&EnergyTracker::tick), sampleLeeway(*interval));
     timer_->resume();
+}
+
+// A fifth of the interval, at most a second: enough to join a wake-up the clock makes for its
+// once-a-second work, while the samples keep their cadence (the integration uses the real times).
+Duration EnergyTracker::sampleLeeway(Duration interval) {
+    return std::min<Duration>(interval / 5, std::chrono::seconds(1));
 }
 
 void EnergyTracker::stop() {

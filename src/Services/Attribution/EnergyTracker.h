@@ -46,7 +46,7 @@ class EnergyTracker : public RecentEnergyHistorySource,
     EnergyTracker& operator=(const EnergyTracker&) = delete;
 
     // Remembers the store weakly and samples every `intervalSeconds`, the first time one
-    // interval from now. A timer already running with exactly this interval is kept. An
+    // interval from now; each sample may come up to sampleLeeway() late. A timer already running with exactly this interval is kept. An
     // interval that is not a positive finite number is refused (logged; nothing changes).
     void start(double intervalSeconds, const std::shared_ptr<PelmoxDatabase>& database);
     void stop();
@@ -61,6 +61,8 @@ class EnergyTracker : public RecentEnergyHistorySource,
 
     // Per name, the (time, watts) points of the last eleven minutes, oldest first.
     EnergySeries recentHistory() const override;
+
+    static Duration sampleLeeway(Duration interval);
 
   protected:
     struct Reading {
