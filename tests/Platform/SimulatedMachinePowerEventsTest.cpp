@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/PumpedMainQueue.h"
+#include "Platform/Simulated/SimulatedExternalDisplay.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedMachineLidState.h"
 #include "Platform/Simulated/SimulatedMachinePowerEvents.h"
@@ -51,6 +52,23 @@ TEST_F(SimulatedMachineSleepTest, LidFollowsAnEditOfTheMachineFile) {
     EXPECT_EQ(lid.clamshellClosed(), true);
     mac->update([](SimulatedMachine& m) { m.system.lidClosed = false; });
     EXPECT_EQ(lid.clamshellClosed(), false);
+}
+
+// The display is read from the machine as the Mac last read it: a change through the Mac counts
+// at once, an edit by another process once the watch (running while anyone observes the Mac, as
+// the power monitor always does) has looked at the file.
+TEST_F(SimulatedMachineSleepTest, ExternalDisplayFollowsTheMachine) {
+    const auto watched = mac->observeMachineChanges([] {});
+    const SimulatedExternalDisplay display(mac);
+    EXPECT_TRUE(display.hasExternalDisplay());
+    mac->update([](SimulatedMachine& m) { m.system.externalDisplayConnected = false; });
+    EXPECT_FALSE(display.hasExternalDisplay());
+
+    auto otherProcess = SimulatedMac::open(dir / "sim", clock);
+    otherProcess->update([](SimulatedMachine& m) { m.system.externalDisplayConnected = true; });
+    watchOnce();
+    mac->settle();
+    EXPECT_TRUE(display.hasExternalDisplay());
 }
 
 TEST_F(SimulatedMachineSleepTest, SleepAndWakeArriveInOrderOnTheMainQueue) {
