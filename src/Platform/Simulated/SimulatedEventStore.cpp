@@ -56,7 +56,7 @@ CalendarEvent readEvent(const json& event, const std::string& path) {
 std::shared_ptr<SimulatedEventStore> SimulatedEventStore::create(const std::filesystem::path& directory,
                                                                  std::shared_ptr<Clock> clock) {
     auto store = std::make_shared<SimulatedEventStore>(Passkey{}, directory, std::move(clock));
-    store->signalledGeneration_ = store->file_.read().generation;
+    store->signalledGeneration_ = store->file_.generation();
     store->startWatch();
     return store;
 }
@@ -145,7 +145,7 @@ void SimulatedEventStore::startWatch() {
     callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
         auto self = weak.lock();
         if (!self) return false;
-        const std::uint64_t generation = self->file_.read().generation;
+        const std::uint64_t generation = self->file_.generation();
         bool changed = false;
         {
             std::lock_guard lock(self->mutex_);

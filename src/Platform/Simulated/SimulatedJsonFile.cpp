@@ -17,24 +17,35 @@ SimulatedJsonFile::FileIdentity SimulatedJsonFile::identity() const {
 
 SimulatedJsonFile::Read SimulatedJsonFile::read() {
     std::lock_guard lock(mutex_);
+    const bool changed = refreshLocked();
+    return {document_, generation_, changed};
+}
+
+std::uint64_t SimulatedJsonFile::generation() {
+    std::lock_guard lock(mutex_);
+    refreshLocked();
+    return generation_;
+}
+
+bool SimulatedJsonFile::refreshLocked() {
     const FileIdentity now = identity();
-    if (seen_ == now) return {document_, generation_, false};
+    if (seen_ == now) return false;
     seen_ = now;
     ++generation_;
     document_.reset();
-    if (!now.exists) return {std::nullopt, generation_, true};
+    if (!now.exists) return true;
     const auto text = readWholeFile(file_);
     if (!text) {
         log_.warning("{} cannot be read", file_);
-        return {std::nullopt, generation_, true};
+        return true;
     }
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
     if (parsed.is_discarded()) {
         log_.warning("{} is not JSON; ignored until it changes", file_);
-        return {std::nullopt, generation_, true};
+        return true;
     }
     document_ = std::move(parsed);
-    return {document_, generation_, true};
+    return true;
 }
 
 std::optional<std::string> SimulatedJsonFile::write(const nlohmann::json& document) {

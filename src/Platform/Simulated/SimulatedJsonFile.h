@@ -34,6 +34,9 @@ public:
         bool changed = false;  // this read saw the change
     };
     Read read();
+    // The generation after the same look at the file, without copying the document: for
+    // watchers that only want to know whether it changed.
+    std::uint64_t generation();
 
     // Returns an error description, or no value.
     std::optional<std::string> write(const nlohmann::json& document);
@@ -50,6 +53,8 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
     FileIdentity identity() const;
+    // Looks at the file and parses it again when it changed; whether it had.
+    bool refreshLocked();
 
     const std::filesystem::path file_;
     Logger log_;
