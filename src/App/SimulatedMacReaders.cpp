@@ -31,6 +31,10 @@ SimulatedMacReaders SimulatedMacReaders::open(const std::shared_ptr<SimulatedMac
     environment.smc = std::move(smc);
     environment.thermalSource = SimulatedThermalSource::create(mac);
     environment.registry = readers.registry;
+    environment.holdReading = [weak = std::weak_ptr<SimulatedMac>(mac)]() -> std::shared_ptr<void> {
+        auto held = weak.lock();
+        return held ? held->holdReading() : nullptr;
+    };
     return readers;
 }
 

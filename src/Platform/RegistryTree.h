@@ -35,6 +35,9 @@ public:
     std::vector<RegistryEntryID> descendants(RegistryEntryID entry) const override;
     bool conformsTo(RegistryEntryID entry, std::string_view className) const override;
 
+    // How many entries there are: identifiers run from 1 to size().
+    std::size_t size() const { return nodes_.size(); }
+
 private:
     struct Node {
         Entry entry;

@@ -49,6 +49,7 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
                                                : NotificationCenter::shared()),
       powerSources_(std::move(environment.powerSources)),
       connectionTypes_(std::move(environment.connectionTypes)),
+      holdReading_(std::move(environment.holdReading)),
       pollQueue_("com.pelmox.poll", clock_),
       lastWakeTime_(clock_->now()),
       database_(std::move(database)) {

@@ -95,6 +95,9 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
         std::shared_ptr<SmcConnection> smc;            // null: no rail reader
         std::shared_ptr<ThermalSource> thermalSource;  // null: the thermal state stays nominal
         std::shared_ptr<const Registry> registry;      // null: no device services
+        // Holds one reading of the machine for a whole tick (a token let go when the tick ends),
+        // so every reader of the tick sees the same moment; null: each reader reads afresh.
+        std::function<std::shared_ptr<void>()> holdReading;
         // Where the open session is checkpointed, so that a run that does not stop cleanly
         // leaves it for the next start to store; null: not checkpointed.
         UserDefaults* defaults = nullptr;
@@ -280,6 +283,7 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     NotificationCenter& notifications_;
     const std::shared_ptr<PowerSources> powerSources_;
     const std::shared_ptr<ConnectionTypeService> connectionTypes_;
+    const std::function<std::shared_ptr<void>()> holdReading_;
     SerialQueue pollQueue_;
 
     // Poll queue only from here on.

@@ -75,6 +75,7 @@ bool PowerMonitor::shouldDeferPostWakeSnapshot(double rawWattage, WallTime now,
 }
 
 void PowerMonitor::poll() {
+    const auto heldReading = holdReading_ ? holdReading_() : nullptr;
     const KnobCopy knobs = copyKnobs();
     auto snapshot = fetchWithFallback(knobs.provider.get());
     if (!snapshot) {

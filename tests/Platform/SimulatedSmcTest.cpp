@@ -53,13 +53,18 @@ TEST(SimulatedSmcTest, WriteGoesThroughTheFileToAnotherConnectionAndTheStoreRead
     EXPECT_EQ(info.output.keyInfo.dataSize, 4u);
     EXPECT_EQ(smcFourCharText(info.output.keyInfo.dataType), "ui32");
 
+    // A second process: its own connection object reads what the first wrote, having read the
+    // power-on value before.
+    SimulatedSmcConnection appSide(dir.path());
+    const auto app = appSide.open();
+    const Answer before = send(appSide, app.handle, command("CHTE", SmcCommand::readKey, 4, "ui32"));
+    ASSERT_EQ(before.status, IOReturnCode::success);
+    EXPECT_EQ(before.output.bytes[0], 0);
+
     const Answer written = write(helperSide, helper.handle, "CHTE", "ui32", {1, 0, 0, 0});
     ASSERT_EQ(written.status, IOReturnCode::success);
     EXPECT_EQ(written.output.result, SmcResult::success);
 
-    // A second process: its own connection object reads what the first wrote.
-    SimulatedSmcConnection appSide(dir.path());
-    const auto app = appSide.open();
     const Answer read = send(appSide, app.handle, command("CHTE", SmcCommand::readKey, 4, "ui32"));
     ASSERT_EQ(read.status, IOReturnCode::success);
     EXPECT_EQ(read.output.result, SmcResult::success);
@@ -202,6 +207,14 @@ TEST(SimulatedSmcTest, InjectedFaults) {
     EXPECT_EQ(calls[0].status, IOReturnCode::error);
     EXPECT_EQ(smcFourCharText(calls[0].input.key), "CHTE");
     EXPECT_EQ(calls[0].input.bytes[0], 1);
+
+    // The record keeps the latest calls only.
+    for (std::size_t i = 0; i < SimulatedSmcConnection::maxRecordedCalls; ++i) {
+        send(smc, handle, command("CHIE", SmcCommand::getKeyInfo));
+    }
+    const auto latest = smc.calls();
+    EXPECT_EQ(latest.size(), SimulatedSmcConnection::maxRecordedCalls);
+    EXPECT_EQ(smcFourCharText(latest.front().input.key), "CHIE") << "the oldest calls made room";
 }
 
 TEST(SimulatedSmcTest, UnreadableStoreFailsCallsAndIsLeftAlone) {
@@ -213,6 +226,11 @@ TEST(SimulatedSmcTest, UnreadableStoreFailsCallsAndIsLeftAlone) {
     EXPECT_EQ(write(smc, handle, "CHTE", "ui32", {1, 0, 0, 0}).status, IOReturnCode::error);
     EXPECT_EQ(readWholeFile(dir / "smc.json"), "{ not json");
     EXPECT_FALSE(SimulatedSmcStore::load(dir.path()).has_value());
+
+    ASSERT_EQ(writeFileAtomically(dir / "smc.json", SimulatedSmcStore::defaults(SmcKeySet::newer).toJson().dump(), 0600),
+              std::nullopt);
+    EXPECT_EQ(send(smc, handle, command("CHTE", SmcCommand::getKeyInfo)).status, IOReturnCode::success)
+        << "a store that reads again is used again";
 }
 
 TEST(SimulatedSmcTest, StoreRejectsMalformedEntriesByName) {

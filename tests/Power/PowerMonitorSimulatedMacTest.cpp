@@ -83,7 +83,8 @@ class PowerMonitorSimulatedMacTest : public PowerMonitorFixture {
     // `withSampler` false leaves the monitor without an energy sampler; `sampleSleep` is the
     // sampler's wait (none: the test thread owns the clock).
     void makeMacMonitor(std::shared_ptr<PowerDataProvider> primary, bool withSampler = true,
-                        std::function<void(Duration)> sampleSleep = nullptr) {
+                        std::function<void(Duration)> sampleSleep = nullptr,
+                        std::function<std::shared_ptr<void>()> holdReading = nullptr) {
         fallback->set(std::nullopt);
         auto fallbackProvider = std::make_shared<IOPSFallbackProvider>(sources, clock);
         PowerMonitor::Environment environment;
@@ -107,6 +108,7 @@ class PowerMonitorSimulatedMacTest : public PowerMonitorFixture {
         environment.smc = smc;
         environment.thermalSource = SimulatedThermalSource::create(mac);
         environment.registry = registry;
+        environment.holdReading = std::move(holdReading);
         monitor = PowerMonitor::create(std::move(primary), fallbackProvider, database,
                                        std::move(environment));
         monitor->setOnStateUpdate(
@@ -181,6 +183,26 @@ TEST_F(PowerMonitorSimulatedMacTest, AbsurdEditOfARunningMacIsRefusedAndTheTicks
     EXPECT_EQ(states.back().cycleCount, 87) << "the last good machine";
     EXPECT_EQ(nlohmann::json::parse(*readWholeFile(mac->machineFile())), document)
         << "never written over";
+}
+
+// Each tick holds one reading of the Mac for all its readers and lets go of it when it ends, so
+// the next tick sees the battery move on.
+TEST_F(PowerMonitorSimulatedMacTest, EachTickHoldsOneReadingOfTheMac) {
+    int holds = 0;
+    std::weak_ptr<void> lastHold;
+    makeMacMonitor(registryProvider, true, nullptr, [&]() -> std::shared_ptr<void> {
+        ++holds;
+        auto held = mac->holdReading();
+        lastHold = held;
+        return held;
+    });
+    tick();
+    clock->advance(10min);  // the percentage moves on, which polls too
+    tick();
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(holds, static_cast<int>(states.size()));
+    EXPECT_TRUE(lastHold.expired());
+    EXPECT_GT(states.back().currentCapacity_mAh, states.front().currentCapacity_mAh);
 }
 
 // The charging Mac's power figures balance: what comes in is the 14 W load plus the charge.

@@ -300,6 +300,34 @@ TEST_F(SimulatedMacPowerTest, ReadsOfOneMomentShareOneReading) {
     EXPECT_GT(mac->current()->machine.updatedAt, held->machine.updatedAt);
 }
 
+// A held reading answers every read of its thread, the registry's too, whatever changes
+// meanwhile; other threads read afresh, and holds of two Macs end in any order.
+TEST_F(SimulatedMacPowerTest, AHeldReadingAnswersItsThreadUntilLetGo) {
+    auto held = mac->holdReading();
+    const auto reading = mac->current();
+    auto document = machineFile();
+    document["loadWatts"] = 40;
+    writeMachineFile(document);
+    clock->advance(SimulatedMac::readingInterval * 3);
+    EXPECT_EQ(mac->current(), reading);
+    EXPECT_EQ(snapshot().systemLoad_mW, 14'000);
+
+    std::shared_ptr<const SimulatedMac::Now> elsewhere;
+    std::thread([&] { elsewhere = mac->current(); }).join();
+    EXPECT_EQ(elsewhere->machine.loadWatts, 40);
+
+    auto other = SimulatedMac::open(dir / "other", clock);
+    auto heldOther = other->holdReading();
+    const auto otherReading = other->current();
+    held.reset();
+    EXPECT_EQ(mac->current()->machine.loadWatts, 40);
+    EXPECT_EQ(snapshot().systemLoad_mW, 40'000);
+    clock->advance(SimulatedMac::readingInterval * 3);
+    EXPECT_EQ(other->current(), otherReading) << "the other Mac's hold goes on";
+    heldOther.reset();
+    EXPECT_NE(other->current(), otherReading);
+}
+
 // The clock's timer thread never waits for the file: while another process holds the machine
 // file's lock, a second of the clock passes at once and the edit waits on the Mac's own queue.
 TEST_F(SimulatedMacPowerTest, FileWorkNeverHoldsUpTheClock) {

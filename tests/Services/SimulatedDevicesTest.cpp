@@ -109,7 +109,10 @@ TEST_F(SimulatedDevicesTest, UnknownKeysOfDevicesSurviveAWrite) {
         m["wirelessDevices"][1]["futureKey"] = true;
         m["bluetoothBatteries"][0]["futureKey"] = 2.5;
     });
-    mac->update([](SimulatedMachine& m) { m.peripherals.bluetoothBatteries[1].battery = 12; });
+    const auto before = mac->current();
+    EXPECT_NE(BluetoothBatteryService(registry, clock).batteryByName().at("magic mouse"), 12);
+    mac->update([](SimulatedMachine& m) { m.peripherals.edit().bluetoothBatteries[1].battery = 12; });
+    EXPECT_NE(before->machine.peripherals->bluetoothBatteries[1].battery, 12) << "an earlier reading stays as it was";
     const auto written = json::parse(*readWholeFile(mac->machineFile()));
     EXPECT_EQ(written["usbDevices"][0]["futureKey"], "kept");
     EXPECT_EQ(written["usbDevices"][0]["devices"][0]["futureKey"], 1);

@@ -107,12 +107,13 @@ PropertyDictionary SimulatedBatteryEntry::battery(const SimulatedMac::Now& now) 
         {"AvgTimeToEmpty", minutes(r.minutesToEmpty, unknownMinutes)},
         {"AvgTimeToFull", minutes(r.minutesToFull, unknownMinutes)},
         {"Serial", b.serial},
-        {"PowerTelemetryData", telemetry(r)},
-        {"ChargerData", Dict{{"NotChargingReason", r.notChargingReason},
-                             {"SlowChargingReason", 0},
-                             {"TimeChargingThermallyLimited", 0}}},
-        {"BatteryData", Dict{{"DailyMinSoc", b.dailyMinSoc}, {"DailyMaxSoc", b.dailyMaxSoc}}},
     };
+    // Nested dictionaries are moved in: an initializer list would copy them.
+    entry["PowerTelemetryData"] = telemetry(r);
+    entry["ChargerData"] = Dict{{"NotChargingReason", r.notChargingReason},
+                                {"SlowChargingReason", 0},
+                                {"TimeChargingThermallyLimited", 0}};
+    entry["BatteryData"] = Dict{{"DailyMinSoc", b.dailyMinSoc}, {"DailyMaxSoc", b.dailyMaxSoc}};
     addAdapter(entry, now);
     return entry;
 }
@@ -120,24 +121,23 @@ PropertyDictionary SimulatedBatteryEntry::battery(const SimulatedMac::Now& now) 
 PropertyDictionary SimulatedBatteryEntry::pack(const SimulatedMac::Now& now) {
     const auto& b = now.machine.battery;
     const auto& l = b.lifetime;
-    return Dict{
-        {"BatteryData",
-         Dict{
-             {"NominalChargeCapacity", b.nominalCapacity_mAh},
-             {"FullChargeCapacity", b.nominalCapacity_mAh},
-             {"RemainingCapacity", clampedRoundedInteger<std::int64_t>(b.charge_mAh)},
-             {"DesignCapacity", b.designCapacity_mAh},
-             {"LifetimeData",
-              Dict{
-                  {"TotalOperatingTime", clampedRoundedInteger<std::int64_t>(b.operatingHours)},
-                  {"AverageTemperature",
-                   clampedRoundedInteger<std::int64_t>(l.averageTemperature_C * 10)},
-                  {"MinimumTemperature", clampedRoundedInteger<std::int64_t>(l.minTemperature_C)},
-                  {"MaximumTemperature", clampedRoundedInteger<std::int64_t>(l.maxTemperature_C)},
-                  {"MinimumPackVoltage", l.minPackVoltage_mV},
-                  {"MaximumPackVoltage", l.maxPackVoltage_mV},
-              }},
-         }}};
+    Dict data{
+        {"NominalChargeCapacity", b.nominalCapacity_mAh},
+        {"FullChargeCapacity", b.nominalCapacity_mAh},
+        {"RemainingCapacity", clampedRoundedInteger<std::int64_t>(b.charge_mAh)},
+        {"DesignCapacity", b.designCapacity_mAh},
+    };
+    data["LifetimeData"] = Dict{
+        {"TotalOperatingTime", clampedRoundedInteger<std::int64_t>(b.operatingHours)},
+        {"AverageTemperature", clampedRoundedInteger<std::int64_t>(l.averageTemperature_C * 10)},
+        {"MinimumTemperature", clampedRoundedInteger<std::int64_t>(l.minTemperature_C)},
+        {"MaximumTemperature", clampedRoundedInteger<std::int64_t>(l.maxTemperature_C)},
+        {"MinimumPackVoltage", l.minPackVoltage_mV},
+        {"MaximumPackVoltage", l.maxPackVoltage_mV},
+    };
+    Dict entry;
+    entry["BatteryData"] = std::move(data);
+    return entry;
 }
 
 PropertyDictionary SimulatedBatteryEntry::bank(const SimulatedMac::Now& now, std::int64_t cellIndex) {
@@ -159,7 +159,9 @@ PropertyDictionary SimulatedBatteryEntry::bank(const SimulatedMac::Now& now, std
             Dict{{"TimeAtHighSoc",
                   residencyBlock(clampedRoundedInteger<std::int64_t>(b.operatingHours))}};
     }
-    return Dict{{"BatteryData", std::move(data)}};
+    Dict entry;
+    entry["BatteryData"] = std::move(data);
+    return entry;
 }
 
 PropertyBytes SimulatedBatteryEntry::residencyBlock(std::int64_t operatingHours) {

@@ -7,14 +7,6 @@ namespace pelmox {
 SimulatedJsonFile::SimulatedJsonFile(std::filesystem::path file, std::string category)
     : file_(std::move(file)), log_("com.pelmox.sim", std::move(category)) {}
 
-SimulatedJsonFile::FileIdentity SimulatedJsonFile::identity() const {
-    struct stat info {};
-    if (::stat(file_.c_str(), &info) != 0) return {};
-    const std::int64_t modifiedNs =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    return {true, info.st_dev, info.st_ino, info.st_size, modifiedNs};
-}
-
 SimulatedJsonFile::Read SimulatedJsonFile::read() {
     std::lock_guard lock(mutex_);
     const bool changed = refreshLocked();
@@ -28,7 +20,7 @@ std::uint64_t SimulatedJsonFile::generation() {
 }
 
 bool SimulatedJsonFile::refreshLocked() {
-    const FileIdentity now = identity();
+    const FileIdentity now = FileIdentity::of(file_);
     if (seen_ == now) return false;
     seen_ = now;
     ++generation_;
@@ -52,7 +44,7 @@ std::optional<std::string> SimulatedJsonFile::write(const nlohmann::json& docume
     std::lock_guard lock(mutex_);
     if (auto error = ensurePrivateDirectory(file_.parent_path())) return error;
     if (auto error = writeFileAtomically(file_, document.dump(2) + "\n", 0600)) return error;
-    seen_ = identity();
+    seen_ = FileIdentity::of(file_);
     ++generation_;
     document_ = document;
     return std::nullopt;

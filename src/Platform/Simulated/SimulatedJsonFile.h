@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/FileIdentity.h"
 #include "Platform/Logger.h"
 
 namespace pelmox {
@@ -44,15 +43,6 @@ public:
     const std::filesystem::path& path() const { return file_; }
 
 private:
-    struct FileIdentity {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
-    FileIdentity identity() const;
     // Looks at the file and parses it again when it changed; whether it had.
     bool refreshLocked();
 

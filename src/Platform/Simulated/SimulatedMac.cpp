@@ -28,6 +28,31 @@ bool isEditOf(const json& document, const json& written) {
     return before != written.end() && *edited == *before;
 }
 
+// The readings held on this thread, innermost first.
+struct HeldReading {
+    const SimulatedMac* mac = nullptr;
+    std::shared_ptr<const SimulatedMac::Now> reading;
+    HeldReading* outer = nullptr;
+};
+thread_local HeldReading* heldReadings = nullptr;
+
+std::shared_ptr<const SimulatedMac::Now> heldReadingOf(const SimulatedMac* mac) {
+    for (const HeldReading* held = heldReadings; held != nullptr; held = held->outer) {
+        if (held->mac == mac) return held->reading;
+    }
+    return nullptr;
+}
+
+void letGo(HeldReading* released) {
+    for (HeldReading** link = &heldReadings; *link != nullptr; link = &(*link)->outer) {
+        if (*link == released) {
+            *link = released->outer;
+            break;
+        }
+    }
+    delete released;
+}
+
 }  // namespace
 
 std::shared_ptr<SimulatedMac> SimulatedMac::open(const std::filesystem::path& directory,
@@ -61,15 +86,11 @@ SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared
 
 SimulatedMac::~SimulatedMac() = default;
 
-SimulatedMac::FileIdentity SimulatedMac::identityOfFile() const {
-    struct stat info {};
-    const int found = readOnly_ ? ::lstat(machineFile().c_str(), &info) : ::stat(machineFile().c_str(), &info);
-    if (found != 0) return {};
+FileIdentity SimulatedMac::identityOfFile() const {
+    if (!readOnly_) return FileIdentity::of(machineFile());
     // A read-only reader takes only a plain file: not a link, nor a pipe that would block it.
-    if (readOnly_ && !S_ISREG(info.st_mode)) return {};
-    const std::int64_t modifiedNs =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    return {true, info.st_dev, info.st_ino, info.st_size, modifiedNs};
+    const auto identity = FileIdentity::of(machineFile(), FileIdentity::Links::notFollowed);
+    return identity.regular ? identity : FileIdentity{};
 }
 
 // A read-only reader neither locks nor writes, nor follows a link: the file is replaced
@@ -120,6 +141,7 @@ void SimulatedMac::initialLoad() {
 // --- Readers
 
 std::shared_ptr<const SimulatedMac::Now> SimulatedMac::current() {
+    if (auto held = heldReadingOf(this)) return held;
     const auto control = askChargeControl();
     const bool fileChanged = fileChangedOnDisk();
     if (!fileChanged) {
@@ -135,6 +157,12 @@ std::shared_ptr<const SimulatedMac::Now> SimulatedMac::current() {
     std::lock_guard guard(mutex_);
     queueFileWorkIfPersistDueLocked(advanceLocked(control));
     return presentLocked();
+}
+
+std::shared_ptr<void> SimulatedMac::holdReading() {
+    auto* held = new HeldReading{this, current(), heldReadings};
+    heldReadings = held;
+    return std::shared_ptr<void>(held, [](void* released) { letGo(static_cast<HeldReading*>(released)); });
 }
 
 SimulatedChargeControl SimulatedMac::askChargeControl() const {

@@ -6,12 +6,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Clock.h"
+#include "Platform/FileIdentity.h"
 #include "Platform/Logger.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/Signal.h"
@@ -92,6 +92,11 @@ public:
     // the last good machine goes on.
     std::shared_ptr<const Now> current();
 
+    // Holds the present reading for the calling thread: until the returned token is let go (on
+    // the same thread), every current() there answers with that reading and looks at no file, so
+    // the many reads of one moment (a monitor's tick) see one machine and cost one look.
+    [[nodiscard]] std::shared_ptr<void> holdReading();
+
     // Changes the machine (attach or detach the adapter, change the load, ...) and writes the
     // file at once. Throws std::invalid_argument when the changed machine is not valid (nothing
     // is written then), std::runtime_error when the file cannot be written. A machine file that
@@ -134,14 +139,6 @@ public:
     const std::shared_ptr<Clock>& clock() const { return clock_; }
 
 private:
-    struct FileIdentity {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
     struct PowerSourceSituation {
         bool present = false;
         bool external = false;

@@ -182,14 +182,14 @@ SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) 
     machine.ports = readPorts(root, machine.ports);
     readAdapter(FieldReader::child(root, "adapter"), machine.adapter, machine.ports.size());
     readBattery(FieldReader::child(root, "battery"), machine.battery);
-    machine.peripherals = SimulatedPeripherals::fromJson(root, machine.ports, std::move(machine.peripherals));
+    machine.peripherals = SimulatedPeripherals::fromJson(root, machine.ports, *machine.peripherals);
     machine.system = SimulatedSystemState::fromJson(document);
     machine.source = document;
     return machine;
 }
 
 json SimulatedMachine::toJson() const {
-    json out = source.is_object() ? source : json::object();
+    json out = source->is_object() ? *source : json::object();
     out["formatVersion"] = currentFormatVersion;
     out["updatedAt"] = secondsSinceEpoch(updatedAt);
     out["modelIdentifier"] = modelIdentifier;
@@ -228,7 +228,7 @@ json SimulatedMachine::toJson() const {
     l["maxTemperature_C"] = battery.lifetime.maxTemperature_C;
     l["minPackVoltage_mV"] = battery.lifetime.minPackVoltage_mV;
     l["maxPackVoltage_mV"] = battery.lifetime.maxPackVoltage_mV;
-    peripherals.writeJson(out);
+    peripherals->writeJson(out);
     system.writeJson(out);
     return out;
 }

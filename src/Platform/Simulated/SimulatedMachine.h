@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Clock.h"
+#include "Platform/CopyOnWrite.h"
 #include "Platform/Simulated/SimulatedPeripherals.h"
 #include "Platform/Simulated/SimulatedSystemState.h"
 
@@ -90,10 +91,11 @@ struct SimulatedMachine {
     std::vector<SimulatedPort> ports{{"MagSafe 3", false}, {"USB-C", true}, {"USB-C", true}, {"USB-C", true}};
     SimulatedAdapter adapter;
     SimulatedBatteryState battery;
-    SimulatedPeripherals peripherals;  // the built-in devices come with defaults(), not here
+    // Shared between the many copies of one machine until changed (edit()).
+    CopyOnWrite<SimulatedPeripherals> peripherals;  // the built-in devices come with defaults(), not here
     SimulatedSystemState system;
     // The document this machine was read from; toJson() writes the known keys over it.
-    nlohmann::json source = nlohmann::json::object();
+    CopyOnWrite<nlohmann::json> source{nlohmann::json::object()};
 
     // The built-in machine: an Apple-silicon laptop at about 60 % on a 96 W USB-C adapter, with a
     // dock, a display and a drive on port 3 and a Bluetooth keyboard and mouse.

@@ -46,45 +46,72 @@ void addPorts(RegistryTree& tree, const SimulatedMac::Now& now) {
     }
 }
 
+void addOwnEntries(RegistryTree& tree, const SimulatedMac::Now& now) {
+    addBattery(tree, now);
+    addPorts(tree, now);
+}
+
+std::vector<RegistryEntryID> following(std::vector<RegistryEntryID> ids, std::size_t offset) {
+    for (auto& id : ids) id += offset;
+    return ids;
+}
+
 }  // namespace
 
 SimulatedRegistry::SimulatedRegistry(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
 
-RegistryTree SimulatedRegistry::buildTree(const SimulatedMac::Now& now) {
-    RegistryTree tree;
-    addBattery(tree, now);
-    addPorts(tree, now);
-    SimulatedPeripheralEntries::add(tree, now.machine.peripherals);
-    return tree;
+SimulatedRegistry::Trees SimulatedRegistry::trees() const {
+    auto reading = mac_->current();
+    std::unique_lock lock(mutex_);
+    if (reading == trees_.reading) return trees_;
+    std::shared_ptr<const RegistryTree> devices;
+    if (trees_.devices && devicesBuiltFrom_.sharesWith(reading->machine.peripherals)) devices = trees_.devices;
+    lock.unlock();
+
+    auto own = std::make_shared<RegistryTree>();
+    addOwnEntries(*own, *reading);
+    if (!devices) {
+        auto built = std::make_shared<RegistryTree>();
+        SimulatedPeripheralEntries::add(*built, *reading->machine.peripherals);
+        devices = std::move(built);
+    }
+    Trees built{reading, std::move(own), std::move(devices)};
+    lock.lock();
+    trees_ = built;
+    devicesBuiltFrom_ = reading->machine.peripherals;
+    return built;
 }
 
-std::shared_ptr<const RegistryTree> SimulatedRegistry::tree() const {
-    auto reading = mac_->current();
-    {
-        std::lock_guard lock(mutex_);
-        if (reading == treeReading_) return tree_;
-    }
-    auto tree = std::make_shared<const RegistryTree>(buildTree(*reading));
-    std::lock_guard lock(mutex_);
-    treeReading_ = std::move(reading);
-    tree_ = tree;
-    return tree;
+std::pair<const RegistryTree*, RegistryEntryID> SimulatedRegistry::Trees::locate(RegistryEntryID entry) const {
+    if (entry <= own->size()) return {own.get(), entry};
+    return {devices.get(), entry - own->size()};
 }
 
 std::vector<RegistryEntryID> SimulatedRegistry::matchingServices(std::string_view className) const {
-    return tree()->matchingServices(className);
+    const Trees t = trees();
+    auto found = t.own->matchingServices(className);
+    auto devices = following(t.devices->matchingServices(className), t.own->size());
+    found.insert(found.end(), devices.begin(), devices.end());
+    return found;
 }
 
 std::optional<PropertyDictionary> SimulatedRegistry::properties(RegistryEntryID entry) const {
-    return tree()->properties(entry);
+    const Trees t = trees();
+    const auto [tree, id] = t.locate(entry);
+    return tree->properties(id);
 }
 
 std::vector<RegistryEntryID> SimulatedRegistry::descendants(RegistryEntryID entry) const {
-    return tree()->descendants(entry);
+    const Trees t = trees();
+    const auto [tree, id] = t.locate(entry);
+    auto found = tree->descendants(id);
+    return tree == t.own.get() ? found : following(std::move(found), t.own->size());
 }
 
 bool SimulatedRegistry::conformsTo(RegistryEntryID entry, std::string_view className) const {
-    return tree()->conformsTo(entry, className);
+    const Trees t = trees();
+    const auto [tree, id] = t.locate(entry);
+    return tree->conformsTo(id, className);
 }
 
 }  // namespace pelmox

@@ -13,9 +13,10 @@ namespace pelmox {
 // controllers ("AppleHPMInterfaceType10" for USB-C, "AppleHPMInterfaceType11" for MagSafe) and
 // a Thunderbolt port for every Thunderbolt-capable USB-C port, then the attached USB, Bluetooth
 // input and accessory-battery entries (SimulatedPeripheralEntries). Every call reads the machine as
-// it is at that moment; the tree is built once per reading of the Mac and shared by the calls
-// that see the same reading. Entries are added in a fixed order, so identifiers stay the same
-// while the machine's layout does.
+// it is at that moment. The battery and port entries are built once per reading of the Mac and
+// shared by the calls that see the same reading; the attached devices' entries, which change
+// only with the machine, are built once per set of devices and follow them. Entries are added in
+// a fixed order, so identifiers stay the same while the machine's layout does.
 class SimulatedRegistry final : public Registry {
 public:
     explicit SimulatedRegistry(std::shared_ptr<SimulatedMac> mac);
@@ -25,15 +26,23 @@ public:
     std::vector<RegistryEntryID> descendants(RegistryEntryID entry) const override;
     bool conformsTo(RegistryEntryID entry, std::string_view className) const override;
 
-    static RegistryTree buildTree(const SimulatedMac::Now& now);
-
 private:
-    std::shared_ptr<const RegistryTree> tree() const;
+    // One reading's registry: its own entries, then the devices' with identifiers following on.
+    struct Trees {
+        std::shared_ptr<const SimulatedMac::Now> reading;  // what `own` was built from
+        std::shared_ptr<const RegistryTree> own;           // the battery and the ports
+        std::shared_ptr<const RegistryTree> devices;       // the attached devices
+
+        // The tree holding `entry` and its identifier there.
+        std::pair<const RegistryTree*, RegistryEntryID> locate(RegistryEntryID entry) const;
+    };
+
+    Trees trees() const;
 
     std::shared_ptr<SimulatedMac> mac_;
     mutable std::mutex mutex_;
-    mutable std::shared_ptr<const SimulatedMac::Now> treeReading_;  // what tree_ was built from
-    mutable std::shared_ptr<const RegistryTree> tree_;
+    mutable Trees trees_;
+    mutable CopyOnWrite<SimulatedPeripherals> devicesBuiltFrom_;  // what trees_.devices shows
 };
 
 }  // namespace pelmox

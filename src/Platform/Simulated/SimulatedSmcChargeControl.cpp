@@ -8,12 +8,8 @@ namespace pelmox {
 SimulatedSmcChargeControl::SimulatedSmcChargeControl(std::filesystem::path directory)
     : directory_(std::move(directory)) {}
 
-SimulatedSmcChargeControl::FileIdentity SimulatedSmcChargeControl::identity(const char* fileName) const {
-    struct stat info {};
-    if (::lstat((directory_ / fileName).c_str(), &info) != 0) return {};
-    const std::int64_t modifiedNs =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    return {true, info.st_dev, info.st_ino, info.st_size, modifiedNs};
+FileIdentity SimulatedSmcChargeControl::identity(const char* fileName) const {
+    return FileIdentity::of(directory_ / fileName, FileIdentity::Links::notFollowed);
 }
 
 SimulatedChargeControl SimulatedSmcChargeControl::current() {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/stat.h>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 
+#include "Platform/FileIdentity.h"
 #include "Platform/Simulated/SimulatedBatteryModel.h"
 
 namespace pelmox {
@@ -23,14 +23,6 @@ class SimulatedSmcChargeControl {
     SimulatedChargeControl current();
 
   private:
-    struct FileIdentity {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
     FileIdentity identity(const char* fileName) const;
 
     const std::filesystem::path directory_;

@@ -70,14 +70,17 @@ IOReturn SimulatedSmcConnection::answer(const SMCParamStruct& input, SMCParamStr
     }
 }
 
-std::optional<SimulatedSmcStore> SimulatedSmcConnection::currentStore() {
+// Read again only when the file changed (the helper replaces it whole).
+std::shared_ptr<const SimulatedSmcStore> SimulatedSmcConnection::currentStore() {
+    const auto identity = FileIdentity::of(directory_ / SimulatedSmcStore::fileName);
+    std::lock_guard lock(mutex_);
+    if (storeSeen_ == identity) return store_;
+    storeSeen_ = identity;
     // Reading never creates the store: only writes (the helper's) do. Until the first write the
     // controller answers with its power-on values.
-    std::error_code ec;
-    if (!std::filesystem::exists(directory_ / SimulatedSmcStore::fileName, ec)) {
-        return SimulatedSmcStore::defaults(keySet_);
-    }
-    return SimulatedSmcStore::load(directory_);
+    auto store = identity.exists ? SimulatedSmcStore::load(directory_) : SimulatedSmcStore::defaults(keySet_);
+    store_ = store ? std::make_shared<const SimulatedSmcStore>(std::move(*store)) : nullptr;
+    return store_;
 }
 
 IOReturn SimulatedSmcConnection::answerKeyInfo(const SMCParamStruct& input, SMCParamStruct& output) {
@@ -164,6 +167,7 @@ void SimulatedSmcConnection::setMeasuredValues(MeasuredValues source) {
 void SimulatedSmcConnection::record(Handle handle, std::uint32_t selector, const SMCParamStruct& input,
                                     IOReturn status, std::uint8_t result) {
     std::lock_guard lock(mutex_);
+    if (calls_.size() == maxRecordedCalls) calls_.pop_front();
     calls_.push_back({handle, selector, input, status, result});
 }
 
@@ -189,7 +193,7 @@ void SimulatedSmcConnection::makeOpenHandlesStale() {
 
 std::vector<SimulatedSmcConnection::Call> SimulatedSmcConnection::calls() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    return {calls_.begin(), calls_.end()};
 }
 
 void SimulatedSmcConnection::clearCalls() {

@@ -3,11 +3,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "Platform/FileIdentity.h"
 #include "Platform/Logger.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/SmcConnection.h"
@@ -25,8 +27,9 @@ namespace pelmox {
 // value. A selector other than 2 gives IOReturnCode::badArgument, an unknown, closed or stale
 // handle IOReturnCode::notOpen, a store that cannot be read or written IOReturnCode::error.
 //
-// Fault injection for tests: a missing service, a refused open, kernel errors for the next
-// calls, and stale handles. Every call is recorded. Thread-safe.
+// The store is read again only when its file changed. Fault injection for tests: a missing
+// service, a refused open, kernel errors for the next calls, and stale handles. The last
+// maxRecordedCalls calls are recorded (the program's connection lives for days). Thread-safe.
 class SimulatedSmcConnection : public SmcConnection {
 public:
     explicit SimulatedSmcConnection(std::filesystem::path directory,
@@ -60,6 +63,7 @@ public:
         IOReturn status = IOReturnCode::success;
         std::uint8_t result = 0;  // output.result when status is success
     };
+    static constexpr std::size_t maxRecordedCalls = 4096;
     std::vector<Call> calls() const;
     void clearCalls();
     int opens() const;   // successful opens
@@ -74,7 +78,7 @@ private:
     IOReturn answerRead(const SMCParamStruct& input, SMCParamStruct& output);
     IOReturn answerWrite(const SMCParamStruct& input, SMCParamStruct& output);
     std::vector<std::uint8_t> valueBytes(const std::string& name, const SimulatedSmcKey& key);
-    std::optional<SimulatedSmcStore> currentStore();
+    std::shared_ptr<const SimulatedSmcStore> currentStore();
     IOReturn kernelCheck(Handle handle, std::uint32_t selector);
     void record(Handle handle, std::uint32_t selector, const SMCParamStruct& input, IOReturn status,
                 std::uint8_t result);
@@ -91,7 +95,9 @@ private:
     std::set<Handle> open_;
     std::set<Handle> stale_;
     MeasuredValues measuredValues_;
-    std::vector<Call> calls_;
+    std::deque<Call> calls_;  // the last maxRecordedCalls
+    std::optional<FileIdentity> storeSeen_;
+    std::shared_ptr<const SimulatedSmcStore> store_;  // as of storeSeen_; null: did not load
     int opens_ = 0;
     int closes_ = 0;
 };

@@ -82,7 +82,8 @@ bool SimulatedWorkspace::canOpen(const std::string& url) const {
 SimulatedWorkspaceReader::SimulatedWorkspaceReader(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
 
 SimulatedWorkspace SimulatedWorkspaceReader::current() const {
-    const json document = mac_->current()->machine.source;
+    const auto reading = mac_->current();
+    const json& document = *reading->machine.source;
     try {
         return SimulatedWorkspace::fromJson(document);
     } catch (const std::invalid_argument& error) {
@@ -97,9 +98,9 @@ SimulatedWorkspace SimulatedWorkspaceReader::current() const {
 
 void SimulatedWorkspaceReader::update(const std::function<void(SimulatedWorkspace&)>& change) {
     mac_->update([&](SimulatedMachine& machine) {
-        SimulatedWorkspace workspace = SimulatedWorkspace::fromJson(machine.source);
+        SimulatedWorkspace workspace = SimulatedWorkspace::fromJson(*machine.source);
         change(workspace);
-        workspace.writeJson(machine.source);
+        workspace.writeJson(machine.source.edit());
     });
 }
 
