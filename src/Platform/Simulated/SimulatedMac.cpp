@@ -343,7 +343,8 @@ SimulatedMac::FileOutcome SimulatedMac::restoreMissingFile() {
 }
 
 // The periodic write-back. It keeps the file whole for other processes; a crash loses at most
-// 30 s of simulated battery, so it is not synced to disk.
+// one interval of simulated battery, which the next start advances again, so it is not synced
+// to disk.
 SimulatedMac::FileOutcome SimulatedMac::writeBackIfDue() {
     if (readOnly_ || !identityOfFile().exists) return {};  // restoring it is lookAtFile()'s
     {

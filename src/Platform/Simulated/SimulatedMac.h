@@ -27,8 +27,8 @@ namespace pelmox {
 // holds the machine and the battery's state at "updatedAt". Each process advances that state to
 // its clock's present under the current inputs (adapter, load, charge control), reloads the
 // file whenever it changes on disk (a person or another process edited it), and writes its
-// advanced state back every 30 s, under an exclusive lock on "machine.lock" and by atomic
-// replacement. An edit that keeps the "updatedAt" it found applies from the moment it is read:
+// advanced state back every persistInterval, under an exclusive lock on "machine.lock" and by
+// atomic replacement. An edit that keeps the "updatedAt" it found applies from the moment it is read:
 // the changed keys go onto the present machine. A file with another "updatedAt" was written by
 // another process: its state applies from then. A file that does not parse is logged once and
 // never written over while it stays broken.
@@ -47,7 +47,9 @@ public:
     static constexpr const char* lockFileName = "machine.lock";
     // Where update() keeps a machine file that did not parse before writing over it.
     static constexpr const char* rejectedFileName = "machine.rejected.json";
-    static constexpr auto persistInterval = std::chrono::seconds(30);
+    // Every process advances the battery by itself, so the write-back only keeps the file's
+    // state recent for the next reader; more often would cost every process a reload each time.
+    static constexpr auto persistInterval = std::chrono::minutes(5);
     static constexpr auto watchInterval = std::chrono::seconds(1);
     // How long one reading of the machine stands for the present (a battery gauge's refresh):
     // the many reads of one moment share it instead of each copying the machine.
