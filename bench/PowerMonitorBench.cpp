@@ -3,8 +3,8 @@
 // provider on the simulated Mac, with the readers the program gives the monitor — under 0.1 ms.
 //
 // Ticks run on the monitor's poll queue; the process CPU time is measured, so the hop onto the
-// queue, the delivery to the main queue and the simulated Mac's write-back every 30 s are
-// counted too. Time is virtual: before each tick the wall clock moves on by the polling interval
+// queue, the delivery to the main queue and the simulated Mac's write-back of its file (every
+// SimulatedMac::persistInterval, whatever the cadence; measured alone below) are counted too. Time is virtual: before each tick the wall clock moves on by the polling interval
 // (the benchmark's argument, in seconds), so every tick finds the simulated battery a polling
 // interval further on, as the program's ticks do. The monotonic clock stands still but for the
 // sampler's 50-ms window, so the simulated Mac's one-second watch (the idle cost, which
@@ -133,6 +133,18 @@ BENCHMARK(BM_TickPelmoxOnSimulatedMac)
     ->Arg(30)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+
+// What the simulated Mac's periodic write-back of its machine file costs, once an interval: the
+// file work on its queue after a reading finds the interval over.
+void BM_SimulatedMacWriteBack(benchmark::State& state) {
+    Rig rig(true);
+    for (auto _ : state) {
+        rig.clock->setWallTime(rig.clock->now() + SimulatedMac::persistInterval);
+        benchmark::DoNotOptimize(rig.mac->current());
+        rig.mac->settle();
+    }
+}
+BENCHMARK(BM_SimulatedMacWriteBack)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmox

@@ -1,6 +1,7 @@
 #include "App/SimulatedMacReaders.h"
 
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
+#include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedPowerRails.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
@@ -31,10 +32,7 @@ SimulatedMacReaders SimulatedMacReaders::open(const std::shared_ptr<SimulatedMac
     environment.smc = std::move(smc);
     environment.thermalSource = SimulatedThermalSource::create(mac);
     environment.registry = readers.registry;
-    environment.holdReading = [weak = std::weak_ptr<SimulatedMac>(mac)]() -> std::shared_ptr<void> {
-        auto held = weak.lock();
-        return held ? held->holdReading() : nullptr;
-    };
+    environment.holdReading = [] { return SimulatedMoment::hold(); };
     return readers;
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Logger.h"
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
+#include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedPowerRails.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
@@ -192,7 +193,7 @@ TEST_F(PowerMonitorSimulatedMacTest, EachTickHoldsOneReadingOfTheMac) {
     std::weak_ptr<void> lastHold;
     makeMacMonitor(registryProvider, true, nullptr, [&]() -> std::shared_ptr<void> {
         ++holds;
-        auto held = mac->holdReading();
+        auto held = SimulatedMoment::hold();
         lastHold = held;
         return held;
     });

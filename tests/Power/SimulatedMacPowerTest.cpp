@@ -15,8 +15,11 @@
 #include "Platform/FileLock.h"
 #include "Platform/Logger.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
+#include "Platform/Simulated/SimulatedSmcConnection.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/VirtualClock.h"
 #include "Power/IOKitPowerProvider.h"
 #include "Power/IOPSFallbackProvider.h"
@@ -300,32 +303,51 @@ TEST_F(SimulatedMacPowerTest, ReadsOfOneMomentShareOneReading) {
     EXPECT_GT(mac->current()->machine.updatedAt, held->machine.updatedAt);
 }
 
-// A held reading answers every read of its thread, the registry's too, whatever changes
-// meanwhile; other threads read afresh, and holds of two Macs end in any order.
-TEST_F(SimulatedMacPowerTest, AHeldReadingAnswersItsThreadUntilLetGo) {
-    auto held = mac->holdReading();
+// Within a held moment every read of its thread, the registry's and the SMC's too, answers what
+// was read first, whatever changes meanwhile; other threads read afresh, and so does the thread
+// once the moment (with a hold nested in it) is let go.
+TEST_F(SimulatedMacPowerTest, AHeldMomentAnswersItsThreadUntilLetGo) {
+    SimulatedSmcConnection smc(mac->directory());
+    const auto handle = smc.open().handle;
+    const auto readCHTE = [&] {
+        SMCParamStruct input{};
+        input.key = *smcFourCharCode("CHTE");
+        input.data8 = SmcCommand::readKey;
+        input.keyInfo.dataSize = 4;
+        SMCParamStruct output{};
+        EXPECT_EQ(smc.callStruct(handle, SmcConnection::structSelector, input, output), IOReturnCode::success);
+        return output.bytes[0];
+    };
+
+    auto moment = SimulatedMoment::hold();
     const auto reading = mac->current();
+    EXPECT_EQ(readCHTE(), 0);
+    auto nested = SimulatedMoment::hold();
     auto document = machineFile();
     document["loadWatts"] = 40;
     writeMachineFile(document);
+    ASSERT_EQ(SimulatedSmcStore::update(mac->directory(), smc.keySet(), [](SimulatedSmcStore& store) {
+                  auto key = *store.key("CHTE");
+                  key.bytes = {1, 0, 0, 0};
+                  store.setKey("CHTE", key);
+                  return true;
+              }),
+              std::nullopt);
     clock->advance(SimulatedMac::readingInterval * 3);
     EXPECT_EQ(mac->current(), reading);
     EXPECT_EQ(snapshot().systemLoad_mW, 14'000);
+    EXPECT_EQ(readCHTE(), 0);
 
     std::shared_ptr<const SimulatedMac::Now> elsewhere;
     std::thread([&] { elsewhere = mac->current(); }).join();
     EXPECT_EQ(elsewhere->machine.loadWatts, 40);
 
-    auto other = SimulatedMac::open(dir / "other", clock);
-    auto heldOther = other->holdReading();
-    const auto otherReading = other->current();
-    held.reset();
+    nested.reset();
+    EXPECT_EQ(mac->current(), reading) << "the outer hold goes on";
+    moment.reset();
     EXPECT_EQ(mac->current()->machine.loadWatts, 40);
     EXPECT_EQ(snapshot().systemLoad_mW, 40'000);
-    clock->advance(SimulatedMac::readingInterval * 3);
-    EXPECT_EQ(other->current(), otherReading) << "the other Mac's hold goes on";
-    heldOther.reset();
-    EXPECT_NE(other->current(), otherReading);
+    EXPECT_EQ(readCHTE(), 1);
 }
 
 // The clock's timer thread never waits for the file: while another process holds the machine

@@ -8,6 +8,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
 #include "Platform/NumericConversion.h"
+#include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
 
 namespace pelmox {
@@ -26,31 +27,6 @@ bool isEditOf(const json& document, const json& written) {
     if (edited == document.end()) return true;
     const auto before = written.find("updatedAt");
     return before != written.end() && *edited == *before;
-}
-
-// The readings held on this thread, innermost first.
-struct HeldReading {
-    const SimulatedMac* mac = nullptr;
-    std::shared_ptr<const SimulatedMac::Now> reading;
-    HeldReading* outer = nullptr;
-};
-thread_local HeldReading* heldReadings = nullptr;
-
-std::shared_ptr<const SimulatedMac::Now> heldReadingOf(const SimulatedMac* mac) {
-    for (const HeldReading* held = heldReadings; held != nullptr; held = held->outer) {
-        if (held->mac == mac) return held->reading;
-    }
-    return nullptr;
-}
-
-void letGo(HeldReading* released) {
-    for (HeldReading** link = &heldReadings; *link != nullptr; link = &(*link)->outer) {
-        if (*link == released) {
-            *link = released->outer;
-            break;
-        }
-    }
-    delete released;
 }
 
 }  // namespace
@@ -141,7 +117,21 @@ void SimulatedMac::initialLoad() {
 // --- Readers
 
 std::shared_ptr<const SimulatedMac::Now> SimulatedMac::current() {
-    if (auto held = heldReadingOf(this)) return held;
+    const auto moment = SimulatedMoment::current();
+    if (moment != 0) {
+        std::lock_guard guard(mutex_);
+        if (moment == readingMoment_) return momentReading_;
+    }
+    auto reading = readAfresh();
+    if (moment != 0) {
+        std::lock_guard guard(mutex_);
+        readingMoment_ = moment;
+        momentReading_ = reading;
+    }
+    return reading;
+}
+
+std::shared_ptr<const SimulatedMac::Now> SimulatedMac::readAfresh() {
     const auto control = askChargeControl();
     const bool fileChanged = fileChangedOnDisk();
     if (!fileChanged) {
@@ -157,12 +147,6 @@ std::shared_ptr<const SimulatedMac::Now> SimulatedMac::current() {
     std::lock_guard guard(mutex_);
     queueFileWorkIfPersistDueLocked(advanceLocked(control));
     return presentLocked();
-}
-
-std::shared_ptr<void> SimulatedMac::holdReading() {
-    auto* held = new HeldReading{this, current(), heldReadings};
-    heldReadings = held;
-    return std::shared_ptr<void>(held, [](void* released) { letGo(static_cast<HeldReading*>(released)); });
 }
 
 SimulatedChargeControl SimulatedMac::askChargeControl() const {

@@ -92,12 +92,9 @@ public:
     // control stay the same; otherwise the file is reloaded first when it changed on disk and the
     // battery is advanced to the clock's present. A file that no longer parses is logged once and
     // the last good machine goes on.
+    // Within a SimulatedMoment held by the calling thread, the first reading answers every
+    // later call there.
     std::shared_ptr<const Now> current();
-
-    // Holds the present reading for the calling thread: until the returned token is let go (on
-    // the same thread), every current() there answers with that reading and looks at no file, so
-    // the many reads of one moment (a monitor's tick) see one machine and cost one look.
-    [[nodiscard]] std::shared_ptr<void> holdReading();
 
     // Changes the machine (attach or detach the adapter, change the load, ...) and writes the
     // file at once. Throws std::invalid_argument when the changed machine is not valid (nothing
@@ -154,6 +151,7 @@ private:
         bool machineChanged = false;
     };
 
+    std::shared_ptr<const Now> readAfresh();
     FileIdentity identityOfFile() const;
     nlohmann::json readMachineDocument() const;
     bool fileChangedOnDisk() const;
@@ -199,6 +197,8 @@ private:
     SimulatedMachine machine_;
     std::shared_ptr<const Now> present_;  // machine_ as last read; reset whenever it changes
     WallTime presentAt_{};
+    std::uint64_t readingMoment_ = 0;  // the SimulatedMoment momentReading_ answers
+    std::shared_ptr<const Now> momentReading_;
     SimulatedChargeControl control_;  // the one last asked for
     FileIdentity seen_;               // the file as last read or written
     // The document as last read or written: an edit keeps its "updatedAt".

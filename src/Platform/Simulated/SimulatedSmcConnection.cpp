@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Simulated/SimulatedMoment.h"
+
 namespace pelmox {
 namespace {
 
@@ -70,10 +72,17 @@ IOReturn SimulatedSmcConnection::answer(const SMCParamStruct& input, SMCParamStr
     }
 }
 
-// Read again only when the file changed (the helper replaces it whole).
+// Read again only when the file changed (the helper replaces it whole); looked at once in a
+// SimulatedMoment.
 std::shared_ptr<const SimulatedSmcStore> SimulatedSmcConnection::currentStore() {
+    const auto moment = SimulatedMoment::current();
+    {
+        std::lock_guard lock(mutex_);
+        if (moment != 0 && moment == storeMoment_) return store_;
+    }
     const auto identity = FileIdentity::of(directory_ / SimulatedSmcStore::fileName);
     std::lock_guard lock(mutex_);
+    storeMoment_ = moment;
     if (storeSeen_ == identity) return store_;
     storeSeen_ = identity;
     // Reading never creates the store: only writes (the helper's) do. Until the first write the

@@ -27,7 +27,7 @@ namespace pelmox {
 // value. A selector other than 2 gives IOReturnCode::badArgument, an unknown, closed or stale
 // handle IOReturnCode::notOpen, a store that cannot be read or written IOReturnCode::error.
 //
-// The store is read again only when its file changed. Fault injection for tests: a missing
+// The store is read again only when its file changed, and looked at once in a SimulatedMoment. Fault injection for tests: a missing
 // service, a refused open, kernel errors for the next calls, and stale handles. The last
 // maxRecordedCalls calls are recorded (the program's connection lives for days). Thread-safe.
 class SimulatedSmcConnection : public SmcConnection {
@@ -97,6 +97,7 @@ private:
     MeasuredValues measuredValues_;
     std::deque<Call> calls_;  // the last maxRecordedCalls
     std::optional<FileIdentity> storeSeen_;
+    std::uint64_t storeMoment_ = 0;  // the SimulatedMoment storeSeen_ was looked at in
     std::shared_ptr<const SimulatedSmcStore> store_;  // as of storeSeen_; null: did not load
     int opens_ = 0;
     int closes_ = 0;
