@@ -350,6 +350,37 @@ TEST_F(SimulatedMacPowerTest, AHeldMomentAnswersItsThreadUntilLetGo) {
     EXPECT_EQ(readCHTE(), 1);
 }
 
+// A watching Mac looks at its files only once its folders changed, and still sees within two
+// seconds a charge-inhibit key the helper writes and an edit of the machine file.
+TEST_F(SimulatedMacPowerTest, AWatchingMacSeesTheHelpersKeysAndEditsInTime) {
+    std::atomic<int> changes{0};
+    auto subscription = sources->observeChanges([&] { ++changes; });
+    clock->advance(3s);
+    mac->settle();
+    const int before = changes.load();
+    ASSERT_TRUE(mac->current()->battery.isCharging);
+
+    ASSERT_EQ(SimulatedSmcStore::update(mac->controllerDirectory(), SmcKeySet::newer, [](SimulatedSmcStore& store) {
+                  auto key = *store.key("CHTE");
+                  key.bytes = {1, 0, 0, 0};
+                  store.setKey("CHTE", key);
+                  return true;
+              }),
+              std::nullopt);
+    clock->advance(2s);
+    mac->settle();
+    EXPECT_GT(changes.load(), before) << "charging stopped";
+    EXPECT_FALSE(mac->current()->battery.isCharging);
+
+    auto document = machineFile();
+    document["adapter"]["connected"] = false;
+    writeMachineFile(document);
+    const int held = changes.load();
+    clock->advance(2s);
+    mac->settle();
+    EXPECT_GT(changes.load(), held) << "the adapter went away";
+}
+
 // The clock's timer thread never waits for the file: while another process holds the machine
 // file's lock, a second of the clock passes at once and the edit waits on the Mac's own queue.
 TEST_F(SimulatedMacPowerTest, FileWorkNeverHoldsUpTheClock) {

@@ -45,6 +45,8 @@ std::shared_ptr<SimulatedMac> SimulatedMac::open(const std::filesystem::path& di
     mac->initialLoad();
     auto smc = std::make_shared<SimulatedSmcChargeControl>(mac->controllerDirectory());
     mac->setChargeControlSource([smc] { return smc->current(); });
+    std::lock_guard guard(mac->mutex_);
+    mac->controlFromWatchedFiles_ = true;
     return mac;
 }
 
@@ -58,6 +60,8 @@ SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared
       clock_(std::move(clock)),
       controllerDirectory_(options.controllerDirectory.empty() ? directory_ : std::move(options.controllerDirectory)),
       readOnly_(options.readOnly),
+      filesWatch_(directory_ == controllerDirectory_ ? std::vector{directory_}
+                                                     : std::vector{directory_, controllerDirectory_}),
       fileQueue_("com.pelmox.sim.machine", clock_) {}
 
 SimulatedMac::~SimulatedMac() = default;
@@ -161,6 +165,7 @@ SimulatedChargeControl SimulatedMac::askChargeControl() const {
 void SimulatedMac::setChargeControlSource(std::function<SimulatedChargeControl()> source) {
     std::lock_guard guard(mutex_);
     chargeControlSource_ = std::move(source);
+    controlFromWatchedFiles_ = false;
 }
 
 // The clock is read under the lock, so two threads never move the battery backwards.
@@ -207,6 +212,11 @@ void SimulatedMac::queueFileWorkLocked() {
         }
         if (!lookAtFile().machineChanged) writeBackIfDue();
         announceSituationIfChanged(askChargeControl());
+        // Only a plain file that was taken in as it stands can wait for the directory watch to
+        // tell of a change; a missing, linked or unsettled one is looked at again every second.
+        const auto plainFile = FileIdentity::of(machineFile(), FileIdentity::Links::notFollowed);
+        std::lock_guard guard(mutex_);
+        fileSettled_ = plainFile.regular && plainFile == seen_;
     });
 }
 
@@ -491,8 +501,11 @@ void SimulatedMac::scheduleWatch() {
     });
 }
 
-// On the clock's timer thread: memory only. The look at the file goes to the file queue.
+// On the clock's timer thread: memory and the directory watch only (neither blocks). The look at
+// the files goes to the file queue, and only when the watch saw them change or cannot watch, a
+// write-back is due, or charge control comes from elsewhere.
 void SimulatedMac::watchTick() {
+    const std::uint64_t fileChanges = filesWatch_.changes();
     bool machineChanged = false;
     {
         // Checked under the lock the observe calls take after connecting, so a new observer
@@ -503,7 +516,9 @@ void SimulatedMac::watchTick() {
             watching_ = false;
             return;
         }
-        queueFileWorkLocked();
+        const bool filesChanged = std::exchange(watchedFileChanges_, fileChanges) != fileChanges;
+        const bool writeBackDue = !readOnly_ && !fileBroken_ && persistDueLocked(clock_->now());
+        if (filesChanged || !fileSettled_ || !controlFromWatchedFiles_ || writeBackDue) queueFileWorkLocked();
         machineChanged = std::exchange(announcedGeneration_, machineGeneration_) != machineGeneration_;
     }
     if (machineChanged) machineChanged_.emit();

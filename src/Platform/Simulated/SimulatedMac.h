@@ -11,6 +11,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Clock.h"
+#include "Platform/DirectoryWatch.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/Logger.h"
 #include "Platform/SerialQueue.h"
@@ -119,8 +120,8 @@ public:
 
     // Calls `onChange` after the machine itself changed (update(), or an edit of the file): at
     // the next second of the clock, on its timer thread (inside VirtualClock::advance in tests).
-    // The file is looked at every second while anyone observes, so an edit is announced within
-    // two. `onChange` must be short and may read systemState().
+    // The files are looked at every second while anyone observes (only once they changed, where
+    // the kernel watches the folders), so an edit is announced within two. `onChange` must be short and may read systemState().
     [[nodiscard]] Subscription observeMachineChanges(std::function<void()> onChange);
 
     // The machine file's "system" member as last read or changed. Never looks at the file or
@@ -192,6 +193,7 @@ private:
     const std::filesystem::path controllerDirectory_;
     const bool readOnly_;
     Logger log_{"com.pelmox.sim", "SimulatedMac"};
+    DirectoryWatch filesWatch_;  // the Mac's and the controller's folders
 
     mutable std::mutex mutex_;
     SimulatedMachine machine_;
@@ -212,6 +214,9 @@ private:
     std::function<SimulatedChargeControl()> chargeControlSource_;
     std::optional<PowerSourceSituation> lastSituation_;
     bool watching_ = false;
+    std::uint64_t watchedFileChanges_ = 0;  // filesWatch_'s count at the last watch tick
+    bool fileSettled_ = false;              // the last look took in a plain file as it stands
+    bool controlFromWatchedFiles_ = false;  // the charge control open() installs, from the folders
     Signal<> powerSourcesChanged_;
     Signal<> machineChanged_;
 
