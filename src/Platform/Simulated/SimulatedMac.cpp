@@ -8,6 +8,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
 #include "Platform/NumericConversion.h"
+#include "Platform/RepeatingCall.h"
 #include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
 
@@ -491,20 +492,17 @@ void SimulatedMac::startWatch() {
         std::lock_guard guard(mutex_);
         if (std::exchange(watching_, true)) return;
     }
-    scheduleWatch();
-}
-
-void SimulatedMac::scheduleWatch() {
     std::weak_ptr<SimulatedMac> weak = weak_from_this();
-    clock_->callAfter(watchInterval, [weak] {
-        if (auto self = weak.lock()) self->watchTick();
+    callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
+        auto self = weak.lock();
+        return self && self->watchTick();
     });
 }
 
 // On the clock's timer thread: memory and the directory watch only (neither blocks). The look at
 // the files goes to the file queue, and only when the watch saw them change or cannot watch, a
 // write-back is due, or charge control comes from elsewhere.
-void SimulatedMac::watchTick() {
+bool SimulatedMac::watchTick() {
     const std::uint64_t fileChanges = filesWatch_.changes();
     bool machineChanged = false;
     {
@@ -514,7 +512,7 @@ void SimulatedMac::watchTick() {
         if (powerSourcesChanged_.connectionCount() == 0) lastSituation_.reset();
         if (powerSourcesChanged_.connectionCount() == 0 && machineChanged_.connectionCount() == 0) {
             watching_ = false;
-            return;
+            return false;
         }
         const bool filesChanged = std::exchange(watchedFileChanges_, fileChanges) != fileChanges;
         const bool writeBackDue = !readOnly_ && !fileBroken_ && persistDueLocked(clock_->now());
@@ -523,7 +521,7 @@ void SimulatedMac::watchTick() {
     }
     if (machineChanged) machineChanged_.emit();
     announceSituationIfChanged(std::nullopt);
-    scheduleWatch();
+    return true;
 }
 
 // Brings the battery to the present (with the charge control last asked for when `control` is

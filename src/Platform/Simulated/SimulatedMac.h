@@ -52,6 +52,8 @@ public:
     // state recent for the next reader; more often would cost every process a reload each time.
     static constexpr auto persistInterval = std::chrono::minutes(5);
     static constexpr auto watchInterval = std::chrono::seconds(1);
+    // The watch may wait this long for a wake-up the clock makes anyway.
+    static constexpr auto watchLeeway = std::chrono::seconds(1);
     // How long one reading of the machine stands for the present (a battery gauge's refresh):
     // the many reads of one moment share it instead of each copying the machine.
     static constexpr auto readingInterval = std::chrono::seconds(1);
@@ -112,16 +114,18 @@ public:
 
     // Calls `onChange` whenever the power-source situation changes (adapter attached or
     // detached, charging starts or stops, the battery becomes full, the percentage moves).
-    // Time-driven changes are looked for every second of the clock, from memory, on its timer
+    // Time-driven changes are looked for at every watch tick (each second of the clock, up to
+    // watchLeeway later when the clock wakes for something else then), from memory, on its timer
     // thread (inside VirtualClock::advance in tests); edits of the file are announced from the
     // Mac's queue, update()'s from its caller's thread. `onChange` must be short, e.g. post work
     // to a queue.
     [[nodiscard]] Subscription observePowerSourceChanges(std::function<void()> onChange);
 
     // Calls `onChange` after the machine itself changed (update(), or an edit of the file): at
-    // the next second of the clock, on its timer thread (inside VirtualClock::advance in tests).
-    // The files are looked at every second while anyone observes (only once they changed, where
-    // the kernel watches the folders), so an edit is announced within two. `onChange` must be short and may read systemState().
+    // the next watch tick, on the clock's timer thread (inside VirtualClock::advance in tests).
+    // The files are looked at every watch tick while anyone observes (only once they changed,
+    // where the kernel watches the folders), so an edit is announced within two ticks (four
+    // seconds). `onChange` must be short and may read systemState().
     [[nodiscard]] Subscription observeMachineChanges(std::function<void()> onChange);
 
     // The machine file's "system" member as last read or changed. Never looks at the file or
@@ -185,8 +189,8 @@ private:
     static PowerSourceSituation situationOf(const SimulatedMachine& machine, const SimulatedBatteryReading& reading);
     void announceSituationIfChanged(const std::optional<SimulatedChargeControl>& control);
     void startWatch();
-    void scheduleWatch();
-    void watchTick();
+    // False once nobody observes: the watch ends.
+    bool watchTick();
 
     const std::filesystem::path directory_;
     const std::shared_ptr<Clock> clock_;
