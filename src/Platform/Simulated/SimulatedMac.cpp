@@ -89,6 +89,22 @@ bool SimulatedMac::fileChangedOnDisk() const {
     return identity != seen_;
 }
 
+// Where the kernel watches the folders and the last look took in a plain file, the file is
+// looked at again only after something in them changed. The count is taken before the look, so
+// a change during it is looked at next time.
+bool SimulatedMac::fileChangedSinceLook() {
+    const std::uint64_t changes = filesWatch_.changes();
+    {
+        std::lock_guard guard(mutex_);
+        if (fileSettled_ && lookFoundFileAsSeen_ && changes == changesAtLastLook_) return false;
+    }
+    const bool changed = fileChangedOnDisk();
+    std::lock_guard guard(mutex_);
+    changesAtLastLook_ = changes;
+    lookFoundFileAsSeen_ = !changed;
+    return changed;
+}
+
 void SimulatedMac::initialLoad() {
     std::string error;
     std::optional<FileLock> lock;
@@ -138,7 +154,7 @@ std::shared_ptr<const SimulatedMac::Now> SimulatedMac::current() {
 
 std::shared_ptr<const SimulatedMac::Now> SimulatedMac::readAfresh() {
     const auto control = askChargeControl();
-    const bool fileChanged = fileChangedOnDisk();
+    const bool fileChanged = fileChangedSinceLook();
     if (!fileChanged) {
         std::lock_guard guard(mutex_);
         if (presentHoldsLocked(control, clock_->now())) return present_;

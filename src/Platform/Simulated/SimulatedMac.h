@@ -160,6 +160,7 @@ private:
     FileIdentity identityOfFile() const;
     nlohmann::json readMachineDocument() const;
     bool fileChangedOnDisk() const;
+    bool fileChangedSinceLook();
     void initialLoad();
     // Asked outside mutex_: the source may read a file.
     SimulatedChargeControl askChargeControl() const;
@@ -220,6 +221,8 @@ private:
     bool watching_ = false;
     std::uint64_t watchedFileChanges_ = 0;  // filesWatch_'s count at the last watch tick
     bool fileSettled_ = false;              // the last look took in a plain file as it stands
+    std::uint64_t changesAtLastLook_ = 0;   // filesWatch_'s count at a reader's last look
+    bool lookFoundFileAsSeen_ = false;      // and whether that look found the file as seen
     bool controlFromWatchedFiles_ = false;  // the charge control open() installs, from the folders
     Signal<> powerSourcesChanged_;
     Signal<> machineChanged_;

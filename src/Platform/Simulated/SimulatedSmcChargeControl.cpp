@@ -6,14 +6,18 @@
 namespace pelmox {
 
 SimulatedSmcChargeControl::SimulatedSmcChargeControl(std::filesystem::path directory)
-    : directory_(std::move(directory)) {}
+    : directory_(std::move(directory)), watch_({directory_}) {}
 
 FileIdentity SimulatedSmcChargeControl::identity(const char* fileName) const {
     return FileIdentity::of(directory_ / fileName, FileIdentity::Links::notFollowed);
 }
 
 SimulatedChargeControl SimulatedSmcChargeControl::current() {
+    // The count is taken before the look, so a change during it is looked at next time.
+    const std::uint64_t changes = watch_.changes();
     std::lock_guard lock(mutex_);
+    if (changesAtLastLook_ == changes && seenStore_ && seenLimit_) return control_;
+    changesAtLastLook_ = changes;
     const FileIdentity store = identity(SimulatedSmcStore::fileName);
     if (seenStore_ != store) {
         seenStore_ = store;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/DirectoryWatch.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/Simulated/SimulatedBatteryModel.h"
 
@@ -14,7 +15,8 @@ namespace pelmox {
 // "CH0B", "CH0C") of the SMC key store is engaged or once the charge reaches the native charge
 // limit (SimulatedSmartCharge's file), and the adapter is cut off while a discharge key
 // ("CHIE", "CH0I") is. The files are read again only when they changed; no store means no key
-// engaged, no limit file no limit. Never calls into the Mac, so it can serve as SimulatedMac's
+// engaged, no limit file no limit. Where the kernel watches the folder, they are looked at only
+// after something in it changed. Never calls into the Mac, so it can serve as SimulatedMac's
 // charge-control source. Thread-safe.
 class SimulatedSmcChargeControl {
   public:
@@ -29,6 +31,8 @@ class SimulatedSmcChargeControl {
     std::mutex mutex_;
     std::optional<FileIdentity> seenStore_;
     std::optional<FileIdentity> seenLimit_;
+    DirectoryWatch watch_;
+    std::uint64_t changesAtLastLook_ = 0;
     SimulatedChargeControl control_;
 };
 
