@@ -34,7 +34,8 @@ namespace pelmox {
 // another process: its state applies from then. A file that does not parse is logged once and
 // never written over while it stays broken.
 //
-// Threads: readers are answered from memory, after a look at the file's identity (stat). Every
+// Threads: readers are answered from memory, after a look at the file's identity (stat), which
+// is skipped while the kernel's watch of the folders counts no change. Every
 // file operation — reading an edited file, the write-back, recreating a deleted folder — runs
 // on the Mac's own queue ("com.pelmox.sim.machine"), never on the clock's timer thread, so a
 // slow or locked file cannot hold up the process's timers.
