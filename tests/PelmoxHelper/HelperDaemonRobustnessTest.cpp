@@ -86,6 +86,9 @@ TEST_F(HelperDaemonRobustnessTest, ChargingPausedByACrashedRunIsReturnedWhenItsS
 // again once connections close.
 TEST_F(HelperDaemonRobustnessTest, ALowDescriptorLimitCapsConnectionsWithoutSpinning) {
     start(config(), {"/usr/bin/prlimit", "--nofile=64:64", "--"});
+    // The start-up probe's connection must be gone first: closing it after the cap was reached
+    // would let one more in and log the cap twice.
+    ASSERT_TRUE(eventually([this] { return loggedLines("connection closed") >= 1; }));
     // As many as it takes, until its backlog stays full for a while.
     std::vector<int> idle;
     for (int refusedInARow = 0; idle.size() < 90 && refusedInARow < 50;) {
