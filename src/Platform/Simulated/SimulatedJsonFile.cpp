@@ -5,7 +5,7 @@
 namespace pelmox {
 
 SimulatedJsonFile::SimulatedJsonFile(std::filesystem::path file, std::string category)
-    : file_(std::move(file)), log_("com.pelmox.sim", std::move(category)) {}
+    : file_(std::move(file)), log_("com.pelmox.sim", std::move(category)), watch_({file_.parent_path()}) {}
 
 SimulatedJsonFile::Read SimulatedJsonFile::read() {
     std::lock_guard lock(mutex_);
@@ -20,6 +20,10 @@ std::uint64_t SimulatedJsonFile::generation() {
 }
 
 bool SimulatedJsonFile::refreshLocked() {
+    // The count is taken before the look, so a change during it is looked at next time.
+    const std::uint64_t changes = watch_.changes();
+    if (seen_ && changes == changesAtLastLook_) return false;
+    changesAtLastLook_ = changes;
     const FileIdentity now = FileIdentity::of(file_);
     if (seen_ == now) return false;
     seen_ = now;

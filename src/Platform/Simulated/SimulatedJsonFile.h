@@ -12,15 +12,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/DirectoryWatch.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/Logger.h"
 
 namespace pelmox {
 
 // A JSON document in a file of the simulated Mac's directory that a person may edit while the
-// program runs. read() parses it again only when the file changed on disk; a file that is
-// missing reads as no document, one that does not parse as no document too (logged once per
-// change). write() replaces it atomically (0600). Each change, seen by a read or made by a
+// program runs. read() parses it again only when the file changed on disk, and looks at the file
+// only after a watch of its directory counted a change there (watchers ask every second); a file
+// that is missing reads as no document, one that does not parse as no document too (logged once
+// per change). write() replaces it atomically (0600). Each change, seen by a read or made by a
 // write, counts one generation up, so any number of readers can tell what is new to them.
 // Thread-safe.
 class SimulatedJsonFile {
@@ -48,7 +50,9 @@ private:
 
     const std::filesystem::path file_;
     Logger log_;
+    DirectoryWatch watch_;
     std::mutex mutex_;
+    std::uint64_t changesAtLastLook_ = 0;
     std::optional<FileIdentity> seen_;
     std::optional<nlohmann::json> document_;
     std::uint64_t generation_ = 0;
