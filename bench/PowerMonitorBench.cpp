@@ -4,14 +4,16 @@
 //
 // Ticks run on the monitor's poll queue; the process CPU time is measured, so the hop onto the
 // queue, the delivery to the main queue and the simulated Mac's write-back of its file (every
-// SimulatedMac::persistInterval, whatever the cadence; measured alone below) are counted too. Time is virtual: before each tick the wall clock moves on by the polling interval
-// (the benchmark's argument, in seconds), so every tick finds the simulated battery a polling
+// SimulatedMac::persistInterval, whatever the cadence; measured alone below) are counted too.
+// Time is virtual: before each tick the wall clock moves on by the polling interval (the
+// benchmark's first argument, in seconds), so every tick finds the simulated battery a polling
 // interval further on, as the program's ticks do. The monotonic clock stands still but for the
 // sampler's 50-ms window, so the simulated Mac's one-second watch (the idle cost, which
 // pelmox_idle_cpu measures) barely runs.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -67,10 +69,23 @@ class FixedSimulatedProvider final : public PowerDataProvider {
 
 // A monitor over a fresh directory with recording off: either with the program's readers on the
 // simulated Mac, or with the fixed provider alone (the tick's own work).
+// Where the program keeps the simulated Mac by default on a desktop: the runtime directory, a
+// memory file system (/dev/shm stands in when none is set). The temporary directory is on disk.
+fs::path runtimeBase() {
+    for (const char* candidate : {static_cast<const char*>(std::getenv("XDG_RUNTIME_DIR")), "/dev/shm"}) {
+        std::error_code error;
+        if (candidate && fs::is_directory(candidate, error)) return candidate;
+    }
+    return fs::temp_directory_path();
+}
+
+enum class Folder { temporary, runtime };
+
 struct Rig {
-    explicit Rig(bool programReaders) {
+    explicit Rig(bool programReaders, Folder folder = Folder::temporary) {
         std::random_device random;
-        root = fs::temp_directory_path() / ("pelmox-bench-" + std::to_string(random()));
+        const fs::path base = folder == Folder::runtime ? runtimeBase() : fs::temp_directory_path();
+        root = base / ("pelmox-bench-" + std::to_string(random()));
         const Paths paths = Paths::underRoot(root);
         mac = SimulatedMac::open(paths.simulatedMacDir, clock);
         auto readers = SimulatedMacReaders::open(mac, clock);
@@ -123,28 +138,28 @@ void BM_TickFixedProvider(benchmark::State& state) {
 }
 BENCHMARK(BM_TickFixedProvider)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-// The tick Pelmox runs, at the active (2 s) and the default (30 s) polling interval.
+// The tick Pelmox runs, at the active (2 s) and the default (30 s) polling interval, with the
+// simulated Mac's folder in the temporary directory (0) or in the runtime directory (1).
 void BM_TickPelmoxOnSimulatedMac(benchmark::State& state) {
-    Rig rig(true);
+    Rig rig(true, state.range(1) == 0 ? Folder::temporary : Folder::runtime);
     runTicks(state, rig);
 }
 BENCHMARK(BM_TickPelmoxOnSimulatedMac)
-    ->Arg(2)
-    ->Arg(30)
+    ->ArgsProduct({{2, 30}, {0, 1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
 // What the simulated Mac's periodic write-back of its machine file costs, once an interval: the
-// file work on its queue after a reading finds the interval over.
+// file work on its queue after a reading finds the interval over; the folder as in the tick.
 void BM_SimulatedMacWriteBack(benchmark::State& state) {
-    Rig rig(true);
+    Rig rig(true, state.range(0) == 0 ? Folder::temporary : Folder::runtime);
     for (auto _ : state) {
         rig.clock->setWallTime(rig.clock->now() + SimulatedMac::persistInterval);
         benchmark::DoNotOptimize(rig.mac->current());
         rig.mac->settle();
     }
 }
-BENCHMARK(BM_SimulatedMacWriteBack)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimulatedMacWriteBack)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmox
