@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -101,7 +102,12 @@ TEST_F(HelperDaemonRobustnessTest, ALowDescriptorLimitCapsConnectionsWithoutSpin
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    ASSERT_GT(idle.size(), 2u * HelperListeningSocket::backlog);
+    // More got through than the daemon takes (its cap follows the descriptors it has open): the
+    // rest wait in the backlog.
+    std::smatch cap;
+    const std::string log = daemonLogText();
+    ASSERT_TRUE(std::regex_search(log, cap, std::regex(R"(at most (\d+) connections)")));
+    ASSERT_GT(idle.size(), std::stoul(cap[1]) + HelperListeningSocket::backlog / 2);
     const auto before = cpuTimeOf(daemon_->pid());
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_LT((cpuTimeOf(daemon_->pid()) - before).count(), 0.3);
