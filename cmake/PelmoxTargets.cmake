@@ -31,17 +31,9 @@ if(PELMOX_TSAN)
     target_link_options(pelmox_build_flags INTERFACE -fsanitize=thread)
 endif()
 
-# The sanitizer build links its libraries as shared objects: each of its forty programs would
-# otherwise carry its own copy of the instrumented code (a quarter of a gigabyte each).
-option(PELMOX_SHARED_LIBS "Link the project's libraries as shared objects" ${PELMOX_SANITIZE})
-
-# A library of the project: sources are added by each folder's CMakeLists.
+# A static library of the project: sources are added by each folder's CMakeLists.
 function(pelmox_library name)
-    if(PELMOX_SHARED_LIBS)
-        add_library(${name} SHARED)
-    else()
-        add_library(${name} STATIC)
-    endif()
+    add_library(${name} STATIC)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC pelmox_build_flags)
 endfunction()
