@@ -25,6 +25,10 @@ if(PELMOX_SANITIZE)
     target_link_options(pelmox_build_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow)
     # Line tables are all a sanitizer report needs; full debug information costs a tenth of the build.
     target_compile_options(pelmox_build_flags INTERFACE $<$<CONFIG:Debug>:-g1>)
+    # Position-dependent programs: a position-independent one relocates millions of pointers in
+    # the sanitizers' data at every start, which made each of the 1,600 test processes start in
+    # 0.6 s of CPU instead of 0.35 s.
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
 endif()
 if(PELMOX_TSAN)
     target_compile_options(pelmox_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
