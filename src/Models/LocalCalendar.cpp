@@ -2,6 +2,7 @@
 
 #include <array>
 #include <ctime>
+#include <optional>
 
 namespace pelmox {
 
@@ -35,7 +36,38 @@ WallTime startOfDay(WallTime date) {
     return startOfDay(date, fields(date));
 }
 
+namespace {
+
+std::optional<long> utcOffsetSeconds(std::time_t time) {
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) return std::nullopt;
+    return local.tm_gmtoff;
+}
+
+// Midnight by subtracting the time of day: right whenever the zone's offset is the same a few
+// hours either side of that midnight and at `date`, so the day had no clock change before `date`
+// and its midnight is neither skipped nor repeated. Spares mktime(), which looks at the zone file
+// again on every call; days with a clock change near midnight still go to it.
+std::optional<std::time_t> midnightWithoutClockChange(WallTime date, const LocalDateTime& local) {
+    constexpr std::time_t kLongestClockChange = 3 * 3600;
+    const std::time_t time =
+        static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(date).time_since_epoch().count());
+    const std::time_t midnight = time - (local.hour * 3600 + local.minute * 60 + local.second);
+    const auto offset = utcOffsetSeconds(time);
+    if (!offset || utcOffsetSeconds(midnight) != offset ||
+        utcOffsetSeconds(midnight - kLongestClockChange) != offset ||
+        utcOffsetSeconds(midnight + kLongestClockChange) != offset) {
+        return std::nullopt;
+    }
+    return midnight;
+}
+
+}  // namespace
+
 WallTime startOfDay(WallTime date, const LocalDateTime& local) {
+    if (const auto midnight = midnightWithoutClockChange(date, local)) {
+        return WallTime(std::chrono::seconds(*midnight));
+    }
     std::tm midnight{};
     midnight.tm_year = local.year - 1900;
     midnight.tm_mon = local.month - 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "Models/CachedFormatters.h"
 #include "Models/LocalCalendar.h"
@@ -84,6 +85,34 @@ TEST_F(LocalCalendarTest, DaysAroundClockChangesLast23And25Hours) {
     test::ScopedTimeZone saoPaulo("America/Sao_Paulo");
     EXPECT_EQ(LocalCalendar::startOfDay(utc(2018, 11, 4, 14)), utc(2018, 11, 4, 3));
     EXPECT_EQ(CachedFormatters::dayKey(utc(2018, 11, 4, 3)), "2018-11-04");
+}
+
+// The day's start found without mktime() must be the one mktime() gives, including on the days
+// whose midnight a clock change skips or repeats (Santiago and Havana change at midnight, Lord
+// Howe by half an hour, Tehran and Sao Paulo in years past).
+TEST_F(LocalCalendarTest, StartOfDayAgreesWithMktimeThroughClockChanges) {
+    const auto mktimeMidnight = [](WallTime date) {
+        const LocalDateTime local = LocalCalendar::fields(date);
+        std::tm midnight{};
+        midnight.tm_year = local.year - 1900;
+        midnight.tm_mon = local.month - 1;
+        midnight.tm_mday = local.day;
+        midnight.tm_isdst = -1;
+        return WallTime(seconds(std::mktime(&midnight)));
+    };
+    for (const char* name : {"America/New_York", "America/Santiago", "America/Havana", "Australia/Lord_Howe",
+                             "Asia/Tehran", "America/Sao_Paulo", "UTC"}) {
+        test::ScopedTimeZone zone(name);
+        int mismatches = 0;
+        for (WallTime date = utc(2017, 1, 1, 0); date < utc(2025, 1, 1, 0) && mismatches < 3; date += minutes(97)) {
+            const WallTime expected = mktimeMidnight(date);
+            if (LocalCalendar::startOfDay(date) == expected) continue;
+            ++mismatches;
+            ADD_FAILURE() << name << ": " << date.time_since_epoch().count() << " starts at "
+                          << LocalCalendar::startOfDay(date).time_since_epoch().count() << ", mktime says "
+                          << expected.time_since_epoch().count();
+        }
+    }
 }
 
 TEST_F(LocalCalendarTest, SessionTimeRangeNamesTheLocalDays) {
