@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace pelmox {
@@ -32,6 +34,19 @@ private:
     int descriptor_ = -1;
     bool blind_ = false;
     std::uint64_t changes_ = 0;
+};
+
+// One reader's place in a watch's count, for a reader that looks at its files only after a
+// change. Take the count before the look, so a change during it is looked at next time. Not
+// thread-safe: keep it under the reader's own lock.
+class DirectoryWatchCursor {
+public:
+    // Whether `changes` (the watch's count, just taken) moved since the last call, or this is
+    // the first; moves up to it either way.
+    bool moved(std::uint64_t changes) { return std::exchange(seen_, changes) != changes; }
+
+private:
+    std::optional<std::uint64_t> seen_;
 };
 
 }  // namespace pelmox

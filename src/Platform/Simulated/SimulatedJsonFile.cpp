@@ -20,10 +20,7 @@ std::uint64_t SimulatedJsonFile::generation() {
 }
 
 bool SimulatedJsonFile::refreshLocked() {
-    // The count is taken before the look, so a change during it is looked at next time.
-    const std::uint64_t changes = watch_.changes();
-    if (seen_ && changes == changesAtLastLook_) return false;
-    changesAtLastLook_ = changes;
+    if (!lookCursor_.moved(watch_.changes()) && seen_) return false;
     const FileIdentity now = FileIdentity::of(file_);
     if (seen_ == now) return false;
     seen_ = now;

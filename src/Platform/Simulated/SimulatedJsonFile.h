@@ -52,7 +52,7 @@ private:
     Logger log_;
     DirectoryWatch watch_;
     std::mutex mutex_;
-    std::uint64_t changesAtLastLook_ = 0;
+    DirectoryWatchCursor lookCursor_;
     std::optional<FileIdentity> seen_;
     std::optional<nlohmann::json> document_;
     std::uint64_t generation_ = 0;

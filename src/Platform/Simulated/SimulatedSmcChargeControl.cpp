@@ -13,11 +13,9 @@ FileIdentity SimulatedSmcChargeControl::identity(const char* fileName) const {
 }
 
 SimulatedChargeControl SimulatedSmcChargeControl::current() {
-    // The count is taken before the look, so a change during it is looked at next time.
     const std::uint64_t changes = watch_.changes();
     std::lock_guard lock(mutex_);
-    if (changesAtLastLook_ == changes && seenStore_ && seenLimit_) return control_;
-    changesAtLastLook_ = changes;
+    if (!lookCursor_.moved(changes) && seenStore_ && seenLimit_) return control_;
     const FileIdentity store = identity(SimulatedSmcStore::fileName);
     if (seenStore_ != store) {
         seenStore_ = store;

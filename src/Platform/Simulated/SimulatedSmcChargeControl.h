@@ -32,7 +32,7 @@ class SimulatedSmcChargeControl {
     std::optional<FileIdentity> seenStore_;
     std::optional<FileIdentity> seenLimit_;
     DirectoryWatch watch_;
-    std::uint64_t changesAtLastLook_ = 0;
+    DirectoryWatchCursor lookCursor_;
     SimulatedChargeControl control_;
 };
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "Platform/DirectoryWatch.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/Logger.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
@@ -27,7 +28,8 @@ namespace pelmox {
 // value. A selector other than 2 gives IOReturnCode::badArgument, an unknown, closed or stale
 // handle IOReturnCode::notOpen, a store that cannot be read or written IOReturnCode::error.
 //
-// The store is read again only when its file changed, and looked at once in a SimulatedMoment. Fault injection for tests: a missing
+// The store is read again only when its file changed: looked at once in a SimulatedMoment, and only
+// after the kernel's watch of the folder counted a change. Fault injection for tests: a missing
 // service, a refused open, kernel errors for the next calls, and stale handles. The last
 // maxRecordedCalls calls are recorded (the program's connection lives for days). Thread-safe.
 class SimulatedSmcConnection : public SmcConnection {
@@ -86,6 +88,7 @@ private:
     const std::filesystem::path directory_;
     const SmcKeySet keySet_;
     Logger log_{"com.pelmox.sim", "SimulatedSmc"};
+    DirectoryWatch watch_;
 
     mutable std::mutex mutex_;
     bool serviceAvailable_ = true;
@@ -96,6 +99,7 @@ private:
     std::set<Handle> stale_;
     MeasuredValues measuredValues_;
     std::deque<Call> calls_;  // the last maxRecordedCalls
+    DirectoryWatchCursor lookCursor_;
     std::optional<FileIdentity> storeSeen_;
     std::uint64_t storeMoment_ = 0;  // the SimulatedMoment storeSeen_ was looked at in
     std::shared_ptr<const SimulatedSmcStore> store_;  // as of storeSeen_; null: did not load
