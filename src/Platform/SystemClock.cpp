@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <optional>
 #include <utility>
 
 namespace pelmox {
@@ -31,9 +32,13 @@ MonotonicTime SystemClock::monotonicNow() const { return std::chrono::steady_clo
 void SystemClock::schedule(MonotonicTime deadline, Duration leeway, std::function<void()> fire) {
     std::lock_guard lock(mutex_);
     if (stopped_) return;
+    const std::optional<MonotonicTime> plannedWake =
+        pending_.empty() ? std::nullopt : std::optional(pending_.wakeTime());
     pending_.push(deadline, std::move(fire), leeway);
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    wake_.notify_one();
+    // A sleeping timer thread is woken only when it must wake sooner than it planned: every
+    // wake-up costs more than the callbacks it serves.
+    if (!plannedWake || pending_.wakeTime() < *plannedWake) wake_.notify_one();
 }
 
 std::size_t SystemClock::pendingCount() const {

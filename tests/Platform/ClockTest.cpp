@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,6 +89,41 @@ TEST(SystemClockTest, LeewayDefersACallbackToAWakeUpWithinIt) {
     EXPECT_EQ(fired[0].first, "early");
     EXPECT_EQ(fired[1].first, "exact");
     EXPECT_GE(fired[0].second, base + 100ms) << "served by the wake-up for the later deadline";
+}
+
+// Times the timer thread gave up the processor to wait: each is a wake-up after it.
+long waitsOfThread(pid_t thread) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+TEST(SystemClockTest, OnlyASoonerDeadlineWakesTheSleepingTimerThread) {
+    SystemClock clock;
+    std::atomic<pid_t> timerThread = 0;
+    Gate ran;
+    clock.callAfter(0ms, [&] {
+        timerThread = ::gettid();
+        ran.open();
+    });
+    ASSERT_TRUE(ran.wait());
+    clock.callAfter(1h, [] {});
+    std::this_thread::sleep_for(50ms);  // asleep until the hour is up
+    const long before = waitsOfThread(timerThread);
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 20; ++i) {
+        clock.callAfter(2h, [] {});
+        std::this_thread::sleep_for(2ms);  // each finds it asleep
+    }
+    std::this_thread::sleep_for(20ms);
+    EXPECT_LE(waitsOfThread(timerThread) - before, 2) << "later deadlines left it asleep";
+
+    Gate sooner;
+    clock.callAfter(1ms, [&] { sooner.open(); });
+    EXPECT_TRUE(sooner.wait()) << "a sooner one woke it";
 }
 
 TEST(SystemClockTest, CallbackMayScheduleAnother) {
