@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <map>
+#include <utility>
 
 namespace pelmox {
 namespace {
@@ -25,12 +28,24 @@ DirectoryWatch::DirectoryWatch(const std::vector<std::filesystem::path>& directo
     }
 }
 
+std::shared_ptr<DirectoryWatch> DirectoryWatch::shared(const std::vector<std::filesystem::path>& directories) {
+    static std::mutex mutex;
+    static std::map<std::vector<std::filesystem::path>, std::weak_ptr<DirectoryWatch>> watches;
+    std::lock_guard lock(mutex);
+    std::erase_if(watches, [](const auto& entry) { return entry.second.expired(); });
+    if (auto watch = watches[directories].lock(); watch && watch->watching()) return watch;
+    auto watch = std::make_shared<DirectoryWatch>(directories);
+    watches[directories] = watch;
+    return watch;
+}
+
 DirectoryWatch::~DirectoryWatch() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-std::uint64_t DirectoryWatch::changes() {
+std::uint64_t DirectoryWatch::changes(std::uint64_t moment) {
     std::lock_guard lock(mutex_);
+    if (moment != 0 && std::exchange(moment_, moment) == moment) return changes_;
     if (!blind_) takeInEventsLocked();
     if (blind_) ++changes_;
     return changes_;
@@ -57,6 +72,9 @@ void DirectoryWatch::takeInEventsLocked() {
             if ((event->mask & watchLost) != 0) blind_ = true;
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
+        // The kernel hands out every queued event that fits: room left for the largest one
+        // means the queue was empty, and another read would only say so.
+        if (sizeof buffer - static_cast<std::size_t>(read) >= sizeof(inotify_event) + NAME_MAX + 1) return;
     }
 }
 

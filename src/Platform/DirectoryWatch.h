@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -17,12 +18,19 @@ namespace pelmox {
 class DirectoryWatch {
 public:
     explicit DirectoryWatch(const std::vector<std::filesystem::path>& directories);
+
+    // The process's watch of these directories, shared by every reader of them (each with its
+    // own DirectoryWatchCursor): one notification instance, and one read per look instead of one
+    // per reader. One that cannot watch is not handed out again, so a later reader tries afresh.
+    static std::shared_ptr<DirectoryWatch> shared(const std::vector<std::filesystem::path>& directories);
     ~DirectoryWatch();
     DirectoryWatch(const DirectoryWatch&) = delete;
     DirectoryWatch& operator=(const DirectoryWatch&) = delete;
 
-    // The changes counted so far, after taking in what the kernel has queued.
-    std::uint64_t changes();
+    // The changes counted so far, after taking in what the kernel has queued. Within one
+    // non-zero `moment` (a caller's token for a span in which its files count as unchanged, such
+    // as a SimulatedMoment) the count taken first answers again, without asking the kernel.
+    std::uint64_t changes(std::uint64_t moment = 0);
 
     // Whether the kernel watches every directory (false: every look counts as a change).
     bool watching() const;
@@ -34,6 +42,7 @@ private:
     int descriptor_ = -1;
     bool blind_ = false;
     std::uint64_t changes_ = 0;
+    std::uint64_t moment_ = 0;  // of the last count taken
 };
 
 // One reader's place in a watch's count, for a reader that looks at its files only after a

@@ -5,7 +5,7 @@
 namespace pelmox {
 
 SimulatedJsonFile::SimulatedJsonFile(std::filesystem::path file, std::string category)
-    : file_(std::move(file)), log_("com.pelmox.sim", std::move(category)), watch_({file_.parent_path()}) {}
+    : file_(std::move(file)), log_("com.pelmox.sim", std::move(category)), watch_(DirectoryWatch::shared({file_.parent_path()})) {}
 
 SimulatedJsonFile::Read SimulatedJsonFile::read() {
     std::lock_guard lock(mutex_);
@@ -20,7 +20,7 @@ std::uint64_t SimulatedJsonFile::generation() {
 }
 
 bool SimulatedJsonFile::refreshLocked() {
-    if (!lookCursor_.moved(watch_.changes()) && seen_) return false;
+    if (!lookCursor_.moved(watch_->changes()) && seen_) return false;
     const FileIdentity now = FileIdentity::of(file_);
     if (seen_ == now) return false;
     seen_ = now;

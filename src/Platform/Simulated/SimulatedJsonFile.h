@@ -50,7 +50,7 @@ private:
 
     const std::filesystem::path file_;
     Logger log_;
-    DirectoryWatch watch_;
+    std::shared_ptr<DirectoryWatch> watch_;
     std::mutex mutex_;
     DirectoryWatchCursor lookCursor_;
     std::optional<FileIdentity> seen_;

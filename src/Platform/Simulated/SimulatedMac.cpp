@@ -61,8 +61,9 @@ SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared
       clock_(std::move(clock)),
       controllerDirectory_(options.controllerDirectory.empty() ? directory_ : std::move(options.controllerDirectory)),
       readOnly_(options.readOnly),
-      filesWatch_(directory_ == controllerDirectory_ ? std::vector{directory_}
-                                                     : std::vector{directory_, controllerDirectory_}),
+      filesWatch_(DirectoryWatch::shared(directory_ == controllerDirectory_
+                                             ? std::vector{directory_}
+                                             : std::vector{directory_, controllerDirectory_})),
       fileQueue_("com.pelmox.sim.machine", clock_) {}
 
 SimulatedMac::~SimulatedMac() = default;
@@ -93,7 +94,7 @@ bool SimulatedMac::fileChangedOnDisk() const {
 // looked at again only after something in them changed. The count is taken before the look, so
 // a change during it is looked at next time.
 bool SimulatedMac::fileChangedSinceLook() {
-    const std::uint64_t changes = filesWatch_.changes();
+    const std::uint64_t changes = filesWatch_->changes(SimulatedMoment::current());
     {
         std::lock_guard guard(mutex_);
         if (fileSettled_ && lookFoundFileAsSeen_ && changes == changesAtLastLook_) return false;
@@ -519,7 +520,7 @@ void SimulatedMac::startWatch() {
 // the files goes to the file queue, and only when the watch saw them change or cannot watch, a
 // write-back is due, or charge control comes from elsewhere.
 bool SimulatedMac::watchTick() {
-    const std::uint64_t fileChanges = filesWatch_.changes();
+    const std::uint64_t fileChanges = filesWatch_->changes();
     bool machineChanged = false;
     {
         // Checked under the lock the observe calls take after connecting, so a new observer

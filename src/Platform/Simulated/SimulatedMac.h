@@ -199,7 +199,7 @@ private:
     const std::filesystem::path controllerDirectory_;
     const bool readOnly_;
     Logger log_{"com.pelmox.sim", "SimulatedMac"};
-    DirectoryWatch filesWatch_;  // the Mac's and the controller's folders
+    std::shared_ptr<DirectoryWatch> filesWatch_;  // the Mac's and the controller's folders
 
     mutable std::mutex mutex_;
     SimulatedMachine machine_;

@@ -1,19 +1,20 @@
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
 
+#include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 
 namespace pelmox {
 
 SimulatedSmcChargeControl::SimulatedSmcChargeControl(std::filesystem::path directory)
-    : directory_(std::move(directory)), watch_({directory_}) {}
+    : directory_(std::move(directory)), watch_(DirectoryWatch::shared({directory_})) {}
 
 FileIdentity SimulatedSmcChargeControl::identity(const char* fileName) const {
     return FileIdentity::of(directory_ / fileName, FileIdentity::Links::notFollowed);
 }
 
 SimulatedChargeControl SimulatedSmcChargeControl::current() {
-    const std::uint64_t changes = watch_.changes();
+    const std::uint64_t changes = watch_->changes(SimulatedMoment::current());
     std::lock_guard lock(mutex_);
     if (!lookCursor_.moved(changes) && seenStore_ && seenLimit_) return control_;
     const FileIdentity store = identity(SimulatedSmcStore::fileName);

@@ -31,7 +31,7 @@ class SimulatedSmcChargeControl {
     std::mutex mutex_;
     std::optional<FileIdentity> seenStore_;
     std::optional<FileIdentity> seenLimit_;
-    DirectoryWatch watch_;
+    std::shared_ptr<DirectoryWatch> watch_;
     DirectoryWatchCursor lookCursor_;
     SimulatedChargeControl control_;
 };

@@ -24,7 +24,7 @@ bool sizeAndTypeMatch(const SimulatedSmcKey& key, const SMCParamStruct& input, b
 SimulatedSmcConnection::SimulatedSmcConnection(std::filesystem::path directory, std::optional<SmcKeySet> keySet)
     : directory_(std::move(directory)),
       keySet_(keySet.value_or(SimulatedSmcStore::keySetForDirectory(directory_))),
-      watch_({directory_}) {}
+      watch_(DirectoryWatch::shared({directory_})) {}
 
 SmcConnection::Opened SimulatedSmcConnection::open() {
     std::lock_guard lock(mutex_);
@@ -77,10 +77,14 @@ IOReturn SimulatedSmcConnection::answer(const SMCParamStruct& input, SMCParamStr
 // SimulatedMoment, and only after the folder's watch counted a change.
 std::shared_ptr<const SimulatedSmcStore> SimulatedSmcConnection::currentStore() {
     const auto moment = SimulatedMoment::current();
-    const std::uint64_t changes = watch_.changes();
     {
         std::lock_guard lock(mutex_);
         if (moment != 0 && moment == storeMoment_) return store_;
+    }
+    const std::uint64_t changes = watch_->changes(moment);
+    {
+        std::lock_guard lock(mutex_);
+        storeMoment_ = moment;
         if (!lookCursor_.moved(changes) && storeSeen_) return store_;
     }
     const auto identity = FileIdentity::of(directory_ / SimulatedSmcStore::fileName);

@@ -88,7 +88,7 @@ private:
     const std::filesystem::path directory_;
     const SmcKeySet keySet_;
     Logger log_{"com.pelmox.sim", "SimulatedSmc"};
-    DirectoryWatch watch_;
+    std::shared_ptr<DirectoryWatch> watch_;
 
     mutable std::mutex mutex_;
     bool serviceAvailable_ = true;
