@@ -5,7 +5,9 @@
 namespace pelmox {
 
 SimulatedJsonFile::SimulatedJsonFile(std::filesystem::path file, std::string category)
-    : file_(std::move(file)), log_("com.pelmox.sim", std::move(category)), watch_(DirectoryWatch::shared({file_.parent_path()})) {}
+    : file_(std::move(file)),
+      log_("com.pelmox.sim", std::move(category)),
+      watch_(DirectoryWatch::shared({file_.parent_path()})) {}
 
 SimulatedJsonFile::Read SimulatedJsonFile::read() {
     std::lock_guard lock(mutex_);
