@@ -89,7 +89,6 @@ std::shared_ptr<const SimulatedSmcStore> SimulatedSmcConnection::currentStore() 
     }
     const auto identity = FileIdentity::of(directory_ / SimulatedSmcStore::fileName);
     std::lock_guard lock(mutex_);
-    storeMoment_ = moment;
     if (storeSeen_ == identity) return store_;
     storeSeen_ = identity;
     // Reading never creates the store: only writes (the helper's) do. Until the first write the
