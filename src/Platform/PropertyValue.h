@@ -51,6 +51,7 @@ public:
     const PropertyArray* array() const { return std::get_if<PropertyArray>(&storage_); }
     const PropertyDictionary* dictionary() const { return std::get_if<PropertyDictionary>(&storage_); }
     PropertyDictionary* mutableDictionary() { return std::get_if<PropertyDictionary>(&storage_); }
+    PropertyArray* mutableArray() { return std::get_if<PropertyArray>(&storage_); }
 
     const Storage& storage() const { return storage_; }
     bool operator==(const PropertyValue& other) const = default;

@@ -26,6 +26,11 @@ bool RegistryTree::setProperties(RegistryEntryID entry, PropertyDictionary prope
     return true;
 }
 
+PropertyDictionary* RegistryTree::mutableProperties(RegistryEntryID entry) {
+    if (node(entry) == nullptr) return nullptr;
+    return &nodes_[entry - 1].entry.properties;
+}
+
 const RegistryTree::Node* RegistryTree::node(RegistryEntryID entry) const {
     if (entry == 0 || entry > nodes_.size()) return nullptr;
     return &nodes_[entry - 1];

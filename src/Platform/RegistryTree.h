@@ -29,6 +29,8 @@ public:
 
     // Replaces the properties of an existing entry; false when there is no such entry.
     bool setProperties(RegistryEntryID entry, PropertyDictionary properties);
+    // The properties of an existing entry to change in place; null when there is no such entry.
+    PropertyDictionary* mutableProperties(RegistryEntryID entry);
 
     std::vector<RegistryEntryID> matchingServices(std::string_view className) const override;
     std::optional<PropertyDictionary> properties(RegistryEntryID entry) const override;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -145,6 +146,49 @@ TEST_F(SimulatedMacPowerTest, DetachedAdapterDrainsTheBatteryByTheLoad) {
     EXPECT_LT(drained, 1400);
     ASSERT_TRUE(after.timeRemaining_min);
     EXPECT_NEAR(static_cast<double>(*after.timeRemaining_min), after.currentCapacity_mAh / 1200.0 * 60, 30);
+}
+
+// Every entry of a registry: its class names and properties, in identifier order.
+std::vector<std::pair<bool, std::optional<PropertyDictionary>>> entriesOf(const Registry& registry) {
+    std::vector<std::pair<bool, std::optional<PropertyDictionary>>> entries;
+    for (auto id : registry.matchingServices("IOService")) {
+        entries.emplace_back(registry.conformsTo(id, "AppleSmartBattery"), registry.properties(id));
+    }
+    return entries;
+}
+
+// One registry follows the machine through changes, writing its entries again in place where
+// the layout stays; at every step it reads as a registry made afresh does.
+TEST_F(SimulatedMacPowerTest, ARegistryFollowingTheMachineReadsAsAFreshOne) {
+    const auto following = std::make_shared<SimulatedRegistry>(mac);
+    const std::vector<std::function<void()>> steps{
+        [&] { clock->advance(10min); },
+        [&] { mac->update([](SimulatedMachine& m) { m.adapter.connected = false; }); },
+        [&] { clock->advance(20min); },
+        [&] {
+            mac->update([](SimulatedMachine& m) {
+                m.adapter = SimulatedAdapter{};
+                m.adapter.watts = 30;
+                m.adapter.cable = "Optical";
+                m.adapter.port = 3;
+            });
+        },
+        [&] { mac->update([](SimulatedMachine& m) { m.adapter.port = 1; }); },
+        [&] { mac->update([](SimulatedMachine& m) { m.battery.cellCount = 2; }); },
+        [&] { mac->update([](SimulatedMachine& m) { m.ports.pop_back(); }); },
+        [&] { mac->update([](SimulatedMachine& m) { m.ports[1].thunderbolt = false; }); },
+        [&] { clock->advance(1h); },
+    };
+    auto first = entriesOf(*following);
+    EXPECT_EQ(first, entriesOf(SimulatedRegistry(mac)));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        const auto moment = SimulatedMoment::hold();
+        const auto followed = entriesOf(*following);
+        EXPECT_EQ(followed, entriesOf(SimulatedRegistry(mac))) << "after step " << i;
+        EXPECT_NE(followed, first) << "step " << i << " changed what the registry shows";
+        first = followed;
+    }
 }
 
 TEST_F(SimulatedMacPowerTest, EditedMachineFileIsPickedUpAndAnnounced) {

@@ -9,8 +9,6 @@
 namespace pelmox {
 namespace {
 
-using Dict = PropertyDictionary;
-
 constexpr std::int64_t unknownMinutes = 65535;
 
 std::int64_t minutes(const std::optional<double>& value, std::int64_t otherwise) {
@@ -18,150 +16,136 @@ std::int64_t minutes(const std::optional<double>& value, std::int64_t otherwise)
     return std::clamp<std::int64_t>(clampedRoundedInteger<std::int64_t>(*value), 0, unknownMinutes);
 }
 
-PropertyArray perPort(const SimulatedMac::Now& now, const std::function<Dict(bool charging)>& make) {
-    PropertyArray entries;
+// One dictionary per port, told whether that port is the charging one.
+void perPort(PropertyWriter entry, std::string_view key, const SimulatedMac::Now& now,
+             const std::function<void(bool charging, PropertyWriter)>& write) {
     const auto* chargingPort = now.machine.chargingPort();
-    for (const auto& port : now.machine.ports) entries.emplace_back(make(&port == chargingPort));
-    return entries;
+    const auto& ports = now.machine.ports;
+    entry.dictionaries(key, ports.size(),
+                       [&](std::size_t i, PropertyWriter item) { write(&ports[i] == chargingPort, item); });
 }
 
-Dict adapterDetails(const SimulatedAdapter& adapter) {
+void writeAdapterDetails(PropertyWriter details, const SimulatedAdapter& adapter) {
     const auto profiles = adapter.profiles();
     const auto& active = profiles.back();
-    return Dict{
-        {"Watts", adapter.watts},
-        {"Current", active.current_mA},
-        {"AdapterVoltage", active.voltage_mV},
-        {"Description", adapter.description},
-        {"AdapterID", adapter.adapterID},
-        {"UsbHvcHvcIndex", static_cast<std::int64_t>(profiles.size()) - 1},
-        {"IsWireless", false},
-    };
+    details.set("Watts", adapter.watts);
+    details.set("Current", active.current_mA);
+    details.set("AdapterVoltage", active.voltage_mV);
+    details.set("Description", adapter.description);
+    details.set("AdapterID", adapter.adapterID);
+    details.set("UsbHvcHvcIndex", static_cast<std::int64_t>(profiles.size()) - 1);
+    details.set("IsWireless", false);
 }
 
-PropertyArray pdMenu(const SimulatedAdapter& adapter) {
-    PropertyArray menu;
+void writePdMenu(PropertyWriter entry, const SimulatedAdapter& adapter) {
     const auto profiles = adapter.profiles();
-    for (std::size_t i = 0; i < profiles.size(); ++i) {
-        menu.emplace_back(Dict{{"Index", static_cast<std::int64_t>(i)},
-                               {"MaxVoltage", profiles[i].voltage_mV},
-                               {"MaxCurrent", profiles[i].current_mA}});
-    }
-    return menu;
+    entry.dictionaries("UsbHvcMenu", profiles.size(), [&](std::size_t i, PropertyWriter item) {
+        item.set("Index", static_cast<std::int64_t>(i));
+        item.set("MaxVoltage", profiles[i].voltage_mV);
+        item.set("MaxCurrent", profiles[i].current_mA);
+    });
 }
 
-Dict telemetry(const SimulatedBatteryReading& r) {
+void writeTelemetry(PropertyWriter data, const SimulatedBatteryReading& r) {
     const double current_mA = r.systemVoltageIn_mV > 0 ? r.systemPowerIn_W * 1e6 / r.systemVoltageIn_mV : 0;
-    return Dict{
-        {"SystemPowerIn", clampedRoundedInteger<std::int64_t>(r.systemPowerIn_W * 1000)},
-        {"SystemLoad", clampedRoundedInteger<std::int64_t>(r.systemLoad_W * 1000)},
-        {"WallEnergyEstimate", clampedRoundedInteger<std::int64_t>(r.wallPower_W * 1000)},
-        {"AdapterEfficiencyLoss",
-         clampedRoundedInteger<std::int64_t>((r.wallPower_W - r.systemPowerIn_W) * 1000)},
-        {"SystemCurrentIn", clampedRoundedInteger<std::int64_t>(current_mA)},
-        {"SystemVoltageIn", clampedRoundedInteger<std::int64_t>(r.systemVoltageIn_mV)},
-    };
+    data.set("SystemPowerIn", clampedRoundedInteger<std::int64_t>(r.systemPowerIn_W * 1000));
+    data.set("SystemLoad", clampedRoundedInteger<std::int64_t>(r.systemLoad_W * 1000));
+    data.set("WallEnergyEstimate", clampedRoundedInteger<std::int64_t>(r.wallPower_W * 1000));
+    data.set("AdapterEfficiencyLoss", clampedRoundedInteger<std::int64_t>((r.wallPower_W - r.systemPowerIn_W) * 1000));
+    data.set("SystemCurrentIn", clampedRoundedInteger<std::int64_t>(current_mA));
+    data.set("SystemVoltageIn", clampedRoundedInteger<std::int64_t>(r.systemVoltageIn_mV));
 }
 
-void addAdapter(Dict& entry, const SimulatedMac::Now& now) {
+void writeAdapter(PropertyWriter entry, const SimulatedMac::Now& now) {
     const auto& adapter = now.machine.adapter;
     const bool connected = now.battery.externalConnected;
-    entry["FedDetails"] = perPort(now, [&](bool charging) {
-        const bool fed = charging && connected;
-        return Dict{{"FedVendorID", fed ? adapter.vendorID : 0},
-                    {"FedProductID", fed ? adapter.productID : 0},
-                    {"FedPdSpecRevision", fed ? adapter.pdSpecRevision : 0}};
+    perPort(entry, "FedDetails", now, [&](bool charging, PropertyWriter fed) {
+        const bool feeding = charging && connected;
+        fed.set("FedVendorID", feeding ? adapter.vendorID : 0);
+        fed.set("FedProductID", feeding ? adapter.productID : 0);
+        fed.set("FedPdSpecRevision", feeding ? adapter.pdSpecRevision : 0);
     });
-    entry["PortControllerInfo"] = perPort(now, [&](bool charging) {
-        return Dict{{"PortControllerMaxPower", charging && connected ? adapter.watts * 1000 : 0}};
+    perPort(entry, "PortControllerInfo", now, [&](bool charging, PropertyWriter info) {
+        info.set("PortControllerMaxPower", charging && connected ? adapter.watts * 1000 : 0);
     });
-    if (!connected) return;
-    entry["AdapterDetails"] = adapterDetails(adapter);
-    entry["UsbHvcMenu"] = pdMenu(adapter);
+    if (!connected) {
+        entry.erase("AdapterDetails");
+        entry.erase("UsbHvcMenu");
+        return;
+    }
+    writeAdapterDetails(entry.dictionary("AdapterDetails"), adapter);
+    writePdMenu(entry, adapter);
 }
 
 }  // namespace
 
-PropertyDictionary SimulatedBatteryEntry::battery(const SimulatedMac::Now& now) {
+void SimulatedBatteryEntry::battery(const SimulatedMac::Now& now, PropertyWriter entry) {
     const auto& b = now.machine.battery;
     const auto& r = now.battery;
     const std::int64_t current = clampedRoundedInteger<std::int64_t>(r.current_mA);
     const std::int64_t remaining = r.isCharging ? minutes(r.minutesToFull, 0) : minutes(r.minutesToEmpty, 0);
-    Dict entry{
-        {"Voltage", clampedRoundedInteger<std::int64_t>(r.voltage_mV)},
-        {"BatteryInstalled", b.installed},
-        {"IsCharging", r.isCharging},
-        {"ExternalConnected", r.externalConnected},
-        {"FullyCharged", r.fullyCharged},
-        {"InstantAmperage", current},
-        {"Amperage", current},
-        {"AppleRawCurrentCapacity", clampedRoundedInteger<std::int64_t>(b.charge_mAh)},
-        {"AppleRawMaxCapacity", b.nominalCapacity_mAh},
-        {"CurrentCapacity", clampedRoundedInteger<std::int64_t>(r.percent)},
-        {"MaxCapacity", 100},
-        {"DesignCapacity", b.designCapacity_mAh},
-        {"CycleCount", b.cycleCount},
-        {"DesignCycleCount9C", b.designCycleCount},
-        {"Temperature", clampedRoundedInteger<std::int64_t>(b.temperature_C * 100)},
-        {"TimeRemaining", remaining},
-        {"AvgTimeToEmpty", minutes(r.minutesToEmpty, unknownMinutes)},
-        {"AvgTimeToFull", minutes(r.minutesToFull, unknownMinutes)},
-        {"Serial", b.serial},
-    };
-    // Nested dictionaries are moved in: an initializer list would copy them.
-    entry["PowerTelemetryData"] = telemetry(r);
-    entry["ChargerData"] = Dict{{"NotChargingReason", r.notChargingReason},
-                                {"SlowChargingReason", 0},
-                                {"TimeChargingThermallyLimited", 0}};
-    entry["BatteryData"] = Dict{{"DailyMinSoc", b.dailyMinSoc}, {"DailyMaxSoc", b.dailyMaxSoc}};
-    addAdapter(entry, now);
-    return entry;
+    entry.set("Voltage", clampedRoundedInteger<std::int64_t>(r.voltage_mV));
+    entry.set("BatteryInstalled", b.installed);
+    entry.set("IsCharging", r.isCharging);
+    entry.set("ExternalConnected", r.externalConnected);
+    entry.set("FullyCharged", r.fullyCharged);
+    entry.set("InstantAmperage", current);
+    entry.set("Amperage", current);
+    entry.set("AppleRawCurrentCapacity", clampedRoundedInteger<std::int64_t>(b.charge_mAh));
+    entry.set("AppleRawMaxCapacity", b.nominalCapacity_mAh);
+    entry.set("CurrentCapacity", clampedRoundedInteger<std::int64_t>(r.percent));
+    entry.set("MaxCapacity", 100);
+    entry.set("DesignCapacity", b.designCapacity_mAh);
+    entry.set("CycleCount", b.cycleCount);
+    entry.set("DesignCycleCount9C", b.designCycleCount);
+    entry.set("Temperature", clampedRoundedInteger<std::int64_t>(b.temperature_C * 100));
+    entry.set("TimeRemaining", remaining);
+    entry.set("AvgTimeToEmpty", minutes(r.minutesToEmpty, unknownMinutes));
+    entry.set("AvgTimeToFull", minutes(r.minutesToFull, unknownMinutes));
+    entry.set("Serial", b.serial);
+    writeTelemetry(entry.dictionary("PowerTelemetryData"), r);
+    auto charger = entry.dictionary("ChargerData");
+    charger.set("NotChargingReason", r.notChargingReason);
+    charger.set("SlowChargingReason", 0);
+    charger.set("TimeChargingThermallyLimited", 0);
+    auto data = entry.dictionary("BatteryData");
+    data.set("DailyMinSoc", b.dailyMinSoc);
+    data.set("DailyMaxSoc", b.dailyMaxSoc);
+    writeAdapter(entry, now);
 }
 
-PropertyDictionary SimulatedBatteryEntry::pack(const SimulatedMac::Now& now) {
+void SimulatedBatteryEntry::pack(const SimulatedMac::Now& now, PropertyWriter entry) {
     const auto& b = now.machine.battery;
     const auto& l = b.lifetime;
-    Dict data{
-        {"NominalChargeCapacity", b.nominalCapacity_mAh},
-        {"FullChargeCapacity", b.nominalCapacity_mAh},
-        {"RemainingCapacity", clampedRoundedInteger<std::int64_t>(b.charge_mAh)},
-        {"DesignCapacity", b.designCapacity_mAh},
-    };
-    data["LifetimeData"] = Dict{
-        {"TotalOperatingTime", clampedRoundedInteger<std::int64_t>(b.operatingHours)},
-        {"AverageTemperature", clampedRoundedInteger<std::int64_t>(l.averageTemperature_C * 10)},
-        {"MinimumTemperature", clampedRoundedInteger<std::int64_t>(l.minTemperature_C)},
-        {"MaximumTemperature", clampedRoundedInteger<std::int64_t>(l.maxTemperature_C)},
-        {"MinimumPackVoltage", l.minPackVoltage_mV},
-        {"MaximumPackVoltage", l.maxPackVoltage_mV},
-    };
-    Dict entry;
-    entry["BatteryData"] = std::move(data);
-    return entry;
+    auto data = entry.dictionary("BatteryData");
+    data.set("NominalChargeCapacity", b.nominalCapacity_mAh);
+    data.set("FullChargeCapacity", b.nominalCapacity_mAh);
+    data.set("RemainingCapacity", clampedRoundedInteger<std::int64_t>(b.charge_mAh));
+    data.set("DesignCapacity", b.designCapacity_mAh);
+    auto lifetime = data.dictionary("LifetimeData");
+    lifetime.set("TotalOperatingTime", clampedRoundedInteger<std::int64_t>(b.operatingHours));
+    lifetime.set("AverageTemperature", clampedRoundedInteger<std::int64_t>(l.averageTemperature_C * 10));
+    lifetime.set("MinimumTemperature", clampedRoundedInteger<std::int64_t>(l.minTemperature_C));
+    lifetime.set("MaximumTemperature", clampedRoundedInteger<std::int64_t>(l.maxTemperature_C));
+    lifetime.set("MinimumPackVoltage", l.minPackVoltage_mV);
+    lifetime.set("MaximumPackVoltage", l.maxPackVoltage_mV);
 }
 
-PropertyDictionary SimulatedBatteryEntry::bank(const SimulatedMac::Now& now, std::int64_t cellIndex) {
+void SimulatedBatteryEntry::bank(const SimulatedMac::Now& now, std::int64_t cellIndex, PropertyWriter entry) {
     const auto& b = now.machine.battery;
     // Small fixed spreads between the cells, as a healthy pack shows.
     constexpr std::array<std::int64_t, 4> voltageSpread{3, -2, -1, 1};
     const std::int64_t spread = voltageSpread[static_cast<std::size_t>(cellIndex) % voltageSpread.size()];
-    Dict data{
-        {"CellVoltage", clampedRoundedInteger<std::int64_t>(now.battery.voltage_mV /
-                                                            static_cast<double>(b.cellCount)) +
-                            spread},
-        {"WeightedRa", 100 + 4 * cellIndex},
-        {"Qmax",
-         clampedRoundedInteger<std::int64_t>(static_cast<double>(b.nominalCapacity_mAh) * 1.03) +
-             10 * cellIndex},
-    };
+    auto data = entry.dictionary("BatteryData");
+    data.set("CellVoltage",
+             clampedRoundedInteger<std::int64_t>(now.battery.voltage_mV / static_cast<double>(b.cellCount)) + spread);
+    data.set("WeightedRa", 100 + 4 * cellIndex);
+    data.set("Qmax",
+             clampedRoundedInteger<std::int64_t>(static_cast<double>(b.nominalCapacity_mAh) * 1.03) + 10 * cellIndex);
     if (cellIndex == 0) {
-        data["LifetimeData"] =
-            Dict{{"TimeAtHighSoc",
-                  residencyBlock(clampedRoundedInteger<std::int64_t>(b.operatingHours))}};
+        data.dictionary("LifetimeData")
+            .set("TimeAtHighSoc", residencyBlock(clampedRoundedInteger<std::int64_t>(b.operatingHours)));
     }
-    Dict entry;
-    entry["BatteryData"] = std::move(data);
-    return entry;
 }
 
 PropertyBytes SimulatedBatteryEntry::residencyBlock(std::int64_t operatingHours) {

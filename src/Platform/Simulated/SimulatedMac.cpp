@@ -392,17 +392,17 @@ std::optional<std::string> SimulatedMac::writePresentMachine(FileDurability dura
         lastPersisted_ = advanceLocked(control);
         document = machine_.toJson();
     }
-    return writeDocument(document, durability);
+    return writeDocument(std::move(document), durability);
 }
 
-std::optional<std::string> SimulatedMac::writeDocument(const json& document, FileDurability durability) {
+std::optional<std::string> SimulatedMac::writeDocument(json document, FileDurability durability) {
     if (auto failure = writeFileAtomically(machineFile(), document.dump(2) + "\n", fileMode, durability)) {
         return failure;
     }
     const auto identity = identityOfFile();
     std::lock_guard guard(mutex_);
     seen_ = identity;
-    written_ = document;
+    written_ = std::move(document);
     fileBroken_ = false;
     return std::nullopt;
 }

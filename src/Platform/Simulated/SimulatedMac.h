@@ -173,7 +173,7 @@ private:
     FileOutcome restoreMissingFile();
     FileOutcome writeBackIfDue();
     std::optional<std::string> writePresentMachine(FileDurability durability);
-    std::optional<std::string> writeDocument(const nlohmann::json& document, FileDurability durability);
+    std::optional<std::string> writeDocument(nlohmann::json document, FileDurability durability);
     void applyUpdate(const std::function<void(SimulatedMachine&)>& change);
     void keepRejectedFile();
     void reportOnce(bool& reported, const std::string& message);

@@ -13,9 +13,10 @@ namespace pelmox {
 // controllers ("AppleHPMInterfaceType10" for USB-C, "AppleHPMInterfaceType11" for MagSafe) and
 // a Thunderbolt port for every Thunderbolt-capable USB-C port, then the attached USB, Bluetooth
 // input and accessory-battery entries (SimulatedPeripheralEntries). Every call reads the machine as
-// it is at that moment. The battery and port entries are built once per reading of the Mac and
-// shared by the calls that see the same reading; the attached devices' entries, which change
-// only with the machine, are built once per set of devices and follow them. Entries are added in
+// it is at that moment. The battery and port entries are brought up to each new reading of the
+// Mac once, in place when no call holds them and the machine's layout is the same, and shared by
+// the calls that see the same reading; the attached devices' entries, which change only with the
+// machine, are built once per set of devices and follow them. Entries are added in
 // a fixed order, so identifiers stay the same while the machine's layout does.
 class SimulatedRegistry final : public Registry {
 public:
@@ -30,7 +31,7 @@ private:
     // One reading's registry: its own entries, then the devices' with identifiers following on.
     struct Trees {
         std::shared_ptr<const SimulatedMac::Now> reading;  // what `own` was built from
-        std::shared_ptr<const RegistryTree> own;           // the battery and the ports
+        std::shared_ptr<RegistryTree> own;                 // the battery and the ports
         std::shared_ptr<const RegistryTree> devices;       // the attached devices
 
         // The tree holding `entry` and its identifier there.
@@ -38,6 +39,7 @@ private:
     };
 
     Trees trees() const;
+    bool ownTreeIsFreeLocked() const;
 
     std::shared_ptr<SimulatedMac> mac_;
     mutable std::mutex mutex_;
