@@ -148,11 +148,24 @@ TEST_F(SimulatedMacPowerTest, DetachedAdapterDrainsTheBatteryByTheLoad) {
     EXPECT_NEAR(static_cast<double>(*after.timeRemaining_min), after.currentCapacity_mAh / 1200.0 * 60, 30);
 }
 
-// Every entry of a registry: its class names and properties, in identifier order.
-std::vector<std::pair<bool, std::optional<PropertyDictionary>>> entriesOf(const Registry& registry) {
-    std::vector<std::pair<bool, std::optional<PropertyDictionary>>> entries;
+// Every entry of a registry: which of the published classes it is, its children and its
+// properties, in identifier order.
+struct RegistryEntryView {
+    std::vector<bool> classes;
+    std::vector<RegistryEntryID> descendants;
+    std::optional<PropertyDictionary> properties;
+    bool operator==(const RegistryEntryView&) const = default;
+};
+
+std::vector<RegistryEntryView> entriesOf(const Registry& registry) {
+    static const std::vector<std::string_view> classNames{
+        "AppleSmartBattery",       "AppleSmartBatteryPack",   "AppleSmartBatteryBank",
+        "AppleHPMInterfaceType10", "AppleHPMInterfaceType11", "IOThunderboltPort"};
+    std::vector<RegistryEntryView> entries;
     for (auto id : registry.matchingServices("IOService")) {
-        entries.emplace_back(registry.conformsTo(id, "AppleSmartBattery"), registry.properties(id));
+        RegistryEntryView view{{}, registry.descendants(id), registry.properties(id)};
+        for (auto name : classNames) view.classes.push_back(registry.conformsTo(id, name));
+        entries.push_back(std::move(view));
     }
     return entries;
 }
@@ -177,6 +190,7 @@ TEST_F(SimulatedMacPowerTest, ARegistryFollowingTheMachineReadsAsAFreshOne) {
         [&] { mac->update([](SimulatedMachine& m) { m.battery.cellCount = 2; }); },
         [&] { mac->update([](SimulatedMachine& m) { m.ports.pop_back(); }); },
         [&] { mac->update([](SimulatedMachine& m) { m.ports[1].thunderbolt = false; }); },
+        [&] { mac->update([](SimulatedMachine& m) { m.ports[1] = SimulatedPort{"MagSafe 3", false}; }); },
         [&] { clock->advance(1h); },
     };
     auto first = entriesOf(*following);

@@ -1,7 +1,5 @@
 #include "Platform/Simulated/SimulatedRegistry.h"
 
-#include <atomic>
-
 #include "Platform/PropertyWriter.h"
 #include "Platform/Simulated/SimulatedBatteryEntry.h"
 #include "Platform/Simulated/SimulatedPeripheralEntries.h"
@@ -84,15 +82,25 @@ std::vector<RegistryEntryID> following(std::vector<RegistryEntryID> ids, std::si
 
 SimulatedRegistry::SimulatedRegistry(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
 
-SimulatedRegistry::Trees SimulatedRegistry::trees() const {
+SimulatedRegistry::Held SimulatedRegistry::trees() const {
     auto reading = mac_->current();
     std::lock_guard lock(mutex_);
-    if (reading == trees_.reading) return trees_;
-    if (!ownTreeIsFreeLocked() || !sameLayout(trees_.reading->machine, reading->machine)) {
-        trees_.own = std::make_shared<RegistryTree>();
-        addOwnEntries(*trees_.own, reading->machine);
+    if (reading != trees_.reading) bringUpToLocked(std::move(reading));
+    // Writers take the entries' lock only under mutex_, so this never waits.
+    return Held{trees_, std::shared_lock(trees_.own->readers)};
+}
+
+void SimulatedRegistry::bringUpToLocked(std::shared_ptr<const SimulatedMac::Now> reading) const {
+    // No reading while the entries are half written: should writing fail, the next call builds anew.
+    const auto writtenFrom = std::exchange(trees_.reading, nullptr);
+    std::unique_lock<std::shared_mutex> alone;
+    if (trees_.own) alone = std::unique_lock(trees_.own->readers, std::try_to_lock);
+    if (!alone.owns_lock() || !writtenFrom || !sameLayout(writtenFrom->machine, reading->machine)) {
+        alone = {};  // before the entries it locks may go
+        trees_.own = std::make_shared<OwnEntries>();
+        addOwnEntries(trees_.own->tree, reading->machine);
     }
-    writeOwnEntries(*trees_.own, *reading);
+    writeOwnEntries(trees_.own->tree, *reading);
     if (!trees_.devices || !devicesBuiltFrom_.sharesWith(reading->machine.peripherals)) {
         auto built = std::make_shared<RegistryTree>();
         SimulatedPeripheralEntries::add(*built, *reading->machine.peripherals);
@@ -100,46 +108,36 @@ SimulatedRegistry::Trees SimulatedRegistry::trees() const {
         devicesBuiltFrom_ = reading->machine.peripherals;
     }
     trees_.reading = std::move(reading);
-    return trees_;
 }
 
-// Calls hold the trees they answer from; once none holds the own tree any more, it can be
-// written again in place rather than built anew.
-bool SimulatedRegistry::ownTreeIsFreeLocked() const {
-    if (!trees_.own || trees_.own.use_count() != 1) return false;
-    // Pairs with the release of the last holder's reference: its reads come before our writes.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return true;
-}
-
-std::pair<const RegistryTree*, RegistryEntryID> SimulatedRegistry::Trees::locate(RegistryEntryID entry) const {
-    if (entry <= own->size()) return {own.get(), entry};
-    return {devices.get(), entry - own->size()};
+std::pair<const RegistryTree*, RegistryEntryID> SimulatedRegistry::Held::locate(RegistryEntryID entry) const {
+    if (entry <= own().size()) return {&own(), entry};
+    return {trees.devices.get(), entry - own().size()};
 }
 
 std::vector<RegistryEntryID> SimulatedRegistry::matchingServices(std::string_view className) const {
-    const Trees t = trees();
-    auto found = t.own->matchingServices(className);
-    auto devices = following(t.devices->matchingServices(className), t.own->size());
+    const Held t = trees();
+    auto found = t.own().matchingServices(className);
+    auto devices = following(t.trees.devices->matchingServices(className), t.own().size());
     found.insert(found.end(), devices.begin(), devices.end());
     return found;
 }
 
 std::optional<PropertyDictionary> SimulatedRegistry::properties(RegistryEntryID entry) const {
-    const Trees t = trees();
+    const Held t = trees();
     const auto [tree, id] = t.locate(entry);
     return tree->properties(id);
 }
 
 std::vector<RegistryEntryID> SimulatedRegistry::descendants(RegistryEntryID entry) const {
-    const Trees t = trees();
+    const Held t = trees();
     const auto [tree, id] = t.locate(entry);
     auto found = tree->descendants(id);
-    return tree == t.own.get() ? found : following(std::move(found), t.own->size());
+    return tree == &t.own() ? found : following(std::move(found), t.own().size());
 }
 
 bool SimulatedRegistry::conformsTo(RegistryEntryID entry, std::string_view className) const {
-    const Trees t = trees();
+    const Held t = trees();
     const auto [tree, id] = t.locate(entry);
     return tree->conformsTo(id, className);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "Platform/Registry.h"
 #include "Platform/RegistryTree.h"
@@ -28,18 +29,32 @@ public:
     bool conformsTo(RegistryEntryID entry, std::string_view className) const override;
 
 private:
+    // The battery and port entries, with the lock that every call reading them holds shared:
+    // they are written again in place only when no call holds it.
+    struct OwnEntries {
+        RegistryTree tree;
+        std::shared_mutex readers;
+    };
+
     // One reading's registry: its own entries, then the devices' with identifiers following on.
     struct Trees {
-        std::shared_ptr<const SimulatedMac::Now> reading;  // what `own` was built from
-        std::shared_ptr<RegistryTree> own;                 // the battery and the ports
+        std::shared_ptr<const SimulatedMac::Now> reading;  // what `own` was written from
+        std::shared_ptr<OwnEntries> own;                   // the battery and the ports
         std::shared_ptr<const RegistryTree> devices;       // the attached devices
+    };
 
+    // The trees a call answers from, its own entries held against writing until it returns.
+    struct Held {
+        Trees trees;
+        std::shared_lock<std::shared_mutex> ownHeld;
+
+        const RegistryTree& own() const { return trees.own->tree; }
         // The tree holding `entry` and its identifier there.
         std::pair<const RegistryTree*, RegistryEntryID> locate(RegistryEntryID entry) const;
     };
 
-    Trees trees() const;
-    bool ownTreeIsFreeLocked() const;
+    Held trees() const;
+    void bringUpToLocked(std::shared_ptr<const SimulatedMac::Now> reading) const;
 
     std::shared_ptr<SimulatedMac> mac_;
     mutable std::mutex mutex_;
