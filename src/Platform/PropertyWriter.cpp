@@ -1,6 +1,18 @@
 #include "Platform/PropertyWriter.h"
 
+#include <type_traits>
+#include <utility>
+
 namespace pelmox {
+namespace {
+
+// Leaves a value that equals `value` (of the same kind: `present` is null for another kind).
+template <typename T>
+void assignUnlessEqual(PropertyValue& target, const std::remove_cvref_t<T>* present, T&& value) {
+    if (present == nullptr || *present != value) target = std::forward<T>(value);
+}
+
+}  // namespace
 
 PropertyValue& PropertyWriter::slot(std::string_view key) {
     if (auto found = dictionary_.find(key); found != dictionary_.end()) return found->second;
@@ -19,17 +31,17 @@ void PropertyWriter::set(std::string_view key, bool value) {
 
 void PropertyWriter::set(std::string_view key, const std::string& value) {
     auto& target = slot(key);
-    if (const auto* present = target.string(); present == nullptr || *present != value) target = value;
+    assignUnlessEqual(target, target.string(), value);
 }
 
 void PropertyWriter::set(std::string_view key, PropertyBytes value) {
     auto& target = slot(key);
-    if (const auto* present = target.bytes(); present == nullptr || *present != value) target = std::move(value);
+    assignUnlessEqual(target, target.bytes(), std::move(value));
 }
 
 void PropertyWriter::set(std::string_view key, PropertyArray value) {
     auto& target = slot(key);
-    if (const auto* present = target.array(); present == nullptr || *present != value) target = std::move(value);
+    assignUnlessEqual(target, target.array(), std::move(value));
 }
 
 PropertyWriter PropertyWriter::dictionary(std::string_view key) {

@@ -7,22 +7,6 @@
 namespace pelmox {
 namespace {
 
-// The battery, its pack and banks, then a port controller for every port and a Thunderbolt port
-// for every Thunderbolt-capable USB-C port, with empty properties; writeOwnEntries() fills them.
-void addOwnEntries(RegistryTree& tree, const SimulatedMachine& machine) {
-    const auto battery = tree.add({"AppleSmartBattery", {"IOPMPowerSource", "IOService"}, {}});
-    const auto pack = tree.add({"AppleSmartBatteryPack", {"IOService"}, {}}, battery);
-    for (std::int64_t cell = 0; cell < machine.battery.cellCount; ++cell) {
-        tree.add({"AppleSmartBatteryBank", {"IOService"}, {}}, pack);
-    }
-    for (const auto& port : machine.ports) {
-        tree.add({port.isMagSafe() ? "AppleHPMInterfaceType11" : "AppleHPMInterfaceType10", {"IOService"}, {}});
-    }
-    for (const auto& port : machine.ports) {
-        if (!port.isMagSafe() && port.thunderbolt) tree.add({"IOThunderboltPort", {"IOService"}, {}});
-    }
-}
-
 void writePort(PropertyWriter props, const SimulatedPort& port, const SimulatedAdapter& adapter, bool charging) {
     PropertyArray transports;
     if (charging) transports = port.isMagSafe() ? PropertyArray{"CC"} : PropertyArray{"CC", "USB2"};
@@ -39,21 +23,36 @@ void writePort(PropertyWriter props, const SimulatedPort& port, const SimulatedA
     }
 }
 
-// Brings the properties of a tree laid out by addOwnEntries() for the same machine up to `now`.
+// The battery, its pack and banks, then a port controller for every port and a Thunderbolt port
+// for every Thunderbolt-capable USB-C port, in this fixed order. An empty tree gets the entries
+// added; a tree written before for the same layout has their properties brought up to `now`.
 void writeOwnEntries(RegistryTree& tree, const SimulatedMac::Now& now) {
-    RegistryEntryID id = 1;
-    const auto next = [&] { return PropertyWriter(*tree.mutableProperties(id++)); };
-    SimulatedBatteryEntry::battery(now, next());
-    SimulatedBatteryEntry::pack(now, next());
+    const bool adding = tree.size() == 0;
+    RegistryEntryID next = 1;
+    const auto entry = [&](std::string_view className, std::initializer_list<std::string_view> superclasses,
+                           std::optional<RegistryEntryID> parent = std::nullopt) {
+        const RegistryEntryID id =
+            adding ? tree.add({std::string(className), {superclasses.begin(), superclasses.end()}, {}}, parent)
+                   : next;
+        next = id + 1;
+        return std::pair{id, PropertyWriter(*tree.mutableProperties(id))};
+    };
+    const auto [battery, batteryProperties] = entry("AppleSmartBattery", {"IOPMPowerSource", "IOService"});
+    SimulatedBatteryEntry::battery(now, batteryProperties);
+    const auto [pack, packProperties] = entry("AppleSmartBatteryPack", {"IOService"}, battery);
+    SimulatedBatteryEntry::pack(now, packProperties);
     for (std::int64_t cell = 0; cell < now.machine.battery.cellCount; ++cell) {
-        SimulatedBatteryEntry::bank(now, cell, next());
+        SimulatedBatteryEntry::bank(now, cell, entry("AppleSmartBatteryBank", {"IOService"}, pack).second);
     }
     const auto* chargingPort = now.battery.externalConnected ? now.machine.chargingPort() : nullptr;
-    for (const auto& port : now.machine.ports) writePort(next(), port, now.machine.adapter, &port == chargingPort);
+    for (const auto& port : now.machine.ports) {
+        const auto className = port.isMagSafe() ? "AppleHPMInterfaceType11" : "AppleHPMInterfaceType10";
+        writePort(entry(className, {"IOService"}).second, port, now.machine.adapter, &port == chargingPort);
+    }
     // A charger is not a Thunderbolt device, so every link stays down.
     for (const auto& port : now.machine.ports) {
         if (port.isMagSafe() || !port.thunderbolt) continue;
-        auto link = next();
+        auto link = entry("IOThunderboltPort", {"IOService"}).second;
         link.set("Current Link Width", 0);
         link.set("Current Link Speed", 0);
     }
@@ -98,7 +97,6 @@ void SimulatedRegistry::bringUpToLocked(std::shared_ptr<const SimulatedMac::Now>
     if (!alone.owns_lock() || !writtenFrom || !sameLayout(writtenFrom->machine, reading->machine)) {
         alone = {};  // before the entries it locks may go
         trees_.own = std::make_shared<OwnEntries>();
-        addOwnEntries(trees_.own->tree, reading->machine);
     }
     writeOwnEntries(trees_.own->tree, *reading);
     if (!trees_.devices || !devicesBuiltFrom_.sharesWith(reading->machine.peripherals)) {
