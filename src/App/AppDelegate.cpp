@@ -124,6 +124,8 @@ bool AppDelegate::openSimulatedMac() {
     try {
         SimulatedMac::Options macOptions;
         macOptions.controllerDirectory = paths_.simulatedSmcDir;
+        // Asleep while idle instead of looking at the folder every second.
+        macOptions.watchMode = SimulatedWatchMode::onEvents;
         mac_ = SimulatedMac::open(paths_.simulatedMacDir, Clock::system(), macOptions);
     } catch (const std::exception& error) {
         log_.fault("Pelmox cannot start: {}", error.what());

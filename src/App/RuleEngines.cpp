@@ -12,8 +12,8 @@ RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::sh
                          SettingsManager& settings, UserDefaults& defaults)
     : mac_(mac), mainQueue_(mainQueue), settings_(settings), defaults_(defaults) {
     const auto clock = mac->clock();
-    calendar_ = CalendarService::create(SimulatedEventStore::create(mac->directory(), clock), clock);
-    location_ = SimulatedLocationMonitoring::create(mac->directory(), clock);
+    calendar_ = CalendarService::create(SimulatedEventStore::create(mac->directory(), clock, mac->watchMode()), clock);
+    location_ = SimulatedLocationMonitoring::create(mac->directory(), clock, mac->watchMode());
 
     LowPowerRulesEngine::Inputs lowPowerInputs;
     lowPowerInputs.settings = &settings;

@@ -1,11 +1,15 @@
 #include "Platform/DirectoryWatch.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <map>
+#include <system_error>
 #include <utility>
 
 namespace pelmox {
@@ -40,15 +44,74 @@ std::shared_ptr<DirectoryWatch> DirectoryWatch::shared(const std::vector<std::fi
 }
 
 DirectoryWatch::~DirectoryWatch() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        pokeWaiterLocked();
+    }
+    if (waiter_.joinable()) waiter_.join();
+    if (wakeDescriptor_ >= 0) ::close(wakeDescriptor_);
     if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 std::uint64_t DirectoryWatch::changes(std::uint64_t moment) {
     std::lock_guard lock(mutex_);
     if (moment != 0 && std::exchange(moment_, moment) == moment) return changes_;
+    const bool wasBlind = blind_;
     if (!blind_) takeInEventsLocked();
     if (blind_) ++changes_;
+    // Once blind, the observers' thread has told of it and ended.
+    if (!wasBlind && changes_ != told_) pokeWaiterLocked();
     return changes_;
+}
+
+Subscription DirectoryWatch::observeChanges(std::function<void()> onChange) {
+    auto subscription = changed_.connect([onChange = std::move(onChange)] { onChange(); });
+    std::lock_guard lock(mutex_);
+    if (blind_ || waiter_.joinable()) return subscription;
+    wakeDescriptor_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    try {
+        if (wakeDescriptor_ < 0) throw std::system_error(errno, std::generic_category());
+        told_ = changes_;
+        waiter_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "pelmox.dirwatch");
+            waitForEvents();
+        });
+    } catch (const std::system_error&) {
+        // Observers that are never told would wait forever: every look counts as a change instead.
+        blind_ = true;
+    }
+    return subscription;
+}
+
+void DirectoryWatch::pokeWaiterLocked() {
+    if (wakeDescriptor_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeDescriptor_, &one, sizeof one);
+}
+
+// Sleeps until the kernel has events or a look took some in, and tells the observers; ends when
+// the watch is destroyed or goes blind (after telling of that).
+void DirectoryWatch::waitForEvents() {
+    pollfd watched[2] = {{descriptor_, POLLIN, 0}, {wakeDescriptor_, POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(watched, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        bool tell = false;
+        {
+            std::lock_guard lock(mutex_);
+            std::uint64_t pokes = 0;
+            if ((watched[1].revents & POLLIN) != 0) {
+                [[maybe_unused]] const auto read = ::read(wakeDescriptor_, &pokes, sizeof pokes);
+            }
+            if (stopping_) return;
+            if (ready < 0 || (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) blind_ = true;
+            if (!blind_) takeInEventsLocked();
+            tell = blind_ || std::exchange(told_, changes_) != changes_;
+        }
+        if (tell) changed_.emit();
+        if (!watching()) return;
+    }
 }
 
 bool DirectoryWatch::watching() const {

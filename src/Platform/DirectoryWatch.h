@@ -5,8 +5,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "Platform/Signal.h"
 
 namespace pelmox {
 
@@ -35,14 +38,32 @@ public:
     // Whether the kernel watches every directory (false: every look counts as a change).
     bool watching() const;
 
+    // Calls `onChange` on the watch's own thread (started by the first observer) soon after the
+    // count moves, whether the kernel's events woke it or a look by changes() took them in, and
+    // once more when the watch goes blind. A burst of changes may be told as one. `onChange` must
+    // be short, e.g. wake a clock callback; it must not drop the last reference to the watch.
+    // A watch that cannot watch never calls: its users look for themselves.
+    [[nodiscard]] Subscription observeChanges(std::function<void()> onChange);
+
 private:
     void takeInEventsLocked();
+    // Wakes the observers' thread when a look took in a change it has not told of.
+    void pokeWaiterLocked();
+    void waitForEvents();
 
     mutable std::mutex mutex_;
     int descriptor_ = -1;
     bool blind_ = false;
     std::uint64_t changes_ = 0;
     std::uint64_t moment_ = 0;  // of the last count taken
+
+    // The observers' thread and what it last told of.
+    Signal<> changed_;
+    int wakeDescriptor_ = -1;  // an eventfd: a look's news, or the end
+    bool stopping_ = false;
+    std::uint64_t told_ = 0;
+    bool waiting_ = false;
+    std::thread waiter_;
 };
 
 // One reader's place in a watch's count, for a reader that looks at its files only after a

@@ -30,6 +30,14 @@ DisplayChangeNotifier::DisplayChangeNotifier(Passkey, std::shared_ptr<ExternalDi
 // Each check may come up to an interval late, so that it shares the clock's wake-ups.
 void DisplayChangeNotifier::startChecking() {
     std::weak_ptr<DisplayChangeNotifier> weak = weak_from_this();
+    auto changes = probe_->observeChanges([weak] {
+        if (const auto notifier = weak.lock()) notifier->check();
+    });
+    if (changes.isActive()) {
+        std::lock_guard lock(mutex_);
+        probeChanges_ = std::move(changes);
+        return;
+    }
     callRepeatedly(clock_, interval_, interval_, [weak] {
         const auto notifier = weak.lock();
         if (!notifier) return false;

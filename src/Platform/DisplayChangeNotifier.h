@@ -13,9 +13,10 @@
 namespace pelmox {
 
 // Turns changes of the display configuration into one notification each, posted on the main
-// queue, as the desktop does with its screen-parameters notification. Asks the probe every
-// `interval` of `clock` (on the clock's thread; each time up to an interval late, sharing the
-// clock's wake-ups). Stops when destroyed; `center` must outlive it.
+// queue, as the desktop does with its screen-parameters notification. Asks the probe whenever it
+// tells of a change, or, for a probe that cannot tell, every `interval` of `clock` (on the
+// clock's thread; each time up to an interval late, sharing the clock's wake-ups). Stops when
+// destroyed; `center` must outlive it.
 class DisplayChangeNotifier : public std::enable_shared_from_this<DisplayChangeNotifier> {
     struct Passkey {};
 
@@ -42,6 +43,7 @@ private:
     const Duration interval_;
     std::mutex mutex_;
     std::optional<bool> last_;
+    Subscription probeChanges_;
 };
 
 }  // namespace pelmox

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
+#include "Platform/Signal.h"
 
 namespace pelmox {
 
@@ -13,6 +15,13 @@ public:
 
     // False when there is none or the list cannot be read.
     virtual bool hasExternalDisplay() const = 0;
+
+    // Calls `onChange` (short; on any thread) whenever the answer may have changed. A probe that
+    // cannot tell returns an inactive subscription, and its users ask it at intervals instead.
+    [[nodiscard]] virtual Subscription observeChanges(std::function<void()> onChange) {
+        (void)onChange;
+        return {};
+    }
 };
 
 // The kernel's view on Linux: a DRM connector under `root` ("/sys/class/drm") named

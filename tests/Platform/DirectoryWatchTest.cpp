@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <string>
 
@@ -107,6 +111,59 @@ TEST(DirectoryWatchTest, AWatchThatCannotWatchIsNotSharedAgain) {
     EXPECT_NE(watching, blind);
     EXPECT_TRUE(watching->watching());
     EXPECT_EQ(DirectoryWatch::shared({dir / "later"}), watching);
+}
+
+}  // namespace
+}  // namespace pelmox
+
+namespace pelmox {
+namespace {
+
+// Counts the watch's calls and lets a test wait for the next one.
+class Told {
+public:
+    void operator()() {
+        std::lock_guard lock(mutex_);
+        ++count_;
+        changed_.notify_all();
+    }
+    [[nodiscard]] bool waitBeyond(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ > count; });
+    }
+    int count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+TEST(DirectoryWatchTest, ObserversAreToldOfChangesWhoeverTookThemIn) {
+    test::TempDir dir;
+    DirectoryWatch watch({dir.path()});
+    auto told = std::make_shared<Told>();
+    const auto subscription = watch.observeChanges([told] { (*told)(); });
+
+    std::ofstream(dir / "machine.json") << "{}";
+    ASSERT_TRUE(told->waitBeyond(0)) << "woken by the kernel's event";
+
+    const int before = told->count();
+    ASSERT_EQ(writeFileAtomically(dir / "calendar.json", "{}", 0600), std::nullopt);
+    watch.changes();  // a reader's look takes the events in before the watch's thread wakes
+    ASSERT_TRUE(told->waitBeyond(before)) << "still told";
+
+    const int beforeRemoval = told->count();
+    fs::remove_all(dir.path());
+    ASSERT_TRUE(told->waitBeyond(beforeRemoval)) << "the folder's removal is a change too";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (watch.watching() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(watch.watching()) << "its thread saw that it can no longer watch";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "Platform/Simulated/SimulatedBatteryModel.h"
 #include "Platform/VirtualClock.h"
@@ -78,6 +80,70 @@ TEST(SimulatedBatteryModelTest, CyclesAreCountedByArithmetic) {
     EXPECT_GE(machine.battery.cycleCount, 88);
     EXPECT_GE(machine.battery.cycleProgress_mAh, 0);
     EXPECT_LT(machine.battery.cycleProgress_mAh, design);
+}
+
+}  // namespace
+}  // namespace pelmox
+
+namespace pelmox {
+namespace {
+
+// What a person sees of the battery: the whole percentage, charging, full.
+std::tuple<long long, bool, bool> visible(const SimulatedMachine& m, const SimulatedChargeControl& control) {
+    const auto r = SimulatedBatteryModel::reading(m, control);
+    return {std::llround(r.percent), r.isCharging, r.fullyCharged};
+}
+
+SimulatedMachine advancedBy(SimulatedMachine m, const SimulatedChargeControl& control, double seconds) {
+    SimulatedBatteryModel::advance(m, control, m.updatedAt + *durationFromSeconds<WallTime::duration>(seconds));
+    return m;
+}
+
+// The estimate is checked against the model itself: nothing visible changes a little before it,
+// something has a little after it (in the taper, later still: a look there finds nothing new and
+// estimates again).
+TEST(SimulatedBatteryModelTest, TheNextVisibleChangeComesWhenEstimated) {
+    struct Row {
+        const char* name;
+        double percent;
+        bool adapter;
+        SimulatedChargeControl control;
+        bool tapering = false;  // the current falls: the change comes later than estimated
+    };
+    const Row rows[] = {
+        {"charging in bulk", 60.2, true, {}},
+        {"charging in the taper", 93.7, true, {}, true},
+        {"charging up to a native limit", 79.7, true, {false, false, 80}},
+        {"charging to full", 99.8, true, {}, true},
+        {"on battery", 41.9, false, {}},
+        {"forced to discharge on the adapter", 55.6, true, {false, true}},
+        {"on battery, nearly empty", 0.8, false, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto machine = builtIn();
+        machine.adapter.connected = row.adapter;
+        machine.battery.charge_mAh = row.percent / 100 * machine.fullCharge_mAh();
+        const auto seconds = SimulatedBatteryModel::secondsUntilVisibleChange(machine, row.control);
+        ASSERT_TRUE(seconds.has_value());
+        EXPECT_GT(*seconds, 1);
+        const auto before = visible(machine, row.control);
+        EXPECT_EQ(visible(advancedBy(machine, row.control, *seconds * 0.97), row.control), before);
+        if (!row.tapering) {
+            EXPECT_NE(visible(advancedBy(machine, row.control, *seconds * 1.03 + 1), row.control), before);
+        }
+    }
+}
+
+TEST(SimulatedBatteryModelTest, NothingIsDueWhileNoCurrentFlows) {
+    auto full = builtIn();
+    full.battery.charge_mAh = full.fullCharge_mAh();
+    auto held = builtIn();
+    auto removed = builtIn();
+    removed.battery.installed = false;
+    EXPECT_EQ(SimulatedBatteryModel::secondsUntilVisibleChange(full, {}), std::nullopt) << "full on the adapter";
+    EXPECT_EQ(SimulatedBatteryModel::secondsUntilVisibleChange(held, {true, false}), std::nullopt) << "held";
+    EXPECT_EQ(SimulatedBatteryModel::secondsUntilVisibleChange(removed, {}), std::nullopt) << "no battery";
 }
 
 }  // namespace

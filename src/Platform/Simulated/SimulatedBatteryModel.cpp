@@ -168,6 +168,23 @@ SimulatedBatteryReading SimulatedBatteryModel::reading(const SimulatedMachine& m
     return r;
 }
 
+std::optional<double> SimulatedBatteryModel::secondsUntilVisibleChange(const SimulatedMachine& m,
+                                                                      const SimulatedChargeControl& control) {
+    const auto r = reading(m, control);
+    if (!m.battery.installed || r.current_mA == 0) return std::nullopt;
+    const double percentPerSecond = r.current_mA / m.fullCharge_mAh() * 100 / 3600;
+    const double whole = std::round(r.percent);
+    double target = 0;
+    if (percentPerSecond > 0) {
+        target = std::min(whole + 0.5, 100.0);
+        const auto limit = static_cast<double>(control.chargeLimitPercent);
+        if (control.chargeLimitPercent < 100 && r.percent < limit) target = std::min(target, limit);
+    } else {
+        target = std::max(whole - 0.5, 0.0);
+    }
+    return std::max((target - r.percent) / percentPerSecond, 0.0);
+}
+
 void SimulatedBatteryModel::advance(SimulatedMachine& m, const SimulatedChargeControl& control, WallTime to) {
     double remaining_s = std::chrono::duration<double>(to - m.updatedAt).count();
     if (!(remaining_s > 0)) {

@@ -52,6 +52,13 @@ struct SimulatedBatteryModel {
 
     static SimulatedBatteryReading reading(const SimulatedMachine& machine, const SimulatedChargeControl& control);
 
+    // Seconds until the battery, at the current it carries now, reaches its next visible change:
+    // the whole percentage moving on (a half-percent boundary), a native charge limit, full or
+    // empty. No value while no current flows. The current drifts slowly with the charge (and
+    // falls in the taper), so the estimate is close, not exact: look again before it.
+    static std::optional<double> secondsUntilVisibleChange(const SimulatedMachine& machine,
+                                                           const SimulatedChargeControl& control);
+
     // Moves the battery state from machine.updatedAt to `to` in steps of at least 10 s (more for
     // long gaps), under unchanged inputs, and sets updatedAt to `to`. A `to` before updatedAt
     // only re-anchors the machine at `to`.

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Platform/RepeatingCall.h"
 #include "Platform/Simulated/SimulatedMachine.h"
 
 namespace pelmox {
@@ -54,10 +53,10 @@ CalendarEvent readEvent(const json& event, const std::string& path) {
 }  // namespace
 
 std::shared_ptr<SimulatedEventStore> SimulatedEventStore::create(const std::filesystem::path& directory,
-                                                                 std::shared_ptr<Clock> clock) {
+                                                                 std::shared_ptr<Clock> clock, SimulatedWatchMode watchMode) {
     auto store = std::make_shared<SimulatedEventStore>(Passkey{}, directory, std::move(clock));
     store->signalledGeneration_ = store->file_.generation();
-    store->startWatch();
+    store->startWatch(watchMode);
     return store;
 }
 
@@ -140,9 +139,9 @@ int SimulatedEventStore::accessRequests() const {
     return accessRequests_;
 }
 
-void SimulatedEventStore::startWatch() {
+void SimulatedEventStore::startWatch(SimulatedWatchMode mode) {
     std::weak_ptr<SimulatedEventStore> weak = weak_from_this();
-    callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
+    watch_ = file_.watch(clock_, mode, [weak] {
         auto self = weak.lock();
         if (!self) return false;
         const std::uint64_t generation = self->file_.generation();

@@ -20,19 +20,18 @@ namespace pelmox {
 // stores fullAccess when "grantsAccess" (default true) holds, else denied. A missing file is an
 // empty calendar; a file that does not parse is logged and read as one.
 //
-// Changes to the file are looked for every second of the clock (each look up to a second late,
-// so that it shares the clock's wake-ups); observers run on the clock's timer thread (inside
-// VirtualClock::advance in tests). Thread-safe; owned through shared_ptr.
+// Changes to the file are looked for as the watch mode says (SimulatedJsonFile::watch: every
+// second of the clock, or when the folder changes); observers run on the clock's timer thread
+// (inside VirtualClock::advance in tests). Thread-safe; owned through shared_ptr.
 class SimulatedEventStore final : public EventStore, public std::enable_shared_from_this<SimulatedEventStore> {
     struct Passkey {};
 
 public:
     static constexpr const char* fileName = "calendar.json";
-    static constexpr auto watchInterval = std::chrono::seconds(1);
-    static constexpr auto watchLeeway = std::chrono::seconds(1);
 
     static std::shared_ptr<SimulatedEventStore> create(const std::filesystem::path& directory,
-                                                       std::shared_ptr<Clock> clock);
+                                                       std::shared_ptr<Clock> clock,
+                                                       SimulatedWatchMode watchMode = SimulatedWatchMode::everySecond);
     SimulatedEventStore(Passkey, const std::filesystem::path& directory, std::shared_ptr<Clock> clock);
 
     EventAuthorizationStatus authorizationStatus() const override;
@@ -56,9 +55,10 @@ public:
 
 private:
     Contents contents() const;
-    void startWatch();
+    void startWatch(SimulatedWatchMode mode);
 
     mutable SimulatedJsonFile file_;
+    std::shared_ptr<WakeableRepetition> watch_;  // onEvents
     const std::shared_ptr<Clock> clock_;
     Logger log_{"com.pelmox.sim", "SimulatedEventStore"};
     mutable std::mutex mutex_;

@@ -1,8 +1,14 @@
 #include "Platform/Simulated/SimulatedJsonFile.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/RepeatingCall.h"
 
 namespace pelmox {
+namespace {
+
+constexpr auto watchInterval = std::chrono::seconds(1);
+
+}  // namespace
 
 SimulatedJsonFile::SimulatedJsonFile(std::filesystem::path file, std::string category)
     : file_(std::move(file)),
@@ -41,6 +47,21 @@ bool SimulatedJsonFile::refreshLocked() {
     }
     document_ = std::move(parsed);
     return true;
+}
+
+std::shared_ptr<WakeableRepetition> SimulatedJsonFile::watch(const std::shared_ptr<Clock>& clock,
+                                                           SimulatedWatchMode mode, std::function<bool()> look) {
+    if (mode == SimulatedWatchMode::everySecond) {
+        callRepeatedly(clock, watchInterval, watchInterval, std::move(look));
+        return nullptr;
+    }
+    auto repetition = WakeableRepetition::start(
+        clock, watchInterval, watchInterval, [look = std::move(look), watch = watch_]() -> std::optional<Duration> {
+            if (!look()) return std::nullopt;
+            return watch->watching() ? WakeableRepetition::untilWoken : Duration(watchInterval);
+        });
+    repetition->wakeOnChanges(*watch_);
+    return repetition;
 }
 
 std::optional<std::string> SimulatedJsonFile::write(const nlohmann::json& document) {

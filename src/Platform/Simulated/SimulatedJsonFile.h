@@ -12,9 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Clock.h"
 #include "Platform/DirectoryWatch.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/Logger.h"
+#include "Platform/Simulated/SimulatedWatchMode.h"
+#include "Platform/WakeableRepetition.h"
 
 namespace pelmox {
 
@@ -43,6 +46,13 @@ public:
     std::optional<std::string> write(const nlohmann::json& document);
 
     const std::filesystem::path& path() const { return file_; }
+
+    // Calls `look` on the clock's thread while it returns true: a second after this call, then
+    // every second (each up to a second late, to share the clock's wake-ups), or with onEvents
+    // whenever the watch of the folder tells of a change (every second again while it cannot
+    // watch). An onEvents watch lasts as long as the caller holds what this returns.
+    std::shared_ptr<WakeableRepetition> watch(const std::shared_ptr<Clock>& clock, SimulatedWatchMode mode,
+                                              std::function<bool()> look);
 
 private:
     // Looks at the file and parses it again when it changed; whether it had.

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/RepeatingCall.h"
 
 namespace pelmox {
 namespace {
@@ -61,10 +60,10 @@ json SimulatedLocationMonitoring::toJson(const Contents& contents) {
 }
 
 std::shared_ptr<SimulatedLocationMonitoring> SimulatedLocationMonitoring::create(const std::filesystem::path& directory,
-                                                                                 std::shared_ptr<Clock> clock) {
+                                                                                 std::shared_ptr<Clock> clock, SimulatedWatchMode watchMode) {
     auto monitor = std::make_shared<SimulatedLocationMonitoring>(Passkey{}, directory, std::move(clock));
     monitor->lastAuthorization_ = monitor->contents().authorization;
-    monitor->startWatch();
+    monitor->startWatch(watchMode);
     return monitor;
 }
 
@@ -147,9 +146,9 @@ RegionState SimulatedLocationMonitoring::stateOf(const CircularRegion& region, c
     return distance <= region.radiusMeters ? RegionState::inside : RegionState::outside;
 }
 
-void SimulatedLocationMonitoring::startWatch() {
+void SimulatedLocationMonitoring::startWatch(SimulatedWatchMode mode) {
     std::weak_ptr<SimulatedLocationMonitoring> weak = weak_from_this();
-    callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
+    watch_ = file_.watch(clock_, mode, [weak] {
         auto self = weak.lock();
         if (!self) return false;
         self->watch();

@@ -22,8 +22,8 @@ namespace pelmox {
 // authorizedAlways when "grantsAuthorization" (default true) holds, else denied. Without a
 // position every region's state is unknown.
 //
-// Every second of the clock (each look up to a second late, so that it shares the clock's
-// wake-ups) the file is looked at: a changed authorization is reported, and a
+// The file is looked at as the watch mode says (SimulatedJsonFile::watch: every second of the
+// clock, or when the folder changes): a changed authorization is reported, and a
 // monitored region the Mac moved into from outside reports an entry (only while authorized
 // always, and only for regions that notify on entry; a position that appears inside a region
 // whose state was unknown counts as an entry). requestState() answers at once, on the
@@ -35,8 +35,6 @@ class SimulatedLocationMonitoring final : public LocationMonitoring,
 
 public:
     static constexpr const char* fileName = "location.json";
-    static constexpr auto watchInterval = std::chrono::seconds(1);
-    static constexpr auto watchLeeway = std::chrono::seconds(1);
 
     struct Contents {
         LocationAuthorizationStatus authorization = LocationAuthorizationStatus::notDetermined;
@@ -49,7 +47,8 @@ public:
     static nlohmann::json toJson(const Contents& contents);
 
     static std::shared_ptr<SimulatedLocationMonitoring> create(const std::filesystem::path& directory,
-                                                               std::shared_ptr<Clock> clock);
+                                                               std::shared_ptr<Clock> clock,
+                                                               SimulatedWatchMode watchMode = SimulatedWatchMode::everySecond);
     SimulatedLocationMonitoring(Passkey, const std::filesystem::path& directory, std::shared_ptr<Clock> clock);
 
     void setCallbacks(Callbacks callbacks) override;
@@ -75,10 +74,11 @@ private:
     };
 
     Contents contents() const;
-    void startWatch();
+    void startWatch(SimulatedWatchMode mode);
     void watch();
 
     mutable SimulatedJsonFile file_;
+    std::shared_ptr<WakeableRepetition> watch_;  // onEvents
     const std::shared_ptr<Clock> clock_;
     Logger log_{"com.pelmox.sim", "SimulatedLocation"};
     mutable std::mutex mutex_;

@@ -61,6 +61,7 @@ SimulatedMac::SimulatedMac(Passkey, std::filesystem::path directory, std::shared
       clock_(std::move(clock)),
       controllerDirectory_(options.controllerDirectory.empty() ? directory_ : std::move(options.controllerDirectory)),
       readOnly_(options.readOnly),
+      watchMode_(options.watchMode),
       filesWatch_(DirectoryWatch::shared(directory_ == controllerDirectory_
                                              ? std::vector{directory_}
                                              : std::vector{directory_, controllerDirectory_})),
@@ -181,9 +182,12 @@ SimulatedChargeControl SimulatedMac::askChargeControl() const {
 }
 
 void SimulatedMac::setChargeControlSource(std::function<SimulatedChargeControl()> source) {
-    std::lock_guard guard(mutex_);
-    chargeControlSource_ = std::move(source);
-    controlFromWatchedFiles_ = false;
+    {
+        std::lock_guard guard(mutex_);
+        chargeControlSource_ = std::move(source);
+        controlFromWatchedFiles_ = false;
+    }
+    wakeWatch();  // a control from elsewhere is looked at every second
 }
 
 // The clock is read under the lock, so two threads never move the battery backwards.
@@ -233,8 +237,16 @@ void SimulatedMac::queueFileWorkLocked() {
         // Only a plain file that was taken in as it stands can wait for the directory watch to
         // tell of a change; a missing, linked or unsettled one is looked at again every second.
         const auto plainFile = FileIdentity::of(machineFile(), FileIdentity::Links::notFollowed);
-        std::lock_guard guard(mutex_);
-        fileSettled_ = plainFile.regular && plainFile == seen_;
+        bool news = false;
+        {
+            std::lock_guard guard(mutex_);
+            const bool settled = plainFile.regular && plainFile == seen_;
+            // A sleeping watch must announce the machine, or start looking every second; other
+            // file work wakes nothing, or a file that never settles would keep it busy.
+            news = announcedGeneration_ != machineGeneration_ || (fileSettled_ && !settled);
+            fileSettled_ = settled;
+        }
+        if (news) wakeWatch();
     });
 }
 
@@ -422,6 +434,7 @@ void SimulatedMac::update(const std::function<void(SimulatedMachine&)>& change) 
     if (readOnly_) throw std::logic_error("simulated Mac: " + directory_.string() + " is open read-only");
     fileQueue_.sync([&] { applyUpdate(change); });
     announceSituationIfChanged(askChargeControl());
+    wakeWatch();
 }
 
 // On the file queue, under the file lock: the file is written first and the machine changes
@@ -510,16 +523,36 @@ void SimulatedMac::startWatch() {
         if (std::exchange(watching_, true)) return;
     }
     std::weak_ptr<SimulatedMac> weak = weak_from_this();
-    callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
+    if (watchMode_ == SimulatedWatchMode::everySecond) {
+        callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
+            auto self = weak.lock();
+            return self && self->watchTick().has_value();
+        });
+        return;
+    }
+    auto watch = WakeableRepetition::start(clock_, watchInterval, watchLeeway, [weak]() -> std::optional<Duration> {
         auto self = weak.lock();
-        return self && self->watchTick();
+        return self ? self->watchTick() : std::nullopt;
     });
+    watch->wakeOnChanges(*filesWatch_);
+    std::lock_guard guard(mutex_);
+    // The one it replaces has ended; it goes once the lock is let go.
+    std::swap(watch_, watch);
+}
+
+void SimulatedMac::wakeWatch() {
+    std::shared_ptr<WakeableRepetition> watch;
+    {
+        std::lock_guard guard(mutex_);
+        watch = watch_;
+    }
+    if (watch) watch->wake();
 }
 
 // On the clock's timer thread: memory and the directory watch only (neither blocks). The look at
 // the files goes to the file queue, and only when the watch saw them change or cannot watch, a
 // write-back is due, or charge control comes from elsewhere.
-bool SimulatedMac::watchTick() {
+std::optional<Duration> SimulatedMac::watchTick() {
     const std::uint64_t fileChanges = filesWatch_->changes();
     bool machineChanged = false;
     {
@@ -529,7 +562,7 @@ bool SimulatedMac::watchTick() {
         if (powerSourcesChanged_.connectionCount() == 0) lastSituation_.reset();
         if (powerSourcesChanged_.connectionCount() == 0 && machineChanged_.connectionCount() == 0) {
             watching_ = false;
-            return false;
+            return std::nullopt;
         }
         const bool filesChanged = std::exchange(watchedFileChanges_, fileChanges) != fileChanges;
         const bool writeBackDue = !readOnly_ && !fileBroken_ && persistDueLocked(clock_->now());
@@ -538,7 +571,29 @@ bool SimulatedMac::watchTick() {
     }
     if (machineChanged) machineChanged_.emit();
     announceSituationIfChanged(std::nullopt);
-    return true;
+    if (watchMode_ == SimulatedWatchMode::everySecond) return watchInterval;
+    std::lock_guard guard(mutex_);
+    return nextLookLocked(clock_->now());
+}
+
+// The folders' changes wake the watch; besides them it looks at the next write-back and a
+// little before the battery's next visible change (the estimate runs slightly late while the
+// current grows on battery power), never more than once a second. Whatever the watch cannot
+// hear of (a file not yet taken in as it stands, a charge control from elsewhere, a blind
+// watch) is looked at every second.
+Duration SimulatedMac::nextLookLocked(WallTime now) const {
+    if (!fileSettled_ || !controlFromWatchedFiles_ || !filesWatch_->watching()) return watchInterval;
+    constexpr double earlier = 0.9;
+    Duration next = WakeableRepetition::untilWoken;
+    if (!readOnly_ && !fileBroken_) {
+        next = std::chrono::duration_cast<Duration>(lastPersisted_ + persistInterval - now);
+    }
+    if (lastSituation_) {
+        if (const auto seconds = SimulatedBatteryModel::secondsUntilVisibleChange(machine_, control_)) {
+            next = std::min(next, durationFromSeconds(*seconds * earlier).value_or(next));
+        }
+    }
+    return next == WakeableRepetition::untilWoken ? next : std::max<Duration>(next, watchInterval);
 }
 
 // Brings the battery to the present (with the charge control last asked for when `control` is

@@ -18,6 +18,8 @@
 #include "Platform/Signal.h"
 #include "Platform/Simulated/SimulatedBatteryModel.h"
 #include "Platform/Simulated/SimulatedMachine.h"
+#include "Platform/Simulated/SimulatedWatchMode.h"
+#include "Platform/WakeableRepetition.h"
 
 namespace pelmox {
 
@@ -75,6 +77,9 @@ public:
         // folder that belongs to someone else). The battery advances in memory; update() throws
         // std::logic_error.
         bool readOnly = false;
+        // onEvents: the watch sleeps until the folders change, the battery's percentage or
+        // charging is due to move, or a write-back is due, instead of ticking every second.
+        SimulatedWatchMode watchMode = SimulatedWatchMode::everySecond;
     };
 
     // Opens the simulated Mac in `directory` (created 0700 when missing), writing the built-in
@@ -116,7 +121,8 @@ public:
     // Calls `onChange` whenever the power-source situation changes (adapter attached or
     // detached, charging starts or stops, the battery becomes full, the percentage moves).
     // Time-driven changes are looked for at every watch tick (each second of the clock, up to
-    // watchLeeway later when the clock wakes for something else then), from memory, on its timer
+    // watchLeeway later when the clock wakes for something else then; onEvents: shortly before
+    // the battery's next visible change, at most a second after it), from memory, on its timer
     // thread (inside VirtualClock::advance in tests); edits of the file are announced from the
     // Mac's queue, update()'s from its caller's thread. `onChange` must be short, e.g. post work
     // to a queue.
@@ -126,7 +132,8 @@ public:
     // the next watch tick, on the clock's timer thread (inside VirtualClock::advance in tests).
     // The files are looked at every watch tick while anyone observes (only once they changed,
     // where the kernel watches the folders), so an edit is announced within two ticks (four
-    // seconds). `onChange` must be short and may read systemState().
+    // seconds; onEvents: the folders' change wakes the watch). `onChange` must be short and may
+    // read systemState().
     [[nodiscard]] Subscription observeMachineChanges(std::function<void()> onChange);
 
     // The machine file's "system" member as last read or changed. Never looks at the file or
@@ -142,6 +149,7 @@ public:
     const std::filesystem::path& controllerDirectory() const { return controllerDirectory_; }
     std::filesystem::path machineFile() const { return directory_ / machineFileName; }
     const std::shared_ptr<Clock>& clock() const { return clock_; }
+    SimulatedWatchMode watchMode() const { return watchMode_; }
 
 private:
     struct PowerSourceSituation {
@@ -191,13 +199,18 @@ private:
     static PowerSourceSituation situationOf(const SimulatedMachine& machine, const SimulatedBatteryReading& reading);
     void announceSituationIfChanged(const std::optional<SimulatedChargeControl>& control);
     void startWatch();
-    // False once nobody observes: the watch ends.
-    bool watchTick();
+    // The delay until the next tick; no value once nobody observes: the watch ends.
+    std::optional<Duration> watchTick();
+    // onEvents: how long the watch may sleep unless the folders change.
+    Duration nextLookLocked(WallTime now) const;
+    // onEvents: the watch looks now (after file work or an update).
+    void wakeWatch();
 
     const std::filesystem::path directory_;
     const std::shared_ptr<Clock> clock_;
     const std::filesystem::path controllerDirectory_;
     const bool readOnly_;
+    const SimulatedWatchMode watchMode_;
     Logger log_{"com.pelmox.sim", "SimulatedMac"};
     std::shared_ptr<DirectoryWatch> filesWatch_;  // the Mac's and the controller's folders
 
@@ -220,6 +233,7 @@ private:
     std::function<SimulatedChargeControl()> chargeControlSource_;
     std::optional<PowerSourceSituation> lastSituation_;
     bool watching_ = false;
+    std::shared_ptr<WakeableRepetition> watch_;  // onEvents
     std::uint64_t watchedFileChanges_ = 0;  // filesWatch_'s count at the last watch tick
     bool fileSettled_ = false;              // the last look took in a plain file as it stands
     std::uint64_t changesAtLastLook_ = 0;   // filesWatch_'s count at a reader's last look
