@@ -102,6 +102,7 @@ LinuxProcessSource::LinuxProcessSource(const std::filesystem::path& root) {
 }
 
 LinuxProcessSource::~LinuxProcessSource() {
+    if (listing_ != nullptr) ::closedir(listing_);
     for (const auto& [pid, fd] : heldStat_) ::close(fd);
     if (rootFd_ >= 0) ::close(rootFd_);
 }
@@ -116,21 +117,29 @@ std::size_t LinuxProcessSource::heldStatLimit() const {
 
 std::optional<std::vector<std::int32_t>> LinuxProcessSource::listPids() {
     if (rootFd_ < 0) return std::nullopt;
-    const int fd = ::openat(rootFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
-        ::close(fd);
-        return std::nullopt;
-    }
     std::vector<std::int32_t> pids;
     pids.reserve(512);
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string_view name(entry->d_name);
-        if (name.empty() || name.front() < '1' || name.front() > '9') continue;
-        if (auto pid = parseInteger<std::int32_t>(name)) pids.push_back(*pid);
+    {
+        // Rewinding the open listing reads the directory as it is now, without opening it and
+        // allocating its buffer again each scan.
+        std::lock_guard lock(listingMutex_);
+        if (listing_ != nullptr) {
+            ::rewinddir(listing_);
+        } else {
+            const int fd = ::openat(rootFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return std::nullopt;
+            listing_ = ::fdopendir(fd);
+            if (listing_ == nullptr) {
+                ::close(fd);
+                return std::nullopt;
+            }
+        }
+        while (const dirent* entry = ::readdir(listing_)) {
+            const std::string_view name(entry->d_name);
+            if (name.empty() || name.front() < '1' || name.front() > '9') continue;
+            if (auto pid = parseInteger<std::int32_t>(name)) pids.push_back(*pid);
+        }
     }
-    ::closedir(directory);
     closeUnlisted(pids);
     return pids;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -21,7 +23,7 @@ namespace pelmox {
 // - name: "<pid>/comm"; arguments: "<pid>/cmdline" (NUL-separated, read up to 64 KiB);
 // - executablePath: the target of the "<pid>/exe" link.
 // Holds the root directory open for the life of the object; every call opens its files relative
-// to it. "stat" files stay open between reads (up to a bound on descriptors), so a scan costs
+// to it, and keeps one listing of it open, rewound for each scan. "stat" files stay open between reads (up to a bound on descriptors), so a scan costs
 // one read per process instead of an open, two reads and a close. A held descriptor belongs to
 // its process, not to the pid: once the process is gone it no longer reads, and the pid's next
 // read opens the file afresh, so a reused pid reads its new process. listPids() closes the
@@ -75,6 +77,8 @@ class LinuxProcessSource final : public ProcessSource {
     std::optional<std::uint64_t> readBootTime() const;
 
     int rootFd_ = -1;
+    std::mutex listingMutex_;  // guards listing_
+    DIR* listing_ = nullptr;   // the root, opened by the first listPids()
     std::uint64_t ticksPerSecond_ = 100;
     std::uint64_t bootTime_ = 0;  // seconds since the Unix epoch
 

@@ -78,6 +78,21 @@ TEST_F(FakeProcTree, ReadsTheFieldsOfEachProcess) {
     EXPECT_FALSE(source.executablePath(2));
 }
 
+// One listing stays open between scans; each scan must still see the tree as it is then.
+TEST_F(FakeProcTree, EveryListingSeesProcessesComeAndGo) {
+    LinuxProcessSource source(root);
+    const auto sorted = [&] {
+        auto pids = source.listPids().value();
+        std::ranges::sort(pids);
+        return pids;
+    };
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 42}));
+    write(root / "300" / "stat", statLine(300, "newcomer", 42, 0, 1, 1, 5));
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 42, 300}));
+    fs::remove_all(root / "42");
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 300}));
+}
+
 TEST_F(FakeProcTree, MissingAndDamagedProcessesReadAsNothing) {
     write(root / "77" / "stat", "77 (cut");
     write(root / "78" / "stat", "78 (short) S 1 2 3\n");
@@ -120,7 +135,9 @@ TEST_F(FakeProcTree, TheListingClosesTheDescriptorsOfPidsItNoLongerHolds) {
 
     fs::remove_all(root / "42");
     EXPECT_EQ(source.listPids(), (std::vector<std::int32_t>{2}));
-    EXPECT_EQ(openDescriptors(), before + 1);
+    EXPECT_EQ(openDescriptors(), before + 1 + 1) << "process 2's, and the listing kept open";
+    EXPECT_EQ(source.listPids(), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(openDescriptors(), before + 1 + 1) << "the listing is reused";
 }
 
 TEST_F(FakeProcTree, HoldsABoundedNumberOfDescriptors) {
