@@ -98,6 +98,7 @@ void DirectoryWatch::waitForEvents() {
         const int ready = ::poll(watched, 2, -1);
         if (ready < 0 && errno == EINTR) continue;
         bool tell = false;
+        bool end = false;
         {
             std::lock_guard lock(mutex_);
             std::uint64_t pokes = 0;
@@ -108,9 +109,12 @@ void DirectoryWatch::waitForEvents() {
             if (ready < 0 || (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) blind_ = true;
             if (!blind_) takeInEventsLocked();
             tell = blind_ || std::exchange(told_, changes_) != changes_;
+            // Decided with what was told: blindness a look finds after this comes round again
+            // through its poke and is told then.
+            end = blind_;
         }
         if (tell) changed_.emit();
-        if (!watching()) return;
+        if (end) return;
     }
 }
 

@@ -62,7 +62,6 @@ private:
     int wakeDescriptor_ = -1;  // an eventfd: a look's news, or the end
     bool stopping_ = false;
     std::uint64_t told_ = 0;
-    bool waiting_ = false;
     std::thread waiter_;
 };
 

@@ -27,7 +27,8 @@ DisplayChangeNotifier::DisplayChangeNotifier(Passkey, std::shared_ptr<ExternalDi
     : probe_(std::move(probe)), clock_(std::move(clock)), mainQueue_(std::move(mainQueue)), center_(center),
       notificationName_(std::move(notificationName)), interval_(interval) {}
 
-// Each check may come up to an interval late, so that it shares the clock's wake-ups.
+// A probe that can tell of its changes is asked then; otherwise each check may come up to an
+// interval late, so that it shares the clock's wake-ups.
 void DisplayChangeNotifier::startChecking() {
     std::weak_ptr<DisplayChangeNotifier> weak = weak_from_this();
     auto changes = probe_->observeChanges([weak] {

@@ -23,8 +23,9 @@ namespace pelmox {
 // - name: "<pid>/comm"; arguments: "<pid>/cmdline" (NUL-separated, read up to 64 KiB);
 // - executablePath: the target of the "<pid>/exe" link.
 // Holds the root directory open for the life of the object; every call opens its files relative
-// to it, and keeps one listing of it open, rewound for each scan. "stat" files stay open between reads (up to a bound on descriptors), so a scan costs
-// one read per process instead of an open, two reads and a close. A held descriptor belongs to
+// to it, and listPids() keeps one listing of it open, rewound for each scan. "stat" files stay
+// open between reads (up to a bound on descriptors), so a scan costs one read per process
+// instead of an open, two reads and a close. A held descriptor belongs to
 // its process, not to the pid: once the process is gone it no longer reads, and the pid's next
 // read opens the file afresh, so a reused pid reads its new process. listPids() closes the
 // descriptors of pids it no longer lists. Thread-safe.

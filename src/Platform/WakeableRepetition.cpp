@@ -1,8 +1,15 @@
 #include "Platform/WakeableRepetition.h"
 
+#include <chrono>
 #include <utility>
 
 namespace pelmox {
+namespace {
+
+// Far beyond any watcher's need, and safe to add to the monotonic clock.
+constexpr Duration longestDelay = std::chrono::hours(24);
+
+}  // namespace
 
 std::shared_ptr<WakeableRepetition> WakeableRepetition::start(const std::shared_ptr<Clock>& clock,
                                                               Duration firstDelay, Duration leeway, Tick tick) {
@@ -70,7 +77,7 @@ void WakeableRepetition::run(std::uint64_t arming) {
     if (woken_) {
         armLocked(*clock, now, Duration::zero());
     } else if (*delay != untilWoken) {
-        armLocked(*clock, now + *delay, leeway_);
+        armLocked(*clock, now + std::min<Duration>(*delay, longestDelay), leeway_);
     }
 }
 

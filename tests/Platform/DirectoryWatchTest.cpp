@@ -119,51 +119,60 @@ TEST(DirectoryWatchTest, AWatchThatCannotWatchIsNotSharedAgain) {
 namespace pelmox {
 namespace {
 
-// Counts the watch's calls and lets a test wait for the next one.
-class Told {
+// The watch's observer, which can be held inside a call while the test changes the folder.
+class HeldObserver {
 public:
     void operator()() {
-        std::lock_guard lock(mutex_);
-        ++count_;
-        changed_.notify_all();
-    }
-    [[nodiscard]] bool waitBeyond(int count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ > count; });
+        ++calls_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !holding_; });
     }
-    int count() {
+    [[nodiscard]] bool waitForCalls(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= count; });
+    }
+    void hold() {
         std::lock_guard lock(mutex_);
-        return count_;
+        holding_ = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        changed_.notify_all();
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    int count_ = 0;
+    int calls_ = 0;
+    bool holding_ = false;
 };
 
-TEST(DirectoryWatchTest, ObserversAreToldOfChangesWhoeverTookThemIn) {
+// While the observer is busy, a reader's look takes the next events in before the watch's
+// thread can; the observer must still hear of them, and of the watch going blind.
+TEST(DirectoryWatchTest, ObserversHearOfWhatALookTookInAndOfGoingBlind) {
     test::TempDir dir;
     DirectoryWatch watch({dir.path()});
-    auto told = std::make_shared<Told>();
-    const auto subscription = watch.observeChanges([told] { (*told)(); });
+    auto observer = std::make_shared<HeldObserver>();
+    const auto subscription = watch.observeChanges([observer] { (*observer)(); });
 
+    observer->hold();
     std::ofstream(dir / "machine.json") << "{}";
-    ASSERT_TRUE(told->waitBeyond(0)) << "woken by the kernel's event";
-
-    const int before = told->count();
+    ASSERT_TRUE(observer->waitForCalls(1)) << "woken by the kernel's event";
     ASSERT_EQ(writeFileAtomically(dir / "calendar.json", "{}", 0600), std::nullopt);
-    watch.changes();  // a reader's look takes the events in before the watch's thread wakes
-    ASSERT_TRUE(told->waitBeyond(before)) << "still told";
+    watch.changes();
+    observer->release();
+    EXPECT_TRUE(observer->waitForCalls(2)) << "told of what the look took in";
 
-    const int beforeRemoval = told->count();
+    observer->hold();
+    std::ofstream(dir / "location.json") << "{}";
+    ASSERT_TRUE(observer->waitForCalls(3));
     fs::remove_all(dir.path());
-    ASSERT_TRUE(told->waitBeyond(beforeRemoval)) << "the folder's removal is a change too";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (watch.watching() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_FALSE(watch.watching()) << "its thread saw that it can no longer watch";
+    watch.changes();
+    EXPECT_FALSE(watch.watching());
+    observer->release();
+    EXPECT_TRUE(observer->waitForCalls(4)) << "told that it went blind";
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ TEST(SimulatedBatteryModelTest, TheNextVisibleChangeComesWhenEstimated) {
         bool adapter;
         SimulatedChargeControl control;
         bool tapering = false;  // the current falls: the change comes later than estimated
+        bool weakAdapter = false;  // 20 W against a 40 W load
     };
     const Row rows[] = {
         {"charging in bulk", 60.2, true, {}},
@@ -118,11 +119,16 @@ TEST(SimulatedBatteryModelTest, TheNextVisibleChangeComesWhenEstimated) {
         {"on battery", 41.9, false, {}},
         {"forced to discharge on the adapter", 55.6, true, {false, true}},
         {"on battery, nearly empty", 0.8, false, {}},
+        {"held at a native limit, drained by a weak adapter", 80.3, true, {false, false, 80}, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto machine = builtIn();
         machine.adapter.connected = row.adapter;
+        if (row.weakAdapter) {
+            machine.adapter.watts = 20;
+            machine.loadWatts = 40;
+        }
         machine.battery.charge_mAh = row.percent / 100 * machine.fullCharge_mAh();
         const auto seconds = SimulatedBatteryModel::secondsUntilVisibleChange(machine, row.control);
         ASSERT_TRUE(seconds.has_value());
@@ -144,6 +150,12 @@ TEST(SimulatedBatteryModelTest, NothingIsDueWhileNoCurrentFlows) {
     EXPECT_EQ(SimulatedBatteryModel::secondsUntilVisibleChange(full, {}), std::nullopt) << "full on the adapter";
     EXPECT_EQ(SimulatedBatteryModel::secondsUntilVisibleChange(held, {true, false}), std::nullopt) << "held";
     EXPECT_EQ(SimulatedBatteryModel::secondsUntilVisibleChange(removed, {}), std::nullopt) << "no battery";
+
+    auto drainedWhileFull = full;
+    drainedWhileFull.adapter.watts = 20;
+    drainedWhileFull.loadWatts = 40;
+    EXPECT_EQ(SimulatedBatteryModel::secondsUntilVisibleChange(drainedWhileFull, {}), 0.0)
+        << "a weak adapter's full battery is no longer full at once";
 }
 
 }  // namespace

@@ -32,6 +32,23 @@ SimulatedMac::Options onEvents() {
     return options;
 }
 
+// A virtual clock that counts the deadlines set on it.
+class CountingClock final : public Clock {
+public:
+    WallTime now() const override { return inner->now(); }
+    MonotonicTime monotonicNow() const override { return inner->monotonicNow(); }
+    void advance(Duration delta) { inner->advance(delta); }
+
+    const std::shared_ptr<VirtualClock> inner = std::make_shared<VirtualClock>();
+    std::atomic<int> scheduled = 0;
+
+protected:
+    void schedule(MonotonicTime deadline, Duration leeway, std::function<void()> fire) override {
+        ++scheduled;
+        inner->callAt(deadline, std::move(fire), leeway);
+    }
+};
+
 // Pumps `queue` until `done` holds or ten seconds have passed.
 bool pumpUntil(PumpedMainQueue& queue, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -43,15 +60,20 @@ bool pumpUntil(PumpedMainQueue& queue, const std::function<bool()>& done) {
 }
 
 // Every move of the whole percentage is announced within two seconds, charging in bulk and in
-// the taper and on battery, though the watch no longer looks every second.
+// the taper and on battery, though the watch looks far less often than every second; also when
+// the power-source observer joins a watch that machine observers had already put to sleep.
 TEST(SimulatedMacWatchTest, ASleepingWatchAnnouncesEveryVisibleChangeOnTime) {
     test::TempDir dir;
-    auto clock = std::make_shared<VirtualClock>();
+    auto clock = std::make_shared<CountingClock>();
     auto mac = SimulatedMac::open(dir.path(), clock, onEvents());
     mac->update([](SimulatedMachine& m) { m.battery.charge_mAh = 0.75 * m.fullCharge_mAh(); });
+    auto machineSubscription = mac->observeMachineChanges([] {});
+    clock->advance(10s);
+    mac->settle();
     std::vector<Duration> announced;
     const MonotonicTime origin = clock->monotonicNow();
     auto subscription = mac->observePowerSourceChanges([&] { announced.push_back(clock->monotonicNow() - origin); });
+    const int scheduledBefore = clock->scheduled;
 
     std::vector<Duration> changed;
     const auto visible = [&] {
@@ -81,6 +103,7 @@ TEST(SimulatedMacWatchTest, ASleepingWatchAnnouncesEveryVisibleChangeOnTime) {
         EXPECT_TRUE(announcedThen) << "change at " << std::chrono::duration_cast<std::chrono::seconds>(when).count() << " s";
     }
     EXPECT_LE(announced.size(), changed.size() + 1) << "one announcement per change (and the unplugging)";
+    EXPECT_LT(clock->scheduled - scheduledBefore, 200) << "in 30 minutes: asleep between the changes";
 }
 
 // Edits of the folder's files reach the Mac's machine observers, the display watcher and the

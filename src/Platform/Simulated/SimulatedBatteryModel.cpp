@@ -172,15 +172,22 @@ std::optional<double> SimulatedBatteryModel::secondsUntilVisibleChange(const Sim
                                                                       const SimulatedChargeControl& control) {
     const auto r = reading(m, control);
     if (!m.battery.installed || r.current_mA == 0) return std::nullopt;
+    // An adapter too weak for the load drains a full battery: it is no longer full at once.
+    if (r.fullyCharged) return 0.0;
     const double percentPerSecond = r.current_mA / m.fullCharge_mAh() * 100 / 3600;
     const double whole = std::round(r.percent);
+    const auto limit = static_cast<double>(control.chargeLimitPercent);
+    const bool limited = control.chargeLimitPercent < 100;
     double target = 0;
     if (percentPerSecond > 0) {
         target = std::min(whole + 0.5, 100.0);
-        const auto limit = static_cast<double>(control.chargeLimitPercent);
-        if (control.chargeLimitPercent < 100 && r.percent < limit) target = std::min(target, limit);
+        if (limited && r.percent < limit) target = std::min(target, limit);
     } else {
         target = std::max(whole - 0.5, 0.0);
+        // Held at the limit on such an adapter, charging starts again once below it.
+        if (limited && r.externalConnected && !control.forceDischarge && r.percent >= limit) {
+            target = std::max(target, limit);
+        }
     }
     return std::max((target - r.percent) / percentPerSecond, 0.0);
 }

@@ -8,7 +8,7 @@
 namespace pelmox {
 
 // The simulated Mac's external display: "system.externalDisplayConnected" of its machine file,
-// as the Mac last read or changed it (it looks at the file every second while it is watched).
+// as the Mac last read or changed it (it looks at the file while it is watched).
 // Asking costs a copy of the "system" member only and never touches the file or the battery, so
 // the display watcher may ask every second on the clock's thread. A Mac that watches its folder
 // by its events tells of changes with its machine, so the watcher need not ask unprompted.

@@ -56,9 +56,12 @@ std::shared_ptr<WakeableRepetition> SimulatedJsonFile::watch(const std::shared_p
         return nullptr;
     }
     auto repetition = WakeableRepetition::start(
-        clock, watchInterval, watchInterval, [look = std::move(look), watch = watch_]() -> std::optional<Duration> {
+        clock, watchInterval, watchInterval,
+        [look = std::move(look), weakWatch = std::weak_ptr(watch_)]() -> std::optional<Duration> {
             if (!look()) return std::nullopt;
-            return watch->watching() ? WakeableRepetition::untilWoken : Duration(watchInterval);
+            // Held weakly: the last reference must not go on the watch's own thread.
+            const auto watch = weakWatch.lock();
+            return watch && watch->watching() ? WakeableRepetition::untilWoken : Duration(watchInterval);
         });
     repetition->wakeOnChanges(*watch_);
     return repetition;

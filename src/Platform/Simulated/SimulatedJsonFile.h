@@ -23,7 +23,7 @@ namespace pelmox {
 
 // A JSON document in a file of the simulated Mac's directory that a person may edit while the
 // program runs. read() parses it again only when the file changed on disk, and looks at the file
-// only after a watch of its directory counted a change there (watchers ask every second); a file
+// only after a watch of its directory counted a change there (see watch()); a file
 // that is missing reads as no document, one that does not parse as no document too (logged once
 // per change). write() replaces it atomically (0600). Each change, seen by a read or made by a
 // write, counts one generation up, so any number of readers can tell what is new to them.

@@ -241,9 +241,11 @@ void SimulatedMac::queueFileWorkLocked() {
         {
             std::lock_guard guard(mutex_);
             const bool settled = plainFile.regular && plainFile == seen_;
-            // A sleeping watch must announce the machine, or start looking every second; other
-            // file work wakes nothing, or a file that never settles would keep it busy.
-            news = announcedGeneration_ != machineGeneration_ || (fileSettled_ && !settled);
+            // A sleeping watch must announce the machine, plan again under a new charge control,
+            // or start looking every second; other file work wakes nothing, or a file that never
+            // settles would keep it busy.
+            news = announcedGeneration_ != machineGeneration_ || control_ != plannedWith_ ||
+                   (fileSettled_ && !settled);
             fileSettled_ = settled;
         }
         if (news) wakeWatch();
@@ -492,6 +494,7 @@ Subscription SimulatedMac::observePowerSourceChanges(std::function<void()> onCha
         if (!lastSituation_) lastSituation_ = situationOf(present->machine, present->battery);
     }
     startWatch();
+    wakeWatch();  // a watch already asleep did not plan for the battery's changes
     return subscription;
 }
 
@@ -573,14 +576,16 @@ std::optional<Duration> SimulatedMac::watchTick() {
     announceSituationIfChanged(std::nullopt);
     if (watchMode_ == SimulatedWatchMode::everySecond) return watchInterval;
     std::lock_guard guard(mutex_);
+    plannedWith_ = control_;
     return nextLookLocked(clock_->now());
 }
 
 // The folders' changes wake the watch; besides them it looks at the next write-back and a
 // little before the battery's next visible change (the estimate runs slightly late while the
-// current grows on battery power), never more than once a second. Whatever the watch cannot
-// hear of (a file not yet taken in as it stands, a charge control from elsewhere, a blind
-// watch) is looked at every second.
+// current grows on battery power), at least once a minute while current flows (the battery
+// follows the wall clock, which may jump), and never sooner than a second after the last look.
+// Whatever the watch cannot hear of (a file not yet taken in as it stands, a charge control
+// from elsewhere, a blind watch) is looked at every second.
 Duration SimulatedMac::nextLookLocked(WallTime now) const {
     if (!fileSettled_ || !controlFromWatchedFiles_ || !filesWatch_->watching()) return watchInterval;
     constexpr double earlier = 0.9;
@@ -591,6 +596,7 @@ Duration SimulatedMac::nextLookLocked(WallTime now) const {
     if (lastSituation_) {
         if (const auto seconds = SimulatedBatteryModel::secondsUntilVisibleChange(machine_, control_)) {
             next = std::min(next, durationFromSeconds(*seconds * earlier).value_or(next));
+            next = std::min<Duration>(next, maxLookInterval);
         }
     }
     return next == WakeableRepetition::untilWoken ? next : std::max<Duration>(next, watchInterval);

@@ -60,6 +60,8 @@ public:
     // How long one reading of the machine stands for the present (a battery gauge's refresh):
     // the many reads of one moment share it instead of each copying the machine.
     static constexpr auto readingInterval = std::chrono::seconds(1);
+    // onEvents: the longest the watch sleeps while current flows.
+    static constexpr auto maxLookInterval = std::chrono::minutes(1);
 
     // The machine at one instant, as every interface of the simulated Mac presents it.
     struct Now {
@@ -122,7 +124,7 @@ public:
     // detached, charging starts or stops, the battery becomes full, the percentage moves).
     // Time-driven changes are looked for at every watch tick (each second of the clock, up to
     // watchLeeway later when the clock wakes for something else then; onEvents: shortly before
-    // the battery's next visible change, at most a second after it), from memory, on its timer
+    // the battery's next visible change, at most two seconds after it), from memory, on its timer
     // thread (inside VirtualClock::advance in tests); edits of the file are announced from the
     // Mac's queue, update()'s from its caller's thread. `onChange` must be short, e.g. post work
     // to a queue.
@@ -234,6 +236,7 @@ private:
     std::optional<PowerSourceSituation> lastSituation_;
     bool watching_ = false;
     std::shared_ptr<WakeableRepetition> watch_;  // onEvents
+    SimulatedChargeControl plannedWith_;         // onEvents: control_ at the watch's last look
     std::uint64_t watchedFileChanges_ = 0;  // filesWatch_'s count at the last watch tick
     bool fileSettled_ = false;              // the last look took in a plain file as it stands
     std::uint64_t changesAtLastLook_ = 0;   // filesWatch_'s count at a reader's last look
