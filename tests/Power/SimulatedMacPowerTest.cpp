@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,26 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 // The application's readers on top of a simulated Mac in a fresh directory, on a virtual clock.
+// A charge control the test changes while the Mac's file queue may ask for it. Shared by the
+// source, so a look the queue makes after the test's last line still reads a live value.
+class ChargeControlSetting {
+public:
+    void set(SimulatedChargeControl value) {
+        std::lock_guard lock(mutex_);
+        current_ = value;
+    }
+    static std::function<SimulatedChargeControl()> sourceOf(const std::shared_ptr<ChargeControlSetting>& setting) {
+        return [setting] {
+            std::lock_guard lock(setting->mutex_);
+            return setting->current_;
+        };
+    }
+
+private:
+    std::mutex mutex_;
+    SimulatedChargeControl current_;
+};
+
 class SimulatedMacPowerTest : public ::testing::Test {
 protected:
     void SetUp() override { open(); }
@@ -271,9 +292,9 @@ TEST_F(SimulatedMacPowerTest, BrokenMachineFileIsRefusedAtOpenAndIgnoredLater) {
 }
 
 TEST_F(SimulatedMacPowerTest, ChargeControlHooksHoldOrDrainOnTheAdapter) {
-    SimulatedChargeControl control;
-    mac->setChargeControlSource([&control] { return control; });
-    control.chargingInhibited = true;
+    const auto control = std::make_shared<ChargeControlSetting>();
+    mac->setChargeControlSource(ChargeControlSetting::sourceOf(control));
+    control->set({true, false});
     const auto held = snapshot();
     EXPECT_FALSE(held.isCharging);
     EXPECT_EQ(held.notChargingReason, 1);
@@ -281,7 +302,7 @@ TEST_F(SimulatedMacPowerTest, ChargeControlHooksHoldOrDrainOnTheAdapter) {
     clock->advance(1h);
     EXPECT_EQ(snapshot().currentCapacity_mAh, held.currentCapacity_mAh);
 
-    control = {false, true};
+    control->set({false, true});
     const auto forced = snapshot();
     EXPECT_TRUE(forced.externalConnected);
     EXPECT_LT(forced.instantAmperage_mA, 0);
@@ -348,10 +369,10 @@ TEST_F(SimulatedMacPowerTest, ReadsOfOneMomentShareOneReading) {
     EXPECT_EQ(changed->machine.loadWatts, 30);
     EXPECT_EQ(snapshot().systemLoad_mW, 30'000) << "the registry follows the change at once";
 
-    bool inhibited = false;
-    mac->setChargeControlSource([&] { return SimulatedChargeControl{inhibited, false}; });
+    const auto control = std::make_shared<ChargeControlSetting>();
+    mac->setChargeControlSource(ChargeControlSetting::sourceOf(control));
     ASSERT_TRUE(mac->current()->battery.isCharging);
-    inhibited = true;
+    control->set({true, false});
     EXPECT_FALSE(mac->current()->battery.isCharging) << "a charge-control change is seen at once";
     EXPECT_FALSE(snapshot().isCharging);
 
