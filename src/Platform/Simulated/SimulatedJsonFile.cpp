@@ -1,14 +1,8 @@
 #include "Platform/Simulated/SimulatedJsonFile.h"
 
 #include "Platform/AtomicFile.h"
-#include "Platform/RepeatingCall.h"
 
 namespace pelmox {
-namespace {
-
-constexpr auto watchInterval = std::chrono::seconds(1);
-
-}  // namespace
 
 SimulatedJsonFile::SimulatedJsonFile(std::filesystem::path file, std::string category)
     : file_(std::move(file)),
@@ -51,20 +45,14 @@ bool SimulatedJsonFile::refreshLocked() {
 
 std::shared_ptr<WakeableRepetition> SimulatedJsonFile::watch(const std::shared_ptr<Clock>& clock,
                                                            SimulatedWatchMode mode, std::function<bool()> look) {
-    if (mode == SimulatedWatchMode::everySecond) {
-        callRepeatedly(clock, watchInterval, watchInterval, std::move(look));
-        return nullptr;
-    }
-    auto repetition = WakeableRepetition::start(
-        clock, watchInterval, watchInterval,
+    return startSimulatedWatch(
+        clock, mode, *watch_,
         [look = std::move(look), weakWatch = std::weak_ptr(watch_)]() -> std::optional<Duration> {
             if (!look()) return std::nullopt;
             // Held weakly: the last reference must not go on the watch's own thread.
             const auto watch = weakWatch.lock();
-            return watch && watch->watching() ? WakeableRepetition::untilWoken : Duration(watchInterval);
+            return watch && watch->watching() ? WakeableRepetition::untilWoken : Duration(simulatedWatchInterval);
         });
-    repetition->wakeOnChanges(*watch_);
-    return repetition;
 }
 
 std::optional<std::string> SimulatedJsonFile::write(const nlohmann::json& document) {

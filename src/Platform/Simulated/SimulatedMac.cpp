@@ -8,7 +8,6 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
 #include "Platform/NumericConversion.h"
-#include "Platform/RepeatingCall.h"
 #include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
 
@@ -526,18 +525,11 @@ void SimulatedMac::startWatch() {
         if (std::exchange(watching_, true)) return;
     }
     std::weak_ptr<SimulatedMac> weak = weak_from_this();
-    if (watchMode_ == SimulatedWatchMode::everySecond) {
-        callRepeatedly(clock_, watchInterval, watchLeeway, [weak] {
-            auto self = weak.lock();
-            return self && self->watchTick().has_value();
-        });
-        return;
-    }
-    auto watch = WakeableRepetition::start(clock_, watchInterval, watchLeeway, [weak]() -> std::optional<Duration> {
+    auto watch = startSimulatedWatch(clock_, watchMode_, *filesWatch_, [weak]() -> std::optional<Duration> {
         auto self = weak.lock();
         return self ? self->watchTick() : std::nullopt;
     });
-    watch->wakeOnChanges(*filesWatch_);
+    if (!watch) return;  // everySecond: the clock holds it
     std::lock_guard guard(mutex_);
     // The one it replaces has ended; it goes once the lock is let go.
     std::swap(watch_, watch);

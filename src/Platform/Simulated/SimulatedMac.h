@@ -54,9 +54,9 @@ public:
     // Every process advances the battery by itself, so the write-back only keeps the file's
     // state recent for the next reader; more often would cost every process a reload each time.
     static constexpr auto persistInterval = std::chrono::minutes(5);
-    static constexpr auto watchInterval = std::chrono::seconds(1);
+    static constexpr auto watchInterval = simulatedWatchInterval;
     // The watch may wait this long for a wake-up the clock makes anyway.
-    static constexpr auto watchLeeway = std::chrono::seconds(1);
+    static constexpr auto watchLeeway = simulatedWatchInterval;
     // How long one reading of the machine stands for the present (a battery gauge's refresh):
     // the many reads of one moment share it instead of each copying the machine.
     static constexpr auto readingInterval = std::chrono::seconds(1);

@@ -1,0 +1,21 @@
+#include "Platform/Simulated/SimulatedWatchMode.h"
+
+#include <utility>
+
+#include "Platform/RepeatingCall.h"
+
+namespace pelmox {
+
+std::shared_ptr<WakeableRepetition> startSimulatedWatch(const std::shared_ptr<Clock>& clock, SimulatedWatchMode mode,
+                                                        DirectoryWatch& folders, WakeableRepetition::Tick tick) {
+    constexpr auto interval = simulatedWatchInterval;
+    if (mode == SimulatedWatchMode::everySecond) {
+        callRepeatedly(clock, interval, interval, [tick = std::move(tick)] { return tick().has_value(); });
+        return nullptr;
+    }
+    auto repetition = WakeableRepetition::start(clock, interval, interval, std::move(tick));
+    repetition->wakeOnChanges(folders);
+    return repetition;
+}
+
+}  // namespace pelmox
