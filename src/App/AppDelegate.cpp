@@ -249,8 +249,6 @@ void AppDelegate::openHistoryAndPowerMonitor() {
 void AppDelegate::makeChargeGateReader() {
     chargeLimit_ = std::make_unique<ChargeLimitServices>(mac_, mainQueue_);
     chargeLimit_->makeGateReader();
-    // Without views, the program itself watches the charge gate, as the charge-limit card will.
-    chargeLimit_->gate->retainActive();
 }
 
 void AppDelegate::makeConflictDetector() { chargeLimit_->makeConflictDetector(); }

@@ -147,9 +147,9 @@ TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
         << "the simulated Mac";
 }
 
-// The charge gate, the system's own limit and other charge limiters come from the simulated Mac:
-// a held charge in its SMC key store, a preference and an installed application in the
-// workspace of its machine file.
+// The system's own limit and other charge limiters come from the simulated Mac: a preference
+// and an installed application in the workspace of its machine file. The charge gate (a held
+// charge in its SMC key store) is read only while a view shows it, and none does without a display.
 TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
     test::TempDir home;
     const auto simDir = home / "run/pelmox-sim";
@@ -172,9 +172,12 @@ TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
         {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
          "XDG_RUNTIME_DIR=" + (home / "run").string()});
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
-    EXPECT_TRUE(waitForLog(logFile, "charge gate: paused"));
     EXPECT_TRUE(waitForLog(logFile, "system charge limit: inferred(85)"));
     EXPECT_TRUE(waitForLog(logFile, "other charge limiters: BatFi, system charge limit"));
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    // A watched gate is read at once; a second is long enough for its answer to reach the log.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(occurrences(logFile, "charge gate: paused"), 0u);
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(20s), 0);
 }
