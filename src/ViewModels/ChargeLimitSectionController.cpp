@@ -22,14 +22,13 @@ ChargeLimitSectionController::HelperSource ChargeLimitSectionController::HelperS
 ChargeLimitSectionController::ChargeLimitSectionController(Sources sources)
     : sources_(std::move(sources)),
       lastGate_(sources_.gate->state.get()),
+      sectionActivation_(sources_.gate),
       self_(std::make_shared<ChargeLimitSectionController*>(this)) {
     subscribe();
 }
 
-ChargeLimitSectionController::~ChargeLimitSectionController() {
-    subscriptions_.clear();
-    sectionDisappeared();
-}
+// The section's activation is given back as its member goes.
+ChargeLimitSectionController::~ChargeLimitSectionController() { subscriptions_.clear(); }
 
 void ChargeLimitSectionController::subscribe() {
     const auto render = [this](const auto&) { notify(); };
@@ -80,19 +79,12 @@ void ChargeLimitSectionController::sectionAppeared() {
         sources_.availability ? sources_.availability() : ChargeLimitAvailability::native;
     const bool availabilityChanged = availability != availability_;
     availability_ = availability;
-    if (!holdsGate_) {
-        holdsGate_ = true;
-        sources_.gate->retainActive();
-    }
+    sectionActivation_.hold();
     if (sources_.refreshSystemHealth) sources_.refreshSystemHealth();
     if (availabilityChanged) notify();
 }
 
-void ChargeLimitSectionController::sectionDisappeared() {
-    if (!holdsGate_) return;
-    holdsGate_ = false;
-    sources_.gate->releaseActive();
-}
+void ChargeLimitSectionController::sectionDisappeared() { sectionActivation_.release(); }
 
 void ChargeLimitSectionController::reEnable() {
     if (recoveryInFlight_ || !sources_.helper.recoverAdvancedControl) return;

@@ -13,6 +13,7 @@
 #include "Platform/Published.h"
 #include "Platform/Signal.h"
 #include "Platform/Task.h"
+#include "Services/ChargeGateActivation.h"
 #include "ViewModels/ChargeLimitSectionModel.h"
 #include "ViewModels/ChargeLimitStatusPill.h"
 
@@ -79,7 +80,8 @@ public:
     void sectionAppeared();
     // The section left the screen: its activation is given back, when it holds one.
     void sectionDisappeared();
-    bool holdsGateActivation() const { return holdsGate_; }
+    bool holdsGateActivation() const { return sectionActivation_.held(); }
+    const std::shared_ptr<ChargeGateReaderObservable>& gate() const { return sources_.gate; }
 
     // "Re-enable advanced control": clears the last message and starts one recovery; ignored
     // while one runs.
@@ -110,7 +112,7 @@ private:
     ChargeHandshakeStamps stamps_;
     std::optional<std::string> enableError_;
     bool recoveryInFlight_ = false;
-    bool holdsGate_ = false;
+    ChargeGateActivation sectionActivation_;
     std::uint64_t timerGeneration_ = 0;
     std::shared_ptr<ChargeLimitSectionController*> self_;  // weakly held by deadlines and tasks
     std::vector<Subscription> subscriptions_;

@@ -1,5 +1,6 @@
 // The charge-limit section in the popover's content view: first in the list with its pill, built
-// from the popover's services, its buttons reaching the application.
+// from the popover's services, its buttons reaching the application; the pill watching the gate
+// while the section is folded.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,35 @@ TEST_F(ChargeLimitInPopoverTest, TheSectionLeadsTheListWithItsPillAndReachesTheA
 
     view.reset();
     EXPECT_FALSE(gateReading->active) << "closing the popover gives the activation back";
+}
+
+// Sections start folded: the header's pill alone has the gate read while the popover is open,
+// so it tells the gate's state rather than "—".
+TEST_F(ChargeLimitInPopoverTest, AFoldedSectionsPillHasTheGateReadWhileThePopoverIsOpen) {
+    settings.settings.modify([](PelmoxSettings& record) { record.collapsedSections.insert("chargeLimit"); });
+    viewModel->currentState.set([] {
+        PowerState state = reading(at(0), 0);
+        state.externalConnected = true;
+        return state;
+    }());
+    makeView();
+    CollapsibleSection* section = view->section(PopoverSection::chargeLimit);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->content(), nullptr) << "folded";
+    EXPECT_TRUE(gateReading->active);
+    auto* pill = findWidget<ChargeLimitStatusPillView>(*section);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->text(), QStringLiteral("—")) << "no answer from the gate yet";
+    gateReading->subject.send(ChargeGateState::paused);
+    mainQueue->pump();
+    EXPECT_EQ(pill->text(), QStringLiteral("On Hold"));
+
+    view->hide();
+    EXPECT_FALSE(gateReading->active) << "a closed popover shows no gate";
+    view->show();
+    EXPECT_TRUE(gateReading->active);
+    view.reset();
+    EXPECT_FALSE(gateReading->active);
 }
 
 TEST_F(ChargeLimitInPopoverTest, WithoutAChargeGateReaderTheSectionIsLeftOut) {

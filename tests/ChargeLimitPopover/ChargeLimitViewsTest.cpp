@@ -137,18 +137,36 @@ TEST_F(ChargeLimitViewsTest, GateActivationIsBalancedOverShowHideFoldAndDestruct
     }
     EXPECT_EQ(reader.deactivations, 2) << "destroyed while shown";
 
-    // Folding the section destroys its content; unfolding builds it again.
+    // The header's pill shows the gate on its own: shown, hidden and destroyed while shown.
+    {
+        ChargeLimitStatusPillView pill(controller);
+        EXPECT_FALSE(reader.active) << "not on screen yet";
+        show(pill);
+        EXPECT_EQ(reader.activations, 3);
+        pill.hide();
+        EXPECT_EQ(reader.deactivations, 3);
+        pill.show();
+        EXPECT_EQ(reader.activations, 4);
+    }
+    EXPECT_EQ(reader.deactivations, 4);
+
+    // Folding the section destroys its content; its header's pill keeps the gate watched.
     auto* section = makeChargeLimitCollapsibleSection(controller, {}, settings, true);
     std::unique_ptr<CollapsibleSection> owner(section);
     show(*section);
-    EXPECT_EQ(reader.activations, 3);
+    EXPECT_EQ(reader.activations, 5);
     settings.settings.modify([](PelmoxSettings& record) { record.collapsedSections.insert("chargeLimit"); });
     test::processPostedEvents();
-    EXPECT_EQ(reader.deactivations, 3);
+    EXPECT_FALSE(controller->holdsGateActivation());
+    EXPECT_TRUE(reader.active) << "the folded section's pill still shows the gate";
     settings.settings.modify([](PelmoxSettings& record) { record.collapsedSections.clear(); });
-    EXPECT_EQ(reader.activations, 4);
+    EXPECT_TRUE(controller->holdsGateActivation());
+    section->hide();
+    EXPECT_EQ(reader.deactivations, 5);
+    section->show();
+    EXPECT_EQ(reader.activations, 6);
     owner.reset();
-    EXPECT_EQ(reader.deactivations, 4);
+    EXPECT_EQ(reader.deactivations, 6);
     EXPECT_FALSE(reader.active);
 }
 

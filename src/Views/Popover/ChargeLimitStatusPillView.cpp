@@ -25,7 +25,7 @@ constexpr int spinnerFrame = 12;
 
 ChargeLimitStatusPillView::ChargeLimitStatusPillView(std::shared_ptr<ChargeLimitSectionController> controller,
                                                      QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)) {
+    : QWidget(parent), controller_(std::move(controller)), activation_(controller_->gate()) {
     setObjectName(QStringLiteral("ChargeLimitStatusPill"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
@@ -44,6 +44,16 @@ ChargeLimitStatusPillView::ChargeLimitStatusPillView(std::shared_ptr<ChargeLimit
 }
 
 ChargeLimitStatusPillView::~ChargeLimitStatusPillView() { changed_.reset(); }
+
+void ChargeLimitStatusPillView::showEvent(QShowEvent* event) {
+    activation_.hold();
+    QWidget::showEvent(event);
+}
+
+void ChargeLimitStatusPillView::hideEvent(QHideEvent* event) {
+    activation_.release();
+    QWidget::hideEvent(event);
+}
 
 QString ChargeLimitStatusPillView::text() const { return label_->text(); }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "Platform/Signal.h"
+#include "Services/ChargeGateActivation.h"
 #include "ViewModels/ChargeLimitStatusPill.h"
 
 namespace pelmox {
@@ -16,7 +17,8 @@ class TokenLabel;
 // The status pill in the header of the popover's "Charge Limit" section: what the charge gate is
 // doing in a word or two on a tinted badge, or, for a few seconds after a commit or a gate
 // change, a spinner with "Applying…", "Starting…" or "Stopping…". Renders again on every change
-// the controller reports, including the end of a handshake window.
+// the controller reports, including the end of a handshake window. It shows the gate also while
+// the section is folded, so it holds an activation of the gate reader of its own while on screen.
 class ChargeLimitStatusPillView final : public QWidget {
   public:
     explicit ChargeLimitStatusPillView(std::shared_ptr<ChargeLimitSectionController> controller,
@@ -31,11 +33,14 @@ class ChargeLimitStatusPillView final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void render();
 
     std::shared_ptr<ChargeLimitSectionController> controller_;
+    ChargeGateActivation activation_;
     ChargeLimitPill pill_;
     ProgressSpinner* spinner_ = nullptr;
     TokenLabel* label_ = nullptr;
