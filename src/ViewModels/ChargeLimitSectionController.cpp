@@ -66,10 +66,13 @@ ChargeLimitPill ChargeLimitSectionController::pill() const {
 }
 
 void ChargeLimitSectionController::gateStateArrived(ChargeGateState state) {
-    // The observable may repeat a value; only a change is stamped.
+    // The observable may repeat a value; only a change is stamped. The first answer after the
+    // gate was unknown (the reader only polls while the gate is on screen) tells what the gate
+    // already did, not that it just moved.
     if (state == lastGate_) return;
+    const bool wasKnown = lastGate_ != ChargeGateState::unknown;
     lastGate_ = state;
-    stamps_.gateChangedAt = sources_.clock->monotonicNow();
+    if (wasKnown) stamps_.gateChangedAt = sources_.clock->monotonicNow();
     armWindowTimer();
     notify();
 }

@@ -149,7 +149,7 @@ TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
 
 // The system's own limit and other charge limiters come from the simulated Mac: a preference
 // and an installed application in the workspace of its machine file. The charge gate (a held
-// charge in its SMC key store) is read only while a view shows it, and none does without a display.
+// charge in its SMC key store) is read only while a view shows it, and none is on screen here.
 TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
     test::TempDir home;
     const auto simDir = home / "run/pelmox-sim";
@@ -175,6 +175,7 @@ TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
     EXPECT_TRUE(waitForLog(logFile, "system charge limit: inferred(85)"));
     EXPECT_TRUE(waitForLog(logFile, "other charge limiters: BatFi, system charge limit"));
     ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    EXPECT_TRUE(waitForLog(logFile, "charge gate: unknown")) << "the gate's states are logged";
     // A watched gate is read at once; a second is long enough for its answer to reach the log.
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(occurrences(logFile, "charge gate: paused"), 0u);

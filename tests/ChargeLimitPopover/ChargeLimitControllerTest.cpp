@@ -102,6 +102,19 @@ TEST_F(ChargeLimitControllerTest, OnlyAChangeOfTheGateIsStamped) {
     EXPECT_EQ(controller->pill().text, "Stopping…");
 }
 
+// The reader polls only while the gate is on screen, so the popover's first look finds it
+// unknown; its first answer is what the gate already did: no "Starting…" on a full battery.
+TEST_F(ChargeLimitControllerTest, TheFirstAnswerAfterAnUnknownGateIsNoChange) {
+    scene.setGate(ChargeGateState::unknown);
+    auto controller = scene.makeController();
+    scene.power.set(ChargeLimitScene::reading(true, 100, 0));
+    scene.setGate(ChargeGateState::charging);
+    EXPECT_FALSE(controller->stamps().gateChangedAt);
+    EXPECT_EQ(controller->pill().text, "Charging");
+    scene.setGate(ChargeGateState::paused);
+    EXPECT_EQ(controller->stamps().gateChangedAt, scene.clock->monotonicNow()) << "a change between known states";
+}
+
 TEST_F(ChargeLimitControllerTest, ADeadlineAfterTheControllerIsGoneDoesNothing) {
     auto controller = scene.makeController();
     controller->chargeLimitCommitted();
