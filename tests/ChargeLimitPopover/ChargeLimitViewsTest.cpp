@@ -6,6 +6,10 @@
 
 #include <QTest>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "ChargeLimitScene.h"
 #include "Platform/UserDefaults.h"
 #include "Services/SettingsManager.h"
@@ -125,30 +129,24 @@ TEST_F(ChargeLimitViewsTest, TheReEnableButtonShowsARecoveryInFlightAndIgnoresTa
 TEST_F(ChargeLimitViewsTest, GateActivationIsBalancedOverShowHideFoldAndDestruction) {
     auto& reader = *scene.gateReading;
     auto controller = scene.makeController();
-    {
-        ChargeLimitSectionView view(controller);
-        EXPECT_EQ(reader.activations, 0) << "not on screen yet";
-        show(view);
-        EXPECT_EQ(reader.activations, 1);
-        view.hide();
-        EXPECT_EQ(reader.deactivations, 1);
-        view.show();
-        EXPECT_EQ(reader.activations, 2);
-    }
-    EXPECT_EQ(reader.deactivations, 2) << "destroyed while shown";
-
-    // The header's pill shows the gate on its own: shown, hidden and destroyed while shown.
-    {
-        ChargeLimitStatusPillView pill(controller);
+    // The section's content and its header's pill each show the gate on their own.
+    const std::vector<std::function<std::unique_ptr<QWidget>()>> watchers = {
+        [&] { return std::make_unique<ChargeLimitSectionView>(controller); },
+        [&] { return std::make_unique<ChargeLimitStatusPillView>(controller); }};
+    for (const auto& makeWatcher : watchers) {
+        const int activations = reader.activations;
+        const int deactivations = reader.deactivations;
+        auto view = makeWatcher();
         EXPECT_FALSE(reader.active) << "not on screen yet";
-        show(pill);
-        EXPECT_EQ(reader.activations, 3);
-        pill.hide();
-        EXPECT_EQ(reader.deactivations, 3);
-        pill.show();
-        EXPECT_EQ(reader.activations, 4);
+        show(*view);
+        EXPECT_EQ(reader.activations, activations + 1);
+        view->hide();
+        EXPECT_EQ(reader.deactivations, deactivations + 1);
+        view->show();
+        EXPECT_EQ(reader.activations, activations + 2);
+        view.reset();
+        EXPECT_EQ(reader.deactivations, deactivations + 2) << "destroyed while shown";
     }
-    EXPECT_EQ(reader.deactivations, 4);
 
     // Folding the section destroys its content; its header's pill keeps the gate watched.
     auto* section = makeChargeLimitCollapsibleSection(controller, {}, settings, true);
