@@ -17,7 +17,8 @@ namespace pelmox {
 // late, so that it shares a wake-up the clock makes anyway. wake() brings the next call forward
 // to now (or to right after a call that is running; a call already due keeps its leeway); a call
 // that returns `untilWoken` waits for it. A call brought forward leaves its old deadline to wake
-// the clock once for nothing. For watchers that sleep until something can have changed instead of looking every second.
+// the clock once for nothing. For watchers that sleep until something can have changed instead
+// of looking every second.
 // Ends when its owner lets it go; holds the clock weakly. Thread-safe.
 class WakeableRepetition : public std::enable_shared_from_this<WakeableRepetition> {
     struct Passkey {};

@@ -55,8 +55,6 @@ public:
     // state recent for the next reader; more often would cost every process a reload each time.
     static constexpr auto persistInterval = std::chrono::minutes(5);
     static constexpr auto watchInterval = simulatedWatchInterval;
-    // The watch may wait this long for a wake-up the clock makes anyway.
-    static constexpr auto watchLeeway = simulatedWatchInterval;
     // How long one reading of the machine stands for the present (a battery gauge's refresh):
     // the many reads of one moment share it instead of each copying the machine.
     static constexpr auto readingInterval = std::chrono::seconds(1);
@@ -123,7 +121,7 @@ public:
     // Calls `onChange` whenever the power-source situation changes (adapter attached or
     // detached, charging starts or stops, the battery becomes full, the percentage moves).
     // Time-driven changes are looked for at every watch tick (each second of the clock, up to
-    // watchLeeway later when the clock wakes for something else then; onEvents: shortly before
+    // a second later when the clock wakes for something else then; onEvents: shortly before
     // the battery's next visible change, at most two seconds after it), from memory, on its timer
     // thread (inside VirtualClock::advance in tests); edits of the file are announced from the
     // Mac's queue, update()'s from its caller's thread. `onChange` must be short, e.g. post work

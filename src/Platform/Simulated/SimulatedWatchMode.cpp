@@ -8,12 +8,13 @@ namespace pelmox {
 
 std::shared_ptr<WakeableRepetition> startSimulatedWatch(const std::shared_ptr<Clock>& clock, SimulatedWatchMode mode,
                                                         DirectoryWatch& folders, WakeableRepetition::Tick tick) {
-    constexpr auto interval = simulatedWatchInterval;
     if (mode == SimulatedWatchMode::everySecond) {
-        callRepeatedly(clock, interval, interval, [tick = std::move(tick)] { return tick().has_value(); });
+        callRepeatedly(clock, simulatedWatchInterval, simulatedWatchInterval,
+                       [tick = std::move(tick)] { return tick().has_value(); });
         return nullptr;
     }
-    auto repetition = WakeableRepetition::start(clock, interval, interval, std::move(tick));
+    auto repetition =
+        WakeableRepetition::start(clock, simulatedWatchInterval, simulatedWatchInterval, std::move(tick));
     repetition->wakeOnChanges(folders);
     return repetition;
 }
