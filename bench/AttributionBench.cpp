@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/LinuxProcessSource.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/System/LinuxProcessSource.h"
 #include "Services/Attribution/TopProcessesService.h"
 
 namespace pelmox {

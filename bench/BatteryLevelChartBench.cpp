@@ -14,10 +14,10 @@
 #include <QImage>
 #include <QPainter>
 
-#include "Charts/BatteryLevelPlot.h"
-#include "Models/UnixTime.h"
-#include "ViewModels/RecordingCanvas.h"
-#include "Views/Shared/QPainterCanvas.h"
+#include "Models/History/UnixTime.h"
+#include "ViewModels/Charts/BatteryLevelPlot.h"
+#include "ViewModels/Drawing/RecordingCanvas.h"
+#include "Views/Drawing/QPainterCanvas.h"
 
 namespace pelmox {
 namespace {

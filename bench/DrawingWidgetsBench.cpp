@@ -16,7 +16,7 @@
 #include <QPainter>
 
 #include "Utilities/ThemeColors.h"
-#include "Views/Shared/FlowingPulsePainter.h"
+#include "Views/Drawing/FlowingPulsePainter.h"
 #include "Views/Shared/RadialGaugeView.h"
 
 namespace pelmox {

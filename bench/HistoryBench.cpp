@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "Services/HistoricalPowerDownsampler.h"
+#include "Services/Insights/HistoricalPowerDownsampler.h"
 
 namespace pelmox {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 
 namespace pelmox::bench {
 

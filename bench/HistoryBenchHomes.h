@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "Models/PowerSample.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/Paths.h"
+#include "Models/History/PowerSample.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox::bench {

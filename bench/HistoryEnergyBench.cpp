@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Models/UnixTime.h"
-#include "Platform/Paths.h"
-#include "Platform/VirtualClock.h"
+#include "Models/History/UnixTime.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "HeapCounter.h"
-#include "Models/UnixTime.h"
-#include "Platform/Paths.h"
+#include "Models/History/UnixTime.h"
+#include "Platform/Files/Paths.h"
 #include "Services/History/HistoryExporter.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "SqliteHeapCounter.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "Models/UnixTime.h"
-#include "Platform/Paths.h"
+#include "Models/History/UnixTime.h"
+#include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {

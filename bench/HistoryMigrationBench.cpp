@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Platform/Paths.h"
+#include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {

@@ -20,8 +20,8 @@
 
 #include "HeapCounter.h"
 #include "HistoryBenchHomes.h"
-#include "Models/UnixTime.h"
-#include "Platform/Paths.h"
+#include "Models/History/UnixTime.h"
+#include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "SqliteHeapCounter.h"
 

@@ -9,7 +9,7 @@
 
 #include "HeapCounter.h"
 #include "HistoryBenchHomes.h"
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
 #include "Services/MCP/SnapshotValues.h"
 

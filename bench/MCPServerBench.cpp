@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "LoopbackPost.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/MCP/MCPServer.h"
-#include "Services/SettingsManager.h"
-#include "ViewModels/PowerViewModel.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox {
 namespace {

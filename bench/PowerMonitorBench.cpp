@@ -19,10 +19,10 @@
 #include <random>
 
 #include "App/SimulatedMacReaders.h"
-#include "Platform/Paths.h"
-#include "Platform/PumpedMainQueue.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Files/Paths.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/VirtualClock.h"
 #include "Power/PowerMonitor.h"
 #include "Services/History/PelmoxDatabase.h"
 

@@ -13,11 +13,11 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualClock.h"
-#include "Services/SettingsManager.h"
-#include "ViewModels/PowerViewModel.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox {
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "App/PollingState.h"
-#include "Platform/Clock.h"
-#include "Platform/Logger.h"
-#include "Platform/Paths.h"
-#include "Platform/SerialQueue.h"
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/Logging/Logger.h"
 #include "Services/Attribution/EnergyAttribution.h"
 
 namespace pelmox {

@@ -1,7 +1,7 @@
 #include "App/AppleSiliconGate.h"
 
-#include "Platform/SystemInfo.h"
-#include "Platform/UrlOpener.h"
+#include "Platform/Desktop/UrlOpener.h"
+#include "Platform/Hardware/SystemInfo.h"
 
 namespace pelmox {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "Platform/Alerts.h"
+#include "Platform/Desktop/Alerts.h"
 
 namespace pelmox {
 

@@ -4,8 +4,8 @@
 #include <QKeySequence>
 #include <QWidget>
 
-#include "Platform/NotificationCenter.h"
-#include "ViewModels/NavigationNotifications.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
 
 namespace pelmox {
 

@@ -1,13 +1,13 @@
 #include "App/ApplicationServices.h"
 
 #include "App/QtPasteboard.h"
-#include "Platform/OperatingSystemDescription.h"
-#include "Platform/Paths.h"
-#include "Platform/Simulated/SimulatedApplicationActivation.h"
-#include "Platform/Simulated/SimulatedNotifier.h"
-#include "Platform/Simulated/SimulatedUpdater.h"
-#include "Platform/Trash.h"
-#include "Services/HelperManager.h"
+#include "Platform/Desktop/Trash.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/Hardware/OperatingSystemDescription.h"
+#include "Platform/Simulated/Desktop/SimulatedApplicationActivation.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
+#include "Platform/Simulated/Desktop/SimulatedUpdater.h"
+#include "Services/HelperClient/HelperManager.h"
 #include "Services/MCP/MCPClientConfigRemoval.h"
 
 namespace pelmox {

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "Platform/InProcessLogStore.h"
-#include "Platform/MainQueue.h"
-#include "Platform/SerialQueue.h"
-#include "Services/DiagnosticLogExporter.h"
-#include "Services/LaunchAtLoginManager.h"
-#include "Services/UninstallService.h"
-#include "Services/UpdateController.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Logging/InProcessLogStore.h"
+#include "Services/Lifecycle/DiagnosticLogExporter.h"
+#include "Services/Lifecycle/LaunchAtLoginManager.h"
+#include "Services/Lifecycle/UninstallService.h"
+#include "Services/Lifecycle/UpdateController.h"
 
 namespace pelmox {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "Platform/MainThreadAwait.h"
-#include "Platform/Notifier.h"
-#include "Services/BatteryControlHelper.h"
-#include "Services/SettingsManager.h"
+#include "Platform/Concurrency/MainThreadAwait.h"
+#include "Platform/Desktop/Notifier.h"
+#include "Services/Rules/BatteryControlHelper.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 namespace {

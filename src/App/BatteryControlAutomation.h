@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "Models/TopOffRule.h"
-#include "Platform/Clock.h"
-#include "Platform/Logger.h"
-#include "Platform/MainQueue.h"
-#include "Platform/Signal.h"
-#include "Platform/Task.h"
-#include "Services/HelperManagerTypes.h"
+#include "Models/Settings/TopOffRule.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Logging/Logger.h"
+#include "Services/HelperClient/HelperManagerTypes.h"
 
 namespace pelmox {
 

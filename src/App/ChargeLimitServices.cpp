@@ -1,14 +1,14 @@
 #include "App/ChargeLimitServices.h"
 
-#include "Platform/Simulated/SimulatedAppLocator.h"
+#include "Platform/Simulated/Desktop/SimulatedAppLocator.h"
+#include "Platform/Simulated/Desktop/SimulatedSystemPreferences.h"
+#include "Platform/Simulated/PowerManagement/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
-#include "Platform/Simulated/SimulatedSystemPreferences.h"
-#include "Services/BatteryControlAvailability.h"
-#include "Services/SettingsManager.h"
+#include "Services/ChargeLimit/BatteryControlAvailability.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 namespace {

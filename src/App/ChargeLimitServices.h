@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "Models/PowerState.h"
-#include "Platform/Logger.h"
-#include "Platform/MainQueue.h"
-#include "Platform/Signal.h"
-#include "Services/CalibrationDetector.h"
-#include "Services/ChargeGateReader.h"
-#include "Services/ChargeGateReaderObservable.h"
-#include "Services/ChargeLimitConflictDetector.h"
-#include "Services/ChargeLimitInferrer.h"
+#include "Models/Power/PowerState.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Logging/Logger.h"
+#include "Services/ChargeLimit/CalibrationDetector.h"
+#include "Services/ChargeLimit/ChargeGateReader.h"
+#include "Services/ChargeLimit/ChargeGateReaderObservable.h"
+#include "Services/ChargeLimit/ChargeLimitConflictDetector.h"
+#include "Services/ChargeLimit/ChargeLimitInferrer.h"
 
 namespace pelmox {
 

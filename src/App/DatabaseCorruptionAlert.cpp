@@ -1,7 +1,7 @@
 #include "App/DatabaseCorruptionAlert.h"
 
-#include "Platform/UrlOpener.h"
-#include "Platform/UrlText.h"
+#include "Platform/Desktop/UrlOpener.h"
+#include "Platform/Values/UrlText.h"
 
 namespace pelmox {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Platform/Alerts.h"
+#include "Platform/Desktop/Alerts.h"
 
 namespace pelmox {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

@@ -1,9 +1,9 @@
 #include "App/MCPServerSwitch.h"
 
-#include "Platform/MainQueue.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
-#include "Services/SettingsManager.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Platform/Paths.h"
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Files/Paths.h"
 #include "Services/MCP/MCPServer.h"
 
 namespace pelmox {

@@ -1,6 +1,6 @@
 #include "App/MenuBarVisibility.h"
 
-#include "Services/SettingsManager.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 namespace {

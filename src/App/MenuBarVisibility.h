@@ -3,8 +3,8 @@
 #include <functional>
 #include <utility>
 
-#include "Platform/ApplicationActivation.h"
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Desktop/ApplicationActivation.h"
 
 namespace pelmox {
 

@@ -1,8 +1,8 @@
 #include "App/NavigationRequests.h"
 
-#include "Platform/MainQueue.h"
-#include "Platform/NotificationCenter.h"
-#include "ViewModels/NavigationNotifications.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
 
 namespace pelmox {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "App/WindowControllers.h"
-#include "Platform/ApplicationActivation.h"
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Desktop/ApplicationActivation.h"
 
 namespace pelmox {
 

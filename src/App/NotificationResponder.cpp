@@ -1,7 +1,7 @@
 #include "App/NotificationResponder.h"
 
-#include "Services/LowPowerRulesEngine.h"
-#include "Services/UpdateController.h"
+#include "Services/Lifecycle/UpdateController.h"
+#include "Services/Rules/LowPowerRulesEngine.h"
 
 namespace pelmox {
 

@@ -13,11 +13,11 @@
 #include "App/PelmoxApp.h"
 #include "App/QtMainQueue.h"
 #include "Intents/IntentCommand.h"
-#include "Platform/InProcessLogStore.h"
-#include "Platform/Logger.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/Paths.h"
-#include "Platform/TerminationSignals.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/Logging/InProcessLogStore.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/System/TerminationSignals.h"
 
 namespace pelmox {
 namespace {

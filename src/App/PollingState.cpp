@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "Services/SettingsManager.h"
-#include "ViewModels/PowerViewModel.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox {
 

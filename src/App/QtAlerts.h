@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Alerts.h"
-#include "Platform/Logger.h"
+#include "Platform/Desktop/Alerts.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

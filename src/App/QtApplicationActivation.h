@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/ApplicationActivation.h"
-#include "Platform/Logger.h"
+#include "Platform/Desktop/ApplicationActivation.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/MainQueue.h"
+#include "Platform/Concurrency/MainQueue.h"
 
 class QObject;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Pasteboard.h"
-#include "Platform/UrlOpener.h"
+#include "Platform/Desktop/Pasteboard.h"
+#include "Platform/Desktop/UrlOpener.h"
 
 namespace pelmox {
 

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <utility>
 
-#include "Models/SandboxEnums.h"
-#include "Services/SettingsManager.h"
-#include "ViewModels/PowerViewModel.h"
+#include "Models/Settings/SandboxEnums.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox {
 namespace {

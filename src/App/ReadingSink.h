@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "Models/PelmoxSettings.h"
-#include "Models/SandboxConfig.h"
-#include "Platform/Clock.h"
-#include "Platform/MainQueue.h"
-#include "Platform/Signal.h"
+#include "Models/Settings/PelmoxSettings.h"
+#include "Models/Settings/SandboxConfig.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Signal.h"
 #include "Power/PowerMonitor.h"
-#include "ViewModels/DisplayStateBuilder.h"
+#include "ViewModels/PowerViewModel/DisplayStateBuilder.h"
 
 namespace pelmox {
 

@@ -1,10 +1,10 @@
 #include "App/RuleEngines.h"
 
-#include "Platform/Simulated/SimulatedEventStore.h"
-#include "Platform/Simulated/SimulatedLocationMonitoring.h"
+#include "Platform/Simulated/Desktop/SimulatedEventStore.h"
+#include "Platform/Simulated/Desktop/SimulatedLocationMonitoring.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedNotifier.h"
-#include "Services/SettingsManager.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 

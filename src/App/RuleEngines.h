@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "Models/PowerState.h"
-#include "Platform/LocationMonitoring.h"
-#include "Platform/Logger.h"
-#include "Platform/MainQueue.h"
-#include "Platform/Signal.h"
-#include "Services/BatteryControlRulesEngine.h"
-#include "Services/CalendarService.h"
-#include "Services/LowPowerRulesEngine.h"
+#include "Models/Power/PowerState.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Desktop/LocationMonitoring.h"
+#include "Platform/Logging/Logger.h"
+#include "Services/Rules/BatteryControlRulesEngine.h"
+#include "Services/Rules/CalendarService.h"
+#include "Services/Rules/LowPowerRulesEngine.h"
 
 namespace pelmox {
 

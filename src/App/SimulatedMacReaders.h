@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
@@ -10,7 +10,7 @@
 #include "Power/IOKitPowerProvider.h"
 #include "Power/IOPSFallbackProvider.h"
 #include "Power/PowerMonitor.h"
-#include "Services/ConnectionTypeService.h"
+#include "Services/Readers/ConnectionTypeService.h"
 
 namespace pelmox {
 

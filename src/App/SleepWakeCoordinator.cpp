@@ -1,8 +1,8 @@
 #include "App/SleepWakeCoordinator.h"
 
-#include "Models/CollectionIntervalRecord.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/WorkspaceNotifications.h"
+#include "Models/History/CollectionIntervalRecord.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Desktop/WorkspaceNotifications.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {

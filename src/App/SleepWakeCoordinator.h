@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/Clock.h"
-#include "Platform/Logger.h"
-#include "Platform/MainQueue.h"
-#include "Platform/Signal.h"
-#include "Platform/WorkItem.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Concurrency/WorkItem.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

@@ -1,6 +1,6 @@
 #include "App/WelcomePopupScheduler.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 
 namespace pelmox {
 

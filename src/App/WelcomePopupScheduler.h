@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "Platform/Clock.h"
-#include "Platform/Logger.h"
-#include "Platform/MainQueue.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

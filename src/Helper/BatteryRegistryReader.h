@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/PropertyValue.h"
-#include "Platform/Registry.h"
+#include "Platform/Hardware/PropertyValue.h"
+#include "Platform/Hardware/Registry.h"
 
 namespace pelmox {
 

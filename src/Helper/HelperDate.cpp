@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Platform/NumericConversion.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

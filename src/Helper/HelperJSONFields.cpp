@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "Platform/NumericConversion.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox::helperjson {
 namespace {

@@ -2,4 +2,4 @@
 
 // The AppleSMC call record shared by the helper's SMC writer and the application's SMC readers.
 // It is defined once, next to the SMC user-client interface that carries it.
-#include "Platform/SMCParamStruct.h"
+#include "Platform/Hardware/SMCParamStruct.h"

@@ -1,7 +1,7 @@
 #include "Intents/IntentBatteryReader.h"
 
-#include "Platform/NumericConversion.h"
-#include "Platform/Registry.h"
+#include "Platform/Hardware/Registry.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox::IntentBatteryReader {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/PropertyValue.h"
+#include "Platform/Hardware/PropertyValue.h"
 
 namespace pelmox {
 

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "Intents/AppIntents.h"
+#include "Platform/Simulated/Desktop/SimulatedUrlOpener.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
-#include "Platform/Simulated/SimulatedUrlOpener.h"
-#include "Services/ChargeLimitController.h"
-#include "Services/MacModelService.h"
+#include "Services/ChargeLimit/ChargeLimitController.h"
+#include "Services/Readers/MacModelService.h"
 
 namespace pelmox {
 namespace {

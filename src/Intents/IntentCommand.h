@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Paths.h"
+#include "Platform/Files/Paths.h"
 
 namespace pelmox {
 

@@ -10,9 +10,9 @@
 #include <QPixmap>
 
 #include "MenuBar/PelmoxMark.h"
-#include "Services/SettingsManager.h"
-#include "Views/Shared/QPainterCanvas.h"
-#include "Views/Shared/QtColor.h"
+#include "Services/Settings/SettingsManager.h"
+#include "Views/Drawing/QPainterCanvas.h"
+#include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
 namespace {

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "ViewModels/BatteryIconPresenter.h"
-#include "ViewModels/DisplayState.h"
+#include "ViewModels/MenuBar/BatteryIconPresenter.h"
+#include "ViewModels/PowerViewModel/DisplayState.h"
 
 namespace pelmox {
 

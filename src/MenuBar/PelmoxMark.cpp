@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-#include "Platform/NumericConversion.h"
+#include "Platform/Values/NumericConversion.h"
 
 // Outside any namespace, as Qt's resource initialisers must be.
 static void initialisePelmoxResources() { Q_INIT_RESOURCE(pelmox_ui_assets); }

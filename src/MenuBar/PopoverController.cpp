@@ -2,11 +2,11 @@
 
 #include <QGuiApplication>
 
-#include "Platform/NotificationCenter.h"
-#include "ViewModels/NavigationNotifications.h"
-#include "ViewModels/TooltipState.h"
-#include "ViewModels/PowerViewModel.h"
-#include "Views/PopoverContentView.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/Shared/TooltipState.h"
+#include "Views/Popover/PopoverContentView.h"
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/KeyboardScrollHandler.h"
 

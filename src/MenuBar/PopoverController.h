@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "MenuBar/PopoverWindow.h"
-#include "Platform/Signal.h"
-#include "ViewModels/PopoverDeps.h"
-#include "Views/PopoverEnvironment.h"
+#include "Platform/Concurrency/Signal.h"
+#include "ViewModels/Popover/PopoverDeps.h"
+#include "Views/Popover/PopoverEnvironment.h"
 
 class QWidget;
 

@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "Platform/Color.h"
-#include "Views/Shared/QtColor.h"
+#include "Platform/Values/Color.h"
+#include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
 

@@ -8,7 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

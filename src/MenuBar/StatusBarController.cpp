@@ -7,12 +7,12 @@
 #include <QPixmap>
 
 #include "MenuBar/BatteryIconView.h"
-#include "Platform/NotificationCenter.h"
-#include "ViewModels/BatteryIconPresenter.h"
-#include "ViewModels/NavigationNotifications.h"
-#include "ViewModels/PowerViewModel.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "ViewModels/MenuBar/BatteryIconPresenter.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
+#include "Views/Drawing/QtText.h"
 #include "Views/Shared/GuiThread.h"
-#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "MenuBar/PopoverController.h"
 #include "MenuBar/StatusItemHost.h"
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Signal.h"
 
 namespace pelmox {
 

@@ -4,7 +4,7 @@
 
 #include "Models/DecimalFormatter.h"
 #include "Models/LocalCalendar.h"
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "Platform/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 namespace pelmox {
 namespace {

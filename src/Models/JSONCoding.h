@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Models/UUID.h"
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

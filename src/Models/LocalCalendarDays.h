@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox::LocalCalendar {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Platform/Logger.h"
-#include "Platform/SleepSetting.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/PowerManagement/SleepSetting.h"
 
 namespace pelmox {
 

@@ -8,7 +8,7 @@
 
 #include "Helper/HelperFrame.h"
 #include "PelmoxHelper/HelperPeerCheck.h"
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

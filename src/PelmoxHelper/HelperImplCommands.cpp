@@ -5,7 +5,7 @@
 
 #include "PelmoxHelper/HelperImpl.h"
 #include "PelmoxHelper/SMCKeyTable.h"
-#include "Platform/DispatchGroup.h"
+#include "Platform/Concurrency/DispatchGroup.h"
 
 namespace pelmox {
 

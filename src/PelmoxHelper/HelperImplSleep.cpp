@@ -1,9 +1,9 @@
 // Sleep and wake: before sleep a discharge is stopped and charging paused, because the
 // enforcement loop is frozen while the Mac sleeps; after wake the loop is re-run at once.
 
-#include "Platform/DispatchGroup.h"
 #include "PelmoxHelper/ChargeGatePolicy.h"
 #include "PelmoxHelper/HelperImpl.h"
+#include "Platform/Concurrency/DispatchGroup.h"
 
 namespace pelmox {
 

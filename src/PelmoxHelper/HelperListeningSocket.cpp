@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Platform/ScopedUmask.h"
+#include "Platform/Files/ScopedUmask.h"
 
 namespace pelmox {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include "Platform/AtomicFile.h"
-#include "Platform/ScopedUmask.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/ScopedUmask.h"
 
 namespace pelmox {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Helper/HelperState.h"
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Clock.h"
-#include "Platform/Logger.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

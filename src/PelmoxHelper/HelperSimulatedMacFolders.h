@@ -3,7 +3,7 @@
 #include <sys/types.h>
 
 #include "PelmoxHelper/HelperDaemonConfig.h"
-#include "Platform/PinnedDirectory.h"
+#include "Platform/Files/PinnedDirectory.h"
 
 namespace pelmox {
 

@@ -14,7 +14,7 @@
 #include "PelmoxHelper/HelperPeerCheck.h"
 #include "PelmoxHelper/HelperRefusalLog.h"
 #include "PelmoxHelper/HelperRequestHandler.h"
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

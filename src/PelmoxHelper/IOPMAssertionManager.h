@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Logger.h"
-#include "Platform/PowerAssertions.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/PowerManagement/PowerAssertions.h"
 
 namespace pelmox {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Logger.h"
-#include "Platform/SmartChargeClient.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/PowerManagement/SmartChargeClient.h"
 
 namespace pelmox {
 

@@ -12,8 +12,8 @@
 #include "Helper/HelperCapabilities.h"
 #include "Helper/SMCParamStruct.h"
 #include "PelmoxHelper/SMCWriterError.h"
-#include "Platform/Logger.h"
-#include "Platform/SmcConnection.h"
+#include "Platform/Hardware/SmcConnection.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

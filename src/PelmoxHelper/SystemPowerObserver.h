@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "Platform/Logger.h"
-#include "Platform/PowerEvents.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/PowerManagement/PowerEvents.h"
 
 namespace pelmox {
 

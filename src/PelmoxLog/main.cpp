@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "Platform/LogShow.h"
-#include "Platform/Paths.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/Logging/LogShow.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);

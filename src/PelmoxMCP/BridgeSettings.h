@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Paths.h"
 #include "PelmoxMCP/EndpointURL.h"
+#include "Platform/Files/Paths.h"
 
 namespace pelmox {
 

@@ -7,12 +7,12 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "Platform/Paths.h"
 #include "PelmoxMCP/BridgeSettings.h"
 #include "PelmoxMCP/JsonRpcLines.h"
 #include "PelmoxMCP/LineReader.h"
 #include "PelmoxMCP/LoopbackHttpClient.h"
 #include "PelmoxMCP/Utf8Text.h"
+#include "Platform/Files/Paths.h"
 
 namespace pelmox {
 

@@ -1,7 +1,7 @@
 #include "Power/BatteryDiagnosticsBuilder.h"
 
 
-#include "Models/ChargingReasonMapper.h"
+#include "Models/Power/ChargingReasonMapper.h"
 
 namespace pelmox {
 namespace {

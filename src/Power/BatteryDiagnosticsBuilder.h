@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/BatteryDiagnostics.h"
-#include "Models/PowerSnapshot.h"
-#include "Services/ConnectionTypeService.h"
+#include "Models/Power/BatteryDiagnostics.h"
+#include "Models/Power/PowerSnapshot.h"
+#include "Services/Readers/ConnectionTypeService.h"
 
 namespace pelmox {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "Platform/Clock.h"
-#include "Platform/PowerSources.h"
-#include "Platform/Registry.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Hardware/PowerSources.h"
+#include "Platform/Hardware/Registry.h"
 #include "Power/PowerDataProvider.h"
-#include "Services/ConnectionTypeService.h"
+#include "Services/Readers/ConnectionTypeService.h"
 
 namespace pelmox {
 

@@ -1,6 +1,6 @@
 #include "Power/IOPSFallbackProvider.h"
 
-#include "Platform/NumericConversion.h"
+#include "Platform/Values/NumericConversion.h"
 #include "Power/IOKitPowerProvider.h"
 
 namespace pelmox {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Platform/Clock.h"
-#include "Platform/PowerSources.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Hardware/PowerSources.h"
 #include "Power/PowerDataProvider.h"
 
 namespace pelmox {

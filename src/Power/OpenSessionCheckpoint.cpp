@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Models/History/UnixTime.h"
 #include "Models/JSONCoding.h"
 #include "Models/RawValueEnum.h"
-#include "Models/UnixTime.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 
 namespace pelmox {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "Models/SessionRecord.h"
+#include "Models/History/SessionRecord.h"
 #include "Models/UUID.h"
-#include "Platform/Clock.h"
-#include "Platform/Logger.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 

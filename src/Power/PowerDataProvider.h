@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "Models/ComponentPower.h"
-#include "Models/PowerSnapshot.h"
-#include "Platform/ThermalState.h"
+#include "Models/Power/ComponentPower.h"
+#include "Models/Power/PowerSnapshot.h"
+#include "Platform/Hardware/ThermalState.h"
 
 namespace pelmox {
 

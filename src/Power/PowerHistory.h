@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

@@ -5,16 +5,16 @@
 #include <cmath>
 #include <future>
 
-#include "Platform/MainQueue.h"
-#include "Platform/PowerSources.h"
-#include "Platform/TimerSource.h"
-#include "Platform/WorkItem.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/TimerSource.h"
+#include "Platform/Concurrency/WorkItem.h"
+#include "Platform/Hardware/PowerSources.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "Services/IOReportPowerProvider.h"
-#include "Services/SMCPowerRailReader.h"
-#include "Services/ThermalMonitor.h"
-#include "Services/USBDeviceService.h"
-#include "Services/WirelessHIDService.h"
+#include "Services/Readers/IOReportPowerProvider.h"
+#include "Services/Readers/SMCPowerRailReader.h"
+#include "Services/Readers/ThermalMonitor.h"
+#include "Services/Readers/USBDeviceService.h"
+#include "Services/Readers/WirelessHIDService.h"
 
 namespace pelmox {
 namespace {

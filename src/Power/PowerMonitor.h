@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "Models/ComponentPower.h"
-#include "Models/ComponentPowerValidator.h"
-#include "Models/PowerSessionMode.h"
-#include "Models/PowerSnapshot.h"
-#include "Models/PowerState.h"
-#include "Models/SessionRecord.h"
-#include "Platform/Clock.h"
-#include "Platform/EnergyCounters.h"
-#include "Platform/Logger.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/SerialQueue.h"
-#include "Platform/Signal.h"
+#include "Models/History/PowerSessionMode.h"
+#include "Models/History/SessionRecord.h"
+#include "Models/Power/ComponentPower.h"
+#include "Models/Power/ComponentPowerValidator.h"
+#include "Models/Power/PowerSnapshot.h"
+#include "Models/Power/PowerState.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Hardware/EnergyCounters.h"
+#include "Platform/Logging/Logger.h"
 #include "Power/ExponentialMovingAverage.h"
 #include "Power/OpenSessionCheckpoint.h"
 #include "Power/PowerDataProvider.h"
 #include "Power/PowerHistory.h"
-#include "Services/SessionEnergyAccumulator.h"
+#include "Services/Insights/SessionEnergyAccumulator.h"
 
 namespace pelmox {
 

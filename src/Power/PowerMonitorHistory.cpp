@@ -1,9 +1,9 @@
 // The monitor's in-memory histories: seeding, clearing and the snapshot handed to the owner.
 
-#include "Models/PowerSample.h"
+#include "Models/History/PowerSample.h"
 #include "Power/PowerMonitor.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "Services/IOReportPowerProvider.h"
+#include "Services/Readers/IOReportPowerProvider.h"
 
 namespace pelmox {
 namespace {

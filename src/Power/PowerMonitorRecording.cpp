@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Models/CapacityLogEntry.h"
+#include "Models/History/CapacityLogEntry.h"
+#include "Models/History/PowerSample.h"
+#include "Models/History/UnixTime.h"
 #include "Models/LocalCalendar.h"
-#include "Models/PowerSample.h"
-#include "Models/UnixTime.h"
 #include "Power/PowerMonitor.h"
 #include "Services/History/PelmoxDatabase.h"
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Models/UnixTime.h"
-#include "Platform/MainQueue.h"
-#include "Platform/NumericConversion.h"
+#include "Models/History/UnixTime.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Values/NumericConversion.h"
 #include "Power/BatteryDiagnosticsBuilder.h"
 #include "Power/PowerMonitor.h"
-#include "Services/IOReportPowerProvider.h"
-#include "Services/SMCPowerRailReader.h"
-#include "Services/ThermalMonitor.h"
+#include "Services/Readers/IOReportPowerProvider.h"
+#include "Services/Readers/SMCPowerRailReader.h"
+#include "Services/Readers/ThermalMonitor.h"
 
 namespace pelmox {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Models/TimeEstimatePhase.h"
-#include "Platform/NumericConversion.h"
+#include "Models/Power/TimeEstimatePhase.h"
+#include "Platform/Values/NumericConversion.h"
 #include "Power/PowerMonitor.h"
 
 namespace pelmox {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Platform/NumericConversion.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Models/SandboxConfig.h"
-#include "Platform/Clock.h"
+#include "Models/Settings/SandboxConfig.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Power/PowerDataProvider.h"
 
 namespace pelmox {

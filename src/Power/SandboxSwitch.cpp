@@ -1,6 +1,6 @@
 #include "Power/SandboxSwitch.h"
 
-#include "Platform/WorkItem.h"
+#include "Platform/Concurrency/WorkItem.h"
 #include "Power/PowerMonitor.h"
 
 namespace pelmox {

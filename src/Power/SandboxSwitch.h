@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "Models/SandboxConfig.h"
-#include "Platform/Published.h"
+#include "Models/Settings/SandboxConfig.h"
+#include "Platform/Concurrency/Published.h"
 
 namespace pelmox {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Platform/Color.h"
+#include "Platform/Values/Color.h"
 
 namespace pelmox {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/PowerPhase.h"
-#include "Platform/Color.h"
+#include "Models/Power/PowerPhase.h"
+#include "Platform/Values/Color.h"
 
 namespace pelmox {
 

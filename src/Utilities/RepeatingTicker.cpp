@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Platform/TimerSource.h"
+#include "Platform/Concurrency/TimerSource.h"
 
 namespace pelmox {
 

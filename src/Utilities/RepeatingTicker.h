@@ -3,9 +3,9 @@
 #include <functional>
 #include <memory>
 
-#include "Platform/Clock.h"
-#include "Platform/MainQueue.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/SerialQueue.h"
 
 namespace pelmox {
 

@@ -12,9 +12,9 @@
 
 #include "App/ApplicationCommands.h"
 #include "App/PelmoxApp.h"
-#include "Platform/NotificationCenter.h"
+#include "Platform/Concurrency/NotificationCenter.h"
 #include "Support/QtTestApplication.h"
-#include "ViewModels/NavigationNotifications.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
 
 namespace pelmox {
 namespace {

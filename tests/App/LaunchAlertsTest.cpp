@@ -2,10 +2,10 @@
 
 #include "App/AppleSiliconGate.h"
 #include "App/DatabaseCorruptionAlert.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Desktop/UrlOpener.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
-#include "Platform/UrlOpener.h"
-#include "Platform/VirtualClock.h"
 #include "Support/ScriptedAlerts.h"
 #include "Support/TempDir.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "App/MenuBarVisibility.h"
-#include "Platform/Simulated/SimulatedApplicationActivation.h"
-#include "Platform/UserDefaults.h"
-#include "Services/SettingsManager.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Simulated/Desktop/SimulatedApplicationActivation.h"
+#include "Services/Settings/SettingsManager.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

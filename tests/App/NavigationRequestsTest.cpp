@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "App/NavigationRequests.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/Simulated/SimulatedApplicationActivation.h"
-#include "ViewModels/NavigationNotifications.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Simulated/Desktop/SimulatedApplicationActivation.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
 
 namespace pelmox {
 namespace {

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/AtomicFile.h"
-#include "Platform/Simulated/SimulatedLocationMonitoring.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Simulated/Desktop/SimulatedLocationMonitoring.h"
+#include "Platform/Simulated/Desktop/SimulatedWorkspace.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
-#include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Support/ChildProcess.h"
 #include "Support/TempDir.h"
 

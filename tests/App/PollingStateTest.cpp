@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "App/PollingState.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualClock.h"
-#include "Services/SettingsManager.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/SettingsManager.h"
 #include "Support/TempDir.h"
-#include "ViewModels/PowerViewModel.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox {
 namespace {

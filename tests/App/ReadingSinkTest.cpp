@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "App/ReadingSink.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/Paths.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "Services/SettingsManager.h"
+#include "Services/Settings/SettingsManager.h"
 #include "Support/TempDir.h"
-#include "ViewModels/PowerViewModel.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox {
 namespace {

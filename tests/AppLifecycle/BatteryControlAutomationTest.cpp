@@ -7,10 +7,10 @@
 
 #include "App/BatteryControlAutomation.h"
 #include "AppLifecycle/LifecycleTestSupport.h"
-#include "Platform/Simulated/SimulatedNotifier.h"
-#include "Platform/UserDefaults.h"
-#include "Services/BatteryControlHelper.h"
-#include "Services/SettingsManager.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
+#include "Services/Rules/BatteryControlHelper.h"
+#include "Services/Settings/SettingsManager.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <memory>
 
-#include "Platform/Clock.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
 
 namespace pelmox::test {
 

@@ -6,8 +6,8 @@
 
 #include "App/WelcomePopupScheduler.h"
 #include "AppLifecycle/LifecycleTestSupport.h"
-#include "Platform/BootToken.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Hardware/BootToken.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Helper/BatteryRegistryReader.h"
-#include "Platform/RegistryTree.h"
+#include "Platform/Hardware/RegistryTree.h"
 
 namespace pelmox {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "PelmoxHelper/HelperPersistence.h"
-#include "Platform/AtomicFile.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Intents/IntentBatteryReader.h"
-#include "Platform/RegistryTree.h"
+#include "Platform/Hardware/RegistryTree.h"
 
 namespace pelmox {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "Platform/AtomicFile.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Support/ChildProcess.h"
 #include "Support/TempDir.h"

@@ -4,7 +4,7 @@
 #include "GalleryFixtures.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBarFixture.h"
-#include "Views/Shared/QtColor.h"
+#include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
 namespace {

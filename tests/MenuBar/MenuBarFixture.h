@@ -8,14 +8,14 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "Platform/NotificationCenter.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/UserDefaults.h"
-#include "Services/DevMode.h"
-#include "Services/SettingsManager.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/DevMode.h"
+#include "Services/Settings/SettingsManager.h"
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
-#include "ViewModels/PowerViewModel.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox::test {
 

@@ -8,8 +8,8 @@
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/StatusBarController.h"
 #include "MenuBarFixture.h"
-#include "ViewModels/NavigationNotifications.h"
-#include "Views/Shared/QtColor.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
+#include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
 namespace {

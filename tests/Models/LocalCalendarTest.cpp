@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "Models/CachedFormatters.h"
+#include "Models/History/SessionRecord.h"
 #include "Models/LocalCalendar.h"
-#include "Models/SessionRecord.h"
 #include "Support/ScopedTimeZone.h"
 
 namespace pelmox {

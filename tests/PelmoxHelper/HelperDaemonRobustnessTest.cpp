@@ -20,7 +20,7 @@
 #include "PelmoxHelper/DaemonProcessFixture.h"
 #include "PelmoxHelper/HelperListeningSocket.h"
 #include "PelmoxHelper/ListenerFixture.h"
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
 

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "PelmoxHelper/HelperImpl.h"
-#include "Platform/Simulated/SimulatedLidState.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Simulated/PowerManagement/SimulatedLidState.h"
+#include "Platform/Simulated/PowerManagement/SimulatedPowerAssertions.h"
+#include "Platform/Simulated/PowerManagement/SimulatedPowerEvents.h"
+#include "Platform/Simulated/PowerManagement/SimulatedSleepSetting.h"
+#include "Platform/Simulated/PowerManagement/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedPowerAssertions.h"
-#include "Platform/Simulated/SimulatedPowerEvents.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
-#include "Platform/Simulated/SimulatedSleepSetting.h"
-#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
-#include "Platform/VirtualClock.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {

@@ -6,7 +6,7 @@
 
 #include "Helper/HelperFrame.h"
 #include "PelmoxHelper/ListenerFixture.h"
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
 
 namespace pelmox::test {
 namespace {

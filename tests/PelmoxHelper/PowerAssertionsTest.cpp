@@ -4,10 +4,10 @@
 
 #include "PelmoxHelper/ClamshellSleepController.h"
 #include "PelmoxHelper/IOPMAssertionManager.h"
-#include "Platform/Logger.h"
-#include "Platform/Simulated/SimulatedPowerAssertions.h"
-#include "Platform/Simulated/SimulatedSleepSetting.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/Simulated/PowerManagement/SimulatedPowerAssertions.h"
+#include "Platform/Simulated/PowerManagement/SimulatedSleepSetting.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

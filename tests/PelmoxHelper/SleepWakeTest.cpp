@@ -5,9 +5,9 @@
 #include "HelperFixture.h"
 #include "PelmoxHelper/ChargeGatePolicy.h"
 #include "PelmoxHelper/SystemPowerObserver.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/Simulated/SimulatedMachineLidState.h"
-#include "Platform/Simulated/SimulatedMachinePowerEvents.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Simulated/PowerManagement/SimulatedMachineLidState.h"
+#include "Platform/Simulated/PowerManagement/SimulatedMachinePowerEvents.h"
 
 namespace pelmox::test {
 namespace {

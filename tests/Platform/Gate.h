@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Platform/SerialQueue.h"
+#include "Platform/Concurrency/SerialQueue.h"
 
 namespace pelmox::test {
 

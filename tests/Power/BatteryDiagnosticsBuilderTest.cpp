@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Platform/RegistryTree.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Hardware/RegistryTree.h"
 #include "Power/BatteryDiagnosticsBuilder.h"
 
 namespace pelmox {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/PowerSources.h"
+#include "Platform/Hardware/PowerSources.h"
 
 namespace pelmox::test {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "FakePowerSources.h"
-#include "Platform/RegistryTree.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Hardware/RegistryTree.h"
 #include "Power/IOKitPowerProvider.h"
 
 namespace pelmox {

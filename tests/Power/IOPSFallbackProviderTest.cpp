@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "FakePowerSources.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/VirtualClock.h"
 #include "Power/IOPSFallbackProvider.h"
 
 namespace pelmox {

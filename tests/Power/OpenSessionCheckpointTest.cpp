@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "Models/JSONCoding.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/Logger.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Logging/Logger.h"
 #include "Power/PowerMonitorFixture.h"
 #include "Support/ChildProcess.h"
 

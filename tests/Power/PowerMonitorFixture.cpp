@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include "Platform/NumericConversion.h"
-#include "Platform/Paths.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox::test {
 

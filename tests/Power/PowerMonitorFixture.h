@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "Platform/NotificationCenter.h"
-#include "Platform/PumpedMainQueue.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
-#include "Platform/VirtualClock.h"
 #include "Power/FakePowerSources.h"
 #include "Power/PowerMonitor.h"
-#include "Services/ConnectionTypeService.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/Readers/ConnectionTypeService.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Models/PowerSample.h"
+#include "Models/History/PowerSample.h"
 #include "Power/PowerMonitorFixture.h"
 
 namespace pelmox::test {

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/AtomicFile.h"
-#include "Platform/Logger.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Logging/Logger.h"
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
 #include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedPowerRails.h"

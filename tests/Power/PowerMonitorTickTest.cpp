@@ -4,7 +4,7 @@
 #include <future>
 #include <limits>
 
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
 #include "Power/PowerMonitorFixture.h"
 
 namespace pelmox::test {

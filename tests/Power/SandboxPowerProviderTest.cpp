@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "Models/PowerPhase.h"
-#include "Platform/RegistryTree.h"
-#include "Platform/VirtualClock.h"
+#include "Models/Power/PowerPhase.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Hardware/RegistryTree.h"
 #include "Power/BatteryDiagnosticsBuilder.h"
 #include "Power/SandboxPowerProvider.h"
-#include "Services/ConnectionTypeService.h"
+#include "Services/Readers/ConnectionTypeService.h"
 
 namespace pelmox::test {
 namespace {

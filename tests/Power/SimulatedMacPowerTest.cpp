@@ -12,17 +12,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Models/PowerPhase.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/FileLock.h"
-#include "Platform/Logger.h"
+#include "Models/Power/PowerPhase.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileLock.h"
+#include "Platform/Logging/Logger.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
-#include "Platform/VirtualClock.h"
 #include "Power/IOKitPowerProvider.h"
 #include "Power/IOPSFallbackProvider.h"
 #include "Support/TempDir.h"

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "Platform/Alerts.h"
+#include "Platform/Desktop/Alerts.h"
 
 namespace pelmox::test {
 

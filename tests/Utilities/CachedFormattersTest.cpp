@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Models/SessionRecord.h"
+#include "Models/History/SessionRecord.h"
 #include "Support/NonEnglishLocale.h"
 #include "Support/ScopedTimeZone.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
 
 namespace pelmox {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "ViewModels/ConsumptionTracker.h"
+#include "ViewModels/PowerViewModel/ConsumptionTracker.h"
 #include "ViewModels/ViewModelFixture.h"
 
 namespace pelmox {

@@ -1,6 +1,6 @@
 #include "ViewModels/ViewModelFixture.h"
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 
 namespace pelmox::test {
 

@@ -9,17 +9,17 @@
 #include <optional>
 #include <vector>
 
-#include "Models/PowerState.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualClock.h"
-#include "Services/CPUPackagePowerSink.h"
-#include "Services/RecentEnergyHistorySource.h"
-#include "Services/SettingsManager.h"
+#include "Models/Power/PowerState.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Services/Attribution/CPUPackagePowerSink.h"
+#include "Services/Attribution/RecentEnergyHistorySource.h"
+#include "Services/Settings/SettingsManager.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/TempDir.h"
-#include "ViewModels/PowerViewModel.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox::test {
 

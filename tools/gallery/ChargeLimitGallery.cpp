@@ -4,10 +4,10 @@
 #include <QWidget>
 
 #include "ChargeLimitScene.h"
+#include "Views/Drawing/FontScaling.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 #include "Views/Popover/ChargeLimitStatusPillView.h"
 #include "Views/Shared/CollapsibleSection.h"
-#include "Views/Shared/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox::gallery {

@@ -1,6 +1,6 @@
 #include "ChargeLimitScene.h"
 
-#include "Services/SettingsManager.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox::gallery {
 

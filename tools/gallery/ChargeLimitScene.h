@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "Models/PowerState.h"
-#include "Platform/CurrentValueSubject.h"
-#include "Platform/MainThreadAwait.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/VirtualClock.h"
-#include "Services/ChargeGateReaderObservable.h"
-#include "ViewModels/ChargeLimitSectionController.h"
+#include "Models/Power/PowerState.h"
+#include "Platform/Concurrency/CurrentValueSubject.h"
+#include "Platform/Concurrency/MainThreadAwait.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Services/ChargeLimit/ChargeGateReaderObservable.h"
+#include "ViewModels/Popover/ChargeLimitSectionController.h"
 
 namespace pelmox::gallery {
 

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "Models/UnixTime.h"
-#include "Services/SettingsManager.h"
-#include "Views/BatteryLevelChartView.h"
+#include "Models/History/UnixTime.h"
+#include "Services/Settings/SettingsManager.h"
+#include "Views/Charts/BatteryLevelChartView.h"
 
 namespace pelmox::gallery {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Charts/BatteryLevelChartModel.h"
+#include "ViewModels/Charts/BatteryLevelChartModel.h"
 #include "GalleryCatalog.h"
 
 class QWidget;

@@ -4,8 +4,8 @@
 #include <QWidget>
 
 #include "Utilities/ThemeColors.h"
-#include "Views/Shared/FlowingPulsePainter.h"
-#include "Views/Shared/QtColor.h"
+#include "Views/Drawing/FlowingPulsePainter.h"
+#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/RadialGaugeView.h"
 
 namespace pelmox::gallery {

@@ -15,11 +15,11 @@
 #include "PopoverSectionFixtures.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
-#include "Platform/ScreenInfo.h"
-#include "Services/DevMode.h"
-#include "Views/PopoverContentView.h"
-#include "Views/Shared/QtColor.h"
-#include "Views/Shared/SymbolIcon.h"
+#include "Platform/Desktop/ScreenInfo.h"
+#include "Services/Settings/DevMode.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/SymbolIcon.h"
+#include "Views/Popover/PopoverContentView.h"
 
 namespace pelmox::gallery {
 namespace {

@@ -12,15 +12,15 @@
 #include <QTemporaryDir>
 
 #include "MenuBar/PopoverController.h"
-#include "Platform/NotificationCenter.h"
-#include "Models/SettingsEnums.h"
-#include "Platform/Color.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/UserDefaults.h"
-#include "Services/ContainerBorderStore.h"
-#include "Services/SettingsManager.h"
-#include "ViewModels/PowerViewModel.h"
-#include "ViewModels/TooltipState.h"
+#include "Models/Settings/SettingsEnums.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Values/Color.h"
+#include "Services/Settings/ContainerBorderStore.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Shared/TooltipState.h"
 
 class QWidget;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "Platform/NumericConversion.h"
-#include "Platform/VirtualClock.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Values/NumericConversion.h"
 #include "Utilities/ThemeColors.h"
 
 namespace pelmox::gallery {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Models/PowerState.h"
-#include "Models/SessionRecord.h"
-#include "ViewModels/DisplayState.h"
+#include "Models/History/SessionRecord.h"
+#include "Models/Power/PowerState.h"
+#include "ViewModels/PowerViewModel/DisplayState.h"
 
 namespace pelmox::gallery {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/NotificationCenter.h"
-#include "Platform/Paths.h"
-#include "Platform/PumpedMainQueue.h"
-#include "Platform/Simulated/SimulatedExternalDisplay.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/Simulated/PowerManagement/SimulatedExternalDisplay.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Services/HelperManagerSetup.h"
-#include "Services/HelperRegistrationPolicy.h"
-#include "Services/SettingsManager.h"
+#include "Services/HelperClient/HelperManagerSetup.h"
+#include "Services/HelperClient/HelperRegistrationPolicy.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox::probe {
 namespace {

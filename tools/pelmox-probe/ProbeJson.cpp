@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "Platform/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 namespace pelmox::probe {
 namespace {

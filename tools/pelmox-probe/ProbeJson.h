@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Models/BatteryDiagnostics.h"
-#include "Models/DeviceTopology.h"
-#include "Models/ComponentPower.h"
-#include "Models/PowerPhase.h"
-#include "Models/PowerSnapshot.h"
+#include "Models/Devices/DeviceTopology.h"
+#include "Models/Power/BatteryDiagnostics.h"
+#include "Models/Power/ComponentPower.h"
+#include "Models/Power/PowerPhase.h"
+#include "Models/Power/PowerSnapshot.h"
 
 namespace pelmox::probe {
 

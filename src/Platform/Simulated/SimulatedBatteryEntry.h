@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Platform/PropertyValue.h"
-#include "Platform/PropertyWriter.h"
+#include "Platform/Hardware/PropertyValue.h"
+#include "Platform/Hardware/PropertyWriter.h"
 #include "Platform/Simulated/SimulatedMac.h"
 
 namespace pelmox {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "Platform/NumericConversion.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox {
 namespace {

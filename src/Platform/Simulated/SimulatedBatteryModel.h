@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Simulated/SimulatedMachine.h"
 
 namespace pelmox {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "Platform/EnergyCounters.h"
+#include "Platform/Hardware/EnergyCounters.h"
 #include "Platform/Simulated/SimulatedMac.h"
 
 namespace pelmox {

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <thread>
 
-#include "Platform/AtomicFile.h"
-#include "Platform/FileLock.h"
-#include "Platform/Paths.h"
-#include "Platform/ProcessSpawn.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileLock.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/System/ProcessSpawn.h"
 
 namespace pelmox {
 namespace {

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/HelperServiceController.h"
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/System/HelperServiceController.h"
 
 namespace pelmox {
 

@@ -1,6 +1,6 @@
 #include "Platform/Simulated/SimulatedJsonFile.h"
 
-#include "Platform/AtomicFile.h"
+#include "Platform/Files/AtomicFile.h"
 
 namespace pelmox {
 

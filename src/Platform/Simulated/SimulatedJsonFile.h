@@ -12,12 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Clock.h"
-#include "Platform/DirectoryWatch.h"
-#include "Platform/FileIdentity.h"
-#include "Platform/Logger.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/WakeableRepetition.h"
+#include "Platform/Files/DirectoryWatch.h"
+#include "Platform/Files/FileIdentity.h"
+#include "Platform/Logging/Logger.h"
 #include "Platform/Simulated/SimulatedWatchMode.h"
-#include "Platform/WakeableRepetition.h"
 
 namespace pelmox {
 

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "Platform/AtomicFile.h"
-#include "Platform/FileLock.h"
-#include "Platform/NumericConversion.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileLock.h"
 #include "Platform/Simulated/SimulatedMoment.h"
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox {
 namespace {

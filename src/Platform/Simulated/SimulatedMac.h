@@ -9,17 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/AtomicFile.h"
-#include "Platform/Clock.h"
-#include "Platform/DirectoryWatch.h"
-#include "Platform/FileIdentity.h"
-#include "Platform/Logger.h"
-#include "Platform/SerialQueue.h"
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Concurrency/WakeableRepetition.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/DirectoryWatch.h"
+#include "Platform/Files/FileIdentity.h"
+#include "Platform/Logging/Logger.h"
 #include "Platform/Simulated/SimulatedBatteryModel.h"
 #include "Platform/Simulated/SimulatedMachine.h"
 #include "Platform/Simulated/SimulatedWatchMode.h"
-#include "Platform/WakeableRepetition.h"
 
 namespace pelmox {
 

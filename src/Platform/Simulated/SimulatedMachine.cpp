@@ -4,10 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "Platform/AtomicFile.h"
-#include "Platform/NumericConversion.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Simulated/SimulatedMachineFields.h"
 #include "Platform/Simulated/SimulatedPeripherals.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox {
 namespace {

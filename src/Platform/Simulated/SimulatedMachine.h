@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Clock.h"
-#include "Platform/CopyOnWrite.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/CopyOnWrite.h"
 #include "Platform/Simulated/SimulatedPeripherals.h"
 #include "Platform/Simulated/SimulatedSystemState.h"
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 namespace pelmox {
 

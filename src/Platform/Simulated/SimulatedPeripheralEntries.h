@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Platform/RegistryTree.h"
+#include "Platform/Hardware/RegistryTree.h"
 #include "Platform/Simulated/SimulatedPeripherals.h"
 
 namespace pelmox {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/NumericConversion.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox {
 namespace {

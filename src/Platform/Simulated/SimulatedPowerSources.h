@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Platform/PowerSources.h"
+#include "Platform/Hardware/PowerSources.h"
 #include "Platform/Simulated/SimulatedMac.h"
 
 namespace pelmox {

@@ -1,6 +1,6 @@
 #include "Platform/Simulated/SimulatedRegistry.h"
 
-#include "Platform/PropertyWriter.h"
+#include "Platform/Hardware/PropertyWriter.h"
 #include "Platform/Simulated/SimulatedBatteryEntry.h"
 #include "Platform/Simulated/SimulatedPeripheralEntries.h"
 

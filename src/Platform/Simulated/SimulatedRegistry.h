@@ -4,8 +4,8 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "Platform/Registry.h"
-#include "Platform/RegistryTree.h"
+#include "Platform/Hardware/Registry.h"
+#include "Platform/Hardware/RegistryTree.h"
 #include "Platform/Simulated/SimulatedMac.h"
 
 namespace pelmox {

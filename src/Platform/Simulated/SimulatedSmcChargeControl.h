@@ -4,8 +4,8 @@
 #include <mutex>
 #include <optional>
 
-#include "Platform/DirectoryWatch.h"
-#include "Platform/FileIdentity.h"
+#include "Platform/Files/DirectoryWatch.h"
+#include "Platform/Files/FileIdentity.h"
 #include "Platform/Simulated/SimulatedBatteryModel.h"
 
 namespace pelmox {

@@ -9,11 +9,11 @@
 #include <set>
 #include <vector>
 
-#include "Platform/DirectoryWatch.h"
-#include "Platform/FileIdentity.h"
-#include "Platform/Logger.h"
+#include "Platform/Files/DirectoryWatch.h"
+#include "Platform/Files/FileIdentity.h"
+#include "Platform/Hardware/SmcConnection.h"
+#include "Platform/Logging/Logger.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
-#include "Platform/SmcConnection.h"
 
 namespace pelmox {
 

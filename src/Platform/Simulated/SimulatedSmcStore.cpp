@@ -8,10 +8,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Platform/AtomicFile.h"
-#include "Platform/FileLock.h"
-#include "Platform/Hex.h"
-#include "Platform/Logger.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileLock.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/Values/Hex.h"
 
 namespace pelmox {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Platform/NumericConversion.h"
-#include "Platform/PropertyList.h"
+#include "Platform/Hardware/PropertyList.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox {
 

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <optional>
 
-#include "Platform/PropertyValue.h"
+#include "Platform/Hardware/PropertyValue.h"
+#include "Platform/Hardware/SystemInfo.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/SystemInfo.h"
 
 namespace pelmox {
 

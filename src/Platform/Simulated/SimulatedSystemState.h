@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/SystemInfo.h"
-#include "Platform/ThermalState.h"
+#include "Platform/Hardware/SystemInfo.h"
+#include "Platform/Hardware/ThermalState.h"
 
 namespace pelmox {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Hardware/ThermalSource.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/ThermalSource.h"
 
 namespace pelmox {
 

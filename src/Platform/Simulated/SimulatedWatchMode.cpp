@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Platform/RepeatingCall.h"
+#include "Platform/Concurrency/RepeatingCall.h"
 
 namespace pelmox {
 

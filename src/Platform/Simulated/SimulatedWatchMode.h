@@ -3,9 +3,9 @@
 #include <chrono>
 #include <memory>
 
-#include "Platform/Clock.h"
-#include "Platform/DirectoryWatch.h"
-#include "Platform/WakeableRepetition.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/WakeableRepetition.h"
+#include "Platform/Files/DirectoryWatch.h"
 
 namespace pelmox {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform/ProcessSource.h"
+#include "Platform/System/ProcessSource.h"
 
 namespace pelmox {
 

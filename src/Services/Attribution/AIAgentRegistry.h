@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Models/TrackedEnergyRecord.h"
+#include "Models/History/TrackedEnergyRecord.h"
 #include "Services/History/EnergyHistorySnapshot.h"
 
 namespace pelmox {

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform/BundleInfo.h"
-#include "Platform/ProcessSource.h"
+#include "Platform/Desktop/BundleInfo.h"
+#include "Platform/System/ProcessSource.h"
 
 namespace pelmox {
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "Platform/BundleInfo.h"
-#include "Platform/Clock.h"
-#include "Platform/ProcessSource.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Desktop/BundleInfo.h"
+#include "Platform/System/ProcessSource.h"
 #include "Services/Attribution/AIAgentEnergyTracker.h"
 #include "Services/Attribution/AppMetadataResolver.h"
 #include "Services/Attribution/ProcessEnergyTracker.h"

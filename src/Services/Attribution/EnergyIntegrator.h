@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Models/TrackedEnergyRecord.h"
-#include "Platform/Clock.h"
+#include "Models/History/TrackedEnergyRecord.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Services/History/EnergyHistorySnapshot.h"
 
 namespace pelmox {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Models/TrackedEnergyRecord.h"
-#include "Platform/Clock.h"
-#include "Platform/Logger.h"
-#include "Platform/SerialQueue.h"
-#include "Platform/TimerSource.h"
+#include "Models/History/TrackedEnergyRecord.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Concurrency/TimerSource.h"
+#include "Platform/Logging/Logger.h"
 #include "Services/Attribution/EnergyIntegrator.h"
-#include "Services/RecentEnergyHistorySource.h"
+#include "Services/Attribution/RecentEnergyHistorySource.h"
 
 namespace pelmox {
 

@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform/Clock.h"
-#include "Platform/ProcessSource.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/System/ProcessSource.h"
 #include "Services/Attribution/AIAgentClassifier.h"
-#include "Services/CPUPackagePowerSink.h"
+#include "Services/Attribution/CPUPackagePowerSink.h"
 #include "Services/Attribution/TopProcess.h"
 
 namespace pelmox {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "Models/TrackedEnergyRecord.h"
-#include "Platform/Clock.h"
+#include "Models/History/TrackedEnergyRecord.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Platform/NumericConversion.h"
-#include "Platform/UTF8.h"
+#include "Platform/Values/NumericConversion.h"
+#include "Platform/Values/UTF8.h"
 
 namespace pelmox::HistoryExportFormat {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 #include "Services/History/HistoryExportFile.h"
 #include "Services/History/HistoryExportRows.h"
 

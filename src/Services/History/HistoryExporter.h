@@ -9,8 +9,8 @@
 #include <stop_token>
 #include <string>
 
-#include "Platform/Clock.h"
-#include "Platform/Logger.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Logging/Logger.h"
 #include "Services/History/HistoryExportReader.h"
 #include "Services/History/HistoryExportSeries.h"
 

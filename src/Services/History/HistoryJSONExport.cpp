@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 #include "Services/History/HistoryExportFile.h"
 #include "Services/History/HistoryExportFormat.h"
 #include "Services/History/HistoryExportRows.h"

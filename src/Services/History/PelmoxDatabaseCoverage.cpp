@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "Models/UnixTime.h"
-#include "Services/HistoricalEnergyMath.h"
+#include "Models/History/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
+#include "Services/Insights/HistoricalEnergyMath.h"
 
 namespace pelmox {
 namespace {

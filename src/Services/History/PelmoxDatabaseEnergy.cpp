@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Models/History/UnixTime.h"
 #include "Models/RawValueEnum.h"
-#include "Models/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteTransaction.h"

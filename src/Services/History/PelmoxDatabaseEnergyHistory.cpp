@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteTransaction.h"
 

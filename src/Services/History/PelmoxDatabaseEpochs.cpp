@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"

@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "Services/HistoricalEnergyMath.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
+#include "Services/Insights/HistoricalEnergyMath.h"
 
 namespace pelmox {
 namespace {

@@ -11,14 +11,14 @@
 #include <system_error>
 #include <vector>
 
-#include "Models/UnixTime.h"
-#include "Platform/NumericConversion.h"
-#include "Services/HistoricalPowerDownsampler.h"
+#include "Models/History/UnixTime.h"
+#include "Platform/Values/NumericConversion.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
 #include "Services/History/SqliteTransaction.h"
-#include "Services/SampleRunBounds.h"
+#include "Services/Insights/HistoricalPowerDownsampler.h"
+#include "Services/Insights/SampleRunBounds.h"
 
 namespace pelmox {
 namespace {

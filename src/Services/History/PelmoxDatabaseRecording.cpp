@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "Models/CachedFormatters.h"
+#include "Models/History/UnixTime.h"
 #include "Models/LocalCalendar.h"
-#include "Models/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteTransaction.h"

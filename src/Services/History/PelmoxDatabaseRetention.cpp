@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SqliteTransaction.h"
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 
 namespace pelmox {
 

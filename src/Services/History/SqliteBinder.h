@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "Models/HistoricalValueQuality.h"
-#include "Platform/Clock.h"
+#include "Models/History/HistoricalValueQuality.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

@@ -1,6 +1,6 @@
 #include "Services/History/SqliteRowReader.h"
 
-#include "Models/UnixTime.h"
+#include "Models/History/UnixTime.h"
 
 namespace pelmox {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "Models/HistoricalValueQuality.h"
-#include "Models/PowerSessionMode.h"
-#include "Platform/Clock.h"
+#include "Models/History/HistoricalValueQuality.h"
+#include "Models/History/PowerSessionMode.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 

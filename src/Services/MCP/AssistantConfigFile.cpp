@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "Platform/AtomicFile.h"
+#include "Platform/Files/AtomicFile.h"
 
 namespace pelmox {
 namespace {

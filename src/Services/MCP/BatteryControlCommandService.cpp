@@ -3,14 +3,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Models/PelmoxSettings.h"
-#include "Platform/MainThreadAwait.h"
-#include "Platform/NumericConversion.h"
-#include "Services/BatteryControlGuards.h"
-#include "Services/HelperManager.h"
-#include "Services/LowPowerRulesEngine.h"
-#include "Services/SettingsManager.h"
-#include "ViewModels/PowerViewModel.h"
+#include "Models/Settings/PelmoxSettings.h"
+#include "Platform/Concurrency/MainThreadAwait.h"
+#include "Platform/Values/NumericConversion.h"
+#include "Services/ChargeLimit/BatteryControlGuards.h"
+#include "Services/HelperClient/HelperManager.h"
+#include "Services/Rules/LowPowerRulesEngine.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox {
 namespace {

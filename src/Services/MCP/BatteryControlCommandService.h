@@ -10,13 +10,13 @@
 
 #include "Helper/HelperProtocol.h"
 #include "Helper/HelperState.h"
-#include "Platform/Clock.h"
-#include "Platform/EventStore.h"
-#include "Platform/LocationMonitoring.h"
-#include "Platform/MainQueue.h"
-#include "Platform/Task.h"
-#include "Services/BatteryControlAvailability.h"
-#include "Services/HelperProxy.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Desktop/EventStore.h"
+#include "Platform/Desktop/LocationMonitoring.h"
+#include "Services/ChargeLimit/BatteryControlAvailability.h"
+#include "Services/HelperClient/HelperProxy.h"
 #include "Services/MCP/BatteryControlCommands.h"
 
 namespace pelmox {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <set>
 
-#include "Models/PelmoxSettings.h"
+#include "Models/Settings/PelmoxSettings.h"
 #include "Models/TextTrimming.h"
-#include "Platform/NumberText.h"
+#include "Platform/Values/NumberText.h"
 #include "Services/MCP/BatteryControlCommandService.h"
-#include "Services/SettingsManager.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 namespace {

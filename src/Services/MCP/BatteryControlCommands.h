@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "Models/TopOffRule.h"
+#include "Models/Settings/TopOffRule.h"
 #include "Services/MCP/JSONRPCErrorObject.h"
 #include "Services/MCP/JSONValue.h"
 

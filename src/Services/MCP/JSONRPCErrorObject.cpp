@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Platform/NumericConversion.h"
+#include "Platform/Values/NumericConversion.h"
 
 namespace pelmox {
 

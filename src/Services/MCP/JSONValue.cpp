@@ -5,8 +5,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "Platform/NumericConversion.h"
-#include "Platform/UTF8.h"
+#include "Platform/Values/NumericConversion.h"
+#include "Platform/Values/UTF8.h"
 
 namespace pelmox {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Services/Lifecycle/UninstallService.h"
 #include "Services/MCP/MCPClientConfigurator.h"
-#include "Services/UninstallService.h"
 
 namespace pelmox {
 

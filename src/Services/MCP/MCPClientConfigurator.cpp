@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/UTF8.h"
+#include "Platform/Values/UTF8.h"
 #include "Services/MCP/AssistantConfigFile.h"
 #include "Services/MCP/CodexConfigText.h"
 #include "Services/MCP/MCPServer.h"

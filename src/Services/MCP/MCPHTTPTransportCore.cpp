@@ -1,6 +1,6 @@
 #include "Services/MCP/MCPHTTPTransportCore.h"
 
-#include "Platform/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 namespace pelmox {
 namespace {

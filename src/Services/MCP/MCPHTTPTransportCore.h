@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Logger.h"
+#include "Platform/Logging/Logger.h"
 #include "Services/MCP/MCPHTTPTransport.h"
 
 namespace pelmox {

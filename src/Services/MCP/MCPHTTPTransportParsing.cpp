@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Values/UTF8.h"
 #include "Services/MCP/MCPHTTPTransport.h"
-#include "Platform/UTF8.h"
 
 namespace pelmox {
 namespace {

@@ -9,11 +9,11 @@
 #include <cctype>
 
 #include "Models/UUID.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/MainQueue.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/UTF8.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Values/UTF8.h"
 #include "Services/MCP/LogEscaping.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
 

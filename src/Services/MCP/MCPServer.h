@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "Models/SettingsEnums.h"
-#include "Platform/Logger.h"
-#include "Platform/Paths.h"
+#include "Models/Settings/SettingsEnums.h"
+#include "Platform/Files/Paths.h"
+#include "Platform/Logging/Logger.h"
 #include "Services/MCP/BatteryControlCommands.h"
 #include "Services/MCP/MCPHTTPTransport.h"
 #include "Services/MCP/MCPToolRegistry.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Models/JSONCoding.h"
-#include "Models/TopOffRule.h"
+#include "Models/Settings/TopOffRule.h"
 #include "Services/MCP/JSONValue.h"
 
 namespace pelmox {

@@ -1,6 +1,6 @@
 #include "Services/MCP/MCPToolRegistry.h"
 
-#include "Platform/SerialQueue.h"
+#include "Platform/Concurrency/SerialQueue.h"
 #include "Services/MCP/MCPToolArguments.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
 

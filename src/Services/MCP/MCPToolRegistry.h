@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Models/SettingsEnums.h"
+#include "Models/Settings/SettingsEnums.h"
 #include "Services/MCP/BatteryControlCommands.h"
 #include "Services/MCP/JSONRPCResponse.h"
 #include "Services/MCP/JSONValue.h"

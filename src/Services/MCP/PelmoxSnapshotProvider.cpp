@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "Models/ConnectionType.h"
-#include "Models/USBDevice.h"
-#include "Services/CarbonFootprintService.h"
+#include "Models/Devices/ConnectionType.h"
+#include "Models/Devices/USBDevice.h"
+#include "Services/Insights/CarbonFootprintService.h"
 #include "Services/MCP/SnapshotValues.h"
-#include "ViewModels/PowerViewModel.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 
 namespace pelmox {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "Models/HistoricalCoverageSummary.h"
-#include "Models/SettingsEnums.h"
-#include "Platform/Clock.h"
+#include "Models/History/HistoricalCoverageSummary.h"
+#include "Models/Settings/SettingsEnums.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Services/MCP/JSONValue.h"
 
 namespace pelmox {

@@ -2,12 +2,12 @@
 #include <chrono>
 #include <cmath>
 
-#include "Models/BatteryEpoch.h"
-#include "Models/HistoricalValueQuality.h"
+#include "Models/History/BatteryEpoch.h"
+#include "Models/History/HistoricalValueQuality.h"
+#include "Models/History/PowerSessionMode.h"
 #include "Models/LocalCalendar.h"
-#include "Models/PowerSessionMode.h"
-#include "Services/CarbonFootprintService.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/Insights/CarbonFootprintService.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
 #include "Services/MCP/SnapshotValues.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Clock.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Services/MCP/JSONValue.h"
 
 namespace pelmox {

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "ViewModels/ChargeLimitSectionModel.h"
+#include "ViewModels/Popover/ChargeLimitSectionModel.h"
 
 namespace pelmox {
 

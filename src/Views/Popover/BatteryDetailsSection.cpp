@@ -3,12 +3,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "ViewModels/PopoverDetailsPresenter.h"
-#include "Views/BatteryLevelChartView.h"
+#include "ViewModels/Popover/PopoverDetailsPresenter.h"
+#include "Views/Charts/BatteryLevelChartView.h"
+#include "Views/Drawing/QtColor.h"
 #include "Views/Popover/DetailRowsView.h"
 #include "Views/Shared/CollapsibleSectionPresenter.h"
 #include "Views/Shared/InfoTip.h"
-#include "Views/Shared/QtColor.h"
 #include "Views/Shared/SevenDayHistoryNotice.h"
 
 namespace pelmox {

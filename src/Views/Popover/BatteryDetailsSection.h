@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "Charts/BatteryLevelChartModel.h"
-#include "ViewModels/DetailRow.h"
+#include "ViewModels/Popover/DetailRow.h"
+#include "ViewModels/Shared/BatteryLevelChartInputs.h"
 
 class QVBoxLayout;
 

@@ -1,13 +1,13 @@
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 
-#include "Services/ChargeGateReaderObservable.h"
-#include "Services/ChargeLimitInferrer.h"
-#include "Services/MacOSBatteryHealthProvider.h"
-#include "ViewModels/ChargeLimitSectionController.h"
-#include "ViewModels/PowerViewModel.h"
+#include "Services/ChargeLimit/ChargeGateReaderObservable.h"
+#include "Services/ChargeLimit/ChargeLimitInferrer.h"
+#include "Services/Readers/MacOSBatteryHealthProvider.h"
+#include "ViewModels/Popover/ChargeLimitSectionController.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Popover/ChargeLimitSectionView.h"
 #include "Views/Popover/ChargeLimitStatusPillView.h"
-#include "Views/PopoverSections.h"
+#include "Views/Popover/PopoverSections.h"
 #include "Views/Shared/CollapsibleSection.h"
 
 namespace pelmox {

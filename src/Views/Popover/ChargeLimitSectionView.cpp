@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/ChargeLimitSectionController.h"
+#include "ViewModels/Popover/ChargeLimitSectionController.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtText.h"
 #include "Views/Shared/ActionButton.h"
-#include "Views/Shared/FontScaling.h"
 #include "Views/Shared/HelperOutdatedRow.h"
 #include "Views/Shared/ProgressSpinner.h"
-#include "Views/Shared/QtText.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "Platform/Signal.h"
-#include "ViewModels/ChargeLimitSectionModel.h"
+#include "Platform/Concurrency/Signal.h"
+#include "ViewModels/Popover/ChargeLimitSectionModel.h"
 #include "Views/Popover/BatteryControlStrip.h"
 
 class QVBoxLayout;

@@ -6,12 +6,12 @@
 #include <QPainterPath>
 
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/BadgeStyle.h"
-#include "ViewModels/ChargeLimitSectionController.h"
-#include "Views/Shared/FontScaling.h"
+#include "ViewModels/Popover/ChargeLimitSectionController.h"
+#include "ViewModels/Shared/BadgeStyle.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/QtText.h"
 #include "Views/Shared/ProgressSpinner.h"
-#include "Views/Shared/QtColor.h"
-#include "Views/Shared/QtText.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

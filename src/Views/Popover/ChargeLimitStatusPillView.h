@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-#include "Platform/Signal.h"
-#include "Services/ChargeGateActivation.h"
-#include "ViewModels/ChargeLimitStatusPill.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Services/ChargeLimit/ChargeGateActivation.h"
+#include "ViewModels/Popover/ChargeLimitStatusPill.h"
 
 namespace pelmox {
 

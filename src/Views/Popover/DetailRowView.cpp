@@ -2,11 +2,11 @@
 
 #include <QHBoxLayout>
 
-#include "Views/Shared/FontScaling.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtText.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
-#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {

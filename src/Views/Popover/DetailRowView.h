@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ViewModels/DetailRow.h"
+#include "ViewModels/Popover/DetailRow.h"
 
 namespace pelmox {
 

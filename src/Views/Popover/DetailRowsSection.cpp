@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "Views/Drawing/FontScaling.h"
 #include "Views/Popover/DetailRowsView.h"
-#include "Views/Shared/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ViewModels/DetailRow.h"
+#include "ViewModels/Popover/DetailRow.h"
 
 namespace pelmox {
 

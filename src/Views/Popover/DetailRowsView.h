@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "ViewModels/DetailRow.h"
+#include "ViewModels/Popover/DetailRow.h"
 
 class QVBoxLayout;
 

@@ -1,8 +1,8 @@
 #include "Views/Popover/HabitGradeBadge.h"
 
+#include "Views/Drawing/QtText.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/StatusBadge.h"
-#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 

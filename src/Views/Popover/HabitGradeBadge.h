@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ViewModels/HabitScorePresenter.h"
+#include "ViewModels/Popover/HabitScorePresenter.h"
 
 class QWidget;
 

@@ -5,10 +5,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "Views/Shared/FontScaling.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtText.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/InfoTip.h"
-#include "Views/Shared/QtText.h"
 #include "Views/Shared/RadialGaugeView.h"
 #include "Views/Shared/StatusBadge.h"
 #include "Views/Shared/TokenLabel.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ViewModels/PopoverHeroPresenter.h"
+#include "ViewModels/Popover/PopoverHeroPresenter.h"
 
 namespace pelmox {
 

@@ -3,21 +3,21 @@
 #include <functional>
 #include <vector>
 
-#include "Services/SettingsManager.h"
-#include "ViewModels/AdapterSectionPresenter.h"
-#include "ViewModels/HabitScorePresenter.h"
-#include "ViewModels/LifetimeStatsPresenter.h"
-#include "ViewModels/PopoverDetailsPresenter.h"
-#include "ViewModels/PowerViewModel.h"
-#include "ViewModels/TimeEstimateSectionPresenter.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/Popover/AdapterSectionPresenter.h"
+#include "ViewModels/Popover/HabitScorePresenter.h"
+#include "ViewModels/Popover/LifetimeStatsPresenter.h"
+#include "ViewModels/Popover/PopoverDetailsPresenter.h"
+#include "ViewModels/Popover/TimeEstimateSectionPresenter.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "Views/Drawing/QtText.h"
 #include "Views/Popover/BatteryDetailsSection.h"
 #include "Views/Popover/DetailRowsSection.h"
 #include "Views/Popover/DetailRowsView.h"
 #include "Views/Popover/HabitGradeBadge.h"
 #include "Views/Popover/HeroSection.h"
-#include "Views/PopoverSections.h"
+#include "Views/Popover/PopoverSections.h"
 #include "Views/Shared/StatusBadge.h"
-#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {

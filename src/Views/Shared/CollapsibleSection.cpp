@@ -14,15 +14,15 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "Services/SettingsManager.h"
+#include "Services/Settings/SettingsManager.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/QtText.h"
+#include "Views/Drawing/SpringAnimation.h"
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/PointingHandCursor.h"
-#include "Views/Shared/QtColor.h"
-#include "Views/Shared/SpringAnimation.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
-#include "Views/Shared/FontScaling.h"
-#include "Views/Shared/QtText.h"
 
 namespace pelmox {
 namespace {

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Signal.h"
 #include "Views/Shared/CollapsibleSectionPresenter.h"
 
 class QGraphicsOpacityEffect;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Services/SettingsManager.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "Platform/Color.h"
-#include "ViewModels/Canvas.h"
-#include "ViewModels/ScaledFont.h"
+#include "Platform/Values/Color.h"
+#include "ViewModels/Drawing/Canvas.h"
+#include "ViewModels/Drawing/ScaledFont.h"
 
 namespace pelmox {
 

@@ -5,10 +5,10 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "Services/ContainerBorderStore.h"
-#include "ViewModels/Canvas.h"
+#include "Services/Settings/ContainerBorderStore.h"
+#include "ViewModels/Drawing/Canvas.h"
+#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/GuiThread.h"
-#include "Views/Shared/QtColor.h"
 
 namespace pelmox {
 

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "Platform/Color.h"
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Values/Color.h"
 
 namespace pelmox {
 

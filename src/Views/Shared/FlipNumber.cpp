@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QTransform>
 
-#include "Views/Shared/LayerBlur.h"
-#include "Views/Shared/QtText.h"
+#include "Views/Drawing/LayerBlur.h"
+#include "Views/Drawing/QtText.h"
 
 namespace pelmox {
 namespace {

@@ -8,8 +8,8 @@
 #include <QFont>
 #include <QPointF>
 
-#include "ViewModels/FlipSlots.h"
-#include "ViewModels/SpringMotion.h"
+#include "ViewModels/Drawing/SpringMotion.h"
+#include "ViewModels/Shared/FlipSlots.h"
 
 class QPainter;
 

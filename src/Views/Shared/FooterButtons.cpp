@@ -6,11 +6,11 @@
 #include <QPainter>
 #include <QShortcut>
 
-#include "ViewModels/ScaledFont.h"
-#include "Views/Shared/FontScaling.h"
+#include "ViewModels/Drawing/ScaledFont.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/PointingHandCursor.h"
-#include "Views/Shared/QtColor.h"
-#include "Views/Shared/SymbolIcon.h"
 
 namespace pelmox {
 namespace {

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QThread>
 
-#include "Platform/Published.h"
-#include "Platform/Signal.h"
+#include "Platform/Concurrency/Published.h"
+#include "Platform/Concurrency/Signal.h"
 
 namespace pelmox {
 

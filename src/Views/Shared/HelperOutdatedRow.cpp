@@ -6,9 +6,9 @@
 #include <QPainterPath>
 
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/ChargeLimitCopy.h"
-#include "Views/Shared/FontScaling.h"
-#include "Views/Shared/QtColor.h"
+#include "ViewModels/Popover/ChargeLimitCopy.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Services/HelperManagerTypes.h"
+#include "Services/HelperClient/HelperManagerTypes.h"
 
 namespace pelmox {
 

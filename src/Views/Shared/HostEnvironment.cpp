@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "Services/TextScaleStore.h"
-#include "Views/Shared/FontScaling.h"
+#include "Services/Settings/TextScaleStore.h"
+#include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/GuiThread.h"
 
 namespace pelmox {

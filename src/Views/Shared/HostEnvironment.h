@@ -2,8 +2,8 @@
 
 #include <QObject>
 
-#include "Models/SettingsEnums.h"
-#include "Platform/Signal.h"
+#include "Models/Settings/SettingsEnums.h"
+#include "Platform/Concurrency/Signal.h"
 
 class QWidget;
 

@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QString>
 
-#include "ViewModels/AppInfoTipTrigger.h"
-#include "ViewModels/InfoTipTrigger.h"
+#include "ViewModels/Charts/AppInfoTipTrigger.h"
+#include "ViewModels/Shared/InfoTipTrigger.h"
 
 class QWidget;
 

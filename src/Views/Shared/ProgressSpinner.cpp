@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QTimerEvent>
 
+#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
-#include "Views/Shared/QtColor.h"
 
 namespace pelmox {
 

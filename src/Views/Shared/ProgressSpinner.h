@@ -3,7 +3,7 @@
 #include <QBasicTimer>
 #include <QWidget>
 
-#include "Platform/Color.h"
+#include "Platform/Values/Color.h"
 
 namespace pelmox {
 

@@ -9,11 +9,11 @@
 #include <QPainterPath>
 
 #include "Utilities/ThemeColors.h"
-#include "Views/Shared/FontScaling.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/LayerBlur.h"
+#include "Views/Drawing/QPainterCanvas.h"
+#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
-#include "Views/Shared/LayerBlur.h"
-#include "Views/Shared/QPainterCanvas.h"
-#include "Views/Shared/QtColor.h"
 
 namespace pelmox {
 namespace {

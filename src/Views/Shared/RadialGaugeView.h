@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "Models/SettingsEnums.h"
-#include "Platform/Color.h"
-#include "Platform/Signal.h"
-#include "ViewModels/RadialGaugeModel.h"
-#include "ViewModels/SpringMotion.h"
-#include "Views/Shared/CanvasLabelCache.h"
+#include "Models/Settings/SettingsEnums.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Values/Color.h"
+#include "ViewModels/Drawing/SpringMotion.h"
+#include "ViewModels/Shared/RadialGaugeModel.h"
+#include "Views/Drawing/CanvasLabelCache.h"
 #include "Views/Shared/FlipNumber.h"
 
 namespace pelmox {

@@ -4,7 +4,7 @@
 
 #include <QVBoxLayout>
 
-#include "Views/Shared/FontScaling.h"
+#include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ViewModels/SevenDayHistoryNoticeModel.h"
+#include "ViewModels/Shared/SevenDayHistoryNoticeModel.h"
 
 namespace pelmox {
 

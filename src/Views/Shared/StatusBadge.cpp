@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Views/Shared/FontScaling.h"
-#include "Views/Shared/QtColor.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
 

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "ViewModels/BadgeStyle.h"
-#include "ViewModels/ScaledFont.h"
+#include "ViewModels/Drawing/ScaledFont.h"
+#include "ViewModels/Shared/BadgeStyle.h"
 
 namespace pelmox {
 

@@ -3,9 +3,9 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "Views/Shared/FontScaling.h"
-#include "Views/Shared/QtColor.h"
-#include "Views/Shared/SymbolIcon.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/SymbolIcon.h"
 
 namespace pelmox {
 

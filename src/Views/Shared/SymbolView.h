@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "Platform/Color.h"
-#include "ViewModels/ScaledFont.h"
+#include "Platform/Values/Color.h"
+#include "ViewModels/Drawing/ScaledFont.h"
 
 namespace pelmox {
 

@@ -9,9 +9,9 @@
 #include <QPainter>
 #include <QToolButton>
 
-#include "Services/SettingsManager.h"
-#include "Views/Shared/FontScaling.h"
-#include "Views/Shared/QtColor.h"
+#include "Services/Settings/SettingsManager.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
 namespace {

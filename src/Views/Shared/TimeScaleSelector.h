@@ -6,8 +6,8 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "Models/HistoryTimeScale.h"
-#include "ViewModels/ScaledFont.h"
+#include "Models/History/HistoryTimeScale.h"
+#include "ViewModels/Drawing/ScaledFont.h"
 
 class QMenu;
 class QToolButton;

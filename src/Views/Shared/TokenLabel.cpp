@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "Views/Shared/QtColor.h"
+#include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
 

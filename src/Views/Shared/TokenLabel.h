@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "Platform/Color.h"
+#include "Platform/Values/Color.h"
 
 namespace pelmox {
 

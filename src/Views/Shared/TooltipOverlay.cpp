@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "ViewModels/TooltipLayout.h"
-#include "Views/Shared/FontScaling.h"
+#include "ViewModels/Shared/TooltipLayout.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/LayerBlur.h"
+#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
-#include "Views/Shared/LayerBlur.h"
-#include "Views/Shared/QtColor.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Platform/Signal.h"
-#include "ViewModels/TooltipState.h"
+#include "Platform/Concurrency/Signal.h"
+#include "ViewModels/Shared/TooltipState.h"
 
 class QVariantAnimation;
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <mutex>
+#include <utility>
+
+#include "Platform/Concurrency/Signal.h"
+
+namespace pelmox {
+
+// A value that tells its subscribers about every assignment, synchronously on the writing
+// thread. Reading is safe from any thread; writers are expected to keep to one thread (the
+// owner's), as the system's observable objects do.
+template <typename T>
+class Published {
+public:
+    Published() = default;
+    explicit Published(T initial) : value_(std::move(initial)) {}
+    Published(const Published&) = delete;
+    Published& operator=(const Published&) = delete;
+
+    T get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+
+    // Publishes even when the new value equals the old one.
+    void set(T newValue) {
+        {
+            std::lock_guard lock(mutex_);
+            value_ = std::move(newValue);
+        }
+        publish();
+    }
+
+    // Assigns and publishes only when the new value differs from the current one (by ==), so
+    // an unchanged value wakes no subscriber. True when it published.
+    bool setIfChanged(T newValue) {
+        {
+            std::lock_guard lock(mutex_);
+            if (value_ == newValue) return false;
+            value_ = std::move(newValue);
+        }
+        publish();
+        return true;
+    }
+
+    // Changes the value in place, then publishes it once.
+    template <typename Mutator>
+    void modify(Mutator&& mutate) {
+        {
+            std::lock_guard lock(mutex_);
+            mutate(value_);
+        }
+        publish();
+    }
+
+    // Calls `observer` with each later value (not the current one).
+    [[nodiscard]] Subscription subscribe(typename Signal<T>::Slot observer) {
+        return changed_.connect(std::move(observer));
+    }
+
+    // Calls `observer` with the current value now, then with each later value.
+    [[nodiscard]] Subscription subscribeAndReceive(typename Signal<T>::Slot observer) {
+        observer(get());
+        return changed_.connect(std::move(observer));
+    }
+
+private:
+    void publish() { changed_.emit(get()); }
+
+    mutable std::mutex mutex_;
+    T value_{};
+    Signal<T> changed_;
+};
+
+}  // namespace pelmox

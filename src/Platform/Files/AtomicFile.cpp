@@ -1,0 +1,191 @@
+#include "Platform/Files/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Platform/Values/Hex.h"
+
+namespace pelmox {
+namespace {
+
+std::string errnoText(const std::string& what, int errorNumber) {
+    return what + ": " + std::strerror(errorNumber);
+}
+
+// A write that moves nothing counts as failed (EIO): retrying it could spin forever.
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::optional<AtomicReplaceFailure> failWith(AtomicReplaceStep step, int errorNumber) {
+    return AtomicReplaceFailure{step, errorNumber};
+}
+
+std::string describe(const AtomicReplaceFailure& failure, const std::filesystem::path& target,
+                     const std::filesystem::path& temp) {
+    switch (failure.step) {
+        case AtomicReplaceStep::removeStaleTemp: return errnoText("cannot remove " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::createTemp: return errnoText("cannot create " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::write: return errnoText("cannot write " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::sync: return errnoText("cannot sync " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::close: return errnoText("cannot close " + temp.string(), failure.errorNumber);
+        case AtomicReplaceStep::rename: return errnoText("cannot replace " + target.string(), failure.errorNumber);
+    }
+    return "cannot replace " + target.string();
+}
+
+}  // namespace
+
+std::string randomHex(std::size_t bytes) {
+    std::vector<std::uint8_t> raw(bytes);
+    std::size_t filled = 0;
+    while (filled < bytes) {
+        const ssize_t got = ::getrandom(raw.data() + filled, bytes - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return hexString(raw);
+}
+
+std::optional<AtomicReplaceFailure> replaceFileAt(int dirfd, const std::string& name,
+                                                  const std::string& tempName, std::string_view contents,
+                                                  const AtomicReplaceOptions& options) {
+    if (options.removeStaleTemp && ::unlinkat(dirfd, tempName.c_str(), 0) != 0 && errno != ENOENT) {
+        return failWith(AtomicReplaceStep::removeStaleTemp, errno);
+    }
+    const int fd = ::openat(dirfd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            options.mode);
+    if (fd < 0) return failWith(AtomicReplaceStep::createTemp, errno);
+    auto discard = [&](AtomicReplaceStep step) {
+        const int errorNumber = errno;
+        ::close(fd);
+        ::unlinkat(dirfd, tempName.c_str(), 0);
+        return failWith(step, errorNumber);
+    };
+    if (::fchmod(fd, options.mode) != 0) return discard(AtomicReplaceStep::createTemp);
+    if (!writeAll(fd, contents)) return discard(AtomicReplaceStep::write);
+    if (options.sync && ::fsync(fd) != 0) return discard(AtomicReplaceStep::sync);
+    if (::close(fd) != 0) {
+        const int errorNumber = errno;
+        ::unlinkat(dirfd, tempName.c_str(), 0);
+        return failWith(AtomicReplaceStep::close, errorNumber);
+    }
+    const int renamed = options.renameAt ? options.renameAt(dirfd, tempName.c_str(), name.c_str())
+                                         : ::renameat(dirfd, tempName.c_str(), dirfd, name.c_str());
+    if (renamed != 0) {
+        const int errorNumber = errno;
+        ::unlinkat(dirfd, tempName.c_str(), 0);
+        return failWith(AtomicReplaceStep::rename, errorNumber);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* errorNumber) {
+    // Non-blocking: a pipe put at `name` reads as empty instead of blocking the reader.
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errorNumber) *errorNumber = errno;
+        return std::nullopt;
+    }
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            if (errorNumber) *errorNumber = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return contents;
+}
+
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& target,
+                                               std::string_view contents, mode_t mode,
+                                               FileDurability durability) {
+    const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const std::string tempName = "." + target.filename().string() + ".tmp-" + randomHex(8);
+    const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return errnoText("cannot open " + dir.string(), errno);
+    AtomicReplaceOptions options;
+    options.mode = mode;
+    options.sync = durability == FileDurability::synced;
+    const auto failure = replaceFileAt(dirfd, target.filename().string(), tempName, contents, options);
+    if (!failure && options.sync) ::fsync(dirfd);
+    ::close(dirfd);
+    if (failure) return describe(*failure, target, dir / tempName);
+    return std::nullopt;
+}
+
+std::optional<std::string> ensurePrivateDirectory(const std::filesystem::path& dir, mode_t mode) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return "cannot create " + dir.string() + ": " + ec.message();
+    if (::chmod(dir.c_str(), mode) != 0) return errnoText("cannot set mode of " + dir.string(), errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& dir, mode_t mode) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return std::nullopt;
+    if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+    if (ec) return "cannot create " + dir.parent_path().string() + ": " + ec.message();
+    if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return errnoText("cannot create " + dir.string(), errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(buffer).str();
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                         bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        contents.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (contents.size() > maxBytes) {
+            if (tooLarge) *tooLarge = true;
+            return std::nullopt;
+        }
+    }
+    if (in.bad()) return std::nullopt;
+    return contents;
+}
+
+}  // namespace pelmox

@@ -1,0 +1,60 @@
+#include "Platform/Files/Paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace pelmox {
+namespace {
+
+std::filesystem::path homeDirectory(const Paths::Lookup& getenv) {
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return "/tmp";
+}
+
+std::filesystem::path absoluteOr(const Paths::Lookup& getenv, const char* name,
+                                 const std::filesystem::path& fallback) {
+    const char* value = getenv(name);
+    if (value == nullptr || value[0] != '/') return fallback;
+    return value;
+}
+
+}  // namespace
+
+Paths Paths::fromEnvironment(const Lookup& lookup) {
+    const Lookup getenv = lookup ? lookup : Lookup([](const char* name) { return std::getenv(name); });
+    Paths paths;
+    paths.home = homeDirectory(getenv);
+    paths.configHome = absoluteOr(getenv, "XDG_CONFIG_HOME", paths.home / ".config");
+    paths.dataHome = absoluteOr(getenv, "XDG_DATA_HOME", paths.home / ".local" / "share");
+    paths.stateHome = absoluteOr(getenv, "XDG_STATE_HOME", paths.home / ".local" / "state");
+    paths.cacheHome = absoluteOr(getenv, "XDG_CACHE_HOME", paths.home / ".cache");
+    paths.runtimeDir = absoluteOr(getenv, "XDG_RUNTIME_DIR",
+                                  std::filesystem::path("/tmp") / ("pelmox-" + std::to_string(getuid())));
+    paths.simulatedMacDir = absoluteOr(getenv, "PELMOX_SIM_DIR", paths.runtimeDir / "pelmox-sim");
+    paths.simulatedSmcDir = absoluteOr(getenv, "PELMOX_SIM_SMC_DIR", paths.simulatedMacDir);
+    return paths;
+}
+
+Paths Paths::underRoot(const std::filesystem::path& root) {
+    Paths paths;
+    paths.home = root / "home";
+    paths.configHome = root / "config";
+    paths.dataHome = root / "data";
+    paths.stateHome = root / "state";
+    paths.cacheHome = root / "cache";
+    paths.runtimeDir = root / "run";
+    paths.simulatedMacDir = root / "sim";
+    paths.simulatedSmcDir = paths.simulatedMacDir;
+    paths.helperStateDir = root / "helper-state";
+    paths.helperSocket = root / "run" / "helper.sock";
+    return paths;
+}
+
+}  // namespace pelmox

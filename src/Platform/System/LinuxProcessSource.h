@@ -1,0 +1,91 @@
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/System/ProcessSource.h"
+
+namespace pelmox {
+
+// ProcessSource over a procfs tree ("/proc" by default; tests hand in a directory laid out the
+// same way):
+// - listPids: the numeric entries of the root;
+// - cpuTimeNs, info: "<pid>/stat" (utime + stime and the start time in clock ticks, the parent,
+//   the command name in parentheses, the kernel-thread flag); start times are counted from the
+//   boot time of "<root>/stat", read once at construction;
+// - name: "<pid>/comm"; arguments: "<pid>/cmdline" (NUL-separated, read up to 64 KiB);
+// - executablePath: the target of the "<pid>/exe" link.
+// Holds the root directory open for the life of the object; every call opens its files relative
+// to it, and listPids() keeps one listing of it open, rewound for each scan. "stat" files stay
+// open between reads (up to a bound on descriptors), so a scan costs one read per process
+// instead of an open, two reads and a close. A held descriptor belongs to
+// its process, not to the pid: once the process is gone it no longer reads, and the pid's next
+// read opens the file afresh, so a reused pid reads its new process. listPids() closes the
+// descriptors of pids it no longer lists. Thread-safe.
+class LinuxProcessSource final : public ProcessSource {
+  public:
+    static constexpr std::size_t kMaxArgumentBytes = 64 * 1024;
+    // At most this many "stat" descriptors, and a quarter of the process's descriptor limit.
+    static constexpr std::size_t kMaxHeldStatFiles = 512;
+
+    // A root that cannot be opened gives a source whose listing always fails.
+    explicit LinuxProcessSource(const std::filesystem::path& root = "/proc");
+    ~LinuxProcessSource() override;
+    LinuxProcessSource(const LinuxProcessSource&) = delete;
+    LinuxProcessSource& operator=(const LinuxProcessSource&) = delete;
+
+    std::optional<std::vector<std::int32_t>> listPids() override;
+    std::optional<std::uint64_t> cpuTimeNs(std::int32_t pid) override;
+    std::optional<ProcessInfo> info(std::int32_t pid) override;
+    std::optional<std::string> name(std::int32_t pid) override;
+    std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
+    std::optional<std::string> executablePath(std::int32_t pid) override;
+
+    // The NUL-separated argument block of "cmdline": argv in order, without empty and invalid
+    // UTF-8 entries; a final entry without its NUL is kept unless the block was cut at
+    // `truncated` length. No value when nothing is left.
+    static std::optional<std::vector<std::string>> parseArguments(std::string_view block,
+                                                                  bool truncated);
+
+    // The fields of one "stat" line this source uses; no value when the line does not parse.
+    struct StatFields {
+        std::string comm;
+        std::int32_t parentPid = 0;
+        std::uint64_t flags = 0;
+        std::uint64_t userTicks = 0;
+        std::uint64_t systemTicks = 0;
+        std::uint64_t startTicks = 0;  // since boot
+    };
+    static std::optional<StatFields> parseStat(std::string_view line);
+
+  private:
+    std::optional<StatFields> readStat(std::int32_t pid) const;
+    // The bytes of "<pid>/stat" into `buffer`, through the held descriptor when there is one.
+    std::optional<std::size_t> readStatInto(std::int32_t pid, char* buffer, std::size_t size) const;
+    int openPidFile(std::int32_t pid, const char* file) const;
+    void closeUnlisted(const std::vector<std::int32_t>& listed);
+    std::size_t heldStatLimit() const;
+    // Up to `limit` bytes of "<pid>/<file>"; `truncated` tells whether more was there.
+    std::optional<std::string> readFile(std::int32_t pid, const char* file, std::size_t limit,
+                                        bool* truncated = nullptr) const;
+    std::optional<std::uint64_t> readBootTime() const;
+
+    int rootFd_ = -1;
+    std::mutex listingMutex_;  // guards listing_
+    DIR* listing_ = nullptr;   // the root, opened by the first listPids()
+    std::uint64_t ticksPerSecond_ = 100;
+    std::uint64_t bootTime_ = 0;  // seconds since the Unix epoch
+
+    mutable std::mutex heldMutex_;  // guards heldStat_; held across each read of a held file
+    mutable std::unordered_map<std::int32_t, int> heldStat_;  // pid -> open "<pid>/stat"
+    std::size_t maxHeldStat_ = 0;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,302 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Helper/HelperCapabilities.h"
+#include "Helper/HelperState.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/MainThreadAwait.h"
+#include "Platform/Concurrency/Published.h"
+#include "Platform/Concurrency/Signal.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Logging/Logger.h"
+#include "Platform/System/HelperServiceController.h"
+#include "Services/ChargeLimit/ChargeLimitObservation.h"
+#include "Services/HelperClient/HelperLink.h"
+#include "Services/HelperClient/HelperManagerTypes.h"
+#include "Services/HelperClient/HelperProxy.h"
+#include "Services/Rules/BatteryControlHelper.h"
+
+namespace pelmox {
+
+class AppLocator;
+class ExternalDisplayProbe;
+class NotificationCenter;
+class SettingsManager;
+
+// What enabling battery control needs of the application's login item: it is turned on after
+// every successful registration, also when the person had switched launch at login off.
+class LoginItemControl {
+public:
+    virtual ~LoginItemControl() = default;
+    virtual bool isEnabled() const = 0;
+    // No value on success, else why it failed.
+    virtual std::optional<std::string> setEnabled(bool enabled) = 0;
+    virtual bool userDisabled() const = 0;
+    virtual void setUserDisabled(bool disabled) = 0;
+};
+
+// The application's one client of the privileged helper daemon: registers the daemon with the
+// service management, follows the person's approval, opens and keeps the one connection to it,
+// checks its health and version, repairs broken registrations, and publishes what it knows.
+// Every command to the helper goes through the proxy it hands out.
+//
+// Main thread only: every member is called there, every published value changes there, and the
+// asynchronous operations (Tasks) run there, suspending while they wait for the helper, the
+// service management or a timer, so other main-thread work goes on meanwhile. Callbacks from
+// other threads (link handlers, replies, time-outs) only post to the main queue and find the
+// manager through a weak reference. Create it with create(); it is meant to live for the whole
+// process (shared()). The rule engines see it as a BatteryControlHelper.
+class HelperManager final : public BatteryControlHelper, public std::enable_shared_from_this<HelperManager> {
+    struct Passkey {};
+
+public:
+    using Status = HelperStatus;
+
+    // The platform and time, set once by whoever creates the manager.
+    struct Environment {
+        std::shared_ptr<MainQueue> mainQueue;
+        std::shared_ptr<Clock> clock;
+        SettingsManager* settings = nullptr;              // the settings record; required
+        NotificationCenter* notifications = nullptr;      // application events; required
+        // A new, idle connection to the helper's service (the privileged Mach service).
+        std::function<std::shared_ptr<HelperLink>()> makeConnection;
+        // Battery control is available on this Mac (model, battery, system version).
+        std::function<bool()> batteryControlAvailable;
+        // The running build's code hash; none when it cannot be read.
+        std::function<std::optional<std::string>()> currentBundleCDHash;
+        // Opens System Settings at Login Items.
+        std::function<void()> openLoginItemsSettings;
+        // Where another tool's application is installed, by bundle identifier; may be null.
+        std::shared_ptr<const AppLocator> applications;
+        // Whether a display other than the built-in one is connected; may be null (none).
+        std::shared_ptr<ExternalDisplayProbe> displays;
+        // The login item; may be null (nothing to turn on).
+        std::shared_ptr<LoginItemControl> loginItem;
+    };
+
+    // The injected operations of the manager; each can be replaced by its creator. Empty ones
+    // take the defaults noted.
+    struct Options {
+        // Other charge-limiting tools, for the preflight. Default: none found. Replaceable later
+        // through configure(conflictProbe).
+        std::function<std::optional<ConflictReport>()> conflictProbe;
+        // The system's own charge limit in percent when it is active. Default: none.
+        std::function<std::optional<int>()> macOSChargeLimitProbe;
+        // Makes the registration controller; a fresh one at every use. Required.
+        std::function<std::shared_ptr<HelperServiceController>()> serviceFactory;
+        // Whether launchd carries a disable override for the helper's label. Default: false.
+        std::function<bool()> launchdOverrideProbe;
+        // Tries to clear that override with administrator rights; runs off the main thread.
+        // Default: false.
+        std::function<bool()> launchdOverrideRepair;
+        // Asks the running helper to exit. Default: quit through the current proxy, if any.
+        std::function<void(HelperManager&)> staleHelperQuitter;
+        // Reconnects after an outdated helper was restarted. Default: enable(false), errors
+        // ignored.
+        std::function<Task<void>(std::shared_ptr<HelperManager>)> staleHelperReconnector;
+        // The code-signing team the helper must be signed by; empty refuses every connection.
+        std::string teamIdentifier;
+
+        PingBudgets pingBudgets;
+        std::vector<double> btmSettleRetryDelays{0.3, 0.6, 1.2};
+        double staleRestartTimeout = 30.0;
+    };
+
+    static constexpr std::string_view logSubsystem = "com.pelmox.app.batterycontrol";
+    static constexpr std::string_view logCategory = "HelperManager";
+
+    // Notification names of the application's life, posted by the desktop shell.
+    static constexpr const char* applicationDidBecomeActive = "Pelmox.applicationDidBecomeActive";
+    static constexpr const char* applicationWillResignActive = "Pelmox.applicationWillResignActive";
+    static constexpr const char* applicationDidChangeScreenParameters = "Pelmox.applicationDidChangeScreenParameters";
+    // System Settings at Login Items, where the person allows the helper.
+    static constexpr const char* loginItemsSettingsURL =
+        "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";
+
+    // Builds the manager: reads the registration status, runs the bundle-rebuild check (which
+    // may start a reset it does not wait for) and registers for the application's events. Call
+    // on the main thread.
+    static std::shared_ptr<HelperManager> create(Environment environment, Options options);
+    HelperManager(Passkey, Environment environment, Options options);
+    ~HelperManager() override;
+    HelperManager(const HelperManager&) = delete;
+    HelperManager& operator=(const HelperManager&) = delete;
+
+    // The process-wide manager, once the application has set it.
+    static std::shared_ptr<HelperManager> shared();
+    static void setShared(std::shared_ptr<HelperManager> manager);
+
+    // Published values; each assignment is published on the main thread.
+    Published<HelperStatus> status{HelperStatus::disabled()};
+    Published<bool> isConnecting{false};
+    Published<std::optional<HelperState>> helperState;
+    Published<std::optional<HelperCapabilities>> capabilities;
+    Published<bool> helperOutdated{false};
+    Published<StaleHelperPhase> staleHelperPhase{StaleHelperPhase::none};
+    Published<bool> requiresFullBTMReset{false};
+    Published<bool> launchdOverrideDetected{false};
+    Published<bool> bundleNotInstalledDetected{false};
+    Published<HelperServiceStatus> rawDaemonStatus{HelperServiceStatus::notRegistered};
+
+    // Registers the daemon if needed and connects. `interactive` only for a person's explicit
+    // action: only then may the administrator prompt appear. Throws EnableError or the service
+    // management's registration error; a connection whose first pings go unanswered is not an
+    // error (see status).
+    Task<void> enable(bool interactive);
+    // Neutral SMC keys, helper quits, daemon unregistered, status disabled, approval forgotten.
+    // Throws only the unregister error, after all of that.
+    Task<void> disable();
+    // Unregister and register again (clears a stale or wedged registration). Throws the
+    // registration error after the status was refreshed.
+    Task<void> resetHelper();
+    // The best-effort repair behind the re-enable buttons: none when control is back, else the
+    // sentence to show (System Settings is then open at Login Items). Never throws.
+    Task<std::optional<std::string>> recoverAdvancedControl();
+
+    // Replaces the conflict probe (the application installs the conflict detector's).
+    void configure(std::function<std::optional<ConflictReport>()> conflictProbe);
+
+    // Commands may be sent: the helper is current, its state is known and no repair runs. Read
+    // it before every command through proxy().
+    bool controlAvailable() const override;
+    // The helper's command interface while the status is enabled and a connection exists; a new
+    // proxy at every read. Its calls have no time limit: callers that must not hang bound them.
+    std::optional<HelperProxy> proxy();
+    // proxy() while controlAvailable(), else none.
+    std::optional<HelperProxy> controlProxy();
+    // Starts one read of the helper's state and returns at once.
+    void refreshHelperStateNow() override;
+
+    // What the rule engines use: the status, the last state and two commands through proxy().
+    bool isEnabled() const override { return status.get().isEnabled(); }
+    bool hasProxy() const override { return status.get().isEnabled() && connection_ != nullptr; }
+    std::optional<HelperState> currentHelperState() const override { return helperState.get(); }
+    bool setChargeLimit(std::uint8_t percent, Reply reply) override;
+    bool releaseLimitUntilFullThenRestore(Reply reply) override;
+
+    // Takes a freshly decoded helper state: publishes it, judges the helper's version and drives
+    // the stale-helper repair.
+    void applyHelperState(const HelperState& state);
+
+    // The sentences of the status.
+    static constexpr const char* connectionLostMessage = "Helper connection lost. Try Reset Helper.";
+    static constexpr const char* signatureUnreadableMessage = "Helper signature unreadable. Please reinstall Pelmox.";
+    static constexpr const char* notInstalledMessage =
+        "Helper isn't installed. Try Reset Helper in Battery Control settings.";
+    static constexpr const char* crashedRepeatedlyMessage =
+        "Helper crashed repeatedly. Try Reset Helper in Battery Control settings.";
+    static constexpr const char* installationFailedMessage = "Helper installation failed — please reinstall Pelmox.";
+    static constexpr const char* unsupportedMessage = "Advanced battery control isn't available on this Mac.";
+    static constexpr const char* statusUnknownMessage = "Helper status unknown.";
+    static constexpr const char* moveToApplicationsMessage =
+        "Move Pelmox to your Applications folder, then reopen it from there and try again — the privileged "
+        "helper can only be installed from /Applications.";
+    static constexpr const char* btmRejectedMessage =
+        "macOS rejected helper registration. Run the Background Items Reset to clear the system cache.";
+    static constexpr const char* autoResetFailedMessage =
+        "Helper isn't running. Open Settings → Battery Control → Reset Helper to refresh the registration.";
+    static const std::string& notRunningMessage();
+
+    static constexpr const char* recoverAlmostThereMessage =
+        "Almost there — turn on Pelmox Helper in System Settings → Login Items.";
+    static constexpr const char* recoverOpenedSettingsMessage =
+        "Opened System Settings → Login Items — turn on Pelmox Helper there to finish.";
+
+private:
+    // Construction (ordering in the constructor body).
+    void observeApplicationEvents();
+
+    // Status refresh and the bundle-rebuild check.
+    void refreshStatusFromService();
+    // disabled, requiresApproval (with the approval poll) or the connection-lost error.
+    void publishStatusForRegistration(HelperServiceStatus registration);
+    void reconcileBundleRebuildIfNeeded();
+
+    // Connection.
+    Task<void> establishConnection();
+    Task<void> performEstablishConnection();
+    void handleFirstPingFailure();
+    void teardownConnection();
+    void handleInvalidation();
+    void handleInterruption();
+    Task<bool> ping();
+    HelperProxy makeProxy(const std::shared_ptr<HelperLink>& link);
+    void startPingTimer();
+    void stopPingTimer();
+
+    // Health.
+    // Pings until one answers or the budget is spent; gives up early once `attempt`, the link
+    // being established, was interrupted (the reconnect it scheduled takes over).
+    Task<bool> pingWithBudget(double totalSeconds, std::shared_ptr<HelperLink> attempt);
+    Task<bool> pingWithTimeout(const HelperProxy& proxy, double seconds);
+    Task<void> refreshHelperState();
+    void restartStaleHelper();
+    static Task<void> pingTick(std::weak_ptr<HelperManager> weak);
+    static Task<void> approvalPollTick(std::weak_ptr<HelperManager> weak);
+    static Task<void> reconnectAfter(std::weak_ptr<HelperManager> weak, double delaySeconds,
+                                     std::shared_ptr<bool> cancelled);
+    static Task<void> automaticReset(std::shared_ptr<HelperManager> self);
+    static Task<void> reregisterStaleHelper(std::weak_ptr<HelperManager> weak);
+    static Task<void> resetAfterRebuild(std::weak_ptr<HelperManager> weak);
+
+    // Registration.
+    void preflightConflicts();
+    Task<void> registerWithBTMSettleRetry(std::shared_ptr<HelperServiceController> controller);
+    void startApprovalPoll();
+    void stopApprovalPoll();
+    Task<bool> runOverrideRepair();
+
+    // Enabling, disabling.
+    Task<void> continueAfterRegistration(std::shared_ptr<HelperServiceController> controller);
+    Task<void> handleRegistrationFailure(std::shared_ptr<HelperServiceController> controller,
+                                         std::exception_ptr error, bool interactive);
+    Task<void> repairLaunchdOverride(std::shared_ptr<HelperServiceController> controller, bool interactive);
+
+    // Identity and login item.
+    void ensureLoginItemForBatteryControl();
+    void recordHealthyConnection();
+
+    // Clamshell keep-awake.
+    void reconcileClamshellKeepAwakeOnDisplayChange();
+    void scheduleClamshellDisarmRecheck(int attemptsRemaining);
+    bool hasExternalDisplay() const;
+
+    // A repeating main-thread timer: a task that sleeps `interval` and runs `tick`, until the
+    // returned flag is set.
+    std::shared_ptr<bool> startRepeating(double intervalSeconds, std::function<void()> tick);
+    Task<void> sleepSeconds(double seconds);
+    void openLoginItems();
+
+    Environment env_;
+    Options options_;
+    Logger log_{std::string(logSubsystem), std::string(logCategory)};
+
+    bool staleRestartAttempted_ = false;
+    bool staleResetAttempted_ = false;
+    std::optional<MonotonicTime> staleRestartRequestedAt_;
+
+    std::shared_ptr<HelperLink> connection_;
+    std::weak_ptr<HelperLink> interruptedConnection_;
+    std::shared_ptr<bool> pingTimer_;
+    bool hasEverConnected_ = false;
+    int reconnectAttempt_ = 0;
+    std::shared_ptr<bool> reconnectTask_;
+    std::optional<SharedOutcome<bool>> inFlightConnect_;
+    bool hasAttemptedAutoReset_ = false;
+    std::shared_ptr<bool> approvalPollTimer_;
+    Subscription didBecomeActiveObserver_;
+    Subscription willResignActiveObserver_;
+    Subscription screenParamsObserver_;
+    bool isAppActive_ = true;
+    std::shared_ptr<bool> clamshellDisplayRecheckWork_;
+    int pingMisses_ = 0;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,124 @@
+#include "Services/Settings/SettingsManager.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "Models/JSONCoding.h"
+#include "Models/Settings/SettingsCoder.h"
+#include "Platform/Files/UserDefaults.h"
+
+namespace pelmox {
+namespace {
+
+using json = nlohmann::json;
+
+std::string jsonText(const json& value) {
+    // Replace rather than throw on invalid UTF-8 in a user-typed string: a save must not fail.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void turnContainerBordersOff(PelmoxSettings& settings) {
+    settings.showContainerBorders = false;
+}
+
+void collapseAllSections(PelmoxSettings& settings) {
+    const auto all = allPopoverSectionIdentifiers();
+    settings.collapsedSections = {all.begin(), all.end()};
+}
+
+bool tierIsSupported(const std::string* stored, const std::vector<CardTier>& supported) {
+    if (stored == nullptr) return false;
+    const auto tier = fromRawValue<CardTier>(*stored);
+    return tier && std::find(supported.begin(), supported.end(), *tier) != supported.end();
+}
+
+}  // namespace
+
+SettingsManager::SettingsManager(UserDefaults& defaults) : defaults_(defaults) {
+    settings.set(load());
+    // Charts always open on the shortest scale; stored on the next save.
+    settings.modify([](PelmoxSettings& s) { s.historyTimeScale = HistoryTimeScale::tenMinutes; });
+    runMigration(containerBordersMigrationKey, turnContainerBordersOff);
+    runMigration(collapsedSectionsMigrationKey, collapseAllSections);
+}
+
+SettingsManager& SettingsManager::shared() {
+    static SettingsManager* const instance = new SettingsManager(UserDefaults::standard());
+    return *instance;
+}
+
+PelmoxSettings SettingsManager::load() {
+    const auto stored = defaults_.value(key);
+    if (!stored) return PelmoxSettings();
+    if (!stored->is_string()) {
+        log_.error("Stored settings are not JSON text ({}); using defaults", stored->type_name());
+        keepUnreadableCopy(jsonText(*stored));
+        return PelmoxSettings();
+    }
+    const std::string& text = stored->get_ref<const std::string&>();
+    const json object = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (object.is_discarded() || !object.is_object()) {
+        log_.error("Stored settings ({} bytes) are not a JSON object; using defaults", text.size());
+        keepUnreadableCopy(text);
+        return PelmoxSettings();
+    }
+    auto decoded = SettingsCoder::decode(object, std::chrono::system_clock::now());
+    for (const auto& problem : decoded.problems) {
+        log_.error("Stored setting {} could not be read and was left at its default: {}",
+                   problem.field, Logger::privateValue(problem.reason));
+    }
+    return std::move(decoded.settings);
+}
+
+void SettingsManager::keepUnreadableCopy(const std::string& raw) {
+    json copies = defaults_.value(unreadableKey).value_or(json::array());
+    if (!copies.is_array()) copies = json::array();
+    copies.push_back(raw);
+    while (copies.size() > keptUnreadableCopies) copies.erase(copies.begin());
+    if (!defaults_.set(unreadableKey, std::move(copies))) {
+        log_.error("Could not keep a copy of the unreadable settings under {}", unreadableKey);
+        return;
+    }
+    log_.error("Kept a copy of the unreadable settings under {}", unreadableKey);
+}
+
+void SettingsManager::runMigration(std::string_view flagKey, void (*apply)(PelmoxSettings&)) {
+    if (defaults_.boolean(flagKey).value_or(false)) return;
+    settings.modify(apply);
+    // The flag goes first so the migration never runs twice, even if the save below fails.
+    defaults_.set(flagKey, true);
+    save();
+}
+
+void SettingsManager::save() {
+    const auto encoded = SettingsCoder::encode(settings.get());
+    for (const auto& problem : encoded.problems) {
+        log_.error("Setting {} could not be saved as it is: {}", problem.field, problem.reason);
+    }
+    if (!defaults_.set(key, jsonText(encoded.object))) {
+        log_.error("Saving the settings failed; changes remain in memory only");
+    }
+}
+
+void SettingsManager::reset() {
+    settings.set(PelmoxSettings());
+    save();
+}
+
+void SettingsManager::reconcileTiers(const std::vector<CardTierSupport>& cards) {
+    auto tiers = settings.get().dashboardCardTiers;
+    bool changed = false;
+    for (const auto& card : cards) {
+        const auto found = tiers.find(card.id);
+        const std::string* stored = found == tiers.end() ? nullptr : &found->second;
+        if (tierIsSupported(stored, card.supported)) continue;
+        const std::string replacement(rawValue(card.defaultTier));
+        if (stored != nullptr && *stored == replacement) continue;
+        tiers[card.id] = replacement;
+        settings.modify([&](PelmoxSettings& s) { s.dashboardCardTiers[card.id] = replacement; });
+        changed = true;
+    }
+    if (changed) save();
+}
+
+}  // namespace pelmox

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Models/Settings/PelmoxSettings.h"
+#include "Models/Settings/SettingsEnums.h"
+#include "Platform/Concurrency/Published.h"
+#include "Platform/Logging/Logger.h"
+
+namespace pelmox {
+
+class UserDefaults;
+
+// Owns the live settings record. Loads it from `defaults` when created, runs the one-shot
+// migrations, publishes every change synchronously on the writing thread and persists only in
+// save(), reset(), reconcileTiers() and the migrations. Main thread only; `defaults` must outlive
+// the manager. Nothing here throws: failures are logged.
+class SettingsManager {
+public:
+    static constexpr std::string_view key = "PelmoxSettings";
+    // The last few stored records that could not be read at all, newest last (JSON array of
+    // their raw text), so a bad read never destroys the user's settings.
+    static constexpr std::string_view unreadableKey = "PelmoxSettings.unreadable";
+    static constexpr std::size_t keptUnreadableCopies = 3;
+    static constexpr std::string_view containerBordersMigrationKey =
+        "Pelmox.migration.containerBordersDefaultOff.v1";
+    static constexpr std::string_view collapsedSectionsMigrationKey =
+        "Pelmox.migration.collapsedByDefault.v1";
+
+    // One dashboard card as the dashboard builds it: the tiers it can show and the one to use
+    // when its stored tier is missing or unsupported.
+    struct CardTierSupport {
+        std::string id;
+        std::vector<CardTier> supported;
+        CardTier defaultTier;
+    };
+
+    explicit SettingsManager(UserDefaults& defaults);
+    SettingsManager(const SettingsManager&) = delete;
+    SettingsManager& operator=(const SettingsManager&) = delete;
+
+    // On UserDefaults::standard(); created on first use, never destroyed.
+    static SettingsManager& shared();
+
+    Published<PelmoxSettings> settings;
+
+    // Writes the whole record as JSON text under `key`. A failure is logged at error level and
+    // leaves memory unchanged.
+    void save();
+
+    // Default record, published once, then saved. Migration flags and developer mode stay.
+    void reset();
+
+    // Sets each listed card whose stored tier is missing, unknown or unsupported to its default
+    // tier (a later entry for the same id sees the earlier write). Saves once, and only when a
+    // stored value actually changed. Entries of unlisted cards are left alone.
+    void reconcileTiers(const std::vector<CardTierSupport>& cards);
+
+private:
+    PelmoxSettings load();
+    void keepUnreadableCopy(const std::string& raw);
+    void runMigration(std::string_view flagKey, void (*apply)(PelmoxSettings&));
+
+    UserDefaults& defaults_;
+    Logger log_{"com.pelmox.app", "Settings"};
+};
+
+}  // namespace pelmox

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "Platform/Values/Color.h"
+
+namespace pelmox {
+
+class CanvasPath;
+
+// Drawing without Qt. A view's presenter draws into a Canvas; widgets hand it a QPainter-backed
+// one (Views/Shared/QPainterCanvas.h), tests a recording one (ViewModels/RecordingCanvas.h).
+//
+// Units are points. y grows downwards from the top-left corner of the view. Angles are degrees,
+// counterclockwise as seen on screen, 0 pointing right and 90 pointing up. Colours stay tokens
+// until the canvas resolves them against its appearance.
+
+struct CanvasPoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const CanvasPoint&) const = default;
+};
+
+struct CanvasSize {
+    double width = 0;
+    double height = 0;
+    bool operator==(const CanvasSize&) const = default;
+};
+
+struct CanvasRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const CanvasRect&) const = default;
+};
+
+// Where a stroke of `lineWidth` centred on its path must run so that it lies wholly inside
+// `bounds`: the rectangle inset by half the width on every side.
+inline CanvasRect insetForInnerStroke(CanvasRect bounds, double lineWidth) {
+    const double half = lineWidth / 2;
+    return {bounds.x + half, bounds.y + half, bounds.width - lineWidth, bounds.height - lineWidth};
+}
+
+enum class LineCap { butt, round };
+enum class LineJoin { miter, round };
+
+// Points drawn, then points skipped, from the start of each path (phase 0).
+struct Dash {
+    double on = 0;
+    double off = 0;
+    bool operator==(const Dash&) const = default;
+};
+
+struct StrokeStyle {
+    Color color;
+    double opacity = 1;  // multiplies the colour's own alpha
+    double width = 1;
+    LineCap cap = LineCap::butt;
+    LineJoin join = LineJoin::miter;
+    double miterLimit = 10;
+    std::optional<Dash> dash = std::nullopt;  // solid without
+    bool operator==(const StrokeStyle&) const = default;
+};
+
+// A font by size and weight in the application's own typeface; the canvas picks the real font.
+struct CanvasFont {
+    double pixelSize = 13;
+    bool bold = false;
+    bool operator==(const CanvasFont&) const = default;
+};
+
+// Vertical measures of a font, all positive, in points.
+struct CanvasFontMetrics {
+    double ascent = 0;
+    double descent = 0;
+    double capHeight = 0;
+};
+
+// Text measurement, apart from drawing so that a widget can size itself without painting.
+class TextMeasure {
+  public:
+    virtual ~TextMeasure() = default;
+    // Advance width of UTF-8 `text`.
+    virtual double textWidth(std::string_view text, const CanvasFont& font) const = 0;
+    virtual CanvasFontMetrics fontMetrics(const CanvasFont& font) const = 0;
+};
+
+class Canvas : public TextMeasure {
+  public:
+    // What colour tokens resolve against.
+    virtual Appearance appearance() const = 0;
+
+    // The arc of the circle around `center` from `startDeg` to `endDeg`, turning clockwise or
+    // counterclockwise from the start.
+    virtual void strokeArc(CanvasPoint center, double radius, double startDeg, double endDeg,
+                           bool clockwise, const StrokeStyle& style) = 0;
+    virtual void strokeLine(CanvasPoint from, CanvasPoint to, const StrokeStyle& style) = 0;
+    virtual void strokeRoundedRect(CanvasRect rect, double cornerRadius,
+                                   const StrokeStyle& style) = 0;
+    // UTF-8 `text` whose baseline starts at `baselineOrigin`.
+    virtual void drawText(std::string_view text, CanvasPoint baselineOrigin,
+                          const CanvasFont& font, const Color& color) = 0;
+    // An image the widget supplies by name, scaled into `rect`; nothing when it has none.
+    virtual void drawImage(std::string_view name, CanvasRect rect) = 0;
+
+    virtual void strokePath(const CanvasPath& path, const StrokeStyle& style) = 0;
+    // Antialiased, non-zero winding rule.
+    virtual void fillPath(const CanvasPath& path, const Color& color, double opacity) = 0;
+
+    // The clip stack: saveState keeps the current clip, clipToRect narrows it, restoreState
+    // returns to the kept one. Calls pair up within one drawing.
+    virtual void saveState() = 0;
+    virtual void restoreState() = 0;
+    virtual void clipToRect(CanvasRect rect) = 0;
+};
+
+}  // namespace pelmox

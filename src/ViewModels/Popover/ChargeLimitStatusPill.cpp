@@ -1,0 +1,86 @@
+#include "ViewModels/Popover/ChargeLimitStatusPill.h"
+
+#include "Utilities/ThemeColors.h"
+
+namespace pelmox {
+
+std::optional<MonotonicTime> ChargeHandshakeStamps::nextWindowEnd(MonotonicTime now) const {
+    std::optional<MonotonicTime> next;
+    for (const auto end : {commitAt ? std::optional(*commitAt + commitWindow) : std::nullopt,
+                           gateChangedAt ? std::optional(*gateChangedAt + gateChangeWindow) : std::nullopt}) {
+        if (end && *end > now && (!next || *end < *next)) next = end;
+    }
+    return next;
+}
+
+bool chargeHandshakePending(const ChargeLimitFacts& facts, const ChargeHandshakeStamps& stamps, MonotonicTime now) {
+    if (facts.availability != ChargeLimitAvailability::native) return false;
+    if (!facts.onExternalPower()) return false;
+    if (stamps.commitIsRecent(now)) return true;
+    if (!stamps.gateChangedAt) return false;
+    if (now - *stamps.gateChangedAt >= ChargeHandshakeStamps::gateChangeWindow) return false;
+    const double watts = facts.reading->smoothedWattage;
+    switch (facts.gate) {
+        case ChargeGateState::charging:
+            return watts < ChargeHandshakeStamps::chargingThreshold_W;
+        case ChargeGateState::paused:
+            return watts > ChargeHandshakeStamps::chargingThreshold_W;
+        case ChargeGateState::unknown:
+        case ChargeGateState::unsupported:
+            break;
+    }
+    return false;
+}
+
+std::string chargeHandshakeLabel(const ChargeLimitFacts& facts, const ChargeHandshakeStamps& stamps,
+                                 MonotonicTime now) {
+    if (stamps.commitIsRecent(now)) return "Applying…";
+    return facts.gate == ChargeGateState::charging ? "Starting…" : "Stopping…";
+}
+
+std::string chargeLimitStatusPillText(const ChargeLimitFacts& facts) {
+    if (facts.availability == ChargeLimitAvailability::unsupportedOS) return "Update macOS";
+    if (facts.availability == ChargeLimitAvailability::noBattery) return "No Battery";
+    if (!facts.onExternalPower()) return "On Battery";
+    switch (facts.gate) {
+        case ChargeGateState::charging:
+            return "Charging";
+        case ChargeGateState::paused: {
+            const auto percent = facts.limit.percent();
+            if (!percent) return "On Hold";
+            if (*percent >= 100) return "Full";
+            return "Limited at " + std::to_string(*percent) + "%";
+        }
+        case ChargeGateState::unknown:
+            return "—";
+        case ChargeGateState::unsupported:
+            break;
+    }
+    return "Unsupported";
+}
+
+Color chargeLimitStatusPillColor(const ChargeLimitFacts& facts) {
+    if (facts.availability != ChargeLimitAvailability::native) return SystemColors::secondary();
+    if (!facts.onExternalPower()) return ThemeColors::orange();
+    if (facts.reading->phase == PowerPhase::thermalHold) return ThemeColors::yellow();
+    switch (facts.gate) {
+        case ChargeGateState::charging:
+            return ThemeColors::blue();
+        case ChargeGateState::paused:
+            return ThemeColors::beige();
+        case ChargeGateState::unknown:
+        case ChargeGateState::unsupported:
+            break;
+    }
+    return SystemColors::secondary();
+}
+
+ChargeLimitPill ChargeLimitPill::from(const ChargeLimitFacts& facts, const ChargeHandshakeStamps& stamps,
+                                      MonotonicTime now) {
+    if (chargeHandshakePending(facts, stamps, now)) {
+        return {true, chargeHandshakeLabel(facts, stamps, now), ThemeColors::blue()};
+    }
+    return {false, chargeLimitStatusPillText(facts), chargeLimitStatusPillColor(facts)};
+}
+
+}  // namespace pelmox

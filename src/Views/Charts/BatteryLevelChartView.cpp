@@ -1,0 +1,239 @@
+#include "Views/Charts/BatteryLevelChartView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Models/Settings/SettingsEnums.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/Charts/BatteryLevelPlot.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QPainterCanvas.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+
+// The plot area: paints BatteryLevelPlot on every paint event.
+class BatteryLevelPlotWidget final : public QWidget {
+  public:
+    explicit BatteryLevelPlotWidget(const BatteryLevelChartModel& model, QWidget* parent)
+        : QWidget(parent), model_(model) {
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QPainterCanvas canvas(painter, appearanceOf(*this));
+        BatteryLevelPlot::make(model_, {static_cast<double>(width()), static_cast<double>(height())})
+            .draw(canvas);
+    }
+
+  private:
+    const BatteryLevelChartModel& model_;
+};
+
+namespace {
+
+constexpr FontSpec placeholderFont{12};
+constexpr FontSpec titleFont{12, FontWeight::medium};
+constexpr FontSpec axisFont{11, FontWeight::regular, FontDesign::monospaced};
+constexpr FontSpec valueFont{15, FontWeight::semibold, FontDesign::rounded, true};
+constexpr FontSpec captionFont{11};
+
+TokenLabel* makeLabel(const Color& color, Qt::Alignment alignment, const FontSpec& font,
+                      QWidget* parent, double opacity = 1) {
+    auto* label = new TokenLabel(color, parent);
+    label->setAlignment(alignment);
+    label->setOpacity(opacity);
+    setScaledFont(*label, font);
+    return label;
+}
+
+// A filled circle of 5 × 5 points in a token colour.
+class CaptionDot final : public QWidget {
+  public:
+    CaptionDot(Color color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+        setFixedSize(5, 5);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(resolvedColor(color_, appearanceOf(*this)));
+        painter.drawEllipse(QRectF(0, 0, 5, 5));
+    }
+
+  private:
+    Color color_;
+};
+
+}  // namespace
+
+BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget* parent)
+    : QWidget(parent), settings_(settings), model_({}, settings.settings.get().showIdleTimeOnGraphs()) {
+    setObjectName("batteryLevelChart");
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(4);
+
+    placeholder_ = makeLabel(SystemColors::label(), Qt::AlignCenter, placeholderFont, this, 0.6);
+    placeholder_->setObjectName("placeholder");
+    placeholder_->setText(QStringLiteral("Collecting data…"));
+    root->addWidget(placeholder_);
+
+    title_ = makeLabel(SystemColors::label(), Qt::AlignLeft | Qt::AlignVCenter, titleFont, this, 0.5);
+    title_->setObjectName("title");
+    root->addWidget(title_);
+
+    plotRow_ = new QWidget(this);
+    auto* row = new QHBoxLayout(plotRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    percentColumn_ = new QWidget(plotRow_);
+    percentColumn_->setFixedWidth(static_cast<int>(BatteryLevelChartModel::yAxisWidth));
+    auto* percents = new QVBoxLayout(percentColumn_);
+    percents->setContentsMargins(0, 0, 0, 0);
+    percents->setSpacing(0);
+    const auto trailing = Qt::AlignRight | Qt::AlignVCenter;
+    topLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
+    middleLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
+    bottomLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
+    percents->addWidget(topLabel_);
+    percents->addStretch(1);
+    percents->addWidget(middleLabel_);
+    percents->addStretch(1);
+    percents->addWidget(bottomLabel_);
+    row->addWidget(percentColumn_, 0, Qt::AlignTop);
+    plot_ = new BatteryLevelPlotWidget(model_, plotRow_);
+    plot_->setObjectName("plot");
+    row->addWidget(plot_, 1);
+    value_ = makeLabel(SystemColors::label(), trailing, valueFont, plotRow_);
+    value_->setObjectName("currentValue");
+    value_->setFixedWidth(static_cast<int>(BatteryLevelChartModel::valueColWidth));
+    row->addWidget(value_);
+    root->addWidget(plotRow_);
+
+    timeRow_ = new QWidget(this);
+    timeRow_->setObjectName("timeRow");
+    timeLayout_ = new QHBoxLayout(timeRow_);
+    timeLayout_->setSpacing(0);
+    firstTime_ = makeLabel(BatteryLevelChartModel::axisColor(), Qt::AlignLeft | Qt::AlignVCenter, axisFont, timeRow_);
+    middleTime_ = makeLabel(BatteryLevelChartModel::axisColor(), Qt::AlignCenter, axisFont, timeRow_);
+    lastTime_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, timeRow_);
+    timeLayout_->addWidget(firstTime_);
+    timeLayout_->addStretch(1);
+    timeLayout_->addWidget(middleTime_);
+    timeLayout_->addStretch(1);
+    timeLayout_->addWidget(lastTime_);
+    timeRow_->installEventFilter(this);
+    root->addWidget(timeRow_);
+
+    captions_ = new QWidget(this);
+    captions_->setObjectName("forecastCaptions");
+    captionLayout_ = new QVBoxLayout(captions_);
+    captionLayout_->setContentsMargins(static_cast<int>(BatteryLevelChartModel::yAxisWidth) + 4, 0, 0, 0);
+    captionLayout_->setSpacing(1);
+    root->addWidget(captions_);
+    root->addStretch(1);
+
+    settingsObserver_ = settings_.settings.subscribe([this](const PelmoxSettings& value) {
+        if (value.showIdleTimeOnGraphs() != model_.showIdleTime()) setInputs(model_.inputs());
+    });
+    rebuild();
+}
+
+BatteryLevelChartView::~BatteryLevelChartView() = default;
+
+void BatteryLevelChartView::setInputs(BatteryLevelChartInputs inputs) {
+    model_ = BatteryLevelChartModel(std::move(inputs),
+                                    settings_.settings.get().showIdleTimeOnGraphs());
+    rebuild();
+}
+
+void BatteryLevelChartView::rebuild() {
+    const bool placeholder = model_.showsPlaceholder();
+    const double minHeight = model_.inputs().chartMinHeight;
+    setAccessibleName(QString::fromStdString(model_.accessibilityLabel()));
+    setAccessibleDescription(QString::fromStdString(model_.accessibilityValue()));
+
+    placeholder_->setVisible(placeholder);
+    placeholder_->setMinimumHeight(static_cast<int>(std::ceil(minHeight + 38)));
+    const auto& title = model_.inputs().title;
+    title_->setVisible(!placeholder && title.has_value());
+    title_->setText(QString::fromStdString(title.value_or("")));
+    plotRow_->setVisible(!placeholder);
+    const int plotHeight = static_cast<int>(std::ceil(minHeight));
+    percentColumn_->setMinimumHeight(plotHeight);
+    plot_->setMinimumHeight(plotHeight);
+    value_->setMinimumHeight(plotHeight);
+    const auto labels = model_.percentLabels();
+    topLabel_->setText(QString::fromStdString(labels.top));
+    middleLabel_->setText(QString::fromStdString(labels.middle));
+    bottomLabel_->setText(QString::fromStdString(labels.bottom));
+    value_->setText(QString::fromStdString(model_.currentValueText()));
+    value_->setColor(model_.currentValueColor());
+    showTimeRow();
+    showCaptions();
+    plot_->update();
+}
+
+void BatteryLevelChartView::showTimeRow() {
+    const auto labels = model_.showsPlaceholder() ? std::nullopt : model_.timeLabels();
+    timeRow_->setVisible(labels.has_value());
+    if (!labels) return;
+    firstTime_->setText(QString::fromStdString(labels->first));
+    middleTime_->setText(QString::fromStdString(labels->middle));
+    lastTime_->setText(QString::fromStdString(labels->last));
+    updateTimeRowPadding();
+}
+
+void BatteryLevelChartView::updateTimeRowPadding() {
+    timeLayout_->setContentsMargins(
+        static_cast<int>(model_.timeRowLeadingPadding()), 0,
+        static_cast<int>(std::lround(model_.timeRowTrailingPadding(timelineRowWidth_))), 0);
+}
+
+void BatteryLevelChartView::showCaptions() {
+    while (auto* item = captionLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto captions = model_.showsPlaceholder()
+                              ? std::vector<BatteryLevelChartModel::ForecastCaption>{}
+                              : model_.forecastCaptions();
+    captions_->setVisible(!captions.empty());
+    for (const auto& caption : captions) {
+        auto* row = new QWidget(captions_);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        layout->addWidget(new CaptionDot(caption.color, row), 0, Qt::AlignVCenter);
+        auto* text = makeLabel(caption.color, Qt::AlignLeft | Qt::AlignVCenter, captionFont, row);
+        text->setObjectName("forecastCaption");
+        text->setText(QString::fromStdString(caption.text));
+        layout->addWidget(text, 1);
+        captionLayout_->addWidget(row);
+    }
+}
+
+bool BatteryLevelChartView::eventFilter(QObject* watched, QEvent* event) {
+    // The row's full width feeds the padding that keeps its labels over the history part.
+    if (watched == timeRow_ && event->type() == QEvent::Resize) {
+        const double measured = timeRow_->width();
+        if (measured != timelineRowWidth_) {
+            timelineRowWidth_ = measured;
+            updateTimeRowPadding();
+            // Lay the labels out at once, so a picture taken right after a resize has them.
+            timeLayout_->activate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace pelmox

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "Platform/Values/Color.h"
+#include "ViewModels/Drawing/FlowingPulse.h"
+
+class QPainter;
+
+namespace pelmox {
+
+// Draws one frame of a flowing pulse along `segments`: each segment the pulse meets is stroked
+// twice with a gradient over the pulse's span, a wide faint bloom and a narrow bright core.
+void strokeFlowingPulse(QPainter& painter, const std::vector<PulseSegment>& segments,
+                        const Color& color, Appearance appearance, double time, bool reversed,
+                        bool reduceMotion, const FlowingPulseStyle& style);
+
+}  // namespace pelmox

@@ -1,0 +1,124 @@
+#include "Views/Drawing/FontScaling.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QWidget>
+
+#include "Views/Drawing/QPainterCanvas.h"
+#include "Views/Shared/HostEnvironment.h"
+
+namespace pelmox {
+namespace {
+
+QFont::Weight qtWeight(FontWeight weight) {
+    switch (weight) {
+        case FontWeight::ultraLight:
+            return QFont::Thin;
+        case FontWeight::thin:
+            return QFont::ExtraLight;
+        case FontWeight::light:
+            return QFont::Light;
+        case FontWeight::regular:
+            return QFont::Normal;
+        case FontWeight::medium:
+            return QFont::Medium;
+        case FontWeight::semibold:
+            return QFont::DemiBold;
+        case FontWeight::bold:
+            return QFont::Bold;
+        case FontWeight::heavy:
+            return QFont::ExtraBold;
+        case FontWeight::black:
+            return QFont::Black;
+    }
+    return QFont::Normal;
+}
+
+QFont baseFont(FontDesign design) {
+    switch (design) {
+        case FontDesign::monospaced:
+            return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        case FontDesign::serif: {
+            QFont font(QStringLiteral("DejaVu Serif"));
+            font.setStyleHint(QFont::Serif);
+            return font;
+        }
+        case FontDesign::standard:
+        case FontDesign::rounded:
+            break;
+    }
+    return QApplication::font();
+}
+
+}  // namespace
+
+// The spec a widget keeps, as a child object that also watches the widget for moves.
+class ScaledFontBinding final : public QObject {
+    Q_OBJECT
+
+  public:
+    ScaledFontBinding(QWidget& widget, const FontSpec& spec)
+        : QObject(&widget), widget_(widget), spec_(spec) {
+        widget.installEventFilter(this);
+    }
+
+    void setSpec(const FontSpec& spec) { spec_ = spec; }
+
+    void apply() {
+        const QFont font = scaledFont(spec_, widget_);
+        if (widget_.font() != font) widget_.setFont(font);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ &&
+            (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)) {
+            apply();
+        }
+        return false;
+    }
+
+  private:
+    QWidget& widget_;
+    FontSpec spec_;
+};
+
+QFont scaledSystemFont(double size, FontWeight weight, FontDesign design, double multiplier) {
+    QFont font = baseFont(design);
+    font.setPixelSize(fontPixelSize(size * multiplier));
+    font.setWeight(qtWeight(weight));
+    // Digits of the fonts in use (DejaVu) already share one width, so monospaced digits need
+    // nothing more.
+    return font;
+}
+
+QFont scaledFont(const FontSpec& spec, DynamicTypeSize typeSize, double userMultiplier) {
+    QFont font = scaledSystemFont(spec.size, spec.weight, spec.design,
+                                  osMultiplier(typeSize) * userMultiplier);
+    if (spec.tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, spec.tracking);
+    return font;
+}
+
+QFont scaledFont(const FontSpec& spec, const QWidget& widget) {
+    return scaledFont(spec, dynamicTypeSizeOf(widget), userMultiplierOf(widget));
+}
+
+void setScaledFont(QWidget& widget, const FontSpec& spec) {
+    auto* binding =
+        widget.findChild<ScaledFontBinding*>(QString(), Qt::FindDirectChildrenOnly);
+    if (binding) {
+        binding->setSpec(spec);
+    } else {
+        binding = new ScaledFontBinding(widget, spec);
+    }
+    binding->apply();
+}
+
+void refreshScaledFonts(QWidget& root) {
+    for (auto* binding : root.findChildren<ScaledFontBinding*>()) binding->apply();
+}
+
+}  // namespace pelmox
+
+#include "FontScaling.moc"

@@ -1,0 +1,202 @@
+#include "Views/Drawing/QPainterCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include "Platform/Values/NumericConversion.h"
+#include "ViewModels/Drawing/CanvasPath.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/QtText.h"
+
+namespace pelmox {
+namespace {
+
+// QPainter's arcs: 1/16 degree, positive spans counterclockwise on screen.
+int sixteenths(double degrees) { return static_cast<int>(std::lround(degrees * 16)); }
+
+// The signed sweep from `start` to `end` turning in the given direction, within one turn.
+double sweep(double startDeg, double endDeg, bool clockwise) {
+    const double counterclockwise = std::fmod(std::fmod(endDeg - startDeg, 360) + 360, 360);
+    if (!clockwise) return counterclockwise;
+    return counterclockwise == 0 ? 0 : counterclockwise - 360;
+}
+
+}  // namespace
+
+QPainterPath toQPainterPath(const CanvasPath& path) {
+    QPainterPath qpath;
+    qpath.setFillRule(Qt::WindingFill);
+    for (const auto& element : path.elements()) {
+        const QPointF to(element.to.x, element.to.y);
+        switch (element.verb) {
+            case CanvasPath::Verb::move:
+                qpath.moveTo(to);
+                break;
+            case CanvasPath::Verb::line:
+                qpath.lineTo(to);
+                break;
+            case CanvasPath::Verb::cubic:
+                qpath.cubicTo(QPointF(element.control1.x, element.control1.y),
+                              QPointF(element.control2.x, element.control2.y), to);
+                break;
+            case CanvasPath::Verb::close:
+                qpath.closeSubpath();
+                break;
+        }
+    }
+    return qpath;
+}
+
+int fontPixelSize(double points) {
+    return std::max(1, clampedRoundedInteger<int>(points, 1));
+}
+
+QFont canvasQFont(const CanvasFont& font) {
+    QFont qfont = QGuiApplication::font();
+    qfont.setPixelSize(fontPixelSize(font.pixelSize));
+    qfont.setBold(font.bold);
+    return qfont;
+}
+
+double QtTextMeasure::textWidth(std::string_view text, const CanvasFont& font) const {
+    return QFontMetricsF(canvasQFont(font)).horizontalAdvance(qtext(text));
+}
+
+CanvasFontMetrics QtTextMeasure::fontMetrics(const CanvasFont& font) const {
+    const QFontMetricsF metrics(canvasQFont(font));
+    return {metrics.ascent(), metrics.descent(), metrics.capHeight()};
+}
+
+QPainterCanvas::QPainterCanvas(QPainter& painter, Appearance appearance)
+    : painter_(painter), appearance_(appearance) {
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+}
+
+void QPainterCanvas::setImage(std::string name, QImage image) {
+    images_[std::move(name)] = std::move(image);
+}
+
+double QPainterCanvas::textWidth(std::string_view text, const CanvasFont& font) const {
+    return measure_.textWidth(text, font);
+}
+
+CanvasFontMetrics QPainterCanvas::fontMetrics(const CanvasFont& font) const {
+    return measure_.fontMetrics(font);
+}
+
+void QPainterCanvas::applyStroke(const StrokeStyle& style) {
+    QPen pen(resolvedColor(style.color, appearance_, style.opacity));
+    pen.setWidthF(style.width);
+    pen.setCapStyle(style.cap == LineCap::round ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(style.join == LineJoin::round ? Qt::RoundJoin : Qt::MiterJoin);
+    pen.setMiterLimit(style.miterLimit);
+    if (style.dash && style.width > 0) {
+        // Qt's dash lengths are in pen widths.
+        pen.setDashPattern({style.dash->on / style.width, style.dash->off / style.width});
+        pen.setDashOffset(0);
+    }
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+}
+
+void QPainterCanvas::strokeArc(CanvasPoint center, double radius, double startDeg, double endDeg,
+                               bool clockwise, const StrokeStyle& style) {
+    applyStroke(style);
+    const QRectF box(center.x - radius, center.y - radius, 2 * radius, 2 * radius);
+    painter_.drawArc(box, sixteenths(startDeg), sixteenths(sweep(startDeg, endDeg, clockwise)));
+}
+
+void QPainterCanvas::strokeLine(CanvasPoint from, CanvasPoint to, const StrokeStyle& style) {
+    applyStroke(style);
+    painter_.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+}
+
+void QPainterCanvas::strokeRoundedRect(CanvasRect rect, double cornerRadius,
+                                       const StrokeStyle& style) {
+    applyStroke(style);
+    painter_.drawRoundedRect(QRectF(rect.x, rect.y, rect.width, rect.height), cornerRadius,
+                             cornerRadius);
+}
+
+void QPainterCanvas::drawText(std::string_view text, CanvasPoint baselineOrigin,
+                              const CanvasFont& font, const Color& color) {
+    painter_.setFont(canvasQFont(font));
+    painter_.setPen(resolvedColor(color, appearance_));
+    painter_.drawText(QPointF(baselineOrigin.x, baselineOrigin.y), qtext(text));
+}
+
+void QPainterCanvas::drawImage(std::string_view name, CanvasRect rect) {
+    const auto found = images_.find(name);
+    if (found == images_.end() || found->second.isNull()) return;
+    painter_.drawImage(QRectF(rect.x, rect.y, rect.width, rect.height), found->second);
+}
+
+void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style) {
+    applyStroke(style);
+    painter_.drawPath(toQPainterPath(path));
+}
+
+void QPainterCanvas::fillPath(const CanvasPath& path, const Color& color, double opacity) {
+    const QPainterPath qpath = toQPainterPath(path);
+    const QColor fill = resolvedColor(color, appearance_, opacity);
+    if (fill.alpha() == 255 || !fillThroughLayer(qpath, fill)) painter_.fillPath(qpath, fill);
+}
+
+// Qt's raster engine hands a translucent blend of many spans (a tall area) to its thread pool
+// and waits for it: the hand-offs cost many times the blend itself. Opaque fills and image
+// blends stay on this thread, so the area is filled opaque into a scratch layer in device
+// pixels and laid on with the colour's alpha: the same pixels, up to rounding.
+bool QPainterCanvas::fillThroughLayer(const QPainterPath& path, const QColor& color) {
+    // Below this many device rows the blend stays small enough for Qt to do it inline.
+    constexpr int kMinimumRows = 48;
+    constexpr int kMaximumSide = 8192;
+    const QTransform device = painter_.deviceTransform();
+    if (device.type() > QTransform::TxScale) return false;
+    const QRect area = device.mapRect(path.controlPointRect()).toAlignedRect();
+    if (area.isEmpty()) return true;
+    if (area.height() < kMinimumRows || area.width() > kMaximumSide || area.height() > kMaximumSide) {
+        return false;
+    }
+    if (layer_.width() < area.width() || layer_.height() < area.height()) {
+        layer_ = QImage(std::max(layer_.width(), area.width()), std::max(layer_.height(), area.height()),
+                        QImage::Format_ARGB32_Premultiplied);
+    }
+    for (int y = 0; y < area.height(); ++y) {
+        std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y)), area.width(), 0);
+    }
+    {
+        QPainter layer(&layer_);
+        layer.setRenderHints(painter_.renderHints());
+        layer.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
+        QColor opaque = color;
+        opaque.setAlpha(255);
+        layer.fillPath(path, opaque);
+    }
+    painter_.save();
+    painter_.setWorldTransform(QTransform());
+    // Whole device pixels at scale one: nothing to smooth, and Qt's plain image blend.
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_.setOpacity(painter_.opacity() * color.alphaF());
+    const QRectF target = painter_.deviceTransform().inverted().mapRect(QRectF(area));
+    painter_.drawImage(target, layer_, QRectF(0, 0, area.width(), area.height()));
+    painter_.restore();
+    return true;
+}
+
+void QPainterCanvas::saveState() { painter_.save(); }
+
+void QPainterCanvas::restoreState() { painter_.restore(); }
+
+void QPainterCanvas::clipToRect(CanvasRect rect) {
+    painter_.setClipRect(QRectF(rect.x, rect.y, rect.width, rect.height),
+                         painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+}  // namespace pelmox

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+
+#include "ViewModels/Drawing/Canvas.h"
+
+class QPainter;
+
+namespace pelmox {
+
+// Qt's whole pixel size for a font of `points` points: rounded, at least 1.
+int fontPixelSize(double points);
+
+// The application's font for a canvas font: its general typeface at the given pixel size.
+QFont canvasQFont(const CanvasFont& font);
+
+// Text measures of the application's fonts, without a painter.
+class QtTextMeasure : public TextMeasure {
+  public:
+    double textWidth(std::string_view text, const CanvasFont& font) const override;
+    CanvasFontMetrics fontMetrics(const CanvasFont& font) const override;
+};
+
+// The path in Qt's form, filled with the winding rule.
+QPainterPath toQPainterPath(const CanvasPath& path);
+
+// A Canvas over a QPainter that resolves every colour token against `appearance`. Named images
+// are registered by the widget before it draws. The painter must outlive the canvas.
+class QPainterCanvas final : public Canvas {
+  public:
+    QPainterCanvas(QPainter& painter, Appearance appearance);
+
+    void setImage(std::string name, QImage image);
+
+    Appearance appearance() const override { return appearance_; }
+    double textWidth(std::string_view text, const CanvasFont& font) const override;
+    CanvasFontMetrics fontMetrics(const CanvasFont& font) const override;
+    void strokeArc(CanvasPoint center, double radius, double startDeg, double endDeg,
+                   bool clockwise, const StrokeStyle& style) override;
+    void strokeLine(CanvasPoint from, CanvasPoint to, const StrokeStyle& style) override;
+    void strokeRoundedRect(CanvasRect rect, double cornerRadius, const StrokeStyle& style) override;
+    void drawText(std::string_view text, CanvasPoint baselineOrigin, const CanvasFont& font,
+                  const Color& color) override;
+    void drawImage(std::string_view name, CanvasRect rect) override;
+    void strokePath(const CanvasPath& path, const StrokeStyle& style) override;
+    void fillPath(const CanvasPath& path, const Color& color, double opacity) override;
+    void saveState() override;
+    void restoreState() override;
+    void clipToRect(CanvasRect rect) override;
+
+  private:
+    void applyStroke(const StrokeStyle& style);
+    bool fillThroughLayer(const QPainterPath& path, const QColor& color);
+
+
+    QPainter& painter_;
+    Appearance appearance_;
+    QtTextMeasure measure_;
+    std::map<std::string, QImage, std::less<>> images_;
+    QImage layer_;  // scratch for translucent fills, reused while large enough
+};
+
+}  // namespace pelmox

@@ -1,0 +1,114 @@
+#include "Views/Popover/SessionsView.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtText.h"
+#include "Views/Shared/InfoTip.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+constexpr int horizontalPadding = 16;
+constexpr int rowSpacing = 10;
+constexpr int secondLineIndent = 18;
+
+TokenLabel* text(QWidget* parent, std::string_view value, const FontSpec& font,
+                 const Color& color = SystemColors::primary(), double opacity = 1) {
+    auto* label = new TokenLabel(color, parent);
+    label->setText(qtext(value));
+    label->setOpacity(opacity);
+    setScaledFont(*label, font);
+    return label;
+}
+
+constexpr FontSpec monospaced(double size) {
+    return {size, FontWeight::regular, FontDesign::standard, true};
+}
+
+}  // namespace
+
+SessionsView::SessionsView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SessionsView"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(rowSpacing);
+    setSessions({});
+}
+
+void SessionsView::setSessions(const std::vector<SessionRecord>& sessions, WallTime now) {
+    while (QLayoutItem* item = layout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    rows_.clear();
+    const auto rows = SessionsPresenter::rows(sessions, now);
+    if (rows.empty()) {
+        auto* placeholder = text(this, SessionsPresenter::placeholder, {13},
+                                 SystemColors::primary(), 0.5);
+        placeholder->setObjectName(QStringLiteral("SessionsPlaceholder"));
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setWordWrap(true);
+        placeholder->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
+        layout_->addWidget(placeholder);
+        return;
+    }
+    for (const auto& row : rows) {
+        QWidget* made = makeRow(row);
+        rows_.push_back(made->findChild<QWidget*>(QStringLiteral("SessionRow")));
+        layout_->addWidget(made);
+    }
+}
+
+std::vector<QWidget*> SessionsView::rows() const { return rows_; }
+
+QWidget* SessionsView::makeRow(const SessionsPresenter::Row& row) {
+    auto* padded = new QWidget(this);
+    auto* outer = new QVBoxLayout(padded);
+    outer->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
+    auto* lines = new QWidget(padded);
+    lines->setObjectName(QStringLiteral("SessionRow"));
+    outer->addWidget(lines);
+    auto* stack = new QVBoxLayout(lines);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(6);
+    TokenLabel* icon = text(lines, row.icon, {13, FontWeight::medium}, row.iconColor);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedWidth(12);
+    first->addWidget(icon);
+    first->addWidget(text(lines, row.modeLabel, {12, FontWeight::medium}));
+    first->addWidget(text(lines, row.duration, monospaced(13)));
+    first->addStretch(1);
+    first->addWidget(text(lines, row.percentages, monospaced(13)));
+    first->addWidget(text(lines, "|", {13}, SystemColors::primary(), 0.5));
+    TokenLabel* average = text(lines, row.average, monospaced(13), SystemColors::primary(), 0.5);
+    first->addWidget(average);
+    stack->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    second->setContentsMargins(secondLineIndent, 0, 0, 0);
+    second->setSpacing(5);
+    TokenLabel* quality = nullptr;
+    for (const std::string& part :
+         {row.timeRange, std::string("\u00B7"), row.energy, std::string("\u00B7"), row.quality}) {
+        quality = text(lines, part, monospaced(11), SystemColors::primary(), 0.45);
+        second->addWidget(quality);
+    }
+    // In a narrow window the least telling texts give way first.
+    quality->setElided(true);
+    average->setElided(true);
+    second->addStretch(1);
+    stack->addLayout(second);
+
+    // One element for a screen reader, explained by its tip.
+    lines->setAccessibleName(qtext(row.accessibilityLabel));
+    infoTip(*lines, qtext(SessionsPresenter::rowTip));
+    return padded;
+}
+
+}  // namespace pelmox

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Files/AtomicFile.h"
+#include "Services/MCP/CodexConfigText.h"
+#include "Services/MCP/MCPClientConfigurator.h"
+#include "Support/TempDir.h"
+
+namespace pelmox::test {
+namespace {
+
+using Client = MCPClientConfigurator::Client;
+using Status = MCPClientConfigurator::Outcome::Status;
+using Kind = MCPClientConfigurator::ConfiguratorError::Kind;
+namespace fs = std::filesystem;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+class ClientConfiguratorTest : public ::testing::Test {
+protected:
+    ClientConfiguratorTest() {
+        fs::create_directories(dir / "opt/Pelmox");
+        EXPECT_FALSE(writeFileAtomically(bridge, "#!/bin/sh\n", 0755));
+    }
+
+    void put(const fs::path& file, const std::string& text, mode_t mode = 0644) {
+        fs::create_directories(file.parent_path());
+        ASSERT_FALSE(writeFileAtomically(file, text, mode));
+    }
+    std::string text(const fs::path& file) const { return readWholeFile(file).value_or("(none)"); }
+    nlohmann::json json(const fs::path& file) const { return nlohmann::json::parse(text(file), nullptr, false); }
+
+    // What configure() throws, or the outcome when it throws nothing.
+    std::optional<MCPClientConfigurator::ConfiguratorError> failure(Client client) const {
+        try {
+            configurator.configure(client);
+        } catch (const MCPClientConfigurator::ConfiguratorError& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
+    TempDir dir;
+    fs::path home = dir / "home/ann";
+    fs::path bridge = dir / "opt/Pelmox/pelmox-mcp";
+    MCPClientConfigurator configurator{home, bridge};
+};
+
+TEST_F(ClientConfiguratorTest, ClaudeDesktopWithoutFolderIsCreated) {
+    const auto outcome = configurator.configure(Client::claudeDesktop);
+    EXPECT_EQ(outcome.status, Status::created);
+    EXPECT_EQ(outcome.displayPath, "~/Library/Application Support/Claude/claude_desktop_config.json");
+    const auto file = configurator.configFileURL(Client::claudeDesktop);
+    EXPECT_EQ(json(file), nlohmann::json::parse(R"({"mcpServers":{"pelmox":{"command":")" + bridge.string() + R"("}}})"));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_FALSE(fs::exists(file.string() + ".pelmox-backup"));
+    // Pretty-printed, slashes as they are.
+    EXPECT_NE(text(file).find("\n    \"pelmox\": {\n      \"command\": \"" + bridge.string() + "\""), std::string::npos);
+}
+
+TEST_F(ClientConfiguratorTest, MergeKeepsEveryOtherMemberSortedAndBacksUp) {
+    const auto file = configurator.configFileURL(Client::claudeCode);
+    const std::string before =
+        R"({"zeta":1,"projects":{"/w":{"b":[1,2.5,"x/y"],"a":null}},"mcpServers":{"other":{"command":"o","args":["-v"]},)"
+        R"("pelmox":{"command":"old","args":["--stale"]}},"alpha":true})";
+    put(file, before, 0640);
+
+    const auto outcome = configurator.configure(Client::claudeCode);
+    EXPECT_EQ(outcome.status, Status::updated);
+    EXPECT_EQ(outcome.displayPath, "~/.claude.json");
+    auto expected = nlohmann::json::parse(before);
+    expected["mcpServers"]["pelmox"] = {{"type", "stdio"}, {"command", bridge.string()}};
+    EXPECT_EQ(json(file), expected);
+    // Keys sorted at every level: the serialiser's own order equals the sorted order.
+    EXPECT_LT(text(file).find("\"alpha\""), text(file).find("\"mcpServers\""));
+    EXPECT_LT(text(file).find("\"a\""), text(file).find("\"b\""));
+    EXPECT_EQ(text(file.string() + ".pelmox-backup"), before);
+    EXPECT_EQ(modeOf(file), 0640u);
+    EXPECT_EQ(modeOf(file.string() + ".pelmox-backup"), 0640u);
+
+    // A second run rewrites again; the backup then holds the first run's result.
+    const std::string first = text(file);
+    EXPECT_EQ(configurator.configure(Client::claudeCode).status, Status::updated);
+    EXPECT_EQ(text(file.string() + ".pelmox-backup"), first);
+}
+
+TEST_F(ClientConfiguratorTest, UnusableJSONFilesAreLeftUntouched) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"top-level array", R"([{"mcpServers":{}}])", Kind::parseFailed},
+        {"not JSON", "{\"a\": 1,", Kind::parseFailed},
+        {"blank but not empty", " \n", Kind::parseFailed},
+        {"invalid UTF-8", "{\"a\": \"\xff\"}", Kind::parseFailed},
+    };
+    const auto file = configurator.configFileURL(Client::cursor);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(file, c.contents);
+        const auto error = failure(Client::cursor);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), c.kind);
+        EXPECT_STREQ(error->what(),
+                     "Couldn't read mcp.json \u2014 it isn't valid. Configure it by hand using the snippet above.");
+        EXPECT_EQ(text(file), c.contents);
+        EXPECT_FALSE(fs::exists(file.string() + ".pelmox-backup"));
+    }
+}
+
+TEST_F(ClientConfiguratorTest, UnreadableFileIsAnErrorAndLeftUntouched) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const auto file = configurator.configFileURL(Client::cursor);
+    put(file, R"({"keep":1})", 0200);
+    const auto error = failure(Client::cursor);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::readFailed);
+    EXPECT_STREQ(error->what(), "Couldn't read mcp.json: Permission denied");
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(text(file), R"({"keep":1})");
+}
+
+TEST_F(ClientConfiguratorTest, EmptyFileIsAnEmptyObject) {
+    const auto file = configurator.configFileURL(Client::cursor);
+    put(file, "");
+    EXPECT_EQ(configurator.configure(Client::cursor).status, Status::updated);
+    EXPECT_EQ(json(file)["mcpServers"]["pelmox"]["command"], bridge.string());
+}
+
+TEST_F(ClientConfiguratorTest, ASymlinkedConfigIsWrittenThroughToItsTarget) {
+    const auto real = dir / "dotfiles/claude.json";
+    put(real, R"({"theme":"dark"})", 0600);
+    fs::create_directories(home);
+    fs::create_symlink(real, home / ".claude.json");
+
+    EXPECT_EQ(configurator.configure(Client::claudeCode).status, Status::updated);
+    EXPECT_TRUE(fs::is_symlink(home / ".claude.json"));
+    EXPECT_EQ(json(real)["theme"], "dark");
+    EXPECT_EQ(json(real)["mcpServers"]["pelmox"]["type"], "stdio");
+    EXPECT_EQ(text(home / ".claude.json.pelmox-backup"), R"({"theme":"dark"})");
+
+    EXPECT_EQ(configurator.removeAllClientConfigs(), std::vector{Client::claudeCode});
+    EXPECT_TRUE(fs::is_symlink(home / ".claude.json"));
+    EXPECT_EQ(json(real), nlohmann::json::parse(R"({"theme":"dark","mcpServers":{}})"));
+}
+
+TEST_F(ClientConfiguratorTest, MissingBridgeWritesNothing) {
+    MCPClientConfigurator withoutBridge(home, dir / "nowhere/pelmox-mcp");
+    for (const Client client : MCPClientConfigurator::allClients) {
+        try {
+            withoutBridge.configure(client);
+            ADD_FAILURE() << "no error";
+        } catch (const MCPClientConfigurator::ConfiguratorError& error) {
+            EXPECT_EQ(error.kind(), Kind::bridgeMissing);
+        }
+    }
+    EXPECT_FALSE(fs::exists(home));
+}
+
+TEST_F(ClientConfiguratorTest, CodexTableIsAppendedOnceAfterABlankLine) {
+    const auto file = configurator.configFileURL(Client::codexCLI);
+    put(file, "model = \"o3\"", 0600);
+    const auto outcome = configurator.configure(Client::codexCLI);
+    EXPECT_EQ(outcome, (MCPClientConfigurator::Outcome{Status::updated, "~/.codex/config.toml"}));
+    EXPECT_EQ(text(file), "model = \"o3\"\n\n[mcp_servers.pelmox]\ncommand = \"" + bridge.string() + "\"\n");
+    EXPECT_EQ(text(file.string() + ".pelmox-backup"), "model = \"o3\"");
+
+    const std::string written = text(file);
+    EXPECT_EQ(configurator.configure(Client::codexCLI).status, Status::alreadyPresent);
+    EXPECT_EQ(text(file), written);
+
+    fs::remove(file);
+    EXPECT_EQ(configurator.configure(Client::codexCLI).status, Status::created);
+    EXPECT_EQ(text(file), "[mcp_servers.pelmox]\ncommand = \"" + bridge.string() + "\"\n");
+}
+
+TEST_F(ClientConfiguratorTest, CodexFileThatIsNotUTF8IsLeftUntouched) {
+    const auto file = configurator.configFileURL(Client::codexCLI);
+    put(file, "name = \"\xc3\x28\"\n");
+    const auto error = failure(Client::codexCLI);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::parseFailed);
+    EXPECT_EQ(text(file), "name = \"\xc3\x28\"\n");
+}
+
+TEST_F(ClientConfiguratorTest, BridgePathWithALineBreakIsRefusedForCodex) {
+    const fs::path odd = dir / "odd\nplace/pelmox-mcp";
+    fs::create_directories(odd.parent_path());
+    ASSERT_FALSE(writeFileAtomically(odd, "", 0755));
+    const MCPClientConfigurator withOddBridge(home, odd);
+    try {
+        withOddBridge.configure(Client::codexCLI);
+        ADD_FAILURE() << "no error";
+    } catch (const MCPClientConfigurator::ConfiguratorError& error) {
+        EXPECT_EQ(error.kind(), Kind::invalidBridgePath);
+    }
+    EXPECT_FALSE(fs::exists(withOddBridge.configFileURL(Client::codexCLI)));
+}
+
+TEST(CodexConfigTextTest, FindsTheTableHeaderAloneOnItsLine) {
+    struct Case {
+        const char* text;
+        bool present;
+    };
+    const Case cases[] = {
+        {"[mcp_servers.pelmox]\n", true},
+        {"a = 1\n  [mcp_servers.pelmox]  \r\ncommand = \"x\"", true},
+        {"\t[mcp_servers.pelmox]", true},
+        {"[mcp_servers.pelmox.env]\nA = \"1\"\n", false},
+        {"[mcp_servers.pelmox] # ours\n", false},
+        {"# [mcp_servers.pelmox]\n", false},
+        {"[mcp_servers.pelmoxx]\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CodexConfigText::hasPelmoxTable(c.text), c.present) << c.text;
+    }
+}
+
+TEST(CodexConfigTextTest, RemovesTheTableUpToTheNextHeader) {
+    struct Case {
+        const char* name;
+        const char* before;
+        std::optional<std::string> after;
+    };
+    const Case cases[] = {
+        {"followed by a table", "a = 1\n\n[mcp_servers.pelmox]\ncommand = \"x\"\n\n[other]\nb = 2\n",
+         "a = 1\n\n[other]\nb = 2\n"},
+        {"last table", "a = 1\n\n[mcp_servers.pelmox]\ncommand = \"x\"\n", "a = 1\n"},
+        {"subtable stays", "[mcp_servers.pelmox]\ncommand = \"x\"\n[mcp_servers.pelmox.env]\nA = \"1\"\n",
+         "[mcp_servers.pelmox.env]\nA = \"1\"\n"},
+        {"blank lines before the next header go with the table",
+         "a = 1\n\n[mcp_servers.pelmox]\ncommand = \"x\"\n\n\n[other]\n", "a = 1\n\n[other]\n"},
+        {"header with spaces", "a = 1\n\n  [mcp_servers.pelmox]  \n\n[other]\n", "a = 1\n\n[other]\n"},
+        {"only the table", "[mcp_servers.pelmox]\ncommand = \"x\"\n", ""},
+        {"no table", "a = 1\n[mcp_servers.pelmox.env]\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodexConfigText::withoutPelmoxTable(c.before), c.after);
+    }
+}
+
+TEST(CodexConfigTextTest, EscapesQuotesBackslashesAndControlCharacters) {
+    EXPECT_EQ(CodexConfigText::tomlEscape("C:\\Apps\\\"Pel\"mox\tx\x01y\x7f/z"),
+              "C:\\\\Apps\\\\\\\"Pel\\\"mox\\tx\\u0001y\\u007F/z");
+    EXPECT_EQ(CodexConfigText::pelmoxTable("/A \"B\"/pelmox-mcp"),
+              "[mcp_servers.pelmox]\ncommand = \"/A \\\"B\\\"/pelmox-mcp\"");
+}
+
+TEST_F(ClientConfiguratorTest, RemovalTakesOnlyOurEntryAndEveryBackup) {
+    const auto desktop = configurator.configFileURL(Client::claudeDesktop);
+    const auto codex = configurator.configFileURL(Client::codexCLI);
+    const auto cursor = configurator.configFileURL(Client::cursor);
+    put(desktop, R"({"mcpServers":{"pelmox":{"command":"x"}},"other":1})");
+    put(codex, "a = 1\n\n[mcp_servers.pelmox]\ncommand = \"x\"\n");
+    put(cursor, R"({"mcpServers":{"someone":{"command":"y"}}})");
+    put(cursor.string() + ".pelmox-backup", "old");
+
+    EXPECT_EQ(configurator.removeAllClientConfigs(), (std::vector{Client::claudeDesktop, Client::codexCLI}));
+    EXPECT_EQ(json(desktop), nlohmann::json::parse(R"({"mcpServers":{},"other":1})"));
+    EXPECT_EQ(text(codex), "a = 1\n");
+    EXPECT_EQ(json(cursor), nlohmann::json::parse(R"({"mcpServers":{"someone":{"command":"y"}}})"));
+    EXPECT_FALSE(fs::exists(cursor.string() + ".pelmox-backup"));
+    EXPECT_FALSE(fs::exists(home / ".claude.json"));
+}
+
+TEST_F(ClientConfiguratorTest, RemovalWithNoAssistantCreatesNothing) {
+    EXPECT_TRUE(configurator.removeAllClientConfigs().empty());
+    EXPECT_FALSE(fs::exists(home));
+}
+
+TEST_F(ClientConfiguratorTest, ManualSnippetsAndPaths) {
+    const MCPClientConfigurator odd(home, "/Apps/Ann's \"Pel\\mox\"/pelmox-mcp");
+    EXPECT_EQ(odd.manualSnippet(Client::claudeDesktop),
+              "{\n  \"mcpServers\": {\n    \"pelmox\": {\n      \"command\": \"/Apps/Ann's \\\"Pel\\\\mox\\\"/pelmox-mcp\"\n"
+              "    }\n  }\n}");
+    EXPECT_EQ(odd.manualSnippet(Client::cursor), odd.manualSnippet(Client::claudeDesktop));
+    EXPECT_EQ(odd.manualSnippet(Client::claudeCode),
+              "claude mcp add pelmox -- '/Apps/Ann'\\''s \"Pel\\mox\"/pelmox-mcp'");
+    EXPECT_EQ(odd.manualSnippet(Client::codexCLI),
+              "[mcp_servers.pelmox]\ncommand = \"/Apps/Ann's \\\"Pel\\\\mox\\\"/pelmox-mcp\"");
+
+    EXPECT_EQ(configurator.displayPath(configurator.configFileURL(Client::cursor)), "~/.cursor/mcp.json");
+    EXPECT_EQ(configurator.displayPath(dir / "home/anna/x"), (dir / "home/anna/x").string());
+    EXPECT_EQ(MCPClientConfigurator::displayName(Client::codexCLI), "OpenAI Codex CLI");
+    EXPECT_EQ(MCPClientConfigurator::id(Client::claudeDesktop), "claudeDesktop");
+    EXPECT_EQ(MCPClientConfigurator::manualHint(Client::cursor),
+              "Add to ~/.cursor/mcp.json (Cursor \u25B8 Settings \u25B8 MCP):");
+}
+
+}  // namespace
+}  // namespace pelmox::test

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Simulated/SimulatedHelperService.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Support/ChildProcess.h"
+#include "Support/TempDir.h"
+
+namespace pelmox::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<std::filesystem::path> findOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path ? path : "");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        if (directory.empty()) continue;
+        const auto candidate = std::filesystem::path(directory) / program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+bool waitForFile(const std::filesystem::path& file, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(file)) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+const std::filesystem::path testsDir = PELMOX_TESTS_DIR;
+
+// Node.js with the MCP SDK installed; the reason to skip when either is missing.
+std::variant<std::filesystem::path, std::string> nodeWithTheSdk() {
+    const auto node = findOnPath("node");
+    if (!node) return std::string("Node.js is not installed; `make test` installs it (Debian nodejs).");
+    if (!std::filesystem::exists(testsDir / "node_modules/@modelcontextprotocol/sdk/package.json")) {
+        return "The MCP SDK is not installed; run `npm ci` in " + testsDir.string() +
+               " (`make test` does when the npm registry is reachable).";
+    }
+    return *node;
+}
+
+// The official MCP TypeScript client, through the real bridge, against the real Pelmox program
+// running on the simulated Mac with its MCP switch on.
+TEST(SdkEndToEndTest, OfficialClientThroughTheBridge) {
+    const auto found = nodeWithTheSdk();
+    if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
+    const auto node = std::get<std::filesystem::path>(found);
+
+    TempDir home;
+    const std::vector<std::string> environment = {
+        "HOME=" + home.path().string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_STATE_HOME=" + (home / "state").string(),
+        "XDG_RUNTIME_DIR=" + (home / "run").string(),
+        "PELMOX_SIM_DIR=",
+        "PELMOX_MCP_BINARY=" PELMOX_MCP_BINARY,
+    };
+    std::filesystem::create_directories(home / "config/Pelmox");
+    ASSERT_FALSE(writeFileAtomically(home / "config/Pelmox/defaults.json",
+                                     R"({"Pelmox.mcpServerEnabled": true})", 0600));
+
+    ChildProcess pelmox(PELMOX_BINARY, {}, environment);
+    ASSERT_TRUE(waitForFile(home / "data/Pelmox/mcp-endpoint", 30s)) << "the server never published its endpoint";
+
+    const auto output = home / "client.json";
+    ChildProcess client(node.string(), {(testsDir / "MCP/sdk-client.mjs").string(), output.string()}, environment);
+    ASSERT_EQ(client.waitForExit(60s), 0) << "the MCP client failed";
+    const auto result = nlohmann::json::parse(readWholeFile(output).value_or("{}"), nullptr, false);
+    ASSERT_TRUE(result.is_object());
+
+    EXPECT_EQ(result["server"]["name"], "pelmox");
+    EXPECT_TRUE(result["capabilities"]["tools"].is_object());
+    ASSERT_EQ(result["toolNames"].size(), 19u);
+    EXPECT_EQ(result["toolNames"].front(), "get_current_power");
+    EXPECT_EQ(result["toolNames"].back(), "set_heat_protection");
+    EXPECT_EQ(result["overviewIsError"], false);
+    for (const char* key : {"power", "battery", "adapter", "device_count"}) {
+        EXPECT_TRUE(result["overview"].contains(key)) << key;
+    }
+    EXPECT_EQ(result["pong"], nlohmann::json::object());
+    EXPECT_EQ(result["unknownTool"]["code"], -32602);
+
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+}
+
+
+// The battery tools end to end: Pelmox on a simulated Mac at 85 % on its adapter, with battery
+// control on and the helper daemon registered and allowed, brings the helper back at launch; the
+// official client then sets an 80 % limit through the bridge, the real PelmoxHelper holds it
+// and the simulated SMC stops charging, and the state tool reads the limit back.
+class BatteryEndToEndTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        // The daemon runs in a session of its own, as launchd's would; it outlives Pelmox.
+        const auto registration = nlohmann::json::parse(
+            readWholeFile(home / "data/Pelmox" / SimulatedHelperService::registrationFileName).value_or("{}"),
+            nullptr, false);
+        if (registration.is_object() && registration.contains("daemonPid") &&
+            registration["daemonPid"].is_number_integer()) {
+            const pid_t daemon = registration["daemonPid"].get<pid_t>();
+            if (daemon > 0) ::kill(daemon, SIGTERM);
+        }
+    }
+
+    // Runs the battery client with `steps`; its answers, one per step.
+    nlohmann::json runClient(const std::filesystem::path& node, const std::vector<std::string>& steps) {
+        const auto output = home / "battery-client.json";
+        std::filesystem::remove(output);
+        std::vector<std::string> arguments = {(testsDir / "MCP/sdk-battery-client.mjs").string(), output.string()};
+        arguments.insert(arguments.end(), steps.begin(), steps.end());
+        ChildProcess client(node.string(), arguments, environment);
+        EXPECT_EQ(client.waitForExit(60s), 0) << "the MCP client failed";
+        auto answers = nlohmann::json::parse(readWholeFile(output).value_or("[]"), nullptr, false);
+        EXPECT_TRUE(answers.is_array() && answers.size() == steps.size()) << answers.dump();
+        return answers.is_array() && answers.size() == steps.size() ? answers : nlohmann::json::array();
+    }
+
+    bool chargingInhibited() const {
+        const auto store = SimulatedSmcStore::load(home / "sim");
+        return store && store->chargingInhibited();
+    }
+
+    TempDir home;
+    const std::vector<std::string> environment = {
+        "HOME=" + home.path().string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_STATE_HOME=" + (home / "state").string(),
+        "XDG_RUNTIME_DIR=" + (home / "run").string(),
+        "PELMOX_SIM_DIR=" + (home / "sim").string(),
+        "PELMOX_MCP_BINARY=" PELMOX_MCP_BINARY,
+        "PELMOX_ALLOW_DEV_HELPER=1",
+    };
+};
+
+TEST_F(BatteryEndToEndTest, SetChargeLimitThroughTheBridgeHoldsTheBatteryAtTheLimit) {
+    const auto found = nodeWithTheSdk();
+    if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
+    const auto node = std::get<std::filesystem::path>(found);
+
+    std::filesystem::create_directories(home / "sim");
+    ASSERT_FALSE(writeFileAtomically(home / "sim/machine.json",
+                                     R"({"adapter": {"connected": true},)"
+                                     R"( "battery": {"nominalCapacity_mAh": 8000, "charge_mAh": 6800}})",
+                                     0600));
+    std::filesystem::create_directories(home / "data/Pelmox");
+    ASSERT_FALSE(writeFileAtomically(home / "data/Pelmox" / SimulatedHelperService::registrationFileName,
+                                     R"({"registered": true, "approved": true})", 0600));
+    std::filesystem::create_directories(home / "config/Pelmox");
+    ASSERT_FALSE(writeFileAtomically(
+        home / "config/Pelmox/defaults.json",
+        R"({"Pelmox.mcpServerEnabled": true,)"
+        R"( "PelmoxSettings": "{\"batteryControlEnabled\": true, \"hasCompletedOnboarding\": true}"})", 0600));
+
+    ChildProcess pelmox(PELMOX_BINARY, {}, environment);
+    ASSERT_TRUE(waitForFile(home / "data/Pelmox/mcp-endpoint", 30s)) << "the server never published its endpoint";
+
+    const auto before = runClient(node, {"ready"});
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before[0]["helper_ready"], true) << before[0].dump();
+    EXPECT_EQ(before[0]["availability"], "available");
+    EXPECT_EQ(before[0]["capacity_percent"], 85);
+    EXPECT_EQ(before[0]["is_on_external_power"], true);
+    EXPECT_FALSE(chargingInhibited()) << "no limit was ever set: the system charges";
+
+    const auto answers = runClient(node, {"limit:80", "limit:150"});
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers[0]["helper_ready"], true) << answers[0].dump();
+    EXPECT_EQ(answers[1]["error"]["code"], -32602) << "refused before the helper: " << answers[1].dump();
+
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!chargingInhibited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(chargingInhibited()) << "the helper holds the battery at 80 % by inhibiting charging";
+
+    const auto after = runClient(node, {"state"});
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0]["charge_limit"], 80) << after[0].dump();
+    EXPECT_EQ(after[0]["helper_enabled"], true);
+
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+}
+
+}  // namespace
+}  // namespace pelmox::test

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Simulated/Desktop/SimulatedAppLaunchSource.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
+#include "Services/Rules/LowPowerRulesEngine.h"
+#include "Services/Settings/SettingsManager.h"
+#include "Support/TempDir.h"
+
+namespace pelmox {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The helper manager as the engine sees it: every gate and reply is set by the test.
+class FakeHelper final : public BatteryControlHelper {
+public:
+    enum class Answer { success, failure, never };
+
+    bool isEnabled() const override { return enabled; }
+    bool controlAvailable() const override { return available; }
+    bool hasProxy() const override { return proxy; }
+    std::optional<HelperState> currentHelperState() const override { return state; }
+    void refreshHelperStateNow() override { ++refreshes; }
+    bool setChargeLimit(std::uint8_t percent, Reply reply) override {
+        if (!proxy) return false;
+        sent.push_back(percent);
+        if (answer == Answer::never) {
+            pending.push_back(std::move(reply));
+        } else {
+            std::thread([reply, ok = answer == Answer::success] { reply(ok, ok ? std::nullopt : std::optional<std::string>("refused")); }).join();
+        }
+        return true;
+    }
+    bool releaseLimitUntilFullThenRestore(Reply) override { return false; }
+
+    bool enabled = true;
+    bool available = true;
+    bool proxy = true;
+    std::optional<HelperState> state = HelperState{};
+    Answer answer = Answer::success;
+    std::vector<int> sent;
+    std::vector<Reply> pending;
+    int refreshes = 0;
+};
+
+class LowPowerRulesEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+
+    void start() {
+        engine.reset();
+        LowPowerRulesEngine::Inputs inputs;
+        inputs.settings = &settings;
+        inputs.defaults = &defaults;
+        inputs.mainQueue = mainQueue;
+        inputs.notifier = notifier;
+        inputs.launches = launches;
+        inputs.clock = clock;
+        engine = LowPowerRulesEngine::create(std::move(inputs));
+        engine->setHelper(helper);
+    }
+
+    void setRules(std::vector<LowPowerRule> rules) {
+        settings.settings.modify([&](PelmoxSettings& s) { s.lowPowerRules = std::move(rules); });
+    }
+
+    static LowPowerRule rule(LowPowerRule::Kind kind, std::int64_t threshold = 30, std::string bundleID = {}) {
+        LowPowerRule r;
+        r.kind = kind;
+        r.thresholdPercent = threshold;
+        r.bundleID = std::move(bundleID);
+        return r;
+    }
+
+    // One reading, and everything it queued on the main thread.
+    void reading(double percent, bool external, bool charging, double temperature = 30) {
+        PowerState state;
+        state.batteryPercentage = percent;
+        state.externalConnected = external;
+        state.isCharging = charging;
+        state.temperature_C = temperature;
+        engine->evaluate(state);
+        while (mainQueue->pump() > 0) {
+        }
+    }
+    void onBattery(double percent) { reading(percent, false, false); }
+    void charging(double percent, double temperature) { reading(percent, true, true, temperature); }
+
+    std::vector<std::string> titles() const {
+        std::vector<std::string> result;
+        for (const auto& request : notifier->requests()) result.push_back(request.title);
+        return result;
+    }
+
+    test::TempDir dir;
+    UserDefaults defaults{dir / "defaults.json"};
+    SettingsManager settings{defaults};
+    std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
+    std::shared_ptr<SimulatedNotifier> notifier = std::make_shared<SimulatedNotifier>();
+    std::shared_ptr<SimulatedAppLaunchSource> launches = std::make_shared<SimulatedAppLaunchSource>();
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<FakeHelper> helper = std::make_shared<FakeHelper>();
+    std::shared_ptr<LowPowerRulesEngine> engine;
+};
+
+TEST(LowPowerCrossingTest, FallsAndRises) {
+    EXPECT_FALSE(LowPowerRulesEngine::shouldFireOnCrossing(std::nullopt, 10, 30));
+    EXPECT_TRUE(LowPowerRulesEngine::shouldFireOnCrossing(31, 30, 30));
+    EXPECT_FALSE(LowPowerRulesEngine::shouldFireOnCrossing(30, 29, 30));
+    EXPECT_TRUE(LowPowerRulesEngine::shouldFireOnHotCrossing(std::nullopt, 38, 38));
+    EXPECT_FALSE(LowPowerRulesEngine::shouldFireOnHotCrossing(std::nullopt, 37.9, 38));
+    EXPECT_TRUE(LowPowerRulesEngine::shouldFireOnHotCrossing(37.5, 38.2, 38));
+    EXPECT_FALSE(LowPowerRulesEngine::shouldFireOnHotCrossing(38.2, 39, 38));
+}
+
+TEST_F(LowPowerRulesEngineTest, RegistersItsCategoryAndAsksPermissionOnlyWhenNotDetermined) {
+    const auto categories = notifier->categories();
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(categories[0].identifier, "com.pelmox.lowpower");
+    EXPECT_EQ(categories[0].actions, (std::vector<NotificationAction>{{"OPEN_BATTERY_SETTINGS", "Open Battery Settings", true}}));
+    engine->requestAuthorizationIfNeeded();
+    engine->requestAuthorizationIfNeeded();
+    EXPECT_EQ(notifier->authorizationRequests(), 1);
+}
+
+TEST_F(LowPowerRulesEngineTest, ThresholdRuleFiresOnAFallOnBatteryWithACooldown) {
+    setRules({rule(LowPowerRule::Kind::batteryThreshold, 30)});
+    onBattery(30);
+    EXPECT_TRUE(titles().empty()) << "the first reading has no previous percentage";
+    onBattery(31);
+    onBattery(29.9);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Battery 29%"}) << "the percentage truncated";
+    const auto request = notifier->requests().back();
+    EXPECT_EQ(request.body, "Consider switching to Low Power Mode to extend remaining time.");
+    EXPECT_EQ(request.categoryIdentifier, "com.pelmox.lowpower");
+    EXPECT_TRUE(request.defaultSound);
+    ASSERT_TRUE(settings.settings.get().lowPowerRules[0].lastFiredAt.has_value()) << "marked fired";
+
+    onBattery(29);
+    clock->advance(10min);
+    onBattery(31);
+    onBattery(30);
+    EXPECT_EQ(titles().size(), 1u) << "cooling down";
+    clock->advance(21min);
+    onBattery(31);
+    onBattery(30);
+    EXPECT_EQ(titles().size(), 2u);
+}
+
+TEST_F(LowPowerRulesEngineTest, OnExternalPowerNothingFiresButThePercentageIsKept) {
+    setRules({rule(LowPowerRule::Kind::batteryThreshold, 30)});
+    reading(31, true, false);
+    reading(30, true, false);
+    reading(25, true, false);
+    onBattery(25);
+    EXPECT_TRUE(titles().empty());
+}
+
+TEST_F(LowPowerRulesEngineTest, AppLaunchRuleFiresForItsApplicationOnBatteryOnly) {
+    setRules({rule(LowPowerRule::Kind::appLaunch, 30, "com.example.Render")});
+    onBattery(80);
+    launches->launch({"com.example.Other", "Other"});
+    launches->launch({"com.example.Render", "Render"});
+    mainQueue->pump();
+    mainQueue->pump();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Render launched"});
+    launches->launch({"com.example.Render", std::nullopt});
+    mainQueue->pump();
+    mainQueue->pump();
+    EXPECT_EQ(titles().size(), 1u) << "at most once per 30 minutes";
+    reading(80, true, false);
+    clock->advance(31min);
+    launches->launch({"com.example.Render", std::nullopt});
+    mainQueue->pump();
+    EXPECT_EQ(titles().size(), 1u) << "on external power";
+    onBattery(80);
+    launches->launch({"com.example.Render", std::nullopt});
+    mainQueue->pump();
+    mainQueue->pump();
+    EXPECT_EQ(titles().back(), "com.example.Render launched") << "the bundle identifier stands in for a name";
+}
+
+TEST_F(LowPowerRulesEngineTest, HeatPausesChargingBelowThePresentChargeAndRestoresWhenCool) {
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    helper->state->chargeLimit = 80;
+    helper->state->sailingBand = 5;
+    charging(76.9, 37.5);
+    EXPECT_TRUE(helper->sent.empty());
+    charging(76.9, 38.2);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Battery 38°C while charging"});
+    EXPECT_EQ(helper->sent, std::vector<int>{70}) << "76 - (5 + 1)";
+    EXPECT_TRUE(engine->isHeatPauseActive());
+    EXPECT_EQ(defaults.boolean(LowPowerRulesEngine::heatPauseActiveKey), true);
+    EXPECT_EQ(defaults.integer(LowPowerRulesEngine::prePauseChargeLimitKey), 80);
+
+    charging(75, 35.5);
+    EXPECT_EQ(helper->sent, std::vector<int>{70}) << "35.5 is not below 38 - 3";
+    charging(75, 34.9);
+    EXPECT_EQ(helper->sent, (std::vector<int>{70, 80}));
+    EXPECT_FALSE(engine->isHeatPauseActive());
+    EXPECT_EQ(defaults.boolean(LowPowerRulesEngine::heatPauseActiveKey), false);
+    EXPECT_FALSE(defaults.value(LowPowerRulesEngine::prePauseChargeLimitKey).has_value());
+}
+
+TEST_F(LowPowerRulesEngineTest, HeatTargetIsClampedBeforeItIsNarrowed) {
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    struct Row {
+        double percent;
+        std::int64_t limit;
+        std::int64_t band;
+        int expected;
+    };
+    const Row rows[] = {
+        {22, 80, 5, 20},                                            // not 16
+        {95, 80, 5, 80},                                            // never above the earlier limit
+        {90, 80, std::numeric_limits<std::int64_t>::max(), 20},     // no overflow
+        {90, 1000, std::numeric_limits<std::int64_t>::min(), 255},  // fits one byte
+    };
+    for (const auto& row : rows) {
+        helper->sent.clear();
+        helper->state->chargeLimit = row.limit;
+        helper->state->sailingBand = row.band;
+        charging(row.percent, 40);
+        ASSERT_EQ(helper->sent.size(), 1u);
+        EXPECT_EQ(helper->sent[0], row.expected);
+        charging(row.percent, 30);  // restores and ends the pause
+    }
+}
+
+TEST_F(LowPowerRulesEngineTest, PersistedPauseIsAdoptedOnlyWhenActiveWithAValidLimit) {
+    struct Row {
+        bool active;
+        std::int64_t limit;
+        bool adopted;
+    };
+    for (const Row& row : {Row{true, 85, true}, Row{true, 150, false}, Row{false, 85, false}, Row{true, 19, false}}) {
+        LowPowerRulesEngine::writeHeatPauseState(row.active, row.limit, defaults);
+        start();
+        EXPECT_EQ(engine->isHeatPauseActive(), row.adopted) << row.active << " " << row.limit;
+        EXPECT_EQ(engine->prePauseChargeLimit(), row.adopted ? std::optional<std::int64_t>(row.limit) : std::nullopt);
+    }
+    LowPowerRulesEngine::writeHeatPauseState(true, 85, defaults);
+    start();
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    charging(70, 30);
+    EXPECT_EQ(helper->sent, std::vector<int>{85}) << "an adopted pause is restored once cool";
+}
+
+TEST_F(LowPowerRulesEngineTest, EmptyRuleListOnlyRemembersTheReading) {
+    onBattery(31);
+    setRules({rule(LowPowerRule::Kind::batteryThreshold, 30)});
+    onBattery(30);
+    EXPECT_EQ(titles().size(), 1u) << "the 31 % from before the rule counts as the previous reading";
+}
+
+// Regression: deleting every rule while paused used to keep the lowered limit for good.
+TEST_F(LowPowerRulesEngineTest, PauseIsRestoredEvenWhenEveryRuleWasDeleted) {
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    charging(70, 40);
+    ASSERT_TRUE(engine->isHeatPauseActive());
+    setRules({});
+    charging(70, 40);
+    EXPECT_EQ(helper->sent.size(), 2u);
+    EXPECT_FALSE(engine->isHeatPauseActive());
+}
+
+TEST_F(LowPowerRulesEngineTest, DisablingTheHeatRuleRestoresWhateverTheTemperature) {
+    auto hot = rule(LowPowerRule::Kind::batteryHot);
+    setRules({hot, rule(LowPowerRule::Kind::batteryThreshold)});
+    charging(70, 40);
+    hot.enabled = false;
+    setRules({hot, rule(LowPowerRule::Kind::batteryThreshold)});
+    charging(70, 40);
+    EXPECT_FALSE(engine->isHeatPauseActive());
+}
+
+// Regression: a failed restore cleared the pause, so the lowered limit stayed in the helper.
+TEST_F(LowPowerRulesEngineTest, FailedRestoreKeepsThePauseAndRetriesAtTheNextReading) {
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    helper->state->chargeLimit = 80;
+    charging(70, 40);
+    helper->answer = FakeHelper::Answer::failure;
+    charging(70, 30);
+    EXPECT_TRUE(engine->isHeatPauseActive());
+    EXPECT_EQ(defaults.integer(LowPowerRulesEngine::prePauseChargeLimitKey), 80);
+    helper->answer = FakeHelper::Answer::success;
+    charging(70, 30);
+    EXPECT_FALSE(engine->isHeatPauseActive());
+    EXPECT_EQ(helper->sent.back(), 80);
+}
+
+// Regression: without a reply the restore was never sent again.
+TEST_F(LowPowerRulesEngineTest, RestoreWithoutAReplyIsSentOnceUntilItTimesOut) {
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    charging(70, 40);
+    helper->answer = FakeHelper::Answer::never;
+    charging(70, 30);
+    charging(70, 30);
+    EXPECT_EQ(helper->sent.size(), 2u) << "one restore in flight";
+    clock->advance(LowPowerRulesEngine::restoreReplyTimeout);
+    helper->answer = FakeHelper::Answer::success;
+    charging(70, 30);
+    EXPECT_EQ(helper->sent.size(), 3u);
+    EXPECT_FALSE(engine->isHeatPauseActive());
+    helper->pending.front()(true, std::nullopt);  // the late reply of the first attempt
+    mainQueue->pump();
+    EXPECT_FALSE(engine->isHeatPauseActive());
+}
+
+// Regression: a failed activation waited for the next crossing, which might never come.
+TEST_F(LowPowerRulesEngineTest, FailedActivationIsRetriedWhileStillHotWithoutASecondAlert) {
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    helper->state.reset();
+    charging(70, 40);
+    EXPECT_EQ(helper->refreshes, 1) << "asks for the helper's state";
+    EXPECT_FALSE(engine->isHeatPauseActive());
+    helper->state = HelperState{};
+    helper->answer = FakeHelper::Answer::failure;
+    charging(70, 40.5);
+    EXPECT_FALSE(engine->isHeatPauseActive()) << "the helper refused";
+    helper->answer = FakeHelper::Answer::success;
+    charging(70, 41);
+    EXPECT_TRUE(engine->isHeatPauseActive());
+    EXPECT_EQ(titles().size(), 1u);
+}
+
+TEST_F(LowPowerRulesEngineTest, NoPauseWithoutAUsableHelper) {
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    for (auto gate : {&FakeHelper::enabled, &FakeHelper::available, &FakeHelper::proxy}) {
+        helper->enabled = helper->available = helper->proxy = true;
+        (*helper).*gate = false;
+        charging(70, 40);
+        EXPECT_FALSE(engine->isHeatPauseActive());
+        charging(70, 30);
+    }
+    EXPECT_TRUE(helper->sent.empty());
+}
+
+TEST_F(LowPowerRulesEngineTest, EvaluateFromAnotherThreadRunsOnTheMainQueue) {
+    setRules({rule(LowPowerRule::Kind::batteryThreshold, 30)});
+    onBattery(31);
+    PowerState state;
+    state.batteryPercentage = 30;
+    std::thread([&] { engine->evaluate(state); }).join();
+    EXPECT_TRUE(titles().empty());
+    mainQueue->pump();
+    EXPECT_EQ(titles().size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmox

@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include "Platform/Concurrency/BackgroundExecutor.h"
+#include "Platform/Desktop/ScreenInfo.h"
+#include "Platform/Files/Paths.h"
+#include "Services/History/PelmoxDatabase.h"
+#include "Support/QtTestApplication.h"
+#include "Utilities/ThemeColors.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/Shared/TooltipState.h"
+#include "ViewModels/ViewModelFixture.h"
+#include "Views/Popover/BatteryDetailsSection.h"
+#include "Views/Popover/DetailRowView.h"
+#include "Views/Popover/DetailRowsSection.h"
+#include "Views/Popover/DetailRowsView.h"
+#include "Views/Popover/HeroSection.h"
+#include "Views/Popover/PopoverContentView.h"
+#include "Views/Popover/PopoverSections.h"
+#include "Views/Settings/SettingsPanelStandIn.h"
+#include "Views/Shared/CollapsibleSection.h"
+#include "Views/Shared/FooterButtons.h"
+#include "Views/Shared/RadialGaugeView.h"
+#include "Views/Shared/StatusBadge.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The first widget of type T under `root` (these widgets have no meta-object of their own).
+template <typename T>
+T* findWidget(const QWidget& root) {
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<T*>(child)) return found;
+    }
+    return nullptr;
+}
+
+// Background work that waits until the test runs it, counting what was asked.
+class HeldExecutor final : public BackgroundExecutor {
+  public:
+    void run(std::function<void()> work) override {
+        ++runs;
+        held.push_back(std::move(work));
+    }
+    void runAll() {
+        while (!held.empty()) {
+            auto work = std::move(held.front());
+            held.pop_front();
+            work();
+        }
+    }
+    int runs = 0;
+    std::deque<std::function<void()>> held;
+};
+
+// The popover's content on the fixture's view model (virtual clock, pumped main queue, store
+// reads held), on a screen whose visible frame is 1000 points high.
+class PopoverContentViewTest : public test::ViewModelFixture {
+  protected:
+    PopoverContentViewTest() {
+        test::qtApplication();
+        services.mainQueue = mainQueue;
+        services.clock = clock;
+        services.background = background;
+        services.screen = std::make_shared<FixedScreenInfo>(1000.0);
+        visibility = notifications.addObserver(pelmoxPopoverSettingsVisibilityChanged,
+                                               [this](const Notification& note) {
+                                                   visibilityPosts.push_back(note.payload);
+                                               });
+    }
+
+    ~PopoverContentViewTest() override {
+        view.reset();
+        test::processPostedEvents();
+    }
+
+    PopoverContentView& makeView() {
+        view = std::make_unique<PopoverContentView>(PopoverEnvironment{
+            *viewModel, settings, notifications, tips, services, deps});
+        return *view;
+    }
+
+    std::vector<std::string> sectionTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& section : view->plan().sections) titles.emplace_back(section.title);
+        return titles;
+    }
+
+    // Pumps until the main queue has nothing left for a moment (the timer's ticks arrive from
+    // its own thread).
+    void pumpTicks() {
+        while (mainQueue->waitForWork(50ms)) mainQueue->pump();
+    }
+
+    TooltipState tips;
+    std::shared_ptr<HeldExecutor> background = std::make_shared<HeldExecutor>();
+    PopoverServices services;
+    std::shared_ptr<PopoverDeps> deps = std::make_shared<PopoverDeps>();
+    std::unique_ptr<PopoverContentView> view;
+    std::vector<nlohmann::json> visibilityPosts;
+    Subscription visibility;
+};
+
+TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
+    makeView();
+    int refreshes = 0;
+    auto counter = view->sectionContext().refreshed.connect([&] { ++refreshes; });
+    EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr) << "no sessions yet";
+
+    // Full: no time-estimate placeholder either.
+    DisplayState full = DisplayState::loading();
+    full.phase = PowerPhase::full;
+    DisplayState withSession = full;
+    withSession.sessions.push_back(SessionRecord{});
+    viewModel->displayState.set(withSession);
+    viewModel->currentState.set(reading(at(0)));
+    viewModel->processEnergyCache.set({});
+    settings.settings.modify([](PelmoxSettings& record) { record.showHabitScore = false; });
+    EXPECT_EQ(refreshes, 0) << "nothing before the loop turns";
+    mainQueue->pump();
+    EXPECT_EQ(refreshes, 1);
+
+    CollapsibleSection* sessions = view->section(PopoverSection::recentSessions);
+    ASSERT_NE(sessions, nullptr);
+    EXPECT_TRUE(view->section(PopoverSection::details)->presenter().zebra())
+        << "the first section shown is shaded";
+    EXPECT_FALSE(sessions->presenter().zebra());
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Recent Sessions"}));
+
+    viewModel->displayState.set(full);
+    mainQueue->pump();
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr);
+    EXPECT_EQ(sectionTitles(), std::vector<std::string>{"Battery"});
+}
+
+// The rows shown by the unfolded `section`, as "label=value".
+std::vector<std::string> shownRows(const CollapsibleSection& section) {
+    std::vector<std::string> rows;
+    const auto* content = dynamic_cast<const DetailRowsSection*>(section.content());
+    if (!content) return rows;
+    for (const DetailRowView* row : content->rows().rows()) {
+        rows.push_back(row->row().label + "=" + row->row().value);
+    }
+    return rows;
+}
+
+TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
+    settings.settings.modify([](PelmoxSettings& record) { record.collapsedSections.clear(); });
+    makeView();
+    PowerState plugged = reading(at(0), 12);
+    plugged.externalConnected = true;
+    plugged.adapterWatts = 96;
+    DisplayState state = DisplayState::loading();
+    state.phase = PowerPhase::charging;
+    state.habitScore = "B";
+    state.habitScoreColor = ThemeColors::yellow();
+    state.habitScoreFactors = {{"Temperature", "Excellent"}};
+    state.diagnostics = BatteryDiagnostics{};
+    state.diagnostics->lifetimeStats = LifetimeStats{};
+    viewModel->currentState.set(plugged);
+    viewModel->displayState.set(state);
+    mainQueue->pump();
+
+    // Charging without an estimate yet: the placeholder stands between the adapter and the rest.
+    EXPECT_EQ(sectionTitles(),
+              (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery",
+                                        "Lifetime Stats", "Battery Habit"}));
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
+              std::vector<std::string>{"Rated=96 W"});
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::timeEstimates)),
+              std::vector<std::string>{"Estimate=Calculating\u2026"});
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::lifetimeStats)).size(), 5u);
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::habitScore)),
+              std::vector<std::string>{"Temperature=Excellent"});
+    auto* badge = findWidget<StatusBadge>(*view->section(PopoverSection::habitScore));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QStringLiteral("B"));
+
+    // A new reading and display state update the shown rows and the badge in place.
+    plugged.adapterWatts = 140;
+    viewModel->currentState.set(plugged);
+    state.calculatedTimeRemaining = "~1h 5m until full";
+    state.habitScore = "A";
+    state.habitScoreColor = ThemeColors::green();
+    viewModel->displayState.set(state);
+    mainQueue->pump();
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery",
+                                                         "Lifetime Stats", "Battery Habit"}));
+    EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
+              std::vector<std::string>{"Rated=140 W"});
+    EXPECT_EQ(badge, findWidget<StatusBadge>(*view->section(PopoverSection::habitScore)));
+    EXPECT_EQ(badge->text(), QStringLiteral("A"));
+    EXPECT_EQ(badge->badgeStyle().fill, ThemeColors::green());
+}
+
+// The shown labels of `rows`, top to bottom.
+std::vector<std::string> labels(const DetailRowsView& rows) {
+    std::vector<std::string> shown;
+    for (const DetailRowView* row : rows.rows()) shown.push_back(row->row().label);
+    return shown;
+}
+
+TEST_F(PopoverContentViewTest, HeroDetailsAndBatteryFollowTheReading) {
+    settings.settings.modify([](PelmoxSettings& record) {
+        record.collapsedSections.clear();
+        record.historyTimeScale = HistoryTimeScale::sevenDays;
+    });
+    makeView();
+    auto* hero = findWidget<HeroSection>(*view);
+    auto* details = view->findChild<DetailRowsView*>(QStringLiteral("PopoverDetails"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(details, nullptr);
+    auto battery = [this] {
+        QWidget* content = view->section(PopoverSection::details)->content();
+        return dynamic_cast<BatteryDetailsSection*>(content);
+    };
+    ASSERT_NE(battery(), nullptr) << "the Battery section is always there";
+    // Before the first reading: no details, the display state's health and cycles, and on the
+    // seven-day window without a day of history the notice.
+    EXPECT_TRUE(details->rows().empty());
+    EXPECT_EQ(labels(battery()->rows()), (std::vector<std::string>{"Health", "Cycles"}));
+    EXPECT_NE(battery()->notice(), nullptr);
+    EXPECT_EQ(hero->status().text().toStdString(), DisplayState::loading().phaseLabel);
+
+    PowerState onBattery = reading(at(0), -8.4);
+    onBattery.batteryPercentage = 80;
+    DisplayState state = DisplayState::loading();
+    state.phase = PowerPhase::draining;
+    state.phaseLabel = "On Battery";
+    state.smoothedWattage = -8.4;
+    viewModel->currentState.set(onBattery);
+    viewModel->displayState.set(state);
+    settings.settings.modify(
+        [](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::today; });
+    mainQueue->pump();
+    EXPECT_EQ(hero->status().text(), QStringLiteral("On Battery 80%"));
+    EXPECT_EQ(hero->gauge().wattage(), -8.4);
+    EXPECT_EQ(labels(*details), std::vector<std::string>{"Source"});
+    EXPECT_EQ(details->rows()[0]->value().text(), QStringLiteral("Battery"));
+    EXPECT_EQ(labels(battery()->rows()),
+              (std::vector<std::string>{"Health", "Cycles", "Capacity", "Design", "Temperature",
+                                        "Power", "Current", "Voltage"}));
+    EXPECT_NE(battery()->chart(), nullptr) << "the 24-hour window shows the chart";
+}
+
+TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarget) {
+    makeView();
+    // A section asked for by name.
+    notifications.post(pelmoxOpenSettings, {{"scrollTo", "dataHistory"}});
+    EXPECT_TRUE(view->showsSettings());
+    EXPECT_EQ(view->settingsScrollTarget(), "dataHistory");
+    auto* panel = findWidget<SettingsPanelStandIn>(*view);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->scrollTarget(), "dataHistory");
+    EXPECT_EQ(visibilityPosts, (std::vector<nlohmann::json>{{{"visible", true}}}));
+
+    // Shown already: only the target changes, no visibility post; anything but a string under
+    // "scrollTo" opens the top.
+    for (const nlohmann::json& payload :
+         {nlohmann::json(), nlohmann::json{{"scrollTo", 5}}, nlohmann::json{{"section", "x"}}}) {
+        SCOPED_TRACE(payload.dump());
+        notifications.post(pelmoxOpenSettings, {{"scrollTo", "general"}});
+        notifications.post(pelmoxOpenSettings, payload);
+        EXPECT_TRUE(view->showsSettings());
+        EXPECT_EQ(view->settingsScrollTarget(), std::nullopt);
+    }
+    EXPECT_EQ(visibilityPosts.size(), 1u);
+
+    // The panel's back control closes it.
+    findWidget<SettingsPanelStandIn>(*view)->backButton().click();
+    test::processPostedEvents();
+    EXPECT_FALSE(view->showsSettings());
+    EXPECT_EQ(visibilityPosts.back(), (nlohmann::json{{"visible", false}}));
+
+    // The footer's Settings button opens it at its top.
+    findWidget<FooterButtons>(*view)->settingsButton().click();
+    test::processPostedEvents();
+    EXPECT_TRUE(view->showsSettings());
+    EXPECT_EQ(view->settingsScrollTarget(), std::nullopt);
+    EXPECT_EQ(visibilityPosts.size(), 3u);
+}
+
+TEST_F(PopoverContentViewTest, TheFrameFollowsTheScreenAndTheFace) {
+    struct Case {
+        std::optional<double> screen;
+        int maximumHeight;
+    };
+    for (const Case& c : {Case{1000.0, 750}, Case{std::nullopt, 600}}) {
+        services.screen = std::make_shared<FixedScreenInfo>(c.screen);
+        makeView();
+        EXPECT_EQ(view->maximumHeight(), c.maximumHeight);
+        EXPECT_EQ(view->width(), 400) << "380 points and 10 at each side";
+        EXPECT_LE(view->sizeHint().height(), c.maximumHeight);
+        view->openSettings(std::nullopt);
+        EXPECT_EQ(view->width(), 360) << "the settings face is unpadded";
+        EXPECT_LE(view->maximumHeight(), c.maximumHeight);
+        view.reset();
+    }
+    services.screen.reset();
+    makeView();
+    EXPECT_EQ(view->maximumHeight(), 600) << "no screen service at all";
+}
+
+// The store is real; the view model's own history steps and the popover's store reads are held.
+class PopoverBackgroundWorkTest : public PopoverContentViewTest {
+  protected:
+    PopoverBackgroundWorkTest() {
+        viewModel->setDatabase(store);
+        viewModel->uiVisible.set(true);
+    }
+
+    std::shared_ptr<PelmoxDatabase> store =
+        std::make_shared<PelmoxDatabase>(Paths::underRoot(dir / "home"), notifications);
+};
+
+TEST_F(PopoverBackgroundWorkTest, EnergyLoadsEveryFiveSecondsOnlyWhileShownAndFollowTheScale) {
+    makeView();
+    finishLoads();
+    EXPECT_EQ(view->processEnergyRefreshScale(), std::nullopt) << "not visible yet: no timer";
+
+    viewModel->popoverVisible.set(true);
+    EXPECT_EQ(view->processEnergyRefreshScale(), HistoryTimeScale::tenMinutes);
+    EXPECT_GE(heldSteps(), 3u) << "the window's history and a load of each energy kind";
+    finishLoads();
+    EXPECT_TRUE(viewModel->processEnergyCache.get().contains(HistoryTimeScale::tenMinutes));
+    EXPECT_TRUE(viewModel->aiEnergyCache.get().contains(HistoryTimeScale::tenMinutes));
+    EXPECT_TRUE(viewModel->historicalCoverageCache.get().contains(HistoryTimeScale::tenMinutes));
+
+    clock->advance(5s);
+    pumpTicks();
+    EXPECT_EQ(heldSteps(), 2u) << "a load of each kind at the tick";
+    finishLoads();
+
+    // A new window replaces the timer.
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::oneHour; });
+    EXPECT_EQ(view->processEnergyRefreshScale(), HistoryTimeScale::oneHour);
+    finishLoads();
+    EXPECT_FALSE(viewModel->processEnergyCache.get().empty());
+    EXPECT_TRUE(viewModel->processEnergyCache.get().contains(HistoryTimeScale::oneHour));
+
+    // The settings face stops the ticks; coming back starts them again.
+    view->openSettings(std::nullopt);
+    EXPECT_EQ(view->processEnergyRefreshScale(), std::nullopt);
+    clock->advance(10s);
+    pumpTicks();
+    EXPECT_EQ(heldSteps(), 0u);
+    view->closeSettings();
+    EXPECT_EQ(view->processEnergyRefreshScale(), HistoryTimeScale::oneHour);
+    finishLoads();
+
+    viewModel->popoverVisible.set(false);
+    EXPECT_EQ(view->processEnergyRefreshScale(), std::nullopt);
+    clock->advance(10s);
+    pumpTicks();
+    EXPECT_EQ(heldSteps(), 0u);
+}
+
+TEST_F(PopoverBackgroundWorkTest, ATickAfterTheViewModelIsGoneDoesNothing) {
+    viewModel->popoverVisible.set(true);
+    makeView();
+    finishLoads();
+    pumpTicks();
+    viewModel.reset();
+    clock->advance(5s);
+    pumpTicks();
+    EXPECT_EQ(heldSteps(), 0u);
+}
+
+TEST_F(PopoverBackgroundWorkTest, TheCapacityLogLoadsOnceOffTheMainThread) {
+    CapacityLogEntry entry;
+    entry.timestamp = at(3600);
+    entry.nominalCapacity_mAh = 4000;
+    entry.designCapacity_mAh = 5000;
+    entry.cycleCount = 10;
+    store->insertCapacityLog(entry);
+    store->sync([] {});
+
+    makeView();
+    EXPECT_EQ(background->runs, 1);
+    EXPECT_TRUE(view->state().capacityLog.empty()) << "not on the main thread";
+    background->runAll();
+    mainQueue->pump();
+    ASSERT_EQ(view->state().capacityLog.size(), 1u);
+    EXPECT_EQ(view->state().capacityLog.front().nominalCapacity_mAh, 4000);
+
+    // Closing and reopening the settings runs the appear work again: the log is there already.
+    view->openSettings(std::nullopt);
+    view->closeSettings();
+    EXPECT_EQ(background->runs, 1);
+}
+
+TEST_F(PopoverBackgroundWorkTest, AnEmptyLogIsAskedForAgainAndALateAnswerFindsNoView) {
+    makeView();
+    background->runAll();
+    mainQueue->pump();
+    EXPECT_TRUE(view->state().capacityLog.empty());
+    view->openSettings(std::nullopt);
+    view->closeSettings();
+    EXPECT_EQ(background->runs, 2) << "an empty log is loaded again";
+
+    // The view goes before the store answers: the answer is dropped.
+    view.reset();
+    background->runAll();
+    mainQueue->pump();
+}
+
+TEST_F(PopoverContentViewTest, WithoutAStoreNothingIsLoaded) {
+    viewModel->popoverVisible.set(true);
+    makeView();
+    EXPECT_EQ(background->runs, 0);
+    EXPECT_EQ(heldSteps(), 0u);
+}
+
+}  // namespace
+}  // namespace pelmox
