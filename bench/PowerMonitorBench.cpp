@@ -18,7 +18,7 @@
 #include <memory>
 #include <random>
 
-#include "App/SimulatedMacReaders.h"
+#include "App/Wiring/SimulatedMacReaders.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Files/Paths.h"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "App/PollingState.h"
+#include "App/Wiring/PollingState.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Concurrency/Signal.h"
@@ -123,6 +124,8 @@ private:
     std::unique_ptr<StatusBarController> makeStatusBarController();
     void updatePollingState();
     void comeToFront();
+    // Runs `work` on the main queue while the delegate exists.
+    std::function<void()> onMain(std::function<void(AppDelegate&)> work) const;
 
     PelmoxApp& app_;
     std::shared_ptr<MainQueue> mainQueue_;

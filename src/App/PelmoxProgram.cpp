@@ -11,7 +11,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/PelmoxApp.h"
-#include "App/QtMainQueue.h"
+#include "App/Qt/QtMainQueue.h"
 #include "Intents/IntentCommand.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Files/Paths.h"

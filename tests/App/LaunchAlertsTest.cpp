@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "App/AppleSiliconGate.h"
-#include "App/DatabaseCorruptionAlert.h"
+#include "App/Lifecycle/DatabaseCorruptionAlert.h"
+#include "App/Wiring/AppleSiliconGate.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Desktop/UrlOpener.h"
 #include "Platform/Simulated/SimulatedMac.h"

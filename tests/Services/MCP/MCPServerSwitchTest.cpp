@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/MCPServerSwitch.h"
+#include "App/Wiring/MCPServerSwitch.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Files/UserDefaults.h"

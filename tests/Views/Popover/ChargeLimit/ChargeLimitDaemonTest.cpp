@@ -5,7 +5,7 @@
 
 #include <future>
 
-#include "App/ChargeLimitServices.h"
+#include "App/Wiring/ChargeLimitServices.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Services/HelperClient/DaemonFixture.h"
 #include "Utilities/ThemeColors.h"

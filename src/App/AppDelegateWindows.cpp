@@ -1,0 +1,178 @@
+#include "App/AppDelegate.h"
+
+#include <QGuiApplication>
+
+#include "App/LaunchSequence.h"
+#include "App/Lifecycle/BatteryControlAutomation.h"
+#include "App/Lifecycle/DatabaseCorruptionAlert.h"
+#include "App/Lifecycle/DatabaseMaintenance.h"
+#include "App/Lifecycle/SleepWakeCoordinator.h"
+#include "App/Lifecycle/WelcomePopupScheduler.h"
+#include "App/PelmoxApp.h"
+#include "App/Qt/QtAlerts.h"
+#include "App/Qt/QtApplicationActivation.h"
+#include "App/Qt/QtPasteboard.h"
+#include "App/WindowControllers.h"
+#include "App/Wiring/AppleSiliconGate.h"
+#include "App/Wiring/ApplicationServices.h"
+#include "App/Wiring/ChargeLimitServices.h"
+#include "App/Wiring/MCPServerSwitch.h"
+#include "App/Wiring/MenuBarVisibility.h"
+#include "App/Wiring/NavigationRequests.h"
+#include "App/Wiring/ReadingSink.h"
+#include "App/Wiring/RuleEngines.h"
+#include "App/Wiring/SimulatedMacReaders.h"
+#include "MenuBar/BatteryIconView.h"
+#include "MenuBar/QtStatusItemHost.h"
+#include "MenuBar/StatusBarController.h"
+#include "Platform/Concurrency/BackgroundExecutor.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Desktop/FileBundleInfo.h"
+#include "Platform/Desktop/WorkspaceSleepNotifier.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Hardware/BootToken.h"
+#include "Platform/Logging/InProcessLogStore.h"
+#include "Platform/PowerManagement/DisplayChangeNotifier.h"
+#include "Platform/Simulated/Desktop/SimulatedAppLocator.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
+#include "Platform/Simulated/Desktop/SimulatedSystemPreferences.h"
+#include "Platform/Simulated/Desktop/SimulatedUrlOpener.h"
+#include "Platform/Simulated/PowerManagement/SimulatedExternalDisplay.h"
+#include "Platform/Simulated/PowerManagement/SimulatedMachineLidState.h"
+#include "Platform/Simulated/PowerManagement/SimulatedMachinePowerEvents.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedPowerSources.h"
+#include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/System/LinuxProcessSource.h"
+#include "Platform/System/SingleInstance.h"
+#include "Power/IOKitPowerProvider.h"
+#include "Power/PowerMonitor.h"
+#include "Power/SandboxPowerProvider.h"
+#include "Power/SandboxSwitch.h"
+#include "Services/ChargeLimit/BatteryControlAvailability.h"
+#include "Services/ChargeLimit/ChargeLimitController.h"
+#include "Services/HelperClient/HelperManagerSetup.h"
+#include "Services/History/PelmoxDatabase.h"
+#include "Services/Insights/CarbonFootprintService.h"
+#include "Services/Insights/HabitGradeHistoryStore.h"
+#include "Services/Insights/HabitScoringService.h"
+#include "Services/MCP/BatteryControlCommandService.h"
+#include "Services/Readers/BluetoothBatteryService.h"
+#include "Services/Readers/MacModelService.h"
+#include "Services/Readers/USBDeviceService.h"
+#include "Services/Readers/WirelessHIDService.h"
+#include "Services/Settings/DevMode.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
+#include "Views/Drawing/QtScreenInfo.h"
+
+// Launch steps of the windows: the status item and its popover, the dashboard, navigation
+// between windows, onboarding and the welcome popup.
+namespace pelmox {
+
+void AppDelegate::makeStatusBarIfShown() {
+    if (settings_.settings.get().showInMenuBar) statusBarController_ = makeStatusBarController();
+}
+
+void AppDelegate::makeDashboardController() {
+    desktopWindowController_ = std::make_unique<UnavailableDashboardWindow>();
+    desktopWindowController_->onVisibilityChanged = [this](bool) { updatePollingState(); };
+}
+
+void AppDelegate::followNavigationRequests() {
+    NavigationRequests::Windows windows;
+    windows.dashboard = desktopWindowController_.get();
+    windows.popoverShown = [this] {
+        return statusBarController_ && statusBarController_->popoverController().isShown();
+    };
+    windows.closePopover = [this] {
+        if (statusBarController_) statusBarController_->popoverController().close();
+    };
+    windows.makeOnboarding = [] { return std::make_unique<UnavailableOnboardingWindow>(); };
+    windows.makeMCPSetupWizard = [] { return std::make_unique<UnavailableMCPSetupWizard>(); };
+    windows.activation = activation_.get();
+    navigation_ = std::make_unique<NavigationRequests>(NotificationCenter::shared(), mainQueue_, std::move(windows));
+}
+
+void AppDelegate::markOnboardingComplete() {
+    if (settings_.settings.get().hasCompletedOnboarding) return;
+    settings_.settings.modify([](PelmoxSettings& record) { record.hasCompletedOnboarding = true; });
+    settings_.save();
+}
+
+void AppDelegate::openDashboardIfAsked() {
+    if (!settings_.settings.get().openDashboardOnLaunch) return;
+    onMain([](AppDelegate& delegate) { delegate.desktopWindowController_->showWindow(); })();
+}
+
+void AppDelegate::maybeShowWelcomePopup() {
+    WelcomePopupScheduler::Environment environment;
+    environment.clock = mac_->clock();
+    environment.mainQueue = mainQueue_;
+    environment.defaults = &UserDefaults::standard();
+    environment.bootToken = [] { return systemBootToken(); };
+    const auto updates = appServices_->updates;
+    environment.updates.isConfigured = [updates] { return updates->isConfigured(); };
+    environment.updates.autoUpdatesEnabled = [updates] { return updates->autoUpdatesEnabled.get(); };
+    environment.updates.setAutoUpdatesEnabled = [updates](bool enabled) { updates->setAutoUpdatesEnabled(enabled); };
+    // No popup window yet: its showing is logged.
+    welcomePopup_ = std::make_shared<WelcomePopupScheduler>(std::move(environment));
+    welcomePopup_->maybeShowWelcomePopup();
+}
+
+void AppDelegate::setStatusItemShown(bool shown) {
+    if (shown == static_cast<bool>(statusBarController_)) return;
+    if (shown) {
+        statusBarController_ = makeStatusBarController();
+    } else {
+        statusBarController_->tearDown();
+        statusBarController_.reset();
+    }
+    log_.info("menu-bar item {}", shown ? "shown" : "removed");
+    updatePollingState();
+}
+
+std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
+    auto iconHost = std::make_unique<QtStatusItemHost>();
+    QtStatusItemHost& host = *iconHost;
+    PopoverServices services;
+    services.chargeGateReader = chargeLimit_->gate;
+    services.chargeLimitInferrer = chargeLimit_->inferrer;
+    services.chargeLimitConflictDetector = chargeLimit_->conflicts;
+    services.helperManager = helper_;
+    services.sandbox = SandboxConfig::shared();
+    services.mainQueue = mainQueue_;
+    services.background = backgroundPool_;
+    services.screen = std::make_shared<QtScreenInfo>();
+    services.clock = mac_->clock();
+    services.macModel = [models = macModels_] { return models->current(); };
+    services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
+    services.chargeLimitAvailability = [models = macModels_, system = systemInfo_] {
+        return currentChargeLimitAvailability(*models, *system);
+    };
+    services.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
+        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+    };
+    services.openBatterySettings = [batterySettings = std::make_shared<ChargeLimitController>(
+                                        std::make_shared<SimulatedUrlOpener>(mac_), nullptr, systemInfo_)] {
+        return batterySettings->openSystemBatterySettings();
+    };
+    auto controller = std::make_unique<StatusBarController>(
+        *viewModel_, std::move(services), std::move(iconHost),
+        StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});
+    // The icon view carries the item's accessible name and value and announces new values.
+    host.setAccessibleView(&controller->iconView());
+    app_.commands().addTo(controller->popoverController().window());
+    controller->onOpenDashboard = onMain([](AppDelegate& delegate) {
+        delegate.desktopWindowController_->showWindow();
+    });
+    const auto update = onMain([](AppDelegate& delegate) { delegate.updatePollingState(); });
+    controller->onPopoverToggled = [update](bool) { update(); };
+    // Closing by a click elsewhere does not go through the toggle.
+    controller->popoverController().onClosed = update;
+    return controller;
+}
+
+}  // namespace pelmox

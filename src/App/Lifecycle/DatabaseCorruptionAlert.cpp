@@ -1,0 +1,36 @@
+#include "App/Lifecycle/DatabaseCorruptionAlert.h"
+
+#include "Platform/Desktop/UrlOpener.h"
+#include "Platform/Values/UrlText.h"
+
+namespace pelmox {
+
+DatabaseCorruptionAlert::DatabaseCorruptionAlert(Alerts& alerts, UrlOpener& urls, std::filesystem::path databaseFolder)
+    : alerts_(alerts), urls_(urls), folder_(std::move(databaseFolder)) {}
+
+Alert DatabaseCorruptionAlert::alert() {
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = "Pelmox's history database is unreadable";
+    alert.informativeText =
+        "Pelmox can keep running, but new samples and history won't be saved. Showing the database folder lets "
+        "you remove the damaged files and relaunch Pelmox to start fresh.";
+    alert.buttons = {"Show Database Folder", "Ignore"};
+    alert.cancelButton = 1;
+    return alert;
+}
+
+std::string DatabaseCorruptionAlert::folderURL(const std::filesystem::path& folder) {
+    return "file://" + percentEncoded(folder.string(), "/");
+}
+
+void DatabaseCorruptionAlert::show() {
+    if (shown_) return;
+    shown_ = true;
+    alerts_.show(alert(), [this](std::size_t button) {
+        // The folder is asked for even when it does not exist; nothing is created here.
+        if (button == showFolderButton) urls_.open(folderURL(folder_));
+    });
+}
+
+}  // namespace pelmox

@@ -1,0 +1,19 @@
+#include "App/Lifecycle/NotificationResponder.h"
+
+#include "Services/Lifecycle/UpdateController.h"
+#include "Services/Rules/LowPowerRulesEngine.h"
+
+namespace pelmox {
+
+void NotificationResponder::didReceive(const NotificationResponse& response,
+                                       const std::function<void()>& completion) const {
+    if (response.categoryIdentifier == LowPowerRulesEngine::categoryIdentifier) {
+        actions_.openBatterySettings();
+    } else if (response.categoryIdentifier == UpdateController::updateNotificationIdentifier &&
+               response.actionIdentifier == NotificationResponse::defaultActionIdentifier) {
+        actions_.checkForUpdates();
+    }
+    if (completion) completion();
+}
+
+}  // namespace pelmox

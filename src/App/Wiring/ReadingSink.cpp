@@ -1,0 +1,205 @@
+#include "App/Wiring/ReadingSink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <tuple>
+#include <utility>
+
+#include "Models/Settings/SandboxEnums.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+
+namespace pelmox {
+namespace {
+
+constexpr std::size_t minimumDrainSamples = 10;
+constexpr std::size_t drainMeanWindow = 20;
+constexpr int recentSessionLimit = 3;
+
+auto sideSwitches(const PelmoxSettings& settings) {
+    return std::tuple(settings.showHabitScore, settings.showCarbonFootprint,
+                      settings.calendarPredictionEnabled, settings.carbonRegion);
+}
+
+}  // namespace
+
+std::shared_ptr<ReadingSink> ReadingSink::create(Sources sources, Environment environment,
+                                                 std::vector<HabitGradeSnapshot> storedHabitHistory) {
+    return std::make_shared<ReadingSink>(Passkey{}, std::move(sources), std::move(environment),
+                                         std::move(storedHabitHistory));
+}
+
+ReadingSink::ReadingSink(Passkey, Sources sources, Environment environment,
+                         std::vector<HabitGradeSnapshot> storedHabitHistory)
+    : sources_(std::move(sources)), environment_(std::move(environment)) {
+    if (!environment_.clock) environment_.clock = Clock::system();
+    side_.habitScoreHistory = std::move(storedHabitHistory);
+}
+
+void ReadingSink::deliver(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot) {
+    const bool componentCardVisible =
+        environment_.componentCardVisible && environment_.componentCardVisible();
+    const SandboxConfig::Values sandbox = environment_.sandbox->values();
+    if (!sandbox.enabled && environment_.evaluateRules) environment_.evaluateRules(state);
+
+    const MonotonicTime now = environment_.clock->monotonicNow();
+    const PelmoxSettings settings = environment_.settings->settings.get();
+    if (claimIfDue(lastUSBRefresh_, usbRefreshInterval, now)) refreshDevices(sandbox.enabled, sandbox);
+    if (claimIfDue(lastSessionsRefresh_, sessionsRefreshInterval, now)) refreshSessions();
+    if (settings.calendarPredictionEnabled &&
+        claimIfDue(lastCalendarRefresh_, calendarRefreshInterval, now)) {
+        refreshCalendar(state, snapshot);
+    }
+    if (settings.showCarbonFootprint && claimIfDue(lastCarbonRefresh_, carbonRefreshInterval, now)) {
+        refreshCarbon(settings.carbonRegion);
+    }
+    if (settings.showHabitScore && claimIfDue(lastHabitRefresh_, habitRefreshInterval, now)) {
+        refreshHabit();
+    }
+    const bool historyDue =
+        componentCardVisible && claimIfDue(lastHistoricalRefresh_, historicalRefreshInterval, now);
+
+    PowerState reading = sandbox.enabled ? withSandboxOverrides(state, sandbox) : state;
+    onMain([reading = std::move(reading), snapshot, historyDue, componentCardVisible](ReadingSink& sink) {
+        PowerViewModel& viewModel = *sink.environment_.viewModel;
+        if (historyDue) viewModel.preloadHistoricalData();
+        viewModel.update(reading, snapshot, componentCardVisible, sink.side_);
+        if (componentCardVisible) viewModel.appendLiveSample(reading, reading.componentPower);
+    });
+}
+
+bool ReadingSink::claimIfDue(Timestamp& last, Duration interval, MonotonicTime now) {
+    if (last && now - *last < interval) return false;
+    last = now;
+    return true;
+}
+
+void ReadingSink::refreshDevices(bool sandboxOn, const SandboxConfig::Values& sandbox) {
+    if (sandboxOn) {
+        onMain([devices = sandbox.simulatedUSBDevices()](ReadingSink& sink) {
+            sink.side_.usbDevices = devices;
+            sink.side_.wirelessDevices.clear();
+        });
+        return;
+    }
+    environment_.userInitiated([weak = weak_from_this()] {
+        const auto sink = weak.lock();
+        if (!sink) return;
+        auto usb = sink->sources_.usbDevices();
+        auto wireless = sink->sources_.wirelessDevices();
+        sink->onMain([usb = std::move(usb), wireless = std::move(wireless)](ReadingSink& self) {
+            self.side_.usbDevices = usb;
+            self.side_.wirelessDevices = wireless;
+        });
+    });
+}
+
+void ReadingSink::refreshSessions() {
+    environment_.utility([weak = weak_from_this()] {
+        const auto sink = weak.lock();
+        if (!sink) return;
+        sink->onMain([sessions = sink->sources_.recentSessions(recentSessionLimit)](ReadingSink& self) {
+            self.side_.sessions = sessions;
+        });
+    });
+}
+
+void ReadingSink::refreshCalendar(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot) {
+    const double drainRate = drainRatePerHour(snapshot, state);
+    const double currentPct = state.batteryPercentage;
+    environment_.utility([weak = weak_from_this(), drainRate, currentPct] {
+        const auto sink = weak.lock();
+        if (!sink) return;
+        sink->onMain([prediction = sink->sources_.calendarPrediction(currentPct, drainRate)](ReadingSink& self) {
+            self.side_.calendarPrediction = prediction;
+        });
+    });
+}
+
+void ReadingSink::refreshCarbon(CarbonRegion region) {
+    environment_.utility([weak = weak_from_this(), region] {
+        const auto sink = weak.lock();
+        if (!sink) return;
+        const double grams = sink->sources_.carbonGrams(region, sink->environment_.clock->now());
+        sink->onMain([grams](ReadingSink& self) { self.side_.carbonFootprintGrams = grams; });
+    });
+}
+
+void ReadingSink::refreshHabit() {
+    environment_.utility([weak = weak_from_this()] {
+        const auto sink = weak.lock();
+        if (!sink) return;
+        HabitScoring::Result score = sink->sources_.habitScore();
+        auto history = sink->sources_.recordHabitGrade(
+            HabitGradeSnapshot{sink->environment_.clock->now(), score.grade, score.factors});
+        sink->onMain([score = std::move(score), history = std::move(history)](ReadingSink& self) {
+            self.side_.habitScore = score;
+            self.side_.habitScoreHistory = history;
+        });
+    });
+}
+
+void ReadingSink::onMain(std::function<void(ReadingSink&)> store) {
+    environment_.mainQueue->post([weak = weak_from_this(), store = std::move(store)] {
+        if (const auto sink = weak.lock()) store(*sink);
+    });
+}
+
+void ReadingSink::followSettings() {
+    auto previous = sideSwitches(environment_.settings->settings.get());
+    settingsSubscription_ = environment_.settings->settings.subscribe(
+        [weak = weak_from_this(), previous](const PelmoxSettings& settings) mutable {
+            const auto current = sideSwitches(settings);
+            if (current == previous) return;
+            previous = current;
+            if (const auto sink = weak.lock()) sink->settingsChanged(settings);
+        });
+}
+
+void ReadingSink::settingsChanged(const PelmoxSettings& settings) {
+    if (settings.showHabitScore && !side_.habitScore) {
+        HabitScoring::Result score = sources_.habitScore();
+        side_.habitScoreHistory = sources_.recordHabitGrade(
+            HabitGradeSnapshot{environment_.clock->now(), score.grade, score.factors});
+        side_.habitScore = std::move(score);
+    }
+    if (settings.showCarbonFootprint) {
+        side_.carbonFootprintGrams = sources_.carbonGrams(settings.carbonRegion, environment_.clock->now());
+    } else {
+        side_.carbonFootprintGrams.reset();
+    }
+    if (settings.calendarPredictionEnabled) {
+        // The timestamp belongs to the main thread: the poll queue only orders the clear behind
+        // the poll in progress, then hands it back.
+        environment_.pollQueue([weak = weak_from_this()] {
+            if (const auto sink = weak.lock()) {
+                sink->onMain([](ReadingSink& self) { self.lastCalendarRefresh_.reset(); });
+            }
+        });
+    }
+}
+
+double ReadingSink::drainRatePerHour(const PowerMonitor::HistorySnapshot& snapshot,
+                                     const PowerState& state) {
+    const std::size_t pairs = std::min(snapshot.wattageValues.size(), snapshot.wattageTimestamps.size());
+    if (pairs < minimumDrainSamples) return 0;
+    const std::size_t window = std::min(pairs, drainMeanWindow);
+    const auto last = snapshot.wattageValues.begin() + static_cast<std::ptrdiff_t>(pairs);
+    const double mean = std::accumulate(last - static_cast<std::ptrdiff_t>(window), last, 0.0) /
+                        static_cast<double>(window);
+    if (!(mean < 0)) return 0;
+    const double capacity_Wh = static_cast<double>(state.maxCapacity_mAh) *
+                               static_cast<double>(state.voltage_mV) / 1'000'000.0;
+    if (!(capacity_Wh > 0)) return 0;
+    return std::abs(mean) / capacity_Wh * 100;
+}
+
+PowerState ReadingSink::withSandboxOverrides(PowerState state, const SandboxConfig::Values& sandbox) {
+    state.componentPower = componentPower(sandbox.systemLoad);
+    state.componentPower->cpuAndMemoryAvailable = true;
+    state.thermalState = processInfoState(sandbox.thermalState);
+    return state;
+}
+
+}  // namespace pelmox
