@@ -1,4 +1,4 @@
-// pelmox-log: the log tool that reads Pelmox's log store (see Platform/LogShow.h).
+// pelmox-log: the log tool that reads Pelmox's log store (see Platform/Logging/LogShow.h).
 
 #include <iostream>
 

@@ -10,7 +10,7 @@ namespace pelmox {
 class CanvasPath;
 
 // Drawing without Qt. A view's presenter draws into a Canvas; widgets hand it a QPainter-backed
-// one (Views/Shared/QPainterCanvas.h), tests a recording one (ViewModels/RecordingCanvas.h).
+// one (Views/Drawing/QPainterCanvas.h), tests a recording one (ViewModels/Drawing/RecordingCanvas.h).
 //
 // Units are points. y grows downwards from the top-left corner of the view. Angles are degrees,
 // counterclockwise as seen on screen, 0 pointing right and 90 pointing up. Colours stay tokens
