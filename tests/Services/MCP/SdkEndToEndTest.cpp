@@ -80,7 +80,7 @@ TEST(SdkEndToEndTest, OfficialClientThroughTheBridge) {
     ASSERT_TRUE(waitForFile(home / "data/Pelmox/mcp-endpoint", 30s)) << "the server never published its endpoint";
 
     const auto output = home / "client.json";
-    ChildProcess client(node.string(), {(testsDir / "MCP/sdk-client.mjs").string(), output.string()}, environment);
+    ChildProcess client(node.string(), {(testsDir / "Services/MCP/sdk-client.mjs").string(), output.string()}, environment);
     ASSERT_EQ(client.waitForExit(60s), 0) << "the MCP client failed";
     const auto result = nlohmann::json::parse(readWholeFile(output).value_or("{}"), nullptr, false);
     ASSERT_TRUE(result.is_object());
@@ -124,7 +124,7 @@ protected:
     nlohmann::json runClient(const std::filesystem::path& node, const std::vector<std::string>& steps) {
         const auto output = home / "battery-client.json";
         std::filesystem::remove(output);
-        std::vector<std::string> arguments = {(testsDir / "MCP/sdk-battery-client.mjs").string(), output.string()};
+        std::vector<std::string> arguments = {(testsDir / "Services/MCP/sdk-battery-client.mjs").string(), output.string()};
         arguments.insert(arguments.end(), steps.begin(), steps.end());
         ChildProcess client(node.string(), arguments, environment);
         EXPECT_EQ(client.waitForExit(60s), 0) << "the MCP client failed";
