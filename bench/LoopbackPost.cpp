@@ -47,9 +47,12 @@ void runRoundTrips(benchmark::State& state, std::uint16_t port, const std::strin
     }
     state.SetItemsProcessed(state.iterations());
     if (!latencies_us.empty()) {
-        auto middle = latencies_us.begin() + static_cast<std::ptrdiff_t>(latencies_us.size() / 2);
-        std::nth_element(latencies_us.begin(), middle, latencies_us.end());
-        state.counters["median_us"] = benchmark::Counter(*middle, benchmark::Counter::kAvgThreads);
+        std::sort(latencies_us.begin(), latencies_us.end());
+        const auto at = [&](double fraction) {
+            return latencies_us[std::min(latencies_us.size() - 1, static_cast<std::size_t>(fraction * latencies_us.size()))];
+        };
+        state.counters["median_us"] = benchmark::Counter(at(0.5), benchmark::Counter::kAvgThreads);
+        state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
     }
     state.counters["failures"] = benchmark::Counter(static_cast<double>(failures));
 }

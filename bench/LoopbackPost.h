@@ -15,8 +15,9 @@ std::string mcpPostRequest(std::uint16_t port, std::string_view token, std::stri
 // full. `reply` (optional) receives the whole reply.
 bool roundTrip(std::uint16_t port, const std::string& request, std::string* reply = nullptr);
 
-// One round trip per iteration; reports requests per second (items_per_second), the median
-// latency of a round trip ("median_us") and the requests that got no 200 reply ("failures").
+// One round trip per iteration; reports requests per second (items_per_second), the median and
+// 99th-percentile latency of a round trip ("median_us", "p99_us") and the requests that got no
+// 200 reply ("failures").
 void runRoundTrips(benchmark::State& state, std::uint16_t port, const std::string& request);
 
 }  // namespace pelmox

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the end-to-end MCP test drives Pelmox with: Node.js (Debian's nodejs and npm, when
-# no node is installed) and the npm packages locked in tests/package-lock.json. Offline-tolerant:
-# when something cannot be installed it says so and the test skips itself.
+# Installs what the end-to-end MCP tests drive Pelmox with: Node.js (Debian's nodejs and npm, when
+# no node is installed) and the npm packages locked in tests/package-lock.json (the official MCP
+# client and conformance suite). Offline-tolerant: when something cannot be installed it says so
+# and the tests skip themselves.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tests="$here/../tests"

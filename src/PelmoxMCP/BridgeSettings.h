@@ -9,9 +9,9 @@
 
 namespace pelmox {
 
-// The values the bridge fixes once at start and never changes afterwards. The application
-// rewrites the endpoint and token files when its port or token change; the bridge sees that
-// only when it is started again.
+// The values the bridge reads from the endpoint and token files (and the environment): at start,
+// and again whenever a post suggests that the application has started, moved to another port or
+// renewed its token since (EndpointRelay).
 struct BridgeSettings {
     static constexpr std::chrono::milliseconds kRequestTimeout{30000};
 

@@ -15,8 +15,16 @@ struct ForwardOutcome {
     Kind kind = Kind::unreachable;
     std::int64_t status = 0;  // the reply's HTTP status code
     std::string body;         // the reply body, valid UTF-8 (ill-formed bytes replaced)
+    // Unreachable because no listener of this user is at the address: the connection was
+    // refused, or another user's program holds the port. The endpoint file may name an old port.
+    bool noListenerOfOurs = false;
 
     static ForwardOutcome unreachable() { return {}; }
+    static ForwardOutcome noListener() {
+        ForwardOutcome outcome;
+        outcome.noListenerOfOurs = true;
+        return outcome;
+    }
     static ForwardOutcome response(std::int64_t status, std::string body) {
         return {Kind::response, status, std::move(body)};
     }

@@ -43,51 +43,6 @@ std::string httpErrorMessage(std::int64_t status) {
     return "Pelmox MCP server returned HTTP " + std::to_string(status) + ".";
 }
 
-// Looks for the "id" member of a top-level object in text that may stop anywhere, so the whole
-// message need not be held. Parsing ends as soon as the id has been seen.
-class LeadingIDSearch : public nlohmann::json_sax<nlohmann::json> {
-public:
-    // Set once a top-level "id" member has been seen; its value, or null for a non-scalar one.
-    std::optional<nlohmann::json> id;
-
-    bool null() override { return scalar(nullptr); }
-    bool boolean(bool value) override { return scalar(value); }
-    bool number_integer(number_integer_t value) override { return scalar(value); }
-    bool number_unsigned(number_unsigned_t value) override { return scalar(value); }
-    bool number_float(number_float_t value, const string_t&) override { return scalar(value); }
-    bool string(string_t& value) override { return scalar(value); }
-    bool binary(binary_t&) override { return scalar(nullptr); }
-    bool start_object(std::size_t) override { return open(true); }
-    bool start_array(std::size_t) override { return open(false); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool key(string_t& name) override {
-        idNext_ = depth_ == 1 && name == "id";
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-    bool scalar(nlohmann::json value) {
-        if (!idNext_) return true;
-        id = std::move(value);
-        return false;
-    }
-    bool open(bool isObject) {
-        if (depth_ == 0 && !isObject) return false;  // a batch has no id
-        if (idNext_) return scalar(nullptr);
-        ++depth_;
-        return true;
-    }
-    bool close() {
-        --depth_;
-        return depth_ > 0;
-    }
-
-    int depth_ = 0;
-    bool idNext_ = false;
-};
-
 }  // namespace
 
 bool inboundHasID(std::string_view line) { return idMember(parseLine(line)) != nullptr; }
@@ -102,16 +57,23 @@ std::string httpErrorResponse(std::string_view line, std::int64_t status) {
     return errorLine(extractIDLiteral(line), httpErrorMessage(status));
 }
 
-std::optional<std::string> overlongLineResponse(std::string_view start) {
-    LeadingIDSearch search;
-    nlohmann::json::sax_parse(start.begin(), start.end(), &search, nlohmann::json::input_format_t::json,
-                              /*strict=*/false);
-    if (!search.id) return std::nullopt;
-    return errorLine(idLiteral(&*search.id), httpErrorMessage(kPayloadTooLarge));
+std::optional<std::string> overlongLineResponse(const std::optional<std::string>& idText) {
+    if (!idText) return std::nullopt;
+    const auto id = parseLine(*idText);
+    return errorLine(idLiteral(&id), httpErrorMessage(kPayloadTooLarge));
+}
+
+bool isNotification(std::string_view line) {
+    const auto message = parseLine(line);
+    return message.is_object() && idMember(message) == nullptr;
 }
 
 std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome) {
-    if (outcome.kind == ForwardOutcome::Kind::unreachable) return connectionErrorResponse(line);
+    if (outcome.kind == ForwardOutcome::Kind::unreachable) {
+        // A notification gets no answer, not even this one.
+        if (isNotification(line)) return std::nullopt;
+        return connectionErrorResponse(line);
+    }
     if (!outcome.body.empty()) return outcome.body;
     if (outcome.status >= 200 && outcome.status <= 299) return std::nullopt;
     if (!inboundHasID(line)) return std::nullopt;

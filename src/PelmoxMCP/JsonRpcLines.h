@@ -28,13 +28,18 @@ std::string connectionErrorResponse(std::string_view line);
 std::string httpErrorResponse(std::string_view line, std::int64_t status);
 
 // A line too long for the endpoint is not posted; it is answered as the endpoint answers a
-// message over its size limit, with status 413. `start` is the beginning of the line, all the
-// bridge keeps of it: the error line when `start` already shows a top-level "id" member,
-// silence otherwise.
+// message over its size limit, with status 413. `idText` is the JSON text of the line's
+// top-level id as TopLevelIDScanner found it while the line was read away: the error line when
+// there is one, silence otherwise.
 inline constexpr std::int64_t kPayloadTooLarge = 413;
-std::optional<std::string> overlongLineResponse(std::string_view start);
+std::optional<std::string> overlongLineResponse(const std::optional<std::string>& idText);
+
+// A JSON object without an "id" member: a message that must never be answered.
+bool isNotification(std::string_view line);
 
 // What to write for `line` after `outcome` (without the line feed); no value means silence.
+// When nothing answered, a notification is left unanswered and anything else gets the
+// connection error line.
 std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome);
 
 }  // namespace pelmox

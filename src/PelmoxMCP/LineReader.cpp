@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "PelmoxMCP/TopLevelIDScanner.h"
+
 namespace pelmox {
 
 std::optional<InputLine> LineReader::next() {
@@ -14,7 +16,7 @@ std::optional<InputLine> LineReader::next() {
         if (newline != std::string::npos) {
             std::size_t length = newline;
             if (length > 0 && buffer_[length - 1] == '\r') --length;
-            InputLine line{buffer_.substr(0, std::min(length, maxLineBytes_)), length > maxLineBytes_};
+            InputLine line = lineOf(length);
             buffer_.erase(0, newline + 1);
             scanned_ = 0;
             return line;
@@ -25,7 +27,7 @@ std::optional<InputLine> LineReader::next() {
         if (ended_ || !fill()) {
             ended_ = true;
             if (buffer_.empty()) return std::nullopt;
-            InputLine last{buffer_.substr(0, std::min(buffer_.size(), maxLineBytes_)), buffer_.size() > maxLineBytes_};
+            InputLine last = lineOf(buffer_.size());
             buffer_.clear();
             scanned_ = 0;
             return last;
@@ -33,10 +35,19 @@ std::optional<InputLine> LineReader::next() {
     }
 }
 
+InputLine LineReader::lineOf(std::size_t length) const {
+    if (length <= maxLineBytes_) return {buffer_.substr(0, length), false, std::nullopt};
+    TopLevelIDScanner scanner;
+    scanner.feed(std::string_view(buffer_).substr(0, length));
+    return {buffer_.substr(0, maxLineBytes_), true, scanner.idText()};
+}
+
 // The buffer holds the start of a line longer than the limit and no line feed: keeps its first
-// bytes and reads the rest of the line away, one chunk at a time.
+// bytes and reads the rest of the line away, one chunk at a time, looking only for its id.
 InputLine LineReader::cutLine() {
-    InputLine line{buffer_.substr(0, maxLineBytes_), true};
+    InputLine line{buffer_.substr(0, maxLineBytes_), true, std::nullopt};
+    TopLevelIDScanner scanner;
+    scanner.feed(buffer_);
     buffer_.clear();
     scanned_ = 0;
     while (!ended_) {
@@ -45,12 +56,15 @@ InputLine LineReader::cutLine() {
             break;
         }
         const auto newline = buffer_.find('\n');
+        // A carriage return before the line feed is white space to the scanner.
+        scanner.feed(std::string_view(buffer_).substr(0, newline));
         if (newline != std::string::npos) {
             buffer_.erase(0, newline + 1);
             break;
         }
         buffer_.clear();
     }
+    line.idText = scanner.idText();
     return line;
 }
 

@@ -43,17 +43,22 @@ bool waitUntil(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-bool connectLoopback(int fd, std::uint16_t port, Clock::time_point deadline) {
+enum class Connect { connected, refused, failed };
+
+Connect connectLoopback(int fd, std::uint16_t port, Clock::time_point deadline) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
-    if (errno != EINPROGRESS && errno != EINTR) return false;
-    if (!waitUntil(fd, POLLOUT, deadline)) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return Connect::connected;
+    if (errno == ECONNREFUSED) return Connect::refused;
+    if (errno != EINPROGRESS && errno != EINTR) return Connect::failed;
+    if (!waitUntil(fd, POLLOUT, deadline)) return Connect::failed;
     int error = 0;
     socklen_t length = sizeof error;
-    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return Connect::failed;
+    if (error == ECONNREFUSED) return Connect::refused;
+    return error == 0 ? Connect::connected : Connect::failed;
 }
 
 bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
@@ -117,9 +122,13 @@ ForwardOutcome LoopbackHttpClient::post(std::string_view body) const {
     const auto deadline = Clock::now() + timeout_;
     const SocketFd socket;
     if (socket.get() < 0) return ForwardOutcome::unreachable();
-    if (!connectLoopback(socket.get(), endpoint_.port, deadline)) return ForwardOutcome::unreachable();
+    switch (connectLoopback(socket.get(), endpoint_.port, deadline)) {
+        case Connect::connected: break;
+        case Connect::refused: return ForwardOutcome::noListener();
+        case Connect::failed: return ForwardOutcome::unreachable();
+    }
     // Before the first byte goes out: the token must never reach another user's listener.
-    if (!ownerCheck_(endpoint_.port)) return ForwardOutcome::unreachable();
+    if (!ownerCheck_(endpoint_.port)) return ForwardOutcome::noListener();
     if (!sendAll(socket.get(), requestBytes(body), deadline)) return ForwardOutcome::unreachable();
     HttpResponseParser parser;
     if (!receiveReply(socket.get(), parser, deadline)) return ForwardOutcome::unreachable();

@@ -23,7 +23,7 @@ public:
 
     // Posts `body` as "application/json". Any reply, whatever its status, is a response; no
     // reply within the deadline, a refused connection, a listener of another user or a reply
-    // that is not HTTP give unreachable.
+    // that is not HTTP give unreachable (the two middle ones marked noListenerOfOurs).
     ForwardOutcome post(std::string_view body) const;
 
 private:

@@ -7,10 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "PelmoxMCP/BridgeSettings.h"
+#include "PelmoxMCP/EndpointRelay.h"
 #include "PelmoxMCP/JsonRpcLines.h"
 #include "PelmoxMCP/LineReader.h"
-#include "PelmoxMCP/LoopbackHttpClient.h"
 #include "PelmoxMCP/Utf8Text.h"
 #include "Platform/Files/Paths.h"
 
@@ -39,7 +38,7 @@ int runRelayLoop(int inFd, int outFd, const Forwarder& forward) {
         const std::string repaired = repairUtf8(raw->text);
         const std::string_view line = trimSpaces(repaired);
         if (line.empty()) continue;
-        const auto answer = raw->cut ? overlongLineResponse(line) : answerFor(line, forward(line));
+        const auto answer = raw->cut ? overlongLineResponse(raw->idText) : answerFor(line, forward(line));
         if (!answer) continue;
         if (!writeAll(outFd, *answer + "\n")) return 0;
     }
@@ -49,10 +48,8 @@ int runRelayLoop(int inFd, int outFd, const Forwarder& forward) {
 int runStdioBridge() {
     std::signal(SIGPIPE, SIG_IGN);
     const auto getenv = [](const char* name) -> const char* { return std::getenv(name); };
-    const BridgeSettings settings = BridgeSettings::load(Paths::fromEnvironment(getenv), getenv);
-    const LoopbackHttpClient client(settings.endpoint, settings.authToken, settings.requestTimeout);
-    return runRelayLoop(STDIN_FILENO, STDOUT_FILENO,
-                        [&client](std::string_view line) { return client.post(line); });
+    EndpointRelay relay(Paths::fromEnvironment(getenv), getenv);
+    return runRelayLoop(STDIN_FILENO, STDOUT_FILENO, [&relay](std::string_view line) { return relay.post(line); });
 }
 
 }  // namespace pelmox

@@ -28,8 +28,9 @@ int runRelayLoop(int inFd, int outFd, const Forwarder& forward);
 // Writes every byte of `bytes`, retrying short writes; false when the descriptor fails.
 bool writeAll(int fd, std::string_view bytes);
 
-// The whole `pelmox-mcp` program: ignores SIGPIPE, resolves the endpoint, token and deadline
-// once, then runs the loop on standard input and output. Always returns 0.
+// The whole `pelmox-mcp` program: ignores SIGPIPE, resolves the endpoint, token and deadline,
+// then runs the loop on standard input and output, reading the files again when the endpoint
+// seems to have moved (EndpointRelay). Always returns 0.
 int runStdioBridge();
 
 }  // namespace pelmox

@@ -77,7 +77,7 @@ TEST_F(BridgeRelayTest, EachReplyBecomesTheRightLineOrSilence) {
         {"interim 100 skipped", StubReply::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"),
          request1, "{}\n"},
         {"closed without a reply", {Kind::closeAtOnce, ""}, R"({"jsonrpc":"2.0","id":5})", connectionErrorLine("5")},
-        {"closed without a reply, notification", {Kind::closeAtOnce, ""}, notification, connectionErrorLine("null")},
+        {"closed without a reply, notification", {Kind::closeAtOnce, ""}, notification, ""},
         {"reply that is not HTTP", StubReply::raw("SSH-2.0-Other\r\n\r\n"), R"({"id":6})", connectionErrorLine("6")},
         {"body cut short", StubReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{}"), R"({"id":7})",
          connectionErrorLine("7")},
@@ -139,7 +139,7 @@ TEST_F(BridgeRelayTest, ErrorLinesCarryTheIdLiteralOfEachLine) {
         {R"({"id":null})", "null"},
         {R"({"id":[1]})", "null"},
         {R"({"id":{"a":1}})", "null"},
-        {R"({"method":"x"})", "null"},
+        {R"({"method":"x"})", ""},  // a notification: no line at all
         {R"([{"id":1}])", "null"},
         {"not json", "null"},
         {R"("just a string")", "null"},
@@ -152,18 +152,11 @@ TEST_F(BridgeRelayTest, ErrorLinesCarryTheIdLiteralOfEachLine) {
     const ChildRun run = runBridge(input);
     expectCleanExit(run);
 
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < run.out.size();) {
-        const auto end = run.out.find('\n', start);
-        ASSERT_NE(end, std::string::npos);
-        lines.push_back(run.out.substr(start, end + 1 - start));
-        start = end + 1;
+    std::string expected;
+    for (const auto& row : cases) {
+        if (!row.literal.empty()) expected += connectionErrorLine(row.literal);
     }
-    ASSERT_EQ(lines.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].line);
-        EXPECT_EQ(lines[i], connectionErrorLine(cases[i].literal));
-    }
+    EXPECT_EQ(run.out, expected);
 }
 
 TEST_F(BridgeRelayTest, BlankLinesAreSkippedAndLineEndingsRemoved) {
@@ -201,12 +194,15 @@ TEST_F(BridgeRelayTest, LinesTooLongForTheEndpointAreAnsweredWithoutPosting) {
     const std::string padding(kMaxLineBytes + (1 << 20), 'x');
     const std::string input = R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"pad":")" + padding + "\"}}\n" +
                               R"({"jsonrpc":"2.0","method":"notifications/x","params":")" + padding + "\"}\n" +
-                              R"({"id":"a","params":")" + padding + "\"}\n" + R"({"id":1})" "\n";
+                              R"({"id":"a","params":")" + padding + "\"}\n" +
+                              // As the official SDK writes it: the id after the params.
+                              R"({"jsonrpc":"2.0","method":"tools/call","params":{"pad":")" + padding +
+                              R"("},"id":"sdk-8"})" "\r\n" + R"({"id":1})" "\n";
     const ChildRun run = runBridge(input);
     expectCleanExit(run);
     const std::string tooLarge = R"(,"error":{"code":-32603,"message":"Pelmox MCP server returned HTTP 413."}})" "\n";
     EXPECT_EQ(run.out, R"({"jsonrpc":"2.0","id":9)" + tooLarge + R"({"jsonrpc":"2.0","id":"a")" + tooLarge +
-                           R"({"id":1})" "\n");
+                           R"({"jsonrpc":"2.0","id":"sdk-8")" + tooLarge + R"({"id":1})" "\n");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body, R"({"id":1})");
@@ -281,7 +277,7 @@ TEST_F(BridgeRelayTest, ListenerOfAnotherUserNeverReceivesTheToken) {
     const ChildRun run = runBridge("{\"id\":1}\n{\"method\":\"n\"}\n", {environment("300")});
     const std::string received = foreign->finish();
     expectCleanExit(run);
-    EXPECT_EQ(run.out, connectionErrorLine("1") + connectionErrorLine("null"));
+    EXPECT_EQ(run.out, connectionErrorLine("1"));  // the notification gets no line
     EXPECT_EQ(received.find("secret-token-4711"), std::string::npos);
     EXPECT_EQ(received, "");  // nothing at all is sent to it
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PelmoxMCP/JsonRpcLines.h"
+#include "PelmoxMCP/TopLevelIDScanner.h"
 
 namespace pelmox {
 namespace {
@@ -55,7 +56,12 @@ TEST(JsonRpcLinesTest, AnswerFollowsTheOutcome) {
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"unreachable", notification, ForwardOutcome::unreachable(), connectionErrorResponse(notification)},
+        {"unreachable request", request, ForwardOutcome::unreachable(), connectionErrorResponse(request)},
+        {"unreachable, a notification is not answered", notification, ForwardOutcome::unreachable(), std::nullopt},
+        {"unreachable, nobody listening, notification", notification, ForwardOutcome::noListener(), std::nullopt},
+        {"unreachable, a line that is not JSON", "nope", ForwardOutcome::unreachable(), connectionErrorResponse("nope")},
+        {"unreachable, null id", R"({"id":null})", ForwardOutcome::unreachable(),
+         connectionErrorResponse(R"({"id":null})")},
         {"body whatever the status", request, ForwardOutcome::response(500, "b"), "b"},
         {"empty 299", request, ForwardOutcome::response(299, ""), std::nullopt},
         {"empty 300", request, ForwardOutcome::response(300, ""), httpErrorResponse(request, 300)},
@@ -68,8 +74,8 @@ TEST(JsonRpcLinesTest, AnswerFollowsTheOutcome) {
     }
 }
 
-// Only the start of an over-long line is kept: its id is found there, or the line gets no answer.
-TEST(JsonRpcLinesTest, OverlongLineIsAnsweredWhenItsStartShowsAnId) {
+// The id of an over-long line, found as far as the line goes: answered with it, or not at all.
+TEST(JsonRpcLinesTest, OverlongLineIsAnsweredWhenItShowsAnId) {
     struct Case {
         const char* start;
         std::optional<std::string> idLiteral;
@@ -87,10 +93,19 @@ TEST(JsonRpcLinesTest, OverlongLineIsAnsweredWhenItsStartShowsAnId) {
         {R"({"id")", std::nullopt},              // the value is cut off
         {"not json at all", std::nullopt},
         {"", std::nullopt},
+        // The official SDK writes the id after the params.
+        {R"({"method":"tools/call","params":{"id":"inner","a":["}",{"b":"\\\"]"}]},"jsonrpc":"2.0","id":42})", "42"},
+        {R"({"params":"x","id":"last"})", R"("last")"},
+        {R"({"id":1,"params":{},"id":2})", "2"},  // the later member, as the endpoint reads it
+        {R"({"id":5,"p":1})", "5"},
+        {R"({"idx":5,"i":6})", std::nullopt},
+        {R"(  {  "id"  :  -3e2  }  )", "-300.0"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.start);
-        const auto answer = overlongLineResponse(row.start);
+        TopLevelIDScanner scanner;
+        scanner.feed(row.start);
+        const auto answer = overlongLineResponse(scanner.idText());
         if (!row.idLiteral) {
             EXPECT_EQ(answer, std::nullopt);
             continue;
@@ -98,6 +113,21 @@ TEST(JsonRpcLinesTest, OverlongLineIsAnsweredWhenItsStartShowsAnId) {
         EXPECT_EQ(answer, R"({"jsonrpc":"2.0","id":)" + *row.idLiteral +
                               R"(,"error":{"code":-32603,"message":"Pelmox MCP server returned HTTP 413."}})");
     }
+}
+
+// The scanner sees the line in pieces of any size and keeps only a bounded id.
+TEST(JsonRpcLinesTest, TheIdScannerReadsTheLineInPieces) {
+    const std::string params(3 << 20, 'p');
+    const std::string line = R"({"jsonrpc":"2.0","method":"tools/call","params":{"blob":")" + params + R"("},"id":"req-7"})";
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+        SCOPED_TRACE(piece);
+        TopLevelIDScanner scanner;
+        for (std::size_t at = 0; at < line.size(); at += piece) scanner.feed(std::string_view(line).substr(at, piece));
+        EXPECT_EQ(scanner.idText(), R"("req-7")");
+    }
+    TopLevelIDScanner huge;
+    huge.feed(R"({"id":")" + std::string(TopLevelIDScanner::maxIDBytes + 10, 'i') + R"(","x":1})");
+    EXPECT_EQ(huge.idText(), "null") << "an id too long to hold is answered as null";
 }
 
 }  // namespace

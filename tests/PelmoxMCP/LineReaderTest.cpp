@@ -61,5 +61,23 @@ TEST(LineReaderTest, SplitsLinesAndKeepsOnlyTheStartOfLongOnes) {
     }
 }
 
+// Of a line too long to keep, the reader still finds the top-level id wherever it stands.
+TEST(LineReaderTest, ACutLineCarriesItsIdFromAnywhereInTheLine) {
+    const std::string huge(5 << 20, 'x');
+    const std::string input = R"({"p":")" + huge + R"(","id":"late"})" "\r\n" +  // read away in many chunks
+                              R"({"id":1,"p":"0123456789"})" "\n" +             // found in what is kept
+                              R"({"p":"0123456789"})" "\n" +                    // none at all
+                              R"({"p":"0123456789","id":[2]})";                  // the last line
+    const auto lines = readLines(input, 12);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::optional<std::string> expected[] = {R"("late")", "1", std::nullopt, "null"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(lines[i].cut);
+        EXPECT_EQ(lines[i].text.size(), 12u);
+        EXPECT_EQ(lines[i].idText, expected[i]);
+    }
+}
+
 }  // namespace
 }  // namespace pelmox

@@ -102,7 +102,11 @@ std::optional<WallTime> parseTimestamp(std::string_view text) {
     fields.tm_mon = month - 1;
     fields.tm_mday = day;
     const std::time_t seconds = ::timegm(&fields);
-    return std::chrono::time_point_cast<WallTime::duration>(std::chrono::system_clock::from_time_t(seconds) + fraction);
+    // The clock holds 1678...2262 only; a year outside it would overflow.
+    const auto whole = durationFromSeconds<WallTime::duration>(static_cast<double>(seconds));
+    WallTime::rep ticks = 0;
+    if (!whole || __builtin_add_overflow(whole->count(), fraction.count(), &ticks)) return std::nullopt;
+    return WallTime(WallTime::duration(ticks));
 }
 
 std::optional<StoredLogEntry> parseLine(std::string_view line) {

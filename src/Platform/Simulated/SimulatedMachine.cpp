@@ -124,8 +124,10 @@ std::int64_t utcDay(WallTime time) {
     return truncatedInteger<std::int64_t>(std::floor(secondsSinceEpoch(time) / 86400)).value_or(0);
 }
 
-WallTime wallTimeFromSeconds(double seconds) {
-    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds)));
+std::optional<WallTime> wallTimeFromSeconds(double seconds) {
+    const auto sinceEpoch = durationFromSeconds<WallTime::duration>(seconds);
+    if (!sinceEpoch) return std::nullopt;
+    return WallTime(*sinceEpoch);
 }
 
 SimulatedMachine SimulatedMachine::defaults(WallTime now) {
@@ -173,8 +175,9 @@ SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) 
     require(version == currentFormatVersion, "\"formatVersion\" must be 1");
     double updatedAt = secondsSinceEpoch(now);
     root.read("updatedAt", updatedAt);
-    require(std::abs(updatedAt) < 1e11, "\"updatedAt\" must be seconds since 1970");
-    machine.updatedAt = wallTimeFromSeconds(updatedAt);
+    const auto updated = wallTimeFromSeconds(updatedAt);
+    require(updated.has_value(), "\"updatedAt\" must be seconds since 1970");
+    machine.updatedAt = *updated;
     root.read("modelIdentifier", machine.modelIdentifier);
     root.read("chip", machine.chip);
     root.read("modelName", machine.modelName);

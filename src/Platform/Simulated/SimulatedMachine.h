@@ -118,8 +118,9 @@ struct SimulatedMachine {
 };
 
 double secondsSinceEpoch(WallTime time);
-// `seconds` must be finite and within a few thousand years of 1970.
-WallTime wallTimeFromSeconds(double seconds);
+// No value for seconds that are not finite or name an instant the clock cannot hold (before
+// 1678 or after 2262).
+std::optional<WallTime> wallTimeFromSeconds(double seconds);
 // Days since 1970 in UTC.
 std::int64_t utcDay(WallTime time);
 

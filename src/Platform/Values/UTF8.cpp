@@ -1,5 +1,7 @@
 #include "Platform/Values/UTF8.h"
 
+#include <algorithm>
+
 namespace pelmox {
 namespace {
 
@@ -70,6 +72,21 @@ std::string repairedUTF8(std::string_view text) {
     out.reserve(text.size());
     appendRepairedUTF8(out, text);
     return out;
+}
+
+std::size_t utf8CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) i += std::max<std::size_t>(1, utf8SequenceLength(text, i));
+    return count;
+}
+
+std::string clippedUTF8(std::string_view text, std::size_t maxCharacters) {
+    std::size_t end = 0;
+    for (std::size_t kept = 0; end < text.size() && kept < maxCharacters; ++kept) {
+        end += std::max<std::size_t>(1, utf8SequenceLength(text, end));
+    }
+    if (end >= text.size()) return std::string(text);
+    return std::string(text.substr(0, end)) + "\u2026";
 }
 
 }  // namespace pelmox

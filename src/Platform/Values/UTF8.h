@@ -19,4 +19,12 @@ bool isValidUTF8(std::string_view text);
 void appendRepairedUTF8(std::string& out, std::string_view text);
 std::string repairedUTF8(std::string_view text);
 
+// The number of characters (code points) in `text`, a byte that starts no well-formed sequence
+// counting as one.
+std::size_t utf8CharacterCount(std::string_view text);
+
+// The first `maxCharacters` characters of `text` followed by "…" when it holds more, never cut
+// inside a character: outside text (a client's tool name) echoed or logged in bounded size.
+std::string clippedUTF8(std::string_view text, std::size_t maxCharacters);
+
 }  // namespace pelmox

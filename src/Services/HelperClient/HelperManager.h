@@ -173,6 +173,9 @@ public:
     std::optional<HelperProxy> controlProxy();
     // Starts one read of the helper's state and returns at once.
     void refreshHelperStateNow() override;
+    // Reads the helper's state and capabilities and publishes them (each read bounded by the
+    // reply limit); ends at once without a connection.
+    Task<void> refreshHelperState();
 
     // What the rule engines use: the status, the last state and two commands through proxy().
     bool isEnabled() const override { return status.get().isEnabled(); }
@@ -236,7 +239,6 @@ private:
     // being established, was interrupted (the reconnect it scheduled takes over).
     Task<bool> pingWithBudget(double totalSeconds, std::shared_ptr<HelperLink> attempt);
     Task<bool> pingWithTimeout(const HelperProxy& proxy, double seconds);
-    Task<void> refreshHelperState();
     void restartStaleHelper();
     static Task<void> pingTick(std::weak_ptr<HelperManager> weak);
     static Task<void> approvalPollTick(std::weak_ptr<HelperManager> weak);

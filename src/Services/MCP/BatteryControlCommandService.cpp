@@ -152,9 +152,21 @@ Task<void> BatteryControlCommandService::answerCommand(std::string rejectionMess
         done(*failure);
         co_return;
     }
-    // Not awaited: the state below may still show the values from before the command.
-    env_.helper->refreshHelperStateNow();
+    auto refreshed = awaitRefreshedHelperState();
+    co_await refreshed;
     done(state());
+}
+
+Task<void> BatteryControlCommandService::awaitRefreshedHelperState() {
+    OneShot<bool> refreshed(env_.mainQueue);
+    // Past the limit the answer shows the state as last published.
+    env_.clock->callAfter(replyLimit, [refreshed] { refreshed.complete(false); });
+    spawnOnMain(env_.mainQueue, [](std::shared_ptr<HelperManager> helper, OneShot<bool> done) -> Task<void> {
+        auto refresh = helper->refreshHelperState();
+        co_await refresh;
+        done.complete(true);
+    }(env_.helper, refreshed));
+    co_await refreshed;
 }
 
 Task<void> BatteryControlCommandService::answerDischargeWithKeepAwake(Completion done) {

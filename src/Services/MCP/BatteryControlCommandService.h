@@ -113,8 +113,11 @@ private:
     // The failure of one command, or none on success: none sent without a proxy; the helper's
     // answer or the reply limit, whichever comes first. Resumes on the main thread.
     Task<std::optional<MCPToolError>> runHelperCommand(std::string rejectionMessage, HelperCall call);
-    // Runs the command; on success refreshes the helper's state and answers with state().
+    // Runs the command; on success reads the helper's state again and answers with state(), so
+    // the answer shows what the command did.
     Task<void> answerCommand(std::string rejectionMessage, HelperCall call, Completion done);
+    // The helper's state read anew, waited for at most the reply limit.
+    Task<void> awaitRefreshedHelperState();
     // The lid-closed keep-awake first (its outcome is not reported), then the discharge.
     Task<void> answerDischargeWithKeepAwake(Completion done);
 

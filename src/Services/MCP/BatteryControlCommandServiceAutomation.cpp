@@ -7,6 +7,7 @@
 #include "Models/Settings/PelmoxSettings.h"
 #include "Models/TextTrimming.h"
 #include "Platform/Values/NumberText.h"
+#include "Platform/Values/UTF8.h"
 #include "Services/MCP/BatteryControlCommandService.h"
 #include "Services/Settings/SettingsManager.h"
 
@@ -20,9 +21,20 @@ constexpr std::int64_t maximumThresholdC = 45;
 constexpr std::int64_t minimumHysteresisC = 1;
 constexpr std::int64_t maximumHysteresisC = 10;
 
+// A rule's text is shown in the settings and matched against every calendar event; a longer
+// one is refused rather than stored.
+constexpr std::size_t maximumRuleTextCharacters = 200;
+
 bool isBlank(std::string_view text) { return trimmedWhitespaceAndNewlines(text).empty(); }
 
+bool isTooLong(std::string_view text) { return utf8CharacterCount(text) > maximumRuleTextCharacters; }
+
 std::string rulePrefix(std::size_t index) { return "Rule " + std::to_string(index) + ": "; }
+
+std::string tooLong(std::size_t index, std::string_view what) {
+    return rulePrefix(index) + std::string(what) + " must be at most " + std::to_string(maximumRuleTextCharacters) +
+           " characters.";
+}
 
 std::optional<std::string> geofenceProblem(const TopOffRule::Geofence& rule, std::size_t index) {
     const auto prefix = rulePrefix(index);
@@ -38,6 +50,7 @@ std::optional<std::string> geofenceProblem(const TopOffRule::Geofence& rule, std
                formatShortest(range.lowerBound) + "\u2013" + formatShortest(range.upperBound) + " m.";
     }
     if (isBlank(rule.label)) return prefix + "geofence label must contain non-whitespace characters.";
+    if (isTooLong(rule.label)) return tooLong(index, "geofence label");
     return std::nullopt;
 }
 
@@ -46,6 +59,7 @@ std::optional<std::string> calendarProblem(const TopOffRule::Calendar& rule, std
     if (isBlank(rule.eventTitleSubstring)) {
         return prefix + "calendar event title must contain non-whitespace characters.";
     }
+    if (isTooLong(rule.eventTitleSubstring)) return tooLong(index, "calendar event title");
     const auto range = TopOffRule::leadMinutesRange;
     if (!range.contains(rule.leadMinutes)) {
         return prefix + "calendar lead " + std::to_string(rule.leadMinutes) + " min is outside " +

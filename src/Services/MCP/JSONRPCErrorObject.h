@@ -17,6 +17,8 @@ struct JSONRPCErrorObject {
 
     // -32700 "Parse error": the answer to a body that is not a decodable request.
     static const JSONRPCErrorObject parseError;
+    // -32600 "Invalid Request": a message whose id is neither a string nor a number.
+    static const JSONRPCErrorObject invalidRequest;
     // -32602 "Invalid params: " + detail.
     static JSONRPCErrorObject invalidParams(std::string_view detail);
     // -32601 "Method not found: " + method.
@@ -32,6 +34,7 @@ struct JSONRPCErrorObject {
 };
 
 inline const JSONRPCErrorObject JSONRPCErrorObject::parseError{-32700, "Parse error", std::nullopt};
+inline const JSONRPCErrorObject JSONRPCErrorObject::invalidRequest{-32600, "Invalid Request", std::nullopt};
 
 // The failure a battery-control operation hands back to the tool dispatcher, which turns it into
 // a JSONRPCErrorObject with the same code and message.

@@ -24,6 +24,10 @@ struct JSONRPCRequest {
     // `fromJSON` of one JSON text; no value when the text is not valid JSON.
     static std::optional<JSONRPCRequest> decode(std::string_view text);
 
+    // An id the server may answer with: a string or a number. A boolean, an object or an array
+    // is refused with "Invalid Request" rather than echoed.
+    static bool isValidID(const JSONValue& id) { return id.asString() != nullptr || id.asNumber() != nullptr; }
+
     // Compact JSON in member order, leaving out absent members; no value when a number inside
     // is not finite.
     std::optional<std::string> encoded() const;

@@ -1,6 +1,10 @@
 #include "Services/MCP/LogEscaping.h"
 
+#include "Platform/Values/UTF8.h"
+
 namespace pelmox {
+
+std::string boundedForEcho(std::string_view text) { return clippedUTF8(text, maxEchoedCharacters); }
 
 std::string escapedForLog(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";

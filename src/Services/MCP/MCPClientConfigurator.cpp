@@ -1,10 +1,9 @@
 #include "Services/MCP/MCPClientConfigurator.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Platform/Values/UTF8.h"
 #include "Services/MCP/AssistantConfigFile.h"
 #include "Services/MCP/CodexConfigText.h"
+#include "Services/MCP/ConfigJSONText.h"
 #include "Services/MCP/MCPServer.h"
 
 namespace pelmox {
@@ -12,7 +11,7 @@ namespace {
 
 using Client = MCPClientConfigurator::Client;
 using ConfiguratorError = MCPClientConfigurator::ConfiguratorError;
-using Json = nlohmann::json;
+using Json = ConfigJSONText::Json;
 
 constexpr const char* kServersKey = "mcpServers";
 constexpr const char* kServerKey = "pelmox";
@@ -37,9 +36,9 @@ const ClientInfo& info(Client client) {
 
 std::string fileName(const std::filesystem::path& file) { return file.filename().string(); }
 
-// Pretty-printed with sorted keys (the JSON object's own order) and plain slashes; a text that
-// is not UTF-8 throws.
-std::string serialized(const Json& root) { return root.dump(2); }
+// Pretty-printed in the file's own order of members, numbers as written, plain slashes; a text
+// that is not UTF-8 throws.
+std::string serialized(const Json& root) { return ConfigJSONText::pretty(root); }
 
 // A JSON string literal of `text`; bytes that are not UTF-8 become U+FFFD.
 std::string jsonQuoted(const std::string& text) {
@@ -61,12 +60,7 @@ std::string shellQuoted(const std::string& text) {
 
 // The top-level object of a JSON config file: an empty object for an empty file, none when the
 // bytes are not a JSON object (invalid UTF-8 included).
-std::optional<Json> topLevelObject(const std::string& bytes) {
-    if (bytes.empty()) return Json::object();
-    Json root = Json::parse(bytes, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return std::nullopt;
-    return root;
-}
+std::optional<Json> topLevelObject(const std::string& bytes) { return ConfigJSONText::parseObject(bytes); }
 
 }  // namespace
 
@@ -84,6 +78,12 @@ ConfiguratorError ConfiguratorError::readFailed(const std::string& file, const s
 
 ConfiguratorError ConfiguratorError::writeFailed(const std::string& file, const std::string& underlying) {
     return {Kind::writeFailed, "Couldn't write " + file + ": " + underlying};
+}
+
+ConfiguratorError ConfiguratorError::cannotExtend(const std::string& file) {
+    return {Kind::cannotExtend, "Couldn't add Pelmox to " + file +
+                                    " \u2014 its MCP servers are written in a form that can't be extended. Configure "
+                                    "it by hand using the snippet above."};
 }
 
 ConfiguratorError ConfiguratorError::bridgeMissing() {
@@ -147,7 +147,7 @@ MCPClientConfigurator::Outcome MCPClientConfigurator::configure(Client client) c
     const auto file = configFileURL(client);
     const std::string command = bridgePath_.string();
     switch (client) {
-        case Client::claudeCode: return mergeJSON(file, Json{{"command", command}, {"type", "stdio"}});
+        case Client::claudeCode: return mergeJSON(file, Json{{"type", "stdio"}, {"command", command}});
         case Client::codexCLI: return appendCodexTOML(file);
         case Client::claudeDesktop:
         case Client::cursor: break;
@@ -185,15 +185,15 @@ MCPClientConfigurator::Outcome MCPClientConfigurator::appendCodexTOML(const std:
     const AssistantConfigFile file(path);
     const auto contents = file.read();
     if (contents.error) throw ConfiguratorError::readFailed(fileName(path), *contents.error);
-    if (!isValidUTF8(contents.bytes)) throw ConfiguratorError::parseFailed(fileName(path));
-    if (CodexConfigText::hasPelmoxTable(contents.bytes)) {
-        return {Outcome::Status::alreadyPresent, displayPath(path)};
-    }
+    const auto present = isValidUTF8(contents.bytes) ? CodexConfigText::hasPelmoxTable(contents.bytes) : std::nullopt;
+    if (!present) throw ConfiguratorError::parseFailed(fileName(path));
+    if (*present) return {Outcome::Status::alreadyPresent, displayPath(path)};
     const std::string command = bridgePath_.string();
     // TOML basic strings cannot span lines.
     if (command.find_first_of("\n\r") != std::string::npos) throw ConfiguratorError::invalidBridgePath();
-    const std::string text = CodexConfigText::withPelmoxTable(contents.bytes, command);
-    if (const auto error = file.write(text, contents.exists ? &contents.bytes : nullptr)) {
+    const auto text = CodexConfigText::withPelmoxTable(contents.bytes, command);
+    if (!text) throw ConfiguratorError::cannotExtend(fileName(path));
+    if (const auto error = file.write(*text, contents.exists ? &contents.bytes : nullptr)) {
         throw ConfiguratorError::writeFailed(fileName(path), *error);
     }
     return written(file, contents.exists);

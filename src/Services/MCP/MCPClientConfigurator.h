@@ -17,7 +17,8 @@ class UserDefaults;
 // Writes the server entry that starts the `pelmox-mcp` bridge into the configuration files of
 // four AI assistants, removes it again, and gives the texts for doing the same by hand. It
 // touches only the entry "pelmox" ("mcpServers" member of the JSON files, table
-// [mcp_servers.pelmox] of the Codex TOML file); every other member and line is kept as read.
+// [mcp_servers.pelmox] of the Codex TOML file, found in whatever form it is written); every
+// other member and line is kept as read, JSON members in their order and numbers as written.
 // An existing file is copied to "<name>.pelmox-backup" before the entry is added.
 //
 // Stateless apart from the two paths it is made with; synchronous file work on the caller's
@@ -39,9 +40,12 @@ public:
 
     class ConfiguratorError : public std::runtime_error {
     public:
-        enum class Kind { parseFailed, readFailed, writeFailed, bridgeMissing, invalidBridgePath };
+        enum class Kind { parseFailed, readFailed, writeFailed, cannotExtend, bridgeMissing, invalidBridgePath };
 
         static ConfiguratorError parseFailed(const std::string& file);
+        // A valid TOML file whose servers cannot take a table below them (an inline
+        // "mcp_servers", say).
+        static ConfiguratorError cannotExtend(const std::string& file);
         static ConfiguratorError readFailed(const std::string& file, const std::string& underlying);
         static ConfiguratorError writeFailed(const std::string& file, const std::string& underlying);
         static ConfiguratorError bridgeMissing();
@@ -83,7 +87,7 @@ public:
 
 private:
     bool deconfigure(Client client) const;
-    Outcome mergeJSON(const std::filesystem::path& file, const nlohmann::json& entry) const;
+    Outcome mergeJSON(const std::filesystem::path& file, const nlohmann::ordered_json& entry) const;
     Outcome appendCodexTOML(const std::filesystem::path& file) const;
     bool removeJSONEntry(const std::filesystem::path& file) const;
     bool removeCodexTOMLTable(const std::filesystem::path& file) const;

@@ -19,9 +19,16 @@ namespace pelmox {
 
 // The transport's bounds; tests shorten the times.
 struct MCPHTTPTransportLimits {
-    // Open connections, answered ones that linger included: past it the oldest lingering one is
-    // closed, and a newcomer is refused only when every slot holds an unanswered request.
-    std::size_t maxConnections = 32;
+    // Open connections, answered ones that linger included. When all are taken a newcomer
+    // closes the oldest answered one, else the oldest that has not sent a whole head (nothing,
+    // or part of one); it is refused only when every slot holds a request that showed the
+    // token. More than one local program can cheaply keep busy, within a process's usual 1,024
+    // descriptors.
+    std::size_t maxConnections = 512;
+    // From acceptance until the first byte, and until the whole head: a peer that opens
+    // connections and stays silent holds each only this long.
+    std::chrono::milliseconds firstByteDeadline{2'000};
+    std::chrono::milliseconds headDeadline{5'000};
     // From acceptance until the request is complete; routing time does not count.
     std::chrono::milliseconds requestDeadline{15'000};
     // For writing the reply.
@@ -29,6 +36,9 @@ struct MCPHTTPTransportLimits {
     // After the reply, for the peer to close first, so that a client that is still sending does
     // not get a reset instead of its reply. A well-behaved client closes within milliseconds.
     std::chrono::milliseconds linger{1'000};
+    // A run of refused or cut connections is logged as its first line and then one count per
+    // window.
+    std::chrono::milliseconds logWindow{10'000};
 };
 
 // The loopback HTTP endpoint of the MCP server: a TCP listener on 127.0.0.1 that reads one
@@ -54,6 +64,9 @@ public:
     using Limits = MCPHTTPTransportLimits;
 
     static constexpr std::size_t maxRequestBytes = 1'048'576;
+    // A head that has not ended within this many bytes is refused with 431, so that the many
+    // connections that have not shown a token hold little memory.
+    static constexpr std::size_t maxHeadBytes = 65'536;
     static constexpr std::size_t readChunkBytes = 65'536;
     static constexpr std::string_view queueLabel = "com.pelmox.mcp.http";
 
@@ -95,6 +108,12 @@ public:
     static ParseResult parse(std::string_view buffer, const std::optional<std::string>& requiredToken);
     // No host, an empty one, or 127.0.0.1, localhost or ::1 with or without a port.
     static bool isLoopbackHost(std::optional<std::string_view> host);
+    // A host whose port, when it has one, is a number up to 65535, and whose IPv6 literal is
+    // closed. Says nothing about the name.
+    static bool isWellFormedHost(std::string_view host);
+    // "http://" and localhost, 127.0.0.1 or [::1], with an optional port: a page served from
+    // this machine (a browser-based local client). Every other Origin is refused.
+    static bool isLoopbackOrigin(std::string_view origin);
     // The token of "Bearer <token>" (scheme word in any letter case), else none.
     static std::optional<std::string> bearerToken(std::optional<std::string_view> authorization);
     // Compares every byte up to the longer length, so the time taken does not reveal where the

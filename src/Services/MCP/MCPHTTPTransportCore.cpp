@@ -1,5 +1,7 @@
 #include "Services/MCP/MCPHTTPTransportCore.h"
 
+#include <algorithm>
+
 #include "Platform/Values/NumberText.h"
 
 namespace pelmox {
@@ -16,10 +18,26 @@ constexpr std::string_view encodeFailedBody =
 // does not turn into a busy loop.
 constexpr auto acceptRetryDelay = std::chrono::milliseconds(100);
 
+// Connections taken from the accept queue in one turn of the io thread.
+constexpr int acceptBatch = 64;
+
 bool isLoopback(const tcp::endpoint& peer) {
     const auto address = peer.address();
     if (address.is_v4()) return address.to_v4().is_loopback();
     return address.is_v6() && address.to_v6().is_loopback();
+}
+
+using Summary = std::function<std::string(std::size_t count, double windowSeconds)>;
+
+// "<prefix> <count> more <what> in the last <window> s".
+Summary countedLine(std::string prefix, std::string what) {
+    return [prefix = std::move(prefix), what = std::move(what)](std::size_t count, double window) {
+        return prefix + " " + std::to_string(count) + " more " + what + " in the last " + formatShortest(window) + " s";
+    };
+}
+
+std::string capReached(std::size_t cap) {
+    return "MCP: connection cap (" + std::to_string(cap) + ") reached \u2014";
 }
 
 }  // namespace
@@ -28,7 +46,13 @@ MCPHTTPTransport::Core::Core(Route route, Limits limits)
     : keepRunning(asio::make_work_guard(io)),
       route_(std::move(route)),
       limits_(limits),
-      acceptPause_(io) {}
+      acceptPause_(io),
+      refusedLine_(io, limits.logWindow, LogLevel::error,
+                   countedLine(capReached(limits.maxConnections) + " rejected", "peers")),
+      evictedLine_(io, limits.logWindow, LogLevel::notice,
+                   countedLine(capReached(limits.maxConnections) + " closed", "connections without a request")),
+      idleLine_(io, limits.logWindow, LogLevel::notice,
+                countedLine("MCP: cancelled", "connections idle past their deadline without a complete request")) {}
 
 // The listener.
 
@@ -58,6 +82,7 @@ std::error_code MCPHTTPTransport::Core::startListener(std::uint16_t port, bool i
 
     listener_->bind(tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
     if (!error) listener_->listen(asio::socket_base::max_listen_connections, error);
+    if (!error) listener_->non_blocking(true, error);
     if (error) {
         listenerFailed(error);
     } else {
@@ -101,6 +126,11 @@ void MCPHTTPTransport::Core::teardown() {
         listener_.reset();
     }
     acceptPause_.cancel();
+    // Reports what they held back now, and lets the io thread end when the transport goes.
+    for (auto* line : {&refusedLine_, &evictedLine_, &idleLine_}) {
+        reportHeldBack(*line);
+        line->timer.cancel();
+    }
     listening.store(false);
     boundPort.store(0);
     for (auto* table : {&connectionByID_, &draining_}) {
@@ -116,6 +146,7 @@ void MCPHTTPTransport::Core::acceptNext() {
         if (!listener_ || generation != listenerGeneration_) return;
         if (!error) {
             handle(std::move(socket));
+            acceptWaiting();
             acceptNext();
             return;
         }
@@ -127,6 +158,19 @@ void MCPHTTPTransport::Core::acceptNext() {
     });
 }
 
+// Takes the connections already waiting without a round through the reactor each, so that a
+// queue that a flood keeps full drains fast and the token holder's connection behind it is
+// reached soon. A bounded batch, so other work on the io thread gets its turn.
+void MCPHTTPTransport::Core::acceptWaiting() {
+    for (int taken = 0; taken < acceptBatch && listener_; ++taken) {
+        std::error_code error;
+        tcp::socket socket(io);
+        listener_->accept(socket, error);
+        if (error) return;  // would block: the queue is empty
+        handle(std::move(socket));
+    }
+}
+
 void MCPHTTPTransport::Core::handle(tcp::socket socket) {
     std::error_code error;
     const auto peer = socket.remote_endpoint(error);
@@ -135,38 +179,66 @@ void MCPHTTPTransport::Core::handle(tcp::socket socket) {
         return;
     }
     if (!makeRoom()) {
-        log_.error("MCP: connection cap ({}) reached — rejecting new peer", limits_.maxConnections);
+        logThrottled(refusedLine_, capReached(limits_.maxConnections) + " rejecting new peer");
         socket.close(error);
         return;
     }
+    // Reads wait for readiness and then take what is there, so a silent connection holds no buffer.
+    socket.non_blocking(true, error);
     auto connection = std::make_shared<Connection>(nextConnectionID_++, std::move(socket));
     connectionByID_.emplace(connection->id, connection);
-    armTimer(connection, limits_.requestDeadline);
+    unvetted_.emplace(connection->id, connection);
+    armDeadline(connection);
     receive(connection);
 }
 
 // Lingering connections share the cap with the unanswered ones, so a peer that opens connection
-// after connection and never closes them cannot run the process out of descriptors. False when
-// every slot holds an unanswered request.
+// after connection and never closes them cannot run the process out of descriptors; and a peer
+// that holds connections without sending a request gives way to a newcomer, so it cannot lock
+// out the token holder. False when every slot holds a request that showed the token.
 bool MCPHTTPTransport::Core::makeRoom() {
     while (connectionByID_.size() + draining_.size() >= limits_.maxConnections) {
-        if (draining_.empty()) return false;
-        close(draining_.begin()->second);
+        // Copies: close() takes them out of the tables they are read from.
+        if (!draining_.empty()) {
+            close(ConnectionPtr(draining_.begin()->second));
+            continue;
+        }
+        if (unvetted_.empty()) return false;
+        logThrottled(evictedLine_, capReached(limits_.maxConnections) +
+                                       " closing the oldest connection without a request");
+        close(ConnectionPtr(unvetted_.begin()->second));
     }
     return true;
 }
 
+void MCPHTTPTransport::Core::setPhase(const ConnectionPtr& connection, Phase phase) {
+    const auto unvetted = [](Phase p) { return p == Phase::silent || p == Phase::head; };
+    if (unvetted(connection->phase) && !unvetted(phase)) unvetted_.erase(connection->id);
+    connection->phase = phase;
+}
+
 // Timers.
 
-void MCPHTTPTransport::Core::armTimer(const ConnectionPtr& connection, std::chrono::milliseconds delay) {
+// Every deadline counts from acceptance; the shorter ones for the first byte and the head never
+// outlast the one for the whole request.
+void MCPHTTPTransport::Core::armDeadline(const ConnectionPtr& connection) {
+    auto deadline = limits_.requestDeadline;
+    if (connection->phase == Phase::silent) deadline = std::min(deadline, limits_.firstByteDeadline);
+    if (connection->phase == Phase::head) deadline = std::min(deadline, limits_.headDeadline);
+    armTimer(connection, connection->acceptedAt + deadline, deadline);
+}
+
+void MCPHTTPTransport::Core::armTimer(const ConnectionPtr& connection, std::chrono::steady_clock::time_point at,
+                                      std::chrono::milliseconds deadline) {
     const std::uint64_t generation = ++connection->timerGeneration;
-    connection->timer.expires_after(delay);
-    connection->timer.async_wait([this, connection, generation](std::error_code error) {
+    connection->timer.expires_at(at);
+    connection->timer.async_wait([this, connection, generation, deadline](std::error_code error) {
         if (error || connection->closed || generation != connection->timerGeneration) return;
-        if (connection->phase == Phase::reading) {
-            const double seconds = std::chrono::duration<double>(limits_.requestDeadline).count();
-            log_.notice("MCP: connection idle past {}s without a complete request — cancelling",
-                        formatFixed(seconds, 6));
+        if (connection->phase == Phase::silent || connection->phase == Phase::head ||
+            connection->phase == Phase::body) {
+            const double seconds = std::chrono::duration<double>(deadline).count();
+            logThrottled(idleLine_, "MCP: connection idle past " + formatFixed(seconds, 6) +
+                                        "s without a complete request \u2014 cancelling");
         }
         close(connection);
     });
@@ -180,13 +252,26 @@ void MCPHTTPTransport::Core::cancelTimer(const ConnectionPtr& connection) {
 // Receiving.
 
 void MCPHTTPTransport::Core::receive(const ConnectionPtr& connection) {
-    const std::size_t kept = connection->buffer.size();
-    connection->buffer.resize(kept + readChunkBytes);
-    auto space = asio::buffer(connection->buffer.data() + kept, readChunkBytes);
-    connection->socket.async_read_some(space, [this, connection, kept](std::error_code error, std::size_t count) {
-        connection->buffer.resize(kept + count);
-        received(connection, error);
+    connection->socket.async_wait(tcp::socket::wait_read, [this, connection](std::error_code error) {
+        if (connection->closed) return;
+        if (error) {
+            close(connection);
+            return;
+        }
+        readAvailable(connection);
     });
+}
+
+// Every read runs on the io thread, so all connections can read through one buffer.
+void MCPHTTPTransport::Core::readAvailable(const ConnectionPtr& connection) {
+    std::error_code error;
+    const std::size_t count = connection->socket.read_some(asio::buffer(scratch_), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        receive(connection);
+        return;
+    }
+    connection->buffer.append(scratch_.data(), count);
+    received(connection, error);
 }
 
 void MCPHTTPTransport::Core::received(const ConnectionPtr& connection, std::error_code error) {
@@ -200,14 +285,28 @@ void MCPHTTPTransport::Core::received(const ConnectionPtr& connection, std::erro
         respond(connection, "413 Payload Too Large");
         return;
     }
+    const auto headEnd = connection->buffer.find("\r\n\r\n");
+    if (headEnd == std::string::npos ? connection->buffer.size() > maxHeadBytes : headEnd > maxHeadBytes) {
+        respond(connection, "431 Request Header Fields Too Large");
+        return;
+    }
     ParseResult result = parse(connection->buffer, requiredToken);
     if (result.kind != Kind::incomplete) {
         answer(connection, std::move(result));
-    } else if (endOfStream) {
-        close(connection);
-    } else {
-        receive(connection);
+        return;
     }
+    if (endOfStream) {
+        close(connection);
+        return;
+    }
+    // A complete head that parses as incomplete has passed every check and waits for its body.
+    const Phase reached = headEnd == std::string::npos ? (connection->buffer.empty() ? Phase::silent : Phase::head)
+                                                       : Phase::body;
+    if (reached != connection->phase) {
+        setPhase(connection, reached);
+        armDeadline(connection);
+    }
+    receive(connection);
 }
 
 // Answering.
@@ -215,6 +314,7 @@ void MCPHTTPTransport::Core::received(const ConnectionPtr& connection, std::erro
 void MCPHTTPTransport::Core::answer(const ConnectionPtr& connection, ParseResult request) {
     // Routing and tool work are not bound by the request deadline.
     cancelTimer(connection);
+    setPhase(connection, Phase::routing);
     std::string().swap(connection->buffer);
     switch (request.kind) {
         case Kind::incomplete: return;
@@ -245,7 +345,10 @@ void MCPHTTPTransport::Core::handlePost(const ConnectionPtr& connection, std::st
         sendJSONRPC(connection, JSONRPCResponse::failure(JSONValue(nullptr), JSONRPCErrorObject::parseError));
         return;
     }
-    connection->phase = Phase::routing;
+    if (request->id && !JSONRPCRequest::isValidID(*request->id)) {
+        sendJSONRPC(connection, JSONRPCResponse::failure(JSONValue(nullptr), JSONRPCErrorObject::invalidRequest));
+        return;
+    }
     route_(std::move(*request), makeReply(connection->id));
 }
 
@@ -278,10 +381,10 @@ void MCPHTTPTransport::Core::sendJSONRPC(const ConnectionPtr& connection, const 
 
 void MCPHTTPTransport::Core::respond(const ConnectionPtr& connection, std::string_view status,
                                      std::map<std::string, std::string> headers, std::string_view body) {
-    connection->phase = Phase::replying;
+    setPhase(connection, Phase::replying);
     std::string().swap(connection->buffer);
     connection->outgoing = replyBytes(status, std::move(headers), body);
-    armTimer(connection, limits_.replyTime);
+    armTimer(connection, std::chrono::steady_clock::now() + limits_.replyTime, limits_.replyTime);
     // asio sends with MSG_NOSIGNAL on Linux, so a peer that has gone away cannot raise SIGPIPE.
     asio::async_write(connection->socket, asio::buffer(connection->outgoing),
                       [this, connection](std::error_code error, std::size_t) {
@@ -298,11 +401,11 @@ void MCPHTTPTransport::Core::respond(const ConnectionPtr& connection, std::strin
 // Half-closes and reads the peer out until it closes. Closing a socket that still holds
 // unread bytes sends a reset, which can destroy the reply before the peer reads it.
 void MCPHTTPTransport::Core::drain(const ConnectionPtr& connection) {
-    connection->phase = Phase::draining;
+    setPhase(connection, Phase::draining);
     connectionByID_.erase(connection->id);
     connection->drainOrder = nextDrainOrder_++;
     draining_.emplace(connection->drainOrder, connection);
-    armTimer(connection, limits_.linger);
+    armTimer(connection, std::chrono::steady_clock::now() + limits_.linger, limits_.linger);
     std::error_code ignored;
     connection->socket.shutdown(tcp::socket::shutdown_send, ignored);
     discard(connection);
@@ -328,7 +431,36 @@ void MCPHTTPTransport::Core::close(const ConnectionPtr& connection) {
     std::error_code ignored;
     connection->socket.close(ignored);
     connectionByID_.erase(connection->id);
+    unvetted_.erase(connection->id);
     if (connection->phase == Phase::draining) draining_.erase(connection->drainOrder);
+}
+
+// Logging that a flood cannot turn into a flood of lines.
+
+void MCPHTTPTransport::Core::logThrottled(ThrottledLine& line, const std::string& message) {
+    const auto admission = line.throttle.admit(std::chrono::steady_clock::now());
+    if (admission.unreported > 0) {
+        log_.log(line.level, "{}", line.summary(admission.unreported,
+                                                std::chrono::duration<double>(limits_.logWindow).count()));
+    }
+    if (admission.logNow) {
+        log_.log(line.level, "{}", message);
+        return;
+    }
+    const auto reportAt = line.throttle.pendingReport();
+    if (line.timerArmed || !reportAt) return;
+    line.timerArmed = true;
+    line.timer.expires_at(*reportAt);
+    line.timer.async_wait([this, &line](std::error_code) {
+        line.timerArmed = false;
+        reportHeldBack(line);
+    });
+}
+
+void MCPHTTPTransport::Core::reportHeldBack(ThrottledLine& line) {
+    const std::size_t held = line.throttle.endWindow(std::chrono::steady_clock::now());
+    if (held == 0) return;
+    log_.log(line.level, "{}", line.summary(held, std::chrono::duration<double>(limits_.logWindow).count()));
 }
 
 // Status read by other threads.

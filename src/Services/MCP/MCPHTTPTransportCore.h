@@ -5,6 +5,7 @@
 #include <asio.hpp>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Logging/Logger.h"
+#include "Services/MCP/LogLineThrottle.h"
 #include "Services/MCP/MCPHTTPTransport.h"
 
 namespace pelmox {
@@ -42,7 +44,10 @@ public:
     std::optional<std::error_code> lastStartError() const;
 
 private:
-    enum class Phase { reading, routing, replying, draining };
+    // silent: nothing received yet; head: part of the head; body: the head passed the checks
+    // and the body is still arriving. Connections in the first two have shown no token and
+    // make room for newcomers when every slot is taken.
+    enum class Phase { silent, head, body, routing, replying, draining };
 
     struct Connection {
         Connection(std::uint64_t id, asio::ip::tcp::socket socket)
@@ -51,8 +56,9 @@ private:
         std::uint64_t id;
         asio::ip::tcp::socket socket;
         asio::steady_timer timer;
+        std::chrono::steady_clock::time_point acceptedAt = std::chrono::steady_clock::now();
         std::uint64_t timerGeneration = 0;  // tells a stale expiry from the current one
-        Phase phase = Phase::reading;
+        Phase phase = Phase::silent;
         std::uint64_t drainOrder = 0;  // its key in `draining_` once answered
         bool closed = false;
         std::string buffer;
@@ -60,15 +66,33 @@ private:
     };
     using ConnectionPtr = std::shared_ptr<Connection>;
 
+    // One kind of log line that a flood could repeat: its first occurrence is written, the rest
+    // are counted and reported once per window.
+    struct ThrottledLine {
+        ThrottledLine(asio::io_context& io, std::chrono::milliseconds window, LogLevel level,
+                      std::function<std::string(std::size_t count, double windowSeconds)> summary)
+            : throttle(window), timer(io), level(level), summary(std::move(summary)) {}
+        LogLineThrottle throttle;
+        asio::steady_timer timer;
+        bool timerArmed = false;
+        LogLevel level;
+        std::function<std::string(std::size_t count, double windowSeconds)> summary;
+    };
+
     std::error_code startListener(std::uint16_t port, bool isFallback);
     void listenerFailed(std::error_code error);
     void listenerReady();
     void acceptNext();
+    void acceptWaiting();
     void handle(asio::ip::tcp::socket socket);
 
-    void armTimer(const ConnectionPtr& connection, std::chrono::milliseconds delay);
+    void setPhase(const ConnectionPtr& connection, Phase phase);
+    void armDeadline(const ConnectionPtr& connection);
+    void armTimer(const ConnectionPtr& connection, std::chrono::steady_clock::time_point at,
+                  std::chrono::milliseconds deadline);
     void cancelTimer(const ConnectionPtr& connection);
     void receive(const ConnectionPtr& connection);
+    void readAvailable(const ConnectionPtr& connection);
     void received(const ConnectionPtr& connection, std::error_code error);
     void answer(const ConnectionPtr& connection, ParseResult request);
     void handlePost(const ConnectionPtr& connection, std::string_view body);
@@ -81,6 +105,9 @@ private:
     void discard(const ConnectionPtr& connection);
     void close(const ConnectionPtr& connection);
 
+    void logThrottled(ThrottledLine& line, const std::string& message);
+    void reportHeldBack(ThrottledLine& line);
+
     void setLastStartError(std::optional<std::error_code> error);
 
     Route route_;
@@ -91,12 +118,18 @@ private:
     std::uint64_t listenerGeneration_ = 0;
     asio::steady_timer acceptPause_;
     std::map<std::uint64_t, ConnectionPtr> connectionByID_;  // not yet answered
+    // Silent or with half a head: no token shown yet. Oldest first, the first to make room.
+    std::map<std::uint64_t, ConnectionPtr> unvetted_;
     // Answered, waiting for the peer to close, oldest first. Counted against the cap too.
     std::map<std::uint64_t, ConnectionPtr> draining_;
-    // What lingering peers still send is read here and thrown away.
+    // Bytes are read here, then kept by the connection; lingering peers' bytes are thrown away.
     std::vector<char> scratch_ = std::vector<char>(readChunkBytes);
     std::uint64_t nextConnectionID_ = 1;
     std::uint64_t nextDrainOrder_ = 1;
+
+    ThrottledLine refusedLine_;
+    ThrottledLine evictedLine_;
+    ThrottledLine idleLine_;
 
     mutable std::mutex errorMutex_;
     std::optional<std::error_code> lastStartError_;

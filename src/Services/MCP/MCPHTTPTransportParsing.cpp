@@ -43,23 +43,33 @@ std::string uppercased(std::string_view text) {
     return out;
 }
 
-// An optional sign, then ASCII digits, within 0...maxRequestBytes.
-std::optional<std::size_t> contentLength(std::string_view value) {
-    bool negative = false;
-    if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
-        negative = value.front() == '-';
-        value.remove_prefix(1);
-    }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ASCII digits only, no sign, at most `limit`.
+std::optional<std::size_t> decimal(std::string_view value, std::size_t limit) {
     if (value.empty()) return std::nullopt;
     std::size_t number = 0;
     for (char c : value) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!isDigit(c)) return std::nullopt;
         number = number * 10 + static_cast<std::size_t>(c - '0');
-        if (number > MCPHTTPTransport::maxRequestBytes) return std::nullopt;
+        if (number > limit) return std::nullopt;
     }
-    if (negative && number != 0) return std::nullopt;
     return number;
 }
+
+// A header name is a token: letters, digits and a few marks, nothing else (no space before the
+// colon, which would let two readers of the same head disagree on the name).
+bool isTokenCharacter(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c)) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isTokenCharacter);
+}
+
+// An optional port after a host: empty, or digits naming 0...65535.
+bool isPort(std::string_view text) { return text.empty() || decimal(text, 65'535).has_value(); }
 
 std::vector<std::string_view> split(std::string_view text, char separator, bool keepEmpty) {
     std::vector<std::string_view> pieces;
@@ -80,28 +90,34 @@ struct Head {
     std::optional<std::size_t> contentLength;
     bool chunked = false;
     std::optional<std::string> host;
-    bool originSeen = false;
+    bool originRefused = false;
     std::optional<std::string> authorization;
     std::optional<std::string> tokenHeader;
 };
 
-// Applies one header line; false when it makes the request malformed.
+// Applies one header line; false when it makes the request malformed. Ambiguous framing is
+// malformed: two Host lines, two different lengths, a length with a sign or a space before the
+// colon, a Host whose port is not a number.
 bool readHeaderLine(std::string_view line, Head& head) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return true;
-    const std::string name = lowercased(trimmed(line.substr(0, colon)));
+    const std::string_view rawName = line.substr(0, colon);
+    if (!isToken(rawName)) return false;
+    const std::string name = lowercased(rawName);
     const std::string value(trimmed(line.substr(colon + 1)));
     if (name == "content-type") {
         head.contentType = value;
     } else if (name == "content-length") {
-        head.contentLength = contentLength(value);
-        if (!head.contentLength) return false;
+        const auto length = decimal(value, MCPHTTPTransport::maxRequestBytes);
+        if (!length || (head.contentLength && *head.contentLength != *length)) return false;
+        head.contentLength = length;
     } else if (name == "transfer-encoding") {
         if (lowercased(value).find("chunked") != std::string::npos) head.chunked = true;
     } else if (name == "host") {
+        if (head.host || !MCPHTTPTransport::isWellFormedHost(value)) return false;
         head.host = value;
     } else if (name == "origin") {
-        head.originSeen = true;
+        if (!MCPHTTPTransport::isLoopbackOrigin(value)) head.originRefused = true;
     } else if (name == "authorization") {
         head.authorization = value;
     } else if (name == "x-pelmox-mcp-token") {
@@ -154,7 +170,7 @@ MCPHTTPTransport::ParseResult MCPHTTPTransport::parse(std::string_view buffer,
 
     const auto head = readHead(buffer.substr(0, headEnd));
     if (!head) return refusal(Kind::badRequest);
-    if (head->originSeen || !isLoopbackHost(head->host)) return refusal(Kind::forbidden);
+    if (head->originRefused || !isLoopbackHost(head->host)) return refusal(Kind::forbidden);
     if (!isAuthorized(*head, requiredToken)) return refusal(Kind::unauthorized);
     if (head->chunked) return refusal(Kind::badRequest);
 
@@ -177,6 +193,36 @@ bool MCPHTTPTransport::isLoopbackHost(std::optional<std::string_view> host) {
     }
     const std::string lower = lowercased(candidate);
     return lower == "127.0.0.1" || lower == "localhost" || lower == "::1";
+}
+
+bool MCPHTTPTransport::isWellFormedHost(std::string_view host) {
+    if (host.starts_with('[')) {
+        const auto close = host.find(']');
+        if (close == std::string_view::npos) return false;
+        const std::string_view rest = host.substr(close + 1);
+        return rest.empty() || (rest.front() == ':' && isPort(rest.substr(1)));
+    }
+    const auto colons = std::count(host.begin(), host.end(), ':');
+    // Two or more colons: a bare IPv6 address, which has no port.
+    if (colons != 1) return true;
+    return isPort(host.substr(host.find(':') + 1));
+}
+
+bool MCPHTTPTransport::isLoopbackOrigin(std::string_view origin) {
+    const std::string lower = lowercased(origin);
+    constexpr std::string_view scheme = "http://";
+    if (!std::string_view(lower).starts_with(scheme)) return false;
+    std::string_view authority = std::string_view(lower).substr(scheme.size());
+    std::string_view port;
+    if (authority.starts_with("[::1]")) {
+        port = authority.substr(5);
+        authority = authority.substr(0, 5);
+    } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+        port = authority.substr(colon);
+        authority = authority.substr(0, colon);
+    }
+    if (!port.empty() && (port.front() != ':' || !decimal(port.substr(1), 65'535))) return false;
+    return authority == "localhost" || authority == "127.0.0.1" || authority == "[::1]";
 }
 
 std::optional<std::string> MCPHTTPTransport::bearerToken(std::optional<std::string_view> authorization) {

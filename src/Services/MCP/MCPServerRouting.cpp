@@ -16,9 +16,10 @@ const Logger& routingLog() {
 
 void logToolCall(const std::string& name, const JSONRPCResponse& response) {
     if (response.error) {
-        routingLog().notice("tools/call {} \u2192 error {}", escapedForLog(name), response.error->code);
+        routingLog().notice("tools/call {} \u2192 error {}", escapedForLog(boundedForEcho(name)),
+                            response.error->code);
     } else {
-        routingLog().notice("tools/call {} \u2192 ok", escapedForLog(name));
+        routingLog().notice("tools/call {} \u2192 ok", escapedForLog(boundedForEcho(name)));
     }
 }
 
@@ -38,7 +39,7 @@ void MCPServer::route(const JSONRPCRequest& request, MCPToolRegistry& registry,
     if (!request.id) return reply(std::nullopt);
     const auto& id = request.id;
     const auto method = mcpMethodFromRawValue(request.method);
-    if (!method) return reply(JSONRPCResponse::failure(id, JSONRPCErrorObject::methodNotFound(request.method)));
+    if (!method) return reply(JSONRPCResponse::failure(id, JSONRPCErrorObject::methodNotFound(boundedForEcho(request.method))));
     switch (*method) {
         case MCPMethod::initialize: return reply(JSONRPCResponse::success(id, initializeResult()));
         case MCPMethod::toolsList: return reply(JSONRPCResponse::success(id, registry.toolsList()));

@@ -1,6 +1,7 @@
 #include "Services/MCP/MCPToolRegistry.h"
 
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Services/MCP/LogEscaping.h"
 #include "Services/MCP/MCPToolArguments.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
 
@@ -63,7 +64,7 @@ void MCPToolRegistry::callTool(const std::string& name, const std::optional<JSON
                                const std::optional<JSONValue>& id, Done done) {
     const auto tool = MCPToolCatalogue::find(name);
     if (!tool) {
-        done(fail(id, "Unknown tool: " + name));
+        done(fail(id, "Unknown tool: " + boundedForEcho(name)));
         return;
     }
     const JSONValue args = arguments.value_or(JSONValue(JSONValue::Object{}));

@@ -119,9 +119,14 @@ std::optional<WallTime> parseISO(const std::optional<std::string>& text) {
 
     const year_month_day date{year(*yearValue), month(unsigned(*monthValue)), day(unsigned(*dayValue))};
     if (!date.ok() || *hourValue > 23 || *minuteValue > 59 || *secondValue > 59) return std::nullopt;
-    const auto local = sys_days(date) + hours(*hourValue) + minutes(*minuteValue) +
-                       seconds(*secondValue) + fractionPart;
-    return time_point_cast<WallTime::duration>(local - *offset);
+    // Whole seconds first: every four-digit year fits them, while nanoseconds overflow outside
+    // 1678...2262.
+    const sys_seconds whole = sys_days(date) + hours(*hourValue) + minutes(*minuteValue) +
+                              seconds(*secondValue) - *offset;
+    const std::int64_t unix = whole.time_since_epoch().count();
+    if (unix < earliestRangeUnixSeconds) return WallTime(seconds(earliestRangeUnixSeconds));
+    if (unix >= latestRangeUnixSeconds) return WallTime(seconds(latestRangeUnixSeconds));
+    return WallTime(seconds(unix)) + duration_cast<WallTime::duration>(fractionPart);
 }
 
 }  // namespace pelmox::SnapshotValues

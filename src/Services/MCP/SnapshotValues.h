@@ -27,8 +27,13 @@ JSONValue str(const std::optional<std::string>& value);
 std::string isoText(WallTime date);
 JSONValue iso(WallTime date);
 
+// The dates a range argument may name. An earlier or later date (year 9999 as "no end", say) is
+// taken as these bounds, which keep every sum and difference of two dates within the clock's range.
+inline constexpr std::int64_t earliestRangeUnixSeconds = 0;            // 1970-01-01T00:00:00Z
+inline constexpr std::int64_t latestRangeUnixSeconds = 7'258'118'400;  // 2200-01-01T00:00:00Z
+
 // A full date, "T", a full time with an optional fraction of a second, and "Z" or a "±HH:MM"
-// offset. No value for absent or empty text or anything else.
+// offset, clamped to the range bounds above. No value for absent or empty text or anything else.
 std::optional<WallTime> parseISO(const std::optional<std::string>& text);
 
 }  // namespace SnapshotValues

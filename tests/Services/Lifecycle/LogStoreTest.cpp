@@ -26,7 +26,9 @@ TEST(LogStore, TimestampsRoundTripAndMalformedOnesAreRefused) {
     EXPECT_EQ(logTimestamp(time), "2025-03-04T05:06:07.089Z");
     EXPECT_EQ(at("2025-03-04T05:06:07Z"), time - 89ms);
     for (const char* bad : {"", "2025-03-04 05:06:07Z", "2025-13-04T05:06:07Z", "2025-03-04T05:06:07.Z",
-                            "2025-03-04T05:06:07.089", "+025-03-04T05:06:07Z", "2025-03-04T05:06:07.08xZ"}) {
+                            "2025-03-04T05:06:07.089", "+025-03-04T05:06:07Z", "2025-03-04T05:06:07.08xZ",
+                            // Beyond what the clock can hold.
+                            "9999-12-31T23:59:59Z", "1000-01-01T00:00:00Z", "2262-04-11T23:47:16.999Z"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(LogStore::parseTimestamp(bad));
     }

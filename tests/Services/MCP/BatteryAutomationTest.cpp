@@ -71,12 +71,30 @@ TEST_F(BatteryAutomationTest, RuleListsAreCheckedRuleByRuleThenCapped) {
         {"lead 121", {calendarRule(1, "Flight", 121)},
          "-32602 Rule 0: calendar lead 121 min is outside 5\u2013120 min."},
         {"lead 4", {calendarRule(1, "Flight", 4)}, "-32602 Rule 0: calendar lead 4 min is outside 5\u2013120 min."},
+        {"a title of a megabyte", {calendarRule(1, std::string(1'000'000, 'x'))},
+         "-32602 Rule 0: calendar event title must be at most 200 characters."},
+        {"a title of 201 characters", {calendarRule(1), calendarRule(2, std::string(201, 'x'))},
+         "-32602 Rule 1: calendar event title must be at most 200 characters."},
+        {"a label of 201 two-byte characters", {geofenceRule(1, 0, 0, 500, [] {
+             std::string label;
+             for (int i = 0; i < 201; ++i) label += "\u00E9";
+             return label;
+         }())},
+         "-32602 Rule 0: geofence label must be at most 200 characters."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(setRules(c.rules), c.expected);
         expectStoredRules(before);
     }
+}
+
+TEST_F(BatteryAutomationTest, TextsOfExactly200CharactersAreKept) {
+    std::string label;
+    for (int i = 0; i < 200; ++i) label += "\u00E9";
+    const std::vector<TopOffRule> rules = {calendarRule(1, std::string(200, 'x')), geofenceRule(2, 0, 0, 500, label)};
+    EXPECT_EQ(setRules(rules), "ok");
+    expectStoredRules(rules);
 }
 
 TEST_F(BatteryAutomationTest, BoundsAreInclusiveAndTheListIsReplacedInOrder) {

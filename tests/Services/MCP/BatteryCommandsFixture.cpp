@@ -67,8 +67,8 @@ std::shared_ptr<BatteryCommandsTest::Answers> BatteryCommandsTest::send(
     auto answers = std::make_shared<Answers>();
     command([answers](MCPToolOutcome outcome) { answers->outcomes.push_back(std::move(outcome)); });
     // The helper answers at once, but only as the clock moves: a few rounds for a command that
-    // waits for another.
-    for (int round = 0; round < 5; ++round) {
+    // waits for another, and for the state read that follows a command.
+    for (int round = 0; round < 10; ++round) {
         clock->advance(Duration::zero());
         pump();
     }

@@ -174,7 +174,29 @@ TEST_F(BatteryCommandsTest, SuccessRefreshesTheHelperState) {
     const auto answers = send([&](Completion done) { service().setChargeLimit(65, std::move(done)); });
     ASSERT_EQ(answers->texts(), std::vector<std::string>{"ok"});
     EXPECT_EQ(helper.count(HelperMethod::getState), before + 1);
+    const JSONValue* answered = std::get<JSONValue>(answers->outcomes[0])["charge_limit"];
+    ASSERT_NE(answered, nullptr);
+    EXPECT_EQ(*answered, JSONValue(65)) << "the answer shows the limit the helper confirmed";
     EXPECT_EQ(stateMember("charge_limit"), JSONValue(65)) << "the next read shows the refreshed state";
+}
+
+TEST_F(BatteryCommandsTest, AnUnansweredStateReadHoldsTheAnswerAtMostEightSeconds) {
+    helper.state.chargeLimit = 80;
+    connectReady();
+    helper.state.chargeLimit = 65;
+    // Neither read of the refresh is ever answered: the manager's own limits (5 s each) would
+    // hold the answer for 10 s.
+    helper.delays[HelperMethod::getState] = std::nullopt;
+    helper.delays[HelperMethod::capabilities] = std::nullopt;
+    const auto answers = send([&](Completion done) { service().setChargeLimit(65, std::move(done)); });
+    EXPECT_TRUE(answers->outcomes.empty()) << "waiting for the state read";
+    run(7990ms);
+    EXPECT_TRUE(answers->outcomes.empty());
+    run(10ms);
+    ASSERT_EQ(answers->texts(), std::vector<std::string>{"ok"});
+    const JSONValue* answered = std::get<JSONValue>(answers->outcomes[0])["charge_limit"];
+    ASSERT_NE(answered, nullptr);
+    EXPECT_EQ(*answered, JSONValue(80)) << "the state as last published";
 }
 
 TEST_F(BatteryCommandsTest, NoReplyWithinEightSecondsFailsAndTheLateReplyIsIgnored) {
@@ -266,7 +288,7 @@ TEST_F(BatteryCommandsTest, KeepAwakeIsRequestedFirstAndItsOutcomeIgnored) {
         const auto answers = send(command(service(), "discharge"));
         if (c.keepAwakeSilent) {
             EXPECT_EQ(commandsSent().size(), 1u) << "the discharge waits for the keep-awake request";
-            run(8010ms);
+            run(8100ms);  // the keep-awake limit, then the discharge and the state read after it
         }
         EXPECT_EQ(answers->texts(), std::vector<std::string>{"ok"});
         std::vector<std::pair<HelperMethod, bool>> expected;

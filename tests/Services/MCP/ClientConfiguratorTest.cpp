@@ -65,7 +65,7 @@ TEST_F(ClientConfiguratorTest, ClaudeDesktopWithoutFolderIsCreated) {
     EXPECT_NE(text(file).find("\n    \"pelmox\": {\n      \"command\": \"" + bridge.string() + "\""), std::string::npos);
 }
 
-TEST_F(ClientConfiguratorTest, MergeKeepsEveryOtherMemberSortedAndBacksUp) {
+TEST_F(ClientConfiguratorTest, MergeKeepsEveryOtherMemberInItsPlaceAndBacksUp) {
     const auto file = configurator.configFileURL(Client::claudeCode);
     const std::string before =
         R"({"zeta":1,"projects":{"/w":{"b":[1,2.5,"x/y"],"a":null}},"mcpServers":{"other":{"command":"o","args":["-v"]},)"
@@ -78,9 +78,15 @@ TEST_F(ClientConfiguratorTest, MergeKeepsEveryOtherMemberSortedAndBacksUp) {
     auto expected = nlohmann::json::parse(before);
     expected["mcpServers"]["pelmox"] = {{"type", "stdio"}, {"command", bridge.string()}};
     EXPECT_EQ(json(file), expected);
-    // Keys sorted at every level: the serialiser's own order equals the sorted order.
-    EXPECT_LT(text(file).find("\"alpha\""), text(file).find("\"mcpServers\""));
-    EXPECT_LT(text(file).find("\"a\""), text(file).find("\"b\""));
+    // Every member where the file had it, ours replaced in its place.
+    const std::string written = text(file);
+    EXPECT_LT(written.find("\"zeta\""), written.find("\"projects\""));
+    EXPECT_LT(written.find("\"projects\""), written.find("\"mcpServers\""));
+    EXPECT_LT(written.find("\"mcpServers\""), written.find("\"alpha\""));
+    EXPECT_LT(written.find("\"b\""), written.find("\"a\""));
+    EXPECT_LT(written.find("\"other\""), written.find("\"pelmox\""));
+    const auto ours = written.find("\"pelmox\"");
+    EXPECT_LT(written.find("\"type\": \"stdio\"", ours), written.find("\"command\"", ours));
     EXPECT_EQ(text(file.string() + ".pelmox-backup"), before);
     EXPECT_EQ(modeOf(file), 0640u);
     EXPECT_EQ(modeOf(file.string() + ".pelmox-backup"), 0640u);
@@ -89,6 +95,28 @@ TEST_F(ClientConfiguratorTest, MergeKeepsEveryOtherMemberSortedAndBacksUp) {
     const std::string first = text(file);
     EXPECT_EQ(configurator.configure(Client::claudeCode).status, Status::updated);
     EXPECT_EQ(text(file.string() + ".pelmox-backup"), first);
+}
+
+// The assistant's own numbers come back exactly as it wrote them: integers wider than 64 bits
+// (identifiers, timestamps in nanoseconds) and decimals in their own form.
+TEST_F(ClientConfiguratorTest, NumbersAreWrittenBackAsTheyStood) {
+    const auto file = configurator.configFileURL(Client::claudeCode);
+    const std::vector<std::string> numbers = {"123456789012345678901234567890", "18446744073709551615",
+                                              "-9223372036854775808", "1.50", "1e3", "-0.0", "2.5E-7", "7"};
+    std::string before = R"({"n":[)";
+    for (std::size_t i = 0; i < numbers.size(); ++i) before += (i > 0 ? "," : "") + numbers[i];
+    before += R"(],"deep":{"x":99999999999999999999},"mcpServers":{}})";
+    put(file, before);
+
+    ASSERT_EQ(configurator.configure(Client::claudeCode).status, Status::updated);
+    std::string written = text(file);
+    for (const auto& number : numbers) EXPECT_NE(written.find("\n    " + number), std::string::npos) << number;
+    EXPECT_NE(written.find("\"x\": 99999999999999999999\n"), std::string::npos);
+
+    EXPECT_EQ(configurator.removeAllClientConfigs(), std::vector{Client::claudeCode});
+    written = text(file);
+    for (const auto& number : numbers) EXPECT_NE(written.find("\n    " + number), std::string::npos) << number;
+    EXPECT_EQ(written.find("pelmox"), std::string::npos);
 }
 
 TEST_F(ClientConfiguratorTest, UnusableJSONFilesAreLeftUntouched) {
@@ -183,6 +211,39 @@ TEST_F(ClientConfiguratorTest, CodexTableIsAppendedOnceAfterABlankLine) {
     EXPECT_EQ(text(file), "[mcp_servers.pelmox]\ncommand = \"" + bridge.string() + "\"\n");
 }
 
+TEST_F(ClientConfiguratorTest, CodexTableSpelledAnotherWayIsFoundAndNotAddedTwice) {
+    const auto file = configurator.configFileURL(Client::codexCLI);
+    for (const std::string before : {"[ mcp_servers.\"pelmox\" ] # mine\ncommand = \"/x\"\n",
+                                     "[mcp_servers]\npelmox = { command = \"/x\" }\n",
+                                     "mcp_servers.pelmox.command = \"/x\"\n"}) {
+        SCOPED_TRACE(before);
+        put(file, before);
+        EXPECT_EQ(configurator.configure(Client::codexCLI).status, Status::alreadyPresent);
+        EXPECT_EQ(text(file), before);
+        EXPECT_EQ(configurator.removeAllClientConfigs(), std::vector{Client::codexCLI});
+        EXPECT_EQ(CodexConfigText::hasPelmoxTable(text(file)), false) << text(file);
+    }
+}
+
+TEST_F(ClientConfiguratorTest, CodexFilesThatCannotTakeTheTableAreLeftUntouched) {
+    const auto file = configurator.configFileURL(Client::codexCLI);
+    const struct {
+        std::string contents;
+        Kind kind;
+    } cases[] = {
+        {"model = \"o3\n", Kind::parseFailed},
+        {"mcp_servers = { other = { command = \"o\" } }\n", Kind::cannotExtend},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        put(file, c.contents);
+        const auto error = failure(Client::codexCLI);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), c.kind);
+        EXPECT_EQ(text(file), c.contents);
+    }
+}
+
 TEST_F(ClientConfiguratorTest, CodexFileThatIsNotUTF8IsLeftUntouched) {
     const auto file = configurator.configFileURL(Client::codexCLI);
     put(file, "name = \"\xc3\x28\"\n");
@@ -206,20 +267,30 @@ TEST_F(ClientConfiguratorTest, BridgePathWithALineBreakIsRefusedForCodex) {
     EXPECT_FALSE(fs::exists(withOddBridge.configFileURL(Client::codexCLI)));
 }
 
-TEST(CodexConfigTextTest, FindsTheTableHeaderAloneOnItsLine) {
+TEST(CodexConfigTextTest, FindsTheTableInEveryTOMLSpelling) {
     struct Case {
         const char* text;
-        bool present;
+        std::optional<bool> present;
     };
     const Case cases[] = {
         {"[mcp_servers.pelmox]\n", true},
         {"a = 1\n  [mcp_servers.pelmox]  \r\ncommand = \"x\"", true},
         {"\t[mcp_servers.pelmox]", true},
         {"[mcp_servers.pelmox.env]\nA = \"1\"\n", false},
-        {"[mcp_servers.pelmox] # ours\n", false},
+        {"[mcp_servers.pelmox] # ours\n", true},
+        {"[ mcp_servers . pelmox ]\n", true},
+        {"[mcp_servers.\"pelmox\"]\n", true},
+        {"['mcp_servers'.'pelmox']\ncommand = 'x'\n", true},
+        {"[mcp_servers]\npelmox = { command = \"x\" }\n", true},
+        {"mcp_servers.pelmox.command = \"x\"\n", true},
+        {"[mcp_servers]\npelmox.command = \"x\"\n", true},
+        {"mcp_servers = { pelmox = { command = \"x\" } }\n", true},
         {"# [mcp_servers.pelmox]\n", false},
         {"[mcp_servers.pelmoxx]\n", false},
+        {"text = \"\"\"\n[mcp_servers.pelmox]\n\"\"\"\n", false},
         {"", false},
+        {"[mcp_servers.pelmox\n", std::nullopt},
+        {"a = 1\na = 2\n", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CodexConfigText::hasPelmoxTable(c.text), c.present) << c.text;
@@ -243,10 +314,40 @@ TEST(CodexConfigTextTest, RemovesTheTableUpToTheNextHeader) {
         {"header with spaces", "a = 1\n\n  [mcp_servers.pelmox]  \n\n[other]\n", "a = 1\n\n[other]\n"},
         {"only the table", "[mcp_servers.pelmox]\ncommand = \"x\"\n", ""},
         {"no table", "a = 1\n[mcp_servers.pelmox.env]\n", std::nullopt},
+        {"header with a comment and spaces", "a = 1\n\n[ mcp_servers . \"pelmox\" ]  # ours\ncommand = \"x\"\n\n[b]\n",
+         "a = 1\n\n[b]\n"},
+        {"a multi-line array whose lines begin with [",
+         "[mcp_servers.pelmox]\ncommand = \"x\"\nargs = [\n  [\"--a\"],\n  [\"--b\"],\n]\n\n[other]\nb = 2\n",
+         "[other]\nb = 2\n"},
+        {"a multi-line string whose line looks like a header",
+         "[mcp_servers.pelmox]\nnote = \"\"\"\n[not a header]\n\"\"\"\n[other]\n", "[other]\n"},
+        {"inline table among other servers' lines",
+         "[mcp_servers]\na = { command = \"a\" }\npelmox = { command = \"x\", args = [\n  \"-v\",\n] }  # ours\nb = 1\n",
+         "[mcp_servers]\na = { command = \"a\" }\nb = 1\n"},
+        {"dotted keys, the others' lines kept",
+         "[mcp_servers]\npelmox.command = \"x\"\nother.command = \"o\"\npelmox.env.A = \"1\"\n",
+         "[mcp_servers]\nother.command = \"o\"\n"},
+        {"dotted from the top", "mcp_servers.pelmox.command = \"x\"\nmodel = \"o3\"\n", "model = \"o3\"\n"},
+        {"one inline table for all servers: not ours alone",
+         "mcp_servers = { pelmox = { command = \"x\" }, other = { command = \"o\" } }\n", std::nullopt},
+        {"not TOML", "[mcp_servers.pelmox]\ncommand = \"x\n", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CodexConfigText::withoutPelmoxTable(c.before), c.after);
+    }
+}
+
+// Appending must leave the assistant a file it reads as before plus our server, or nothing.
+TEST(CodexConfigTextTest, TheTableIsAppendedOnlyWhereItExtendsTheFile) {
+    const std::string path = "/opt/Pel \"mox\"/pelmox-mcp";
+    const auto appended = CodexConfigText::withPelmoxTable("[mcp_servers.other]\ncommand = \"o\" # theirs", path);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(*appended, "[mcp_servers.other]\ncommand = \"o\" # theirs\n\n" + CodexConfigText::pelmoxTable(path) + "\n");
+    for (const char* text : {"mcp_servers = { other = { command = \"o\" } }\n", "mcp_servers = 5\n",
+                             "[[mcp_servers]]\nname = \"x\"\n", "[mcp_servers]\npelmox.env.A = \"1\"\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(CodexConfigText::withPelmoxTable(text, path), std::nullopt);
     }
 }
 

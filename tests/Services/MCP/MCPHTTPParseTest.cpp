@@ -33,9 +33,27 @@ TEST(MCPHTTPParseTest, VettingOrderAndOutcomes) {
         {"negative content length", withToken({"Content-Length: -1"}), Kind::badRequest},
         {"content length above the cap", withToken({"Content-Length: 1048577"}), Kind::badRequest},
         {"huge content length", withToken({"Content-Length: 99999999999999999999999"}), Kind::badRequest},
-        {"Origin even of loopback", withToken({"Origin: http://127.0.0.1"}), Kind::forbidden},
+        {"loopback Origin with the token", withToken({"Origin: http://127.0.0.1"}), Kind::request},
+        {"loopback Origin still needs the token",
+         httpRequest("POST /mcp HTTP/1.1", {"Origin: http://localhost:8473"}, "{}"), Kind::unauthorized},
+        {"one foreign Origin among loopback ones", withToken({"Origin: http://[::1]", "Origin: http://evil.com"}),
+         Kind::forbidden},
         {"empty Origin", withToken({"Origin:"}), Kind::forbidden},
         {"Origin before token", httpRequest("POST /mcp HTTP/1.1", {"Origin: x"}, "{}"), Kind::forbidden},
+        {"two Host lines", withToken({"Host: 127.0.0.1", "Host: 127.0.0.1"}), Kind::badRequest},
+        {"two Host lines, the second foreign", withToken({"Host: 127.0.0.1", "Host: evil.com"}), Kind::badRequest},
+        {"Host port not a number", withToken({"Host: localhost:84a3"}), Kind::badRequest},
+        {"Host port beyond 65535", withToken({"Host: 127.0.0.1:65536"}), Kind::badRequest},
+        {"unclosed IPv6 Host", withToken({"Host: [::1"}), Kind::badRequest},
+        {"text after an IPv6 Host", withToken({"Host: [::1]8473"}), Kind::badRequest},
+        {"bad Host port wins over the token", httpRequest("POST /mcp HTTP/1.1", {"Host: localhost:x"}, "{}"),
+         Kind::badRequest},
+        {"two different lengths", withToken({"Content-Length: 2", "Content-Length: 3"}), Kind::badRequest},
+        {"the same length twice", withToken({"Content-Length: 2", "Content-Length: 2"}), Kind::request},
+        {"space before the colon", withToken({"Content-Length : 2"}), Kind::badRequest},
+        {"space inside a name", withToken({"X Pelmox: 1"}), Kind::badRequest},
+        {"signed length", withToken({"Content-Length: +2"}), Kind::badRequest},
+        {"minus zero", withToken({"Content-Length: -0"}), Kind::badRequest},
         {"foreign Host", withToken({"Host: example.com"}), Kind::forbidden},
         {"Host 127.0.0.2", withToken({"Host: 127.0.0.2:8473"}), Kind::forbidden},
         {"no token", httpRequest("POST /mcp HTTP/1.1", {}, "{}"), Kind::unauthorized},
@@ -126,6 +144,28 @@ TEST(MCPHTTPParseTest, HostCheck) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.host ? std::string(*row.host) : "(none)");
         EXPECT_EQ(MCPHTTPTransport::isLoopbackHost(row.host), row.accepted);
+    }
+}
+
+TEST(MCPHTTPParseTest, HostFormAndLoopbackOrigins) {
+    for (auto [host, wellFormed] : std::initializer_list<std::pair<std::string_view, bool>>{
+             {"", true}, {"localhost", true}, {"localhost:8473", true}, {"localhost:", true},
+             {"[::1]", true}, {"[::1]:8473", true}, {"::1", true}, {"127.0.0.1:0", true},
+             {"localhost:abc", false}, {"localhost:-1", false}, {"localhost:99999", false},
+             {"[::1]:x", false}, {"[::1", false}, {"[::1]80", false}}) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(MCPHTTPTransport::isWellFormedHost(host), wellFormed);
+    }
+    for (auto [origin, loopback] : std::initializer_list<std::pair<std::string_view, bool>>{
+             {"http://localhost", true}, {"http://localhost:8473", true}, {"HTTP://LocalHost:1", true},
+             {"http://127.0.0.1", true}, {"http://127.0.0.1:65535", true}, {"http://[::1]", true},
+             {"http://[::1]:3000", true}, {"", false}, {"null", false}, {"https://localhost", false},
+             {"http://localhost/", false}, {"http://localhost:", false}, {"http://localhost:70000", false},
+             {"http://localhost.evil.com", false}, {"http://127.0.0.1.evil.com", false},
+             {"http://127.0.0.2", false}, {"http://evil.example.com", false}, {"http://[::1]x", false},
+             {"http://user@localhost", false}}) {
+        SCOPED_TRACE(origin);
+        EXPECT_EQ(MCPHTTPTransport::isLoopbackOrigin(origin), loopback);
     }
 }
 

@@ -14,6 +14,8 @@ class MCPHTTPRepliesTest : public test::TransportTest {};
 
 const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
 const std::string parseErrorBody = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})";
+const std::string invalidRequestBody =
+    R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})";
 const std::string bearer = std::string("Authorization: Bearer ") + test::testToken;
 
 TEST_F(MCPHTTPRepliesTest, EachRequestGetsItsReply) {
@@ -47,7 +49,16 @@ TEST_F(MCPHTTPRepliesTest, EachRequestGetsItsReply) {
          401, "", {{"www-authenticate", "Bearer"}}},
         {"no token", httpRequest(post, {host}, ping), 401, "", {{"www-authenticate", "Bearer"}}},
         {"wrong token", httpRequest(post, {host, "Authorization: Bearer tok-Secret-4"}, ping), 401, ""},
-        {"Origin", postBody(ping, {"Origin: http://127.0.0.1"}), 403, ""},
+        {"foreign Origin", postBody(ping, {"Origin: http://evil.example.com"}), 403, ""},
+        {"loopback Origin of a local page", postBody(ping, {"Origin: http://localhost:5173"}), 200,
+         R"({"jsonrpc":"2.0","id":1,"result":{}})", json},
+        {"loopback Origin without the token", httpRequest(post, {host, "Origin: http://127.0.0.1"}, ping), 401, ""},
+        {"two Host lines", httpRequest(post, {host, host, bearer}, ping), 400, ""},
+        {"Host port not a number", httpRequest(post, {"Host: 127.0.0.1:http", bearer}, ping), 400, ""},
+        {"two different lengths", httpRequest(post, {host, bearer, "Content-Length: 40", "Content-Length: 4"}, ping),
+         400, ""},
+        {"space before the colon", httpRequest(post, {host, bearer, "Content-Length : 40"}, ping), 400, ""},
+        {"signed length", httpRequest(post, {host, bearer, "Content-Length: +40"}, ping), 400, ""},
         {"foreign Host", httpRequest(post, {"Host: example.com", bearer}, ping), 403, ""},
         {"Host localhost with port", httpRequest(post, {"Host: LOCALHOST:1", bearer}, ping), 200,
          R"({"jsonrpc":"2.0","id":1,"result":{}})"},
@@ -76,6 +87,9 @@ TEST_F(MCPHTTPRepliesTest, EachRequestGetsItsReply) {
         {"invalid JSON", postBody("{\"jsonrpc\":"), 200, parseErrorBody, json},
         {"batch array", postBody("[" + ping + "]"), 200, parseErrorBody, json},
         {"missing method", postBody(R"({"jsonrpc":"2.0","id":1})"), 200, parseErrorBody, json},
+        {"boolean id", postBody(R"({"jsonrpc":"2.0","id":true,"method":"ping"})"), 200, invalidRequestBody, json},
+        {"object id", postBody(R"({"jsonrpc":"2.0","id":{"a":1},"method":"ping"})"), 200, invalidRequestBody, json},
+        {"array id", postBody(R"({"jsonrpc":"2.0","id":[1],"method":"tools/call"})"), 200, invalidRequestBody, json},
         {"result that cannot be encoded", postBody(R"({"jsonrpc":"2.0","id":1,"method":"nan"})"), 200,
          R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"encode failed"}})", json},
     };
@@ -114,12 +128,13 @@ TEST_F(MCPHTTPRepliesTest, ARequestOverTheSizeCapGets413) {
     EXPECT_EQ(reply->status, 413);
     EXPECT_EQ(reply->body, "");
 
-    // No length at all, just bytes that never form a head.
+    // No length at all, just bytes that never form a head: refused once they pass the head's
+    // own cap, long before the request cap.
     test::TestConnection flood(port_);
     flood.send(std::string(MCPHTTPTransport::maxRequestBytes + 1, 'x'));
     const auto floodReply = test::parseReply(flood.readToEnd().bytes);
     ASSERT_TRUE(floodReply.has_value());
-    EXPECT_EQ(floodReply->status, 413);
+    EXPECT_EQ(floodReply->status, 431);
 }
 
 TEST_F(MCPHTTPRepliesTest, OnlyTheFirstRequestOnAConnectionIsAnswered) {

@@ -33,11 +33,31 @@ MCPHTTPTransport::Limits shortDeadline(std::chrono::milliseconds deadline) {
     return limits;
 }
 
+MCPHTTPTransport::Limits capOf(std::size_t connections) {
+    MCPHTTPTransport::Limits limits;
+    limits.maxConnections = connections;
+    return limits;
+}
+
 TEST_F(MCPHTTPTransportTest, TheConnectionCapRejectsTheNextPeerUntilOneCloses) {
     LogCapture capture;
-    startTransport();
+    // The first 32 messages are held in routing; later ones are answered at once.
+    test::HeldRoutes routes;
+    std::atomic<int> routed = 0;
+    startTransport(
+        [&](JSONRPCRequest request, MCPHTTPTransport::Reply reply) {
+            if (routed++ < 32) return routes.route()(std::move(request), std::move(reply));
+            test::echoRoute(std::move(request), std::move(reply));
+        },
+        capOf(32));
+    // Every slot holds a request that showed the token and is being routed.
     std::vector<std::unique_ptr<TestConnection>> open;
-    for (int i = 0; i < 32; ++i) open.push_back(std::make_unique<TestConnection>(port_));
+    std::vector<MCPHTTPTransport::Reply> replies;
+    for (int i = 0; i < 32; ++i) {
+        open.push_back(std::make_unique<TestConnection>(port_));
+        ASSERT_TRUE(open.back()->send(postBody(transportPing)));
+        replies.push_back(routes.next().second);
+    }
 
     TestConnection rejected(port_);
     const auto refused = rejected.readToEnd();
@@ -46,7 +66,7 @@ TEST_F(MCPHTTPTransportTest, TheConnectionCapRejectsTheNextPeerUntilOneCloses) {
     EXPECT_EQ(capture.count(LogLevel::error, "MCP: connection cap (32) reached — rejecting new peer"), 1u);
 
     // The 32 are still served.
-    ASSERT_TRUE(open.front()->send(postBody(transportPing)));
+    replies.front()(JSONRPCResponse::success(JSONValue(7), JSONValue::object({})));
     const auto reply = test::parseReply(open.front()->readToEnd().bytes);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->body, pong);
@@ -57,6 +77,7 @@ TEST_F(MCPHTTPTransportTest, TheConnectionCapRejectsTheNextPeerUntilOneCloses) {
     for (int attempt = 0; attempt < 1000 && !served; ++attempt) served = post(transportPing);
     ASSERT_TRUE(served.has_value());
     EXPECT_EQ(served->body, pong);
+    for (std::size_t i = 1; i < replies.size(); ++i) replies[i](std::nullopt);
 }
 
 // Sockets this process holds, both ends of its loopback connections included.
@@ -72,7 +93,7 @@ std::size_t openSockets() {
 
 TEST_F(MCPHTTPTransportTest, AnsweredConnectionsLeftOpenShareTheCap) {
     LogCapture capture;
-    startTransport();
+    startTransport(test::echoRoute, capOf(32));
     const std::size_t before = openSockets();
     // No token: answered at once with 401, which any local process can provoke.
     const std::string refused = test::httpRequest("POST /mcp HTTP/1.1", {"Content-Type: application/json"}, transportPing);

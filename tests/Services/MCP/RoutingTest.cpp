@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Logging/Logger.h"
 #include "Services/MCP/MCPServer.h"
 #include "Services/MCP/ToolTestSupport.h"
 
@@ -77,6 +78,20 @@ TEST(RoutingTest, MethodsAndErrors) {
         EXPECT_EQ(routed.response->result, c.result);
         EXPECT_EQ(routed.response->error, c.error);
     }
+}
+
+TEST(RoutingTest, OutsideNamesAreEchoedAndLoggedInBoundedSize) {
+    LogCapture capture;
+    RegistryHarness harness;
+    const auto method = route(harness, R"({"jsonrpc":"2.0","id":1,"method":")" + std::string(500'000, 'm') + "\"}");
+    ASSERT_TRUE(method.response && method.response->error);
+    EXPECT_EQ(method.response->error->message, "Method not found: " + std::string(200, 'm') + "\u2026");
+
+    const auto tool = route(harness, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":")" +
+                                         std::string(500'000, 't') + "\"}}");
+    ASSERT_TRUE(tool.response && tool.response->error);
+    EXPECT_EQ(capture.count(LogLevel::notice, "tools/call " + std::string(200, 't') + "\u2026 \u2192 error -32602"), 1u);
+    for (const auto& entry : capture.entries()) EXPECT_LT(entry.message.size(), 1'000u);
 }
 
 TEST(RoutingTest, ToolsListAndToolsCall) {

@@ -1,10 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <variant>
@@ -55,12 +59,28 @@ std::variant<std::filesystem::path, std::string> nodeWithTheSdk() {
     return *node;
 }
 
-// The official MCP TypeScript client, through the real bridge, against the real Pelmox program
-// running on the simulated Mac with its MCP switch on.
-TEST(SdkEndToEndTest, OfficialClientThroughTheBridge) {
-    const auto found = nodeWithTheSdk();
-    if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
-    const auto node = std::get<std::filesystem::path>(found);
+// A port on 127.0.0.1 that nothing listens on at the moment.
+std::uint16_t freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A private home for one Pelmox run on the simulated Mac with its MCP switch on, at `port` when
+// one is given.
+struct PelmoxHome {
+    explicit PelmoxHome(std::optional<std::uint16_t> port = std::nullopt) {
+        std::filesystem::create_directories(home / "config/Pelmox");
+        const std::string portDefault = port ? R"(, "Pelmox.mcpServerPort": )" + std::to_string(*port) : "";
+        EXPECT_FALSE(writeFileAtomically(home / "config/Pelmox/defaults.json",
+                                         R"({"Pelmox.mcpServerEnabled": true)" + portDefault + "}", 0600));
+    }
 
     TempDir home;
     const std::vector<std::string> environment = {
@@ -72,15 +92,97 @@ TEST(SdkEndToEndTest, OfficialClientThroughTheBridge) {
         "PELMOX_SIM_DIR=",
         "PELMOX_MCP_BINARY=" PELMOX_MCP_BINARY,
     };
-    std::filesystem::create_directories(home / "config/Pelmox");
-    ASSERT_FALSE(writeFileAtomically(home / "config/Pelmox/defaults.json",
-                                     R"({"Pelmox.mcpServerEnabled": true})", 0600));
+};
 
-    ChildProcess pelmox(PELMOX_BINARY, {}, environment);
-    ASSERT_TRUE(waitForFile(home / "data/Pelmox/mcp-endpoint", 30s)) << "the server never published its endpoint";
+// An assistant launched before Pelmox starts its bridge first. The endpoint file still names the
+// port of an earlier run, where nothing listens now, and there is no token yet: the bridge says
+// Pelmox isn't running. Pelmox then starts on another port with a new token, and the same bridge
+// process finds it, without a restart, and serves the official client.
+TEST(SdkEndToEndTest, ABridgeStartedBeforePelmoxAnswersOncePelmoxIsUp) {
+    const auto found = nodeWithTheSdk();
+    if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
+    const auto node = std::get<std::filesystem::path>(found);
 
-    const auto output = home / "client.json";
-    ChildProcess client(node.string(), {(testsDir / "Services/MCP/sdk-client.mjs").string(), output.string()}, environment);
+    const std::uint16_t earlier = freePort();
+    PelmoxHome run(freePort());
+    std::filesystem::create_directories(run.home / "data/Pelmox");
+    ASSERT_FALSE(writeFileAtomically(run.home / "data/Pelmox/mcp-endpoint",
+                                     "http://127.0.0.1:" + std::to_string(earlier) + "/mcp\n", 0644));
+
+    const auto output = run.home / "late-start.json";
+    const auto asked = run.home / "asked";
+    ChildProcess client(node.string(), {(testsDir / "Services/MCP/sdk-late-start-client.mjs").string(), output.string(),
+                                        asked.string()},
+                        run.environment);
+    ASSERT_TRUE(waitForFile(asked, 30s)) << "the client never asked";
+    ChildProcess pelmox(PELMOX_BINARY, {}, run.environment);
+    ASSERT_EQ(client.waitForExit(90s), 0) << "the MCP client failed";
+
+    const auto result = nlohmann::json::parse(readWholeFile(output).value_or("{}"), nullptr, false);
+    ASSERT_TRUE(result.is_object());
+    EXPECT_EQ(result["early"]["error"]["code"], -32603) << result.dump();
+    EXPECT_NE(result["early"]["error"]["message"].get<std::string>().find("isn't running"), std::string::npos);
+    EXPECT_EQ(result["pong"]["result"], nlohmann::json::object()) << "no answer once Pelmox was up: " << result.dump();
+    EXPECT_EQ(result["toolCount"], 19);
+    EXPECT_EQ(result["samePid"], true) << "the bridge was restarted";
+
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+}
+
+// The official conformance suite's server scenarios that apply to Pelmox (it offers tools over
+// plain JSON replies: no prompts, resources, logging, completions, sampling or event streams),
+// against the real endpoint through a proxy that adds the token.
+TEST(SdkEndToEndTest, TheConformanceSuitePassesEveryApplicableServerScenario) {
+    const auto found = nodeWithTheSdk();
+    if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
+    if (!std::filesystem::exists(testsDir / "node_modules/@modelcontextprotocol/conformance/package.json")) {
+        GTEST_SKIP() << "The MCP conformance suite is not installed; run `npm ci` in " << testsDir.string();
+    }
+    const auto node = std::get<std::filesystem::path>(found);
+    ChildProcess version(node.string(), {"-e", "process.exit(Number(process.versions.node.split('.')[0]) >= 20 ? 0 : 1)"});
+    if (version.waitForExit(30s) != 0) GTEST_SKIP() << "The MCP conformance suite needs Node.js 20 or later.";
+
+    PelmoxHome run(freePort());
+    ChildProcess pelmox(PELMOX_BINARY, {}, run.environment);
+    ASSERT_TRUE(waitForFile(run.home / "data/Pelmox/mcp-endpoint", 30s)) << "the server never published its endpoint";
+
+    const std::vector<std::string> scenarios = {"server-initialize", "ping", "tools-list", "dns-rebinding-protection"};
+    const auto output = run.home / "conformance.json";
+    std::vector<std::string> arguments = {(testsDir / "Services/MCP/conformance-run.mjs").string(), output.string()};
+    arguments.insert(arguments.end(), scenarios.begin(), scenarios.end());
+    ChildProcess suite(node.string(), arguments, run.environment);
+    ASSERT_EQ(suite.waitForExit(120s), 0) << "the conformance run failed";
+
+    const auto results = nlohmann::json::parse(readWholeFile(output).value_or("{}"), nullptr, false);
+    ASSERT_TRUE(results.is_object());
+    for (const auto& scenario : scenarios) {
+        SCOPED_TRACE(scenario);
+        const auto& result = results[scenario];
+        EXPECT_EQ(result["exitStatus"], 0) << result.dump();
+        ASSERT_TRUE(result["checks"].is_array() && !result["checks"].empty()) << result.dump();
+        for (const auto& check : result["checks"]) {
+            EXPECT_TRUE(check["status"] == "SUCCESS" || check["status"] == "INFO") << check.dump();
+        }
+    }
+
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+}
+
+// The official MCP TypeScript client, through the real bridge, against the real Pelmox program
+// running on the simulated Mac with its MCP switch on.
+TEST(SdkEndToEndTest, OfficialClientThroughTheBridge) {
+    const auto found = nodeWithTheSdk();
+    if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
+    const auto node = std::get<std::filesystem::path>(found);
+
+    PelmoxHome run;
+    ChildProcess pelmox(PELMOX_BINARY, {}, run.environment);
+    ASSERT_TRUE(waitForFile(run.home / "data/Pelmox/mcp-endpoint", 30s)) << "the server never published its endpoint";
+
+    const auto output = run.home / "client.json";
+    ChildProcess client(node.string(), {(testsDir / "Services/MCP/sdk-client.mjs").string(), output.string()}, run.environment);
     ASSERT_EQ(client.waitForExit(60s), 0) << "the MCP client failed";
     const auto result = nlohmann::json::parse(readWholeFile(output).value_or("{}"), nullptr, false);
     ASSERT_TRUE(result.is_object());

@@ -110,6 +110,11 @@ TEST_F(SnapshotHistoryTest, PowerHistoryRanges) {
         {"impossible date", JSONValue::object({{"from", "2026-02-30T10:00:00Z"}}), noon() - 1h, noon()},
         {"reversed range passed on", JSONValue::object({{"from", "2026-01-01T11:30:00Z"}, {"to", "2026-01-01T11:00:00Z"}}),
          noon() - 30min, noon() - 1h},
+        {"open-ended range: years 0001 to 9999 are clamped",
+         JSONValue::object({{"from", "0001-01-01T00:00:00Z"}, {"to", "9999-12-31T23:59:59Z"}}),
+         WallTime(std::chrono::seconds(0)), WallTime(std::chrono::seconds(7'258'118'400))},
+        {"end far in the future", JSONValue::object({{"to", "9999-12-31T23:59:59Z"}}),
+         WallTime(std::chrono::seconds(7'258'118'400)) - 1h, WallTime(std::chrono::seconds(7'258'118'400))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +279,8 @@ TEST_F(SnapshotHistoryTest, EnergyTotalsWithSamples) {
 
 TEST(SnapshotValuesTest, ParsesInternetDateTimes) {
     const WallTime base = WallTime(std::chrono::seconds(1'767'225'600));  // 2026-01-01T00:00:00Z
+    const WallTime epoch = WallTime(std::chrono::seconds(0));
+    const WallTime latest = WallTime(std::chrono::seconds(7'258'118'400));  // 2200-01-01T00:00:00Z
     struct Case {
         const char* text;
         std::optional<WallTime> expected;
@@ -290,6 +297,13 @@ TEST(SnapshotValuesTest, ParsesInternetDateTimes) {
         {"2026-01-01T24:00:00Z", std::nullopt},
         {"2026-01-01T00:00:00Zjunk", std::nullopt},
         {"", std::nullopt},
+        // Dates the clock cannot hold in nanoseconds are clamped to the range bounds.
+        {"9999-12-31T23:59:59Z", latest},
+        {"2262-04-12T00:00:00.999Z", latest},
+        {"2199-12-31T23:59:59.750Z", latest - 250ms},
+        {"0001-01-01T00:00:00Z", epoch},
+        {"1678-01-01T00:00:00+23:59", epoch},
+        {"1969-12-31T23:59:59.999Z", epoch},
     };
     for (const auto& c : cases) EXPECT_EQ(SnapshotValues::parseISO(std::string(c.text)), c.expected) << c.text;
     EXPECT_EQ(SnapshotValues::isoText(base + 1500ms), "2026-01-01T00:00:01.500Z");

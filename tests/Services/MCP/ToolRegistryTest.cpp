@@ -120,6 +120,11 @@ TEST(ToolRegistryTest, UnknownToolIsAnInvalidParamsError) {
     ASSERT_TRUE(response.error);
     EXPECT_EQ(response.error->code, -32602);
     EXPECT_EQ(response.error->message, "Invalid params: Unknown tool: get_weather");
+
+    // A name of half a million characters is echoed in its first 200 only.
+    const auto huge = harness.call(std::string(500'000, 'n'));
+    ASSERT_TRUE(huge.error);
+    EXPECT_EQ(huge.error->message, "Invalid params: Unknown tool: " + std::string(200, 'n') + "\u2026");
 }
 
 TEST(ToolRegistryTest, RuleDecodeErrorsNameTheKeyAndIndex) {

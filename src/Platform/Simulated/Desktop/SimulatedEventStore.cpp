@@ -27,11 +27,10 @@ constexpr std::array<NamedValues<EventAuthorizationStatus>, 5> statusNames{{
 
 WallTime readTime(const json& event, const char* key, const std::string& path) {
     auto found = event.find(key);
-    if (found == event.end() || !found->is_number() || !std::isfinite(found->get<double>()) ||
-        std::abs(found->get<double>()) >= 1e11) {
-        failEventField(path + key, "seconds since 1970");
-    }
-    return wallTimeFromSeconds(found->get<double>());
+    const auto time = found != event.end() && found->is_number() ? wallTimeFromSeconds(found->get<double>())
+                                                                 : std::nullopt;
+    if (!time) failEventField(path + key, "seconds since 1970");
+    return *time;
 }
 
 CalendarEvent readEvent(const json& event, const std::string& path) {
