@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Values/UTF8.h"
 #include "Services/MCP/AssistantConfigFile.h"
 #include "Services/MCP/CodexConfigText.h"
@@ -63,9 +64,9 @@ std::string shellQuoted(const std::string& text) {
 // bytes are not a JSON object (invalid UTF-8 included).
 std::optional<Json> topLevelObject(const std::string& bytes) {
     if (bytes.empty()) return Json::object();
-    Json root = Json::parse(bytes, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return std::nullopt;
-    return root;
+    auto parsed = BoundedJson::parse(bytes);
+    if (!parsed.parsed() || !parsed.document.is_object()) return std::nullopt;
+    return std::move(parsed.document);
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ TEST(SimulatedMachineTest, EveryNumberOfTheMachineFileIsRangeChecked) {
         {"/adapter/pdSpecRevision"_json_pointer, 9, "\"adapter.pdSpecRevision\" must be in 1...3"},
         {"/adapter/port"_json_pointer, 9, "\"adapter.port\" must be in 1...4"},
         {"/loadWatts"_json_pointer, 1e9, "\"loadWatts\" must be in 0...1000"},
+        // Past 2262 the clock's nanoseconds overflow; 2100 is the last time a file may name.
+        {"/updatedAt"_json_pointer, 9e10, "\"updatedAt\" must be seconds since 1970, up to 4102444800"},
+        {"/updatedAt"_json_pointer, 4102444801.0, "\"updatedAt\" must be seconds since 1970"},
+        {"/updatedAt"_json_pointer, -9e10, "\"updatedAt\" must be seconds since 1970"},
     };
     const json good = SimulatedMachine::defaults(VirtualClock::defaultWallStart()).toJson();
     ASSERT_EQ(refusal(good), "");
