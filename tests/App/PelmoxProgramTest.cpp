@@ -1,19 +1,27 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/Paths.h"
 #include "Platform/Simulated/Desktop/SimulatedLocationMonitoring.h"
 #include "Platform/Simulated/Desktop/SimulatedWorkspace.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Services/History/PelmoxDatabase.h"
 #include "Support/ChildProcess.h"
+#include "Support/HeldDatabaseLock.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -350,6 +358,161 @@ TEST(PelmoxProgramTest, AHistoryFileFoundUnreadableAtLaunchIsReportedOnce) {
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(20s), 0);
     EXPECT_EQ(occurrences(logFile, "alert: Pelmox's history database is unreadable"), 1u);
+}
+
+// Another program holds the history file when Pelmox starts: launch does not wait for it, the
+// session that a killed run checkpointed stays in the defaults, and once the lock is gone the
+// history records again (here the open session and the process energy stored at quit). The
+// next start finds that session stored and only then drops its copy.
+TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
+    test::TempDir home;
+    const auto configDir = home / ".config/Pelmox";
+    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
+    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PowerMonitor.openSessionCheckpoint": {
+        "id": "6F9619FF-8B86-4011-B42D-00C04FC964FF", "startTime": 725760000,
+        "endTime": 725762400, "startPct": 90, "endPct": 70, "isCharging": false,
+        "avgWattage": 9, "totalWh": 6, "mode": "battery", "collectedDuration": 2400,
+        "missingDuration": 0, "quality": "measured", "confidence": 1},
+        "PelmoxSettings": "{\"idlePollingInterval\": 1, \"processEnergySamplingInterval\": 1}"})",
+                                  0600),
+              std::nullopt);
+    Paths paths;
+    paths.dataHome = home / ".local/share";
+    { const PelmoxDatabase history(paths); }  // the file exists, as after any run
+    const auto database = paths.databaseFile();
+    auto lock = std::make_unique<test::HeldDatabaseLock>(database);
+    ASSERT_TRUE(lock->held());
+
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    {
+        test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+        ASSERT_TRUE(waitForLog(logFile, "Pelmox started")) << "launch did not wait for the lock";
+        EXPECT_EQ(occurrences(logFile, "history file is locked by another process"), 1u);
+        ASSERT_TRUE(waitForLog(logFile, "storing the open session of a run that did not stop cleanly"));
+        ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 3));
+        EXPECT_NE(readWholeFile(configDir / "defaults.json").value_or("").find("openSessionCheckpoint"),
+                  std::string::npos)
+            << "kept while the history cannot take the session";
+        lock.reset();
+        pelmox.signal(SIGTERM);
+        ASSERT_EQ(pelmox.waitForExit(20s), 0);
+    }
+    EXPECT_EQ(occurrences(logFile, "history file free again"), 1u);
+    EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF'"), 1);
+    EXPECT_GE(rowCount(database, "process_energy"), 1);
+
+    test::ChildProcess next(PELMOX_BINARY, {}, headlessRunIn(home));
+    ASSERT_TRUE(waitForLog(logFile, "was refused by the history; its checkpoint is dropped"));
+    next.signal(SIGTERM);
+    ASSERT_EQ(next.waitForExit(20s), 0);
+    EXPECT_EQ(readWholeFile(configDir / "defaults.json").value_or("").find("openSessionCheckpoint"), std::string::npos);
+    EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF'"), 1);
+}
+
+// A pipe put in the place of the machine file is not opened for a read that would wait for a
+// writer: it is reported, the readings go on from the last good machine, and quitting is quick.
+TEST(PelmoxProgramTest, AMachineFileThatIsAPipeIsReportedAndNeverWaitedFor) {
+    test::TempDir home;
+    const auto configDir = home / ".config/Pelmox";
+    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
+    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PelmoxSettings": "{\"idlePollingInterval\": 1}"})",
+                                  0600),
+              std::nullopt);
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    const auto simDir = home / "run/pelmox-sim";
+    ASSERT_EQ(::mkfifo((simDir / "pipe").c_str(), 0600), 0);
+    std::filesystem::rename(simDir / "pipe", simDir / "machine.json");
+    ASSERT_TRUE(waitForLog(logFile, "machine file ignored, keeping the last good machine: cannot read"));
+    EXPECT_TRUE(waitForLog(logFile, "not a regular file"));
+    const auto readings = occurrences(logFile, "power state: ");
+    EXPECT_TRUE(waitForLogCount(logFile, "power state: ", readings + 2)) << "the readings go on";
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
+}
+
+// Whether another copy runs cannot be told from a runtime folder that is a link or someone
+// else's, or from a lock file that is a link: Pelmox then does not start a second recorder, and
+// says why.
+TEST(PelmoxProgramTest, ARuntimeFolderItCannotTrustStopsTheStart) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> make;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a link for the folder",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::create_directories(folder.parent_path() / "elsewhere");
+             std::filesystem::create_directory_symlink(folder.parent_path() / "elsewhere", folder);
+         },
+         "Pelmox is a symbolic link"},
+        {"a link for the lock file",
+         [](const std::filesystem::path& folder) {
+             ASSERT_EQ(ensurePrivateDirectory(folder), std::nullopt);
+             std::filesystem::create_symlink(folder.parent_path() / "lock-elsewhere", folder / "Pelmox.lock");
+         },
+         "Pelmox.lock"},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's folder",
+                         [](const std::filesystem::path& folder) {
+                             std::filesystem::create_directories(folder);
+                             ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+                         },
+                         "belongs to another user"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir home;
+        c.make(home / "run/Pelmox");
+        test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+        EXPECT_EQ(pelmox.waitForExit(20s), 1);
+        const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+        EXPECT_EQ(occurrences(logFile, "cannot tell whether another copy of Pelmox runs"), 1u);
+        EXPECT_EQ(occurrences(logFile, c.reason), 1u);
+        EXPECT_EQ(occurrences(logFile, "alert: Pelmox can't tell whether it is already running"), 1u);
+        EXPECT_EQ(occurrences(logFile, "launch step: history database and power monitor"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(home / ".local/share/Pelmox/pelmox.db"));
+    }
+}
+
+// A termination signal that comes while the application object is still being made is not lost:
+// it waits for the event loop and ends the run.
+TEST(PelmoxProgramTest, ASignalDuringStartUpEndsTheRun) {
+    test::TempDir home;
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    // The signals are blocked first thing: from then on one is held for the program.
+    const auto blocked = [&pelmox] {
+        std::istringstream status(readWholeFile("/proc/" + std::to_string(pelmox.pid()) + "/status").value_or(""));
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigBlk:")) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!blocked() && pelmox.isRunning() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(blocked());
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+}
+
+// Nesting deeper than the stack allows, anywhere in the defaults, is refused and kept aside:
+// Pelmox starts with empty defaults instead of crashing at every start.
+TEST(PelmoxProgramTest, DeeplyNestedDefaultsAreKeptAsideInsteadOfCrashingTheStart) {
+    test::TempDir home;
+    const auto configDir = home / ".config/Pelmox";
+    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PelmoxDevMode": false, "x": )" + deep + "}", 0600),
+              std::nullopt);
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    EXPECT_EQ(occurrences(logFile, "Defaults file was unreadable (nested deeper than 64 levels)"), 1u);
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
 }
 
 TEST(PelmoxProgramTest, RefusesToRunOnAMacWithoutAppleSilicon) {

@@ -111,6 +111,17 @@ SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& directo
     return result;
 }
 
+Alert SingleInstance::refusal(const std::string& problem) {
+    Alert alert;
+    alert.style = Alert::Style::critical;
+    alert.message = "Pelmox can't tell whether it is already running";
+    alert.informativeText = problem +
+                            ".\n\nPelmox does not start, so that two copies never record into the same history. "
+                            "Remove or repair that folder, then open Pelmox again.";
+    alert.buttons = {"Quit"};
+    return alert;
+}
+
 SingleInstance::SingleInstance(FileLock lock, int listener, std::filesystem::path socketPath, RaiseHandler onRaise)
     : lock_(std::move(lock)),
       listener_(listener),
