@@ -59,6 +59,27 @@ bool waitForLogCount(const std::filesystem::path& logFile, const std::string& fr
     return false;
 }
 
+// The defaults file of a run in `home`.
+std::filesystem::path defaultsFile(const test::TempDir& home) { return home / ".config/Pelmox/defaults.json"; }
+
+// Writes the defaults a run in `home` starts with; false when that failed.
+bool writeDefaults(const test::TempDir& home, const std::string& json) {
+    return !ensurePrivateDirectory(defaultsFile(home).parent_path(), 0700) &&
+           !writeFileAtomically(defaultsFile(home), json, 0600);
+}
+
+bool defaultsHold(const test::TempDir& home, const std::string& key) {
+    return readWholeFile(defaultsFile(home)).value_or("").find(key) != std::string::npos;
+}
+
+// The open session a killed run left in its defaults (seconds since 2001): a 40-minute discharge
+// that ended half a day before 2024-01-01.
+constexpr char kCheckpointedSession[] = R"("PowerMonitor.openSessionCheckpoint": {
+    "id": "6F9619FF-8B86-4011-B42D-00C04FC964FF", "startTime": 725760000,
+    "endTime": 725762400, "startPct": 90, "endPct": 70, "isCharging": false,
+    "avgWattage": 9, "totalWh": 6, "mode": "battery", "collectedDuration": 2400,
+    "missingDuration": 0, "quality": "measured", "confidence": 1})";
+
 std::int64_t rowCount(const std::filesystem::path& database, const std::string& table) {
     sqlite3* db = nullptr;
     std::int64_t count = -1;
@@ -128,13 +149,8 @@ TEST(PelmoxProgramTest, StartsItsApplicationServicesWithoutTouchingTheLoginItems
 // process).
 TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json",
-                                  R"({"PelmoxSettings": "{\"idlePollingInterval\": 1, )"
-                                  R"(\"processEnergySamplingInterval\": 1}"})",
-                                  0600),
-              std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, R"({"PelmoxSettings": "{\"idlePollingInterval\": 1, )"
+                                    R"(\"processEnergySamplingInterval\": 1}"})"));
     test::ChildProcess pelmox(
         PELMOX_BINARY, {},
         {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
@@ -195,8 +211,6 @@ TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
 // is inside the place, and a heat rule alerts at the first reading while charging.
 TEST(PelmoxProgramTest, RunsTheRuleEnginesOnTheSimulatedCalendarAndLocation) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
     const nlohmann::json settings = {
         {"smartTopOffRules",
          {{{"type", "geofence"}, {"id", "0F1E2D3C-4B5A-4697-8877-665544332211"}, {"latitude", 52.52},
@@ -206,7 +220,7 @@ TEST(PelmoxProgramTest, RunsTheRuleEnginesOnTheSimulatedCalendarAndLocation) {
            {"thresholdPercent", 30}, {"temperatureThresholdC", 38.0}, {"bundleID", ""}, {"displayName", ""}}}},
         {"heatProtectionThresholdC", 20}};
     const nlohmann::json defaults = {{"PelmoxSettings", settings.dump()}};
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", defaults.dump(), 0600), std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, defaults.dump()));
     const auto simDir = home / "run/pelmox-sim";
     ASSERT_EQ(ensurePrivateDirectory(simDir, 0700), std::nullopt);
     ASSERT_EQ(writeFileAtomically(simDir / SimulatedLocationMonitoring::fileName,
@@ -228,16 +242,7 @@ TEST(PelmoxProgramTest, RunsTheRuleEnginesOnTheSimulatedCalendarAndLocation) {
 // stores it, ending at the checkpoint, and removes the checkpoint.
 TEST(PelmoxProgramTest, StoresTheSessionThatAKilledRunCheckpointed) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
-    // Seconds since 2001: a 40-minute discharge that ended half a day before 2024-01-01.
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PowerMonitor.openSessionCheckpoint": {
-        "id": "6F9619FF-8B86-4011-B42D-00C04FC964FF", "startTime": 725760000,
-        "endTime": 725762400, "startPct": 90, "endPct": 70, "isCharging": false,
-        "avgWattage": 9, "totalWh": 6, "mode": "battery", "collectedDuration": 2400,
-        "missingDuration": 0, "quality": "measured", "confidence": 1}})",
-                                  0600),
-              std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, std::string("{") + kCheckpointedSession + "}"));
     test::ChildProcess pelmox(
         PELMOX_BINARY, {},
         {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
@@ -252,8 +257,7 @@ TEST(PelmoxProgramTest, StoresTheSessionThatAKilledRunCheckpointed) {
     EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF' "
                                  "AND end_time - start_time = 2400"),
               1);
-    const auto defaults = readWholeFile(configDir / "defaults.json").value_or("");
-    EXPECT_EQ(defaults.find("openSessionCheckpoint"), std::string::npos);
+    EXPECT_FALSE(defaultsHold(home, "openSessionCheckpoint"));
 }
 
 // The environment of a run in `home` without a display.
@@ -366,16 +370,9 @@ TEST(PelmoxProgramTest, AHistoryFileFoundUnreadableAtLaunchIsReportedOnce) {
 // next start finds that session stored and only then drops its copy.
 TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PowerMonitor.openSessionCheckpoint": {
-        "id": "6F9619FF-8B86-4011-B42D-00C04FC964FF", "startTime": 725760000,
-        "endTime": 725762400, "startPct": 90, "endPct": 70, "isCharging": false,
-        "avgWattage": 9, "totalWh": 6, "mode": "battery", "collectedDuration": 2400,
-        "missingDuration": 0, "quality": "measured", "confidence": 1},
-        "PelmoxSettings": "{\"idlePollingInterval\": 1, \"processEnergySamplingInterval\": 1}"})",
-                                  0600),
-              std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, std::string("{") + kCheckpointedSession +
+                                        R"(, "PelmoxSettings": "{\"idlePollingInterval\": 1, )"
+                                        R"(\"processEnergySamplingInterval\": 1}"})"));
     Paths paths;
     paths.dataHome = home / ".local/share";
     { const PelmoxDatabase history(paths); }  // the file exists, as after any run
@@ -390,9 +387,7 @@ TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
         EXPECT_EQ(occurrences(logFile, "history file is locked by another process"), 1u);
         ASSERT_TRUE(waitForLog(logFile, "storing the open session of a run that did not stop cleanly"));
         ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 3));
-        EXPECT_NE(readWholeFile(configDir / "defaults.json").value_or("").find("openSessionCheckpoint"),
-                  std::string::npos)
-            << "kept while the history cannot take the session";
+        EXPECT_TRUE(defaultsHold(home, "openSessionCheckpoint")) << "kept while the history cannot take the session";
         lock.reset();
         pelmox.signal(SIGTERM);
         ASSERT_EQ(pelmox.waitForExit(20s), 0);
@@ -405,7 +400,7 @@ TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
     ASSERT_TRUE(waitForLog(logFile, "was refused by the history; its checkpoint is dropped"));
     next.signal(SIGTERM);
     ASSERT_EQ(next.waitForExit(20s), 0);
-    EXPECT_EQ(readWholeFile(configDir / "defaults.json").value_or("").find("openSessionCheckpoint"), std::string::npos);
+    EXPECT_FALSE(defaultsHold(home, "openSessionCheckpoint"));
     EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF'"), 1);
 }
 
@@ -413,11 +408,7 @@ TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
 // writer: it is reported, the readings go on from the last good machine, and quitting is quick.
 TEST(PelmoxProgramTest, AMachineFileThatIsAPipeIsReportedAndNeverWaitedFor) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PelmoxSettings": "{\"idlePollingInterval\": 1}"})",
-                                  0600),
-              std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, R"({"PelmoxSettings": "{\"idlePollingInterval\": 1}"})"));
     test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
     ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
@@ -502,11 +493,8 @@ TEST(PelmoxProgramTest, ASignalDuringStartUpEndsTheRun) {
 // Pelmox starts with empty defaults instead of crashing at every start.
 TEST(PelmoxProgramTest, DeeplyNestedDefaultsAreKeptAsideInsteadOfCrashingTheStart) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PelmoxDevMode": false, "x": )" + deep + "}", 0600),
-              std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, R"({"PelmoxDevMode": false, "x": )" + deep + "}"));
     test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
     ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));

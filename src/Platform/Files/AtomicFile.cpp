@@ -36,6 +36,35 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+struct ReadOutcome {
+    std::optional<std::string> contents;
+    int errorNumber = 0;  // of a failed read
+    bool tooLarge = false;
+};
+
+// Reads `fd` to its end, giving up past `maxBytes`.
+ReadOutcome readAll(int fd, std::size_t maxBytes) {
+    ReadOutcome outcome;
+    std::string contents;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            outcome.errorNumber = errno;
+            return outcome;
+        }
+        if (got == 0) break;
+        if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
+            outcome.tooLarge = true;
+            return outcome;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    outcome.contents = std::move(contents);
+    return outcome;
+}
+
 std::optional<AtomicReplaceFailure> failWith(AtomicReplaceStep step, int errorNumber) {
     return AtomicReplaceFailure{step, errorNumber};
 }
@@ -109,21 +138,10 @@ std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* e
         if (errorNumber) *errorNumber = errno;
         return std::nullopt;
     }
-    std::string contents;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            if (errorNumber) *errorNumber = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
+    const ReadOutcome read = readAll(fd, std::numeric_limits<std::size_t>::max());
     ::close(fd);
-    return contents;
+    if (!read.contents && errorNumber) *errorNumber = read.errorNumber;
+    return read.contents;
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& target,
@@ -199,25 +217,11 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
         ::close(fd);
         return fail("not a regular file");
     }
-    std::string contents;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int errorNumber = errno;
-            ::close(fd);
-            return fail(std::strerror(errorNumber));
-        }
-        if (got == 0) break;
-        if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
-            ::close(fd);
-            return fail("larger than " + std::to_string(maxBytes) + " bytes");
-        }
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
+    const ReadOutcome read = readAll(fd, maxBytes);
     ::close(fd);
-    return contents;
+    if (read.tooLarge) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    if (!read.contents) return fail(std::strerror(read.errorNumber));
+    return read.contents;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
