@@ -53,6 +53,9 @@ TEST(LoggerTest, FileGetsJsonLinesWithoutSecretsAndRotates) {
 // exit handlers must end the child cleanly (the address sanitizer would abort it otherwise).
 TEST(LoggerTest, AThreadStillLoggingWhileTheProcessExitsFindsTheLoggingIntact) {
     test::TempDir dir;
+    // The child runs this test alone in a fresh process: one forked from a process with other
+    // threads would find their handles in objects the exit handlers destroy.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             LogSystem::setStderrLevel(LogLevel::fault);

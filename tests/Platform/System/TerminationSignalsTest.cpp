@@ -13,9 +13,10 @@
 namespace pelmox {
 namespace {
 
-// Each run happens in a child of its own (a death test's), whose only thread blocks the signals,
-// so that a signal sent to the process cannot end it another way.
+// Each run happens in a fresh child of its own (a threadsafe death test's), whose only thread
+// blocks the signals, so that a signal sent to the process cannot end it another way.
 TEST(TerminationSignalsTest, ASignalWaitsForTheStartAndOneAfterTheStopForTheNextStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             TerminationSignals signals;
