@@ -396,8 +396,14 @@ TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
     EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF'"), 1);
     EXPECT_GE(rowCount(database, "process_energy"), 1);
 
+    // The copy went at that quit when the history's answer still reached the monitor; else the
+    // next start finds the session stored and drops it.
     test::ChildProcess next(PELMOX_BINARY, {}, headlessRunIn(home));
-    ASSERT_TRUE(waitForLog(logFile, "was refused by the history; its checkpoint is dropped"));
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (defaultsHold(home, "openSessionCheckpoint") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
     next.signal(SIGTERM);
     ASSERT_EQ(next.waitForExit(20s), 0);
     EXPECT_FALSE(defaultsHold(home, "openSessionCheckpoint"));
