@@ -88,14 +88,19 @@ AppDelegate::Launch AppDelegate::launch() {
     if (!openSimulatedMac()) return Launch::failed;
     if (!passesAppleSiliconGate()) return Launch::refused;
     LaunchSequence sequence(log_);
-    bool secondCopy = false;
-    sequence.addGate("single instance", [this, &secondCopy] {
-        secondCopy = !isOnlyCopy();
-        return secondCopy ? LaunchSequence::Next::stop : LaunchSequence::Next::proceed;
+    auto copy = CopyCheck::onlyCopy;
+    sequence.addGate("single instance", [this, &copy] {
+        copy = checkOnlyCopy();
+        return copy == CopyCheck::onlyCopy ? LaunchSequence::Next::proceed : LaunchSequence::Next::stop;
     });
     addLaunchSteps(sequence);
     sequence.run();
-    return secondCopy ? Launch::secondCopy : Launch::running;
+    switch (copy) {
+        case CopyCheck::onlyCopy: return Launch::running;
+        case CopyCheck::secondCopy: return Launch::secondCopy;
+        case CopyCheck::cannotTell: return Launch::refused;
+    }
+    return Launch::running;
 }
 
 void AppDelegate::addLaunchSteps(LaunchSequence& launch) {

@@ -65,7 +65,8 @@ class AppDelegate {
 public:
     enum class Launch {
         running,     // run the event loop
-        refused,     // not an Apple-silicon Mac: run the event loop until the alert quits it
+        refused,     // not an Apple-silicon Mac, or no telling whether another copy runs: run the
+                     // event loop until the alert quits it
         secondCopy,  // another copy runs and was asked to come to the front: exit 0
         failed,      // the simulated Mac cannot be opened: exit 1
     };
@@ -86,7 +87,8 @@ public:
 private:
     bool openSimulatedMac();
     bool passesAppleSiliconGate();
-    bool isOnlyCopy();
+    enum class CopyCheck { onlyCopy, secondCopy, cannotTell };
+    CopyCheck checkOnlyCopy();
     void addLaunchSteps(LaunchSequence& launch);
 
     void warmUpMacModel();

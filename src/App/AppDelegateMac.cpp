@@ -98,18 +98,20 @@ bool AppDelegate::passesAppleSiliconGate() {
     return false;
 }
 
-bool AppDelegate::isOnlyCopy() {
+AppDelegate::CopyCheck AppDelegate::checkOnlyCopy() {
     const auto folder = paths_.runtimeDir / "Pelmox";
     auto claim = SingleInstance::claim(folder, [raise = onMain([](AppDelegate& delegate) {
                                                     delegate.comeToFront();
                                                 })] { raise(); });
     if (claim.instance) {
         singleInstance_ = std::move(claim.instance);
-        return true;
+        return CopyCheck::onlyCopy;
     }
     if (!claim.anotherIsRunning) {
-        log_.error("cannot tell whether another copy of Pelmox runs: {}", claim.problem);
-        return true;
+        // Running on would let two copies record into one history.
+        log_.fault("cannot tell whether another copy of Pelmox runs: {} — Pelmox does not start", claim.problem);
+        alerts_->show(SingleInstance::refusal(claim.problem), [](std::size_t) { QCoreApplication::exit(1); });
+        return CopyCheck::cannotTell;
     }
     std::string problem;
     if (SingleInstance::askRunningCopyToRaise(folder, SingleInstance::clientTimeout, &problem)) {
@@ -117,7 +119,7 @@ bool AppDelegate::isOnlyCopy() {
     } else {
         log_.error("Pelmox already runs and could not be asked to come to the front: {}", problem);
     }
-    return false;
+    return CopyCheck::secondCopy;
 }
 
 // The reopen of the application: the dashboard comes to the front, or is built.

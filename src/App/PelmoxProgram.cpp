@@ -41,14 +41,15 @@ int runPelmox(int argc, char** argv) {
         return runIntentCommand(std::vector<std::string_view>(argv + 2, argv + argc), Paths::fromEnvironment(),
                                 std::cout, std::cerr);
     }
-    // Blocks the termination signals before any other thread exists; each one asks the event
-    // loop to end, as "Quit Pelmox" does.
-    TerminationSignals signals([](int) {
-        if (QCoreApplication* application = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
-        }
-    });
+    // Blocks the termination signals before any other thread exists.
+    TerminationSignals signals;
     PelmoxApp app(argc, argv, NotificationCenter::shared());
+    // From now until the application goes, each signal, one that came during its construction
+    // included, asks the event loop to end, as "Quit Pelmox" does.
+    QCoreApplication* const application = QCoreApplication::instance();
+    const TerminationSignals::Delivery quitOnSignal(signals, [application](int) {
+        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
     auto mainQueue = std::make_shared<QtMainQueue>();
 
     const Paths paths = Paths::fromEnvironment();

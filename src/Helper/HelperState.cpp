@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Helper/HelperJSONFields.h"
+#include "Platform/Files/BoundedJson.h"
 
 namespace pelmox {
 namespace {
@@ -95,13 +96,9 @@ std::string HelperState::fileText() const {
 }
 
 HelperState HelperState::fromFileText(std::string_view text) {
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-        throw std::invalid_argument(std::string("state file is not JSON: ") + error.what());
-    }
-    return fromJson(json, DateForm::iso8601);
+    const auto parsed = BoundedJson::parse(text);
+    if (!parsed.parsed()) throw std::invalid_argument("state file is " + parsed.problem);
+    return fromJson(parsed.document, DateForm::iso8601);
 }
 
 }  // namespace pelmox

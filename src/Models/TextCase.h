@@ -5,8 +5,15 @@
 
 namespace pelmox {
 
-// `text` with the ASCII letters A–Z lowered; every other byte (UTF-8 sequences included) is kept.
+// Case changes of the ASCII letters only, whatever the process's locale (the C library's
+// tolower/toupper follow it: in a Turkish locale "i" has no upper case "I"); every other byte,
+// UTF-8 sequences included, is kept.
+char asciiLower(char c);
+char asciiUpper(char c);
+// `text` with the ASCII letters A–Z lowered.
 std::string asciiLowercased(std::string_view text);
+// `text` with its first byte raised when it is an ASCII letter a–z.
+std::string asciiCapitalized(std::string_view text);
 
 // Whether `text` contains `part` (a plain byte substring test).
 inline bool contains(std::string_view text, std::string_view part) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "Helper/HelperJSONFields.h"
+#include "Platform/Files/BoundedJson.h"
 
 namespace pelmox {
 namespace {
@@ -134,8 +135,9 @@ HelperDaemonConfigLoadResult HelperDaemonConfig::load(const std::filesystem::pat
     ::close(fd);
     if (problem) return {std::nullopt, name + " " + *problem};
 
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded()) return {std::nullopt, name + " is not valid JSON"};
+    const auto parsed = BoundedJson::parse(text);
+    if (!parsed.parsed()) return {std::nullopt, name + " is " + parsed.problem};
+    const nlohmann::json& json = parsed.document;
     try {
         return {fromJson(json), {}};
     } catch (const std::invalid_argument& error) {

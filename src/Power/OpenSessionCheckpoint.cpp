@@ -56,6 +56,8 @@ void OpenSessionCheckpoint::update(const SessionRecord& session) {
         lastCheckpoint_ = session.startTime;
     }
     if (secondsBetween(lastCheckpoint_, session.endTime) < interval) return;
+    // Written over, the earlier run's session would be lost while the history cannot take it.
+    if (leftOverId_) return;
     lastCheckpoint_ = session.endTime;
     stored_ = true;
     // A failed write is logged by the defaults; the previous copy then stays, a little older.
@@ -69,18 +71,25 @@ void OpenSessionCheckpoint::clear() {
     defaults_.remove(defaultsKey);
 }
 
-std::optional<SessionRecord> OpenSessionCheckpoint::takeLeftOver() {
+std::optional<SessionRecord> OpenSessionCheckpoint::leftOver() {
     const auto value = defaults_.value(defaultsKey);
     if (!value) return std::nullopt;
-    defaults_.remove(defaultsKey);
-    stored_ = false;
     try {
-        return decodeSession(*value);
+        auto session = decodeSession(*value);
+        leftOverId_ = session.id;
+        return session;
     } catch (const DecodingError& error) {
         log_.error("open session checkpoint unreadable at {}: {} — dropped", error.codingPath(),
                    error.description());
+        defaults_.remove(defaultsKey);
         return std::nullopt;
     }
+}
+
+void OpenSessionCheckpoint::leftOverStored() {
+    if (!leftOverId_) return;
+    leftOverId_.reset();
+    defaults_.remove(defaultsKey);
 }
 
 }  // namespace pelmox

@@ -132,12 +132,16 @@ double PowerMonitor::clampedPollingInterval(double seconds) {
 void PowerMonitor::setPollingInterval(double seconds) {
     const double interval = clampedPollingInterval(seconds);
     double previous;
+    std::optional<std::uint64_t> runningGeneration;
     {
         std::lock_guard lock(stateLock_);
         previous = pollingInterval_;
         pollingInterval_ = interval;
+        if (!stopped_) runningGeneration = startGeneration_;
     }
-    if (previous != interval) restartTimer();
+    // A stopped monitor (asleep, or waking before its resume) keeps the interval for its next
+    // start: restarting the timer would sample inside the sleep.
+    if (previous != interval && runningGeneration) restartTimer(runningGeneration);
 }
 
 bool PowerMonitor::componentCardVisible() const {
@@ -171,6 +175,7 @@ void PowerMonitor::start() {
     {
         std::lock_guard lock(stateLock_);
         generation = ++startGeneration_;
+        stopped_ = false;
     }
     const MonotonicTime requested = clock_->monotonicNow();
     // Queued before the timer is replaced, so every tick of the new timer runs after it.
@@ -181,7 +186,7 @@ void PowerMonitor::start() {
         // and the next one a whole interval after it, not an interval after start().
         if (self.clock_->monotonicNow() > requested) self.restartTimer(generation);
     });
-    restartTimer();
+    restartTimer(generation);
 }
 
 void PowerMonitor::stop() {
@@ -189,6 +194,7 @@ void PowerMonitor::stop() {
     {
         std::lock_guard lock(stateLock_);
         ++startGeneration_;
+        stopped_ = true;
         timer = std::move(timer_);
     }
     if (timer) timer->cancel();  // never waits for a running tick
@@ -199,12 +205,18 @@ void PowerMonitor::stop() {
 }
 
 void PowerMonitor::resumeAfterWake() {
-    queueOnPoll([](PowerMonitor& self) {
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        generation = ++startGeneration_;
+        stopped_ = false;
+    }
+    queueOnPoll([generation](PowerMonitor& self) {
         const WallTime now = self.clock_->now();
         self.resetSmoothingOnPollQueue(now);
         self.cancelWakeReanchor();
         self.wakeReanchorDeadline_ = now + seconds(wakeReanchorWindow);
-        self.restartTimer();
+        self.restartTimer(generation);
     });
 }
 
@@ -221,13 +233,21 @@ void PowerMonitor::reseedHistoryFromDatabase() {
 }
 
 void PowerMonitor::pollSoon() {
+    {
+        std::lock_guard lock(stateLock_);
+        if (stopped_) return;
+    }
     queueOnPoll([](PowerMonitor& self) { self.poll(); });
 }
 
 void PowerMonitor::storeOpenSession() {
-    runOnPollAndWait([](PowerMonitor& self) {
+    const double interval = pollingInterval();
+    runOnPollAndWait([interval](PowerMonitor& self) {
+        // A left-over session not stored yet gets its last try; its copy stays for the next
+        // start unless the answer still reaches this monitor.
+        self.retryLeftOverSession();
         if (self.currentSession_ && self.lastTrackedState_)
-            self.endCurrentSession(*self.lastTrackedState_);
+            self.endCurrentSession(*self.lastTrackedState_, interval);
     });
 }
 

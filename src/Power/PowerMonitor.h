@@ -25,6 +25,7 @@
 #include "Power/OpenSessionCheckpoint.h"
 #include "Power/PowerDataProvider.h"
 #include "Power/PowerHistory.h"
+#include "Services/History/HistoryWriteResult.h"
 #include "Services/Insights/SessionEnergyAccumulator.h"
 
 namespace pelmox {
@@ -151,7 +152,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     void setSkipDatabaseRecording(bool skip);
     double pollingInterval() const;  // s between ticks
     // Clamped to 0.5…3600 s (a non-finite value takes 30 s); restarts the timer, with a tick at
-    // once, when the stored value changes.
+    // once, when the stored value changes, unless the monitor was stopped: then it is kept for
+    // the next start() or resumeAfterWake().
     void setPollingInterval(double seconds);
     bool componentCardVisible() const;
     void setComponentCardVisible(bool visible);
@@ -166,7 +168,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     // after the seeding. When seeding took time, the timer starts over once it is done.
     void start();
     // Cancels the timer, then clears the post-wake retry and deadline on the poll queue, waiting
-    // for that at most 2 s. Power-source changes still queue ticks afterwards.
+    // for that at most 2 s. Power-source changes still queue ticks afterwards; pollSoon() and
+    // polling-interval changes do not until the monitor runs again.
     void stop();
     // Restarts smoothing and component sampling, opens the 5-s re-anchor window and restarts
     // the timer, all on the poll queue.
@@ -179,7 +182,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     // more than 60 s. Runs on the poll queue; waits for it at most 2 s.
     void storeOpenSession();
 
-    // Queues one tick behind the work already queued on the poll queue and returns at once.
+    // Queues one tick behind the work already queued on the poll queue and returns at once;
+    // nothing while the monitor is stopped.
     void pollSoon();
     // One tick. Must run on the poll queue.
     void poll();
@@ -205,6 +209,13 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     // 30-s cadence, while ticks on their grid never open a gate early.
     static bool cadenceDue(std::optional<WallTime> last, WallTime now, double interval,
                            double pollingInterval);
+    // How far a reading may come from its place on the cadence's grid: min(1 s, half the
+    // polling interval).
+    static double cadenceTolerance(double pollingInterval);
+    // Whether a session of `seconds` is longer than minimumStoredSession by more than the
+    // readings' jitter, so that readings a nominal 60 s apart never store one whichever side of
+    // the grid they land on. A polling interval of 0 compares exactly.
+    static bool sessionLongEnoughToStore(double seconds, double pollingInterval);
 
   private:
     struct KnobCopy {
@@ -253,12 +264,16 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     HistorySnapshot historySnapshotOnPollQueue() const;
 
     // Recording (PowerMonitorRecording.cpp).
-    void trackSession(const PowerState& state, PowerSessionMode mode);
+    void trackSession(const PowerState& state, PowerSessionMode mode, double pollingInterval);
     void startNewSession(const PowerState& state, PowerSessionMode mode);
-    void endCurrentSession(const PowerState& state);
+    void endCurrentSession(const PowerState& state, double pollingInterval);
     // The open session completed up to `state`.
     SessionRecord sessionUpTo(const PowerState& state) const;
+    // The session a run that did not stop cleanly checkpointed is stored at start, and tried
+    // again with every stored sample until the history has it; only then its copy goes.
     void storeLeftOverSession();
+    void retryLeftOverSession();
+    void leftOverSessionWritten(HistoryWriteResult result);
     void recordSample(const PowerState& state, const std::optional<ComponentPower>& componentPower,
                       const ComponentPowerValidation& componentValidation);
     void recordCapacityLog(const PowerSnapshot& snap);
@@ -275,7 +290,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     bool componentCardVisible_ = false;
     bool forceDischargeActive_ = false;
     std::unique_ptr<TimerSource> timer_;
-    std::uint64_t startGeneration_ = 0;  // counts start() and stop() calls
+    std::uint64_t startGeneration_ = 0;  // counts start(), resumeAfterWake() and stop() calls
+    bool stopped_ = false;               // stop() came, and no start() or resumeAfterWake() since
 
     const std::shared_ptr<PowerDataProvider> fallbackProvider_;
     const std::shared_ptr<Clock> clock_;
@@ -317,6 +333,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     SessionEnergyAccumulator sessionEnergy_;
     std::optional<PowerState> lastTrackedState_;  // the reading the open session last saw
     std::unique_ptr<OpenSessionCheckpoint> sessionCheckpoint_;  // null: not checkpointed
+    std::optional<SessionRecord> leftOverSession_;  // not yet in the history
+    bool leftOverSessionInFlight_ = false;          // a write of it is queued
     Subscription powerSourceSubscription_;
     std::optional<WallTime> lastHistoryTime_;
     std::optional<WallTime> lastSampleTime_;

@@ -36,10 +36,11 @@ HistoricalValueQuality wallEstimateQuality(const PowerState& state,
 
 void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot,
                           const ComponentReading& reading, WallTime now, double pollingInterval) {
-    trackSession(state, classifySessionMode(state.phase, forceDischargeActive()));
+    trackSession(state, classifySessionMode(state.phase, forceDischargeActive()), pollingInterval);
 
     if (cadenceDue(lastSampleTime_, now, sampleTimeInterval, pollingInterval)) {
         lastSampleTime_ = now;
+        retryLeftOverSession();
         if (reading.fresh) {
             recordSample(state, reading.validation.value, reading.validation);
         } else {
@@ -65,7 +66,7 @@ void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot
 
 // --- Sessions
 
-void PowerMonitor::trackSession(const PowerState& state, PowerSessionMode mode) {
+void PowerMonitor::trackSession(const PowerState& state, PowerSessionMode mode, double pollingInterval) {
     if (!state.batteryInstalled) return;
     if (!currentSession_) {
         startNewSession(state, mode);
@@ -74,7 +75,7 @@ void PowerMonitor::trackSession(const PowerState& state, PowerSessionMode mode) 
         lastTrackedState_ = state;
         if (sessionCheckpoint_) sessionCheckpoint_->update(sessionUpTo(state));
     } else {
-        endCurrentSession(state);
+        endCurrentSession(state, pollingInterval);
         startNewSession(state, mode);
     }
 }
@@ -96,11 +97,11 @@ void PowerMonitor::startNewSession(const PowerState& state, PowerSessionMode mod
     lastTrackedState_ = state;
 }
 
-void PowerMonitor::endCurrentSession(const PowerState& state) {
+void PowerMonitor::endCurrentSession(const PowerState& state, double pollingInterval) {
     if (!currentSession_) return;
     const SessionRecord session = sessionUpTo(state);
     // Shorter sessions are dropped without trace.
-    if (secondsBetween(session.startTime, session.endTime) > minimumStoredSession)
+    if (sessionLongEnoughToStore(secondsBetween(session.startTime, session.endTime), pollingInterval))
         database_->insertSession(session);
     if (sessionCheckpoint_) sessionCheckpoint_->clear();
     currentSession_.reset();
@@ -120,12 +121,40 @@ SessionRecord PowerMonitor::sessionUpTo(const PowerState& state) const {
 // ending at its last checkpoint, under the rule for every session.
 void PowerMonitor::storeLeftOverSession() {
     if (!sessionCheckpoint_) return;
-    const auto session = sessionCheckpoint_->takeLeftOver();
-    if (!session || secondsBetween(session->startTime, session->endTime) <= minimumStoredSession)
+    const auto session = sessionCheckpoint_->leftOver();
+    if (!session) return;
+    if (!sessionLongEnoughToStore(secondsBetween(session->startTime, session->endTime), 0)) {
+        sessionCheckpoint_->leftOverStored();
         return;
+    }
     log_.notice("storing the open session of a run that did not stop cleanly, ended at its last "
                 "checkpoint");
-    database_->insertSession(*session);
+    leftOverSession_ = *session;
+    retryLeftOverSession();
+}
+
+void PowerMonitor::retryLeftOverSession() {
+    if (!leftOverSession_ || leftOverSessionInFlight_) return;
+    leftOverSessionInFlight_ = true;
+    std::weak_ptr<PowerMonitor> weak = weak_from_this();
+    database_->insertSession(*leftOverSession_, [weak](HistoryWriteResult result) {
+        if (const auto self = weak.lock()) {
+            self->queueOnPoll([result](PowerMonitor& monitor) { monitor.leftOverSessionWritten(result); });
+        }
+    });
+}
+
+// A session the history refuses (its id is stored already, by a run that died before it could
+// remove the copy) is in the history as far as it ever can be: its copy goes too.
+void PowerMonitor::leftOverSessionWritten(HistoryWriteResult result) {
+    leftOverSessionInFlight_ = false;
+    if (!leftOverSession_ || result == HistoryWriteResult::failed) return;
+    if (result == HistoryWriteResult::refused) {
+        log_.notice("the open session of a run that did not stop cleanly was refused by the history; its "
+                    "checkpoint is dropped");
+    }
+    leftOverSession_.reset();
+    if (sessionCheckpoint_) sessionCheckpoint_->leftOverStored();
 }
 
 // --- Samples and capacity

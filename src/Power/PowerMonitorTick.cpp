@@ -204,8 +204,15 @@ PowerMonitor::ComponentReading PowerMonitor::readComponentPower(WallTime now, do
 bool PowerMonitor::cadenceDue(std::optional<WallTime> last, WallTime now, double interval,
                               double pollingInterval) {
     if (!last) return true;
-    const double tolerance = std::min(1.0, pollingInterval / 2);
-    return secondsBetween(*last, now) >= interval - tolerance;
+    return secondsBetween(*last, now) >= interval - cadenceTolerance(pollingInterval);
+}
+
+double PowerMonitor::cadenceTolerance(double pollingInterval) {
+    return std::min(1.0, pollingInterval / 2);
+}
+
+bool PowerMonitor::sessionLongEnoughToStore(double seconds, double pollingInterval) {
+    return seconds > minimumStoredSession + cadenceTolerance(pollingInterval);
 }
 
 void PowerMonitor::appendToHistories(WallTime now, double pollingInterval, double smoothed,

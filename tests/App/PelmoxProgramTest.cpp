@@ -1,19 +1,27 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/Paths.h"
 #include "Platform/Simulated/Desktop/SimulatedLocationMonitoring.h"
 #include "Platform/Simulated/Desktop/SimulatedWorkspace.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Services/History/PelmoxDatabase.h"
 #include "Support/ChildProcess.h"
+#include "Support/HeldDatabaseLock.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -50,6 +58,27 @@ bool waitForLogCount(const std::filesystem::path& logFile, const std::string& fr
     }
     return false;
 }
+
+// The defaults file of a run in `home`.
+std::filesystem::path defaultsFile(const test::TempDir& home) { return home / ".config/Pelmox/defaults.json"; }
+
+// Writes the defaults a run in `home` starts with; false when that failed.
+bool writeDefaults(const test::TempDir& home, const std::string& json) {
+    return !ensurePrivateDirectory(defaultsFile(home).parent_path(), 0700) &&
+           !writeFileAtomically(defaultsFile(home), json, 0600);
+}
+
+bool defaultsHold(const test::TempDir& home, const std::string& key) {
+    return readWholeFile(defaultsFile(home)).value_or("").find(key) != std::string::npos;
+}
+
+// The open session a killed run left in its defaults (seconds since 2001): a 40-minute discharge
+// that ended half a day before 2024-01-01.
+constexpr char kCheckpointedSession[] = R"("PowerMonitor.openSessionCheckpoint": {
+    "id": "6F9619FF-8B86-4011-B42D-00C04FC964FF", "startTime": 725760000,
+    "endTime": 725762400, "startPct": 90, "endPct": 70, "isCharging": false,
+    "avgWattage": 9, "totalWh": 6, "mode": "battery", "collectedDuration": 2400,
+    "missingDuration": 0, "quality": "measured", "confidence": 1})";
 
 std::int64_t rowCount(const std::filesystem::path& database, const std::string& table) {
     sqlite3* db = nullptr;
@@ -120,13 +149,8 @@ TEST(PelmoxProgramTest, StartsItsApplicationServicesWithoutTouchingTheLoginItems
 // process).
 TEST(PelmoxProgramTest, RecordsReadingsOfTheSimulatedMacInTheHistoryFile) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json",
-                                  R"({"PelmoxSettings": "{\"idlePollingInterval\": 1, )"
-                                  R"(\"processEnergySamplingInterval\": 1}"})",
-                                  0600),
-              std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, R"({"PelmoxSettings": "{\"idlePollingInterval\": 1, )"
+                                    R"(\"processEnergySamplingInterval\": 1}"})"));
     test::ChildProcess pelmox(
         PELMOX_BINARY, {},
         {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
@@ -187,8 +211,6 @@ TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
 // is inside the place, and a heat rule alerts at the first reading while charging.
 TEST(PelmoxProgramTest, RunsTheRuleEnginesOnTheSimulatedCalendarAndLocation) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
     const nlohmann::json settings = {
         {"smartTopOffRules",
          {{{"type", "geofence"}, {"id", "0F1E2D3C-4B5A-4697-8877-665544332211"}, {"latitude", 52.52},
@@ -198,7 +220,7 @@ TEST(PelmoxProgramTest, RunsTheRuleEnginesOnTheSimulatedCalendarAndLocation) {
            {"thresholdPercent", 30}, {"temperatureThresholdC", 38.0}, {"bundleID", ""}, {"displayName", ""}}}},
         {"heatProtectionThresholdC", 20}};
     const nlohmann::json defaults = {{"PelmoxSettings", settings.dump()}};
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", defaults.dump(), 0600), std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, defaults.dump()));
     const auto simDir = home / "run/pelmox-sim";
     ASSERT_EQ(ensurePrivateDirectory(simDir, 0700), std::nullopt);
     ASSERT_EQ(writeFileAtomically(simDir / SimulatedLocationMonitoring::fileName,
@@ -220,16 +242,7 @@ TEST(PelmoxProgramTest, RunsTheRuleEnginesOnTheSimulatedCalendarAndLocation) {
 // stores it, ending at the checkpoint, and removes the checkpoint.
 TEST(PelmoxProgramTest, StoresTheSessionThatAKilledRunCheckpointed) {
     test::TempDir home;
-    const auto configDir = home / ".config/Pelmox";
-    ASSERT_EQ(ensurePrivateDirectory(configDir, 0700), std::nullopt);
-    // Seconds since 2001: a 40-minute discharge that ended half a day before 2024-01-01.
-    ASSERT_EQ(writeFileAtomically(configDir / "defaults.json", R"({"PowerMonitor.openSessionCheckpoint": {
-        "id": "6F9619FF-8B86-4011-B42D-00C04FC964FF", "startTime": 725760000,
-        "endTime": 725762400, "startPct": 90, "endPct": 70, "isCharging": false,
-        "avgWattage": 9, "totalWh": 6, "mode": "battery", "collectedDuration": 2400,
-        "missingDuration": 0, "quality": "measured", "confidence": 1}})",
-                                  0600),
-              std::nullopt);
+    ASSERT_TRUE(writeDefaults(home, std::string("{") + kCheckpointedSession + "}"));
     test::ChildProcess pelmox(
         PELMOX_BINARY, {},
         {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
@@ -244,8 +257,7 @@ TEST(PelmoxProgramTest, StoresTheSessionThatAKilledRunCheckpointed) {
     EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF' "
                                  "AND end_time - start_time = 2400"),
               1);
-    const auto defaults = readWholeFile(configDir / "defaults.json").value_or("");
-    EXPECT_EQ(defaults.find("openSessionCheckpoint"), std::string::npos);
+    EXPECT_FALSE(defaultsHold(home, "openSessionCheckpoint"));
 }
 
 // The environment of a run in `home` without a display.
@@ -350,6 +362,151 @@ TEST(PelmoxProgramTest, AHistoryFileFoundUnreadableAtLaunchIsReportedOnce) {
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(20s), 0);
     EXPECT_EQ(occurrences(logFile, "alert: Pelmox's history database is unreadable"), 1u);
+}
+
+// Another program holds the history file when Pelmox starts: launch does not wait for it, the
+// session that a killed run checkpointed stays in the defaults, and once the lock is gone the
+// history records again (here the open session and the process energy stored at quit). The
+// next start finds that session stored and only then drops its copy.
+TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
+    test::TempDir home;
+    ASSERT_TRUE(writeDefaults(home, std::string("{") + kCheckpointedSession +
+                                        R"(, "PelmoxSettings": "{\"idlePollingInterval\": 1, )"
+                                        R"(\"processEnergySamplingInterval\": 1}"})"));
+    Paths paths;
+    paths.dataHome = home / ".local/share";
+    { const PelmoxDatabase history(paths); }  // the file exists, as after any run
+    const auto database = paths.databaseFile();
+    auto lock = std::make_unique<test::HeldDatabaseLock>(database);
+    ASSERT_TRUE(lock->held());
+
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    {
+        test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+        ASSERT_TRUE(waitForLog(logFile, "Pelmox started")) << "launch did not wait for the lock";
+        EXPECT_EQ(occurrences(logFile, "history file is locked by another process"), 1u);
+        ASSERT_TRUE(waitForLog(logFile, "storing the open session of a run that did not stop cleanly"));
+        ASSERT_TRUE(waitForLogCount(logFile, "power state: ", 3));
+        EXPECT_TRUE(defaultsHold(home, "openSessionCheckpoint")) << "kept while the history cannot take the session";
+        lock.reset();
+        pelmox.signal(SIGTERM);
+        ASSERT_EQ(pelmox.waitForExit(20s), 0);
+    }
+    EXPECT_EQ(occurrences(logFile, "history file free again"), 1u);
+    EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF'"), 1);
+    EXPECT_GE(rowCount(database, "process_energy"), 1);
+
+    // The copy went at that quit when the history's answer still reached the monitor; else the
+    // next start finds the session stored and drops it.
+    test::ChildProcess next(PELMOX_BINARY, {}, headlessRunIn(home));
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (defaultsHold(home, "openSessionCheckpoint") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    next.signal(SIGTERM);
+    ASSERT_EQ(next.waitForExit(20s), 0);
+    EXPECT_FALSE(defaultsHold(home, "openSessionCheckpoint"));
+    EXPECT_EQ(rowCount(database, "sessions WHERE id = '6F9619FF-8B86-4011-B42D-00C04FC964FF'"), 1);
+}
+
+// A pipe put in the place of the machine file is not opened for a read that would wait for a
+// writer: it is reported, the readings go on from the last good machine, and quitting is quick.
+TEST(PelmoxProgramTest, AMachineFileThatIsAPipeIsReportedAndNeverWaitedFor) {
+    test::TempDir home;
+    ASSERT_TRUE(writeDefaults(home, R"({"PelmoxSettings": "{\"idlePollingInterval\": 1}"})"));
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    const auto simDir = home / "run/pelmox-sim";
+    ASSERT_EQ(::mkfifo((simDir / "pipe").c_str(), 0600), 0);
+    std::filesystem::rename(simDir / "pipe", simDir / "machine.json");
+    ASSERT_TRUE(waitForLog(logFile, "machine file ignored, keeping the last good machine: cannot read"));
+    EXPECT_TRUE(waitForLog(logFile, "not a regular file"));
+    const auto readings = occurrences(logFile, "power state: ");
+    EXPECT_TRUE(waitForLogCount(logFile, "power state: ", readings + 2)) << "the readings go on";
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
+}
+
+// Whether another copy runs cannot be told from a runtime folder that is a link or someone
+// else's, or from a lock file that is a link: Pelmox then does not start a second recorder, and
+// says why.
+TEST(PelmoxProgramTest, ARuntimeFolderItCannotTrustStopsTheStart) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> make;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a link for the folder",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::create_directories(folder.parent_path() / "elsewhere");
+             std::filesystem::create_directory_symlink(folder.parent_path() / "elsewhere", folder);
+         },
+         "Pelmox is a symbolic link"},
+        {"a link for the lock file",
+         [](const std::filesystem::path& folder) {
+             ASSERT_EQ(ensurePrivateDirectory(folder), std::nullopt);
+             std::filesystem::create_symlink(folder.parent_path() / "lock-elsewhere", folder / "Pelmox.lock");
+         },
+         "Pelmox.lock"},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's folder",
+                         [](const std::filesystem::path& folder) {
+                             std::filesystem::create_directories(folder);
+                             ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+                         },
+                         "belongs to another user"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir home;
+        c.make(home / "run/Pelmox");
+        test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+        EXPECT_EQ(pelmox.waitForExit(20s), 1);
+        const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+        EXPECT_EQ(occurrences(logFile, "cannot tell whether another copy of Pelmox runs"), 1u);
+        EXPECT_EQ(occurrences(logFile, c.reason), 1u);
+        EXPECT_EQ(occurrences(logFile, "alert: Pelmox can't tell whether it is already running"), 1u);
+        EXPECT_EQ(occurrences(logFile, "launch step: history database and power monitor"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(home / ".local/share/Pelmox/pelmox.db"));
+    }
+}
+
+// A termination signal that comes while the application object is still being made is not lost:
+// it waits for the event loop and ends the run.
+TEST(PelmoxProgramTest, ASignalDuringStartUpEndsTheRun) {
+    test::TempDir home;
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    // The signals are blocked first thing: from then on one is held for the program.
+    const auto blocked = [&pelmox] {
+        std::istringstream status(readWholeFile("/proc/" + std::to_string(pelmox.pid()) + "/status").value_or(""));
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigBlk:")) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!blocked() && pelmox.isRunning() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(blocked());
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+}
+
+// Nesting deeper than the stack allows, anywhere in the defaults, is refused and kept aside:
+// Pelmox starts with empty defaults instead of crashing at every start.
+TEST(PelmoxProgramTest, DeeplyNestedDefaultsAreKeptAsideInsteadOfCrashingTheStart) {
+    test::TempDir home;
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    ASSERT_TRUE(writeDefaults(home, R"({"PelmoxDevMode": false, "x": )" + deep + "}"));
+    test::ChildProcess pelmox(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
+    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    EXPECT_EQ(occurrences(logFile, "Defaults file was unreadable (nested deeper than 64 levels)"), 1u);
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(20s), 0);
 }
 
 TEST(PelmoxProgramTest, RefusesToRunOnAMacWithoutAppleSilicon) {

@@ -16,6 +16,7 @@
 #include "Platform/Logging/Logger.h"
 #include "Power/PowerMonitorFixture.h"
 #include "Support/ChildProcess.h"
+#include "Support/HeldDatabaseLock.h"
 
 namespace pelmox::test {
 namespace {
@@ -53,11 +54,18 @@ struct CheckpointedMonitor {
         provider->set(reading);
         monitor->pollQueue().sync([this] { monitor->poll(); });
     }
-    // start() has stored a left-over session and seeded the histories.
+    // start() has stored a left-over session (and heard back from the history) and seeded the
+    // histories.
     void start() {
         monitor->start();
         monitor->pollQueue().sync([] {});
         monitor->stop();
+        settle();
+    }
+    // Every write queued so far has run, and the monitor has heard what became of them.
+    void settle() {
+        database->sync([] {});
+        monitor->pollQueue().sync([] {});
     }
     std::vector<SessionRecord> sessions() {
         database->sync([] {});
@@ -129,6 +137,52 @@ TEST(OpenSessionCheckpointTest, LeftOverThatIsShortOrUnreadableIsDropped) {
     EXPECT_FALSE(run.defaults.value(OpenSessionCheckpoint::defaultsKey));
 }
 
+std::optional<std::string> checkpointId(const UserDefaults& defaults) {
+    const auto value = defaults.value(OpenSessionCheckpoint::defaultsKey);
+    if (!value) return std::nullopt;
+    return value->at("id").get<std::string>();
+}
+
+// Another program holds the history file when the next run starts: the killed run's session
+// stays checkpointed, and no checkpoint of the new session replaces it, until the history has
+// taken it at a later sample.
+TEST(OpenSessionCheckpointTest, LeftOverStaysCheckpointedUntilTheHistoryHasIt) {
+    TempDir root;
+    SessionRecord killed;
+    killed.id = UUID::random();
+    killed.startTime = WallTime(std::chrono::seconds(1'700'000'000));
+    killed.endTime = killed.startTime + 600s;
+    killed.startPct = 90;
+    killed.endPct = 80;
+    killed.mode = PowerSessionMode::battery;
+    {
+        UserDefaults defaults(root / "defaults.json");
+        OpenSessionCheckpoint(defaults).update(killed);
+        ASSERT_EQ(checkpointId(defaults), killed.id.uuidString());
+        const PelmoxDatabase history(Paths::underRoot(root.path()));  // the file exists
+    }
+    auto lock = std::make_unique<HeldDatabaseLock>(Paths::underRoot(root.path()).databaseFile());
+    ASSERT_TRUE(lock->held());
+    CheckpointedMonitor run(root.path());
+    run.start();
+    EXPECT_EQ(checkpointId(run.defaults), killed.id.uuidString()) << "the history could not take it";
+    // Five minutes of a new session, long enough for its own checkpoint.
+    run.tick(batterySnapshot(-10), 0s);
+    for (int i = 0; i < 10; ++i) run.tick(batterySnapshot(-10));
+    run.settle();
+    EXPECT_EQ(checkpointId(run.defaults), killed.id.uuidString()) << "not written over";
+
+    lock.reset();
+    run.tick(batterySnapshot(-10));
+    run.settle();
+    const auto sessions = run.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id, killed.id);
+    run.tick(batterySnapshot(-10));
+    EXPECT_NE(checkpointId(run.defaults), killed.id.uuidString()) << "gone once stored";
+    EXPECT_TRUE(checkpointId(run.defaults)) << "the new session is checkpointed again";
+}
+
 // The child half of the next test: records ten minutes on battery on its virtual clock, says
 // so, and waits to be killed. It exists only in the child, so a test listing never shows it.
 void recordOnBatteryUntilKilled(const fs::path& root) {
@@ -188,6 +242,7 @@ TEST(OpenSessionCheckpointTest, KilledRunLeavesItsSessionForTheNextStart) {
     EXPECT_EQ(sessions[0].mode, PowerSessionMode::battery);
     EXPECT_NEAR(sessions[0].totalWh, 9.996 * 480 / 3600, 1e-9);  // 833 mA at 12 V
     EXPECT_DOUBLE_EQ(sessions[0].collectedDuration, 480);
+    next.settle();
     EXPECT_FALSE(next.defaults.value(OpenSessionCheckpoint::defaultsKey));
 
     // Stored once: a later start finds nothing left over.

@@ -155,14 +155,40 @@ TEST_F(PowerMonitorRecordingTest, ShortSessionsAreDroppedAndLongerOnesStored) {
     tickWith(batterySnapshot(-10));
     tickWith(batterySnapshot(20, true, true), 45s);  // battery session of 45 s ends
     EXPECT_EQ(count("sessions"), 0);
-    tickWith(batterySnapshot(-10), 61s);  // charging session of 61 s ends
+    tickWith(batterySnapshot(-10), 62s);  // charging session of 62 s ends
     const auto rows =
         query("SELECT start_time, end_time, mode, is_charging, quality FROM sessions");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_DOUBLE_EQ(number(rows[0], "end_time") - number(rows[0], "start_time"), 61);
+    EXPECT_DOUBLE_EQ(number(rows[0], "end_time") - number(rows[0], "start_time"), 62);
     EXPECT_EQ(rows[0].at("mode"), "charging");
     EXPECT_EQ(rows[0].at("is_charging"), "1");
     EXPECT_EQ(rows[0].at("quality"), "unavailable") << "only its first point: nothing collected";
+}
+
+// Readings a nominal 60 s apart make a session of 60 s, which is never stored, whichever side of
+// the grid the timer's jitter puts them; a session stored is longer than that by more than the
+// cadence's tolerance, min(1 s, half the polling interval).
+TEST_F(PowerMonitorRecordingTest, ASessionOfAMinuteIsNotStoredWhateverTheJitter) {
+    struct Case {
+        double interval;
+        double length;
+        std::int64_t stored;
+    };
+    const Case cases[] = {
+        {2, 59.99993, 0}, {2, 60.0002, 0}, {2, 60.9, 0}, {2, 62, 1},
+        {30, 60.0002, 0}, {30, 90, 1},      {0.5, 60.0002, 0}, {0.5, 60.5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval);
+        SCOPED_TRACE(c.length);
+        freshDatabase();
+        makeMonitor();
+        monitor->setPollingInterval(c.interval);
+        monitor->stop();  // the test ticks by hand
+        tickWith(batterySnapshot(-10), 1h);
+        tickWith(batterySnapshot(20, true, true), durationFromSeconds(c.length).value());
+        EXPECT_EQ(count("sessions"), c.stored);
+    }
 }
 
 TEST_F(PowerMonitorRecordingTest, SessionEnergyIsIntegratedFromEveryReading) {

@@ -249,7 +249,6 @@ TEST_F(PowerMonitorTickTest, PollingIntervalIsClampedSoNoSettingMakesTheTimerSpi
         monitor->setPollingInterval(c.requested);
         EXPECT_EQ(monitor->pollingInterval(), c.stored);
     }
-    monitor->stop();
     monitor->setPollingInterval(30);
 
     provider->set(batterySnapshot(-10));
@@ -270,6 +269,31 @@ TEST_F(PowerMonitorTickTest, OnlyAChangedIntervalRestartsTheTimer) {
     EXPECT_EQ(provider->calls(), 1) << "restarted with a tick at once";
     advance(10s);
     EXPECT_EQ(provider->calls(), 2);
+}
+
+// Asleep or waking, the monitor is stopped: closing the popover or a change of focus sets a new
+// interval and asks for a poll, and neither may take a reading inside the sleep. The interval
+// applies from the resume.
+TEST_F(PowerMonitorTickTest, AStoppedMonitorKeepsANewIntervalForItsResume) {
+    provider->set(batterySnapshot(-10));
+    makeMonitor();
+    monitor->setPollingInterval(5);
+    monitor->start();
+    advance(0s);
+    advance(5s);
+    EXPECT_EQ(provider->calls(), 2);
+
+    monitor->stop();
+    monitor->setPollingInterval(2);
+    monitor->pollSoon();
+    advance(120s);
+    EXPECT_EQ(provider->calls(), 2) << "nothing read while asleep";
+
+    monitor->resumeAfterWake();
+    advance(0s);
+    EXPECT_EQ(provider->calls(), 3) << "a tick at the resume";
+    advance(2s);
+    EXPECT_EQ(provider->calls(), 4) << "at the interval set while asleep";
 }
 
 TEST_F(PowerMonitorTickTest, StoppedMonitorStillPollsOnPowerSourceChanges) {

@@ -13,7 +13,6 @@
 namespace pelmox::test {
 namespace {
 
-constexpr const char* kLocaleName = "de_DE.UTF-8";
 constexpr std::chrono::seconds kCompileDeadline{60};
 
 }  // namespace
@@ -22,7 +21,8 @@ bool NonEnglishLocale::toolAvailable() {
     return ::access(kLocaledef, X_OK) == 0;
 }
 
-NonEnglishLocale::NonEnglishLocale() {
+NonEnglishLocale::NonEnglishLocale(Language language)
+    : source_(language == Language::german ? "de_DE" : "tr_TR"), name_(std::string(source_) + ".UTF-8") {
     if (const char* current = std::setlocale(LC_ALL, nullptr)) previousLocale_ = current;
     if (const char* locpath = std::getenv("LOCPATH")) previousLocpath_ = locpath;
     if (compile()) switchLocale();
@@ -45,9 +45,9 @@ bool NonEnglishLocale::active() const {
 }
 
 bool NonEnglishLocale::compile() {
-    const std::string output = (directory_.path() / kLocaleName).string();
+    const std::string output = (directory_.path() / name_).string();
     try {
-        ChildProcess localedef(kLocaledef, {"-i", "de_DE", "-f", "UTF-8", output});
+        ChildProcess localedef(kLocaledef, {"-i", source_, "-f", "UTF-8", output});
         const auto status = localedef.waitForExit(kCompileDeadline);
         if (status && *status == 0) return true;
         failure_ = status ? "localedef exited with status " + std::to_string(*status)
@@ -55,18 +55,18 @@ bool NonEnglishLocale::compile() {
     } catch (const std::exception& error) {
         failure_ = error.what();
     }
-    failure_ += "; is the locales package (the de_DE locale source) installed?";
+    failure_ += std::string("; is the locales package (the ") + source_ + " locale source) installed?";
     return false;
 }
 
 void NonEnglishLocale::switchLocale() {
     ::setenv("LOCPATH", directory_.path().c_str(), 1);
     switched_ = true;
-    if (std::setlocale(LC_ALL, kLocaleName) == nullptr) {
-        failure_ = std::string("setlocale(LC_ALL, \"") + kLocaleName + "\") failed";
+    if (std::setlocale(LC_ALL, name_.c_str()) == nullptr) {
+        failure_ = "setlocale(LC_ALL, \"" + name_ + "\") failed";
         return;
     }
-    if (!active()) failure_ = "the decimal point of de_DE.UTF-8 is not \",\"";
+    if (!active()) failure_ = "the decimal point of " + name_ + " is not \",\"";
 }
 
 }  // namespace pelmox::test

@@ -7,9 +7,10 @@
 
 namespace pelmox::test {
 
-// Switches the whole process to German (de_DE.UTF-8: decimal comma, "." grouping) for the life
-// of the object, as a user's environment makes Qt do, so a test can show that its texts do not
-// follow the process locale. Machines often ship only C and POSIX, so the locale is compiled
+// Switches the whole process to German (de_DE.UTF-8: decimal comma, "." grouping) or Turkish
+// (tr_TR.UTF-8: decimal comma, and an "i" whose upper case is not "I") for the life of the
+// object, as a user's environment makes Qt do, so a test can show that its texts do not follow
+// the process locale. Machines often ship only C and POSIX, so the locale is compiled
 // with localedef into a temp directory that LOCPATH then points at. Restores the previous
 // locale and LOCPATH on destruction. setlocale() is process-wide: only for tests that run no
 // other threads meanwhile.
@@ -20,7 +21,9 @@ public:
     // Whether localedef is installed; a test without it skips.
     static bool toolAvailable();
 
-    NonEnglishLocale();
+    enum class Language { german, turkish };
+
+    explicit NonEnglishLocale(Language language = Language::german);
     ~NonEnglishLocale();
     NonEnglishLocale(const NonEnglishLocale&) = delete;
     NonEnglishLocale& operator=(const NonEnglishLocale&) = delete;
@@ -34,6 +37,8 @@ private:
     bool compile();
     void switchLocale();
 
+    const char* source_;  // the locale source localedef compiles
+    std::string name_;    // what setlocale() is given
     TempDir directory_;
     std::string previousLocale_;
     std::optional<std::string> previousLocpath_;

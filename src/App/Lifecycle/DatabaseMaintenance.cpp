@@ -1,5 +1,8 @@
 #include "App/Lifecycle/DatabaseMaintenance.h"
 
+#include <algorithm>
+#include <string>
+
 namespace pelmox {
 
 DatabaseMaintenance::DatabaseMaintenance(Environment environment) : env_(std::move(environment)) {}
@@ -21,9 +24,18 @@ void DatabaseMaintenance::invalidateTimer() {
     timerInvalidated_.reset();
 }
 
+int DatabaseMaintenance::retentionDaysToPrune(std::int64_t days) {
+    return static_cast<int>(std::clamp<std::int64_t>(days, 0, maximumRetentionDays));
+}
+
 void DatabaseMaintenance::prune(WallTime now) {
     lastPruneDate_ = now;
-    const int retentionDays = env_.retentionDays();
+    const std::int64_t stored = env_.retentionDays();
+    const int retentionDays = retentionDaysToPrune(stored);
+    if (retentionDays != stored) {
+        log_.warning("dataRetentionDays {} is out of range (0...{}); pruning keeps {} days", stored,
+                     maximumRetentionDays, retentionDays == 0 ? std::string("all") : std::to_string(retentionDays));
+    }
     log_.info("pruning history: retention {} days, capacity {} days", retentionDays, capacityRetentionDays);
     env_.prune(retentionDays, capacityRetentionDays);
 }

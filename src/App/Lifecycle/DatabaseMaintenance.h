@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,14 +20,16 @@ namespace pelmox {
 class DatabaseMaintenance : public std::enable_shared_from_this<DatabaseMaintenance> {
 public:
     static constexpr int capacityRetentionDays = 365;
+    // The longest retention pruned by: a hundred years, older than anything the history holds.
+    static constexpr int maximumRetentionDays = 36'500;
     static constexpr auto checkInterval = std::chrono::hours(1);
     static constexpr auto pruneInterval = std::chrono::hours(24);
 
     struct Environment {
         std::shared_ptr<Clock> clock;
         std::shared_ptr<MainQueue> mainQueue;
-        // The settings' dataRetentionDays, read at each pruning (0 keeps all history).
-        std::function<int()> retentionDays;
+        // The settings' dataRetentionDays, read at each pruning (0 keeps all history), as stored.
+        std::function<std::int64_t()> retentionDays;
         // Queues one pruning in the store and returns at once.
         std::function<void(int retentionDays, int capacityRetentionDays)> prune;
     };
@@ -41,6 +44,11 @@ public:
     void invalidateTimer();
 
     std::optional<WallTime> lastPruneDate() const { return lastPruneDate_; }
+
+    // The day count to prune by for a stored setting of `days`: 0 (keep everything) for 0 or
+    // less, and at most maximumRetentionDays, so that no value, however large, shortens the
+    // history.
+    static int retentionDaysToPrune(std::int64_t days);
 
 private:
     void prune(WallTime now);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Files/UntrustedFile.h"
 
 namespace pelmox {
@@ -25,8 +26,9 @@ std::optional<BundleDescription> FileBundleInfo::describeBundle(const std::strin
     const auto text =
         readUntrustedFile(std::filesystem::path(bundlePath) / "Contents" / "Info.json", kMaxInfoBytes);
     if (!text) return std::nullopt;
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    const auto parsed = BoundedJson::parse(*text);
+    const auto& json = parsed.document;
+    if (!parsed.parsed() || !json.is_object()) return std::nullopt;
     BundleDescription description;
     description.identifier = stringField(json, "CFBundleIdentifier");
     description.version = stringField(json, "CFBundleShortVersionString");

@@ -7,8 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <limits>
 #include <vector>
 
 #include "Platform/Values/Hex.h"
@@ -35,6 +34,35 @@ bool writeAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+struct ReadOutcome {
+    std::optional<std::string> contents;
+    int errorNumber = 0;  // of a failed read
+    bool tooLarge = false;
+};
+
+// Reads `fd` to its end, giving up past `maxBytes`.
+ReadOutcome readAll(int fd, std::size_t maxBytes) {
+    ReadOutcome outcome;
+    std::string contents;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            outcome.errorNumber = errno;
+            return outcome;
+        }
+        if (got == 0) break;
+        if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
+            outcome.tooLarge = true;
+            return outcome;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    outcome.contents = std::move(contents);
+    return outcome;
 }
 
 std::optional<AtomicReplaceFailure> failWith(AtomicReplaceStep step, int errorNumber) {
@@ -110,21 +138,10 @@ std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* e
         if (errorNumber) *errorNumber = errno;
         return std::nullopt;
     }
-    std::string contents;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            if (errorNumber) *errorNumber = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
+    const ReadOutcome read = readAll(fd, std::numeric_limits<std::size_t>::max());
     ::close(fd);
-    return contents;
+    if (!read.contents && errorNumber) *errorNumber = read.errorNumber;
+    return read.contents;
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& target,
@@ -148,8 +165,27 @@ std::optional<std::string> ensurePrivateDirectory(const std::filesystem::path& d
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return "cannot create " + dir.string() + ": " + ec.message();
-    if (::chmod(dir.c_str(), mode) != 0) return errnoText("cannot set mode of " + dir.string(), errno);
-    return std::nullopt;
+    // The folder itself, never what a link in its place points at: the mode would be set on, and
+    // private files written into, a folder that someone else chose.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int errorNumber = errno;
+        struct stat link {};
+        if (::lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return dir.string() + " is a symbolic link";
+        if (errorNumber == ENOTDIR) return dir.string() + " is not a folder";
+        return errnoText("cannot open " + dir.string(), errorNumber);
+    }
+    std::optional<std::string> problem;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        problem = errnoText("cannot inspect " + dir.string(), errno);
+    } else if (info.st_uid != ::geteuid()) {
+        problem = dir.string() + " belongs to another user";
+    } else if ((info.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
+        problem = errnoText("cannot set mode of " + dir.string(), errno);
+    }
+    ::close(fd);
+    return problem;
 }
 
 std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& dir, mode_t mode) {
@@ -161,30 +197,43 @@ std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& di
     return std::nullopt;
 }
 
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                           std::string* problem) {
+    auto fail = [problem](std::string why) -> std::optional<std::string> {
+        if (problem) *problem = std::move(why);
+        return std::nullopt;
+    };
+    // Non-blocking, so that opening a pipe or a device put in the file's place returns at once
+    // instead of waiting for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int errorNumber = errno;
+        ::close(fd);
+        return fail(std::strerror(errorNumber));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    const ReadOutcome read = readAll(fd, maxBytes);
+    ::close(fd);
+    if (read.tooLarge) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    if (!read.contents) return fail(std::strerror(read.errorNumber));
+    return read.contents;
+}
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(buffer).str();
+    return readRegularFile(path, std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
                                          bool* tooLarge) {
     if (tooLarge) *tooLarge = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string contents;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        contents.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (contents.size() > maxBytes) {
-            if (tooLarge) *tooLarge = true;
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) return std::nullopt;
+    std::string problem;
+    auto contents = readRegularFile(path, maxBytes, &problem);
+    if (!contents && tooLarge) *tooLarge = problem.starts_with("larger than");
     return contents;
 }
 

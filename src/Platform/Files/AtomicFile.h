@@ -54,15 +54,22 @@ std::optional<AtomicReplaceFailure> replaceFileAt(int dirfd, const std::string& 
 // never blocking on a pipe there. No value on failure, with errno in `errorNumber` when given.
 std::optional<std::string> readFileAt(int dirfd, const std::string& name, int* errorNumber = nullptr);
 
-// Creates `dir` (and parents) if missing and sets its mode to `mode`. Returns an error
-// description, or no value on success.
+// Creates `dir` (and parents) if missing and sets its mode to `mode`. An existing `dir` must be a
+// folder of this user, not a symbolic link (whatever it points at). Returns an error description
+// ("… is a symbolic link", "… belongs to another user", …), or no value on success.
 std::optional<std::string> ensurePrivateDirectory(const std::filesystem::path& dir, mode_t mode = 0700);
 
 // Creates `dir` (and missing parents) when it does not exist, the last one with `mode` less the
 // umask. An existing directory keeps its mode. Returns an error description, or no value.
 std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& dir, mode_t mode = 0700);
 
-// Reads a whole file; no value when it cannot be opened or read.
+// Reads a whole regular file of at most `maxBytes`, following a symbolic link. A pipe, device or
+// socket at `path` is refused without blocking. No value on failure, with the reason in
+// `problem` when given: the system's error text, "not a regular file" or "larger than N bytes".
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                           std::string* problem = nullptr);
+
+// Reads a whole regular file as readRegularFile does; no value when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 // The same, refusing a file of more than `maxBytes` (no value, `tooLarge` set when given).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,

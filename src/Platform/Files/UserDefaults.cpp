@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Files/Paths.h"
 #include "Platform/Logging/Logger.h"
 
@@ -10,11 +11,11 @@ namespace pelmox {
 namespace {
 
 const Logger& log() {
-    static const Logger logger{"com.pelmox.app", "UserDefaults"};
+    static const Logger& logger = Logger::lasting("com.pelmox.app", "UserDefaults");
     return logger;
 }
 
-void moveAside(const std::filesystem::path& file) {
+void moveAside(const std::filesystem::path& file, const std::string& problem) {
     const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
@@ -23,10 +24,14 @@ void moveAside(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::rename(file, aside, ec);
     if (ec) {
-        log().error("Could not move unreadable defaults file aside: {}", ec.message());
+        log().error("Defaults file was unreadable ({}) and could not be moved aside: {}", problem, ec.message());
     } else {
-        log().error("Defaults file was unreadable; kept it as {}", aside);
+        log().error("Defaults file was unreadable ({}); kept it as {}", problem, aside);
     }
+}
+
+void forgetReport(std::set<std::string, std::less<>>& reported, std::string_view key) {
+    if (const auto found = reported.find(key); found != reported.end()) reported.erase(found);
 }
 
 }  // namespace
@@ -37,25 +42,22 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 }
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults instance(Paths::fromEnvironment().defaultsFile());
+    // Never destroyed: threads still running while the process exits may read it.
+    static UserDefaults& instance = *new UserDefaults(Paths::fromEnvironment().defaultsFile());
     return instance;
 }
 
 void UserDefaults::loadLocked() {
     values_ = nlohmann::json::object();
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-    const auto text = readWholeFile(file_);
-    if (!text) {
-        log().error("Could not read defaults file {}", file_);
+    reportedMistypedKeys_.clear();
+    auto read = BoundedJson::readFile(file_, maxFileBytes);
+    if (read.outcome == BoundedJson::Outcome::missing) return;
+    if (read.parsed() && !read.document.is_object()) read = {BoundedJson::Outcome::refused, {}, "not a JSON object"};
+    if (!read.parsed()) {
+        moveAside(file_, read.problem);
         return;
     }
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        moveAside(file_);
-        return;
-    }
-    values_ = std::move(parsed);
+    values_ = std::move(read.document);
 }
 
 void UserDefaults::reload() {
@@ -70,33 +72,48 @@ std::optional<nlohmann::json> UserDefaults::value(std::string_view key) const {
     return *found;
 }
 
+std::optional<nlohmann::json> UserDefaults::typedValue(std::string_view key,
+                                                      bool (nlohmann::json::*is)() const noexcept,
+                                                      const char* expected) const {
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    if (((*found).*is)()) return *found;
+    if (reportedMistypedKeys_.emplace(key).second) {
+        log().warning("Defaults key \"{}\" holds {} where {} is expected; ignored", std::string(key),
+                      found->type_name(), expected);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> UserDefaults::string(std::string_view key) const {
-    auto found = value(key);
-    if (!found || !found->is_string()) return std::nullopt;
+    auto found = typedValue(key, &nlohmann::json::is_string, "a string");
+    if (!found) return std::nullopt;
     return found->get<std::string>();
 }
 
 std::optional<bool> UserDefaults::boolean(std::string_view key) const {
-    auto found = value(key);
-    if (!found || !found->is_boolean()) return std::nullopt;
+    auto found = typedValue(key, &nlohmann::json::is_boolean, "true or false");
+    if (!found) return std::nullopt;
     return found->get<bool>();
 }
 
 std::optional<std::int64_t> UserDefaults::integer(std::string_view key) const {
-    auto found = value(key);
-    if (!found || !found->is_number_integer()) return std::nullopt;
+    auto found = typedValue(key, &nlohmann::json::is_number_integer, "an integer");
+    if (!found) return std::nullopt;
     return found->get<std::int64_t>();
 }
 
 std::optional<double> UserDefaults::number(std::string_view key) const {
-    auto found = value(key);
-    if (!found || !found->is_number()) return std::nullopt;
+    auto found = typedValue(key, &nlohmann::json::is_number, "a number");
+    if (!found) return std::nullopt;
     return found->get<double>();
 }
 
 bool UserDefaults::set(std::string_view key, nlohmann::json newValue) {
     std::lock_guard lock(mutex_);
     values_[std::string(key)] = std::move(newValue);
+    forgetReport(reportedMistypedKeys_, key);
     return persistLocked();
 }
 
@@ -105,12 +122,14 @@ bool UserDefaults::remove(std::string_view key) {
     auto found = values_.find(key);
     if (found == values_.end()) return true;
     values_.erase(found);
+    forgetReport(reportedMistypedKeys_, key);
     return persistLocked();
 }
 
 bool UserDefaults::removeAll() {
     std::lock_guard lock(mutex_);
     values_ = nlohmann::json::object();
+    reportedMistypedKeys_.clear();
     return persistLocked();
 }
 
@@ -120,6 +139,11 @@ bool UserDefaults::persistLocked() {
         return false;
     }
     const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    // A file this program would refuse at its next start must not be written either.
+    if (text.size() + 1 > maxFileBytes) {
+        log().error("Could not save defaults: they would take {} bytes, more than {}", text.size() + 1, maxFileBytes);
+        return false;
+    }
     if (auto error = writeFileAtomically(file_, text + "\n", 0600)) {
         log().error("Could not save defaults: {}", *error);
         return false;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,13 @@ namespace pelmox {
 
 // The user's preferences: one JSON object in one file (defaults.json), directory 0700, file
 // 0600, replaced atomically on every change. Thread-safe. A file that cannot be read as a JSON
-// object is moved aside (never deleted) and the store starts empty.
+// object (not JSON, nested deeper than jsonMaxDepth, larger than maxFileBytes, not a regular
+// file) is moved aside (never deleted), and the store starts empty.
 class UserDefaults {
 public:
+    // Far above what the settings take; a larger file is refused, and never written.
+    static constexpr std::size_t maxFileBytes = 4u << 20;
+
     explicit UserDefaults(std::filesystem::path file);
 
     // The application's store at Paths::fromEnvironment().defaultsFile().
@@ -23,7 +28,8 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
     std::optional<nlohmann::json> value(std::string_view key) const;
-    // Typed reads: a value of another JSON type counts as missing.
+    // Typed reads: a value of another JSON type counts as missing (logged once per key, and
+    // again after the key was set anew).
     std::optional<std::string> string(std::string_view key) const;
     std::optional<bool> boolean(std::string_view key) const;
     std::optional<std::int64_t> integer(std::string_view key) const;
@@ -42,10 +48,15 @@ public:
 private:
     bool persistLocked();
     void loadLocked();
+    // The value at `key` when it has the type `is` tests for; a value of another type is logged.
+    std::optional<nlohmann::json> typedValue(std::string_view key, bool (nlohmann::json::*is)() const noexcept,
+                                             const char* expected) const;
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     nlohmann::json values_ = nlohmann::json::object();
+    // Keys whose value of the wrong type was logged; a key leaves when its value changes.
+    mutable std::set<std::string, std::less<>> reportedMistypedKeys_;
 };
 
 }  // namespace pelmox

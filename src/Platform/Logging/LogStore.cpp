@@ -1,3 +1,4 @@
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Logging/LogStore.h"
 
 #include <algorithm>
@@ -110,8 +111,9 @@ std::optional<WallTime> parseTimestamp(std::string_view text) {
 }
 
 std::optional<StoredLogEntry> parseLine(std::string_view line) {
-    const auto json = nlohmann::json::parse(line, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    const auto parsed = BoundedJson::parse(line);
+    const auto& json = parsed.document;
+    if (!parsed.parsed() || !json.is_object()) return std::nullopt;
     const auto time = stringMember(json, "time");
     const auto level = stringMember(json, "level");
     auto subsystem = stringMember(json, "subsystem");

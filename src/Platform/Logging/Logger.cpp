@@ -24,8 +24,9 @@ struct LogState {
     LogLevel levelBeforeCapture = LogLevel::info;
 };
 
+// Never destroyed: threads that still run while the process exits go on logging.
 LogState& state() {
-    static LogState instance;
+    static LogState& instance = *new LogState;
     return instance;
 }
 
@@ -94,6 +95,10 @@ void writeToFile(const LogFileConfig& config, const LogEntry& entry) {
 }
 
 }  // namespace
+
+const Logger& Logger::lasting(std::string subsystem, std::string category) {
+    return *new Logger(std::move(subsystem), std::move(category));
+}
 
 std::string_view logLevelName(LogLevel level) {
     switch (level) {

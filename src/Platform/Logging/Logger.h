@@ -95,6 +95,11 @@ public:
     Logger(std::string subsystem, std::string category)
         : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
 
+    // A logger that is never destroyed, for code without an object of its own to keep one in
+    // (`static const Logger& log = Logger::lasting(...)`): a thread that still runs while the
+    // process exits can log through it after the exit handlers ran.
+    static const Logger& lasting(std::string subsystem, std::string category);
+
     template <typename T>
     static LogArg privateValue(const T& value) {
         return LogArg{logText(value), true};

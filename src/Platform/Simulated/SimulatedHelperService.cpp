@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Files/FileLock.h"
 #include "Platform/Files/Paths.h"
 #include "Platform/System/ProcessSpawn.h"
@@ -136,8 +137,9 @@ SimulatedHelperService::Registration SimulatedHelperService::read() const {
     Registration registration;
     const auto text = readWholeFile(config_.registrationFile);
     if (!text) return registration;
-    auto document = nlohmann::json::parse(*text, nullptr, false);
-    if (!document.is_object()) {
+    const auto parsed = BoundedJson::parse(*text);
+    const auto& document = parsed.document;
+    if (!parsed.parsed() || !document.is_object()) {
         log_.warning("ignoring unreadable registration file {}", config_.registrationFile);
         return registration;
     }

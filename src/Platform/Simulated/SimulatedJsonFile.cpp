@@ -1,6 +1,7 @@
 #include "Platform/Simulated/SimulatedJsonFile.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/BoundedJson.h"
 
 namespace pelmox {
 
@@ -12,7 +13,7 @@ SimulatedJsonFile::SimulatedJsonFile(std::filesystem::path file, std::string cat
 SimulatedJsonFile::Read SimulatedJsonFile::read() {
     std::lock_guard lock(mutex_);
     const bool changed = refreshLocked();
-    return {document_, generation_, changed};
+    return {document_, generation_, changed, problem_};
 }
 
 std::uint64_t SimulatedJsonFile::generation() {
@@ -21,25 +22,24 @@ std::uint64_t SimulatedJsonFile::generation() {
     return generation_;
 }
 
-bool SimulatedJsonFile::refreshLocked() {
-    if (!lookCursor_.moved(watch_->changes()) && seen_) return false;
+bool SimulatedJsonFile::refreshLocked(bool force) {
+    if (!force && !lookCursor_.moved(watch_->changes()) && seen_) return false;
     const FileIdentity now = FileIdentity::of(file_);
     if (seen_ == now) return false;
     seen_ = now;
     ++generation_;
     document_.reset();
+    problem_.clear();
     if (!now.exists) return true;
-    const auto text = readWholeFile(file_);
-    if (!text) {
-        log_.warning("{} cannot be read", file_);
+    auto read = BoundedJson::readFile(file_, maxFileBytes);
+    if (read.parsed()) {
+        document_ = std::move(read.document);
         return true;
     }
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
-    if (parsed.is_discarded()) {
-        log_.warning("{} is not JSON; ignored until it changes", file_);
-        return true;
-    }
-    document_ = std::move(parsed);
+    // Gone between the look and the read: the next look counts it as missing.
+    if (read.outcome == BoundedJson::Outcome::missing) return true;
+    problem_ = read.problem;
+    log_.warning("{} cannot be read ({}); ignored until it changes", file_, problem_);
     return true;
 }
 
@@ -57,11 +57,27 @@ std::shared_ptr<WakeableRepetition> SimulatedJsonFile::watch(const std::shared_p
 
 std::optional<std::string> SimulatedJsonFile::write(const nlohmann::json& document) {
     std::lock_guard lock(mutex_);
+    return writeLocked(document);
+}
+
+std::optional<std::string> SimulatedJsonFile::update(const Edit& edit) {
+    std::lock_guard lock(mutex_);
+    refreshLocked(true);
+    if (!problem_.empty()) return file_.string() + " cannot be read (" + problem_ + ")";
+    nlohmann::json document = document_.value_or(nlohmann::json::object());
+    if (!document.is_object()) return file_.string() + " does not hold a JSON object";
+    if (auto problem = edit(document)) return problem;
+    if (document_ && document == *document_) return std::nullopt;
+    return writeLocked(document);
+}
+
+std::optional<std::string> SimulatedJsonFile::writeLocked(const nlohmann::json& document) {
     if (auto error = ensurePrivateDirectory(file_.parent_path())) return error;
     if (auto error = writeFileAtomically(file_, document.dump(2) + "\n", 0600)) return error;
     seen_ = FileIdentity::of(file_);
     ++generation_;
     document_ = document;
+    problem_.clear();
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -24,18 +25,23 @@ namespace pelmox {
 // A JSON document in a file of the simulated Mac's directory that a person may edit while the
 // program runs. read() parses it again only when the file changed on disk, and looks at the file
 // only after a watch of its directory counted a change there (see watch()); a file
-// that is missing reads as no document, one that does not parse as no document too (logged once
-// per change). write() replaces it atomically (0600). Each change, seen by a read or made by a
-// write, counts one generation up, so any number of readers can tell what is new to them.
+// that is missing reads as no document, one that cannot be read (not JSON, nested deeper than
+// jsonMaxDepth, larger than maxFileBytes, not a regular file) as no document too, with the reason
+// (logged once per change). write() replaces it atomically (0600); update() changes a readable
+// or missing file and never touches one that cannot be read. Each change, seen by a read or made
+// by a write, counts one generation up, so any number of readers can tell what is new to them.
 // Thread-safe.
 class SimulatedJsonFile {
 public:
+    static constexpr std::size_t maxFileBytes = 1 << 20;
+
     SimulatedJsonFile(std::filesystem::path file, std::string category);
 
     struct Read {
         std::optional<nlohmann::json> document;
         std::uint64_t generation = 0;
         bool changed = false;  // this read saw the change
+        std::string problem;   // why a file that exists gave no document; empty otherwise
     };
     Read read();
     // The generation after the same look at the file, without copying the document: for
@@ -44,6 +50,14 @@ public:
 
     // Returns an error description, or no value.
     std::optional<std::string> write(const nlohmann::json& document);
+
+    // Looks at the file afresh and writes back what `edit` makes of its document (an empty
+    // object when the file is missing), so that members `edit` does not know stay as they are;
+    // an unchanged document is not written.
+    // Nothing is written when the file exists but cannot be read, or is not an object, or
+    // `edit` returns a problem: the reason is returned instead.
+    using Edit = std::function<std::optional<std::string>(nlohmann::json& document)>;
+    std::optional<std::string> update(const Edit& edit);
 
     const std::filesystem::path& path() const { return file_; }
 
@@ -55,8 +69,10 @@ public:
                                               std::function<bool()> look);
 
 private:
-    // Looks at the file and parses it again when it changed; whether it had.
-    bool refreshLocked();
+    // Looks at the file (after a watched change, or always with `force`) and parses it again
+    // when it changed; whether it had.
+    bool refreshLocked(bool force = false);
+    std::optional<std::string> writeLocked(const nlohmann::json& document);
 
     const std::filesystem::path file_;
     Logger log_;
@@ -65,6 +81,7 @@ private:
     DirectoryWatchCursor lookCursor_;
     std::optional<FileIdentity> seen_;
     std::optional<nlohmann::json> document_;
+    std::string problem_;
     std::uint64_t generation_ = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/BoundedJson.h"
+#include "Platform/Values/NumericConversion.h"
 #include "Platform/Simulated/SimulatedMachineFields.h"
 #include "Platform/Simulated/SimulatedPeripherals.h"
 #include "Platform/Values/NumericConversion.h"
@@ -124,10 +126,12 @@ std::int64_t utcDay(WallTime time) {
     return truncatedInteger<std::int64_t>(std::floor(secondsSinceEpoch(time) / 86400)).value_or(0);
 }
 
-std::optional<WallTime> wallTimeFromSeconds(double seconds) {
-    const auto sinceEpoch = durationFromSeconds<WallTime::duration>(seconds);
-    if (!sinceEpoch) return std::nullopt;
-    return WallTime(*sinceEpoch);
+bool isFileTime(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0 && seconds <= latestFileTimeSeconds;
+}
+
+WallTime wallTimeFromSeconds(double seconds) {
+    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds)));
 }
 
 SimulatedMachine SimulatedMachine::defaults(WallTime now) {
@@ -142,27 +146,16 @@ json SimulatedMachine::parseDocument(std::string_view text) {
     if (text.size() > maxFileBytes) {
         throw std::invalid_argument("machine file: larger than " + std::to_string(maxFileBytes) + " bytes");
     }
-    const json::parser_callback_t boundDepth = [](int depth, json::parse_event_t, json&) {
-        if (depth > maxNesting) {
-            throw std::invalid_argument("machine file: nested deeper than " + std::to_string(maxNesting) +
-                                        " levels");
-        }
-        return true;
-    };
-    try {
-        return json::parse(text, boundDepth);
-    } catch (const json::exception& e) {
-        throw std::invalid_argument(std::string("machine file: ") + e.what());
-    }
+    auto parsed = BoundedJson::parse(text, maxNesting);
+    if (!parsed.parsed()) throw std::invalid_argument("machine file: " + parsed.problem);
+    return std::move(parsed.document);
 }
 
 json SimulatedMachine::readDocument(const std::filesystem::path& path) {
-    bool tooLarge = false;
-    const auto text = readWholeFile(path, maxFileBytes, &tooLarge);
-    if (tooLarge) {
-        throw std::invalid_argument("machine file: larger than " + std::to_string(maxFileBytes) + " bytes");
-    }
-    if (!text) throw std::runtime_error("cannot read " + path.string());
+    std::string problem;
+    const auto text = readRegularFile(path, maxFileBytes, &problem);
+    if (!text && problem.starts_with("larger than")) throw std::invalid_argument("machine file: " + problem);
+    if (!text) throw std::runtime_error("cannot read " + path.string() + ": " + problem);
     return parseDocument(*text);
 }
 
@@ -175,9 +168,8 @@ SimulatedMachine SimulatedMachine::fromJson(const json& document, WallTime now) 
     require(version == currentFormatVersion, "\"formatVersion\" must be 1");
     double updatedAt = secondsSinceEpoch(now);
     root.read("updatedAt", updatedAt);
-    const auto updated = wallTimeFromSeconds(updatedAt);
-    require(updated.has_value(), "\"updatedAt\" must be seconds since 1970");
-    machine.updatedAt = *updated;
+    require(isFileTime(updatedAt), "\"updatedAt\" must be seconds since 1970, up to 4102444800 (2100)");
+    machine.updatedAt = wallTimeFromSeconds(updatedAt);
     root.read("modelIdentifier", machine.modelIdentifier);
     root.read("chip", machine.chip);
     root.read("modelName", machine.modelName);

@@ -118,9 +118,14 @@ struct SimulatedMachine {
 };
 
 double secondsSinceEpoch(WallTime time);
-// No value for seconds that are not finite or name an instant the clock cannot hold (before
-// 1678 or after 2262).
-std::optional<WallTime> wallTimeFromSeconds(double seconds);
+// Times written in the simulated Mac's files are seconds since 1970 up to 2100: the clock counts
+// nanoseconds and ends in 2262, so a time past that, or a span between two far-apart times,
+// would not fit.
+inline constexpr double latestFileTimeSeconds = 4102444800;
+// Whether `seconds` is finite and from 0 up to latestFileTimeSeconds.
+bool isFileTime(double seconds);
+// `seconds` must be a file time (isFileTime).
+WallTime wallTimeFromSeconds(double seconds);
 // Days since 1970 in UTC.
 std::int64_t utcDay(WallTime time);
 

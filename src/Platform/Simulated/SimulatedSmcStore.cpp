@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Files/FileLock.h"
 #include "Platform/Logging/Logger.h"
 #include "Platform/Values/Hex.h"
@@ -17,11 +18,18 @@ namespace pelmox {
 namespace {
 
 const Logger& smcStoreLog() {
-    static const Logger logger{"com.pelmox.sim", "SimulatedSmc"};
+    static const Logger& logger = Logger::lasting("com.pelmox.sim", "SimulatedSmc");
     return logger;
 }
 
 constexpr auto smcLockTimeout = std::chrono::milliseconds(2000);
+
+// Throws std::invalid_argument when `text` is not JSON or nests too deep.
+nlohmann::json parsedStore(std::string_view text) {
+    auto parsed = BoundedJson::parse(text);
+    if (!parsed.parsed()) throw std::invalid_argument(parsed.problem);
+    return std::move(parsed.document);
+}
 
 struct NamedKeySet {
     SmcKeySet keySet;
@@ -136,7 +144,7 @@ std::optional<SimulatedSmcStore> SimulatedSmcStore::load(const std::filesystem::
     const auto text = readNoFollow(directory / fileName);
     if (!text) return std::nullopt;
     try {
-        return fromJson(nlohmann::json::parse(*text));
+        return fromJson(parsedStore(*text));
     } catch (const std::exception& error) {
         smcStoreLog().error("SMC store {} unreadable: {}", directory / fileName, error.what());
         return std::nullopt;
@@ -155,7 +163,7 @@ std::optional<std::string> SimulatedSmcStore::update(const std::filesystem::path
     bool created = false;
     if (const auto text = readNoFollow(file)) {
         try {
-            store = fromJson(nlohmann::json::parse(*text));
+            store = fromJson(parsedStore(*text));
         } catch (const std::exception& error) {
             return "SMC store " + file.string() + " unreadable: " + error.what();
         }
@@ -171,8 +179,9 @@ std::optional<std::string> SimulatedSmcStore::update(const std::filesystem::path
 SmcKeySet SimulatedSmcStore::keySetForDirectory(const std::filesystem::path& directory) {
     const auto text = readNoFollow(directory / machineFileName);
     if (!text) return SmcKeySet::newer;
-    const auto machine = nlohmann::json::parse(*text, nullptr, false);
-    if (!machine.is_object()) return SmcKeySet::newer;
+    const auto parsed = BoundedJson::parse(*text);
+    const auto& machine = parsed.document;
+    if (!parsed.parsed() || !machine.is_object()) return SmcKeySet::newer;
     const auto member = machine.find(machineKeySetMember);
     if (member == machine.end() || !member->is_string()) return SmcKeySet::newer;
     return smcKeySetFromName(member->get<std::string>()).value_or(SmcKeySet::newer);

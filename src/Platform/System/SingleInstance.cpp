@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "Platform/Files/AtomicFile.h"
+
 
 namespace pelmox {
 namespace {
@@ -20,21 +22,6 @@ constexpr std::string_view raiseReply = "ok\n";
 constexpr int answerTimeoutMs = 1000;
 
 std::string failure(const std::string& what, int error) { return what + ": " + std::strerror(error); }
-
-// The folder exists, is a real folder (not a link) of this user and nobody else may enter it.
-std::optional<std::string> preparePrivateFolder(const std::filesystem::path& directory) {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) return "cannot create " + directory.string() + ": " + error.message();
-    struct stat info {};
-    if (::lstat(directory.c_str(), &info) != 0) return failure("cannot inspect " + directory.string(), errno);
-    if (!S_ISDIR(info.st_mode)) return directory.string() + " is not a folder";
-    if (info.st_uid != ::geteuid()) return directory.string() + " belongs to another user";
-    if ((info.st_mode & 07777) != 0700 && ::chmod(directory.c_str(), 0700) != 0) {
-        return failure("cannot make " + directory.string() + " private", errno);
-    }
-    return std::nullopt;
-}
 
 std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -104,7 +91,8 @@ int listenAt(const std::filesystem::path& path, std::string* problem) {
 
 SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& directory, RaiseHandler onRaise) {
     Claim result;
-    if (auto problem = preparePrivateFolder(directory)) {
+    // A real folder (not a link) of this user that nobody else may enter.
+    if (auto problem = ensurePrivateDirectory(directory, 0700)) {
         result.problem = *problem;
         return result;
     }
@@ -121,6 +109,17 @@ SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& directo
     if (listener < 0) return result;
     result.instance.reset(new SingleInstance(std::move(*lock), listener, socketPath, std::move(onRaise)));
     return result;
+}
+
+Alert SingleInstance::refusal(const std::string& problem) {
+    Alert alert;
+    alert.style = Alert::Style::critical;
+    alert.message = "Pelmox can't tell whether it is already running";
+    alert.informativeText = problem +
+                            ".\n\nPelmox does not start, so that two copies never record into the same history. "
+                            "Remove or repair that folder, then open Pelmox again.";
+    alert.buttons = {"Quit"};
+    return alert;
 }
 
 SingleInstance::SingleInstance(FileLock lock, int listener, std::filesystem::path socketPath, RaiseHandler onRaise)

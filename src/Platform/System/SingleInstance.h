@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Files/FileLock.h"
 
 namespace pelmox {
@@ -34,11 +35,14 @@ public:
         // Another copy holds the lock.
         bool anotherIsRunning = false;
         // Why neither could be told (a folder that is not ours, a socket that cannot be made);
-        // the caller runs on without the check.
+        // the caller must not start a second recorder on a guess.
         std::string problem;
     };
 
     static Claim claim(const std::filesystem::path& directory, RaiseHandler onRaise);
+
+    // What the person is told when `problem` leaves it open whether another copy runs.
+    static Alert refusal(const std::string& problem);
 
     // Asks the copy holding the lock to come to the front; retries while it has not started
     // listening yet, up to `timeout`. True when it confirmed; `problem` says why not.

@@ -12,9 +12,7 @@
 
 namespace pelmox {
 
-TerminationSignals::TerminationSignals(std::function<void(int)> onSignal,
-                                       std::initializer_list<int> alsoHandled)
-    : onSignal_(std::move(onSignal)) {
+TerminationSignals::TerminationSignals(std::initializer_list<int> alsoHandled) {
     std::signal(SIGPIPE, SIG_IGN);
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
@@ -22,22 +20,41 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal,
     for (int number : alsoHandled) sigaddset(&signals_, number);
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     signalFd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC);
-    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+    stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (signalFd_ < 0 || stopFd_ < 0) {
         const int error = errno;
         if (signalFd_ >= 0) ::close(signalFd_);
         if (stopFd_ >= 0) ::close(stopFd_);
         throw std::system_error(error, std::generic_category(), "termination signal descriptors");
     }
-    waiter_ = std::thread([this] { wait(); });
+}
+
+TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, std::initializer_list<int> alsoHandled)
+    : TerminationSignals(alsoHandled) {
+    start(std::move(onSignal));
 }
 
 TerminationSignals::~TerminationSignals() {
+    stop();
+    ::close(signalFd_);
+    ::close(stopFd_);
+}
+
+void TerminationSignals::start(std::function<void(int)> onSignal) {
+    if (waiter_.joinable()) return;
+    onSignal_ = std::move(onSignal);
+    waiter_ = std::thread([this] { wait(); });
+}
+
+void TerminationSignals::stop() {
+    if (!waiter_.joinable()) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
     waiter_.join();
-    ::close(signalFd_);
-    ::close(stopFd_);
+    // Consumed, so that a later start() waits again.
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(stopFd_, &count, sizeof count);
+    onSignal_ = nullptr;
 }
 
 void TerminationSignals::wait() {

@@ -25,7 +25,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 const Logger& linkLog() {
-    static const Logger log{"com.pelmox.app.batterycontrol", "HelperLink"};
+    static const Logger& log = Logger::lasting("com.pelmox.app.batterycontrol", "HelperLink");
     return log;
 }
 

@@ -15,6 +15,9 @@ std::weak_ptr<PelmoxDatabase> sharedStore;
 
 // How long a statement waits out a lock that another process holds.
 constexpr int kBusyTimeoutMilliseconds = 3000;
+// Writes that fail in a row before the store says it cannot record: about five minutes of
+// samples and energy flushes.
+constexpr int kUnwritableAfterFailedWrites = 10;
 
 // The files SQLite keeps for one database in write-ahead mode.
 constexpr const char* kCompanionSuffixes[] = {"", "-wal", "-shm"};
@@ -25,18 +28,19 @@ PelmoxDatabase::PelmoxDatabase(const Paths& paths, NotificationCenter& notificat
                                Options options)
     : notifications_(notifications), options_(std::move(options)) {
     openDatabase(paths);
-    applyConnectionSettings();
-    // After the settings, so that the write-ahead log and shared-memory files exist already.
-    tightenFilePermissions();
-    // One read for both: a version that cannot be read (a lock held elsewhere, a damaged
-    // header) is never taken for 0, which would run every migration over a current file.
-    const auto version = db_ ? currentDBSchemaVersion() : std::nullopt;
-    createTables(version);
-    const bool migrated = runMigrations(version);
-    const bool rolledUp = prepareEnergyRollups(version);
-    // Large schema work leaves its pages in the write-ahead log, which would keep that size for
-    // as long as the application runs: fold them into the file and truncate the log.
-    if (migrated || rolledUp) execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!db_) {
+        // Each step names itself instead of calling SQLite without a handle.
+        for (const char* step : {"connection settings", "schema set-up", "migrations", "statement preparation"}) {
+            requireConnection(step);
+        }
+        return;
+    }
+    setUpPending_ = !setUp();
+    if (setUpPending_) {
+        log_.notice("history file is locked by another process: its set-up and every write wait "
+                    "until it is free, tried again at each write");
+        return;
+    }
     prepareCachedStatements();
     queueQuickCheck();
 }
@@ -95,11 +99,68 @@ void PelmoxDatabase::openDatabase(const Paths& paths) {
     db_ = std::move(connection);
 }
 
-void PelmoxDatabase::applyConnectionSettings() {
-    if (!requireConnection("connection settings")) return;
-    execute("PRAGMA journal_mode = WAL");
+// Launch never waits for a lock that another process holds, nor does a retry: the set-up gives
+// up at once (busy timeout 0) and is run again before the next statement on the queue. Ordinary
+// statements afterwards wait out a lock for the configured time.
+bool PelmoxDatabase::setUp() {
+    lockMet_ = false;
+    sqlite3_busy_timeout(db_.get(), 0);
+    applyConnectionSettings();
+    // After the settings, so that the write-ahead log and shared-memory files exist already.
+    tightenFilePermissions();
+    // One read for both: a version that cannot be read (a lock held elsewhere, a damaged
+    // header) is never taken for 0, which would run every migration over a current file.
+    const auto version = currentDBSchemaVersion();
+    createTables(version);
+    const bool migrated = runMigrations(version);
+    const bool rolledUp = prepareEnergyRollups(version);
+    // Large schema work leaves its pages in the write-ahead log, which would keep that size for
+    // as long as the application runs: fold them into the file and truncate the log.
+    if (migrated || rolledUp) execute("PRAGMA wal_checkpoint(TRUNCATE)");
     const int busyTimeout = options_.busyTimeoutMilliseconds.value_or(kBusyTimeoutMilliseconds);
     execute(("PRAGMA busy_timeout = " + std::to_string(busyTimeout)).c_str());
+    return !lockMet_;
+}
+
+bool PelmoxDatabase::ensureSetUp() {
+    if (!setUpPending_) return true;
+    if (!setUp()) return false;
+    setUpPending_ = false;
+    log_.notice("history file free again: set up, recording goes on");
+    prepareCachedStatements();
+    runQuickCheck();
+    return true;
+}
+
+PelmoxDatabase::WriteResult PelmoxDatabase::noteWrite(bool stored) {
+    if (!stored && lastFailureCode_ == SQLITE_CONSTRAINT) return WriteResult::refused;
+    if (stored) {
+        if (unwritableReported_) {
+            log_.notice("history store writable again after {} failed writes", failedWritesInARow_);
+        }
+        failedWritesInARow_ = 0;
+        unwritableReported_ = false;
+        return WriteResult::stored;
+    }
+    ++failedWritesInARow_;
+    if (failedWritesInARow_ >= kUnwritableAfterFailedWrites && !unwritableReported_) {
+        unwritableReported_ = true;
+        const std::string reason = setUpPending_ ? "the file is locked by another process"
+                                   : lastFailureCode_ != SQLITE_OK ? sqlite3_errstr(lastFailureCode_)
+                                                                   : "unknown";
+        log_.error("history store unwritable: the last {} writes failed ({}) — readings are not recorded "
+                   "until it can be written again",
+                   failedWritesInARow_, reason);
+    }
+    return WriteResult::failed;
+}
+
+void PelmoxDatabase::noteLock(int rc) {
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) lockMet_ = true;
+}
+
+void PelmoxDatabase::applyConnectionSettings() {
+    execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA synchronous = NORMAL");
     execute("PRAGMA wal_autocheckpoint = 1000");
     execute("PRAGMA secure_delete = ON");
@@ -127,7 +188,6 @@ void PelmoxDatabase::tightenFilePermissions() {
 }
 
 void PelmoxDatabase::createTables(std::optional<std::int32_t> version) {
-    if (!requireConnection("schema set-up")) return;
     // An unreadable version means no schema work this start (runMigrations() says so), and a
     // newer version's file keeps the shape that version gave it.
     if (!version || *version > kHistorySchemaVersion) return;
@@ -135,16 +195,18 @@ void PelmoxDatabase::createTables(std::optional<std::int32_t> version) {
 }
 
 void PelmoxDatabase::prepareCachedStatements() {
-    if (!requireConnection("statement preparation")) return;
-    for (CachedStatement which : kCachedStatements) {
-        int rc = SQLITE_OK;
-        auto statement = prepareStatement(db_.get(), cachedStatementText(which), rc);
-        if (!statement) {
-            logSqliteError(sqlite3_errcode(db_.get()), cachedStatementPrepareContext(which));
-            continue;
-        }
-        statements_[static_cast<std::size_t>(which)] = std::move(statement);
-    }
+    for (CachedStatement which : kCachedStatements) cachedStatement(which);
+}
+
+// A statement whose preparation failed (a lock held elsewhere, a damaged schema page) is
+// prepared again the next time it is needed, so a passing failure never stops a writer for good.
+sqlite3_stmt* PelmoxDatabase::cachedStatement(CachedStatement which) {
+    auto& statement = statements_[static_cast<std::size_t>(which)];
+    if (statement || !db_) return statement.get();
+    int rc = SQLITE_OK;
+    statement = prepareStatement(db_.get(), cachedStatementText(which), rc);
+    if (!statement) logSqliteError(sqlite3_errcode(db_.get()), cachedStatementPrepareContext(which));
+    return statement.get();
 }
 
 bool PelmoxDatabase::requireConnection(std::string_view step) const {
@@ -160,6 +222,7 @@ void PelmoxDatabase::execute(const char* sql) {
     }
     const SqliteExecResult result = executeSql(db_.get(), sql);
     if (result.ok()) return;
+    noteLock(result.rc);
     log_.error("SQL error: {}", result.message.value_or("unknown error"));
 }
 
@@ -190,26 +253,30 @@ bool PelmoxDatabase::stepRow(sqlite3_stmt* statement, std::string_view context) 
 // that construction does not wait for a scan of the whole file.
 void PelmoxDatabase::queueQuickCheck() {
     if (!db_) return;
-    queue_.async([this] {
-        int rc = SQLITE_OK;
-        const auto statement = prepareStatement(db_.get(), "PRAGMA quick_check", rc);
-        if (!statement) {
-            logSqliteError(lastErrorCode(), "quick_check prepare");
-            return;
-        }
-        bool damaged = false;
-        const bool read = forEachRow(statement.get(), "quick_check", [&] {
-            const SqliteRowReader row(statement.get());
-            if (row.textView(0) == "ok") return;
-            damaged = true;
-            log_.error("quick_check: {}", row.textView(0));
-        });
-        if (read && damaged) signalCorruption();
+    queue_.async([this] { runQuickCheck(); });
+}
+
+void PelmoxDatabase::runQuickCheck() {
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(db_.get(), "PRAGMA quick_check", rc);
+    if (!statement) {
+        logSqliteError(lastErrorCode(), "quick_check prepare");
+        return;
+    }
+    bool damaged = false;
+    const bool read = forEachRow(statement.get(), "quick_check", [&] {
+        const SqliteRowReader row(statement.get());
+        if (row.textView(0) == "ok") return;
+        damaged = true;
+        log_.error("quick_check: {}", row.textView(0));
     });
+    if (read && damaged) signalCorruption();
 }
 
 void PelmoxDatabase::logSqliteError(int rc, std::string_view context) {
     const std::string message = db_ ? sqlite3_errmsg(db_.get()) : "<no db>";
+    lastFailureCode_ = rc;
+    noteLock(rc);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         log_.notice("{} transient: rc={} msg={}", context, rc, message);
         return;

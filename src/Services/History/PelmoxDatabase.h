@@ -30,6 +30,7 @@
 #include "Services/History/EnergyHistoryCache.h"
 #include "Services/History/EnergyTable.h"
 #include "Services/History/HistorySchema.h"
+#include "Services/History/HistoryWriteResult.h"
 #include "Services/History/SqliteHandle.h"
 #include "Services/History/SqliteTransaction.h"
 #include "Services/Insights/HistoricalPowerDownsampler.h"
@@ -49,7 +50,11 @@ inline constexpr char pelmoxBatteryReplaced[] = "com.pelmox.app.battery.replaced
 // Construction runs on the calling thread and never fails: it opens the file, applies the
 // connection settings, makes the directory 0700 and the files 0600, creates missing tables,
 // migrates the schema to kHistorySchemaVersion and prepares the cached statements. A store
-// whose file cannot be opened runs without a connection and does nothing.
+// whose file cannot be opened runs without a connection and does nothing. Construction does not
+// wait for a lock that another process holds on the file: the set-up then runs again before each
+// later statement until the lock is gone, and writes and reads meanwhile do nothing. A cached
+// statement whose preparation failed is prepared again when next needed. A store whose writes
+// keep failing says so once (error level), and again when they succeed.
 //
 // Destruction finalizes the statements and closes the connection on the queue and waits for it;
 // work queued before it runs first. Destroy the store only once no other thread calls it.
@@ -147,7 +152,8 @@ public:
     std::uint64_t energyHistoryBuildCount() const { return energyHistoryBuilds_; }
 
 private:
-    void insertEnergyBatch(EnergyHistoryKind kind, const std::vector<TrackedEnergyRecord>& records);
+    // False when the batch was not stored (reported).
+    bool insertEnergyBatch(EnergyHistoryKind kind, const std::vector<TrackedEnergyRecord>& records);
     bool bindAndStepEnergyRecord(const EnergyTable& table, sqlite3_stmt* statement,
                                  const TrackedEnergyRecord& record);
     // The common bodies of the public pairs; run on the queue.
@@ -270,6 +276,9 @@ public:
     void insertCapacityLog(const CapacityLogEntry& entry);
     // Stores the session; a session whose id is already stored is refused and logged.
     void insertSession(const SessionRecord& record);
+    // The same, then tells `done` on the database queue what became of it.
+    using WriteResult = HistoryWriteResult;
+    void insertSession(const SessionRecord& record, std::function<void(WriteResult)> done);
     // Nothing is recorded when `to` is earlier than `from`.
     void insertCollectionInterval(WallTime from, WallTime to, CollectionIntervalStatus status,
                                   std::optional<std::string> reason = std::nullopt);
@@ -330,20 +339,35 @@ private:
     Result readOnQueue(Result fallback, Work&& work) {
         try {
             return queue_.sync([&]() -> Result {
-                if (!db_) return fallback;
+                if (!ready()) return fallback;
                 return work();
             });
         } catch (...) {
             return fallback;
         }
     }
-    // Queues `work` to run on the queue when there is a connection by then.
+    // Queues `work`, which returns whether it stored its record, to run on the queue when there
+    // is a connection and a set-up schema by then; counts what became of it.
     template <typename Work>
-    void writeOnQueue(Work work) {
-        queue_.async([this, work = std::move(work)] {
-            if (db_) work();
+    void writeOnQueue(Work work, std::function<void(WriteResult)> done = {}) {
+        queue_.async([this, work = std::move(work), done = std::move(done)] {
+            const WriteResult result = runWrite(work);
+            if (done) done(result);
         });
     }
+    template <typename Work>
+    WriteResult runWrite(Work& work) {
+        lastFailureCode_ = SQLITE_OK;
+        if (!db_) return WriteResult::failed;  // reported once already, as a damaged store
+        if (!ensureSetUp()) return noteWrite(false);
+        return noteWrite(work());
+    }
+    // Whether the queue's work may use the connection: there is one, and its set-up is done
+    // (run again here while it waits for a lock).
+    bool ready() { return db_ && ensureSetUp(); }
+    // Keeps the count of writes that failed in a row, reports an unwritable store once, and its
+    // recovery; a write refused for its own record's sake counts as neither.
+    WriteResult noteWrite(bool stored);
     int lastErrorCode() const { return sqlite3_errcode(db_.get()); }
 
     // Recording (PelmoxDatabaseRecording.cpp), on the queue.
@@ -405,11 +429,18 @@ private:
     bool runMigrations(std::optional<std::int32_t> version);
     void prepareCachedStatements();
     void queueQuickCheck();
+    void runQuickCheck();  // on the queue
+    // The construction steps from the connection settings to the energy rollups, without
+    // waiting for locks; false when one of them met a lock held elsewhere.
+    bool setUp();
+    // Runs the set-up again while it waits for a lock; whether it is done.
+    bool ensureSetUp();
+    // Remembers a busy or locked result met during the set-up.
+    void noteLock(int rc);
 
-    // The prepared statement, or null when its preparation failed.
-    sqlite3_stmt* cachedStatement(CachedStatement which) const {
-        return statements_[static_cast<std::size_t>(which)].get();
-    }
+    // The prepared statement, prepared now when it is not yet (a failure is reported); null
+    // when that fails.
+    sqlite3_stmt* cachedStatement(CachedStatement which);
 
     // False (with one log line naming `step`) when there is no connection.
     bool requireConnection(std::string_view step) const;
@@ -441,6 +472,12 @@ private:
     SqliteConnection db_;
     std::array<SqliteStatement, kCachedStatements.size()> statements_;
     std::atomic<bool> corruptionSignaled_{false};
+    // On the queue after construction.
+    bool setUpPending_ = false;  // the set-up met a lock and runs again before the next work
+    bool lockMet_ = false;       // during the present set-up
+    int lastFailureCode_ = SQLITE_OK;  // of the last reported failure
+    int failedWritesInARow_ = 0;
+    bool unwritableReported_ = false;
     // Declared last, so destroyed first: its worker is joined before any member that queued
     // work uses goes away, and work still pending then is dropped unrun.
     SerialQueue queue_{"com.pelmox.database"};

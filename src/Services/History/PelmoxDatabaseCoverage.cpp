@@ -90,11 +90,13 @@ void PelmoxDatabase::insertCollectionInterval(WallTime from, WallTime to,
         const auto statement = prepareStatement(db_.get(), kInsertIntervalSql, rc);
         if (!statement) {
             logSqliteError(lastErrorCode(), "insertCollectionInterval prepare");
-            return;
+            return false;
         }
         SqliteBinder(statement.get()).date(from).date(to).text(rawValue(status)).optionalText(reason);
         rc = sqlite3_step(statement.get());
-        if (rc != SQLITE_DONE) logSqliteError(rc, "insertCollectionInterval step");
+        if (rc == SQLITE_DONE) return true;
+        logSqliteError(rc, "insertCollectionInterval step");
+        return false;
     });
 }
 

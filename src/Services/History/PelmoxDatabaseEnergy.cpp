@@ -105,14 +105,14 @@ TrackedEnergySummary PelmoxDatabase::readEnergySummary(sqlite3_stmt* statement) 
 }
 
 void PelmoxDatabase::insertProcessEnergy(std::vector<TrackedEnergyRecord> records) {
-    queue_.async([this, records = std::move(records)] {
-        insertEnergyBatch(EnergyHistoryKind::processes, records);
+    writeOnQueue([this, records = std::move(records)] {
+        return insertEnergyBatch(EnergyHistoryKind::processes, records);
     });
 }
 
 void PelmoxDatabase::insertAIAgentEnergy(std::vector<TrackedEnergyRecord> records) {
-    queue_.async([this, records = std::move(records)] {
-        insertEnergyBatch(EnergyHistoryKind::agents, records);
+    writeOnQueue([this, records = std::move(records)] {
+        return insertEnergyBatch(EnergyHistoryKind::agents, records);
     });
 }
 
@@ -120,16 +120,15 @@ std::uint64_t PelmoxDatabase::energyRevision(EnergyHistoryKind kind) const {
     return energyRevision_[static_cast<std::size_t>(kind)];
 }
 
-void PelmoxDatabase::insertEnergyBatch(EnergyHistoryKind kind,
+bool PelmoxDatabase::insertEnergyBatch(EnergyHistoryKind kind,
                                        const std::vector<TrackedEnergyRecord>& records) {
-    if (!db_) return;
     const EnergyTable& table = energyTable(kind);
     sqlite3_stmt* statement = cachedStatement(table.insertStatement);
-    if (statement == nullptr) return;
+    if (statement == nullptr) return false;
     SqliteTransaction transaction(db_.get(), "BEGIN TRANSACTION");
     if (!transaction.began().ok()) {
         logSqliteError(transaction.began().rc, std::string(table.insertName) + " BEGIN");
-        return;
+        return false;
     }
     // Every record is attempted, so that each failing one is reported, as long as the batch's
     // transaction lasts: once SQLite has rolled it back itself, a further record would be
@@ -143,10 +142,11 @@ void PelmoxDatabase::insertEnergyBatch(EnergyHistoryKind kind,
     sqlite3_reset(statement);
     if (failed) {
         rollBack(transaction, table.insertName);
-        return;
+        return false;
     }
-    if (!commit(transaction, table.insertName)) return;
+    if (!commit(transaction, table.insertName)) return false;
     ++energyRevision_[static_cast<std::size_t>(kind)];  // wraps
+    return true;
 }
 
 bool PelmoxDatabase::bindAndStepEnergyRecord(const EnergyTable& table, sqlite3_stmt* statement,
@@ -207,7 +207,7 @@ std::vector<std::string> PelmoxDatabase::queryTopIdentifiers(const EnergyTable& 
 
 EnergySeries PelmoxDatabase::queryEnergySeries(EnergyHistoryKind kind, WallTime from, WallTime to,
                                                int maxPoints, int topN) {
-    if (!db_) return {};
+    if (!ready()) return {};
     return queryEnergySeriesOf(kind, from, to, maxPoints,
                                queryTopIdentifiers(energyTable(kind), from, to, topN));
 }
@@ -266,7 +266,7 @@ std::vector<TrackedEnergySummary> PelmoxDatabase::queryAIAgentEnergySummaries(Wa
 
 std::vector<TrackedEnergySummary> PelmoxDatabase::queryTrackedEnergySummaries(
     EnergyHistoryKind kind, WallTime from, WallTime to, int limit) {
-    if (!db_) return {};
+    if (!ready()) return {};
     if (rollupCovers(kind, from, to)) {
         return queryRolledUpSummaries(kind, from, to, std::clamp(limit, 1, kMaxSummaryLimit));
     }

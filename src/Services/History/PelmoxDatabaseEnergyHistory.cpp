@@ -30,7 +30,7 @@ EnergyHistorySnapshot PelmoxDatabase::cachedEnergyHistory(EnergyHistoryKind kind
 EnergyHistorySnapshot PelmoxDatabase::energyHistoryJob(EnergyHistoryKind kind,
                                                        EnergyHistoryWindow window, WallTime from,
                                                        WallTime to) {
-    if (!db_ || from > to) return {};
+    if (!ready() || from > to) return {};
     const EnergyHistoryKey key{kind, window};
     const std::uint64_t revision = energyRevision(kind);
     const std::int32_t dataVersion = readDataVersion();

@@ -72,8 +72,14 @@ bool PelmoxDatabase::tableHoldsRows(HistoryTable table) {
 bool PelmoxDatabase::runMigrations(std::optional<std::int32_t> version) {
     if (!requireConnection("migrations")) return false;
     if (!version) {
-        log_.error("schema version unreadable — no schema work at this start, tried again at "
-                   "the next");
+        // Behind a lock the whole set-up runs again once the lock is gone; anything else (a
+        // damaged header) stays as it is for this run.
+        if (lockMet_) {
+            log_.notice("schema version unreadable behind a lock — no schema work until it is free");
+        } else {
+            log_.error("schema version unreadable — no schema work at this start, tried again at "
+                       "the next");
+        }
         return false;
     }
     const std::int32_t stored = *version;
@@ -95,17 +101,20 @@ bool PelmoxDatabase::runMigrations(std::optional<std::int32_t> version) {
     log_.info("migrating schema from v{} to v{}", stored, kHistorySchemaVersion);
     SqliteTransaction transaction(db_.get(), "BEGIN TRANSACTION");
     if (!transaction.began().ok()) {
+        noteLock(transaction.began().rc);
         log_.error("failed to BEGIN migration transaction");
         return false;
     }
     for (int step = stored + 1; step <= kHistorySchemaVersion; ++step) {
         if (!runMigrationStep(step) || injectedFault(MigrationFault::Stage::step, step)) {
+            noteLock(sqlite3_errcode(db_.get()));
             abandonMigration(transaction, stored, "step " + std::to_string(step),
                              sqlite3_errmsg(db_.get()));
             return false;
         }
     }
     if (const auto failure = commitMigration(transaction)) {
+        noteLock(sqlite3_errcode(db_.get()));
         abandonMigration(transaction, stored, "commit", *failure);
         return false;
     }

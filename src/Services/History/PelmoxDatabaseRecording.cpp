@@ -64,7 +64,7 @@ void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
         sqlite3_stmt* statement = cachedStatement(CachedStatement::insertPowerSample);
         sqlite3_stmt* begin = cachedStatement(CachedStatement::beginTransaction);
         sqlite3_stmt* end = cachedStatement(CachedStatement::commitTransaction);
-        if (statement == nullptr || begin == nullptr || end == nullptr) return;
+        if (statement == nullptr || begin == nullptr || end == nullptr) return false;
         const PowerSample vetted = qualityChecked(sample);
         // The sample and its day's temperature are stored together or not at all, so the day
         // never counts a sample the table lacks; one commit is also one log append, not two.
@@ -73,7 +73,7 @@ void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
         SqliteTransaction transaction(db_.get(), begin, end);
         if (!transaction.began().ok()) {
             logSqliteError(transaction.began().rc, "insertPowerSample BEGIN");
-            return;
+            return false;
         }
         SqliteBinder::reusing(statement)
             .date(vetted.timestamp)
@@ -106,20 +106,20 @@ void PelmoxDatabase::insertPowerSample(const PowerSample& sample) {
         if (rc != SQLITE_DONE) {
             logSqliteError(rc, "insertPowerSample step");
             rollBack(transaction, "insertPowerSample");
-            return;
+            return false;
         }
         if (!upsertDailyTemperature(vetted)) {
             rollBack(transaction, "insertPowerSample");
-            return;
+            return false;
         }
-        commit(transaction, "insertPowerSample");
+        return commit(transaction, "insertPowerSample");
     });
 }
 
 void PelmoxDatabase::insertCapacityLog(const CapacityLogEntry& entry) {
     writeOnQueue([this, entry] {
         sqlite3_stmt* statement = cachedStatement(CachedStatement::insertCapacityLog);
-        if (statement == nullptr) return;
+        if (statement == nullptr) return false;
         SqliteBinder::reusing(statement)
             .date(entry.timestamp)
             .integer(entry.nominalCapacity_mAh)
@@ -130,16 +130,19 @@ void PelmoxDatabase::insertCapacityLog(const CapacityLogEntry& entry) {
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) {
             logSqliteError(rc, "insertCapacityLog step");
-            return;
+            return false;
         }
         upsertDailyCapacity(entry);
+        return true;
     });
 }
 
-void PelmoxDatabase::insertSession(const SessionRecord& record) {
+void PelmoxDatabase::insertSession(const SessionRecord& record) { insertSession(record, {}); }
+
+void PelmoxDatabase::insertSession(const SessionRecord& record, std::function<void(WriteResult)> done) {
     writeOnQueue([this, record] {
         sqlite3_stmt* statement = cachedStatement(CachedStatement::insertSession);
-        if (statement == nullptr) return;
+        if (statement == nullptr) return false;
         const double confidence = std::isnan(record.confidence)
                                       ? 0
                                       : std::clamp(record.confidence, 0.0, 1.0);
@@ -158,8 +161,10 @@ void PelmoxDatabase::insertSession(const SessionRecord& record) {
             .quality(record.quality)
             .real(confidence);
         const int rc = sqlite3_step(statement);
-        if (rc != SQLITE_DONE) logSqliteError(rc, "insertSession step");
-    });
+        if (rc == SQLITE_DONE) return true;
+        logSqliteError(rc, "insertSession step");
+        return false;
+    }, std::move(done));
 }
 
 PowerSample PelmoxDatabase::qualityChecked(PowerSample sample) {
@@ -179,13 +184,14 @@ PowerSample PelmoxDatabase::qualityChecked(PowerSample sample) {
     return sample;
 }
 
+// A sample is never stored without its day: a statement that cannot be prepared fails both.
 bool PelmoxDatabase::upsertDailyTemperature(const PowerSample& sample) {
     const auto& temperature = sample.temperatureC;
     if (!temperature || !std::isfinite(*temperature) || *temperature <= 0) return true;
-    sqlite3_stmt* statement = cachedStatement(CachedStatement::upsertDailyTemperature);
-    if (statement == nullptr) return true;
     const double observed = nonNegativeColumn(sample.observedDurationS.value_or(0));
     if (!(observed > 0)) return true;
+    sqlite3_stmt* statement = cachedStatement(CachedStatement::upsertDailyTemperature);
+    if (statement == nullptr) return false;
     const DayIdentity day = dayIdentity(sample.timestamp);
     SqliteBinder::reusing(statement)
         .text(day.key)
@@ -203,7 +209,7 @@ bool PelmoxDatabase::upsertDailyTemperature(const PowerSample& sample) {
 
 bool PelmoxDatabase::lowerDailyStart(const DayIdentity& day) {
     sqlite3_stmt* statement = cachedStatement(CachedStatement::lowerDailyStart);
-    if (statement == nullptr) return true;
+    if (statement == nullptr) return false;
     SqliteBinder::reusing(statement).text(day.key).real(day.start);
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) return true;

@@ -74,7 +74,7 @@ void PelmoxDatabase::pruneOldData(int retentionDays, int capacityRetentionDays,
 }
 
 void PelmoxDatabase::pruneOldDataNow(int retentionDays, int capacityRetentionDays, WallTime now) {
-    if (!db_) return;
+    if (!ready()) return;
     // Emptied before anything is deleted: every entry is rebuilt on its next read.
     energyHistoryCache_.clear();
     const PruneCutoffs cutoffs = pruneCutoffs(retentionDays, capacityRetentionDays, now);

@@ -5,6 +5,7 @@
 #include "Models/JSONCoding.h"
 #include "Models/LocalCalendar.h"
 #include "Models/LocalCalendarDays.h"
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Files/UserDefaults.h"
 
 namespace pelmox {
@@ -36,8 +37,9 @@ HabitGradeHistoryStore::Stored HabitGradeHistoryStore::readStored() const {
         stored.unreadable = *value;
         return stored;
     }
-    const auto list = nlohmann::json::parse(value->get_ref<const std::string&>(), nullptr, false);
-    if (!list.is_array()) {
+    const auto parsed = BoundedJson::parse(value->get_ref<const std::string&>());
+    const auto& list = parsed.document;
+    if (!parsed.parsed() || !list.is_array()) {
         stored.unreadable = *value;
         return stored;
     }

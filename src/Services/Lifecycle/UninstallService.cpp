@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <system_error>
 
+#include "Models/TextCase.h"
 #include "Models/TextTrimming.h"
 #include "Platform/Concurrency/MainThreadAwait.h"
 #include "Platform/Desktop/Trash.h"
@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const Logger& uninstallLog() {
-    static const Logger log{"com.pelmox.app", "Uninstall"};
+    static const Logger& log = Logger::lasting("com.pelmox.app", "Uninstall");
     return log;
 }
 
@@ -39,9 +39,11 @@ bool isNamedForPelmox(const std::string& name) {
     constexpr std::string_view word = "pelmox";
     if (name.size() < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(name[i])) != word[i]) return false;
+        if (asciiLower(name[i]) != word[i]) return false;
     }
-    return name.size() == word.size() || !std::isalnum(static_cast<unsigned char>(name[word.size()]));
+    if (name.size() == word.size()) return true;
+    const char next = asciiLower(name[word.size()]);
+    return !((next >= 'a' && next <= 'z') || (next >= '0' && next <= '9'));
 }
 
 }  // namespace

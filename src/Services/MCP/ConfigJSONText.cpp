@@ -1,5 +1,7 @@
 #include "Services/MCP/ConfigJSONText.h"
 
+#include "Platform/Files/BoundedJson.h"
+
 #include <vector>
 
 namespace pelmox::ConfigJSONText {
@@ -125,6 +127,8 @@ void write(std::string& out, const Json& value, std::size_t indent) {
 
 std::optional<Json> parseObject(std::string_view bytes) {
     if (bytes.empty()) return Json::object();
+    // Writing the document back recurses, so a deep one is refused before it is parsed.
+    if (jsonNestsDeeperThan(bytes, jsonMaxDepth)) return std::nullopt;
     Builder builder;
     if (!Json::sax_parse(bytes.begin(), bytes.end(), &builder, Json::input_format_t::json, true)) return std::nullopt;
     auto document = builder.result();

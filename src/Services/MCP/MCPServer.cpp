@@ -23,7 +23,7 @@ namespace {
 MCPServer* activeServer = nullptr;
 
 const Logger& serverLog() {
-    static const Logger log{"com.pelmox.app", "mcp"};
+    static const Logger& log = Logger::lasting("com.pelmox.app", "mcp");
     return log;
 }
 

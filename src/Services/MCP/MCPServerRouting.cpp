@@ -10,7 +10,7 @@ namespace pelmox {
 namespace {
 
 const Logger& routingLog() {
-    static const Logger log{"com.pelmox.app", "mcp"};
+    static const Logger& log = Logger::lasting("com.pelmox.app", "mcp");
     return log;
 }
 

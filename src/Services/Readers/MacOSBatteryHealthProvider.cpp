@@ -9,7 +9,7 @@ namespace pelmox {
 namespace {
 
 const Logger& staticLog() {
-    static const Logger log{"com.pelmox.app", "MacOSBatteryHealthProvider"};
+    static const Logger& log = Logger::lasting("com.pelmox.app", "MacOSBatteryHealthProvider");
     return log;
 }
 

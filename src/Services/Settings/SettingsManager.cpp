@@ -5,6 +5,7 @@
 
 #include "Models/JSONCoding.h"
 #include "Models/Settings/SettingsCoder.h"
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Files/UserDefaults.h"
 
 namespace pelmox {
@@ -56,9 +57,11 @@ PelmoxSettings SettingsManager::load() {
         return PelmoxSettings();
     }
     const std::string& text = stored->get_ref<const std::string&>();
-    const json object = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (object.is_discarded() || !object.is_object()) {
-        log_.error("Stored settings ({} bytes) are not a JSON object; using defaults", text.size());
+    const auto parsed = BoundedJson::parse(text);
+    const json& object = parsed.document;
+    if (!parsed.parsed() || !object.is_object()) {
+        log_.error("Stored settings ({} bytes) are not a JSON object ({}); using defaults", text.size(),
+                   parsed.parsed() ? std::string(object.type_name()) : parsed.problem);
         keepUnreadableCopy(text);
         return PelmoxSettings();
     }

@@ -5,6 +5,7 @@
 
 #include "Models/CachedFormatters.h"
 #include "Models/RawValueEnum.h"
+#include "Models/TextCase.h"
 #include "Platform/Values/NumberText.h"
 #include "Utilities/ThemeColors.h"
 
@@ -70,8 +71,7 @@ std::string SessionsPresenter::modeLabel(const SessionRecord& session) {
 }
 
 std::string SessionsPresenter::qualityLabel(const SessionRecord& session) {
-    std::string word(rawValue(session.quality));
-    if (!word.empty()) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    const std::string word = asciiCapitalized(rawValue(session.quality));
     if (session.collectedDuration + session.missingDuration > 0) {
         return word + " \u00B7 " + percent(session.confidence * 100) + "% coverage";
     }

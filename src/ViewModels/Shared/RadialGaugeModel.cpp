@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Models/CachedFormatters.h"
+#include "Models/TextCase.h"
 #include "Platform/Values/NumericConversion.h"
 
 namespace pelmox::RadialGauge {
@@ -15,12 +16,6 @@ constexpr double strokeShare = 0.14;
 
 double radians(double degrees) {
     return degrees * std::numbers::pi / 180;
-}
-
-std::string lowercasedText(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 }  // namespace
@@ -124,7 +119,7 @@ Readout readout(double wattage) {
                                                 : static_cast<std::uint64_t>(rounded);
     result.digits = std::to_string(magnitude);
     result.accessibilityValue = CachedFormatters::wattage(static_cast<double>(magnitude), 0, false) +
-                                ", " + lowercasedText(result.subtitle);
+                                ", " + asciiLowercased(result.subtitle);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "App/Lifecycle/DatabaseMaintenance.h"
@@ -40,6 +41,40 @@ TEST_F(DatabaseMaintenanceTest, AnAwakeMachinePrunesAtLaunchAndAtTheFirstHourlyC
     EXPECT_EQ(prunes, (std::vector<WallTime>{test::at(10), test::at(10) + 24h}));
     main.advance(24h);
     EXPECT_EQ(prunes.size(), 3u);
+}
+
+// The setting is a 64-bit number a person may have written anything into: none may prune the
+// history to less than it holds by wrapping or by meaning "keep" the other way round.
+TEST(DatabaseMaintenanceRetentionTest, TheStoredRetentionIsClampedWhereItIsRead) {
+    struct Case {
+        std::int64_t stored;
+        int pruned;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {-1, 0},
+        {1, 1},
+        {30, 30},
+        {36'500, 36'500},
+        {36'501, 36'500},
+        {4'294'967'297, 36'500},  // 2^32 + 1: an int of it is 1 day
+        {std::numeric_limits<std::int64_t>::max(), 36'500},  // an int of it is -1
+        {std::numeric_limits<std::int64_t>::min(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        test::VirtualMain main;
+        std::vector<int> pruned;
+        DatabaseMaintenance::Environment env;
+        env.clock = main.clock;
+        env.mainQueue = main.mainQueue;
+        env.retentionDays = [&c] { return c.stored; };
+        env.prune = [&pruned](int retentionDays, int) { pruned.push_back(retentionDays); };
+        auto maintenance = std::make_shared<DatabaseMaintenance>(std::move(env));
+        maintenance->startAtLaunch();
+        maintenance->invalidateTimer();
+        EXPECT_EQ(pruned, std::vector<int>{c.pruned});
+    }
 }
 
 TEST_F(DatabaseMaintenanceTest, AMaintenanceRequestBeforeAnyPruningPrunes) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Platform/Logging/Logger.h"
 #include "Support/TempDir.h"
 
@@ -39,6 +45,34 @@ TEST(LoggerTest, FileGetsJsonLinesWithoutSecretsAndRotates) {
     EXPECT_TRUE(std::filesystem::exists(dir / "unit.log.1"));
     EXPECT_TRUE(std::filesystem::exists(dir / "unit.log.2"));
     EXPECT_FALSE(std::filesystem::exists(dir / "unit.log.3"));
+}
+
+// A thread that still logs while the process exits (a helper link ending under load, say) must
+// not meet a logger or log routing that the exit handlers destroyed. Here a thread logs through
+// the user defaults' logger, its writes failing, while the main thread exits; the run of the
+// exit handlers must end the child cleanly (the address sanitizer would abort it otherwise).
+TEST(LoggerTest, AThreadStillLoggingWhileTheProcessExitsFindsTheLoggingIntact) {
+    test::TempDir dir;
+    // The child runs this test alone in a fresh process: one forked from a process with other
+    // threads would find their handles in objects the exit handlers destroy.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogSystem::setStderrLevel(LogLevel::fault);
+            LogSystem::configureFile({dir.path() / "a-folder-with-a-name-longer-than-any-short-string", "exit"});
+            std::atomic<bool> logging{false};
+            std::thread([&dir, &logging] {
+                UserDefaults defaults(dir / "not-a-folder" / "defaults.json");
+                std::ofstream(dir / "not-a-folder") << "a file where the folder should be";
+                for (int i = 0;; ++i) {
+                    defaults.set("key", i);  // fails, and logs
+                    logging = true;
+                }
+            }).detach();
+            while (!logging) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LoggerTest, LevelsBelowTheMinimumAreDropped) {

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Platform/Simulated/Desktop/SimulatedEventStore.h"
 #include "Platform/Simulated/SimulatedMachine.h"
 
 namespace pelmox {
@@ -53,8 +52,10 @@ TEST(SimulatedMachineTest, EveryNumberOfTheMachineFileIsRangeChecked) {
         {"/adapter/pdSpecRevision"_json_pointer, 9, "\"adapter.pdSpecRevision\" must be in 1...3"},
         {"/adapter/port"_json_pointer, 9, "\"adapter.port\" must be in 1...4"},
         {"/loadWatts"_json_pointer, 1e9, "\"loadWatts\" must be in 0...1000"},
-        // Year 2271: seconds the clock cannot hold as nanoseconds.
-        {"/updatedAt"_json_pointer, 9.5e9, "\"updatedAt\" must be seconds since 1970"},
+        // Past 2262 the clock's nanoseconds overflow; 2100 is the last time a file may name.
+        {"/updatedAt"_json_pointer, 9e10, "\"updatedAt\" must be seconds since 1970, up to 4102444800"},
+        {"/updatedAt"_json_pointer, 4102444801.0, "\"updatedAt\" must be seconds since 1970"},
+        {"/updatedAt"_json_pointer, -9e10, "\"updatedAt\" must be seconds since 1970"},
     };
     const json good = SimulatedMachine::defaults(VirtualClock::defaultWallStart()).toJson();
     ASSERT_EQ(refusal(good), "");
@@ -85,17 +86,6 @@ TEST(SimulatedMachineTest, DeeplyNestedOrHugeTextIsRefusedBeforeItIsCopied) {
     }
     const std::string nested = "{\"keptForLaterVersions\": " + std::string(40, '[') + std::string(40, ']') + "}";
     EXPECT_NO_THROW(SimulatedMachine::parseDocument(nested));
-}
-
-// An event time the clock cannot hold (beyond 2262) is refused like any other bad member.
-TEST(SimulatedEventStoreTest, EventTimesOutsideTheClocksRangeAreRefused) {
-    for (const double start : {9.5e9, -9.5e9}) {
-        SCOPED_TRACE(start);
-        const json document = {{"events", json::array({{{"title", "Flight"}, {"start", start}}})}};
-        EXPECT_THROW(SimulatedEventStore::fromJson(document), std::invalid_argument);
-    }
-    const json fine = {{"events", json::array({{{"title", "Flight"}, {"start", 1.8e9}}})}};
-    EXPECT_EQ(SimulatedEventStore::fromJson(fine).events.size(), 1u);
 }
 
 }  // namespace

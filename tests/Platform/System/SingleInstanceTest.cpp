@@ -73,7 +73,7 @@ TEST(SingleInstanceTest, AFolderThatIsNotOursOrASilentPeerIsReportedNotTrusted) 
     const auto linked = SingleInstance::claim(dir / "linked", {});
     EXPECT_FALSE(linked.instance);
     EXPECT_FALSE(linked.anotherIsRunning);
-    EXPECT_NE(linked.problem.find("is not a folder"), std::string::npos) << linked.problem;
+    EXPECT_NE(linked.problem.find("is a symbolic link"), std::string::npos) << linked.problem;
 
     if (::geteuid() == 0) {
         std::filesystem::create_directories(dir / "foreign");

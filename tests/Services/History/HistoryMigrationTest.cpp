@@ -307,7 +307,9 @@ private:
     bool released_ = false;
 };
 
-TEST(HistoryMigrationTest, VersionUnreadableBehindALockMeansNoSchemaWorkThisStart) {
+// The set-up does not wait for the lock: it gives up at once and runs again before the next
+// write, which finds the lock gone.
+TEST(HistoryMigrationTest, VersionUnreadableBehindALockMeansNoSchemaWorkUntilItIsGone) {
     StoreHome home;
     seedCurrentFile(home);
     SqliteFile holder(home.databaseFile());
@@ -325,12 +327,13 @@ TEST(HistoryMigrationTest, VersionUnreadableBehindALockMeansNoSchemaWorkThisStar
         LogSystem::removeSink(sink);
         EXPECT_EQ(capture.count(LogLevel::notice, "currentDBSchemaVersion"), 1u)
             << "reported as transient";
-        EXPECT_EQ(capture.count(LogLevel::error, "schema version unreadable — no schema work at "
-                                                 "this start, tried again at the next"),
+        EXPECT_EQ(capture.count(LogLevel::notice, "schema version unreadable behind a lock — no schema "
+                                                  "work until it is free"),
                   1u);
+        EXPECT_EQ(capture.count(LogLevel::notice, "history file is locked by another process"), 1u);
         EXPECT_EQ(capture.count(LogLevel::info, "migrating schema"), 0u);
         EXPECT_EQ(home.corruptionPosts, 0);
-        // The lock is gone now: the statements were prepared and the store records.
+        // The lock is gone now: the set-up runs again, and the store records.
         store->insertCollectionInterval(dateFromUnixSeconds(1700000100).value(),
                                         dateFromUnixSeconds(1700000200).value(),
                                         CollectionIntervalStatus::sleep);

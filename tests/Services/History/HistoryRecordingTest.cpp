@@ -2,11 +2,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Services/History/RecordingFixture.h"
 #include "Models/History/CapacityLogEntry.h"
 #include "Models/History/SessionRecord.h"
 #include "Platform/Logging/Logger.h"
 #include "Services/History/RecordingFixture.h"
+#include "Support/HeldDatabaseLock.h"
 
 namespace pelmox {
 namespace {
@@ -367,6 +370,53 @@ TEST_F(HistoryRecordingTest, WritesQueuedBeforeDestructionAreStored) {
     store_.reset();
     EXPECT_EQ(count("power_samples"), 200);
     EXPECT_EQ(count("sessions"), 1);
+}
+
+// Another program holds the file when the store opens: the store neither waits for it nor gives
+// up on it. Writes meanwhile fail, and ten in a row say once that nothing is recorded; the first
+// write after the lock is gone sets the file up, prepares its statements and stores, a sample
+// together with its day.
+TEST(HistoryRecordingBehindALockTest, ALockHeldAtOpeningOnlyDelaysRecording) {
+    test::ScopedTimeZone zone("CET-1");
+    test::StoreHome home;
+    home.open().reset();
+    test::HeldDatabaseLock lock(home.databaseFile());
+    ASSERT_TRUE(lock.held());
+    LogCapture capture;
+    PelmoxDatabase::Options options;
+    options.busyTimeoutMilliseconds = 20;  // what a statement waits, should one wait at all
+    auto store = home.open(options);
+    EXPECT_EQ(capture.count(LogLevel::notice, "history file is locked by another process"), 1u);
+
+    std::vector<PelmoxDatabase::WriteResult> results;
+    const auto record = [&results](PelmoxDatabase::WriteResult result) { results.push_back(result); };
+    const SessionRecord session = sessionWith(UUID::random(), kNoon);
+    store->insertSession(session, record);
+    for (int i = 0; i < 11; ++i) store->insertPowerSample(sampleAt(kNoon + 30.0 * i));
+    store->sync([] {});
+    EXPECT_EQ(results, std::vector{PelmoxDatabase::WriteResult::failed});
+    EXPECT_EQ(capture.count(LogLevel::error, "history store unwritable: the last 10 writes failed (the file is "
+                                             "locked by another process)"),
+              1u);
+    EXPECT_EQ(capture.count(LogLevel::error, "history store unwritable"), 1u) << "said once";
+
+    lock.release();
+    PowerSample sample = sampleAt(kNoon + 600);
+    sample.temperatureC = 31;
+    sample.observedDurationS = 30;
+    store->insertPowerSample(sample);
+    store->insertSession(session, record);
+    store->insertSession(session, record);
+    store->sync([] {});
+    EXPECT_EQ(capture.count(LogLevel::notice, "history file free again"), 1u);
+    EXPECT_EQ(capture.count(LogLevel::notice, "history store writable again after 12 failed writes"), 1u);
+    EXPECT_EQ(results, (std::vector{PelmoxDatabase::WriteResult::failed, PelmoxDatabase::WriteResult::stored,
+                                    PelmoxDatabase::WriteResult::refused}))
+        << "the second copy of the session breaks the unique id";
+    test::SqliteFile file(home.databaseFile());
+    EXPECT_EQ(file.rows("SELECT timestamp FROM power_samples"), (std::vector<std::vector<std::string>>{{"1710069000.0"}}));
+    EXPECT_EQ(file.integer("SELECT temperature_sample_count FROM daily_battery_metrics"), 1) << "with its day";
+    EXPECT_EQ(file.integer("SELECT COUNT(*) FROM sessions"), 1);
 }
 
 TEST(HistoryRecordingWithoutConnectionTest, WritesAreDroppedSilently) {

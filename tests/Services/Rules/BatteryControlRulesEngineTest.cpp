@@ -97,7 +97,7 @@ protected:
     }
 
     test::TempDir dir;
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(*wallTimeFromSeconds(1'767'225'600));
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(wallTimeFromSeconds(1'767'225'600));
     std::shared_ptr<SimulatedEventStore> store = SimulatedEventStore::create(dir.path(), clock);
     std::shared_ptr<SimulatedLocationMonitoring> location = SimulatedLocationMonitoring::create(dir.path(), clock);
     UserDefaults defaults{dir / "defaults.json"};

@@ -30,7 +30,7 @@ protected:
 
     test::TempDir dir;
     std::shared_ptr<VirtualClock> clock =
-        std::make_shared<VirtualClock>(*wallTimeFromSeconds(1'767'225'600));  // whole seconds
+        std::make_shared<VirtualClock>(wallTimeFromSeconds(1'767'225'600));  // whole seconds
     std::shared_ptr<SimulatedEventStore> store = SimulatedEventStore::create(dir.path(), clock);
     std::shared_ptr<CalendarService> service = CalendarService::create(store, clock);
 };

@@ -109,19 +109,21 @@ TEST_F(SettingsManagerTest, OldRecordMissingAFieldKeepsTheUsersOtherValues) {
 TEST_F(SettingsManagerTest, UnreadableRecordIsKeptAsACopyAndDefaultsAreUsed) {
     setMigrationFlags();
     const std::string garbage[] = {"\xFF\xFE not UTF-8", "\x01\x02 not json {", "[1, 2",
-                                   "{\"pollingInterval\":", "\"just a string\""};
+                                   "{\"pollingInterval\":", "\"just a string\"",
+                                   "{\"lowPowerRules\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}"};
     LogCapture capture;
     for (const std::string& raw : garbage) {
-        SCOPED_TRACE(raw);
+        SCOPED_TRACE(raw.substr(0, 40));
         defaults.set(SettingsManager::key, raw);
         SettingsManager manager(defaults);
         EXPECT_EQ(manager.settings.get(), PelmoxSettings());
         EXPECT_EQ(defaults.string(SettingsManager::key), raw);  // left until something saves
     }
-    EXPECT_EQ(capture.count(LogLevel::error, "Kept a copy of the unreadable settings"), 5u);
+    EXPECT_EQ(capture.count(LogLevel::error, "Kept a copy of the unreadable settings"), 6u);
+    EXPECT_EQ(capture.count(LogLevel::error, "nested deeper than 64 levels"), 1u);
     // The three most recent copies, oldest first.
     EXPECT_EQ(defaults.value(SettingsManager::unreadableKey),
-              json::array({garbage[2], garbage[3], garbage[4]}));
+              json::array({garbage[3], garbage[4], garbage[5]}));
 }
 
 TEST_F(SettingsManagerTest, StoredValueThatIsNoTextIsKeptAsACopy) {

@@ -27,10 +27,10 @@ constexpr std::array<NamedValues<EventAuthorizationStatus>, 5> statusNames{{
 
 WallTime readTime(const json& event, const char* key, const std::string& path) {
     auto found = event.find(key);
-    const auto time = found != event.end() && found->is_number() ? wallTimeFromSeconds(found->get<double>())
-                                                                 : std::nullopt;
-    if (!time) failEventField(path + key, "seconds since 1970");
-    return *time;
+    if (found == event.end() || !found->is_number() || !isFileTime(found->get<double>())) {
+        failEventField(path + key, "seconds since 1970, up to 4102444800 (2100)");
+    }
+    return wallTimeFromSeconds(found->get<double>());
 }
 
 CalendarEvent readEvent(const json& event, const std::string& path) {
@@ -101,18 +101,32 @@ SimulatedEventStore::Contents SimulatedEventStore::contents() const {
 
 EventAuthorizationStatus SimulatedEventStore::authorizationStatus() const { return contents().authorization; }
 
+// The answer is stored in the file as it stands, so its events and any member this program does
+// not know stay; a file that cannot be read is never written over, and no access is granted.
 void SimulatedEventStore::requestFullAccess(std::function<void(bool granted)> completion) {
-    Contents current = contents();
     {
         std::lock_guard lock(mutex_);
         ++accessRequests_;
     }
-    if (current.authorization == EventAuthorizationStatus::notDetermined) {
-        current.authorization =
-            current.grantsAccess ? EventAuthorizationStatus::fullAccess : EventAuthorizationStatus::denied;
-        if (auto error = file_.write(toJson(current))) log_.error("calendar access not stored: {}", *error);
+    auto status = EventAuthorizationStatus::notDetermined;
+    const auto problem = file_.update([&status](json& document) -> std::optional<std::string> {
+        Contents current;
+        try {
+            current = fromJson(document);
+        } catch (const std::invalid_argument& error) {
+            return error.what();
+        }
+        status = current.authorization;
+        if (status != EventAuthorizationStatus::notDetermined) return std::nullopt;
+        status = current.grantsAccess ? EventAuthorizationStatus::fullAccess : EventAuthorizationStatus::denied;
+        document["authorization"] = nameOf(status, statusNames);
+        return std::nullopt;
+    });
+    if (problem) {
+        log_.error("calendar access not stored, the file is left as it is: {}", *problem);
+        status = EventAuthorizationStatus::notDetermined;
     }
-    if (completion) completion(current.authorization == EventAuthorizationStatus::fullAccess);
+    if (completion) completion(status == EventAuthorizationStatus::fullAccess);
 }
 
 std::vector<CalendarEvent> SimulatedEventStore::events(WallTime start, WallTime end) const {

@@ -17,8 +17,9 @@ namespace pelmox {
 //  "events": [{"title": "Flight", "start": 1767261600, "end": 1767268800, "allDay": false}]}
 // Times are seconds since 1970. "authorization" is notDetermined, restricted, denied,
 // fullAccess or writeOnly (default notDetermined); a request for access while notDetermined
-// stores fullAccess when "grantsAccess" (default true) holds, else denied. A missing file is an
-// empty calendar; a file that does not parse is logged and read as one.
+// stores fullAccess when "grantsAccess" (default true) holds, else denied, in the file as it
+// stands. A missing file is an empty calendar; a file that cannot be read (not JSON, or a member
+// that is wrong) is logged, read as one and never written over: a request then grants nothing.
 //
 // Changes to the file are looked for as the watch mode says (SimulatedJsonFile::watch: every
 // second of the clock, or when the folder changes); observers run on the clock's timer thread

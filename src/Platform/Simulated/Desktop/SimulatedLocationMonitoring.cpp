@@ -89,12 +89,23 @@ void SimulatedLocationMonitoring::setCallbacks(Callbacks callbacks) {
 
 LocationAuthorizationStatus SimulatedLocationMonitoring::authorizationStatus() const { return contents().authorization; }
 
+// The answer is stored in the file as it stands, keeping the position and any member this
+// program does not know; a file that cannot be read is never written over.
 void SimulatedLocationMonitoring::requestAlwaysAuthorization() {
-    Contents current = contents();
-    if (current.authorization != LocationAuthorizationStatus::notDetermined) return;
-    current.authorization = current.grantsAuthorization ? LocationAuthorizationStatus::authorizedAlways
-                                                        : LocationAuthorizationStatus::denied;
-    if (auto error = file_.write(toJson(current))) log_.error("location authorization not stored: {}", *error);
+    const auto problem = file_.update([](json& document) -> std::optional<std::string> {
+        Contents current;
+        try {
+            current = fromJson(document);
+        } catch (const std::invalid_argument& error) {
+            return error.what();
+        }
+        if (current.authorization != LocationAuthorizationStatus::notDetermined) return std::nullopt;
+        document["authorization"] = nameOf(current.grantsAuthorization ? LocationAuthorizationStatus::authorizedAlways
+                                                                       : LocationAuthorizationStatus::denied,
+                                           locationStatusNames);
+        return std::nullopt;
+    });
+    if (problem) log_.error("location authorization not stored, the file is left as it is: {}", *problem);
 }
 
 void SimulatedLocationMonitoring::startMonitoring(const CircularRegion& region) {

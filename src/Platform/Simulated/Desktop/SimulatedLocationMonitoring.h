@@ -19,8 +19,9 @@ namespace pelmox {
 //  "latitude": 52.52, "longitude": 13.405}
 // "authorization" is notDetermined, restricted, denied, authorizedAlways or
 // authorizedWhenInUse (default notDetermined); a request while notDetermined stores
-// authorizedAlways when "grantsAuthorization" (default true) holds, else denied. Without a
-// position every region's state is unknown.
+// authorizedAlways when "grantsAuthorization" (default true) holds, else denied, in the file as
+// it stands. Without a position every region's state is unknown. A file that cannot be read
+// (not JSON, or a member that is wrong) is logged, read as unknown and never written over.
 //
 // The file is looked at as the watch mode says (SimulatedJsonFile::watch: every second of the
 // clock, or when the folder changes): a changed authorization is reported, and a

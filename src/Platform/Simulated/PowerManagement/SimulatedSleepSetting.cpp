@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/BoundedJson.h"
 
 namespace pelmox {
 
@@ -44,8 +45,9 @@ std::optional<PropertyDictionary> SimulatedSleepSetting::readLocked() const {
     if (!std::filesystem::exists(path, error)) return PropertyDictionary{};
     auto text = readWholeFile(path);
     if (!text) return std::nullopt;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_object()) {
+    const auto parsed = BoundedJson::parse(*text);
+    const auto& json = parsed.document;
+    if (!parsed.parsed() || !json.is_object()) {
         log_.error("power settings file {} is not a JSON object", path);
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/BoundedJson.h"
 #include "Platform/Logging/Logger.h"
 
 namespace pelmox {
@@ -15,7 +16,7 @@ namespace pelmox {
 namespace {
 
 const Logger& smartChargeLog() {
-    static const Logger logger{"com.pelmox.sim", "SimulatedSmartCharge"};
+    static const Logger& logger = Logger::lasting("com.pelmox.sim", "SimulatedSmartCharge");
     return logger;
 }
 
@@ -24,8 +25,9 @@ std::optional<std::uint32_t> readRawLimit(const std::filesystem::path& directory
     int errorNumber = 0;
     const auto text = readFileAt(AT_FDCWD, (directory / SimulatedSmartCharge::limitFileName).string(), &errorNumber);
     if (!text) return errorNumber == ENOENT ? std::optional<std::uint32_t>(0) : std::nullopt;
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
-    const auto limit = json.is_object() ? json.find("limit") : json.end();
+    const auto parsed = BoundedJson::parse(*text);
+    const auto& json = parsed.document;
+    const auto limit = parsed.parsed() && json.is_object() ? json.find("limit") : json.end();
     if (limit == json.end() || !limit->is_number_unsigned() || limit->get<std::uint64_t>() > 100) {
         return std::nullopt;
     }
