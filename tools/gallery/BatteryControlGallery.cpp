@@ -39,7 +39,7 @@ class GaugeStrip final : public BatteryControlStrip {
 // go first.
 class CardPage final : public QWidget {
   public:
-    CardPage(SettingsManager& settings, int width) : scene(settings) {
+    CardPage(SettingsManager& settings, int width) : scene(settings), width_(width) {
         setFixedWidth(width + 2 * margin);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(margin, margin, margin, margin);
@@ -51,11 +51,17 @@ class CardPage final : public QWidget {
         if (withStrip) strip = [](std::function<void()>) -> BatteryControlStrip* { return new GaugeStrip; };
         auto* card = new ChargeLimitCardView(scene.makeCardController(), strip, this);
         layout()->addWidget(card);
+        // Measured at its own width from the start, as a card placed in a laid-out grid is: the
+        // page's height is taken before a later width could change what the card shows.
+        card->resize(width_, card->sizeHint().height());
         return *card;
     }
 
     static constexpr int margin = 12;
     ChargeLimitScene scene;
+
+  private:
+    int width_;
 };
 
 using CardSetUp = std::function<void(ChargeLimitScene&)>;

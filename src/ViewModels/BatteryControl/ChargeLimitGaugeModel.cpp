@@ -103,11 +103,12 @@ bool ChargeLimitGaugeControl::dragMoved(double startX, double x, double areaWidt
 }
 
 void ChargeLimitGaugeControl::dragEnded() {
-    const bool commit = ready_ && dragChanged_;
+    // The commit comes while the drag still counts as under way, so the caller sends the limit
+    // before it lets outside updates back in.
+    if (ready_ && dragChanged_ && onCommit) onCommit();
     dragChanged_ = false;
     dragging_ = false;
     setInteracting(false);
-    if (commit && onCommit) onCommit();
 }
 
 void ChargeLimitGaugeControl::adjust(int delta) {

@@ -111,7 +111,12 @@ void ChargeLimitCardView::buildActionRow(QVBoxLayout& rows) {
     chargeToFullButton_ = button("Charge to Full Now…", &ChargeLimitCardController::chargeToFullNow);
     runShortcutButton_ = button("Run Shortcut…", &ChargeLimitCardController::requestShortcutSheet);
     buttons->addStretch(1);
-    action->addLayout(buttons);
+    // The card decides from its own width which buttons it shows; the row never makes it wider.
+    auto* buttonsRow = new QWidget(readOnly_);
+    buttonsRow->setLayout(buttons);
+    buttonsRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    buttonsRow->setMinimumWidth(1);
+    action->addWidget(buttonsRow);
     breadcrumb_ = addText(readOnly_, 11, 0.45, SystemColors::primary());
     breadcrumb_->setText(qtext(CardText::breadcrumb));
     action->addWidget(breadcrumb_);
