@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 // Until the battery-control strip exists, the card's control mode shows the gauge the strip
 // embeds, ready at an 80 % limit.
 class GaugeStrip final : public BatteryControlStrip {
-  public:
+public:
     explicit GaugeStrip(QWidget* parent = nullptr) : BatteryControlStrip(parent) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -29,16 +29,18 @@ class GaugeStrip final : public BatteryControlStrip {
         gauge_->setReady(true);
         layout->addWidget(gauge_);
     }
-    void setInputs(const BatteryControlStripInputs& inputs) override { gauge_->setCurrentPercent(inputs.currentCapacity); }
+    void setInputs(const BatteryControlStripInputs& inputs) override {
+        gauge_->setCurrentPercent(inputs.currentCapacity);
+    }
 
-  private:
+private:
     ChargeLimitGauge* gauge_;
 };
 
 // A card on a page of its own width; the page owns the scene the card reads and lets the card
 // go first.
 class CardPage final : public QWidget {
-  public:
+public:
     CardPage(SettingsManager& settings, int width) : scene(settings), width_(width) {
         setFixedWidth(width + 2 * margin);
         auto* layout = new QVBoxLayout(this);
@@ -60,7 +62,7 @@ class CardPage final : public QWidget {
     static constexpr int margin = 12;
     ChargeLimitScene scene;
 
-  private:
+private:
     int width_;
 };
 
@@ -70,8 +72,8 @@ using CardAfter = std::function<void(ChargeLimitScene&, ChargeLimitCardView&)>;
 GalleryEntry cardEntry(std::string name, std::string description, int width, CardSetUp set, bool withStrip = false,
                        CardAfter after = {}) {
     return {std::move(name), std::move(description), 2,
-            [width, set = std::move(set), withStrip, after = std::move(after)](
-                GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
+            [width, set = std::move(set), withStrip,
+             after = std::move(after)](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                 auto page = std::make_unique<CardPage>(workspace.settings(), width);
                 set(page->scene);
                 page->scene.pump();
@@ -157,32 +159,35 @@ std::vector<GalleryEntry> batteryControlEntries() {
                       scene.power.set(ChargeLimitScene::reading(true, 80, 0));
                       scene.availability = ChargeLimitAvailability::unsupportedOS;
                   }),
-        cardEntry("charge-limit-card-helper-enabled",
-                  "Charge-limit card, helper enabled: the gauge (standing in for the strip), the system's own limit "
-                  "as a conflict, the outdated-helper notice",
-                  380,
-                  [](ChargeLimitScene& scene) {
-                      scene.onAdapter(0, ChargeGateState::paused, 80);
-                      scene.status.set(HelperStatus::enabled());
-                      scene.conflicts.send(ConflictReport{.nativeLimitActive = true});
-                      scene.helperOutdated.set(true);
-                  },
-                  true),
-        cardEntry("charge-limit-card-conflict", "Charge-limit card: AlDente installed, a limit just committed", 380,
-                  [](ChargeLimitScene& scene) {
-                      scene.onAdapter(9, ChargeGateState::charging, 80);
-                      scene.status.set(HelperStatus::enabled());
-                      scene.conflicts.send(ConflictReport{.aldenteInstalled = true});
-                  },
-                  true, [](ChargeLimitScene&, ChargeLimitCardView& card) { card.controller().chargeLimitCommitted(); }),
-        cardEntry("charge-limit-card-narrow",
-                  "Charge-limit card 359 points wide: no second buttons, no conflict chip; a failed action's toast", 359,
-                  [](ChargeLimitScene& scene) {
-                      scene.onAdapter(0, ChargeGateState::paused, 80);
-                      scene.conflicts.send(ConflictReport{.batfiInstalled = true});
-                      scene.batterySettingsOpen = false;
-                  },
-                  false, [](ChargeLimitScene&, ChargeLimitCardView& card) { card.controller().openBatterySettings(); }),
+        cardEntry(
+            "charge-limit-card-helper-enabled",
+            "Charge-limit card, helper enabled: the gauge (standing in for the strip), the system's own limit "
+            "as a conflict, the outdated-helper notice",
+            380,
+            [](ChargeLimitScene& scene) {
+                scene.onAdapter(0, ChargeGateState::paused, 80);
+                scene.status.set(HelperStatus::enabled());
+                scene.conflicts.send(ConflictReport{.nativeLimitActive = true});
+                scene.helperOutdated.set(true);
+            },
+            true),
+        cardEntry(
+            "charge-limit-card-conflict", "Charge-limit card: AlDente installed, a limit just committed", 380,
+            [](ChargeLimitScene& scene) {
+                scene.onAdapter(9, ChargeGateState::charging, 80);
+                scene.status.set(HelperStatus::enabled());
+                scene.conflicts.send(ConflictReport{.aldenteInstalled = true});
+            },
+            true, [](ChargeLimitScene&, ChargeLimitCardView& card) { card.controller().chargeLimitCommitted(); }),
+        cardEntry(
+            "charge-limit-card-narrow",
+            "Charge-limit card 359 points wide: no second buttons, no conflict chip; a failed action's toast", 359,
+            [](ChargeLimitScene& scene) {
+                scene.onAdapter(0, ChargeGateState::paused, 80);
+                scene.conflicts.send(ConflictReport{.batfiInstalled = true});
+                scene.batterySettingsOpen = false;
+            },
+            false, [](ChargeLimitScene&, ChargeLimitCardView& card) { card.controller().openBatterySettings(); }),
         {"charge-limit-gauges", "The charge-limit gauge not ready, ready, active, without a charge, full and narrowest",
          2, gaugesPage},
         {"charge-limit-shortcut-sheet", "The charge-limit shortcut sheet as it opens", 2, shortcutSheet},

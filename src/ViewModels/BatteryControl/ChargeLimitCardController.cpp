@@ -21,7 +21,9 @@ ChargeLimitCardController::ChargeLimitCardController(Sources sources)
     }));
 }
 
-ChargeLimitCardController::~ChargeLimitCardController() { subscriptions_.clear(); }
+ChargeLimitCardController::~ChargeLimitCardController() {
+    subscriptions_.clear();
+}
 
 ChargeLimitCardFacts ChargeLimitCardController::facts() const {
     ChargeLimitCardFacts facts;

@@ -5,14 +5,17 @@
 
 namespace pelmox {
 
-std::string chargeLimitCardPillText(ChargeLimitAvailability availability, bool isOnExternalPower,
-                                    ChargeGateState gate, std::optional<double> smoothedWattage,
-                                    const InferredLimit& limit) {
+std::string chargeLimitCardPillText(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate,
+                                    std::optional<double> smoothedWattage, const InferredLimit& limit) {
     switch (availability) {
-        case ChargeLimitAvailability::intelMac: return "Intel";
-        case ChargeLimitAvailability::noBattery: return "No Battery";
-        case ChargeLimitAvailability::unsupportedOS: return "Update macOS";
-        case ChargeLimitAvailability::native: break;
+        case ChargeLimitAvailability::intelMac:
+            return "Intel";
+        case ChargeLimitAvailability::noBattery:
+            return "No Battery";
+        case ChargeLimitAvailability::unsupportedOS:
+            return "Update macOS";
+        case ChargeLimitAvailability::native:
+            break;
     }
     if (!isOnExternalPower) return "On Battery";
     if (gate == ChargeGateState::unknown) return "—";
@@ -31,10 +34,13 @@ Color chargeLimitCardPillColor(ChargeLimitAvailability availability, bool isOnEx
     if (availability != ChargeLimitAvailability::native) return SystemColors::secondary();
     if (!isOnExternalPower) return ThemeColors::orange();
     switch (gate) {
-        case ChargeGateState::charging: return ThemeColors::blue();
-        case ChargeGateState::paused: return ThemeColors::beige();
+        case ChargeGateState::charging:
+            return ThemeColors::blue();
+        case ChargeGateState::paused:
+            return ThemeColors::beige();
         case ChargeGateState::unknown:
-        case ChargeGateState::unsupported: break;
+        case ChargeGateState::unsupported:
+            break;
     }
     return SystemColors::secondary();
 }
@@ -79,8 +85,10 @@ ChargeLimitConflictChip chargeLimitConflictChip(const ConflictReport& report) {
         }
         return chip;
     }
-    return {"macOS Charge Limit is also on — let one tool drive", ChargeLimitConflictChip::Action::openBatterySettings,
-            {}, "Open Battery Settings to adjust the macOS Charge Limit"};
+    return {"macOS Charge Limit is also on — let one tool drive",
+            ChargeLimitConflictChip::Action::openBatterySettings,
+            {},
+            "Open Battery Settings to adjust the macOS Charge Limit"};
 }
 
 ChargeLimitCardModel ChargeLimitCardModel::from(const ChargeLimitCardFacts& facts) {

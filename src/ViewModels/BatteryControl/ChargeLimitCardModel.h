@@ -43,9 +43,8 @@ struct ChargeLimitCardRules {
 
 // The pill's word for the charge gate, first rule that applies (availability, then power, then
 // the gate, then the inferred limit).
-std::string chargeLimitCardPillText(ChargeLimitAvailability availability, bool isOnExternalPower,
-                                    ChargeGateState gate, std::optional<double> smoothedWattage,
-                                    const InferredLimit& limit);
+std::string chargeLimitCardPillText(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate,
+                                    std::optional<double> smoothedWattage, const InferredLimit& limit);
 // The pill's colour: follows the gate alone once on the adapter of a Mac with the native limit.
 Color chargeLimitCardPillColor(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate);
 // "Applying…" with the spinner within the window after a commit, else the word in its colour.
@@ -115,7 +114,8 @@ inline constexpr std::string_view softwareUpdateURL = "x-apple.systempreferences
 inline constexpr std::string_view shortcutName = "Set Charge Limit";
 inline constexpr std::string_view batterySettingsFailed =
     "Couldn't open Battery Settings — open System Settings manually and look for Battery.";
-inline constexpr std::string_view chargeToFullFailed = "Couldn't reach Battery Settings — try Open Battery Settings instead.";
+inline constexpr std::string_view chargeToFullFailed =
+    "Couldn't reach Battery Settings — try Open Battery Settings instead.";
 inline constexpr std::string_view softwareUpdateFailed =
     "Couldn't open Software Update — open System Settings → General → Software Update manually.";
 inline constexpr std::string_view conflictAppMissing =

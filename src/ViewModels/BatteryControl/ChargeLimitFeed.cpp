@@ -28,7 +28,9 @@ ChargeLimitFeed::ChargeLimitFeed(Sources sources)
 }
 
 // The view's activation is given back as its member goes.
-ChargeLimitFeed::~ChargeLimitFeed() { subscriptions_.clear(); }
+ChargeLimitFeed::~ChargeLimitFeed() {
+    subscriptions_.clear();
+}
 
 void ChargeLimitFeed::subscribe() {
     const auto render = [this](const auto&) { notify(); };
@@ -51,7 +53,8 @@ void ChargeLimitFeed::subscribe() {
     if (helper.stalePhase) subscriptions_.push_back(helper.stalePhase->subscribe(render));
     if (helper.helperState) subscriptions_.push_back(helper.helperState->subscribe(render));
     if (sources_.settings) subscriptions_.push_back(sources_.settings->settings.subscribe(render));
-    if (sources_.systemMaxCapacityPercent) subscriptions_.push_back(sources_.systemMaxCapacityPercent->subscribe(render));
+    if (sources_.systemMaxCapacityPercent)
+        subscriptions_.push_back(sources_.systemMaxCapacityPercent->subscribe(render));
 }
 
 ChargeLimitFacts ChargeLimitFeed::facts() const {
@@ -70,7 +73,8 @@ ChargeLimitFacts ChargeLimitFeed::facts() const {
         }
     }
     if (sources_.systemMaxCapacityPercent) facts.systemMaxCapacityPercent = sources_.systemMaxCapacityPercent->get();
-    if (sources_.settings) facts.userHasApprovedHelperBefore = sources_.settings->settings.get().userHasApprovedHelperBefore;
+    if (sources_.settings)
+        facts.userHasApprovedHelperBefore = sources_.settings->settings.get().userHasApprovedHelperBefore;
     facts.batteryControlAvailable = sources_.batteryControlAvailable && sources_.batteryControlAvailable();
     return facts;
 }
@@ -84,7 +88,9 @@ void ChargeLimitFeed::appeared() {
     if (availabilityChanged) notify();
 }
 
-void ChargeLimitFeed::disappeared() { activation_.release(); }
+void ChargeLimitFeed::disappeared() {
+    activation_.release();
+}
 
 void ChargeLimitFeed::reEnable() {
     if (recoveryInFlight_ || !sources_.helper.recoverAdvancedControl) return;

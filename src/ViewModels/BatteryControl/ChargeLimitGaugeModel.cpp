@@ -11,7 +11,9 @@ namespace {
 using Metrics = ChargeLimitGaugeMetrics;
 
 // A limit as the gauge shows it: rounded half away from zero (0 when not a number).
-int shownLimit(double limit) { return clampedRoundedInteger<int>(limit); }
+int shownLimit(double limit) {
+    return clampedRoundedInteger<int>(limit);
+}
 
 int withinLimits(long long value) {
     return static_cast<int>(std::clamp<long long>(value, Metrics::minimumLimit, Metrics::maximumLimit));
@@ -47,7 +49,9 @@ ChargeLimitGaugeGeometry ChargeLimitGaugeGeometry::of(double areaWidth, double l
     return geometry;
 }
 
-CanvasRect ChargeLimitGaugeGeometry::body() const { return {0, Metrics::knobMargin, width, Metrics::bodyHeight}; }
+CanvasRect ChargeLimitGaugeGeometry::body() const {
+    return {0, Metrics::knobMargin, width, Metrics::bodyHeight};
+}
 
 CanvasRect ChargeLimitGaugeGeometry::fill(std::optional<int> currentPercent) const {
     return {Metrics::trackInset, Metrics::knobMargin + Metrics::trackInset,
@@ -63,11 +67,15 @@ CanvasRect ChargeLimitGaugeGeometry::knob() const {
     return {handleX - radius, Metrics::knobMargin - 13, Metrics::knobDiameter, Metrics::knobDiameter};
 }
 
-bool ChargeLimitGaugeGeometry::grabs(double x) const { return std::abs(x - handleX) <= Metrics::grabDistance; }
+bool ChargeLimitGaugeGeometry::grabs(double x) const {
+    return std::abs(x - handleX) <= Metrics::grabDistance;
+}
 
 namespace ChargeLimitGaugeText {
 
-std::string currentValue(std::optional<int> percent) { return percent ? std::to_string(*percent) + "%" : "—"; }
+std::string currentValue(std::optional<int> percent) {
+    return percent ? std::to_string(*percent) + "%" : "—";
+}
 
 std::string currentAccessibleValue(std::optional<int> percent) {
     return percent ? std::to_string(*percent) + " percent" : "Unavailable";
@@ -77,7 +85,9 @@ std::string readout(double limit, bool ready) {
     return ready ? "Stop at " + std::to_string(shownLimit(limit)) + "%" : "Limit —";
 }
 
-std::string hint(bool ready) { return ready ? "Drag the handle to adjust" : "Loading limit…"; }
+std::string hint(bool ready) {
+    return ready ? "Drag the handle to adjust" : "Loading limit…";
+}
 
 std::string sliderAccessibleValue(double limit, bool ready) {
     return ready ? std::to_string(shownLimit(limit)) + " percent" : "Loading";

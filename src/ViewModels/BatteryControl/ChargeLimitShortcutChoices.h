@@ -28,7 +28,9 @@ inline constexpr std::string_view guide =
     "Then come back here and try again.";
 
 // A segment's text: "80%".
-inline std::string segmentLabel(int percent) { return std::to_string(percent) + "%"; }
+inline std::string segmentLabel(int percent) {
+    return std::to_string(percent) + "%";
+}
 
 }  // namespace ChargeLimitShortcutChoices
 

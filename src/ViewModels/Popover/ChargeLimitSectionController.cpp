@@ -4,7 +4,8 @@ namespace pelmox {
 
 ChargeLimitSectionController::ChargeLimitSectionController(Sources sources)
     : feed_(std::move(sources)), self_(std::make_shared<ChargeLimitSectionController*>(this)) {
-    gateChanged_ = feed_.gateChanged.connect([this](ChargeGateState previous, ChargeGateState) { gateChanged(previous); });
+    gateChanged_ =
+        feed_.gateChanged.connect([this](ChargeGateState previous, ChargeGateState) { gateChanged(previous); });
     changed_ = feed_.changed.connect([this] { notify(); });
 }
 

@@ -163,7 +163,8 @@ void ChargeLimitCardView::buildAdvanced(QVBoxLayout& rows) {
     setUpButton_ = new ActionButton(tr("Set Up Battery Control"), ActionButton::Style::prominent, advancedBox_);
     notNowButton_ = new ActionButton(tr("Not now"), ActionButton::Style::bordered, advancedBox_);
     QObject::connect(setUpButton_, &QAbstractButton::clicked, this, [this] { controller_->setUpBatteryControl(); });
-    QObject::connect(notNowButton_, &QAbstractButton::clicked, this, [this] { controller_->postponeAdvancedControl(); });
+    QObject::connect(notNowButton_, &QAbstractButton::clicked, this,
+                     [this] { controller_->postponeAdvancedControl(); });
     buttons->addWidget(setUpButton_);
     buttons->addWidget(notNowButton_);
     buttons->addStretch(1);

@@ -30,7 +30,7 @@ class TokenLabel;
 // leaves out its second buttons and the chip. While on screen it holds the card's activation of
 // the charge-gate reader; it gives it back when hidden or destroyed. Main thread only.
 class ChargeLimitCardView final : public QWidget {
-  public:
+public:
     ChargeLimitCardView(std::shared_ptr<ChargeLimitCardController> controller,
                         BatteryControlStripFactory makeStrip = {}, QWidget* parent = nullptr);
     ~ChargeLimitCardView() override;
@@ -62,12 +62,12 @@ class ChargeLimitCardView final : public QWidget {
     // The shortcut sheet while it is presented.
     ChargeLimitShortcutSheet* shortcutSheet() const { return sheet_; }
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     void buildReadOnly(QVBoxLayout& rows);
     void buildActionRow(QVBoxLayout& rows);
     void buildReEnable(QVBoxLayout& rows);

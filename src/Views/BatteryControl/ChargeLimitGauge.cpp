@@ -34,7 +34,9 @@ constexpr double hintMinimumScale = 0.8;
 // A shadow's radius spreads about twice the deviation of its blur.
 constexpr double glowDeviation = Metrics::glowRadius / 2;
 
-QRectF qrect(const CanvasRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+QRectF qrect(const CanvasRect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height};
+}
 
 int lineHeight(const QFont& first, const QFont& second) {
     const QFontMetricsF a(first);
@@ -44,31 +46,39 @@ int lineHeight(const QFont& first, const QFont& second) {
 
 // The gauge as assistive technologies see it.
 class GaugeHeaderAccessible final : public QAccessibleWidget {
-  public:
-    explicit GaugeHeaderAccessible(ChargeLimitGaugeHeader* header) : QAccessibleWidget(header, QAccessible::StaticText) {}
+public:
+    explicit GaugeHeaderAccessible(ChargeLimitGaugeHeader* header)
+        : QAccessibleWidget(header, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text kind) const override {
         const auto& gauge = *static_cast<const ChargeLimitGauge*>(widget()->parentWidget());
         switch (kind) {
-            case QAccessible::Name: return QString::fromUtf8(Text::headerAccessibleLabel);
-            case QAccessible::Value: return qtext(Text::currentAccessibleValue(gauge.currentPercent()));
-            default: return QAccessibleWidget::text(kind);
+            case QAccessible::Name:
+                return QString::fromUtf8(Text::headerAccessibleLabel);
+            case QAccessible::Value:
+                return qtext(Text::currentAccessibleValue(gauge.currentPercent()));
+            default:
+                return QAccessibleWidget::text(kind);
         }
     }
 };
 
 class GaugeSliderAccessible final : public QAccessibleWidget {
-  public:
+public:
     explicit GaugeSliderAccessible(ChargeLimitGaugeSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
 
     QString text(QAccessible::Text kind) const override {
         const ChargeLimitGauge& gauge = slider().gauge();
         switch (kind) {
-            case QAccessible::Name: return QString::fromUtf8(Text::sliderAccessibleLabel);
-            case QAccessible::Value: return qtext(Text::sliderAccessibleValue(gauge.limit(), gauge.isReady()));
+            case QAccessible::Name:
+                return QString::fromUtf8(Text::sliderAccessibleLabel);
+            case QAccessible::Value:
+                return qtext(Text::sliderAccessibleValue(gauge.limit(), gauge.isReady()));
             case QAccessible::Description:
-            case QAccessible::Help: return QString::fromUtf8(Text::sliderAccessibleHint);
-            default: return QAccessibleWidget::text(kind);
+            case QAccessible::Help:
+                return QString::fromUtf8(Text::sliderAccessibleHint);
+            default:
+                return QAccessibleWidget::text(kind);
         }
     }
 
@@ -80,15 +90,16 @@ class GaugeSliderAccessible final : public QAccessibleWidget {
         if (action == decreaseAction()) adjust(-1);
     }
 
-  private:
+private:
     ChargeLimitGaugeSlider& slider() const { return *static_cast<ChargeLimitGaugeSlider*>(widget()); }
     void adjust(int delta) const { slider().gauge().adjust(delta); }
 };
 
 // The readout repeats the slider: hidden from assistive technologies.
 class GaugeReadoutAccessible final : public QAccessibleWidget {
-  public:
-    explicit GaugeReadoutAccessible(ChargeLimitGaugeReadout* readout) : QAccessibleWidget(readout, QAccessible::StaticText) {}
+public:
+    explicit GaugeReadoutAccessible(ChargeLimitGaugeReadout* readout)
+        : QAccessibleWidget(readout, QAccessible::StaticText) {}
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
@@ -208,8 +219,8 @@ ChargeLimitGaugeHeader::ChargeLimitGaugeHeader(ChargeLimitGauge& gauge) : QWidge
 
 QSize ChargeLimitGaugeHeader::sizeHint() const {
     const QFont label = scaledFont(headerLabelFont, *this);
-    const int width = QFontMetrics(label).horizontalAdvance(QString::fromUtf8(Text::headerLabel)) +
-                      8 + QFontMetrics(font()).horizontalAdvance(QStringLiteral("100%"));
+    const int width = QFontMetrics(label).horizontalAdvance(QString::fromUtf8(Text::headerLabel)) + 8 +
+                      QFontMetrics(font()).horizontalAdvance(QStringLiteral("100%"));
     return {width, lineHeight(label, font())};
 }
 
@@ -251,7 +262,9 @@ ChargeLimitGaugeGeometry ChargeLimitGaugeSlider::batteryGeometry() const {
     return ChargeLimitGaugeGeometry::of(area().width(), gauge_.limit());
 }
 
-QSize ChargeLimitGaugeSlider::sizeHint() const { return {240, height()}; }
+QSize ChargeLimitGaugeSlider::sizeHint() const {
+    return {240, height()};
+}
 
 // The body never gets narrower than its minimum; a narrower slot cuts the terminal off.
 QSize ChargeLimitGaugeSlider::minimumSizeHint() const {
@@ -321,8 +334,10 @@ const ChargeLimitGaugeSlider::Glow& ChargeLimitGaugeSlider::glow(const QColor& c
     if (glow_.color != color.rgba() || glow_.pixelRatio != pixelRatio || glow_.bar.isNull()) {
         glow_.color = color.rgba();
         glow_.pixelRatio = pixelRatio;
-        glow_.bar = blurredShape({Metrics::barWidth, Metrics::bodyHeight + 3}, Metrics::barCornerRadius, color, pixelRatio);
-        glow_.knob = blurredShape({Metrics::knobDiameter, Metrics::knobDiameter}, Metrics::knobDiameter / 2, color, pixelRatio);
+        glow_.bar =
+            blurredShape({Metrics::barWidth, Metrics::bodyHeight + 3}, Metrics::barCornerRadius, color, pixelRatio);
+        glow_.knob =
+            blurredShape({Metrics::knobDiameter, Metrics::knobDiameter}, Metrics::knobDiameter / 2, color, pixelRatio);
     }
     return glow_;
 }
@@ -370,17 +385,24 @@ void ChargeLimitGaugeSlider::keyPressEvent(QKeyEvent* event) {
     int delta = 0;
     switch (event->key()) {
         case Qt::Key_Left:
-        case Qt::Key_Down: delta = -1; break;
+        case Qt::Key_Down:
+            delta = -1;
+            break;
         case Qt::Key_Right:
-        case Qt::Key_Up: delta = +1; break;
-        default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_Up:
+            delta = +1;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     if (!gauge_.control_.handlesKey()) {
         event->ignore();
         return;
     }
     // The step is made after the key has been handled, on the next turn of the event loop.
-    QMetaObject::invokeMethod(&gauge_, [gauge = &gauge_, delta] { gauge->adjust(delta); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &gauge_, [gauge = &gauge_, delta] { gauge->adjust(delta); }, Qt::QueuedConnection);
     event->accept();
 }
 

@@ -31,7 +31,7 @@ class ChargeLimitGaugeSlider;
 class ChargeLimitGauge final : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit ChargeLimitGauge(QWidget* parent = nullptr);
 
     void setCurrentPercent(std::optional<int> percent);
@@ -55,7 +55,7 @@ class ChargeLimitGauge final : public QWidget {
     ChargeLimitGaugeHeader& header() const { return *header_; }
     ChargeLimitGaugeReadout& readout() const { return *readout_; }
 
-  private:
+private:
     friend class ChargeLimitGaugeSlider;
     friend class ChargeLimitGaugeReadout;
     friend class ChargeLimitGaugeHeader;
@@ -73,16 +73,16 @@ class ChargeLimitGauge final : public QWidget {
 class ChargeLimitGaugeHeader final : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit ChargeLimitGaugeHeader(ChargeLimitGauge& gauge);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     ChargeLimitGauge& gauge_;
 };
 
@@ -93,7 +93,7 @@ class ChargeLimitGaugeHeader final : public QWidget {
 class ChargeLimitGaugeSlider final : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     static constexpr int overflow = 6;
 
     explicit ChargeLimitGaugeSlider(ChargeLimitGauge& gauge);
@@ -106,7 +106,7 @@ class ChargeLimitGaugeSlider final : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -117,7 +117,7 @@ class ChargeLimitGaugeSlider final : public QWidget {
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     struct Glow {
         QImage bar;
         QImage knob;
@@ -138,16 +138,16 @@ class ChargeLimitGaugeSlider final : public QWidget {
 class ChargeLimitGaugeReadout final : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit ChargeLimitGaugeReadout(ChargeLimitGauge& gauge);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     ChargeLimitGauge& gauge_;
 };
 

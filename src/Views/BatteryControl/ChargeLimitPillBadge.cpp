@@ -25,10 +25,9 @@ constexpr int pillSpinnerFrame = 12;
 ChargeLimitPillBadge::ChargeLimitPillBadge(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(static_cast<int>(StatusBadgeStyle::horizontalPadding),
-                               static_cast<int>(StatusBadgeStyle::verticalPadding),
-                               static_cast<int>(StatusBadgeStyle::horizontalPadding),
-                               static_cast<int>(StatusBadgeStyle::verticalPadding));
+    layout->setContentsMargins(
+        static_cast<int>(StatusBadgeStyle::horizontalPadding), static_cast<int>(StatusBadgeStyle::verticalPadding),
+        static_cast<int>(StatusBadgeStyle::horizontalPadding), static_cast<int>(StatusBadgeStyle::verticalPadding));
     layout->setSpacing(5);
     spinner_ = new ProgressSpinner(ThemeColors::blue(), pillSpinnerDiameter, pillSpinnerFrame, this);
     label_ = new TokenLabel(ThemeColors::blue(), this);
@@ -47,9 +46,13 @@ void ChargeLimitPillBadge::setPill(const ChargeLimitPill& pill) {
     update();
 }
 
-QString ChargeLimitPillBadge::text() const { return label_->text(); }
+QString ChargeLimitPillBadge::text() const {
+    return label_->text();
+}
 
-bool ChargeLimitPillBadge::showsSpinner() const { return !spinner_->isHidden(); }
+bool ChargeLimitPillBadge::showsSpinner() const {
+    return !spinner_->isHidden();
+}
 
 void ChargeLimitPillBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -13,7 +13,7 @@ class TokenLabel;
 // spinner with a handshake word ("Applying…") in blue: the status pill of the popover's
 // charge-limit section and of the dashboard's charge-limit card.
 class ChargeLimitPillBadge : public QWidget {
-  public:
+public:
     explicit ChargeLimitPillBadge(QWidget* parent = nullptr);
 
     void setPill(const ChargeLimitPill& pill);
@@ -22,11 +22,11 @@ class ChargeLimitPillBadge : public QWidget {
     bool showsSpinner() const;
     ProgressSpinner& spinner() const { return *spinner_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     ChargeLimitPill pill_;
     ProgressSpinner* spinner_ = nullptr;
     TokenLabel* label_ = nullptr;

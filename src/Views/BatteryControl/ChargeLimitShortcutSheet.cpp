@@ -32,7 +32,7 @@ const FontSpec segmentFont{12, FontWeight::medium};
 
 // One segment of the percentage picker: the selected one on the accent colour.
 class PercentSegment final : public QAbstractButton {
-  public:
+public:
     PercentSegment(int percent, QWidget* parent) : QAbstractButton(parent) {
         setText(qtext(Choices::segmentLabel(percent)));
         setAccessibleName(text());
@@ -48,7 +48,7 @@ class PercentSegment final : public QAbstractButton {
         return {metrics.horizontalAdvance(text()) + 20, metrics.height() + 8};
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -72,10 +72,10 @@ class PercentSegment final : public QAbstractButton {
 
 // The segments' shared plate.
 class SegmentRow final : public QWidget {
-  public:
+public:
     using QWidget::QWidget;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -173,7 +173,9 @@ ChargeLimitShortcutSheet::ChargeLimitShortcutSheet(std::function<void(int)> onSe
     select(selection_);
 }
 
-bool ChargeLimitShortcutSheet::guideExpanded() const { return guideToggle_->isChecked(); }
+bool ChargeLimitShortcutSheet::guideExpanded() const {
+    return guideToggle_->isChecked();
+}
 
 void ChargeLimitShortcutSheet::select(int percent) {
     selection_ = percent;

@@ -19,7 +19,7 @@ class TokenLabel;
 // (Escape, or closing the window) calls `onCancel`; the presenter dismisses it. Every sheet starts
 // at 80 with the guide open.
 class ChargeLimitShortcutSheet final : public QDialog {
-  public:
+public:
     ChargeLimitShortcutSheet(std::function<void(int)> onSelect, std::function<void()> onCancel,
                              QWidget* parent = nullptr);
 
@@ -36,11 +36,11 @@ class ChargeLimitShortcutSheet final : public QDialog {
     // Escape and the window's close button cancel; the sheet stays until dismissed.
     void reject() override;
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void select(int percent);
     void run();
 

@@ -11,7 +11,7 @@ namespace pelmox {
 // A notice's background: a rounded rectangle filled with a colour token at a low opacity, and
 // optionally outlined in the same colour. Its children lie on it through its layout.
 class TintedPlate : public QWidget {
-  public:
+public:
     struct Style {
         Color color;
         double fillOpacity = 0.1;
@@ -23,11 +23,11 @@ class TintedPlate : public QWidget {
 
     const Style& plateStyle() const { return style_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     Style style_;
 };
 

@@ -23,8 +23,8 @@ TEST(ChargeLimitGaugeMathsTest, FractionFillAndTheLimitAtAPosition) {
         std::optional<int> percent;
         double width;
     };
-    for (const Fill& fill : {Fill{std::nullopt, 0}, Fill{0, 0}, Fill{-10, 0}, Fill{50, 100}, Fill{100, 200},
-                             Fill{130, 200}}) {
+    for (const Fill& fill :
+         {Fill{std::nullopt, 0}, Fill{0, 0}, Fill{-10, 0}, Fill{50, 100}, Fill{100, 200}, Fill{130, 200}}) {
         EXPECT_DOUBLE_EQ(chargeLimitGaugeFillWidth(fill.percent, 200), fill.width) << fill.percent.value_or(-1);
     }
 
@@ -77,7 +77,7 @@ TEST(ChargeLimitGaugeMathsTest, Texts) {
 
 // A gauge 206 points wide (a 200-point track) whose callbacks are counted.
 class ChargeLimitGaugeControlTest : public ::testing::Test {
-  protected:
+protected:
     ChargeLimitGaugeControlTest() {
         control.onChange = [this] { changes.push_back(control.limit()); };
         control.onCommit = [this] {

@@ -5,9 +5,13 @@
 
 #include "ChargeLimitScene.h"
 #include "Platform/Files/UserDefaults.h"
+#include "Services/ChargeLimit/ChargeLimitController.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Support/TempDir.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
+#include "Views/BatteryControl/ChargeLimitSources.h"
+#include "Views/Popover/PopoverEnvironment.h"
 
 namespace pelmox {
 namespace {
@@ -16,7 +20,7 @@ using namespace std::chrono_literals;
 using gallery::ChargeLimitScene;
 
 class ChargeLimitCardControllerTest : public ::testing::Test {
-  protected:
+protected:
     ChargeLimitCardControllerTest() {
         scene.onAdapter(0, ChargeGateState::paused, 80);
         controller = scene.makeCardController();
@@ -30,6 +34,8 @@ class ChargeLimitCardControllerTest : public ::testing::Test {
     UserDefaults defaults{dir / "defaults.json"};
     SettingsManager settings{defaults};
     ChargeLimitScene scene{settings};
+    PowerViewModel viewModel{settings,
+                             {.clock = scene.clock, .mainQueue = scene.queue, .notifications = &scene.notifications}};
     std::shared_ptr<ChargeLimitCardController> controller;
     int renders = 0;
     Subscription watching;
@@ -158,6 +164,42 @@ TEST_F(ChargeLimitCardControllerTest, OnlyCrossingTheExpandedWidthAsksForARender
     controller->setContentWidth(360);
     EXPECT_EQ(renders, 2);
     EXPECT_TRUE(controller->model().expanded);
+}
+
+// Built from the application's services as the program wires them: the system's battery URLs
+// through the workspace, nothing at all while the developer sandbox stands in.
+TEST_F(ChargeLimitCardControllerTest, FromTheApplicationsServicesChargeToFullFallsBackAndRespectsTheSandbox) {
+    bool sandboxOn = false;
+    const auto system = std::make_shared<ChargeLimitController>(
+        scene.urls, [&] { return sandboxOn; }, nullptr);
+    PopoverServices services;
+    EXPECT_EQ(makeChargeLimitCardController(viewModel, settings, scene.notifications, services), nullptr)
+        << "no charge-gate reader: no card";
+    services.chargeGateReader = scene.gate;
+    services.mainQueue = scene.queue;
+    services.clock = scene.clock;
+    services.urls = scene.urls;
+    services.openBatterySettings = [system] { return system->openSystemBatterySettings(); };
+    services.chargeToFullNow = [system] { return system->openChargeToFullNow(); };
+    const auto card = makeChargeLimitCardController(viewModel, settings, scene.notifications, services);
+    ASSERT_NE(card, nullptr);
+
+    card->chargeToFullNow();
+    EXPECT_EQ(scene.urls->opened, std::vector<std::string>{"x-apple-battery://chargeToFullNow"});
+    scene.urls->refusedPrefixes = {"x-apple-battery:"};
+    card->chargeToFullNow();
+    EXPECT_EQ(scene.urls->opened.back(), "x-apple.systempreferences:com.apple.Battery-Settings.extension");
+    EXPECT_FALSE(card->toast());
+
+    scene.urls->refusedPrefixes = {"x-apple"};
+    sandboxOn = true;
+    scene.urls->opened.clear();
+    card->chargeToFullNow();
+    EXPECT_TRUE(scene.urls->opened.empty()) << "the sandbox opens nothing";
+    EXPECT_FALSE(card->toast()) << "and shows no toast";
+    sandboxOn = false;
+    card->chargeToFullNow();
+    EXPECT_EQ(card->toast(), "Couldn't reach Battery Settings — try Open Battery Settings instead.");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 // A strip that records what the card hands it.
 class RecordingStrip final : public BatteryControlStrip {
-  public:
+public:
     explicit RecordingStrip(std::function<void()> onCommit) : onCommit(std::move(onCommit)) {}
     void setInputs(const BatteryControlStripInputs& inputs) override { last = inputs; }
     std::function<void()> onCommit;
@@ -38,7 +38,7 @@ class RecordingStrip final : public BatteryControlStrip {
 };
 
 class ChargeLimitCardViewTest : public ::testing::Test {
-  protected:
+protected:
     ChargeLimitCardViewTest() {
         test::qtApplication();
         scene.onAdapter(0, ChargeGateState::paused, 80);
@@ -139,7 +139,8 @@ TEST_F(ChargeLimitCardViewTest, RunShortcutPresentsTheSheetAndItsChoiceOpensTheS
     ASSERT_NE(sheet, nullptr);
     sheet->runButton()->click();
     EXPECT_EQ(card->shortcutSheet(), nullptr);
-    EXPECT_EQ(scene.urls->opened, std::vector<std::string>{"shortcuts://run-shortcut?name=Set%20Charge%20Limit&input=80"});
+    EXPECT_EQ(scene.urls->opened,
+              std::vector<std::string>{"shortcuts://run-shortcut?name=Set%20Charge%20Limit&input=80"});
 
     card->runShortcutButton()->click();
     ASSERT_NE(card->shortcutSheet(), nullptr);

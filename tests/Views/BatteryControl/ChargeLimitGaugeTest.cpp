@@ -12,7 +12,7 @@ namespace pelmox {
 namespace {
 
 class ChargeLimitGaugeTest : public ::testing::Test {
-  protected:
+protected:
     ChargeLimitGaugeTest() {
         test::qtApplication();
         gauge.setAttribute(Qt::WA_DontShowOnScreen);
@@ -24,9 +24,7 @@ class ChargeLimitGaugeTest : public ::testing::Test {
         gauge.show();
     }
 
-    QPoint at(double percent) const {
-        return QPointF(3 + percent * 2, gauge.slider().area().center().y()).toPoint();
-    }
+    QPoint at(double percent) const { return QPointF(3 + percent * 2, gauge.slider().area().center().y()).toPoint(); }
 
     ChargeLimitGauge gauge;
     std::vector<double> changes;

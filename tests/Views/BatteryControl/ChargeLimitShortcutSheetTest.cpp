@@ -14,7 +14,7 @@ namespace pelmox {
 namespace {
 
 class ChargeLimitShortcutSheetTest : public ::testing::Test {
-  protected:
+protected:
     ChargeLimitShortcutSheetTest() { test::qtApplication(); }
 
     std::unique_ptr<ChargeLimitShortcutSheet> makeSheet() {
