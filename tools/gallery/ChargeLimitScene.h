@@ -19,6 +19,7 @@
 #include "Services/ChargeLimit/ChargeGateReaderObservable.h"
 #include "ViewModels/BatteryControl/ChargeLimitCardController.h"
 #include "ViewModels/Popover/ChargeLimitSectionController.h"
+#include "Views/BatteryControl/BatteryControlStrip.h"
 
 namespace pelmox::gallery {
 
@@ -35,6 +36,17 @@ class ManualGateReading final : public ChargeGateReading {
     bool active = false;
     int activations = 0;
     int deactivations = 0;
+};
+
+// A battery-control strip that records what its charge-limit view hands it and keeps the commit
+// callback it was made with.
+class RecordingStrip final : public BatteryControlStrip {
+  public:
+    explicit RecordingStrip(std::function<void()> onCommit) : onCommit(std::move(onCommit)) {}
+    void setInputs(const BatteryControlStripInputs& inputs) override { last = inputs; }
+
+    std::function<void()> onCommit;
+    BatteryControlStripInputs last;
 };
 
 // The workspace's URL handling: records every URL, opens all but those starting with a refused

@@ -30,21 +30,6 @@ std::string chargeLimitCardPillText(ChargeLimitAvailability availability, bool i
     return "Limited at " + std::to_string(*percent) + "%";
 }
 
-Color chargeLimitCardPillColor(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate) {
-    if (availability != ChargeLimitAvailability::native) return SystemColors::secondary();
-    if (!isOnExternalPower) return ThemeColors::orange();
-    switch (gate) {
-        case ChargeGateState::charging:
-            return ThemeColors::blue();
-        case ChargeGateState::paused:
-            return ThemeColors::beige();
-        case ChargeGateState::unknown:
-        case ChargeGateState::unsupported:
-            break;
-    }
-    return SystemColors::secondary();
-}
-
 ChargeLimitPill chargeLimitCardPill(const ChargeLimitCardFacts& facts) {
     if (facts.applying) return {true, "Applying…", ThemeColors::blue()};
     const ChargeLimitFacts& base = facts.base;
@@ -52,7 +37,7 @@ ChargeLimitPill chargeLimitCardPill(const ChargeLimitCardFacts& facts) {
     std::optional<double> watts;
     if (base.reading) watts = base.reading->smoothedWattage;
     return {false, chargeLimitCardPillText(base.availability, external, base.gate, watts, base.limit),
-            chargeLimitCardPillColor(base.availability, external, base.gate)};
+            chargeLimitGateColor(base.availability, external, base.gate)};
 }
 
 bool chargeLimitCardShowsAdvancedCTA(const ChargeLimitCardFacts& facts) {

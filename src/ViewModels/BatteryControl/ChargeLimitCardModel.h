@@ -45,8 +45,6 @@ struct ChargeLimitCardRules {
 // the gate, then the inferred limit).
 std::string chargeLimitCardPillText(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate,
                                     std::optional<double> smoothedWattage, const InferredLimit& limit);
-// The pill's colour: follows the gate alone once on the adapter of a Mac with the native limit.
-Color chargeLimitCardPillColor(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate);
 // "Applying…" with the spinner within the window after a commit, else the word in its colour.
 ChargeLimitPill chargeLimitCardPill(const ChargeLimitCardFacts& facts);
 

@@ -1,6 +1,7 @@
 #include "ViewModels/BatteryControl/ChargeLimitFacts.h"
 
 #include "Platform/Values/NumericConversion.h"
+#include "Utilities/ThemeColors.h"
 #include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 
 namespace pelmox {
@@ -35,6 +36,21 @@ std::optional<int> chargeLimitAppleHealthPercent(const ChargeLimitFacts& facts) 
     }
     if (facts.reading && facts.reading->batteryHealth > 0) return roundedInteger<int>(facts.reading->batteryHealth);
     return std::nullopt;
+}
+
+Color chargeLimitGateColor(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate) {
+    if (availability != ChargeLimitAvailability::native) return SystemColors::secondary();
+    if (!isOnExternalPower) return ThemeColors::orange();
+    switch (gate) {
+        case ChargeGateState::charging:
+            return ThemeColors::blue();
+        case ChargeGateState::paused:
+            return ThemeColors::beige();
+        case ChargeGateState::unknown:
+        case ChargeGateState::unsupported:
+            break;
+    }
+    return SystemColors::secondary();
 }
 
 bool chargeLimitShowReEnableCTA(const ChargeLimitFacts& facts) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Models/Power/PowerState.h"
+#include "Platform/Values/Color.h"
 #include "Services/ChargeLimit/BatteryControlAvailability.h"
 #include "Services/ChargeLimit/ChargeLimitObservation.h"
 #include "Services/HelperClient/HelperManagerTypes.h"
@@ -61,6 +62,9 @@ std::optional<int> chargeLimitRawHealthPercent(const std::optional<PowerState>& 
 // The system's own figure when known, else the reading's health when above 0.
 std::optional<int> chargeLimitAppleHealthPercent(const ChargeLimitFacts& facts);
 
+// The pill's colour for the charge gate: secondary where the system has no limit, orange on
+// battery, then the gate's own (blue while it lets charge in, beige while it holds).
+Color chargeLimitGateColor(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate);
 // Approved once, not enabled now: why, and a button to bring it back.
 bool chargeLimitShowReEnableCTA(const ChargeLimitFacts& facts);
 // Never approved, and this Mac could run battery control: the invitation to set it up.

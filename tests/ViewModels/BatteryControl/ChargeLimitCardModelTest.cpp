@@ -185,9 +185,9 @@ TEST(ChargeLimitCardModelTest, ThePillsRuleTakesTheFirstRowThatApplies) {
         const auto limit = row.limit ? InferredLimit::inferred(*row.limit) : InferredLimit::unknown();
         EXPECT_EQ(chargeLimitCardPillText(row.availability, row.external, row.gate, row.watts, limit), row.text);
     }
-    EXPECT_EQ(chargeLimitCardPillColor(Availability::native, false, Gate::paused), ThemeColors::orange());
-    EXPECT_EQ(chargeLimitCardPillColor(Availability::native, true, Gate::unknown), SystemColors::secondary());
-    EXPECT_EQ(chargeLimitCardPillColor(Availability::noBattery, false, Gate::charging), SystemColors::secondary());
+    EXPECT_EQ(chargeLimitGateColor(Availability::native, false, Gate::paused), ThemeColors::orange());
+    EXPECT_EQ(chargeLimitGateColor(Availability::native, true, Gate::unknown), SystemColors::secondary());
+    EXPECT_EQ(chargeLimitGateColor(Availability::noBattery, false, Gate::charging), SystemColors::secondary());
 }
 
 TEST(ChargeLimitCardModelTest, WithoutAReadingTheCardAsksForTheAdapter) {

@@ -26,16 +26,8 @@ namespace pelmox {
 namespace {
 
 using gallery::ChargeLimitScene;
+using gallery::RecordingStrip;
 using namespace std::chrono_literals;
-
-// A strip that records what the card hands it.
-class RecordingStrip final : public BatteryControlStrip {
-public:
-    explicit RecordingStrip(std::function<void()> onCommit) : onCommit(std::move(onCommit)) {}
-    void setInputs(const BatteryControlStripInputs& inputs) override { last = inputs; }
-    std::function<void()> onCommit;
-    BatteryControlStripInputs last;
-};
 
 class ChargeLimitCardViewTest : public ::testing::Test {
 protected:
