@@ -1,5 +1,7 @@
 #include "Views/BatteryControl/ChargeLimitShortcutSheet.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -110,6 +112,7 @@ ChargeLimitShortcutSheet::ChargeLimitShortcutSheet(std::function<void(int)> onSe
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
+    content_ = content;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
     column->setSpacing(sheetRowSpacing);
@@ -169,8 +172,15 @@ ChargeLimitShortcutSheet::ChargeLimitShortcutSheet(std::function<void(int)> onSe
     scroll->setMinimumWidth(sheetMinimumWidth);
     setMinimumWidth(sheetMinimumWidth);
     setMaximumWidth(sheetMaximumWidth);
-    resize(sheetMinimumWidth, content->sizeHint().height());
+    resize(sizeHint());
     select(selection_);
+}
+
+// The ideal width, and the height the content needs at it, wrapped lines included.
+QSize ChargeLimitShortcutSheet::sizeHint() const {
+    const int width = std::max(sheetMinimumWidth, minimumWidth());
+    const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+    return {width, height};
 }
 
 bool ChargeLimitShortcutSheet::guideExpanded() const {

@@ -30,6 +30,8 @@ public:
     ActionButton* runButton() const { return runButton_; }
     ActionButton* cancelButton() const { return cancelButton_; }
 
+    QSize sizeHint() const override;
+
     // The presenter closes the sheet; nothing is reported.
     void dismiss();
 
@@ -48,6 +50,7 @@ private:
     std::function<void()> onCancel_;
     int selection_;
     bool dismissing_ = false;
+    QWidget* content_ = nullptr;
     std::vector<QAbstractButton*> segments_;
     QToolButton* guideToggle_ = nullptr;
     TokenLabel* guide_ = nullptr;
