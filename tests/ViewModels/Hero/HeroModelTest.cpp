@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ HeroModel::Counters operator-(const HeroModel::Counters& a, const HeroModel::Cou
             a.geometryComputations - b.geometryComputations, a.shiftChanges - b.shiftChanges};
 }
 
+}  // namespace
+
+void PrintTo(const HeroModel::Counters& c, std::ostream* out) {
+    *out << "{keys " << c.keyComputations << ", rows " << c.rowRebuilds << ", geometries "
+         << c.geometryComputations << ", shifts " << c.shiftChanges << "}";
+}
+
+namespace {
+
 std::vector<std::string> rowNames(const HeroModel& hero) {
     std::vector<std::string> names;
     for (const HeroRow& row : hero.rows()) names.push_back(row.node.name);
@@ -112,7 +122,9 @@ TEST(HeroModelTest, EachEvaluationRecomputesOnlyWhatItsInputsMoved) {
         const HeroEvaluation result = scene.evaluate(hero);
         EXPECT_EQ(hero.counters() - before, step.recomputed);
         ASSERT_EQ(result.shift.has_value(), step.shiftAnimated.has_value());
-        if (result.shift) EXPECT_EQ(result.shift->animated, *step.shiftAnimated);
+        if (result.shift) {
+            EXPECT_EQ(result.shift->animated, *step.shiftAnimated);
+        }
     }
 }
 

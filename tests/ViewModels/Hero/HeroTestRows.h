@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ViewModels/Hero/HeroPlacements.h"
 #include "ViewModels/Hero/HeroRow.h"
 
 namespace pelmox::heroTest {
@@ -35,6 +36,18 @@ inline HeroRows rowsOf(const std::vector<std::pair<std::int64_t, DeviceNode>>& p
 inline HeroRow row(std::string id, std::int64_t depth, std::int64_t port = 1,
                    std::optional<std::string> parentDisp = std::nullopt) {
     return HeroRow(device(std::move(id), "Device"), depth, port, std::move(parentDisp));
+}
+
+inline DockPos dockOn(PortLayout::Side side) {
+    DockPos dock;
+    dock.side = side;
+    return dock;
+}
+
+inline MonitorPlacement monitorAt(double lx) {
+    MonitorPlacement monitor;
+    monitor.lx = lx;
+    return monitor;
 }
 
 }  // namespace pelmox::heroTest

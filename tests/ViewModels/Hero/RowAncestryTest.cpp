@@ -30,7 +30,7 @@ TEST(RowAncestryTest, TheParentIsTheNearestEarlierRowOneLevelUp) {
 TEST(RowAncestryTest, TheDockAncestorIsTheTopLevelRowWhenItIsADock) {
     const HeroRows rows{row("dock", 0), row("hub", 1), row("deep", 2), row("other", 0), row("x", 1)};
     const HeroRows orphan{row("A", 0), row("Z", 2)};
-    const DockMap docks{{"dock", DockPos{.side = Side::left}}};
+    const DockMap docks{{"dock", dockOn(Side::left)}};
     EXPECT_EQ(dockAncestorId(0, 0, rows, docks), std::nullopt) << "a top-level row";
     EXPECT_EQ(dockAncestorId(1, 1, rows, docks), "dock");
     EXPECT_EQ(dockAncestorId(2, 2, rows, docks), "dock");
@@ -51,7 +51,7 @@ TEST(RowAncestryTest, SideForRowTakesTheFirstRuleThatApplies) {
         row("underUndrawn", 1, 1, "gone"),  // 8: below a display without a monitor, parent 7 unsided
     };
     const MonitorMap monitors{{"disp", MonitorPlacement{}}};
-    const DockMap docks{{"dock", DockPos{.side = Side::left}}};
+    const DockMap docks{{"dock", dockOn(Side::left)}};
     const PortSideMap portSides{{1, Side::left}};
     SideByRow sideByRow;
     sideByRow.set(3, Side::left);

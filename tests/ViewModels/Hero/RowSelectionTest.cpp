@@ -82,14 +82,14 @@ TEST(RowSelectionTest, PlacedRowsAndDocks) {
     EXPECT_TRUE(isUnplacedRow(2, placed));
 
     EXPECT_FALSE(hasLeftDock({}));
-    DockMap docks{{"a", DockPos{.side = Side::right}}};
+    DockMap docks{{"a", dockOn(Side::right)}};
     EXPECT_FALSE(hasLeftDock(docks));
-    docks["b"] = DockPos{.side = Side::left};
+    docks["b"] = dockOn(Side::left);
     EXPECT_TRUE(hasLeftDock(docks));
 }
 
 TEST(RowSelectionTest, MonitorsStrictlyRightOfAPoint) {
-    const MonitorMap monitors{{"a", MonitorPlacement{.lx = 300}}, {"b", MonitorPlacement{.lx = 500}}};
+    const MonitorMap monitors{{"a", monitorAt(300)}, {"b", monitorAt(500)}};
     EXPECT_EQ(monitorsRightOf(monitors, 300).size(), 1u) << "a monitor whose left edge equals x is left out";
     EXPECT_EQ(monitorLeftEdges(monitorsRightOf(monitors, 100)), (std::vector<double>{280, 480}));
     EXPECT_TRUE(monitorsRightOf(monitors, 500).empty());
