@@ -20,14 +20,17 @@ double flowchartWidthBlend(double from, double width, double divisor) {
 
 const char* heroFlagText(bool flag) { return flag ? "true" : "false"; }
 
+ExtentArgs flowchartExtentArgs(const HeroPowerFlags& power, double cable, const FlowchartScale& scale,
+                               bool verticalDisplayChildren) {
+    return {power.connected, power.powerViaDisplay, cable, scale.adW, scale.macW, scale.monitorW, 0,
+            scale.nameBudget, verticalDisplayChildren};
+}
+
 // Where the drawing's pieces stand before any shift, with the sizes shrunk by the factor that
 // fits a drawing wider than the canvas.
 struct ShiftLayout {
-    double adW = 0;
-    double macW = 0;
-    double monitorW = 0;
+    FlowchartScale size;  // its name budget is never shrunk
     double cable = 0;
-    double gap = 0;
     bool adapter = false;
     bool vertical = false;  // display children stacked under their display
     double macLeft = 0;
@@ -38,23 +41,21 @@ struct ShiftLayout {
 
 ShiftLayout shiftLayout(const FlowchartGeometry& geometry, const HeroPowerFlags& power, double width) {
     const FlowchartScale& scale = geometry.scale;
-    ShiftLayout at{scale.adW, scale.macW, scale.monitorW, geometry.cableLength, scale.gap};
+    ShiftLayout at{scale, geometry.cableLength};
     double extent = geometry.extent;
     if (geometry.facts.displayChildren && extent > width - 24) {
-        extent = measureHorizontalExtent(geometry.facts,
-                                         {power.connected, power.powerViaDisplay, at.cable, at.adW,
-                                          at.macW, at.monitorW, 0, scale.nameBudget, true});
+        extent = measureHorizontalExtent(geometry.facts, flowchartExtentArgs(power, at.cable, scale, true));
         at.vertical = true;
     }
     if (width - 24 < extent) {
         const double s = std::max((width - 24) / extent, 0.5);
-        for (double* size : {&at.adW, &at.macW, &at.monitorW, &at.cable, &at.gap}) *size *= s;
+        for (double* size : {&at.size.adW, &at.size.macW, &at.size.monitorW, &at.cable, &at.size.gap}) *size *= s;
     }
     at.adapter = power.adapter();
-    at.macLeft = at.adapter ? at.cable + at.adW + 10 : 40;
-    at.macRight = at.macLeft + at.macW;
+    at.macLeft = at.adapter ? at.cable + at.size.adW + 10 : 40;
+    at.macRight = at.macLeft + at.size.macW;
     at.cableEnd = at.macRight + at.cable;
-    at.rightDockX = geometry.facts.displayHub ? at.cableEnd + at.monitorW : at.macRight;
+    at.rightDockX = geometry.facts.displayHub ? at.cableEnd + at.size.monitorW : at.macRight;
     return at;
 }
 
@@ -66,11 +67,11 @@ std::optional<double> shiftCentre(const ShiftLayout& at, const FlowchartRowFacts
         double w;
     };
     std::vector<Piece> pieces;
-    if (at.adapter) pieces.push_back({at.adW / 2 + 10, at.adW});
-    pieces.push_back({at.macLeft + at.macW / 2, at.macW});
-    if (facts.displayHub) pieces.push_back({at.cableEnd + at.monitorW / 2, at.monitorW});
+    if (at.adapter) pieces.push_back({at.size.adW / 2 + 10, at.size.adW});
+    pieces.push_back({at.macLeft + at.size.macW / 2, at.size.macW});
+    if (facts.displayHub) pieces.push_back({at.cableEnd + at.size.monitorW / 2, at.size.monitorW});
     if (facts.topLevelNonDisplayHubs >= 1) {
-        pieces.push_back({at.cableEnd + at.gap, 40.0 * facts.topLevelNonDisplayHubs});
+        pieces.push_back({at.cableEnd + at.size.gap, 40.0 * facts.topLevelNonDisplayHubs});
     }
     if (facts.dockLeft) pieces.push_back({at.macLeft - at.cable - 19, 78});
     if (facts.dockRight) pieces.push_back({at.cable + at.rightDockX + 19, 78});
@@ -89,7 +90,7 @@ double drawingLeftEdge(const ShiftLayout& at, const FlowchartRowFacts& facts, do
     if (facts.dockLeft) {
         left = std::min(left, at.macLeft - at.cable - 38);
         return std::min(left, at.vertical ? at.macLeft - at.cable - 19 - 100
-                                          : at.macLeft - at.gap - (at.cable + 38) - 140);
+                                          : at.macLeft - at.size.gap - (at.cable + 38) - 140);
     }
     // Devices on left ports reach a cable and a name beyond the Mac, as the extent counts them;
     // without this a laptop whose USB-C ports are all on the left is shifted until its devices
@@ -99,7 +100,7 @@ double drawingLeftEdge(const ShiftLayout& at, const FlowchartRowFacts& facts, do
 }
 
 double drawingRightEdge(const ShiftLayout& at, const FlowchartRowFacts& facts) {
-    const double monitorRight = at.cableEnd + at.monitorW;
+    const double monitorRight = at.cableEnd + at.size.monitorW;
     double right = at.macRight;
     if (!facts.displayHub) {
         if (facts.topLevelNonDisplayHubs >= 1) right = at.macRight + 440;
@@ -108,7 +109,7 @@ double drawingRightEdge(const ShiftLayout& at, const FlowchartRowFacts& facts) {
     }
     if (!facts.dockRight) return right;
     const double beyondDock = at.vertical ? at.cable + at.rightDockX + 19 + 100
-                                          : at.cable + 38 + at.gap + at.rightDockX + 140;
+                                          : at.cable + 38 + at.size.gap + at.rightDockX + 140;
     return std::max({right, at.cable + at.rightDockX + 38, beyondDock});
 }
 
@@ -209,10 +210,8 @@ FlowchartGeometry computeFlowchart(const HeroRows& rows, const PortLayout& layou
     geometry.facts = flowchartRowFacts(rows, geometry.portSides);
     geometry.scale = flowchartScale(width, constants);
     geometry.cableLength = effectiveCableLength(geometry.facts, width, power, constants);
-    const FlowchartScale& scale = geometry.scale;
     geometry.extent = measureHorizontalExtent(
-        geometry.facts, {power.connected, power.powerViaDisplay, geometry.cableLength, scale.adW,
-                         scale.macW, scale.monitorW, 0, scale.nameBudget, false});
+        geometry.facts, flowchartExtentArgs(power, geometry.cableLength, geometry.scale, false));
     geometry.overflows = !rows.empty() && width - 24 < geometry.extent;
     geometry.targetShift = flowchartTargetShift(geometry, power, width);
     return geometry;
