@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Models/Settings/SandboxConfig.h"
-#include "ViewModels/Hero/HeroCanvasKey.h"
+#include "ViewModels/Hero/TopologyCanvasKey.h"
 #include "ViewModels/Hero/HeroModel.h"
 
 namespace pelmox {
@@ -54,7 +54,7 @@ void BM_HeroBodyEvaluationPerPublish(benchmark::State& state) {
     reading->phase = PowerPhase::charging;
     HeroModel hero;
     HeroDisplay display{a, 1};
-    HeroCanvasKey lastKey;
+    TopologyCanvasKey lastKey;
     hero.evaluate({*display.state, reading, MacModel::macBookPro, 1000, 0, false});
     const std::uint64_t afterFirst = recomputations(hero.counters());
     bool flip = false;
@@ -63,7 +63,7 @@ void BM_HeroBodyEvaluationPerPublish(benchmark::State& state) {
         display.state = flip ? b : a;
         ++display.generation;
         const HeroEvaluation result = hero.evaluate({*display.state, reading, MacModel::macBookPro, 1000, 0, false});
-        HeroCanvasKey key{display, reading, {}, true, false, true, hero.fingerprint(), 120,
+        TopologyCanvasKey key{display, reading, {}, true, false, true, hero.fingerprint(), 120,
                           hero.adapterTransition().target(), hero.adapterTransition().start(), 0};
         const bool redraw = !(key == lastKey);
         lastKey = std::move(key);

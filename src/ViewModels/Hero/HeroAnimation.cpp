@@ -43,7 +43,7 @@ bool AdapterTransition::follow(bool visible, double now) {
     return true;
 }
 
-AdapterPaintPhase AdapterTransition::paintPhase(double now, bool reduceMotion) const {
+AdapterPaintPhase AdapterTransition::computeAdapterPaintPhase(double now, bool reduceMotion) const {
     const double elapsed = now - start_;
     if (!(elapsed < duration) || reduceMotion) return target_ ? AdapterPaintPhase{1, 1} : AdapterPaintPhase{0, 0};
     const double e = std::max(elapsed, 0.0);

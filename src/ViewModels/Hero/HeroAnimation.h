@@ -47,7 +47,7 @@ class AdapterTransition {
     double start() const { return start_; }
 
     // Settled 0.6 s after the start and at once under reduce motion.
-    AdapterPaintPhase paintPhase(double now, bool reduceMotion) const;
+    AdapterPaintPhase computeAdapterPaintPhase(double now, bool reduceMotion) const;
 
   private:
     bool target_ = true;

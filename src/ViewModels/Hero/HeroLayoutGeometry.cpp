@@ -127,7 +127,7 @@ double flowchartTargetShift(const FlowchartGeometry& geometry, const HeroPowerFl
 
 }  // namespace
 
-bool heroPowerConnected(const std::optional<PowerState>& state, PowerPhase phase) {
+bool adapterShouldBeVisible(const std::optional<PowerState>& state, PowerPhase phase) {
     if (!state) return false;
     const bool input = state->systemPowerIn_W || state->adapterActualWatts || state->adapterWatts;
     return input && phase != PowerPhase::draining;

@@ -24,7 +24,7 @@ namespace pelmox {
 // Power comes in: the reading names an input (measured input, adapter watts delivered or rated)
 // and the battery is not draining. False without a reading. This is also whether the charger
 // is drawn.
-bool heroPowerConnected(const std::optional<PowerState>& state, PowerPhase phase);
+bool adapterShouldBeVisible(const std::optional<PowerState>& state, PowerPhase phase);
 
 struct HeroPowerFlags {
     bool connected = false;

@@ -12,7 +12,7 @@ HeroModel::HeroModel(HeroConstants constants, std::function<BatteryByName()> blu
 
 HeroEvaluation HeroModel::evaluate(const HeroInputs& inputs) {
     const DisplayState& ds = inputs.display;
-    const std::string& key = layoutMemo_.topologyKey(inputs.macModel, ds.usbDevices, ds.wirelessDevices);
+    const std::string& key = layoutMemo_.memoizedTopologyKey(inputs.macModel, ds.usbDevices, ds.wirelessDevices);
     // Any change of a device snapshot rebuilds the rows, also one the key does not spell out
     // (a wireless device's name): what a device shows always follows it.
     if (layoutMemo_.keyComputations() != rowsBuiltAtKey_) {
@@ -22,9 +22,9 @@ HeroEvaluation HeroModel::evaluate(const HeroInputs& inputs) {
     }
 
     HeroEvaluation result;
-    const bool connected = heroPowerConnected(inputs.state, ds.phase);
+    const bool connected = adapterShouldBeVisible(inputs.state, ds.phase);
     result.power = heroPowerFlags(connected, hasDisplayHub_, ds.connectionType);
-    const LayoutMemo::Geometry& geometry = memoizedGeometry(inputs, result.power);
+    const LayoutMemo::Geometry& geometry = refreshGeometry(inputs, result.power);
     result.overflows = geometry.flowchart.overflows;
     result.shift = followFingerprint(geometry, inputs.reduceMotion);
 
@@ -58,8 +58,8 @@ void HeroModel::rebuildTopologyCache(const HeroInputs& inputs) {
     ++rowRebuilds_;
 }
 
-const LayoutMemo::Geometry& HeroModel::memoizedGeometry(const HeroInputs& inputs, const HeroPowerFlags& power) {
-    geometry_ = &layoutMemo_.geometry(
+const LayoutMemo::Geometry& HeroModel::refreshGeometry(const HeroInputs& inputs, const HeroPowerFlags& power) {
+    geometry_ = &layoutMemo_.memoizedGeometry(
         cachedTopologyKey_, power.connected, inputs.display.connectionType, inputs.canvasWidth, [&] {
             return LayoutMemo::Geometry{
                 computeFlowchart(cachedRows_, portLayout(inputs.macModel), power, inputs.canvasWidth, constants_),

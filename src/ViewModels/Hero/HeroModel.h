@@ -85,7 +85,7 @@ class HeroModel {
 
   private:
     void rebuildTopologyCache(const HeroInputs& inputs);
-    const LayoutMemo::Geometry& memoizedGeometry(const HeroInputs& inputs, const HeroPowerFlags& power);
+    const LayoutMemo::Geometry& refreshGeometry(const HeroInputs& inputs, const HeroPowerFlags& power);
     std::optional<HeroShift> followFingerprint(const LayoutMemo::Geometry& geometry, bool reduceMotion);
 
     HeroConstants constants_;

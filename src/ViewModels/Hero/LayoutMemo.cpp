@@ -4,7 +4,7 @@
 
 namespace pelmox {
 
-const std::string& LayoutMemo::topologyKey(MacModel model, const std::vector<USBDevice>& usbDevices,
+const std::string& LayoutMemo::memoizedTopologyKey(MacModel model, const std::vector<USBDevice>& usbDevices,
                                            const std::vector<WirelessDevice>& wirelessDevices) {
     const std::string_view name = displayName(model);
     if (keyValid_ && keyModel_ == name && usbSnapshot_ == usbDevices && wirelessSnapshot_ == wirelessDevices) {

@@ -27,7 +27,7 @@ class LayoutMemo {
 
     // The topology key (heroTopologyKey), recomputed only when the model's name or a device
     // list differs, element by element, from the last computation.
-    const std::string& topologyKey(MacModel model, const std::vector<USBDevice>& usbDevices,
+    const std::string& memoizedTopologyKey(MacModel model, const std::vector<USBDevice>& usbDevices,
                                    const std::vector<WirelessDevice>& wirelessDevices);
     // How often the key was computed: one more whenever a device or the model changed.
     std::uint64_t keyComputations() const { return keyComputations_; }
@@ -35,7 +35,7 @@ class LayoutMemo {
     // The geometry computed by `compute` the last time the key, the charger's visibility, the
     // connection type or the width bucket differed; `compute` runs only then.
     template <typename Compute>
-    const Geometry& geometry(std::string_view key, bool adapterVisible,
+    const Geometry& memoizedGeometry(std::string_view key, bool adapterVisible,
                              std::optional<ConnectionType> connection, double width, Compute&& compute) {
         const std::int64_t bucket = widthBucket(width);
         const bool same = geometry_ && signature_.key == key && signature_.adapterVisible == adapterVisible &&

@@ -77,24 +77,24 @@ TEST(HeroAnimationTest, ChargerFadesInBodyFirstAndOutCableFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
-        const AdapterPaintPhase phase = c.transition.paintPhase(100 + c.after, false);
+        const AdapterPaintPhase phase = c.transition.computeAdapterPaintPhase(100 + c.after, false);
         EXPECT_NEAR(phase.adapter, c.phase.adapter, 1e-6);
         EXPECT_NEAR(phase.cable, c.phase.cable, 1e-6);
     }
-    EXPECT_EQ(plugged.paintPhase(100.1, true), (AdapterPaintPhase{1, 1})) << "reduce motion: at once";
-    EXPECT_EQ(removed.paintPhase(100.1, true), (AdapterPaintPhase{0, 0}));
+    EXPECT_EQ(plugged.computeAdapterPaintPhase(100.1, true), (AdapterPaintPhase{1, 1})) << "reduce motion: at once";
+    EXPECT_EQ(removed.computeAdapterPaintPhase(100.1, true), (AdapterPaintPhase{0, 0}));
 }
 
 TEST(HeroAnimationTest, FirstShowingIsSettledAndAChangeRestartsTheFade) {
     AdapterTransition transition;
     transition.appear(true);
     EXPECT_EQ(transition.start(), AdapterTransition::settledStart);
-    EXPECT_EQ(transition.paintPhase(5, false), (AdapterPaintPhase{1, 1}));
+    EXPECT_EQ(transition.computeAdapterPaintPhase(5, false), (AdapterPaintPhase{1, 1}));
     EXPECT_FALSE(transition.follow(true, 5)) << "no change";
     EXPECT_TRUE(transition.follow(false, 10));
     EXPECT_TRUE(transition.follow(true, 10.3)) << "reconnected within 0.6 s";
     EXPECT_EQ(transition.start(), 10.3);
-    EXPECT_EQ(transition.paintPhase(10.3, false), (AdapterPaintPhase{0, 0})) << "from hidden, not from where it was";
+    EXPECT_EQ(transition.computeAdapterPaintPhase(10.3, false), (AdapterPaintPhase{0, 0})) << "from hidden, not from where it was";
 }
 
 }  // namespace

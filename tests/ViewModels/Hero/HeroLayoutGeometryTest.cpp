@@ -105,11 +105,11 @@ TEST(HeroLayoutGeometryTest, ConnectedNeedsAnInputAndNoDrain) {
     rated.adapterWatts = 96;
     PowerState measured;
     measured.systemPowerIn_W = 30.5;
-    EXPECT_FALSE(heroPowerConnected(std::nullopt, PowerPhase::charging));
-    EXPECT_FALSE(heroPowerConnected(PowerState{}, PowerPhase::charging));
-    EXPECT_TRUE(heroPowerConnected(rated, PowerPhase::charging));
-    EXPECT_TRUE(heroPowerConnected(measured, PowerPhase::onHold));
-    EXPECT_FALSE(heroPowerConnected(rated, PowerPhase::draining));
+    EXPECT_FALSE(adapterShouldBeVisible(std::nullopt, PowerPhase::charging));
+    EXPECT_FALSE(adapterShouldBeVisible(PowerState{}, PowerPhase::charging));
+    EXPECT_TRUE(adapterShouldBeVisible(rated, PowerPhase::charging));
+    EXPECT_TRUE(adapterShouldBeVisible(measured, PowerPhase::onHold));
+    EXPECT_FALSE(adapterShouldBeVisible(rated, PowerPhase::draining));
 }
 
 TEST(HeroLayoutGeometryTest, RowsPerSideAndHub) {

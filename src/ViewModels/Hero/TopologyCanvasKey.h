@@ -14,7 +14,8 @@ namespace pelmox {
 // A display state as the hero keeps it between publishes, numbered by publish: two holders of
 // the same publish hold the same state, which the picture's key then need not compare.
 struct HeroDisplay {
-    std::shared_ptr<const DisplayState> state = std::make_shared<const DisplayState>(DisplayState::loading());
+    // Before the first publish: the placeholders, which live for the whole process.
+    std::shared_ptr<const DisplayState> state{std::shared_ptr<void>{}, &DisplayState::loading()};
     std::uint64_t generation = 0;
 
     // A new publish.
@@ -25,7 +26,7 @@ struct HeroDisplay {
 // changes. Equality is exact, field by field, with no tolerance on the numbers; the display
 // state is compared by its publish number first and in full only when the numbers differ, so an
 // unchanged key never compares the state's large arrays.
-struct HeroCanvasKey {
+struct TopologyCanvasKey {
     HeroDisplay display;
     std::optional<PowerState> state;
     PelmoxSettings settings;
@@ -38,7 +39,7 @@ struct HeroCanvasKey {
     double adapterStart = 0;
     double time = 0;  // the timeline's date during a transition, else 0
 
-    friend bool operator==(const HeroCanvasKey& a, const HeroCanvasKey& b);
+    friend bool operator==(const TopologyCanvasKey& a, const TopologyCanvasKey& b);
 };
 
 }  // namespace pelmox

@@ -1,4 +1,4 @@
-#include "ViewModels/Hero/HeroCanvasKey.h"
+#include "ViewModels/Hero/TopologyCanvasKey.h"
 
 #include <utility>
 
@@ -18,7 +18,7 @@ void HeroDisplay::publish(DisplayState next) {
     ++generation;
 }
 
-bool operator==(const HeroCanvasKey& a, const HeroCanvasKey& b) {
+bool operator==(const TopologyCanvasKey& a, const TopologyCanvasKey& b) {
     // The cheap fields first: during a transition only `time` changes from tick to tick.
     if (a.time != b.time || a.dx != b.dx || a.dark != b.dark || a.reduceMotion != b.reduceMotion ||
         a.animateEffects != b.animateEffects || a.adapterTarget != b.adapterTarget ||
