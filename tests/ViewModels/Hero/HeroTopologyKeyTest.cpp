@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ViewModels/Hero/HeroTopologyKey.h"
 
@@ -18,12 +20,14 @@ USBDevice usb(std::string id, std::optional<std::int64_t> location, std::string 
     return device;
 }
 
-WirelessDevice wireless(std::string id, std::optional<std::int64_t> battery) {
-    WirelessDevice device;
-    device.id = std::move(id);
-    device.name = "Mouse";
-    device.batteryLevel = battery;
-    return device;
+// Wireless devices by id and battery level.
+std::vector<WirelessDevice> wirelessList(const std::vector<std::pair<std::string, std::optional<std::int64_t>>>& levels) {
+    std::vector<WirelessDevice> devices(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        devices[i].id = levels[i].first;
+        devices[i].batteryLevel = levels[i].second;
+    }
+    return devices;
 }
 
 TEST(HeroTopologyKeyTest, NamesTheModelAndEveryDeviceInSortedOrder) {
@@ -40,7 +44,7 @@ TEST(HeroTopologyKeyTest, NamesTheModelAndEveryDeviceInSortedOrder) {
          "MacBook Air|05AC:1234:0:storage:superSpeed:Drive|"},
         {"sorted whatever the order", MacModel::macMini, {usb("b", 2, "Hub"), usb("a", 1, "Disk")}, {},
          "Mac mini|a:1:storage:superSpeed:Disk,b:2:storage:superSpeed:Hub|"},
-        {"a wireless device without a level", MacModel::unknown, {}, {wireless("mouse-1", 80), wireless("kbd-2", std::nullopt)},
+        {"a wireless device without a level", MacModel::unknown, {}, wirelessList({{"mouse-1", 80}, {"kbd-2", std::nullopt}}),
          "Mac||kbd-2:-1,mouse-1:80"},
     };
     for (const Case& c : cases) {
