@@ -39,7 +39,8 @@ HeroEvaluation HeroModel::evaluate(const HeroInputs& inputs) {
 
 const FlowchartGeometry& HeroModel::geometry() const {
     static const FlowchartGeometry none;
-    return geometry_ ? geometry_->flowchart : none;
+    const LayoutMemo::Geometry* last = layoutMemo_.lastGeometry();
+    return last ? last->flowchart : none;
 }
 
 HeroModel::Counters HeroModel::counters() const {
@@ -59,13 +60,12 @@ void HeroModel::rebuildTopologyCache(const HeroInputs& inputs) {
 }
 
 const LayoutMemo::Geometry& HeroModel::refreshGeometry(const HeroInputs& inputs, const HeroPowerFlags& power) {
-    geometry_ = &layoutMemo_.memoizedGeometry(
+    return layoutMemo_.memoizedGeometry(
         cachedTopologyKey_, power.connected, inputs.display.connectionType, inputs.canvasWidth, [&] {
             return LayoutMemo::Geometry{
                 computeFlowchart(cachedRows_, portLayout(inputs.macModel), power, inputs.canvasWidth, constants_),
                 layoutFingerprint(power, cachedTopologyKey_, inputs.canvasWidth)};
         });
-    return *geometry_;
 }
 
 std::optional<HeroShift> HeroModel::followFingerprint(const LayoutMemo::Geometry& geometry, bool reduceMotion) {

@@ -97,7 +97,6 @@ class HeroModel {
     std::uint64_t rowsBuiltAtKey_ = 0;  // the memo's key computation the rows were built from
     bool hasDisplayHub_ = false;
     PerSideRows rowEstimate_;
-    const LayoutMemo::Geometry* geometry_ = nullptr;
     std::string lastLayoutFingerprint_;
     bool appeared_ = false;
     AdapterTransition adapter_;

@@ -47,6 +47,8 @@ class LayoutMemo {
         return *geometry_;
     }
     std::uint64_t geometryComputations() const { return geometryComputations_; }
+    // The last computed geometry; none before the first.
+    const Geometry* lastGeometry() const { return geometry_ ? &*geometry_ : nullptr; }
 
   private:
     struct GeometrySignature {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -214,6 +215,17 @@ TEST(HeroModelTest, LayoutFollowsTheRowsAndTheCanvas) {
 
     scene.width = 500;
     EXPECT_TRUE(scene.evaluate(hero).overflows) << "too narrow: the device list";
+}
+
+TEST(HeroModelTest, ACopyKeepsItsOwnGeometry) {
+    Scene scene;
+    auto original = std::make_unique<HeroModel>();
+    scene.evaluate(*original);
+    const HeroModel copy = *original;
+    const double shift = original->geometry().targetShift;
+    original.reset();
+    EXPECT_EQ(copy.geometry().targetShift, shift);
+    EXPECT_FALSE(copy.geometry().portSides.empty());
 }
 
 TEST(HeroModelTest, WirelessClusterHeight) {
