@@ -83,11 +83,19 @@ QRect PopoverWindow::availableGeometry(std::optional<QRect> anchor) const {
 }
 
 void PopoverWindow::showAt(std::optional<QRect> anchor) {
+    anchor_ = anchor;
     adjustSize();
     setGeometry(placement(size(), anchor, availableGeometry(anchor)));
     show();
     raise();
     activateWindow();
+}
+
+void PopoverWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!isVisible() || switchingKind_) return;
+    const QRect placed = placement(size(), anchor_, availableGeometry(anchor_));
+    if (placed.topLeft() != pos()) move(placed.topLeft());
 }
 
 void PopoverWindow::hideEvent(QHideEvent* event) {

@@ -47,6 +47,8 @@ class PopoverWindow final : public QWidget {
 
   protected:
     void hideEvent(QHideEvent* event) override;
+    // A new height keeps the window hanging from its anchor (and inside the screen).
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -55,6 +57,7 @@ class PopoverWindow final : public QWidget {
     QRect availableGeometry(std::optional<QRect> anchor) const;
 
     QPointer<QWidget> content_;
+    std::optional<QRect> anchor_;
     PopoverBehavior behavior_ = PopoverBehavior::transient;
     bool switchingKind_ = false;
 };

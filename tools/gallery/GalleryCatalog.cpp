@@ -13,6 +13,8 @@
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
 #include "PopoverSectionFixtures.h"
+#include "TrayIconGallery.h"
+#include "App/Qt/QtMainQueue.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
 #include "Platform/Desktop/ScreenInfo.h"
@@ -94,10 +96,12 @@ std::vector<GalleryEntry> makeEntries() {
         iconEntry("icon-gauge-powerin-full", "Power-in gauge at 150 W", gaugePowerIn, false,
                   [] { return withPowerIn(chargingState(), 150); }),
     };
+    for (auto& entry : trayIconEntries()) entries.push_back(std::move(entry));
     entries.push_back({"popover", "The popover while charging, its sections folded", 2,
                        [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                            workspace.viewModel().displayState.set(chargingState());
                            workspace.viewModel().currentState.set(chargingReading());
+                           workspace.useChargeLimitGate(ChargeGateState::charging);
                            auto window = std::make_unique<PopoverWindow>();
                            window->setContent(new PopoverContentView(workspace.popoverEnvironment()));
                            return window;
@@ -150,6 +154,13 @@ void GalleryWorkspace::useIconSettings(MenuBarMode mode, bool colorEnabled) {
         settings.menuBarMode = mode;
         settings.menuBarColorEnabled = colorEnabled;
     });
+}
+
+void GalleryWorkspace::useChargeLimitGate(ChargeGateState gate) {
+    chargeLimit_ = std::make_unique<ChargeLimitScene>(*settings_);
+    chargeLimit_->setGate(gate);
+    services_.chargeGateReader = chargeLimit_->gate;
+    services_.mainQueue = std::make_shared<QtMainQueue>();
 }
 
 const std::vector<GalleryEntry>& galleryEntries() {

@@ -66,8 +66,11 @@ class PopoverContentView final : public QWidget {
     // The energy window the 5-second refresh loads now; none while it is stopped.
     std::optional<HistoryTimeScale> processEnergyRefreshScale() const { return refreshScale_; }
 
-    // Runs the pending refresh now (tests).
-    void refreshNow() { refresh(); }
+    // Runs the pending refresh now, and the height update after it (tests).
+    void refreshNow() {
+        refresh();
+        updateHeight();
+    }
 
   private:
     void showFace(bool settings);
@@ -77,7 +80,14 @@ class PopoverContentView final : public QWidget {
     void refresh();
     void applyPlan(const PopoverSectionPlan& plan);
     CollapsibleSection* makeSection(const PlannedSection& planned);
+    // The popover follows its content up to its greatest height; measured after the event loop
+    // has shown what a refresh added.
+    void scheduleHeightUpdate();
     void updateHeight();
+    int listHeight() const;
+    // The separator, the time-scale row and the footer.
+    int heightBesideList() const;
+    void chainTabStops();
     void appear();
     void disappear();
     void handleSettings(const PelmoxSettings& settings);
@@ -109,6 +119,7 @@ class PopoverContentView final : public QWidget {
     std::map<PopoverSection, bool> available_;
     HistoryTimeScale lastTimeScale_;
     std::optional<HistoryTimeScale> refreshScale_;
+    bool heightUpdatePending_ = false;
     std::unique_ptr<RepeatingTicker> processEnergyTicker_;
     std::unique_ptr<RefreshCoalescer> coalescer_;
     // Background results hold this weakly: expired means the view is gone.
