@@ -10,6 +10,7 @@
 
 #include "Platform/Values/Color.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Shared/FocusOrder.h"
 
 namespace pelmox {
 
@@ -110,6 +111,12 @@ bool PopoverWindow::event(QEvent* event) {
         onDeactivated();
     }
     return handled;
+}
+
+bool PopoverWindow::focusNextPrevChild(bool next) {
+    auto* owner = dynamic_cast<TabOrderOwner*>(content_.data());
+    if (owner && owner->moveKeyboardFocus(next)) return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void PopoverWindow::paintEvent(QPaintEvent*) {

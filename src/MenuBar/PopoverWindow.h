@@ -51,6 +51,8 @@ class PopoverWindow final : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab before anything has the focus: the content orders it, when it knows how.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     Qt::WindowFlags flagsFor(PopoverBehavior behavior) const;

@@ -38,6 +38,8 @@ DashboardStandIn::DashboardStandIn(PowerViewModel& viewModel, SettingsManager& s
     setWindowTitle(QStringLiteral("Pelmox"));
     // Dark, like the dashboard it stands for.
     setPalette(paletteFor(Appearance::dark));
+    // The window holds the focus until the person tabs to the button: a stray Space quits nothing.
+    setFocusPolicy(Qt::ClickFocus);
     host_ = new HostEnvironment(*this, dynamicTypeSize(settings.settings.get().textScale));
 
     auto* layout = new QVBoxLayout(this);
@@ -80,6 +82,7 @@ QString DashboardStandIn::statusText() const { return status_->text(); }
 void DashboardStandIn::showWindow() {
     if (isMinimized()) showNormal();
     show();
+    if (!focusWidget()) setFocus(Qt::OtherFocusReason);
     raise();
     activateWindow();
     if (onVisibilityChanged) onVisibilityChanged(true);

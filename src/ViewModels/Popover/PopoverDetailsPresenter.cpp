@@ -71,10 +71,12 @@ std::vector<DetailRow> PopoverDetailsPresenter::detailsRows(
 
 std::vector<DetailRow> PopoverDetailsPresenter::batteryRows(
     const DisplayState& state, const std::optional<PowerState>& reading) {
+    // A Mac without a battery has no health or cycles to tell: the missing value's dash, not 0.
+    const bool battery = state.phase != PowerPhase::noBattery;
     std::vector<DetailRow> rows{
-        detailRow("Health", state.healthPercent,
+        detailRow("Health", battery ? state.healthPercent : emDash,
                   "How much capacity your battery has compared to when it was new."),
-        detailRow("Cycles", state.cycleCountText,
+        detailRow("Cycles", battery ? state.cycleCountText : emDash,
                   "How many full charge-discharge cycles your battery has been through."),
     };
     if (!reading) return rows;

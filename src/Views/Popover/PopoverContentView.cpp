@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -229,6 +230,7 @@ void PopoverContentView::showFace(bool settings) {
         refresh();
         // What was built before it joined this window sized its text without the window's scale.
         refreshScaledFonts(*mainContent_);
+        if (!isVisible()) updateHeight();
         appear();
     }
     updateGeometry();
@@ -249,6 +251,8 @@ QWidget* PopoverContentView::makeMainContent() {
     // The list scrolls (wheel, keys, focus) without an indicator: the popover grows with its
     // content up to its greatest height, so a scroll bar would only ever take width.
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a stop of its own: Tab goes to the controls in it, the keyboard scroll handler scrolls.
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidget(makeSectionList(scrollArea_));
     scrollArea_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scrollArea_);
@@ -306,7 +310,12 @@ void PopoverContentView::refresh() {
     const PopoverPlanFacts facts = PopoverPlanFacts::from(environment_.viewModel, settings);
     applyPlan(planPopoverSections(facts, [this](PopoverSection section) { return available_[section]; }));
     context_->refreshed.emit();
-    scheduleHeightUpdate();
+    // Before the popover is first shown nothing waits to be shown: its height is known at once.
+    if (isVisible()) {
+        scheduleHeightUpdate();
+    } else {
+        updateHeight();
+    }
 }
 
 void PopoverContentView::applyPlan(const PopoverSectionPlan& plan) {
@@ -413,16 +422,36 @@ void PopoverContentView::updateHeight() {
     }
     setMaximumHeight(maxHeight);
     updateGeometry();
-    chainTabStops();
+    findTabStops();
 }
 
-void PopoverContentView::chainTabStops() {
+void PopoverContentView::findTabStops() {
     // Reading order: the list's controls from the top, then the time-scale row, then the footer.
-    std::vector<QWidget*> stops = tabStopsInReadingOrder(*listBody_);
+    // (Positions in the list, not in the popover: the list may be scrolled.)
+    tabStops_.clear();
+    for (QWidget* stop : tabStopsInReadingOrder(*listBody_)) tabStops_.emplace_back(stop);
     for (QWidget* stop : tabStopsInReadingOrder(*mainContent_)) {
-        if (!listBody_->isAncestorOf(stop)) stops.push_back(stop);
+        if (!listBody_->isAncestorOf(stop)) tabStops_.emplace_back(stop);
     }
-    chainTabOrder(stops);
+}
+
+bool PopoverContentView::focusNextPrevChild(bool next) {
+    return moveKeyboardFocus(next) || QWidget::focusNextPrevChild(next);
+}
+
+bool PopoverContentView::moveKeyboardFocus(bool next) {
+    // The settings panel keeps the order Qt gives it.
+    if (showSettings_) return false;
+    std::vector<QWidget*> stops;
+    for (const auto& stop : tabStops_) {
+        if (stop && stop->isEnabled() && stop->isVisibleTo(this)) stops.push_back(stop);
+    }
+    if (!moveFocusAmong(stops, next)) return false;
+    // A control out of sight in the list comes into view.
+    if (scrollArea_ && listBody_->isAncestorOf(QApplication::focusWidget())) {
+        scrollArea_->ensureWidgetVisible(QApplication::focusWidget());
+    }
+    return true;
 }
 
 void PopoverContentView::handleSettings(const PelmoxSettings& settings) {

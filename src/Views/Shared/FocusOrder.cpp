@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QWidget>
 
 namespace pelmox {
@@ -25,8 +26,18 @@ std::vector<QWidget*> tabStopsInReadingOrder(const QWidget& root) {
     return widgets;
 }
 
-void chainTabOrder(const std::vector<QWidget*>& stops) {
-    for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+bool moveFocusAmong(const std::vector<QWidget*>& stops, bool next) {
+    if (stops.empty()) return false;
+    const auto count = static_cast<long>(stops.size());
+    const auto at = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
+    long index = 0;
+    if (at == stops.end()) {
+        index = next ? 0 : count - 1;
+    } else {
+        index = ((at - stops.begin()) + (next ? 1 : -1) + count) % count;
+    }
+    stops[static_cast<std::size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 }  // namespace pelmox

@@ -184,6 +184,22 @@ TEST(PopoverDetailsPresenterTest, BatteryRowsOnACAndOnBattery) {
     EXPECT_EQ(rows[6], expected("Current", "843 mA"));
 }
 
+TEST(PopoverDetailsPresenterTest, AMacWithoutABatteryShowsNoHealthOrCycles) {
+    DisplayState state = baseState(PowerPhase::noBattery, 0);
+    state.healthPercent = "0%";
+    state.cycleCountText = "0 cycles";
+    PowerState none = reading(true, PowerPhase::noBattery, 0, 0);
+    none.maxCapacity_mAh = 0;
+    none.designCapacity_mAh = 0;
+    none.voltage_mV = 0;
+    const auto rows = Presenter::batteryRows(state, none);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0], expected("Health", dash));
+    EXPECT_EQ(rows[1], expected("Cycles", dash));
+    EXPECT_EQ(rows[2], expected("Capacity", dash));
+    EXPECT_EQ(rows[7], expected("Voltage", dash));
+}
+
 TEST(PopoverDetailsPresenterTest, NumberTexts) {
     constexpr auto min64 = std::numeric_limits<std::int64_t>::min();
     constexpr auto max64 = std::numeric_limits<std::int64_t>::max();

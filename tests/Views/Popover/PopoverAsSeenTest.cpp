@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "GalleryCatalog.h"
 #include "GalleryFixtures.h"
@@ -146,33 +147,42 @@ TEST_F(PopoverAsSeenTest, EveryTextFollowsTheTextScale) {
     EXPECT_GT(checked, 20) << "the details, adapter, battery, lifetime and habit rows and the hero";
 }
 
-// The controls Tab visits, as Qt walks the window's focus chain.
-std::vector<QWidget*> tabStops(QWidget& window) {
-    std::vector<QWidget*> stops;
-    for (QWidget* next = window.nextInFocusChain(); next != &window; next = next->nextInFocusChain()) {
-        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(&window)) {
-            stops.push_back(next);
-        }
+// What a control is called in the order below: its section's id, or its name and label.
+std::string nameOf(const QWidget& stop) {
+    if (auto* section = dynamic_cast<const CollapsibleSection*>(stop.parentWidget())) {
+        return section->objectName().mid(int(std::string("PopoverSection_").size())).toStdString();
     }
-    return stops;
+    return stop.objectName().toStdString() + ":" + stop.accessibleName().toStdString();
 }
 
 TEST_F(PopoverAsSeenTest, TabReachesEveryControlInReadingOrder) {
     open();
-    std::vector<std::string> visited;
-    for (QWidget* stop : tabStops(*window)) {
-        if (auto* section = dynamic_cast<CollapsibleSection*>(stop->parentWidget())) {
-            visited.push_back(section->objectName().mid(int(std::string("PopoverSection_").size())).toStdString());
-        } else {
-            visited.push_back(stop->objectName().toStdString() + ":" + stop->accessibleName().toStdString());
-        }
-    }
+    QApplication::setActiveWindow(window.get());
     std::vector<std::string> expected = shownSections();
     for (const char* control : {"TimeScaleSelector:", "FooterButton:Settings", "FooterButton:Open Dashboard",
                                 "FooterButton:Quit Pelmox"}) {
         expected.emplace_back(control);
     }
+    // As a person presses it: from nothing focused, once round and back to the first.
+    std::vector<std::string> visited;
+    for (std::size_t press = 0; press <= expected.size(); ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : window.get(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        visited.push_back(nameOf(*QApplication::focusWidget()));
+    }
+    expected.push_back(expected.front());
     EXPECT_EQ(visited, expected);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(nameOf(*QApplication::focusWidget()), "FooterButton:Quit Pelmox");
+}
+
+// The controls Tab visits.
+std::vector<QWidget*> tabStops(const PopoverContentView& content) {
+    std::vector<QWidget*> stops;
+    for (const auto& stop : content.tabStops()) stops.push_back(stop);
+    return stops;
 }
 
 // How many pixels of `widget` show the focus ring's colour, drawn as it is now.
@@ -195,7 +205,7 @@ int ringPixels(QWidget& widget) {
 TEST_F(PopoverAsSeenTest, TheFocusedControlShowsARing) {
     open();
     QApplication::setActiveWindow(window.get());
-    for (QWidget* stop : tabStops(*window)) {
+    for (QWidget* stop : tabStops(*content)) {
         SCOPED_TRACE(stop->objectName().toStdString() + ":" + stop->accessibleName().toStdString());
         stop->clearFocus();
         settle();
