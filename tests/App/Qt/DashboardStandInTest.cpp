@@ -39,7 +39,7 @@ protected:
 TEST_F(DashboardStandInTest, AWindowInTheTaskListThatOpensAndClosesLikeTheDashboard) {
     EXPECT_FALSE(window->isWindowVisible());
     EXPECT_EQ(window->windowTitle(), "Pelmox");
-    EXPECT_FALSE(window->windowFlags() & (Qt::Tool | Qt::Popup)) << "a plain window, listed in the task list";
+    EXPECT_EQ(window->windowType(), Qt::Window) << "a plain window, listed in the task list";
     window->showWindow();
     EXPECT_TRUE(window->isWindowVisible());
     EXPECT_TRUE(window->isWindowOnScreen());
