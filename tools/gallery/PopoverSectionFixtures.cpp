@@ -91,7 +91,8 @@ std::unique_ptr<QWidget> batteryPage(GalleryWorkspace& workspace, const Fixture&
     auto* section = new BatteryDetailsSection(workspace.settings(), widget.get());
     section->setRows(Details::batteryRows(fixture.state, fixture.reading));
     section->setChart(Details::chartInputs(scale, false, history, {},
-                                           fixture.state.currentDisplayPercent));
+                                           fixture.state.currentDisplayPercent,
+                                           fixture.state.phase != PowerPhase::noBattery));
     widget->layout()->addWidget(section);
     return widget;
 }

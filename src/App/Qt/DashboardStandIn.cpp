@@ -80,6 +80,7 @@ void DashboardStandIn::display(const DisplayState& state) {
 QString DashboardStandIn::statusText() const { return status_->text(); }
 
 void DashboardStandIn::showWindow() {
+    log_.info("the dashboard's stand-in window is shown");
     if (isMinimized()) showNormal();
     show();
     if (!focusWidget()) setFocus(Qt::OtherFocusReason);

@@ -4,6 +4,7 @@
 
 #include "App/WindowControllers.h"
 #include "Platform/Concurrency/Signal.h"
+#include "Platform/Logging/Logger.h"
 
 class QLabel;
 
@@ -39,6 +40,7 @@ private:
 
     HostEnvironment* host_ = nullptr;
     TokenLabel* status_ = nullptr;
+    Logger log_{"com.pelmox.app", "Dashboard"};
     std::vector<Subscription> observers_;  // last: end before the rest goes
 };
 

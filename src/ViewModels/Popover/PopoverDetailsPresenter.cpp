@@ -121,13 +121,16 @@ std::string PopoverDetailsPresenter::powerValue(double watts) {
 
 std::optional<BatteryLevelChartInputs> PopoverDetailsPresenter::chartInputs(
     HistoryTimeScale scale, bool hasDayOfHistory, const PowerHistoryCache& history,
-    const BatteryLevelForecast& forecast, std::int64_t currentDisplayPercent) {
+    const BatteryLevelForecast& forecast, std::int64_t currentDisplayPercent, bool batteryInstalled) {
     if (showsSevenDayHistoryNotice(scale, hasDayOfHistory)) return std::nullopt;
     BatteryLevelChartInputs inputs;
+    inputs.title = std::string(chartTitle);
+    // The readings of a Mac without a battery carry a level of 0 that no battery has: nothing is
+    // drawn rather than an empty battery.
+    if (!batteryInstalled) return inputs;
     if (const auto samples = history.find(scale); samples != history.end()) {
         inputs.samples = samples->second;
     }
-    inputs.title = std::string(chartTitle);
     inputs.pelmoxForecast = forecast.pelmox;
     inputs.systemForecast = forecast.system;
     if (std::in_range<int>(currentDisplayPercent)) {

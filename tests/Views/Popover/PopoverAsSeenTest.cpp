@@ -100,7 +100,9 @@ TEST_F(PopoverAsSeenTest, TheHeightFollowsTheContentUpToItsLimitAndHoldsStill) {
         const int height = window->height();
         EXPECT_GE(height, previous) << "unfolding grows the popover";
         EXPECT_LE(height, tallest);
-        if (height < tallest) EXPECT_TRUE(showsWholeList());
+        if (height < tallest) {
+            EXPECT_TRUE(showsWholeList());
+        }
         EXPECT_FALSE(scrollArea().verticalScrollBar()->isVisible()) << "no scroll indicator";
         previous = height;
     }
