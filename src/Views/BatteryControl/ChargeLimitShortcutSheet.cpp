@@ -17,6 +17,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/ActionButton.h"
+#include "Views/Shared/FocusRing.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -61,11 +62,7 @@ protected:
             painter.setBrush(resolvedColor(SystemColors::accent(), appearance));
             painter.drawRoundedRect(plate, 5, 5);
         }
-        if (hasFocus()) {
-            painter.setPen(QPen(resolvedColor(SystemColors::accent(), appearance, 0.6), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(plate, 5, 5);
-        }
+        paintFocusRingIfFocused(painter, *this, 5);
         painter.setPen(isChecked() ? QColor(Qt::white) : resolvedColor(SystemColors::primary(), appearance));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());

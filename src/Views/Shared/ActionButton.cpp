@@ -9,6 +9,7 @@
 
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Shared/FocusRing.h"
 
 namespace pelmox {
 
@@ -47,10 +48,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(resolvedColor(SystemColors::primary(), appearance, 0.18), 0.5));
         painter.drawPath(plate);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(resolvedColor(SystemColors::accent(), appearance, 0.6), 1.5));
-        painter.drawPath(plate);
-    }
+    paintFocusRingIfFocused(painter, *this, cornerRadius);
     painter.setPen(prominent    ? QColor(Qt::white)
                    : borderless ? resolvedColor(SystemColors::accent(), appearance, pressed)
                                 : resolvedColor(SystemColors::primary(), appearance));
