@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "Support/QtTestApplication.h"
@@ -14,7 +15,6 @@ namespace {
 class ChargeLimitGaugeTest : public ::testing::Test {
 protected:
     ChargeLimitGaugeTest() {
-        test::qtApplication();
         gauge.setAttribute(Qt::WA_DontShowOnScreen);
         gauge.resize(215, gauge.sizeHint().height());  // a 206-point body: 2 points per percent
         gauge.setLimit(80);
@@ -26,6 +26,8 @@ protected:
 
     QPoint at(double percent) const { return QPointF(3 + percent * 2, gauge.slider().area().center().y()).toPoint(); }
 
+    // Made before the gauge: a widget needs the application first.
+    QApplication& application = test::qtApplication();
     ChargeLimitGauge gauge;
     std::vector<double> changes;
     std::vector<bool> interactions;
