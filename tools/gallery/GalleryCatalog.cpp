@@ -104,7 +104,9 @@ std::vector<GalleryEntry> makeEntries() {
                        },
                        Appearance::dark});
     for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
-                                "battery-level-forecasts", "battery-level-collecting"}) {
+                                "battery-level-forecasts", "battery-level-collecting",
+                                "component-power-stacked", "component-power-outlined",
+                                "component-power-compact"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
     for (auto& entry : popoverSectionEntries()) entries.push_back(std::move(entry));
