@@ -55,6 +55,31 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
     });
 }
 
+std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth) {
+    if (!(columnWidth > 0) || points.size() < 5) return points;
+    std::size_t kept = 0;
+    std::size_t start = 0;
+    while (start < points.size()) {
+        const double column = std::floor(points[start].x / columnWidth);
+        std::size_t end = start + 1;  // one past the column's last point
+        std::size_t lowest = start;
+        std::size_t highest = start;
+        for (; end < points.size() && std::floor(points[end].x / columnWidth) == column; ++end) {
+            if (points[end].y < points[lowest].y) lowest = end;
+            if (points[end].y > points[highest].y) highest = end;
+        }
+        // Ascending and without repeats: first, the extremes in their order, last.
+        std::size_t picks[] = {start, std::min(lowest, highest), std::max(lowest, highest), end - 1};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i > 0 && picks[i] == picks[i - 1]) continue;
+            points[kept++] = points[picks[i]];
+        }
+        start = end;
+    }
+    points.resize(kept);
+    return points;
+}
+
 CanvasPath runPath(std::span<const CanvasPoint> points, bool smoothed) {
     if (smoothed) return MonotoneSpline::path(points);
     CanvasPath path;

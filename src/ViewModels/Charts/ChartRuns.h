@@ -35,6 +35,14 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks);
 std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
                            std::span<const std::optional<double>> values);
 
+// The points of a polyline that columns `columnWidth` wide cannot tell apart, left out: of the
+// consecutive points whose x lie in one column, the first, the lowest, the highest and the last
+// are kept, in their order. Drawn with columns no wider than a pixel, a line through the kept
+// points covers the pixels a line through all of them covers, so a window of thousands of samples
+// costs a paint no more than the plot's width in pixels. Points in ascending x; a column width
+// that is not positive keeps every point.
+std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth);
+
 // A run's path: the monotone spline through `points` when `smoothed`, else straight lines from
 // the first point to each following one. Empty without points.
 CanvasPath runPath(std::span<const CanvasPoint> points, bool smoothed);

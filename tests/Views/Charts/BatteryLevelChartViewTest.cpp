@@ -7,6 +7,7 @@
 
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/ImageColors.h"
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
 #include "ViewModels/Charts/ChartSamples.h"
@@ -131,15 +132,7 @@ TEST_F(BatteryLevelChartViewTest, PaintsThePhaseColours) {
     // Some pixel of the plot carries the charging green.
     const QColor green = resolvedColor(BatteryLevelChartModel::phaseColor(PhaseSegment::pluggedCharging),
                                        Appearance::dark);
-    bool found = false;
-    for (int y = 0; y < image.height() && !found; ++y) {
-        for (int x = 0; x < image.width() && !found; ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            found = std::abs(pixel.red() - green.red()) < 8 && std::abs(pixel.green() - green.green()) < 8 &&
-                    std::abs(pixel.blue() - green.blue()) < 8;
-        }
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(test::containsColor(image, green));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/ImageColors.h"
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
 #include "Utilities/ThemeColors.h"
@@ -139,15 +140,7 @@ TEST_F(ComponentPowerChartViewTest, PaintsTheSeriesColours) {
     view.render(&image);
     // Some pixel of the plot carries the CPU outline's blue.
     const QColor blue = resolvedColor(ThemeColors::blue(), Appearance::dark);
-    bool found = false;
-    for (int y = 0; y < image.height() && !found; ++y) {
-        for (int x = 0; x < image.width() && !found; ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            found = std::abs(pixel.red() - blue.red()) < 8 && std::abs(pixel.green() - blue.green()) < 8 &&
-                    std::abs(pixel.blue() - blue.blue()) < 8;
-        }
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(test::containsColor(image, blue));
 }
 
 }  // namespace

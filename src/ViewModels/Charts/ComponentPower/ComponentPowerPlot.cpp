@@ -12,6 +12,8 @@ namespace {
 constexpr double kBandOpacity = 0.55;
 constexpr double kBandLineWidth = 0.6;
 constexpr double kOutlineWidth = 1.6;
+// Half a point: a device pixel at twice the scale.
+constexpr double kThinningColumn = 0.5;
 
 double finiteOrZero(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? *value : 0;
@@ -34,22 +36,32 @@ void addOutlines(ComponentPowerPlot& plot, const std::vector<const ComponentSeri
         ComponentPowerPlot::Shape shape{series.id, series.color, {}, {}};
         shape.runs = ChartRuns::runs(plot.xs.size(), plot.gapBreaks, series.values);
         for (const auto& run : shape.runs) {
-            shape.paths.push_back(ChartRuns::runPath(outlinePoints(plot, series, run), smoothed));
+            shape.paths.push_back(ChartRuns::runPath(
+                ChartRuns::thinnedToColumns(outlinePoints(plot, series, run), kThinningColumn), smoothed));
         }
         plot.shapes.push_back(std::move(shape));
     }
 }
 
+std::vector<CanvasPoint> edgePoints(const ComponentPowerPlot& plot, const std::vector<double>& edge,
+                                    ChartRuns::IndexRun run) {
+    std::vector<CanvasPoint> points;
+    points.reserve(run.last - run.first + 1);
+    for (std::size_t j = run.first; j <= run.last; ++j) points.push_back({plot.xs[j], plot.yFor(edge[j])});
+    return ChartRuns::thinnedToColumns(std::move(points), kThinningColumn);
+}
+
 // One closed outline per run: along the upper edge, back along the lower one.
 CanvasPath bandPath(const ComponentPowerPlot& plot, const std::vector<double>& lower,
                     const std::vector<double>& upper, ChartRuns::IndexRun run) {
+    const auto top = edgePoints(plot, upper, run);
+    const auto bottom = edgePoints(plot, lower, run);
     CanvasPath path;
-    path.reserve(2 * (run.last - run.first + 1) + 2);
-    const CanvasPoint start{plot.xs[run.first], plot.yFor(lower[run.first])};
-    path.moveTo(start);
-    for (std::size_t j = run.first; j <= run.last; ++j) path.lineTo({plot.xs[j], plot.yFor(upper[j])});
-    for (std::size_t j = run.last + 1; j-- > run.first;) path.lineTo({plot.xs[j], plot.yFor(lower[j])});
-    path.lineTo(start);
+    path.reserve(top.size() + bottom.size() + 2);
+    path.moveTo(bottom.front());
+    for (const auto& point : top) path.lineTo(point);
+    for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) path.lineTo(*it);
+    path.lineTo(bottom.front());
     return path;
 }
 

@@ -87,6 +87,47 @@ TEST(ComponentPowerPlotTest, RunsBreakAtGapsAndMissingValues) {
     }
 }
 
+TEST(ComponentPowerPlotTest, DensePointsAreThinnedToTheirColumnsExtremes) {
+    struct Case {
+        const char* name;
+        std::vector<CanvasPoint> points;
+        std::vector<CanvasPoint> kept;
+    };
+    const Case cases[] = {
+        {"one point per column: all kept",
+         {{0, 5}, {0.5, 9}, {1, 1}, {1.5, 4}, {2, 2}},
+         {{0, 5}, {0.5, 9}, {1, 1}, {1.5, 4}, {2, 2}}},
+        {"first, highest, lowest and last of a column",
+         {{0, 5}, {0.1, 9}, {0.2, 1}, {0.3, 6}, {0.4, 4}, {0.6, 3}},
+         {{0, 5}, {0.1, 9}, {0.2, 1}, {0.4, 4}, {0.6, 3}}},
+        {"extremes in their order",
+         {{0, 5}, {0.1, 1}, {0.2, 2}, {0.3, 9}, {0.4, 4}},
+         {{0, 5}, {0.1, 1}, {0.3, 9}, {0.4, 4}}},
+        {"an extreme at an end is kept once",
+         {{0, 9}, {0.1, 3}, {0.2, 4}, {0.3, 1}, {0.4, 2}, {0.5, 2}},
+         {{0, 9}, {0.3, 1}, {0.4, 2}, {0.5, 2}}},
+        {"a flat column keeps its ends", {{0, 3}, {0.1, 3}, {0.2, 3}, {0.3, 3}, {0.4, 3}}, {{0, 3}, {0.4, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChartRuns::thinnedToColumns(c.points, 0.5), c.kept);
+    }
+    EXPECT_EQ(ChartRuns::thinnedToColumns({{0, 1}, {0.1, 2}, {0.2, 3}, {0.3, 4}, {0.4, 5}}, 0).size(), 5u);
+
+    // Ten thousand samples across a plot 208 wide: a few points per column, the peaks kept.
+    std::vector<PowerSample> samples;
+    for (int i = 0; i < 10000; ++i) {
+        samples.push_back(componentSample(i, {0.5, 1.5 + (i == 4321 ? 1.5 : 0), 1, 0.5, 0.5}));
+    }
+    const auto plot = ComponentPowerPlot::make(plotModelOf(samples), kComponentPlotSize);
+    const auto& cpu = plot.shapes.back();
+    ASSERT_EQ(cpu.paths.size(), 1u);
+    EXPECT_LE(cpu.paths[0].elements().size(), 4u * 416 + 4);
+    double top = kComponentPlotSize.height;
+    for (const auto& element : cpu.paths[0].elements()) top = std::min(top, element.to.y);
+    EXPECT_DOUBLE_EQ(top, plot.yFor(3.5));
+}
+
 TEST(ComponentPowerPlotTest, GapIsHatchedAndBreaksEverySeries) {
     for (const bool stacked : {false, true}) {
         SCOPED_TRACE(stacked ? "stacked" : "outlines");
