@@ -11,6 +11,7 @@
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
 #include "ViewModels/Charts/ChartSamples.h"
+#include "Views/Charts/ChartViewFixture.h"
 #include "Views/Charts/BatteryLevelChartView.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
@@ -21,23 +22,7 @@ namespace {
 using test::chartSample;
 using test::forecastLine;
 
-class BatteryLevelChartViewTest : public ::testing::Test {
-  protected:
-    QString text(const char* name) const {
-        const auto* label = view.findChild<QLabel*>(name);
-        return label ? label->text() : QString("<missing %1>").arg(name);
-    }
-    bool shown(const char* name) const {
-        const auto* child = view.findChild<QWidget*>(name);
-        return child && child->isVisibleTo(&view);
-    }
-
-    QApplication& application = test::qtApplication();  // before any widget
-    test::TempDir dir;
-    UserDefaults defaults{dir / "defaults.json"};
-    SettingsManager settings{defaults};
-    BatteryLevelChartView view{settings};
-};
+class BatteryLevelChartViewTest : public test::ChartViewFixture<BatteryLevelChartView> {};
 
 BatteryLevelChartInputs chargingInputs() {
     BatteryLevelChartInputs inputs;

@@ -12,6 +12,7 @@
 #include "Support/TempDir.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/ChartSamples.h"
+#include "Views/Charts/ChartViewFixture.h"
 #include "Views/Charts/ChartTimelineRow.h"
 #include "Views/Charts/ComponentPowerChartView.h"
 #include "Views/Drawing/QtColor.h"
@@ -22,25 +23,9 @@ namespace {
 
 using test::componentSample;
 
-class ComponentPowerChartViewTest : public ::testing::Test {
+class ComponentPowerChartViewTest : public test::ChartViewFixture<ComponentPowerChartView> {
   protected:
-    QString text(const char* name) const {
-        const auto* label = view.findChild<QLabel*>(name);
-        return label ? label->text() : QString("<missing %1>").arg(name);
-    }
-    bool shown(const char* name) const {
-        const auto* child = view.findChild<QWidget*>(name);
-        return child && child->isVisibleTo(&view);
-    }
-    void modify(const std::function<void(PelmoxSettings&)>& change) {
-        settings.settings.modify(change);
-    }
-
-    QApplication& application = test::qtApplication();  // before any widget
-    test::TempDir dir;
-    UserDefaults defaults{dir / "defaults.json"};
-    SettingsManager settings{defaults};
-    ComponentPowerChartView view{settings};
+    void modify(const std::function<void(PelmoxSettings&)>& change) { settings.settings.modify(change); }
 };
 
 // Ten minutes of cpu 9 W, gpu 2 W, ane 0.5 W, ram 1 W, then an idle hour.

@@ -13,7 +13,8 @@ namespace pelmox {
 // while idle time is shown, the chartable series as stacked translucent bands or as outlines,
 // and the bottom ticks. Computed afresh for every paint from the model's memoised series; draws
 // no text. The plot's series lie within the plot height, the canvas height less
-// plotBottomInset.
+// plotBottomInset. Runs denser than the pixel grid are thinned to the extremes of each
+// half-point column before their paths are built (ChartRuns::thinnedToColumns).
 struct ComponentPowerPlot {
     // One chartable series as drawn: its runs of sample indices and one path per run, in
     // painting order.
