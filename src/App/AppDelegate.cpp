@@ -1,3 +1,4 @@
+#include "App/Lifecycle/ApplicationActivity.h"
 #include "App/AppDelegate.h"
 
 #include <QGuiApplication>
@@ -80,7 +81,8 @@ AppDelegate::AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, P
       settings_(SettingsManager::shared()),
       alerts_(std::make_unique<QtAlerts>(app.hasDisplay())),
       urls_(std::make_unique<QtUrlOpener>()),
-      activation_(std::make_unique<QtApplicationActivation>()) {}
+      activation_(std::make_unique<QtApplicationActivation>()),
+      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())) {}
 
 AppDelegate::~AppDelegate() { terminate(); }
 

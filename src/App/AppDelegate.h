@@ -16,6 +16,7 @@
 namespace pelmox {
 
 struct ApplicationServices;
+class ApplicationActivity;
 class BackgroundExecutor;
 class BluetoothBatteryService;
 class BatteryControlAutomation;
@@ -31,6 +32,7 @@ class ExternalDisplayProbe;
 class HabitScoringService;
 class HelperManager;
 class InProcessLogStore;
+class LaunchAtLoginManager;
 class LaunchSequence;
 class MCPServerSwitch;
 class MacModelService;
@@ -140,6 +142,9 @@ private:
     std::unique_ptr<QtAlerts> alerts_;
     std::unique_ptr<QtUrlOpener> urls_;
     std::unique_ptr<QtApplicationActivation> activation_;
+    // In front or not, as the helper manager and the conflict detector are told.
+    std::unique_ptr<ApplicationActivity> activity_;
+    std::shared_ptr<LaunchAtLoginManager> launchAtLogin_;
 
     std::shared_ptr<SimulatedMac> mac_;
     std::unique_ptr<SimulatedMacReaders> readers_;

@@ -95,8 +95,15 @@ void AppDelegate::startHelperManager() {
     };
     inputs.displays = std::make_shared<SimulatedExternalDisplay>(mac_);
     displayProbe_ = inputs.displays;
-    helper_ = makeHelperManager(SimulatedHelperPlatform::make(SimulatedHelperService::configFor(paths_)), inputs,
-                                mainQueue_, clock, settings_, notifications);
+    // Enabling battery control turns the login item on: the XDG autostart entry.
+    launchAtLogin_ = std::make_shared<LaunchAtLoginManager>(LaunchAtLoginManager::forCurrentProcess(paths_),
+                                                            &UserDefaults::standard());
+    inputs.loginItem = launchAtLogin_;
+    const auto platform = SimulatedHelperPlatform::forPaths(paths_);
+    log_.notice("battery control through the {}", platform.systemSocket ? "system helper daemon at " +
+                                                                              platform.systemSocket->string()
+                                                                        : std::string("development helper daemon"));
+    helper_ = makeHelperManager(platform, inputs, mainQueue_, clock, settings_, notifications);
     helper_->configure([detector = std::weak_ptr(chargeLimit_->conflicts)]() -> std::optional<ConflictReport> {
         if (auto current = detector.lock()) return current->report();
         return std::nullopt;
@@ -105,6 +112,8 @@ void AppDelegate::startHelperManager() {
     displays_ = DisplayChangeNotifier::start(inputs.displays, clock, mainQueue_, notifications,
                                              HelperManager::applicationDidChangeScreenParameters);
     log_.info("Helper {}, daemon {}", describe(helper_->status.get()), describe(helper_->rawDaemonStatus.get()));
+    cancellables_.push_back(helper_->status.subscribe(
+        [this](const HelperStatus& status) { log_.notice("helper status: {}", describe(status)); }));
 }
 
 void AppDelegate::followForceDischarge() {

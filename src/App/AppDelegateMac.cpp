@@ -1,3 +1,4 @@
+#include "App/Lifecycle/ApplicationActivity.h"
 #include "App/AppDelegate.h"
 
 #include <QGuiApplication>
@@ -126,6 +127,7 @@ AppDelegate::CopyCheck AppDelegate::checkOnlyCopy() {
 void AppDelegate::comeToFront() {
     log_.info("another copy asked this one to come to the front");
     activation_->activate();
+    activity_->reopened();
     desktopWindowController_->showWindow();
 }
 

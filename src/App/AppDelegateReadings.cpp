@@ -1,3 +1,4 @@
+#include "App/Lifecycle/ApplicationActivity.h"
 #include "App/AppDelegate.h"
 
 #include <QGuiApplication>
@@ -218,6 +219,7 @@ void AppDelegate::updatePollingState() {
     if (!pollingState_) return;
     PollingState::Presence presence;
     presence.popoverShown = statusBarController_ && statusBarController_->popoverController().isShown();
+    activity_->setPopoverShown(presence.popoverShown);
     presence.dashboardOnScreen = desktopWindowController_->isWindowOnScreen();
     presence.applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     pollingState_->update(presence);

@@ -1,3 +1,4 @@
+#include "App/Lifecycle/ApplicationActivity.h"
 #include "App/AppDelegate.h"
 
 #include <QGuiApplication>
@@ -124,8 +125,11 @@ void AppDelegate::observeSleepWakeAndFocus() {
     sleepNotifier_->start();
     cancellables_.push_back(Subscription([connection = QObject::connect(
                                               qApp, &QGuiApplication::applicationStateChanged, qApp,
-                                              [weak = std::weak_ptr(self_)](Qt::ApplicationState) {
-                                                  if (const auto self = weak.lock()) (**self).sleepWake_->handleFocusChange();
+                                              [weak = std::weak_ptr(self_)](Qt::ApplicationState state) {
+                                                  const auto self = weak.lock();
+                                                  if (!self) return;
+                                                  (**self).activity_->setWindowFocused(state == Qt::ApplicationActive);
+                                                  (**self).sleepWake_->handleFocusChange();
                                               })] { QObject::disconnect(connection); }));
 }
 
@@ -137,6 +141,7 @@ void AppDelegate::registerLoginItem() {
     inputs.notifications = &NotificationCenter::shared();
     inputs.inProcessLog = inProcessLog_;
     inputs.helper = helper_;
+    inputs.launchAtLogin = launchAtLogin_;
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
     // The settings panel's diagnostics row, until there is a settings window.
     cancellables_.push_back(NotificationCenter::shared().addObserver(

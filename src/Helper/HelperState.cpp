@@ -41,7 +41,7 @@ std::optional<HelperDate> optionalDate(const nlohmann::json& json, std::string_v
 }  // namespace
 
 bool HelperState::hasLimitSet() const {
-    return chargeLimit >= 20 && chargeLimit <= 100 && !lastWriteAt.isDistantPast();
+    return chargeLimitSet && chargeLimit >= 20 && chargeLimit <= 100;
 }
 
 nlohmann::json HelperState::toJson(DateForm form) const {
@@ -51,6 +51,7 @@ nlohmann::json HelperState::toJson(DateForm form) const {
         {"forceDischargeActive", forceDischargeActive},
         {"heatPauseActive", heatPauseActive},
         {"lastWriteAt", dateJson(lastWriteAt, form, "lastWriteAt")},
+        {"chargeLimitSet", chargeLimitSet},
         {"lastWriteVerified", lastWriteVerified},
         {"topUpActive", topUpActive},
         {"sleepDisabledByPelmox", sleepDisabledByPelmox},
@@ -69,6 +70,8 @@ HelperState HelperState::fromJson(const nlohmann::json& json, DateForm form) {
     state.forceDischargeActive = helperjson::requiredBool(json, "forceDischargeActive");
     state.heatPauseActive = helperjson::requiredBool(json, "heatPauseActive");
     state.lastWriteAt = dateFromJson(helperjson::requiredMember(json, "lastWriteAt"), form, "lastWriteAt");
+    state.chargeLimitSet =
+        helperjson::optionalBool(json, "chargeLimitSet").value_or(!state.lastWriteAt.isDistantPast());
     state.lastWriteVerified = helperjson::optionalBool(json, "lastWriteVerified").value_or(true);
     state.lastDischargeAbortReason = helperjson::optionalString(json, "lastDischargeAbortReason");
     state.lastDischargeAbortAt = optionalDate(json, "lastDischargeAbortAt", form);

@@ -26,11 +26,15 @@ struct HelperState {
     bool topUpActive = false;
     bool sleepDisabledByPelmox = false;
     std::optional<std::string> helperVersion;
+    // A client set chargeLimit and did not clear it since. Without it the stored number is only
+    // a default (or what a cleared limit was) and nothing is enforced. A record that lacks the
+    // key (written by an older daemon) decodes it as lastWriteAt not the distant past.
+    bool chargeLimitSet = false;
 
     // The defaults, used when no state file can be read.
     static HelperState empty() { return HelperState{}; }
 
-    // A limit counts as set when it lies in 20...100 and lastWriteAt is not the distant past.
+    // A limit counts as set when chargeLimitSet holds and it lies in 20...100.
     bool hasLimitSet() const;
 
     // How dates are written: the wire form uses seconds since 2001-01-01 UTC as a JSON number,
@@ -42,7 +46,7 @@ struct HelperState {
     // outside 0000...9999 in ISO form).
     nlohmann::json toJson(DateForm form) const;
     // Requires chargeLimit, sailingBand, forceDischargeActive, heatPauseActive, lastWriteAt;
-    // the rest default when absent. Unknown keys are ignored; nothing is range-checked. Throws
+    // the rest default when absent (chargeLimitSet as described above). Unknown keys are ignored; nothing is range-checked. Throws
     // std::invalid_argument naming the member that is missing or mistyped.
     static HelperState fromJson(const nlohmann::json& json, DateForm form);
 

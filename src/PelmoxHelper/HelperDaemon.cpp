@@ -15,6 +15,7 @@
 #include "PelmoxHelper/HelperSimulatedMacFolders.h"
 #include "PelmoxHelper/HelperSocketListener.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Files/PinnedDirectory.h"
 #include "Platform/Logging/Logger.h"
 #include "Platform/Simulated/PowerManagement/SimulatedMachineLidState.h"
 #include "Platform/Simulated/PowerManagement/SimulatedMachinePowerEvents.h"
@@ -163,6 +164,9 @@ int runHelperDaemon(int argc, char** argv) {
         // Opened first: a daemon that cannot serve touches no hardware.
         socket.emplace(HelperListeningSocket::open(daemon.config.socketPath, ::geteuid()));
         folders.emplace(HelperSimulatedMacFolders::open(daemon.config, ::geteuid()));
+        // Checked (and made, 0700) here, so that a state folder reached through someone's link
+        // stops the daemon before it writes anything; every write walks the path again.
+        PinnedDirectory::open(daemon.config.stateDirectory, 0700, {::geteuid()});
         bootLog.notice("simulated Mac {} (read only), its controller {}", folders->machine.name(),
                        folders->controller.name());
         helper = bootHelper(daemon.config, *folders, mainQueue);

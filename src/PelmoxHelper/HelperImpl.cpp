@@ -94,6 +94,7 @@ HelperImpl::HelperImpl(Passkey, Dependencies d)
 HelperImpl::~HelperImpl() {
     pollingTimer_.reset();
     clientReleaseTimer_.reset();
+    leftOverReleaseTimer_.reset();
 }
 
 // Repairs what a run that ended without shutdown left engaged. Charging itself stays as it
@@ -115,6 +116,7 @@ void HelperImpl::recoverFromCrash() {
         mutateState([](HelperState& s) { s.sleepDisabledByPelmox = false; });
     }
     persistCurrentState();
+    noteLeftOverBlock();
 }
 
 HelperState HelperImpl::currentStateSnapshot() const {

@@ -16,6 +16,7 @@
 #include "Helper/HelperProtocol.h"
 #include "Helper/HelperState.h"
 #include "PelmoxHelper/ClamshellSleepController.h"
+#include "PelmoxHelper/HelperLogThrottle.h"
 #include "PelmoxHelper/HelperPersistence.h"
 #include "PelmoxHelper/IOPMAssertionManager.h"
 #include "PelmoxHelper/PowerUIChargeBackend.h"
@@ -72,6 +73,8 @@ public:
     static constexpr std::int64_t dischargeReboundPoints = 3;
     static constexpr std::int64_t maxUnreadableTicks = 3;
     static constexpr std::int64_t topOffTickLimit = 1440;  // two hours of 5 s ticks
+    // setChargeLimit's answer on a Mac with neither charge-control keys nor a system limit.
+    static constexpr const char* chargeLimitUnsupportedMessage = "Charge limiting isn't supported on this Mac.";
 
     // Why a discharge stopped by itself; the name is what the stop log line prints.
     enum class DischargeStopReason {
@@ -155,11 +158,10 @@ public:
     void clientDidConnect();
     // Its end: counted down (never below 0); at 0 the 30 s release timer starts.
     void clientDidDisconnect();
-    // No client has been connected since `start` (monotonic): unless one connects, charging is
-    // returned to the system at start + 30 s when a limit is stored, when a charge-inhibit key
-    // is engaged (a crashed run may have left it so, with its state file lost), or when the
-    // state file could not be read and the native limit is below 100. Boot calls it with its
-    // own start time.
+    // Boot calls it with its own start time. When the run before may have left charging held
+    // (a limit stored, a charge-inhibit key engaged, or no readable state file and a native
+    // limit below 100), charging goes back to the system at start + 30 s unless a client has set
+    // or armed a limit by then; clients that connect without one do not keep the block.
     void noClientSince(MonotonicTime start);
 
     // --- Sleep and wake (the power observer calls these on the main thread) ---
@@ -213,6 +215,7 @@ private:
     WriteResult writeChargingResume(const HelperCapabilities& caps);
     WriteResult writeChargingKeys(const HelperCapabilities& caps, bool pause);
     WriteResult writeNativeLimit(PowerUIChargeBackend& backend, std::int64_t target);
+    bool canControlCharging(const HelperCapabilities& caps) const;
     void recordWriteVerified(bool verified);
     void reportEnforcement(std::string_view action, const WriteResult& result);
     std::optional<std::int64_t> currentBatteryCapacityPercent() const;
@@ -222,9 +225,18 @@ private:
     // Clients (SMC queue)
     void clientConnectedOnQueue();
     void clientDisconnectedOnQueue();
-    void startClientReleaseTimer(MonotonicTime deadline, bool sinceBoot);
+    void startClientReleaseTimer();
     void cancelClientReleaseTimer();
-    void suspendEnforcementForNoClient(bool sinceBoot);
+    void suspendEnforcementForNoClient();
+    // Charging back to the system: the resume write, and no discharge, heat pause or top-up.
+    void resumeNormalCharging(const HelperCapabilities& caps);
+    std::unique_ptr<TimerSource> startOneShot(MonotonicTime deadline, std::function<void()> fire);
+    // The block an earlier run may have left (crash recovery finds it).
+    void noteLeftOverBlock();
+    void startLeftOverReleaseTimer(MonotonicTime deadline);
+    void releaseLeftOverBlock();
+    // Something took charging in hand (a limit, a resume): the left-over block is over.
+    void settleLeftOverBlock();
     bool chargeInhibitEngaged();
     bool nativeLimitBelowFull();
 
@@ -300,7 +312,12 @@ private:
     std::unique_ptr<TimerSource> pollingTimer_;
     std::optional<IOPMAssertionID> dischargeAssertionID_;
     std::int64_t activeClientCount_ = 0;
+    // Clients can come and go by the thousand; their lines are throttled.
+    HelperLogThrottle clientLines_{log_, HelperLogThrottle::connections()};
     std::unique_ptr<TimerSource> clientReleaseTimer_;
+    // Charging may still be held by an earlier run; settled by a limit or a resume.
+    bool leftOverBlock_ = false;
+    std::unique_ptr<TimerSource> leftOverReleaseTimer_;
     std::unique_ptr<TimerSource> topOffRestoreTimer_;
 
     // Each lock guards only its field, held around a copy or a small change, never two at once

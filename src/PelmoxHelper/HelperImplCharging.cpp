@@ -24,12 +24,19 @@ void HelperImpl::setChargeLimit(std::uint8_t percent, SuccessReply reply, const 
     });
 }
 
-// No SMC write before the reply: the new loop's first tick runs after this block.
+// No SMC write before the reply: the new loop's first tick runs after this block. A Mac on
+// which nothing can hold the charge refuses the limit instead of storing one it never applies.
 void HelperImpl::setChargeLimitOnQueue(std::int64_t percent, const SuccessReply& reply) {
+    if (!canControlCharging(currentCapabilities())) {
+        log_.error("setChargeLimit({}) refused — no charge-control keys and no system charge limit", percent);
+        reply(false, makeError(PelmoxHelperError::codeUnsupportedCapability, chargeLimitUnsupportedMessage));
+        return;
+    }
     bumpTopOffGeneration();
     const HelperDate now = nowDate();
     mutateState([&](HelperState& s) {
         s.chargeLimit = percent;
+        s.chargeLimitSet = true;
         s.lastWriteAt = now;
         s.heatPauseActive = false;
         s.topUpActive = false;
@@ -43,7 +50,9 @@ void HelperImpl::clearChargeLimit(SuccessReply reply, const CallerIdentity& call
     enqueue(std::move(reply), [](HelperImpl& self, const SuccessReply& reply) { self.clearChargeLimitOnQueue(reply); });
 }
 
-// Only the resume write is reported; clearing the discharge keys is best effort.
+// Only the resume write is reported; clearing the discharge keys is best effort. The number
+// stays stored, but no limit counts as set until a client sets one again, so no later connect
+// arms it.
 void HelperImpl::clearChargeLimitOnQueue(const SuccessReply& reply) {
     bumpTopOffGeneration();
     stopPollingLoop();
@@ -52,8 +61,10 @@ void HelperImpl::clearChargeLimitOnQueue(const SuccessReply& reply) {
     const WriteResult resumed = writeChargingResume(caps);
     writeDischargeOff(caps);
     releaseDischargeAssertion();
+    settleLeftOverBlock();
     const HelperDate now = nowDate();
     mutateState([&](HelperState& s) {
+        s.chargeLimitSet = false;
         s.forceDischargeActive = false;
         s.heatPauseActive = false;
         s.lastWriteAt = now;
@@ -75,6 +86,7 @@ void HelperImpl::persistAndStartPollingLoop(std::int64_t target) {
 // Replaces any running loop; the first tick follows as soon as the queue is free.
 void HelperImpl::startPollingLoop(std::int64_t target) {
     stopPollingLoop();
+    settleLeftOverBlock();  // the loop holds or releases charging from now on
     auto timer = std::make_unique<TimerSource>(smcQueue_, clock_);
     std::weak_ptr<HelperImpl> weak = weak_from_this();
     timer->schedule(Duration::zero(), pollingInterval, [weak, target] {
@@ -149,6 +161,10 @@ HelperImpl::WriteResult HelperImpl::writeChargingKeys(const HelperCapabilities& 
         return writeNativeLimit(*nativeChargeBackend_, pause ? currentStateSnapshot().chargeLimit : 100);
     }
     return SMCWriterError::smcUnavailable();
+}
+
+bool HelperImpl::canControlCharging(const HelperCapabilities& caps) const {
+    return caps.tahoeCharging || caps.preTahoeCharging || (caps.nativeCharging && nativeChargeBackend_);
 }
 
 // Like the SMC keys, a native limit that already holds the value is only read: setting it

@@ -1,6 +1,7 @@
 // Client tracking of the helper's command object: a limit is enforced only while a client is
-// connected; 30 s after the last one leaves (or after a boot that no client follows) charging
-// goes back to the system.
+// connected; 30 s after the last one leaves charging goes back to the system. Charging that an
+// earlier run may have left held goes back 30 s after boot unless a client set or armed a limit
+// by then, whatever connected meanwhile.
 
 #include <algorithm>
 
@@ -27,15 +28,25 @@ void HelperImpl::noClientSince(MonotonicTime start) {
     std::weak_ptr<HelperImpl> weak = weak_from_this();
     smcQueue_.async([weak, start] {
         auto self = weak.lock();
-        if (!self || self->activeClientCount_ > 0) return;
-        self->startClientReleaseTimer(start + self->clientReleaseDelay_, true);
+        if (!self || !self->leftOverBlock_) return;
+        self->startLeftOverReleaseTimer(start + self->clientReleaseDelay_);
     });
+}
+
+void HelperImpl::noteLeftOverBlock() {
+    const HelperState snapshot = currentStateSnapshot();
+    // A stored limit says the run before may have held charging; so does an engaged inhibit
+    // key, stored limit or not. Without a readable state file, a native limit below 100 is taken
+    // for ours too.
+    leftOverBlock_ = snapshot.hasLimitSet() || chargeInhibitEngaged() ||
+                     (!stateFileLoadedAtBoot_ && nativeLimitBelowFull());
+    if (leftOverBlock_) log_.notice("charging may be held by an earlier run — released unless a limit is enforced");
 }
 
 void HelperImpl::clientConnectedOnQueue() {
     ++activeClientCount_;
     cancelClientReleaseTimer();
-    log_.notice("client connected (count={})", activeClientCount_);
+    clientLines_.line(clock_->monotonicNow(), "client connected (count=" + std::to_string(activeClientCount_) + ")");
     if (pollingTimer_) return;
     const HelperState snapshot = currentStateSnapshot();
     if (!snapshot.hasLimitSet()) return;
@@ -47,23 +58,19 @@ void HelperImpl::clientConnectedOnQueue() {
 
 void HelperImpl::clientDisconnectedOnQueue() {
     activeClientCount_ = std::max<std::int64_t>(activeClientCount_ - 1, 0);
-    log_.notice("client disconnected (count={})", activeClientCount_);
-    if (activeClientCount_ == 0) startClientReleaseTimer(clock_->monotonicNow() + clientReleaseDelay_, false);
+    clientLines_.line(clock_->monotonicNow(), "client disconnected (count=" + std::to_string(activeClientCount_) + ")");
+    if (activeClientCount_ == 0) startClientReleaseTimer();
 }
 
-void HelperImpl::startClientReleaseTimer(MonotonicTime deadline, bool sinceBoot) {
+void HelperImpl::startClientReleaseTimer() {
     cancelClientReleaseTimer();
-    auto timer = std::make_unique<TimerSource>(smcQueue_, clock_);
-    const Duration delay = std::max(deadline - clock_->monotonicNow(), Duration::zero());
     std::weak_ptr<HelperImpl> weak = weak_from_this();
-    timer->schedule(delay, Duration::zero(), [weak, sinceBoot] {
+    clientReleaseTimer_ = startOneShot(clock_->monotonicNow() + clientReleaseDelay_, [weak] {
         auto self = weak.lock();
         if (!self) return;
         self->cancelClientReleaseTimer();
-        if (self->activeClientCount_ == 0) self->suspendEnforcementForNoClient(sinceBoot);
+        if (self->activeClientCount_ == 0) self->suspendEnforcementForNoClient();
     });
-    timer->resume();
-    clientReleaseTimer_ = std::move(timer);
 }
 
 void HelperImpl::cancelClientReleaseTimer() {
@@ -72,18 +79,42 @@ void HelperImpl::cancelClientReleaseTimer() {
     clientReleaseTimer_.reset();
 }
 
+// Clients come and go meanwhile: only a limit a client sets (or arms) takes the block over.
+void HelperImpl::startLeftOverReleaseTimer(MonotonicTime deadline) {
+    std::weak_ptr<HelperImpl> weak = weak_from_this();
+    leftOverReleaseTimer_ = startOneShot(deadline, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->leftOverReleaseTimer_.reset();
+        self->releaseLeftOverBlock();
+    });
+}
+
+void HelperImpl::settleLeftOverBlock() {
+    leftOverBlock_ = false;
+    if (!leftOverReleaseTimer_) return;
+    leftOverReleaseTimer_->cancel();
+    leftOverReleaseTimer_.reset();
+}
+
+void HelperImpl::releaseLeftOverBlock() {
+    if (!leftOverBlock_) return;
+    const HelperState snapshot = currentStateSnapshot();
+    // A loop, a discharge or a top-up holds charging in its own hands now.
+    if (pollingTimer_ || snapshot.forceDischargeActive || snapshot.topUpActive) {
+        settleLeftOverBlock();
+        return;
+    }
+    log_.notice("no limit enforced since boot — returning charging held by an earlier run to the system");
+    resumeNormalCharging(currentCapabilities());
+}
+
 // The stored limit, band and lastWriteAt stay, so a returning client re-arms the same limit.
-void HelperImpl::suspendEnforcementForNoClient(bool sinceBoot) {
+void HelperImpl::suspendEnforcementForNoClient() {
     const HelperState snapshot = currentStateSnapshot();
     // A running top-up has stopped the loop but still holds charging in its own hands.
     const bool enforcing = pollingTimer_ != nullptr || snapshot.forceDischargeActive || snapshot.topUpActive;
-    // No loop has run since boot, but the run before may have left charging paused: a stored
-    // limit says so, and so does an engaged inhibit key, stored limit or not. Without a readable
-    // state file, a native limit below 100 is taken for ours too.
-    const bool leftOverFromEarlierRun =
-        sinceBoot && (snapshot.hasLimitSet() || chargeInhibitEngaged() ||
-                      (!stateFileLoadedAtBoot_ && nativeLimitBelowFull()));
-    if (!enforcing && !leftOverFromEarlierRun) {
+    if (!enforcing && !leftOverBlock_) {
         if (clamshellKeepAwakeArmed_) {
             log_.notice("client gone with keep-awake armed but nothing enforcing — disarming");
             disarmClamshellKeepAwake();
@@ -105,13 +136,26 @@ void HelperImpl::suspendEnforcementForNoClient(bool sinceBoot) {
     disarmClamshellKeepAwake();
     writeDischargeOff(caps);
     releaseDischargeAssertion();
+    resumeNormalCharging(caps);
+}
+
+void HelperImpl::resumeNormalCharging(const HelperCapabilities& caps) {
     reportEnforcement("resume", writeChargingResume(caps));
+    settleLeftOverBlock();
     mutateState([](HelperState& s) {
         s.forceDischargeActive = false;
         s.heatPauseActive = false;
         s.topUpActive = false;
     });
     persistCurrentState();
+}
+
+std::unique_ptr<TimerSource> HelperImpl::startOneShot(MonotonicTime deadline, std::function<void()> fire) {
+    auto timer = std::make_unique<TimerSource>(smcQueue_, clock_);
+    const Duration delay = std::max(deadline - clock_->monotonicNow(), Duration::zero());
+    timer->schedule(delay, Duration::zero(), std::move(fire));
+    timer->resume();
+    return timer;
 }
 
 bool HelperImpl::nativeLimitBelowFull() {

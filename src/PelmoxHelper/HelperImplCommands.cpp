@@ -36,6 +36,7 @@ void HelperImpl::resetAllSMCKeysOnQueue(const SuccessReply& reply) {
     WriteResult failure = writeNeutralKeys(true);
     WriteResult nativeFailure = restoreNativeLimit(true);
     if (!failure) failure = nativeFailure;
+    settleLeftOverBlock();
     disarmClamshellKeepAwake();
     releaseDischargeAssertion();
     pmAssertions_.releaseAll();

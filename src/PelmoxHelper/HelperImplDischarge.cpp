@@ -228,7 +228,7 @@ void HelperImpl::stopForceDischargeInternal(DischargeStopReason reason) {
     });
     persistCurrentState();
     log_.notice("force-discharge auto-stopped: reason={}", reasonName(reason));
-    if (activeClientCount_ == 0 && !clientReleaseTimer_) suspendEnforcementForNoClient(false);
+    if (activeClientCount_ == 0 && !clientReleaseTimer_) suspendEnforcementForNoClient();
 }
 
 // On the older key set a failed second key undoes the first: a half-engaged discharge is

@@ -24,6 +24,7 @@ void HelperImpl::startTopUpOnQueue(const SuccessReply& reply) {
         reply(false, smcNSError(*failed));
         return;
     }
+    settleLeftOverBlock();
     const HelperDate now = nowDate();
     mutateState([&](HelperState& s) {
         s.lastWriteAt = now;
@@ -65,11 +66,12 @@ void HelperImpl::topOffTick(std::uint64_t generation, std::int64_t restoreLimit,
     finishTopUp(restoreLimit);
 }
 
+// Without a limit set there is nothing to restore: charging stays with the system.
 void HelperImpl::finishTopUp(std::int64_t restoreLimit) {
     cancelTopOffRestoreTimer();
     mutateState([](HelperState& s) { s.topUpActive = false; });
     persistCurrentState();
-    startPollingLoop(restoreLimit);
+    if (currentStateSnapshot().hasLimitSet()) startPollingLoop(restoreLimit);
 }
 
 void HelperImpl::cancelTopUp(SuccessReply reply, const CallerIdentity& caller) {
@@ -83,7 +85,8 @@ void HelperImpl::cancelTopUp(SuccessReply reply, const CallerIdentity& caller) {
                 s.topUpActive = false;
                 s.lastWriteAt = now;
             });
-            self.persistAndStartPollingLoop(limit);
+            self.persistCurrentState();
+            if (self.currentStateSnapshot().hasLimitSet()) self.startPollingLoop(limit);
         }
         reply(true, std::nullopt);
     });

@@ -1,5 +1,6 @@
 #include "PelmoxHelper/HelperListeningSocket.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -43,10 +44,12 @@ bool someoneListens(const sockaddr_un& address) {
     return rc == 0 || error == EAGAIN;
 }
 
-// Removes what is at `path` if it is our stale socket; throws if something else is there.
-void clearStaleSocket(const std::filesystem::path& path, const sockaddr_un& address, uid_t daemonUid) {
+// Removes what is at `name` in `folder` if it is our stale socket; throws if something else is
+// there.
+void clearStaleSocket(const PinnedDirectory& folder, const std::string& name, const std::filesystem::path& path,
+                      const sockaddr_un& address, uid_t daemonUid) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return;
         failSystem("cannot examine " + path.string(), errno);
     }
@@ -56,35 +59,34 @@ void clearStaleSocket(const std::filesystem::path& path, const sockaddr_un& addr
                                  ", not by the daemon's user " + std::to_string(daemonUid));
     }
     if (someoneListens(address)) throw std::runtime_error("another daemon is listening on " + path.string());
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) failSystem("cannot remove stale " + path.string(), errno);
+    if (::unlinkat(folder.fd(), name.c_str(), 0) != 0 && errno != ENOENT) {
+        failSystem("cannot remove stale " + path.string(), errno);
+    }
 }
 
 // Created with its mode through the umask, never changed by path afterwards.
-void ensureParentDirectory(const std::filesystem::path& path) {
-    const std::filesystem::path parent = path.parent_path();
-    if (parent.empty() || std::filesystem::exists(parent)) return;
-    std::error_code error;
-    {
-        const ScopedUmask mask(022);
-        std::filesystem::create_directories(parent, error);
-    }
-    if (error) throw std::runtime_error("cannot create " + parent.string() + ": " + error.message());
+PinnedDirectory openParentDirectory(const std::filesystem::path& path, uid_t daemonUid) {
+    const ScopedUmask mask(022);
+    return PinnedDirectory::open(path.parent_path(), 0755, {daemonUid});
 }
 
 }  // namespace
 
 HelperListeningSocket HelperListeningSocket::open(const std::filesystem::path& path, uid_t daemonUid,
                                                   const Options& options) {
-    const sockaddr_un address = addressOf(path);
-    ensureParentDirectory(path);
-    clearStaleSocket(path, address, daemonUid);
+    addressOf(path);  // refuses a path too long for an address before anything is created
+    PinnedDirectory folder = openParentDirectory(path, daemonUid);
+    const std::string name = path.filename().string();
+    // Every call reaches the socket through the opened folder, not through the folders on the way.
+    const sockaddr_un address = addressOf(folder.path() / name);
+    clearStaleSocket(folder, name, path, address, daemonUid);
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) failSystem("socket", errno);
     // Closes the socket and removes its file (once bound) before reporting the failed step.
     const auto fail = [&](const char* step, bool bound) {
         const int error = errno;
-        if (bound) ::unlink(path.c_str());
+        if (bound) ::unlinkat(folder.fd(), name.c_str(), 0);
         ::close(fd);
         failSystem(std::string(step) + " " + path.string(), error);
     };
@@ -98,26 +100,31 @@ HelperListeningSocket HelperListeningSocket::open(const std::filesystem::path& p
     if (bound != 0) fail("cannot bind", false);
     if (options.afterBind) options.afterBind();
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) fail("cannot set up", true);
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) fail("cannot set up", true);
     if (::listen(fd, backlog) != 0) fail("cannot listen on", true);
-    return HelperListeningSocket(fd, path, info.st_dev, info.st_ino);
+    return HelperListeningSocket(fd, path, std::move(folder), info.st_dev, info.st_ino);
 }
 
-HelperListeningSocket::HelperListeningSocket(int fd, std::filesystem::path path, dev_t device, ino_t inode)
-    : fd_(fd), path_(std::move(path)), device_(device), inode_(inode) {}
+HelperListeningSocket::HelperListeningSocket(int fd, std::filesystem::path path, PinnedDirectory folder, dev_t device,
+                                             ino_t inode)
+    : fd_(fd), path_(std::move(path)), folder_(std::move(folder)), device_(device), inode_(inode) {}
 
 HelperListeningSocket::HelperListeningSocket(HelperListeningSocket&& other) noexcept
     : fd_(other.fd_), path_(std::move(other.path_)), device_(other.device_), inode_(other.inode_) {
+    if (other.folder_) folder_.emplace(std::move(*other.folder_));
     other.fd_ = -1;
 }
 
 HelperListeningSocket::~HelperListeningSocket() {
     if (fd_ < 0) return;
     ::close(fd_);
+    if (!folder_) return;
+    const std::string name = path_.filename().string();
     struct stat info {};
     // Only our own socket file goes; a successor's stays.
-    if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) {
-        ::unlink(path_.c_str());
+    if (::fstatat(folder_->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device_ &&
+        info.st_ino == inode_) {
+        ::unlinkat(folder_->fd(), name.c_str(), 0);
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+
+#include "Platform/Files/PinnedDirectory.h"
 
 namespace pelmox {
 
@@ -19,8 +22,9 @@ public:
         std::function<void()> afterBind;
     };
 
-    // Binds and listens at `path` (non-blocking, close-on-exec). A missing parent directory is
-    // created (0755). A file already at `path` is replaced only when it is a stale socket: a
+    // Binds and listens at `path` (non-blocking, close-on-exec). The parent directory is reached
+    // without following a symbolic link on the way, every folder on it root's or `daemonUid`'s
+    // (missing ones are created 0755), and the socket is made inside that very folder. A file already at `path` is replaced only when it is a stale socket: a
     // socket owned by `daemonUid` that nobody accepts on. The socket file is connectable by every
     // user (0666, given through the umask at bind; nothing is changed by path afterwards): who
     // may talk is decided per connection by the peer check. The umask is changed for the
@@ -39,10 +43,11 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    HelperListeningSocket(int fd, std::filesystem::path path, dev_t device, ino_t inode);
+    HelperListeningSocket(int fd, std::filesystem::path path, PinnedDirectory folder, dev_t device, ino_t inode);
 
     int fd_ = -1;
     std::filesystem::path path_;
+    std::optional<PinnedDirectory> folder_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/PinnedDirectory.h"
 #include "Platform/Files/ScopedUmask.h"
 
 namespace pelmox {
@@ -41,10 +42,15 @@ private:
     int fd_;
 };
 
-// The state directory opened without following a symbolic link and checked to belong to this
-// user; -1 with errno set otherwise.
-int openOwnedDirectory(const std::filesystem::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// The state directory reached without following a symbolic link on the way (every folder on it
+// root's or this user's; `create`: the directory itself made 0700 when missing) and checked to
+// belong to this user; -1 with errno set otherwise.
+int openOwnedDirectory(const std::filesystem::path& directory, bool create = false) {
+    DirectoryWalk walk;
+    walk.owners = {::geteuid()};
+    if (create) walk.createLast = 0700;
+    std::error_code error;
+    const int fd = openDirectoryWithoutLinks(std::filesystem::absolute(directory, error), walk);
     if (fd < 0) return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -115,11 +121,8 @@ HelperState HelperPersistence::read(LoadResult::Case* outcome) const {
 }
 
 int HelperPersistence::ensureDirectory() const {
-    if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw PersistenceError(PersistenceError::Case::directoryCreate, UnderlyingError::posix(errno));
-    }
     errno = 0;
-    const int fd = openOwnedDirectory(directory_);
+    const int fd = openOwnedDirectory(directory_, true);
     if (fd < 0) throw PersistenceError(PersistenceError::Case::directoryCreate, UnderlyingError::posix(errno));
     if (::fchmod(fd, 0700) != 0) {
         const int errorNumber = errno;

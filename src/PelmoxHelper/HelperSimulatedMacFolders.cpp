@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pelmox {
 namespace {
@@ -18,12 +19,15 @@ std::string ownedBy(const PinnedDirectory& folder) {
 }  // namespace
 
 HelperSimulatedMacFolders HelperSimulatedMacFolders::open(const HelperDaemonConfig& config, uid_t daemonUid) {
-    PinnedDirectory machine = PinnedDirectory::open(config.simulatedMacDirectory, 0700);
     const auto& clients = config.allowedClientUids;
+    // The user's folders may lie in the user's home; the daemon's own only in its user's or root's.
+    std::vector<uid_t> machineOwners = clients;
+    machineOwners.push_back(daemonUid);
+    PinnedDirectory machine = PinnedDirectory::open(config.simulatedMacDirectory, 0700, machineOwners);
     if (machine.owner() != daemonUid && std::find(clients.begin(), clients.end(), machine.owner()) == clients.end()) {
         refuse(machine, "simulated Mac", ownedBy(machine) + ", neither the daemon's user nor an allowed client");
     }
-    PinnedDirectory controller = PinnedDirectory::open(config.simulatedSmcDirectory, 0755);
+    PinnedDirectory controller = PinnedDirectory::open(config.simulatedSmcDirectory, 0755, {daemonUid});
     if (controller.owner() != daemonUid) {
         refuse(controller, "simulated SMC folder",
                ownedBy(controller) + ", not the daemon's user " + std::to_string(daemonUid) +

@@ -125,7 +125,8 @@ HelperSocketListener::HelperSocketListener(HelperListeningSocket socket, HelperP
       mailbox_(std::make_shared<Mailbox>()),
       connectionCap_(connectionCapFor(options.maxConnections)),
       scratch_(HelperConnection::readChunkBytes),
-      refusals_(log_, options.refusalLog) {
+      refusals_(log_, options.refusalLog),
+      connectionLines_(log_, options.connectionLog) {
     if (!handler_) throw std::invalid_argument("the listener needs a handler");
 }
 
@@ -192,9 +193,11 @@ void HelperSocketListener::run() {
         for (const auto& [id, connection] : connections_) ids.push_back(id);
         for (const std::uint64_t id : ids) finishTurn(id, now);
         refusals_.flushIfDue(now);
+        connectionLines_.flushIfDue(now);
     }
-    refusals_.flush();
     closeAll();
+    refusals_.flush();
+    connectionLines_.flush();
 }
 
 // Whether to take new connections this turn; logs the change into and out of a pause once.
@@ -267,19 +270,20 @@ void HelperSocketListener::acceptFailed(int errorNumber, MonotonicTime now) {
 void HelperSocketListener::admit(int fd, MonotonicTime now) {
     const auto peer = readHelperPeer(fd);
     if (!peer) {
-        refusals_.refused(now, "(peer credentials unreadable)");
+        refusals_.line(now, "refusing connection (peer credentials unreadable)");
         ::close(fd);
         return;
     }
     if (const auto refusal = peerCheck_.refusal(*peer)) {
-        refusals_.refused(now, "pid=" + std::to_string(peer->pid) + " uid=" + std::to_string(peer->uid) + ": " +
+        refusals_.line(now, "refusing connection pid=" + std::to_string(peer->pid) + " uid=" + std::to_string(peer->uid) + ": " +
                                    shortened(*refusal));
         ::close(fd);
         return;
     }
     const std::uint64_t id = nextConnectionID_++;
     connections_.emplace(id, std::make_unique<HelperConnection>(fd, id, *peer));
-    log_.notice("accepted connection pid={} uid={} exe={}", peer->pid, peer->uid, peer->executable);
+    connectionLines_.line(now, "accepted connection pid=" + std::to_string(peer->pid) +
+                                   " uid=" + std::to_string(peer->uid) + " exe=" + peer->executable.string());
     handler_->clientDidConnect();
 }
 
@@ -350,6 +354,7 @@ int HelperSocketListener::pollTimeoutMs(MonotonicTime now) const {
     const auto consider = [&nearest](std::optional<MonotonicTime> deadline) {
         if (deadline && (!nearest || *deadline < *nearest)) nearest = deadline;
     };
+    consider(connectionLines_.nextFlush());
     consider(acceptPausedUntil_);
     for (const auto& [id, connection] : connections_) consider(connection->nextDeadline());
     if (!nearest) return -1;
@@ -362,7 +367,8 @@ void HelperSocketListener::closeConnection(std::uint64_t id, const char* why) {
     const auto found = connections_.find(id);
     if (found == connections_.end()) return;
     const HelperConnection& connection = *found->second;
-    log_.notice("connection closed pid={} ({})", connection.peer().pid, why);
+    connectionLines_.line(std::chrono::steady_clock::now(),
+                          "connection closed pid=" + std::to_string(connection.peer().pid) + " (" + why + ")");
     // Replies still owed to it will be dropped; they no longer hold its client back.
     std::size_t& ofClient = clientOutstanding(connection);
     ofClient -= std::min(ofClient, connection.outstanding);

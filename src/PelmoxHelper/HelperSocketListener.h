@@ -12,7 +12,7 @@
 #include "PelmoxHelper/HelperConnection.h"
 #include "PelmoxHelper/HelperListeningSocket.h"
 #include "PelmoxHelper/HelperPeerCheck.h"
-#include "PelmoxHelper/HelperRefusalLog.h"
+#include "PelmoxHelper/HelperLogThrottle.h"
 #include "PelmoxHelper/HelperRequestHandler.h"
 #include "Platform/Logging/Logger.h"
 
@@ -34,7 +34,7 @@ namespace pelmox {
 // descriptor limit leaves less room; at the cap the listening socket is left alone until one
 // closes. When accept fails for want of descriptors or memory, accepting pauses for
 // `acceptBackoff`. Each of these is logged once, not per attempt; refusals are logged through
-// HelperRefusalLog.
+// HelperLogThrottle; so are the lines of admitted connections opened and closed.
 //
 // A frame over the size cap, a payload that is not a JSON object or a request without a usable
 // id closes the connection; an unknown method or a bad argument is answered with code 400. A
@@ -49,7 +49,8 @@ public:
         std::size_t maxBufferedOutput = 256 * 1024;
         std::size_t maxConnections = 1024;
         std::chrono::milliseconds acceptBackoff{1000};
-        HelperRefusalLog::Options refusalLog;
+        HelperLogThrottle::Options refusalLog = HelperLogThrottle::refusals();
+        HelperLogThrottle::Options connectionLog = HelperLogThrottle::connections();
     };
 
     // Descriptors the rest of the daemon may still open (state and key-store writes, file
@@ -112,7 +113,8 @@ private:
     std::map<uid_t, std::size_t> outstandingByClient_;
     std::uint64_t nextConnectionID_ = 1;
     std::vector<char> scratch_;
-    HelperRefusalLog refusals_;
+    HelperLogThrottle refusals_;
+    HelperLogThrottle connectionLines_;
     bool atCapLogged_ = false;
     std::optional<MonotonicTime> acceptPausedUntil_;
     bool acceptFailureLogged_ = false;

@@ -29,22 +29,32 @@ TEST(HelperStateTest, EmptyDefaults) {
     EXPECT_FALSE(empty.hasLimitSet());
 }
 
-TEST(HelperStateTest, LimitCountsAsSetOnlyInRangeAndAfterAWrite) {
+// A cleared limit (or one never set) stays unset whatever lastWriteAt says, so a shutdown or a
+// clear that stamps the time does not turn the default 80 into a limit. A record of an older
+// daemon without the flag counts as set once a write happened.
+TEST(HelperStateTest, LimitCountsAsSetOnlyWhileSetAndInRange) {
     struct Row {
         std::int64_t limit;
         HelperDate lastWriteAt;
+        std::optional<bool> flag;  // none: the key is absent
         bool set;
     };
     const std::vector<Row> rows{
-        {80, HelperDate::distantPast(), false}, {80, HelperDate{0}, true},  {20, HelperDate{1}, true},
-        {100, HelperDate{1}, true},             {19, HelperDate{1}, false}, {101, HelperDate{1}, false},
+        {80, HelperDate::distantPast(), std::nullopt, false}, {80, HelperDate{0}, std::nullopt, true},
+        {20, HelperDate{1}, std::nullopt, true},              {100, HelperDate{1}, std::nullopt, true},
+        {19, HelperDate{1}, std::nullopt, false},             {101, HelperDate{1}, std::nullopt, false},
+        {80, HelperDate{1}, false, false},                    {80, HelperDate::distantPast(), true, true},
+        {101, HelperDate{1}, true, false},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
-        HelperState state;
-        state.chargeLimit = rows[i].limit;
-        state.lastWriteAt = rows[i].lastWriteAt;
+        nlohmann::json json = nlohmann::json::parse(requiredOnly);
+        json["chargeLimit"] = rows[i].limit;
+        json["lastWriteAt"] = rows[i].lastWriteAt.secondsSinceReferenceDate;
+        if (rows[i].flag) json["chargeLimitSet"] = *rows[i].flag;
+        const HelperState state = HelperState::fromJson(json, DateForm::referenceSeconds);
         EXPECT_EQ(state.hasLimitSet(), rows[i].set);
+        EXPECT_EQ(HelperState::fromJson(state.toJson(DateForm::iso8601), DateForm::iso8601), state);
     }
 }
 
@@ -118,7 +128,7 @@ TEST(HelperStateTest, AbsentOptionalsWriteNoKeysAndRoundTrip) {
     for (DateForm form : {DateForm::referenceSeconds, DateForm::iso8601}) {
         SCOPED_TRACE(form == DateForm::iso8601 ? "iso" : "seconds");
         const nlohmann::json json = state.toJson(form);
-        EXPECT_EQ(json.size(), 8u);
+        EXPECT_EQ(json.size(), 9u);
         EXPECT_FALSE(json.contains("lastDischargeAbortReason"));
         EXPECT_FALSE(json.contains("lastDischargeAbortAt"));
         EXPECT_FALSE(json.contains("helperVersion"));
@@ -136,7 +146,7 @@ TEST(HelperStateTest, WireFormIsCompactWithReferenceDateSeconds) {
     ASSERT_TRUE(wire.is_object());
     EXPECT_EQ(wire["lastWriteAt"], 791571900.25);
     EXPECT_EQ(wire["lastDischargeAbortAt"], 791572000.0);
-    EXPECT_EQ(wire.size(), 11u);
+    EXPECT_EQ(wire.size(), 12u);
     EXPECT_EQ(HelperState::fromJson(nlohmann::json::parse(wire.dump()), DateForm::referenceSeconds), state);
 
     // A date of the record is the same instant in both forms.
@@ -152,6 +162,7 @@ TEST(HelperStateTest, FileFormIsSortedPrettyAndISO) {
     const std::string text = state.fileText();
     EXPECT_EQ(text, R"({
   "chargeLimit": 70,
+  "chargeLimitSet": false,
   "forceDischargeActive": true,
   "heatPauseActive": true,
   "helperVersion": "1.4.2",

@@ -316,15 +316,47 @@ protected:
     }
 };
 
-TEST_F(NoMechanismTest, EveryTickFailsAsUnavailableAndLogsOnce) {
+// Nothing on this Mac can hold the charge: the limit is refused with an error the app shows,
+// not stored, and nothing is written.
+TEST_F(NoMechanismTest, ALimitNothingCanApplyIsRefused) {
     setBattery(90);
     LogCapture capture;
-    ASSERT_TRUE(setChargeLimit(80).success);
+    const Outcome outcome = setChargeLimit(80);
+    EXPECT_FALSE(outcome.success);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 503);
+    EXPECT_EQ(outcome.error->message, "Charge limiting isn't supported on this Mac.");
+    EXPECT_FALSE(state().hasLimitSet());
     tick(3);
-    EXPECT_EQ(capture.count(LogLevel::error, "charge enforcement pause:" + SMCWriterError::smcUnavailable().description() +
-                                                 " — limit is NOT being applied"),
-              1u);
     EXPECT_TRUE(smcWrites().empty());
+    EXPECT_EQ(capture.count(LogLevel::error, "limit is NOT being applied"), 0u);
+}
+
+// A clear means no limit until a client sets one: neither a later connect nor a restart of the
+// helper arms the old number again.
+TEST_F(ChargeLimitTest, AClearedLimitStaysClearedAcrossReconnectsAndRestarts) {
+    setBattery(90);
+    ASSERT_TRUE(setChargeLimit(80).success);
+    ASSERT_TRUE(clearChargeLimit().success);
+    EXPECT_FALSE(state().hasLimitSet());
+    helper->clientDidDisconnect();
+    settle();
+    LogCapture capture;
+    helper->clientDidConnect();
+    settle();
+    tick(2);
+    EXPECT_EQ(capture.count(LogLevel::notice, "client connect — arming polling loop"), 0u);
+    EXPECT_EQ(storedKey("CHTE"), chteReleased);
+    EXPECT_FALSE(storedState().hasLimitSet());
+
+    helper->shutdownGracefully();  // stamps lastWriteAt
+    helper.reset();
+    boot();
+    helper->clientDidConnect();
+    settle();
+    tick(2);
+    EXPECT_EQ(storedKey("CHTE"), chteReleased);
+    EXPECT_FALSE(state().hasLimitSet());
 }
 
 }  // namespace

@@ -54,6 +54,30 @@ TEST_F(HelperDaemonProcessTest, HoldsTheLimitWhileAClientIsConnectedAndReleasesI
     EXPECT_TRUE(eventually([this] { return chargingInhibited(); }));
 }
 
+// Killed while it held the battery at 80 %, its state file lost with the crash: the app (here a
+// socket client) reconnecting before the release delay and staying, without setting a limit,
+// does not keep charging blocked.
+TEST_F(HelperDaemonProcessTest, ChargingReturnsAfterACrashThatLostTheStateFileWhileAClientReconnects) {
+    nlohmann::json slower = config();
+    slower["clientReleaseDelaySeconds"] = 3;
+    start(slower);
+    {
+        const auto client = connect();
+        ASSERT_EQ(call(*client, 1, HelperMethod::setChargeLimit, 80), HelperReply::succeeded(1));
+        ASSERT_TRUE(eventually([this] { return chargingInhibited(); }));
+        daemon_->signal(SIGKILL);
+        daemon_->waitForExit(deadline);
+    }
+    std::filesystem::remove(stateDir() / "state.json");
+    start(slower);
+    const auto reconnected = connect();
+    EXPECT_TRUE(chargingInhibited()) << "left as the crashed run had it";
+    EXPECT_TRUE(eventually([this] { return !chargingInhibited(); })) << "returned within the release delay";
+    const HelperState state = HelperState::fromJson(call(*reconnected, 2, HelperMethod::getState).data,
+                                                   HelperState::DateForm::referenceSeconds);
+    EXPECT_FALSE(state.hasLimitSet());
+}
+
 TEST_F(HelperDaemonProcessTest, SigtermRestoresEveryKeyAndExitsWithZero) {
     start();
     const auto client = connect();

@@ -233,6 +233,9 @@ TEST_F(RootDaemonFoldersTest, FoldersItMustNotTrustStopItBeforeItTouchesThem) {
     const auto elsewhere = tmp_ / "elsewhere";
     std::filesystem::create_directory(elsewhere);
     giveToNobody(elsewhere, 0750);
+    // A link the user made in place of a folder on the way to one of the daemon's.
+    const auto through = tmp_ / "through";
+    std::filesystem::create_directory_symlink(elsewhere, through);
     struct Case {
         const char* name;
         std::function<void(nlohmann::json&)> arrange;
@@ -247,6 +250,17 @@ TEST_F(RootDaemonFoldersTest, FoldersItMustNotTrustStopItBeforeItTouchesThem) {
              json["simulatedMacDirectory"] = link;
          },
          "is a symbolic link", elsewhere},
+        {"controller below a symbolic link",
+         [&](nlohmann::json& json) { json["simulatedSmcDirectory"] = through / "smc"; }, "through is a symbolic link",
+         elsewhere},
+        {"state below a symbolic link", [&](nlohmann::json& json) { json["stateDirectory"] = through / "state"; },
+         "through is a symbolic link", elsewhere},
+        {"socket below a symbolic link",
+         [&](nlohmann::json& json) { json["socketPath"] = through / "helper.sock"; }, "through is a symbolic link",
+         elsewhere},
+        {"controller in a folder of another user",
+         [&](nlohmann::json& json) { json["simulatedSmcDirectory"] = elsewhere / "smc"; },
+         "neither root nor a user it may belong to", elsewhere},
         {"simulated Mac of a user who is no client",
          [&](nlohmann::json& json) { json["allowedClientUids"] = {::getuid()}; },
          "neither the daemon's user nor an allowed client", simDir()},

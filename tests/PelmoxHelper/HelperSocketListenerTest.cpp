@@ -283,6 +283,23 @@ TEST_F(HelperSocketListenerTest, RefusalsAreLoggedAFewAtATimeAndCounted) {
     EXPECT_EQ(log.count(LogLevel::error), 4u);
 }
 
+// Admitted clients that connect and leave over and over do not fill the log either.
+TEST_F(HelperSocketListenerTest, ConnectionsOpenedAndClosedAreLoggedAFewAtATimeAndCounted) {
+    LogCapture log;
+    HelperSocketListener::Options options;
+    options.connectionLog.window = std::chrono::hours(1);
+    startListener(ownPeerCheck(), options);
+    for (int i = 0; i < 20; ++i) {
+        const auto client = connect();
+        client->send(requestOf(1, HelperMethod::ping));
+        EXPECT_TRUE(client->receiveMessage().has_value());
+    }
+    ASSERT_TRUE(handler_->waitFor([this] { return handler_->disconnects() == 20; }));
+    listener_->stop();
+    EXPECT_EQ(log.count(LogLevel::notice, "accepted connection") + log.count(LogLevel::notice, "connection closed"), 5u);
+    EXPECT_EQ(log.count(LogLevel::notice, "35 more connection lines within 3600 s"), 1u);
+}
+
 TEST_F(HelperSocketListenerTest, RepliesAfterTheClientLeftAreDropped) {
     startListener();
     {

@@ -9,6 +9,7 @@ HelperState stateWithLimit(std::int64_t limit) {
     HelperState state;
     state.chargeLimit = limit;
     state.lastWriteAt = HelperDate{790000000};
+    state.chargeLimitSet = true;
     return state;
 }
 
@@ -130,8 +131,8 @@ TEST_F(LifecycleTest, WithoutAClientChargingReturnsToTheSystemThirtySecondsAfter
     EXPECT_EQ(storedKey("CHTE"), chteEngaged);
     advance(std::chrono::seconds(1));
     EXPECT_EQ(storedKey("CHTE"), chteReleased);
-    EXPECT_EQ(capture.count(LogLevel::notice, "all clients gone — suspending enforcement, resuming normal charging "
-                                              "(saved limit=80 retained)"),
+    EXPECT_EQ(capture.count(LogLevel::notice, "no limit enforced since boot — returning charging held by an earlier "
+                                              "run to the system"),
               1u);
     EXPECT_EQ(storedState().chargeLimit, 80);
     EXPECT_FALSE(storedState().lastWriteAt.isDistantPast());
@@ -143,7 +144,7 @@ TEST_F(LifecycleTest, WithoutAClientOrALimitNothingIsWrittenAfterBoot) {
     LogCapture capture;
     advance(std::chrono::seconds(31));
     EXPECT_TRUE(smcWrites().empty());
-    EXPECT_EQ(capture.count(LogLevel::notice, "client gone — nothing to suspend (no active limit)"), 1u);
+    EXPECT_EQ(capture.count(LogLevel::notice, "returning charging held by an earlier run"), 0u);
 }
 
 TEST_F(LifecycleTest, NativeLimitLeftByAnEarlierRunIsReturnedWithoutAClient) {
@@ -200,6 +201,43 @@ TEST_F(LifecycleTest, ChargingLeftBlockedWithoutAStoredLimitIsReturnedWithoutACl
         EXPECT_TRUE(blocked());
         f.advance(std::chrono::seconds(1));
         EXPECT_EQ(blocked(), !row.returned);
+    }
+}
+
+// A crash with charging paused and the state file lost: whatever connects before the
+// release delay (and leaves again, or stays without setting a limit) does not keep the block.
+// Only a limit a client sets takes it over.
+TEST_F(LifecycleTest, ALeftOverBlockIsReleasedWhateverConnectsUnlessALimitIsSet) {
+    struct Row {
+        const char* name;
+        bool disconnects;    // the client leaves after 5 s
+        bool setsLimit;      // the client sets 80 (the battery is at 85 %)
+        bool released;
+    };
+    const std::vector<Row> rows{
+        {"a probe connects and leaves", true, false, true},
+        {"the app reconnects and stays", false, false, true},
+        {"the app sets its limit again", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HelperRig f;
+        f.setStoredKey("CHTE", chteEngaged);
+        f.setBattery(85);
+        f.boot();
+        f.advance(std::chrono::seconds(11));
+        f.helper->clientDidConnect();
+        f.settle();
+        if (row.setsLimit) ASSERT_TRUE(f.setChargeLimit(80).success);
+        f.advance(std::chrono::seconds(5));
+        if (row.disconnects) f.helper->clientDidDisconnect();
+        f.settle();
+        f.advance(std::chrono::seconds(13));
+        EXPECT_EQ(f.storedKey("CHTE"), chteEngaged);
+        f.advance(std::chrono::seconds(1));  // 30 s after boot
+        EXPECT_EQ(f.storedKey("CHTE"), row.released ? chteReleased : chteEngaged);
+        f.advance(std::chrono::seconds(60));
+        EXPECT_EQ(f.storedKey("CHTE"), row.released ? chteReleased : chteEngaged);
     }
 }
 

@@ -41,10 +41,7 @@
 namespace pelmox::probe {
 namespace {
 
-struct Options {
-    std::filesystem::path simDir;
-    std::filesystem::path smcDir;  // where the helper writes the simulated controller
-};
+using Options = SimulatedMacFolders;
 
 std::shared_ptr<SimulatedMac> openMac(const Options& options, const std::shared_ptr<Clock>& clock) {
     SimulatedMac::Options macOptions;
@@ -218,31 +215,30 @@ void printUsage(std::ostream& err) {
     err << "  helper  drive the helper daemon's registration and connection (pelmox-probe helper for its verbs)\n";
 }
 
-std::optional<Options> parseOptions(std::span<const char* const> args, std::ostream& err) {
+}  // namespace
+
+std::optional<SimulatedMacFolders> parseSimulatedMacFolders(std::span<const char* const> args, std::ostream& err) {
     const Paths paths = Paths::fromEnvironment();
-    Options options{paths.simulatedMacDir, paths.simulatedSmcDir};
-    // Unless named on its own, the controller stays in the simulated Mac's folder.
+    SimulatedMacFolders folders{paths.simulatedMacDir, paths.simulatedSmcDir};
     bool smcDirFollowsSimDir = paths.simulatedSmcDir == paths.simulatedMacDir;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const bool hasValue = i + 1 < args.size() && *args[i + 1] != '\0';
         if (arg == "--sim-dir" && hasValue) {
-            options.simDir = args[++i];
+            folders.simDir = args[++i];
             continue;
         }
         if (arg == "--smc-dir" && hasValue) {
-            options.smcDir = args[++i];
+            folders.smcDir = args[++i];
             smcDirFollowsSimDir = false;
             continue;
         }
         err << "pelmox-probe: unexpected argument \"" << arg << "\"\n";
         return std::nullopt;
     }
-    if (smcDirFollowsSimDir) options.smcDir = options.simDir;
-    return options;
+    if (smcDirFollowsSimDir) folders.smcDir = folders.simDir;
+    return folders;
 }
-
-}  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     const std::span<const char* const> args(argv, static_cast<std::size_t>(argc));
@@ -261,7 +257,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     }
     for (const auto& verb : verbs()) {
         if (verb.name != name) continue;
-        auto options = parseOptions(args.subspan(2), err);
+        auto options = parseSimulatedMacFolders(args.subspan(2), err);
         if (!options) {
             printUsage(err);
             return 2;

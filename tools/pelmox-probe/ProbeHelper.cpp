@@ -1,5 +1,7 @@
 #include "ProbeHelper.h"
 
+#include "Probe.h"
+
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -106,7 +108,7 @@ void printStatus(const SimulatedHelperService& service, std::ostream& out) {
 }
 
 void printHelperUsage(std::ostream& err) {
-    err << "usage: pelmox-probe helper <status|enable|disable|reset|approve|revoke> [--sim-dir DIR]\n"
+    err << "usage: pelmox-probe helper <status|enable|disable|reset|approve|revoke> [--sim-dir DIR] [--smc-dir DIR]\n"
            "  status   the daemon's registration, its file and the development daemon\n"
            "  enable   register the helper daemon and connect, as the battery-control switch does\n"
            "  disable  reset the charge keys, stop the daemon and unregister it\n"
@@ -125,17 +127,14 @@ int helperVerb(std::span<const char* const> args, std::ostream& out, std::ostrea
     }
     const std::string verb = args[0];
     Paths paths = Paths::fromEnvironment();
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--sim-dir" && i + 1 < args.size() && *args[i + 1] != '\0') {
-            paths.simulatedMacDir = args[++i];
-            continue;
-        }
-        err << "pelmox-probe: unexpected argument \"" << arg << "\"\n";
+    const auto folders = parseSimulatedMacFolders(args.subspan(1), err);
+    if (!folders) {
         printHelperUsage(err);
         return 2;
     }
-    const auto platform = SimulatedHelperPlatform::make(SimulatedHelperService::configFor(paths));
+    paths.simulatedMacDir = folders->simDir;
+    paths.simulatedSmcDir = folders->smcDir;
+    const auto platform = SimulatedHelperPlatform::forPaths(paths);
     if (verb == "status") {
         printStatus(*platform.service, out);
         return 0;

@@ -93,7 +93,8 @@ std::unique_ptr<ApplicationServices> makeApplicationServices(const Paths& paths,
     services->mainQueue = inputs.mainQueue;
     services->updates = makeUpdateController(inputs);
     const auto login = LaunchAtLoginManager::forCurrentProcess(paths);
-    services->launchAtLogin = std::make_shared<LaunchAtLoginManager>(login, inputs.defaults);
+    services->launchAtLogin =
+        inputs.launchAtLogin ? inputs.launchAtLogin : std::make_shared<LaunchAtLoginManager>(login, inputs.defaults);
     services->diagnostics = makeDiagnostics(paths, inputs, login.executable);
     services->uninstall = makeUninstall(paths, inputs, login, services->launchAtLogin);
     return services;

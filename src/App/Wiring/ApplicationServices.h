@@ -50,6 +50,7 @@ struct ApplicationServicesInputs {
     NotificationCenter* notifications = nullptr;     // required; outlives the services
     std::shared_ptr<InProcessLogStore> inProcessLog; // none: the report cannot fall back
     std::shared_ptr<HelperManager> helper;           // none: uninstalling has no helper to disable
+    std::shared_ptr<LaunchAtLoginManager> launchAtLogin;  // none: one is made for the running program
 };
 
 std::unique_ptr<ApplicationServices> makeApplicationServices(const Paths& paths, ApplicationServicesInputs inputs);

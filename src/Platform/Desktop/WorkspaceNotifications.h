@@ -11,6 +11,7 @@ inline constexpr const char* didWake = "NSWorkspaceDidWakeNotification";
 
 namespace ApplicationNotification {
 inline constexpr const char* didBecomeActive = "NSApplicationDidBecomeActiveNotification";
+inline constexpr const char* willResignActive = "NSApplicationWillResignActiveNotification";
 }  // namespace ApplicationNotification
 
 }  // namespace pelmox

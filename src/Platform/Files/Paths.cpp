@@ -39,6 +39,10 @@ Paths Paths::fromEnvironment(const Lookup& lookup) {
                                   std::filesystem::path("/tmp") / ("pelmox-" + std::to_string(getuid())));
     paths.simulatedMacDir = absoluteOr(getenv, "PELMOX_SIM_DIR", paths.runtimeDir / "pelmox-sim");
     paths.simulatedSmcDir = absoluteOr(getenv, "PELMOX_SIM_SMC_DIR", paths.simulatedMacDir);
+    paths.helperSocket = absoluteOr(getenv, "PELMOX_HELPER_SOCKET", paths.helperSocket);
+    paths.helperConfigFile = absoluteOr(getenv, "PELMOX_HELPER_CONFIG", paths.helperConfigFile);
+    const char* development = getenv("PELMOX_DEV_HELPER");
+    paths.developmentHelperRequested = development != nullptr && std::string(development) == "1";
     return paths;
 }
 
@@ -54,6 +58,7 @@ Paths Paths::underRoot(const std::filesystem::path& root) {
     paths.simulatedSmcDir = paths.simulatedMacDir;
     paths.helperStateDir = root / "helper-state";
     paths.helperSocket = root / "run" / "helper.sock";
+    paths.helperConfigFile = root / "etc" / "helper.json";
     return paths;
 }
 

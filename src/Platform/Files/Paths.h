@@ -22,12 +22,19 @@ struct Paths {
     // own, which the application only reads).
     std::filesystem::path simulatedSmcDir;
     std::filesystem::path helperStateDir = "/var/lib/pelmox-helper";
+    // The system daemon's socket and config file ($PELMOX_HELPER_SOCKET, $PELMOX_HELPER_CONFIG):
+    // when both exist, the system daemon is installed and the application uses it.
     std::filesystem::path helperSocket = "/run/pelmox/com.pelmox.app.helper.sock";
+    std::filesystem::path helperConfigFile = "/etc/pelmox/helper.json";
+    // $PELMOX_DEV_HELPER="1": the application starts and uses its own development daemon even
+    // when the system daemon is installed.
+    bool developmentHelperRequested = false;
 
     using Lookup = std::function<const char*(const char*)>;
 
     // Reads HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR,
-    // PELMOX_SIM_DIR and PELMOX_SIM_SMC_DIR; relative values are ignored, as the XDG rules say.
+    // PELMOX_SIM_DIR, PELMOX_SIM_SMC_DIR, PELMOX_HELPER_SOCKET, PELMOX_HELPER_CONFIG and
+    // PELMOX_DEV_HELPER; relative paths are ignored, as the XDG rules say.
     static Paths fromEnvironment(const Lookup& getenv = nullptr);
 
     // Everything under one directory (tests).

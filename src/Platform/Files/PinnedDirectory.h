@@ -4,8 +4,30 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace pelmox {
+
+// How a privileged process reaches a directory by name: from "/", one component at a time
+// (openat with O_NOFOLLOW | O_DIRECTORY), so that no symbolic link anywhere on the way is
+// followed, and every folder on the way must belong to root or to one of `owners`: nobody else
+// can swap a folder on the way for a link into theirs. The directory's own owner is left to the
+// caller, which knows whose it should be.
+struct DirectoryWalk {
+    std::vector<uid_t> owners;
+    // Missing folders on the way are created with this mode (then set exactly); none: refused.
+    std::optional<mode_t> createParents;
+    // The directory itself, when missing; none: refused.
+    std::optional<mode_t> createLast;
+};
+
+// The open directory (O_RDONLY | O_CLOEXEC), or -1 with `problem` saying which component is a
+// symbolic link, not a directory, missing, owned by someone else, or which call failed, and
+// errno set (ELOOP, ENOTDIR, ENOENT, EPERM or the call's). `directory` must be absolute and
+// contain no "..".
+int openDirectoryWithoutLinks(const std::filesystem::path& directory, const DirectoryWalk& walk,
+                              std::string* problem = nullptr);
 
 // A directory opened without following a symbolic link and held open for its lifetime. A path
 // made from path() names that very directory even after its name was taken away and replaced
@@ -13,10 +35,13 @@ namespace pelmox {
 // folder it checked once. Move-only.
 class PinnedDirectory {
 public:
-    // Opens `directory`; when it does not exist and `createMode` is given, creates it first with
-    // exactly that mode. Throws std::runtime_error naming the directory and what is wrong: a
-    // symbolic link, not a directory, missing, or a failed call.
-    static PinnedDirectory open(const std::filesystem::path& directory, std::optional<mode_t> createMode);
+    // Opens `directory` through openDirectoryWithoutLinks(); when it does not exist and
+    // `createMode` is given, creates it first with exactly that mode (missing parents 0755).
+    // Throws std::runtime_error naming the directory and what is wrong: a symbolic link, not a
+    // directory, missing, below a folder owned by someone other than root and `owners`, or a
+    // failed call.
+    static PinnedDirectory open(const std::filesystem::path& directory, std::optional<mode_t> createMode,
+                                const std::vector<uid_t>& owners);
 
     PinnedDirectory(PinnedDirectory&& other) noexcept;
     PinnedDirectory& operator=(PinnedDirectory&&) = delete;

@@ -305,6 +305,7 @@ std::optional<std::string> SimulatedHelperService::writeDaemonConfig() const {
 }
 
 std::optional<pid_t> SimulatedHelperService::launchDaemon() {
+    rotateDaemonLog();
     const int logFd = ::open(config_.daemonLog().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     SpawnRequest request;
     request.executable = config_.helperExecutable;
@@ -328,6 +329,17 @@ std::optional<pid_t> SimulatedHelperService::launchDaemon() {
     return pid;
 }
 
+// Each start begins a fresh log once the old one has grown past its cap; one older copy stays.
+void SimulatedHelperService::rotateDaemonLog() const {
+    struct stat info {};
+    if (::lstat(config_.daemonLog().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (static_cast<std::uintmax_t>(info.st_size) < config_.daemonLogMaxBytes) return;
+    const auto older = config_.daemonLog().string() + ".1";
+    if (::rename(config_.daemonLog().c_str(), older.c_str()) != 0) {
+        log_.error("cannot rotate {}: {}", config_.daemonLog(), std::strerror(errno));
+    }
+}
+
 bool SimulatedHelperService::waitUntilListening(pid_t pid) const {
     const auto deadline = std::chrono::steady_clock::now() + config_.startTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -338,27 +350,33 @@ bool SimulatedHelperService::waitUntilListening(pid_t pid) const {
     return daemonListening();
 }
 
+// The check, the start and the record of the pid happen under the registration's lock, which an
+// unregister (of this or another process) takes too: an unregister either comes first and no
+// daemon starts, or comes after and finds the pid to stop.
 bool SimulatedHelperService::startDaemonIfNeeded() {
     static std::mutex startMutex;
     std::lock_guard startLock(startMutex);
-    if (status() != HelperServiceStatus::enabled) return false;
-    if (daemonListening()) return true;
-    if (auto problem = writeDaemonConfig()) {
-        log_.error("cannot write the helper daemon's config: {}", *problem);
-        return false;
-    }
-    const auto pid = launchDaemon();
-    if (!pid) return false;
+    std::optional<pid_t> pid;
+    bool listening = false;
     try {
-        changeRegistration(config_.registrationFile, mutex_, [this, &pid] {
+        changeRegistration(config_.registrationFile, mutex_, [this, &pid, &listening] {
             Registration registration = read();
+            if (statusOf(registration) != HelperServiceStatus::enabled) return;
+            if ((listening = daemonListening())) return;
+            if (auto problem = writeDaemonConfig()) {
+                log_.error("cannot write the helper daemon's config: {}", *problem);
+                return;
+            }
+            pid = launchDaemon();
+            if (!pid) return;
             registration.daemonPid = *pid;
             write(registration);
         });
     } catch (const ServiceManagementError& error) {
-        log_.error("cannot record the helper daemon's pid: {}", error.what());
+        log_.error("cannot start the helper daemon: {}", error.what());
     }
-    return waitUntilListening(*pid);
+    if (listening) return true;
+    return pid && waitUntilListening(*pid);
 }
 
 bool SimulatedHelperService::isOurDaemon(pid_t pid) const {

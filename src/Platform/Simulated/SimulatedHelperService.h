@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -44,7 +45,10 @@ struct Paths;
 // user, with a generated config (mode 0600: socket and state directory under the user's runtime
 // and state folders, the app's simulated Mac, this uid and the client programs allowed), a
 // fixed argv and no shell, in a session of its own so that it outlives its starter as a daemon
-// does. Its standard output and error go to "daemon.log" in its state directory.
+// does. Its standard output and error go to "daemon.log" in its state directory (moved to
+// "daemon.log.1" at a start once it has grown past daemonLogMaxBytes). Starting and
+// unregistering take the registration's lock, so that an unregister from another process never
+// leaves a daemon running.
 //
 // Thread-safe. Every call reads the file afresh.
 class SimulatedHelperService : public std::enable_shared_from_this<SimulatedHelperService> {
@@ -66,6 +70,8 @@ public:
         std::chrono::seconds clientReleaseDelay{30};
         // How long a starting daemon may take to listen.
         std::chrono::milliseconds startTimeout{10'000};
+        // A daemon log this large is moved to "daemon.log.1" when the next daemon starts.
+        std::uintmax_t daemonLogMaxBytes = 1u << 20;
 
         std::filesystem::path socketPath() const { return daemonDirectory / "helper.sock"; }
         std::filesystem::path configFile() const { return daemonDirectory / "helper.json"; }
@@ -138,6 +144,7 @@ private:
     HelperServiceStatus statusOf(const Registration& registration) const;
     std::optional<std::string> writeDaemonConfig() const;
     std::optional<pid_t> launchDaemon();
+    void rotateDaemonLog() const;
     bool waitUntilListening(pid_t pid) const;
     void stopDaemon(pid_t pid) const;
     bool isOurDaemon(pid_t pid) const;

@@ -59,11 +59,17 @@ namespace {
 
 std::mutex sharedHelperManagerMutex;
 
-// A command's reply as the rule engines take it: the helper's message on failure.
-HelperProxy::SuccessReply withErrorMessage(BatteryControlHelper::Reply reply) {
-    return [reply = std::move(reply)](bool success, std::optional<HelperErrorInfo> error) {
-        if (!reply) return;
-        reply(success, error ? std::optional<std::string>(error->message) : std::nullopt);
+// A command's reply as the rule engines take it: the helper's message on failure. The published
+// state is read again after it, so what the command changed shows at once rather than at the
+// next periodic read.
+HelperProxy::SuccessReply withErrorMessage(BatteryControlHelper::Reply reply, std::weak_ptr<HelperManager> manager,
+                                           std::shared_ptr<MainQueue> queue) {
+    return [reply = std::move(reply), manager = std::move(manager), queue = std::move(queue)](
+               bool success, std::optional<HelperErrorInfo> error) {
+        if (reply) reply(success, error ? std::optional<std::string>(error->message) : std::nullopt);
+        queue->post([manager] {
+            if (auto current = manager.lock(); current && current->hasProxy()) current->refreshHelperStateNow();
+        });
     };
 }
 
@@ -182,14 +188,21 @@ std::optional<HelperProxy> HelperManager::proxy() {
 bool HelperManager::setChargeLimit(std::uint8_t percent, Reply reply) {
     const auto helper = proxy();
     if (!helper) return false;
-    helper->setChargeLimit(percent, withErrorMessage(std::move(reply)));
+    helper->setChargeLimit(percent, withErrorMessage(std::move(reply), weak_from_this(), env_.mainQueue));
+    return true;
+}
+
+bool HelperManager::clearChargeLimit(Reply reply) {
+    const auto helper = proxy();
+    if (!helper) return false;
+    helper->clearChargeLimit(withErrorMessage(std::move(reply), weak_from_this(), env_.mainQueue));
     return true;
 }
 
 bool HelperManager::releaseLimitUntilFullThenRestore(Reply reply) {
     const auto helper = proxy();
     if (!helper) return false;
-    helper->releaseLimitUntilFullThenRestore(withErrorMessage(std::move(reply)));
+    helper->releaseLimitUntilFullThenRestore(withErrorMessage(std::move(reply), weak_from_this(), env_.mainQueue));
     return true;
 }
 

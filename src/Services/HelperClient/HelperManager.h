@@ -10,18 +10,20 @@
 #include "Helper/HelperCapabilities.h"
 #include "Helper/HelperState.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/System/HelperServiceController.h"
+#include "Platform/Logging/Logger.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/MainThreadAwait.h"
 #include "Platform/Concurrency/Published.h"
+#include "Platform/Desktop/WorkspaceNotifications.h"
 #include "Platform/Concurrency/Signal.h"
 #include "Platform/Concurrency/Task.h"
-#include "Platform/Logging/Logger.h"
-#include "Platform/System/HelperServiceController.h"
+#include "Services/Rules/BatteryControlHelper.h"
 #include "Services/ChargeLimit/ChargeLimitObservation.h"
 #include "Services/HelperClient/HelperLink.h"
 #include "Services/HelperClient/HelperManagerTypes.h"
 #include "Services/HelperClient/HelperProxy.h"
-#include "Services/Rules/BatteryControlHelper.h"
+#include "Services/Lifecycle/LoginItemControl.h"
 
 namespace pelmox {
 
@@ -29,18 +31,6 @@ class AppLocator;
 class ExternalDisplayProbe;
 class NotificationCenter;
 class SettingsManager;
-
-// What enabling battery control needs of the application's login item: it is turned on after
-// every successful registration, also when the person had switched launch at login off.
-class LoginItemControl {
-public:
-    virtual ~LoginItemControl() = default;
-    virtual bool isEnabled() const = 0;
-    // No value on success, else why it failed.
-    virtual std::optional<std::string> setEnabled(bool enabled) = 0;
-    virtual bool userDisabled() const = 0;
-    virtual void setUserDisabled(bool disabled) = 0;
-};
 
 // The application's one client of the privileged helper daemon: registers the daemon with the
 // service management, follows the person's approval, opens and keeps the one connection to it,
@@ -113,8 +103,8 @@ public:
     static constexpr std::string_view logCategory = "HelperManager";
 
     // Notification names of the application's life, posted by the desktop shell.
-    static constexpr const char* applicationDidBecomeActive = "Pelmox.applicationDidBecomeActive";
-    static constexpr const char* applicationWillResignActive = "Pelmox.applicationWillResignActive";
+    static constexpr const char* applicationDidBecomeActive = ApplicationNotification::didBecomeActive;
+    static constexpr const char* applicationWillResignActive = ApplicationNotification::willResignActive;
     static constexpr const char* applicationDidChangeScreenParameters = "Pelmox.applicationDidChangeScreenParameters";
     // System Settings at Login Items, where the person allows the helper.
     static constexpr const char* loginItemsSettingsURL =
@@ -177,11 +167,12 @@ public:
     // reply limit); ends at once without a connection.
     Task<void> refreshHelperState();
 
-    // What the rule engines use: the status, the last state and two commands through proxy().
+    // What the rule engines use: the status, the last state and three commands through proxy().
     bool isEnabled() const override { return status.get().isEnabled(); }
     bool hasProxy() const override { return status.get().isEnabled() && connection_ != nullptr; }
     std::optional<HelperState> currentHelperState() const override { return helperState.get(); }
     bool setChargeLimit(std::uint8_t percent, Reply reply) override;
+    bool clearChargeLimit(Reply reply) override;
     bool releaseLimitUntilFullThenRestore(Reply reply) override;
 
     // Takes a freshly decoded helper state: publishes it, judges the helper's version and drives

@@ -1,5 +1,8 @@
 #include "Services/HelperClient/HelperManagerSetup.h"
 
+#include <sys/stat.h>
+
+#include "Platform/Files/Paths.h"
 #include "Services/HelperClient/HelperIdentity.h"
 #include "Services/HelperClient/HelperSocketLink.h"
 #include "Services/HelperClient/LaunchdOverride.h"
@@ -32,7 +35,27 @@ std::function<std::shared_ptr<HelperServiceController>()> SimulatedHelperPlatfor
     };
 }
 
+bool SimulatedHelperPlatform::systemHelperInstalled(const Paths& paths) {
+    struct stat info {};
+    if (::stat(paths.helperConfigFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return ::lstat(paths.helperSocket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+SimulatedHelperPlatform SimulatedHelperPlatform::forPaths(const Paths& paths) {
+    auto platform = make(SimulatedHelperService::configFor(paths));
+    if (!paths.developmentHelperRequested && systemHelperInstalled(paths)) platform.systemSocket = paths.helperSocket;
+    return platform;
+}
+
 std::function<std::shared_ptr<HelperLink>()> SimulatedHelperPlatform::connectionFactory() const {
+    if (systemSocket) {
+        return [socket = *systemSocket] {
+            HelperSocketLink::Endpoint endpoint;
+            endpoint.socketPath = socket;
+            endpoint.trustedDaemonUids = {0};
+            return std::make_shared<HelperSocketLink>(std::move(endpoint));
+        };
+    }
     return [service = service] {
         HelperSocketLink::Endpoint endpoint;
         endpoint.socketPath = service->config().socketPath();

@@ -19,12 +19,20 @@ class ExternalDisplayProbe;
 struct SimulatedHelperPlatform {
     std::shared_ptr<SimulatedHelperService> service;
     std::shared_ptr<SimulatedCommandRunner> commands;
+    // The installed system daemon's socket; none: the development daemon, started on demand.
+    std::optional<std::filesystem::path> systemSocket;
 
     static SimulatedHelperPlatform make(SimulatedHelperService::Config config);
+    // The application's: the system daemon (run as root) when it is installed, its config file
+    // and its socket both present, unless the development daemon is asked for; else the
+    // development daemon of this user.
+    static SimulatedHelperPlatform forPaths(const Paths& paths);
+    static bool systemHelperInstalled(const Paths& paths);
 
     // Fresh daemon controllers (with the refusal rules) over the service.
     std::function<std::shared_ptr<HelperServiceController>()> serviceFactory(HelperDaemonController::Checks checks) const;
-    // Fresh links to the development daemon, which they start on demand.
+    // Fresh links to the system daemon, trusted as root, or to the development daemon, trusted
+    // as this user and started on demand.
     std::function<std::shared_ptr<HelperLink>()> connectionFactory() const;
 };
 

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Desktop/XdgAutostart.h"
 #include "Platform/Logging/Logger.h"
+#include "Platform/Desktop/XdgAutostart.h"
+#include "Services/Lifecycle/LoginItemControl.h"
 
 namespace pelmox {
 
@@ -19,9 +20,10 @@ class UserDefaults;
 // Registers and unregisters the application as the user's login item, refuses to from a copy
 // that is not installed or while running under the test runner, and turns every failure into a
 // short text for the calling view. Also holds the rule that decides whether a program lies in an
-// installed location. Holds no mutable state: each call asks the login item synchronously on the
-// caller's thread (the main thread in the application).
-class LaunchAtLoginManager {
+// installed location. It is also the login item that enabling battery control turns on. Holds
+// no mutable state: each call asks the login item synchronously on the caller's thread (the
+// main thread in the application).
+class LaunchAtLoginManager final : public LoginItemControl {
 public:
     struct Configuration {
         std::filesystem::path executable;                 // the running program
@@ -56,12 +58,12 @@ public:
     LaunchAtLoginManager(Configuration configuration, UserDefaults* defaults);
 
     // No value on success or when nothing had to change, else the text to show.
-    std::optional<std::string> setEnabled(bool enabled);
+    std::optional<std::string> setEnabled(bool enabled) override;
     LoginItemStatus status() const { return config_.status(); }
-    bool isEnabled() const { return status() == LoginItemStatus::enabled; }
+    bool isEnabled() const override { return status() == LoginItemStatus::enabled; }
 
-    bool userDisabled() const;
-    void setUserDisabled(bool disabled);
+    bool userDisabled() const override;
+    void setUserDisabled(bool disabled) override;
 
     // At launch: registers the login item unless under the test runner, the person switched it
     // off, or it is already enabled.

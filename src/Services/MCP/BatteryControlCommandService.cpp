@@ -108,7 +108,8 @@ MCPToolOutcome BatteryControlCommandService::state() {
         {"availability", availabilityString(env_.availability())},
         {"helper_enabled", env_.helper && env_.helper->status.get().isEnabled()},
         {"helper_ready", helperReady()},
-        {"charge_limit", orNull(helper ? std::optional(helper->chargeLimit) : std::nullopt)},
+        // No limit set is no limit, not the helper's default number.
+        {"charge_limit", orNull(helper && helper->hasLimitSet() ? std::optional(helper->chargeLimit) : std::nullopt)},
         {"sailing_band", orNull(helper ? std::optional(helper->sailingBand) : std::nullopt)},
         {"force_discharge_active", helper && helper->forceDischargeActive},
         {"top_up_active", helper && helper->topUpActive},

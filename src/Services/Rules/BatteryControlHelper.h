@@ -10,7 +10,7 @@
 namespace pelmox {
 
 // What the rule engines and the battery-control automation need of the helper manager: its
-// status, the control gate, the helper's last state, and two commands through its proxy. The
+// status, the control gate, the helper's last state, and three commands through its proxy. The
 // helper manager implements it; rule-engine tests use a fake. Main thread only, except that replies may
 // arrive on any thread.
 class BatteryControlHelper {
@@ -33,6 +33,8 @@ public:
 
     // Sends the command; false (and `reply` never runs) when there is no proxy to send it through.
     virtual bool setChargeLimit(std::uint8_t percent, Reply reply) = 0;
+    // No limit until one is set again: charging goes back to the system.
+    virtual bool clearChargeLimit(Reply reply) = 0;
     virtual bool releaseLimitUntilFullThenRestore(Reply reply) = 0;
 };
 

@@ -173,7 +173,10 @@ void LowPowerRulesEngine::activateHeatPauseIfNeeded(double) {
         helper->refreshHelperStateNow();
         return;
     }
-    const std::int64_t preLimit = state->chargeLimit;
+    // What to restore: the person's limit, or none when none was set (the number the helper
+    // holds then is only its default).
+    const bool hadLimit = state->hasLimitSet();
+    const std::int64_t preLimit = hadLimit ? state->chargeLimit : noLimitBeforePause;
     prePauseChargeLimit_ = preLimit;
     heatPauseActive_ = true;
     const std::uint64_t generation = ++pauseGeneration_;
@@ -182,9 +185,11 @@ void LowPowerRulesEngine::activateHeatPauseIfNeeded(double) {
     // Below the present charge by the band and one more point, never above the earlier limit
     // nor below 20. Computed in double so no helper value can overflow.
     double target = std::trunc(*lastBatteryPercent_) - (static_cast<double>(state->sailingBand) + 1.0);
-    target = std::max(std::min(target, static_cast<double>(preLimit)), static_cast<double>(minimumHeatTarget));
+    const double ceiling = hadLimit ? static_cast<double>(preLimit) : 100.0;
+    target = std::max(std::min(target, ceiling), static_cast<double>(minimumHeatTarget));
     const auto percent = clampedTruncatedInteger<std::uint8_t>(target, static_cast<std::uint8_t>(minimumHeatTarget));
-    log_.notice("heat pause: charge limit {} while hot, {} to restore", static_cast<int>(percent), preLimit);
+    log_.notice("heat pause: charge limit {} while hot, {} to restore", static_cast<int>(percent),
+                hadLimit ? std::to_string(preLimit) : std::string("no limit"));
 
     std::weak_ptr<LowPowerRulesEngine> weak = weak_from_this();
     std::weak_ptr<MainQueue> weakQueue = inputs_.mainQueue;
@@ -216,12 +221,11 @@ void LowPowerRulesEngine::considerHeatPauseRestore(double currentTempC) {
     // A temperature that is not a number tells nothing about cooling down.
     if (heatRuleEnabled && (currentTempC >= coolEnough || std::isnan(currentTempC))) return;
 
-    const auto percent = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*prePauseChargeLimit_, 0, 255));
     const std::uint64_t generation = pauseGeneration_;
     restoreSentAt_ = now;
     std::weak_ptr<LowPowerRulesEngine> weak = weak_from_this();
     std::weak_ptr<MainQueue> weakQueue = inputs_.mainQueue;
-    const bool sent = helper->setChargeLimit(percent, [weak, weakQueue, generation](bool success, std::optional<std::string> error) {
+    BatteryControlHelper::Reply restored = [weak, weakQueue, generation](bool success, std::optional<std::string> error) {
         auto queue = weakQueue.lock();
         if (!queue) return;
         queue->post([weak, generation, success, error] {
@@ -236,7 +240,12 @@ void LowPowerRulesEngine::considerHeatPauseRestore(double currentTempC) {
             // Kept, so the next reading sends the earlier limit again.
             self->log_.error("heat pause restore failed: {}", error.value_or("no error"));
         });
-    });
+    };
+    const bool sent = *prePauseChargeLimit_ == noLimitBeforePause
+                          ? helper->clearChargeLimit(std::move(restored))
+                          : helper->setChargeLimit(
+                                static_cast<std::uint8_t>(std::clamp<std::int64_t>(*prePauseChargeLimit_, 0, 255)),
+                                std::move(restored));
     if (!sent) restoreSentAt_.reset();
 }
 
@@ -258,7 +267,9 @@ std::optional<std::int64_t> LowPowerRulesEngine::loadAdoptedHeatPauseLimit(const
 }
 
 std::optional<std::int64_t> LowPowerRulesEngine::adoptedHeatPauseLimit(bool active, std::optional<std::int64_t> persisted) {
-    if (!active || !persisted || *persisted < 20 || *persisted > 100) return std::nullopt;
+    if (!active || !persisted) return std::nullopt;
+    if (*persisted == noLimitBeforePause) return persisted;
+    if (*persisted < 20 || *persisted > 100) return std::nullopt;
     return persisted;
 }
 

@@ -42,6 +42,8 @@ public:
     // A restore whose reply has not come within this time is sent again at the next reading.
     static constexpr Duration restoreReplyTimeout = std::chrono::seconds(30);
     static constexpr std::int64_t minimumHeatTarget = 20;
+    // The pre-pause limit when none was set: the pause ends by clearing its limit again.
+    static constexpr std::int64_t noLimitBeforePause = 0;
 
     struct Inputs {
         SettingsManager* settings = nullptr;
@@ -59,6 +61,7 @@ public:
     // One reading: evaluated at once on the main thread, else posted there.
     void evaluate(const PowerState& state);
     bool isHeatPauseActive() const { return heatPauseActive_; }
+    // The limit to restore, or noLimitBeforePause.
     std::optional<std::int64_t> prePauseChargeLimit() const { return prePauseChargeLimit_; }
     // Asks for alert and sound permission while it is not determined (the settings panel calls
     // it when a rule is added); the engine itself never asks.
@@ -67,7 +70,8 @@ public:
     void setHelper(std::weak_ptr<BatteryControlHelper> helper) { helper_ = std::move(helper); }
 
     static std::optional<std::int64_t> loadAdoptedHeatPauseLimit(const UserDefaults& defaults);
-    // The persisted limit when the flag is set and the limit lies within 20...100.
+    // The persisted limit when the flag is set and the limit lies within 20...100 or is
+    // noLimitBeforePause.
     static std::optional<std::int64_t> adoptedHeatPauseLimit(bool active, std::optional<std::int64_t> persisted);
     static void writeHeatPauseState(bool active, std::optional<std::int64_t> preLimit, UserDefaults& defaults);
     // A fall through the threshold; never without a previous percentage.

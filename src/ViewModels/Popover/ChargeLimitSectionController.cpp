@@ -14,6 +14,7 @@ ChargeLimitSectionController::HelperSource ChargeLimitSectionController::HelperS
     source.status = &manager->status;
     source.helperOutdated = &manager->helperOutdated;
     source.stalePhase = &manager->staleHelperPhase;
+    source.helperState = &manager->helperState;
     source.recoverAdvancedControl = [manager] { return manager->recoverAdvancedControl(); };
     source.keepAlive = manager;
     return source;
@@ -42,6 +43,7 @@ void ChargeLimitSectionController::subscribe() {
     if (sources_.helper.status) subscriptions_.push_back(sources_.helper.status->subscribe(render));
     if (sources_.helper.helperOutdated) subscriptions_.push_back(sources_.helper.helperOutdated->subscribe(render));
     if (sources_.helper.stalePhase) subscriptions_.push_back(sources_.helper.stalePhase->subscribe(render));
+    if (sources_.helper.helperState) subscriptions_.push_back(sources_.helper.helperState->subscribe(render));
     if (sources_.settings) subscriptions_.push_back(sources_.settings->settings.subscribe(render));
     if (sources_.systemMaxCapacityPercent) subscriptions_.push_back(sources_.systemMaxCapacityPercent->subscribe(render));
 }
@@ -55,6 +57,11 @@ ChargeLimitFacts ChargeLimitSectionController::facts() const {
     if (sources_.helper.status) facts.status = sources_.helper.status->get();
     if (sources_.helper.helperOutdated) facts.helperOutdated = sources_.helper.helperOutdated->get();
     if (sources_.helper.stalePhase) facts.stalePhase = sources_.helper.stalePhase->get();
+    if (sources_.helper.helperState && facts.status.isEnabled()) {
+        if (const auto state = sources_.helper.helperState->get(); state && state->hasLimitSet()) {
+            facts.helperLimitPercent = state->chargeLimit;
+        }
+    }
     if (sources_.systemMaxCapacityPercent) facts.systemMaxCapacityPercent = sources_.systemMaxCapacityPercent->get();
     if (sources_.settings) facts.userHasApprovedHelperBefore = sources_.settings->settings.get().userHasApprovedHelperBefore;
     facts.batteryControlAvailable = sources_.batteryControlAvailable && sources_.batteryControlAvailable();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Helper/HelperState.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/CurrentValueSubject.h"
 #include "Platform/Concurrency/MainQueue.h"
@@ -39,6 +40,7 @@ public:
         Published<HelperStatus>* status = nullptr;
         Published<bool>* helperOutdated = nullptr;
         Published<StaleHelperPhase>* stalePhase = nullptr;
+        Published<std::optional<HelperState>>* helperState = nullptr;
         // The repair behind "Re-enable advanced control": none when control is back, else the
         // sentence to show. Never throws.
         std::function<Task<std::optional<std::string>>()> recoverAdvancedControl;

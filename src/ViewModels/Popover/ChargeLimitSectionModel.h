@@ -18,6 +18,8 @@ struct ChargeLimitFacts {
     bool helperOutdated = false;
     StaleHelperPhase stalePhase = StaleHelperPhase::none;
     InferredLimit limit = InferredLimit::unknown();
+    // The limit the helper holds the battery at while it is enabled and one is set.
+    std::optional<std::int64_t> helperLimitPercent;
     ChargeGateState gate = ChargeGateState::unknown;
     std::optional<PowerState> reading;
     // The maximum capacity the system reports, when known.

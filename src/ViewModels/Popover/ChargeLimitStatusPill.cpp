@@ -38,15 +38,28 @@ std::string chargeHandshakeLabel(const ChargeLimitFacts& facts, const ChargeHand
     return facts.gate == ChargeGateState::charging ? "Starting…" : "Stopping…";
 }
 
+namespace {
+
+bool batteryFullAtRest(const PowerState& reading) {
+    if (reading.phase == PowerPhase::full) return true;
+    return reading.batteryPercentage >= 100 && reading.smoothedWattage < ChargeHandshakeStamps::chargingThreshold_W;
+}
+
+}  // namespace
+
 std::string chargeLimitStatusPillText(const ChargeLimitFacts& facts) {
     if (facts.availability == ChargeLimitAvailability::unsupportedOS) return "Update macOS";
     if (facts.availability == ChargeLimitAvailability::noBattery) return "No Battery";
     if (!facts.onExternalPower()) return "On Battery";
     switch (facts.gate) {
         case ChargeGateState::charging:
+            // Nothing is held back, but a full battery at rest takes no charge either.
+            if (batteryFullAtRest(*facts.reading)) return "Full";
             return "Charging";
         case ChargeGateState::paused: {
-            const auto percent = facts.limit.percent();
+            // The system's limit as inferred, else the one Pelmox's helper holds.
+            auto percent = facts.limit.percent();
+            if (!percent && facts.helperLimitPercent) percent = static_cast<int>(*facts.helperLimitPercent);
             if (!percent) return "On Hold";
             if (*percent >= 100) return "Full";
             return "Limited at " + std::to_string(*percent) + "%";

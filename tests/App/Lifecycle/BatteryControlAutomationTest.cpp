@@ -27,6 +27,7 @@ public:
     std::optional<HelperState> currentHelperState() const override { return std::nullopt; }
     void refreshHelperStateNow() override {}
     bool setChargeLimit(std::uint8_t, Reply) override { return false; }
+    bool clearChargeLimit(Reply) override { return false; }
     bool releaseLimitUntilFullThenRestore(Reply reply) override {
         if (!proxy) return false;
         replies.push_back(std::move(reply));

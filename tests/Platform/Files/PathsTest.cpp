@@ -43,10 +43,24 @@ TEST(PathsTest, SimulatedMacDirectoryFromItsOwnVariable) {
     EXPECT_EQ(paths.simulatedSmcDir, "/var/lib/pelmox/smc");
 }
 
+TEST(PathsTest, SystemHelperLocationsAndTheDevelopmentSetting) {
+    auto paths = Paths::fromEnvironment(lookupFrom({{"HOME", "/h"}}));
+    EXPECT_EQ(paths.helperSocket, "/run/pelmox/com.pelmox.app.helper.sock");
+    EXPECT_EQ(paths.helperConfigFile, "/etc/pelmox/helper.json");
+    EXPECT_FALSE(paths.developmentHelperRequested);
+    paths = Paths::fromEnvironment(lookupFrom({{"HOME", "/h"},
+                                               {"PELMOX_HELPER_SOCKET", "/srv/helper.sock"},
+                                               {"PELMOX_HELPER_CONFIG", "relative.json"},
+                                               {"PELMOX_DEV_HELPER", "1"}}));
+    EXPECT_EQ(paths.helperSocket, "/srv/helper.sock");
+    EXPECT_EQ(paths.helperConfigFile, "/etc/pelmox/helper.json");
+    EXPECT_TRUE(paths.developmentHelperRequested);
+}
+
 TEST(PathsTest, UnderRootKeepsEverythingInside) {
     auto paths = Paths::underRoot("/t");
     for (const auto& p : {paths.defaultsFile(), paths.databaseFile(), paths.logDir(), paths.cacheHome,
-                          paths.simulatedMacDir, paths.helperStateDir, paths.helperSocket}) {
+                          paths.simulatedMacDir, paths.helperStateDir, paths.helperSocket, paths.helperConfigFile}) {
         SCOPED_TRACE(p.string());
         EXPECT_EQ(p.string().rfind("/t/", 0), 0u);
     }

@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <fstream>
 
 #include "Platform/System/CommandRunner.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/Paths.h"
 #include "Services/HelperClient/HelperIdentity.h"
+#include "Services/HelperClient/HelperManagerSetup.h"
 #include "Services/HelperClient/HelperManagerTypes.h"
 #include "Services/HelperClient/HelperRegistrationPolicy.h"
 #include "Services/HelperClient/HelperVersionPolicy.h"
@@ -200,6 +208,27 @@ TEST(StaleHelperPolicyTest, StepsThroughRestartResetAndGivingUp) {
     EXPECT_EQ(StaleHelperPolicy::next(true, false, true), StaleHelperAction::restart);
     EXPECT_EQ(StaleHelperPolicy::next(true, true, false), StaleHelperAction::reset);
     EXPECT_EQ(StaleHelperPolicy::next(true, true, true), StaleHelperAction::giveUp);
+}
+
+// Which daemon the application reaches: the system's when its config and its socket are both
+// there (and the development daemon is not asked for), else its own development daemon.
+TEST(HelperLayoutTest, TheSystemDaemonIsUsedWhenInstalled) {
+    test::TempDir dir;
+    Paths paths = Paths::underRoot(dir.path());
+    EXPECT_FALSE(SimulatedHelperPlatform::forPaths(paths).systemSocket) << "nothing installed";
+    std::filesystem::create_directories(paths.helperConfigFile.parent_path());
+    ASSERT_EQ(writeFileAtomically(paths.helperConfigFile, "{}", 0600), std::nullopt);
+    EXPECT_FALSE(SimulatedHelperPlatform::forPaths(paths).systemSocket) << "config without a socket";
+    std::filesystem::create_directories(paths.helperSocket.parent_path());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, paths.helperSocket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(SimulatedHelperPlatform::forPaths(paths).systemSocket, paths.helperSocket);
+    paths.developmentHelperRequested = true;
+    EXPECT_FALSE(SimulatedHelperPlatform::forPaths(paths).systemSocket) << "the development setting";
+    ::close(fd);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <thread>
 
 #include "Helper/HelperSocketClient.h"
 #include "Services/HelperClient/DaemonFixture.h"
+#include "Platform/Files/FileLock.h"
+#include "Platform/Files/Paths.h"
 
 namespace pelmox::test {
 namespace {
@@ -88,6 +91,46 @@ TEST_F(DaemonFixture, AnEnabledServiceStartsTheRealDaemonOnDemand) {
 
     service->unregisterService();
     EXPECT_TRUE(waitUntilGone(*pid)) << "unregistering unloads the daemon";
+}
+
+// An unregister that holds the registration while a start is asked for (another process's
+// disable) wins: the start waits for it and then starts nothing, so no daemon is left behind.
+TEST_F(DaemonFixture, AStartWaitsForAnUnregisterUnderWayAndStartsNothing) {
+    service->registerService();
+    service->setApproved(true);
+    std::string problem;
+    auto held = FileLock::acquire(service->config().registrationFile.string() + ".lock", 2s, &problem);
+    ASSERT_TRUE(held) << problem;
+    std::atomic<bool> started{false};
+    std::thread start([&] { started = service->startDaemonIfNeeded(); });
+    // Long enough for a start that ignored the lock to be listening.
+    const auto deadline = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < deadline && !service->daemonListening()) std::this_thread::sleep_for(10ms);
+    // What the other process's unregister writes while it holds the lock.
+    auto registration = nlohmann::json::parse(*readWholeFile(service->config().registrationFile));
+    registration["registered"] = false;
+    ASSERT_EQ(writeFileAtomically(service->config().registrationFile, registration.dump(), 0600), std::nullopt);
+    held.reset();
+    start.join();
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(service->daemonListening());
+    EXPECT_FALSE(service->runningDaemonPid());
+}
+
+// The development daemon's log is started afresh once it has grown past its cap.
+TEST(SimulatedHelperServiceLogTest, ALargeDaemonLogIsMovedAsideAtTheNextStart) {
+    TempDir dir;
+    auto config = SimulatedHelperService::configFor(Paths::underRoot(dir.path()));
+    config.daemonLogMaxBytes = 64;
+    config.helperExecutable = "/bin/true";
+    std::filesystem::create_directories(config.stateDirectory);
+    ASSERT_EQ(writeFileAtomically(config.daemonLog(), std::string(100, 'x'), 0600), std::nullopt);
+    auto service = std::make_shared<SimulatedHelperService>(config);
+    service->registerService();
+    service->setApproved(true);
+    EXPECT_FALSE(service->startDaemonIfNeeded());  // /bin/true never listens
+    EXPECT_EQ(readWholeFile(config.daemonLog().string() + ".1"), std::string(100, 'x'));
+    EXPECT_LT(std::filesystem::file_size(config.daemonLog()), 64u);
 }
 
 }  // namespace

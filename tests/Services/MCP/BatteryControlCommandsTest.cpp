@@ -41,6 +41,7 @@ TEST_F(BatteryCommandsTest, StateBeforeTheHelperEverReported) {
 
 TEST_F(BatteryCommandsTest, StateReadsTheHelperTheReadingAndTheLid) {
     helper.state.chargeLimit = 75;
+    helper.state.chargeLimitSet = true;
     helper.state.sailingBand = 4;
     helper.state.forceDischargeActive = true;
     helper.state.lastDischargeAbortReason = "Discharge stopped: battery too hot.";
@@ -167,9 +168,10 @@ TEST_F(BatteryCommandsTest, ChargeLimitRangeOnAReadyHelper) {
 }
 
 TEST_F(BatteryCommandsTest, SuccessRefreshesTheHelperState) {
-    helper.state.chargeLimit = 80;
     connectReady();
+    EXPECT_EQ(stateMember("charge_limit"), JSONValue(nullptr)) << "no limit set: none, not the default 80";
     helper.state.chargeLimit = 65;  // what the helper holds once the command is applied
+    helper.state.chargeLimitSet = true;
     const auto before = helper.count(HelperMethod::getState);
     const auto answers = send([&](Completion done) { service().setChargeLimit(65, std::move(done)); });
     ASSERT_EQ(answers->texts(), std::vector<std::string>{"ok"});

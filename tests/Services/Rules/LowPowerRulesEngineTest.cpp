@@ -39,12 +39,26 @@ public:
         }
         return true;
     }
+    bool clearChargeLimit(Reply reply) override {
+        if (!proxy) return false;
+        ++clears;
+        std::thread([reply] { reply(true, std::nullopt); }).join();
+        return true;
+    }
     bool releaseLimitUntilFullThenRestore(Reply) override { return false; }
+
+    static HelperState withLimit(std::int64_t limit) {
+        HelperState state;
+        state.chargeLimit = limit;
+        state.chargeLimitSet = true;
+        return state;
+    }
 
     bool enabled = true;
     bool available = true;
     bool proxy = true;
-    std::optional<HelperState> state = HelperState{};
+    std::optional<HelperState> state = withLimit(80);
+    int clears = 0;
     Answer answer = Answer::success;
     std::vector<int> sent;
     std::vector<Reply> pending;
@@ -210,6 +224,22 @@ TEST_F(LowPowerRulesEngineTest, HeatPausesChargingBelowThePresentChargeAndRestor
     EXPECT_FALSE(defaults.value(LowPowerRulesEngine::prePauseChargeLimitKey).has_value());
 }
 
+// With no limit set, the pause's own limit is cleared again when the battery cools: the battery
+// charges to full as before, instead of stopping at the helper's default of 80.
+TEST_F(LowPowerRulesEngineTest, AHeatPauseWithoutALimitEndsWithNoLimit) {
+    setRules({rule(LowPowerRule::Kind::batteryHot)});
+    helper->state = HelperState{};  // the helper's defaults: 80, never set
+    charging(90.4, 38.2);
+    EXPECT_EQ(helper->sent, std::vector<int>{84}) << "90 - (5 + 1), not capped at the unset 80";
+    EXPECT_EQ(defaults.integer(LowPowerRulesEngine::prePauseChargeLimitKey), LowPowerRulesEngine::noLimitBeforePause);
+    charging(88, 34.0);
+    EXPECT_EQ(helper->sent, std::vector<int>{84}) << "no limit to send back";
+    EXPECT_EQ(helper->clears, 1);
+    EXPECT_FALSE(engine->isHeatPauseActive());
+    EXPECT_EQ(LowPowerRulesEngine::adoptedHeatPauseLimit(true, LowPowerRulesEngine::noLimitBeforePause),
+              LowPowerRulesEngine::noLimitBeforePause);
+}
+
 TEST_F(LowPowerRulesEngineTest, HeatTargetIsClampedBeforeItIsNarrowed) {
     setRules({rule(LowPowerRule::Kind::batteryHot)});
     struct Row {
@@ -222,7 +252,7 @@ TEST_F(LowPowerRulesEngineTest, HeatTargetIsClampedBeforeItIsNarrowed) {
         {22, 80, 5, 20},                                            // not 16
         {95, 80, 5, 80},                                            // never above the earlier limit
         {90, 80, std::numeric_limits<std::int64_t>::max(), 20},     // no overflow
-        {90, 1000, std::numeric_limits<std::int64_t>::min(), 255},  // fits one byte
+        {90, 1000, std::numeric_limits<std::int64_t>::min(), 100},  // 1000 is no limit: at most 100
     };
     for (const auto& row : rows) {
         helper->sent.clear();
@@ -322,7 +352,7 @@ TEST_F(LowPowerRulesEngineTest, FailedActivationIsRetriedWhileStillHotWithoutASe
     charging(70, 40);
     EXPECT_EQ(helper->refreshes, 1) << "asks for the helper's state";
     EXPECT_FALSE(engine->isHeatPauseActive());
-    helper->state = HelperState{};
+    helper->state = FakeHelper::withLimit(80);
     helper->answer = FakeHelper::Answer::failure;
     charging(70, 40.5);
     EXPECT_FALSE(engine->isHeatPauseActive()) << "the helper refused";

@@ -110,7 +110,7 @@ TEST_F(ChargeLimitControllerTest, TheFirstAnswerAfterAnUnknownGateIsNoChange) {
     scene.power.set(ChargeLimitScene::reading(true, 100, 0));
     scene.setGate(ChargeGateState::charging);
     EXPECT_FALSE(controller->stamps().gateChangedAt);
-    EXPECT_EQ(controller->pill().text, "Charging");
+    EXPECT_EQ(controller->pill().text, "Full") << "a full battery at 0 W is not charging, open gate or not";
     scene.setGate(ChargeGateState::paused);
     EXPECT_EQ(controller->stamps().gateChangedAt, scene.clock->monotonicNow()) << "a change between known states";
 }

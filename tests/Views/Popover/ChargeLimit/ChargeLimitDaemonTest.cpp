@@ -82,9 +82,9 @@ TEST_F(ChargeLimitDaemonTest, ALimitOf80At85PercentShowsApplyingThenTheHold) {
     // The strip's commit: stamped immediately before the limit goes to the helper.
     controller->chargeLimitCommitted();
     std::promise<bool> accepted;
-    manager->controlProxy()->setChargeLimit(80, [&accepted](bool success, std::optional<HelperErrorInfo>) {
-        accepted.set_value(success);
-    });
+    // Sent as the rule engines send theirs: the manager reads the helper's state again after it.
+    ASSERT_TRUE(manager->controlAvailable());
+    manager->setChargeLimit(80, [&accepted](bool success, std::optional<std::string>) { accepted.set_value(success); });
     auto reply = accepted.get_future();
     ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(reply.get());
@@ -104,7 +104,9 @@ TEST_F(ChargeLimitDaemonTest, ALimitOf80At85PercentShowsApplyingThenTheHold) {
     const auto pill = controller->pill();
     EXPECT_FALSE(pill.handshake);
     EXPECT_EQ(pill.color, ThemeColors::beige());
-    EXPECT_TRUE(pill.text == "On Hold" || pill.text.starts_with("Limited at ")) << pill.text;
+    // The helper's state was read again after the command: the pill names the limit it holds.
+    ASSERT_TRUE(waitUntil([&] { return manager->helperState.get() && manager->helperState.get()->hasLimitSet(); }));
+    EXPECT_EQ(controller->pill().text, "Limited at 80%");
     EXPECT_EQ(controller->section().strip.chargePaused, true);
     EXPECT_GT(renders, 3);
 }

@@ -212,6 +212,12 @@ TEST(ChargeLimitStatusPillTest, TextAndColour) {
     };
     PowerState hot = reading(true, 0.2);
     hot.phase = PowerPhase::thermalHold;
+    PowerState full = reading(true, 0);
+    full.batteryPercentage = 100;
+    auto helperHeld = [](ChargeLimitFacts held) {
+        held.helperLimitPercent = 80;
+        return held;
+    };
     const Row rows[] = {
         {"old system", facts(Availability::unsupportedOS, reading(true), Gate::paused, 80), "Update macOS",
          SystemColors::secondary()},
@@ -229,6 +235,10 @@ TEST(ChargeLimitStatusPillTest, TextAndColour) {
         {"held at 100", facts(Availability::native, reading(true), Gate::paused, 100), "Full", ThemeColors::beige()},
         {"held at 85", facts(Availability::native, reading(true), Gate::paused, 85), "Limited at 85%",
          ThemeColors::beige()},
+        {"held by the helper at 80", helperHeld(facts(Availability::native, reading(true), Gate::paused, std::nullopt)),
+         "Limited at 80%", ThemeColors::beige()},
+        {"full at rest, nothing held", facts(Availability::native, full, Gate::charging, std::nullopt), "Full",
+         ThemeColors::blue()},
         {"gate unknown", facts(Availability::native, reading(true), Gate::unknown, 80), "—",
          SystemColors::secondary()},
         {"gate unsupported", facts(Availability::native, reading(true), Gate::unsupported, 80), "Unsupported",

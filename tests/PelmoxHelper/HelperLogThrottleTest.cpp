@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "PelmoxHelper/HelperRefusalLog.h"
+#include "PelmoxHelper/HelperLogThrottle.h"
 
 namespace pelmox {
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(HelperRefusalLogTest, EachWindowLogsAFewRefusalsAndSumsUpTheRest) {
+TEST(HelperLogThrottleTest, EachWindowLogsAFewRefusalsAndSumsUpTheRest) {
     LogCapture log;
     const Logger logger{"com.pelmox.app.helper", "Listener"};
-    HelperRefusalLog refusals(logger, {10s, 2});
+    HelperLogThrottle::Options options = HelperLogThrottle::refusals();
+    options.linesPerWindow = 2;
+    HelperLogThrottle refusals(logger, options);
     const MonotonicTime start{};
-    for (int i = 0; i < 6; ++i) refusals.refused(start + i * 1s, "pid=" + std::to_string(i));
+    for (int i = 0; i < 6; ++i) refusals.line(start + i * 1s, "refusing connection pid=" + std::to_string(i));
     EXPECT_EQ(log.count(LogLevel::error, "refusing connection pid="), 2u);
     ASSERT_TRUE(refusals.nextFlush());
     EXPECT_EQ(*refusals.nextFlush(), start + 10s);
@@ -24,7 +26,7 @@ TEST(HelperRefusalLogTest, EachWindowLogsAFewRefusalsAndSumsUpTheRest) {
     EXPECT_FALSE(refusals.nextFlush());
 
     // A new window logs its first ones again; a quiet window ends without a summary.
-    refusals.refused(start + 30s, "pid=7");
+    refusals.line(start + 30s, "refusing connection pid=7");
     refusals.flushIfDue(start + 45s);
     refusals.flush();
     EXPECT_EQ(log.count(LogLevel::error, "refusing connection pid=7"), 1u);

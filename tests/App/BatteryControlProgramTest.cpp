@@ -1,0 +1,189 @@
+// Battery control as a person uses it: the real Pelmox, the real PelmoxHelper it reaches (the
+// development daemon it starts, or a root daemon installed in the system layout) and the
+// developer probe, on a simulated Mac of their own.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Simulated/SimulatedSmcStore.h"
+#include "Support/ChildProcess.h"
+#include "Support/TempDir.h"
+
+namespace pelmox {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uid_t nobody = 65534;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+bool logged(const std::filesystem::path& logFile, const std::string& fragment) {
+    const auto text = readWholeFile(logFile);
+    return text && text->find(fragment) != std::string::npos;
+}
+
+// The settings of a person who turned battery control on and finished the onboarding, and who
+// switched launch at login off.
+std::string batteryControlDefaults() {
+    return R"({"PelmoxSettings": "{\"batteryControlEnabled\": true, \"hasCompletedOnboarding\": true}",)"
+           R"( "Pelmox.launchAtLogin.userDisabled": true})";
+}
+
+void writeMachine(const std::filesystem::path& simDir, double percent) {
+    std::filesystem::create_directories(simDir);
+    const nlohmann::json machine{{"adapter", {{"connected", true}}},
+                                 {"battery", {{"nominalCapacity_mAh", 8000}, {"charge_mAh", 8000 * percent / 100}}}};
+    std::ofstream(simDir / "machine.json") << machine.dump();
+}
+
+// One person's folders: HOME with its XDG folders below it, the runtime folder inside.
+struct Person {
+    explicit Person(const std::filesystem::path& home) : home(home) {
+        EXPECT_EQ(ensurePrivateDirectory(home / ".config/Pelmox", 0700), std::nullopt);
+        EXPECT_EQ(writeFileAtomically(home / ".config/Pelmox/defaults.json", batteryControlDefaults(), 0600),
+                  std::nullopt);
+        EXPECT_EQ(ensurePrivateDirectory(home / ".local/share/Pelmox", 0700), std::nullopt);
+    }
+
+    void registration(bool approved) const {
+        const nlohmann::json file{{"registered", true}, {"approved", approved}};
+        EXPECT_EQ(writeFileAtomically(home / ".local/share/Pelmox/helper-service.json", file.dump(), 0600),
+                  std::nullopt);
+    }
+
+    std::vector<std::string> environment() const {
+        return {"HOME=" + home.string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+                "XDG_RUNTIME_DIR=" + (home / "run").string(), "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                "PELMOX_ALLOW_DEV_HELPER=1"};
+    }
+    std::filesystem::path logFile() const { return home / ".local/state/Pelmox/logs/pelmox.log"; }
+
+    std::filesystem::path home;
+};
+
+// Approval given in System Settings while Pelmox runs is picked up as soon as Pelmox comes to the
+// front (here: the person starts it again), and enabling battery control turns the login item
+// on although the person had switched launch at login off.
+TEST(BatteryControlProgramTest, ApprovalGivenWhileRunningConnectsWhenPelmoxComesToTheFront) {
+    test::TempDir dir;
+    // Not registered yet: the launch's automatic enable registers the helper, which then waits
+    // for the person's approval (nothing polls for it on that road).
+    const Person person(dir.path());
+    // Installed for this user, so that it may have a login item.
+    const auto installed = person.home / ".local/bin/Pelmox";
+    std::filesystem::create_directories(installed.parent_path());
+    std::error_code linkError;
+    std::filesystem::create_hard_link(PELMOX_BINARY, installed, linkError);
+    if (linkError) std::filesystem::copy_file(PELMOX_BINARY, installed);
+
+    test::ChildProcess pelmox(installed.string(), {}, person.environment());
+    ASSERT_TRUE(waitFor([&] { return logged(person.logFile(), "helper status: requiresApproval"); }, 30s));
+
+    test::ChildProcess approve(PELMOX_PROBE_BINARY, {"helper", "approve"}, person.environment());
+    ASSERT_EQ(approve.waitForExit(30s), 0);
+    EXPECT_FALSE(logged(person.logFile(), "helper status: enabled")) << "nothing told Pelmox yet";
+
+    test::ChildProcess again(installed.string(), {}, person.environment());
+    EXPECT_EQ(again.waitForExit(30s), 0);
+    EXPECT_TRUE(waitFor([&] { return logged(person.logFile(), "helper status: enabled"); }, 15s));
+    EXPECT_TRUE(std::filesystem::exists(person.home / ".config/autostart/com.pelmox.app.desktop"));
+
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+    // The development daemon outlives the app, as a daemon does; it is this test's to stop.
+    test::ChildProcess disable(PELMOX_PROBE_BINARY, {"helper", "disable"}, person.environment());
+    EXPECT_EQ(disable.waitForExit(60s), 0);
+}
+
+// The system layout of docs/helper-protocol.md: a root daemon with its config in a root-only
+// file and its controller in a folder of its own, the person's Pelmox running as an ordinary
+// user. Pelmox connects to that daemon instead of starting one of its own, and the stored limit
+// holds while it is connected, past the daemon's release delay.
+TEST(BatteryControlProgramTest, PelmoxAsAnOrdinaryUserUsesTheRootDaemonOfTheSystemLayout) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the system daemon";
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const auto home = dir / "home";
+    const auto simDir = dir / "sim";
+    const auto smcDir = dir / "smc";
+    const auto configFile = dir / "etc/helper.json";
+    const auto socket = dir / "run-pelmox/helper.sock";
+    writeMachine(simDir, 85);
+    // The daemon's stored limit, set by an earlier session of the person.
+    std::filesystem::create_directories(dir / "state");
+    ASSERT_EQ(::chmod((dir / "state").c_str(), 0700), 0);
+    ASSERT_EQ(writeFileAtomically(dir / "state/state.json",
+                                  R"({"chargeLimit": 80, "chargeLimitSet": true, "forceDischargeActive": false,)"
+                                  R"( "heatPauseActive": false, "lastWriteAt": "2026-01-31T17:05:00Z", "sailingBand": 5})",
+                                  0600),
+              std::nullopt);
+    const Person person(home);
+    person.registration(true);
+    std::error_code canonicalError;
+    const nlohmann::json config{
+        {"socketPath", socket},
+        {"stateDirectory", dir / "state"},
+        {"simulatedMacDirectory", simDir},
+        {"simulatedSmcDirectory", smcDir},
+        {"allowedClientUids", {nobody}},
+        {"allowedClientExecutables", {std::filesystem::canonical(PELMOX_BINARY, canonicalError)}},
+        {"clientReleaseDelaySeconds", 2}};
+    std::filesystem::create_directories(configFile.parent_path());
+    ASSERT_EQ(writeFileAtomically(configFile, config.dump(), 0600), std::nullopt);
+    // The person's folders are theirs.
+    for (const auto& path : std::filesystem::recursive_directory_iterator(home)) {
+        ASSERT_EQ(::lchown(path.path().c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::lchown(home.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::lchown(simDir.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::lchown((simDir / "machine.json").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod(simDir.c_str(), 0700), 0);
+
+    test::ChildProcess daemon(PELMOX_HELPER_BINARY, {"--config", configFile.string()}, {},
+                              {dir / "daemon.log", dir / "daemon.log"});
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }, 20s));
+
+    std::vector<std::string> environment = person.environment();
+    environment.insert(environment.end(), {"PELMOX_SIM_DIR=" + simDir.string(), "PELMOX_SIM_SMC_DIR=" + smcDir.string(),
+                                           "PELMOX_HELPER_CONFIG=" + configFile.string(),
+                                           "PELMOX_HELPER_SOCKET=" + socket.string()});
+    test::ChildProcess pelmox("/usr/bin/setpriv",
+                              {"--reuid=65534", "--regid=65534", "--clear-groups", PELMOX_BINARY}, environment);
+    EXPECT_TRUE(waitFor([&] { return logged(person.logFile(), "helper status: enabled"); }, 30s))
+        << readWholeFile(person.logFile()).value_or("") << readWholeFile(dir / "daemon.log").value_or("");
+    EXPECT_TRUE(logged(person.logFile(), "battery control through the system helper daemon"));
+    const auto inhibited = [&] {
+        const auto store = SimulatedSmcStore::load(smcDir);
+        return store && store->chargingInhibited();
+    };
+    EXPECT_TRUE(waitFor(inhibited, 15s)) << "the limit of 80 holds the battery at 85 %";
+    std::this_thread::sleep_for(3s);  // past the daemon's release delay, the app still connected
+    EXPECT_TRUE(inhibited());
+
+    pelmox.signal(SIGTERM);
+    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+    EXPECT_TRUE(waitFor([&] { return !inhibited(); }, 15s)) << "the last client gone, charging goes back";
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.waitForExit(15s), 0);
+}
+
+}  // namespace
+}  // namespace pelmox
