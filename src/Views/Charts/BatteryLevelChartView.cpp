@@ -8,33 +8,13 @@
 #include "Models/Settings/SettingsEnums.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/BatteryLevelPlot.h"
+#include "Views/Charts/ChartPlotWidget.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 
-// The plot area: paints BatteryLevelPlot on every paint event.
-class BatteryLevelPlotWidget final : public QWidget {
-  public:
-    explicit BatteryLevelPlotWidget(const BatteryLevelChartModel& model, QWidget* parent)
-        : QWidget(parent), model_(model) {
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QPainterCanvas canvas(painter, appearanceOf(*this));
-        BatteryLevelPlot::make(model_, {static_cast<double>(width()), static_cast<double>(height())})
-            .draw(canvas);
-    }
-
-  private:
-    const BatteryLevelChartModel& model_;
-};
 
 namespace {
 
@@ -110,7 +90,7 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     percents->addStretch(1);
     percents->addWidget(bottomLabel_);
     row->addWidget(percentColumn_, 0, Qt::AlignTop);
-    plot_ = new BatteryLevelPlotWidget(model_, plotRow_);
+    plot_ = new ChartPlotWidget<BatteryLevelChartModel, BatteryLevelPlot>(model_, plotRow_);
     plot_->setObjectName("plot");
     row->addWidget(plot_, 1);
     value_ = makeLabel(SystemColors::label(), trailing, valueFont, plotRow_);

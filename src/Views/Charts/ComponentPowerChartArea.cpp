@@ -3,15 +3,13 @@
 #include <cmath>
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "ViewModels/Charts/ChartPlotFrame.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerPlot.h"
+#include "Views/Charts/ChartPlotWidget.h"
 #include "Views/Charts/ChartTimelineRow.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Drawing/QPainterCanvas.h"
-#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -21,26 +19,6 @@ using Model = ComponentPowerChartModel;
 
 constexpr FontSpec kWattLabelFont{11, FontWeight::regular, FontDesign::monospaced};
 
-// The canvas: paints ComponentPowerPlot on every paint event, from the model's memoised series.
-class ComponentPowerPlotWidget final : public QWidget {
-  public:
-    ComponentPowerPlotWidget(const Model& model, QWidget* parent) : QWidget(parent), model_(model) {
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        setMinimumHeight(static_cast<int>(Model::chartMinHeight));
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QPainterCanvas canvas(painter, appearanceOf(*this));
-        ComponentPowerPlot::make(model_, {static_cast<double>(width()), static_cast<double>(height())})
-            .draw(canvas);
-    }
-
-  private:
-    const Model& model_;
-};
 
 TokenLabel* wattLabel(QWidget* parent) {
     auto* label = new TokenLabel(ChartPlotFrame::axisColor(), parent);
@@ -80,7 +58,8 @@ ComponentPowerChartArea::ComponentPowerChartArea(const Model& model, QWidget* pa
     wattColumn->addStretch(1);
     wattColumn->addWidget(bottomLabel_);
     plotRow->addWidget(watts);
-    plot_ = new ComponentPowerPlotWidget(model_, this);
+    plot_ = new ChartPlotWidget<Model, ComponentPowerPlot>(model_, this);
+    plot_->setMinimumHeight(static_cast<int>(Model::chartMinHeight));
     plot_->setObjectName("plot");
     plotRow->addWidget(plot_, 1);
     column->addLayout(plotRow, 1);

@@ -120,7 +120,7 @@ CanvasPath wavyPath(int count, bool curved) {
 CanvasPath zigzagPath() {
     CanvasPath path;
     path.moveTo({4, 50});
-    for (int i = 1; i <= 70; ++i) path.lineTo({4 + i, i % 2 ? 50.0 - (i % 7) * 3 : 50.0});
+    for (int i = 1; i <= 70; ++i) path.lineTo({4.0 + i, i % 2 ? 50.0 - (i % 7) * 3 : 50.0});
     return path;
 }
 
