@@ -10,6 +10,7 @@
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DrawingWidgetFixtures.h"
+#include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
 #include "PopoverSectionFixtures.h"
@@ -107,6 +108,7 @@ std::vector<GalleryEntry> makeEntries() {
                                 "battery-level-forecasts", "battery-level-collecting"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
+    for (auto& entry : energyChartEntries()) entries.push_back(std::move(entry));
     for (auto& entry : popoverSectionEntries()) entries.push_back(std::move(entry));
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "Services/History/EnergyHistorySnapshot.h"
+
+namespace pelmox::test {
+
+// A point `seconds` after 2026-01-01 00:00 UTC (ChartSamples' chartDate).
+EnergySeriesPoint energyPoint(double seconds, double watts);
+// (seconds, watts) pairs as points.
+std::vector<EnergySeriesPoint> energyPoints(std::vector<std::pair<double, double>> pairs);
+// `count` points `step` seconds apart from `start`, each `watts(i)`.
+std::vector<EnergySeriesPoint> evenPoints(double start, double step, int count,
+                                          const std::function<double(int)>& watts);
+// A summary of `energyWh` over `observed` seconds.
+TrackedEnergySummary energySummary(double energyWh, double observed = 600, double averageWatts = 0,
+                                   double coverageRatio = 1,
+                                   HistoricalValueQuality quality = HistoricalValueQuality::estimated);
+
+}  // namespace pelmox::test
