@@ -157,8 +157,8 @@ TEST(ProcessEnergyBarChartViewTest, RowsWithPillsHeadlinesAndTips) {
     test::qtApplication();
     ProcessEnergyBarChartView bars([](std::string_view name) { return "about " + std::string(name); });
     std::map<std::string, ForecastReadout> forecast{{"Safari", {"~3 Wh today", std::nullopt, -0.6}}};
-    bars.setInputs({{"Safari", energyPoints({{0, 2}, {3600, 2}})},
-                    {"<b>bold</b>", energyPoints({{0, 1}, {3600, 1}})}},
+    bars.setInputs({{"Safari", test::evenPoints(0, 300, 13, [](int) { return 2.0; })},
+                    {"<b>bold</b>", test::evenPoints(0, 300, 13, [](int) { return 1.0; })}},
                    {}, forecast);
     const auto rows = bars.findChildren<QWidget*>("energyBarRow");
     ASSERT_EQ(rows.size(), 2);
@@ -177,8 +177,8 @@ TEST(ProcessEnergyBarChartViewTest, RowsWithPillsHeadlinesAndTips) {
 
     // Same figures again: the rows stay (an open tip would survive the refresh).
     QPointer<QWidget> kept = rows[0];
-    bars.setInputs({{"Safari", energyPoints({{0, 2}, {3600, 2}})},
-                    {"<b>bold</b>", energyPoints({{0, 1}, {3600, 1}})}},
+    bars.setInputs({{"Safari", test::evenPoints(0, 300, 13, [](int) { return 2.0; })},
+                    {"<b>bold</b>", test::evenPoints(0, 300, 13, [](int) { return 1.0; })}},
                    {}, forecast);
     EXPECT_FALSE(kept.isNull());
 }

@@ -34,8 +34,8 @@ TEST(EnergySeriesShapingTest, GapThresholdGrowsWithTheSpan) {
 }
 
 TEST(EnergySeriesShapingTest, StampsWithinASecondOfTheLastKeptOneAreThinnedOut) {
-    const std::vector<double> stamps{0, 0.5, 1.0, 1.2, 2.3, 2.4, 3.3, 10};
-    EXPECT_EQ(EnergySeriesShaping::thinnedStamps(stamps), (std::vector<double>{0, 1.2, 2.3, 3.3, 10}));
+    const std::vector<double> stamps{0, 0.5, 1.0, 1.2, 2.3, 2.4, 3.4, 10};
+    EXPECT_EQ(EnergySeriesShaping::thinnedStamps(stamps), (std::vector<double>{0, 1.2, 2.3, 3.4, 10}));
     EXPECT_TRUE(EnergySeriesShaping::thinnedStamps({}).empty());
 }
 

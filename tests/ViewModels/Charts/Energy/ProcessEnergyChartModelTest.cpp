@@ -109,7 +109,9 @@ TEST_F(ProcessEnergyChartModelTest, QualityCaption) {
 
 TEST_F(ProcessEnergyChartModelTest, SpokenSummaryNamesTheFirstThree) {
     auto inputs = threeConsumers();
-    inputs.data["Google Chrome Helper (Renderer)"] = energyPoints({{0, 0.4}, {600, 0.4}});
+    // Intervals longer than 300 s count as missing, so these are sampled every 300 s.
+    inputs.data["Xcode"] = energyPoints({{0, 0.5}, {300, 0.5}, {600, 0.5}});
+    inputs.data["Google Chrome Helper (Renderer)"] = energyPoints({{0, 0.4}, {300, 0.4}, {600, 0.4}});
     const ProcessEnergyChartModel model(inputs, true, chartDate(0));
     EXPECT_EQ(model.accessibilitySummary(),
               "Top processes by energy: Safari 375 mWh, Xcode 83 mWh, "

@@ -15,12 +15,12 @@ using test::energySummary;
 // Five consumers over ten minutes; "e" has the least energy and drops out of the top four.
 EnergySeries fiveConsumers() {
     return {
-        {"a", energyPoints({{0, 1}, {600, 1}})},
+        {"a", energyPoints({{0, 1}, {300, 1}, {600, 1}})},
         // Out of order: integrated as given, so only 0…300 s counts (the next pair goes back).
         {"b", energyPoints({{600, 6}, {0, 5}, {300, 7}})},
-        {"c", energyPoints({{0, 2.9}, {600, 2.9}})},
-        {"d", energyPoints({{0, 2}, {600, 2}})},
-        {"e", energyPoints({{0, 0.5}, {600, 0.5}})},
+        {"c", energyPoints({{0, 2.9}, {300, 2.9}, {600, 2.9}})},
+        {"d", energyPoints({{0, 2}, {300, 2}, {600, 2}})},
+        {"e", energyPoints({{0, 0.5}, {300, 0.5}, {600, 0.5}})},
         {"lonely", energyPoints({{-50, 99}})},  // one point: widens the range only
     };
 }
