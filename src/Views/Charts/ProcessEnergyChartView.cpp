@@ -155,6 +155,8 @@ QWidget* ProcessEnergyChartView::makeReadoutRow() {
 }
 
 void ProcessEnergyChartView::setInputs(ProcessEnergyChartInputs inputs) {
+    // Hosts assign on every refresh; only the placeholder's window moves on with the clock.
+    if (!model_->showsPlaceholder() && inputs == model_->inputs()) return;
     rebuild(std::move(inputs));
 }
 

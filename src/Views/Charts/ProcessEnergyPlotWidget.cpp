@@ -1,9 +1,11 @@
 #include "Views/Charts/ProcessEnergyPlotWidget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -38,6 +40,11 @@ void ProcessEnergyPlotWidget::setModel(const ProcessEnergyChartModel* model) {
     const bool placeholder = !model_ || model_->showsPlaceholder();
     placeholder_->setVisible(placeholder);
     if (placeholder) setHoverX(std::nullopt);
+    // The same record and setting draw the same plot: the layer stays.
+    if (model_ && model_->derivedRecord() == layerDerived_ &&
+        model_->showIdleTime() == layerShowsIdleTime_) {
+        return;
+    }
     invalidateLayer();
 }
 
@@ -62,18 +69,28 @@ void ProcessEnergyPlotWidget::drawLayer(Appearance appearance, double pixelRatio
         ProcessEnergyPlot::make(*model_, canvasSize).draw(canvas);
     }
     layerValid_ = true;
+    layerDerived_ = model_ ? model_->derivedRecord() : nullptr;
+    layerShowsIdleTime_ = model_ ? model_->showIdleTime() : true;
     layerAppearance_ = appearance;
     ++layerDraws_;
 }
 
-void ProcessEnergyPlotWidget::paintEvent(QPaintEvent*) {
+bool ProcessEnergyPlotWidget::layerMatches(Appearance appearance, double pixelRatio) const {
+    return layerValid_ && layerAppearance_ == appearance &&
+           layer_.devicePixelRatio() == pixelRatio;
+}
+
+QRect ProcessEnergyPlotWidget::hoverStrip(double x) const {
+    return QRect(static_cast<int>(std::floor(x)) - 2, 0, 5, height());
+}
+
+void ProcessEnergyPlotWidget::paintEvent(QPaintEvent* event) {
     if (width() <= 0 || height() <= 0) return;
     const Appearance appearance = appearanceOf(*this);
     const double pixelRatio = devicePixelRatioF();
-    if (!layerValid_ || layerAppearance_ != appearance || layer_.devicePixelRatio() != pixelRatio) {
-        drawLayer(appearance, pixelRatio);
-    }
+    if (!layerMatches(appearance, pixelRatio)) drawLayer(appearance, pixelRatio);
     QPainter painter(this);
+    painter.setClipRegion(event->region());
     painter.drawImage(QPointF(0, 0), layer_);
     if (hoverX_) {
         QPainterCanvas canvas(painter, appearance);
@@ -105,8 +122,9 @@ void ProcessEnergyPlotWidget::changeEvent(QEvent* event) {
 
 void ProcessEnergyPlotWidget::setHoverX(std::optional<double> x) {
     if (x == hoverX_) return;
+    if (hoverX_) update(hoverStrip(*hoverX_));
     hoverX_ = x;
-    update();
+    if (hoverX_) update(hoverStrip(*hoverX_));
     if (hoverChanged) hoverChanged();
 }
 

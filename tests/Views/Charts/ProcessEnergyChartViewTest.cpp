@@ -104,6 +104,23 @@ TEST_F(ProcessEnergyChartViewTest, HoverMovesTheReadout) {
     EXPECT_DOUBLE_EQ(view.findChild<TokenLabel*>("readoutValue")->opacity(), 0.5);
 }
 
+// The popover assigns its inputs on every refresh: unchanged data keep the plot's layer, a new
+// reading draws it again.
+TEST_F(ProcessEnergyChartViewTest, SameInputsKeepThePlotLayer) {
+    view.setInputs(threeConsumers());
+    (void)view.grab();
+    const int layers = view.plot().layerDraws();
+    view.setInputs(threeConsumers());
+    (void)view.grab();
+    EXPECT_EQ(view.plot().layerDraws(), layers);
+
+    auto changed = threeConsumers();
+    changed.data["Safari"].back().second = 2.5;
+    view.setInputs(changed);
+    (void)view.grab();
+    EXPECT_EQ(view.plot().layerDraws(), layers + 1);
+}
+
 TEST_F(ProcessEnergyChartViewTest, ShowsTheModelsTexts) {
     auto inputs = threeConsumers();
     inputs.summaries = {{"Safari", test::energySummary(0.4, 600, 2.4, 0.9, HistoricalValueQuality::estimated)},

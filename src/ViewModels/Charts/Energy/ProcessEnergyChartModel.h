@@ -24,6 +24,8 @@ struct ProcessEnergyChartInputs {
     bool compact = false;  // the popover's form: tilted time labels
     // Handed on to the energy bars only.
     std::optional<std::map<std::string, ForecastReadout>> forecast;
+
+    bool operator==(const ProcessEnergyChartInputs&) const = default;
 };
 
 // Everything the energy chart shows around its plot, derived from its inputs: the value scale
