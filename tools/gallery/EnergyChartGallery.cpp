@@ -2,15 +2,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <stdexcept>
 
 #include <QVBoxLayout>
 
 #include "GalleryFixtures.h"
 #include "Models/History/UnixTime.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Platform/Files/Paths.h"
-#include "Services/History/PelmoxDatabase.h"
 #include "Views/Charts/HistoricalCoverageLabel.h"
 #include "Views/Charts/ProcessEnergyBarChartView.h"
 #include "Views/Charts/ProcessEnergyChartView.h"
@@ -153,38 +150,6 @@ std::vector<GalleryEntry> energyChartEntries() {
         {"historical-coverage", "Coverage captions: calculating, computed, with a note", 2,
          [](GalleryWorkspace&) -> std::unique_ptr<QWidget> { return coverageLabels(); }},
     };
-}
-
-GalleryEntry energyHistoryEntry(const Paths& paths) {
-    auto database = std::make_shared<PelmoxDatabase>(paths);
-    if (!database->hasConnection()) {
-        throw std::runtime_error("cannot open the history under " + paths.userDataDir().string());
-    }
-    return {"process-energy-history", "Energy by app of the last ten minutes from the history store", 2,
-            [database](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
-                auto queue = std::make_shared<PumpedMainQueue>();
-                PowerViewModel::Environment environment;
-                environment.mainQueue = queue;
-                PowerViewModel viewModel(workspace.settings(), std::move(environment));
-                viewModel.setDatabase(database);
-                viewModel.uiVisible.set(true);
-                const HistoryTimeScale scale = HistoryTimeScale::tenMinutes;
-                viewModel.loadProcessEnergyData(scale);
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!viewModel.processEnergyCache.get().contains(scale) &&
-                       std::chrono::steady_clock::now() < deadline) {
-                    if (queue->waitForWork(std::chrono::milliseconds(100))) queue->pump();
-                }
-                ProcessEnergyChartInputs inputs;
-                inputs.timeScale = scale;
-                const auto series = viewModel.processEnergyCache.get();
-                const auto summaries = viewModel.processEnergySummaryCache.get();
-                if (series.contains(scale)) inputs.data = series.at(scale);
-                if (summaries.contains(scale)) inputs.summaries = summaries.at(scale);
-                inputs.forecast = viewModel.energyByAppForecast();
-                return chartEntryWidget(workspace, std::move(inputs), dashboardWidth,
-                                        std::chrono::system_clock::now());
-            }};
 }
 
 }  // namespace pelmox::gallery

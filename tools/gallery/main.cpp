@@ -3,8 +3,7 @@
 // [NAME|PREFIX*]...`. With no names, every entry; --fixture renders a chart fixture (see
 // ChartFixture.h) instead. Each entry is written as NAME-light.png and NAME-dark.png (only the one
 // of an entry with a fixed appearance, as the always-dark popover); --sheet also writes all of
-// them on one contact sheet, light beside dark, with their names. --energy-history renders the
-// per-app energy chart from the history store of this user's environment ($XDG_DATA_HOME).
+// them on one contact sheet, light beside dark, with their names.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +16,6 @@
 #include <QPainter>
 
 #include "ChartFixture.h"
-#include "EnergyChartGallery.h"
 #include "GalleryCatalog.h"
 
 namespace {
@@ -78,7 +76,6 @@ int main(int argc, char** argv) {
     std::filesystem::path out = "gallery";
     std::filesystem::path sheet;
     bool list = false;
-    bool energyHistory = false;
     std::vector<std::string> patterns;
     std::vector<std::filesystem::path> fixtures;
     for (int i = 1; i < argc; ++i) {
@@ -89,12 +86,10 @@ int main(int argc, char** argv) {
             sheet = argv[++i];
         } else if (argument == "--fixture" && i + 1 < argc) {
             fixtures.push_back(argv[++i]);
-        } else if (argument == "--energy-history") {
-            energyHistory = true;
         } else if (argument == "--list") {
             list = true;
         } else if (argument.starts_with("--")) {
-            std::fprintf(stderr, "usage: pelmox-gallery [--out DIR] [--sheet FILE] [--list] [--fixture FILE.json]... [--energy-history] [NAME|PREFIX*]...\n");
+            std::fprintf(stderr, "usage: pelmox-gallery [--out DIR] [--sheet FILE] [--list] [--fixture FILE.json]... [NAME|PREFIX*]...\n");
             return 2;
         } else {
             patterns.push_back(argument);
@@ -109,9 +104,6 @@ int main(int argc, char** argv) {
     std::vector<pelmox::gallery::GalleryEntry> entries;
     try {
         for (const auto& file : fixtures) entries.push_back(pelmox::gallery::chartFixtureEntry(file));
-        if (energyHistory) {
-            entries.push_back(pelmox::gallery::energyHistoryEntry(pelmox::Paths::fromEnvironment()));
-        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
