@@ -25,16 +25,8 @@ namespace {
 
 using test::chartDate;
 using test::energyPoints;
+using test::threeConsumers;
 
-ProcessEnergyChartInputs threeConsumers() {
-    ProcessEnergyChartInputs inputs;
-    inputs.data = {
-        {"Safari", energyPoints({{0, 1}, {300, 3}, {600, 2}})},
-        {"Xcode", energyPoints({{0, 0.5}, {100, 0.5}, {600, 0.5}})},
-        {"Mail", energyPoints({{0, 0.2}, {100, 0.2}})},
-    };
-    return inputs;
-}
 
 class ProcessEnergyChartViewTest : public ::testing::Test {
   protected:

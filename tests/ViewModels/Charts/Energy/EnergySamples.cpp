@@ -30,4 +30,15 @@ TrackedEnergySummary energySummary(double energyWh, double observed, double aver
     return summary;
 }
 
+ProcessEnergyChartInputs threeConsumers() {
+    ProcessEnergyChartInputs inputs;
+    inputs.data = {
+        {"Safari", energyPoints({{0, 1}, {300, 3}, {600, 2}})},
+        {"Xcode", energyPoints({{0, 0.5}, {100, 0.5}, {600, 0.5}})},
+        {"Mail", energyPoints({{0, 0.2}, {100, 0.2}})},
+    };
+    inputs.timeScale = HistoryTimeScale::tenMinutes;
+    return inputs;
+}
+
 }  // namespace pelmox::test

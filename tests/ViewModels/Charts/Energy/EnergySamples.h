@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Services/History/EnergyHistorySnapshot.h"
+#include "ViewModels/Charts/Energy/ProcessEnergyChartModel.h"
 
 namespace pelmox::test {
 
@@ -18,5 +19,9 @@ std::vector<EnergySeriesPoint> evenPoints(double start, double step, int count,
 TrackedEnergySummary energySummary(double energyWh, double observed = 600, double averageWatts = 0,
                                    double coverageRatio = 1,
                                    HistoricalValueQuality quality = HistoricalValueQuality::estimated);
+
+// Safari (0, 300, 600 s), Xcode (0, 100, 600 s) and Mail, which stops at 100 s so nothing of it
+// lies close to the end; over ten minutes.
+ProcessEnergyChartInputs threeConsumers();
 
 }  // namespace pelmox::test

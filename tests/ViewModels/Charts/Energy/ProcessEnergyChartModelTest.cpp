@@ -11,20 +11,10 @@ namespace {
 using test::chartDate;
 using test::energyPoints;
 using test::energySummary;
+using test::threeConsumers;
 using Anchor = ProcessEnergyChartModel::LabelAnchor;
 using Quality = HistoricalValueQuality;
 
-ProcessEnergyChartInputs threeConsumers() {
-    ProcessEnergyChartInputs inputs;
-    inputs.data = {
-        {"Safari", energyPoints({{0, 1}, {300, 3}, {600, 2}})},
-        {"Xcode", energyPoints({{0, 0.5}, {100, 0.5}, {600, 0.5}})},
-        // Stops at 100 s: nothing close to the end.
-        {"Mail", energyPoints({{0, 0.2}, {100, 0.2}})},
-    };
-    inputs.timeScale = HistoryTimeScale::tenMinutes;
-    return inputs;
-}
 
 class ProcessEnergyChartModelTest : public ::testing::Test {
   protected:
