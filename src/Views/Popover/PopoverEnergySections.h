@@ -12,6 +12,8 @@ class PopoverSectionContext;
 // both replaced by the seven-day notice while a week or a month is chosen without a day of
 // history. Each follows the popover's refresh.
 QWidget* makeProcessEnergySection(PopoverSectionContext& context);
+// "Top Energy Consumers": up to eight apps by present draw with their energy over the window.
+QWidget* makeTopProcessesSection(PopoverSectionContext& context);
 QWidget* makeAIEnergySection(PopoverSectionContext& context);
 
 }  // namespace pelmox

@@ -96,10 +96,10 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
     case cellHealth: return {[&context] { return pelmox::cellHealth(context); }, {}};
+    case topProcesses: return {[&context] { return makeTopProcessesSection(context); }, {}};
     case processEnergy: return {[&context] { return makeProcessEnergySection(context); }, {}};
     case aiEnergy: return {[&context] { return makeAIEnergySection(context); }, {}};
-    // Not built yet: powerHistory, systemPower, topProcesses, connectedDevices, healthTrend,
-    // cycleTrend.
+    // Not built yet: powerHistory, systemPower, connectedDevices, healthTrend, cycleTrend.
     default: return {};
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include "Platform/Concurrency/BackgroundExecutor.h"
@@ -233,9 +234,18 @@ TEST_F(PopoverContentViewTest, EnergySectionsChartTheWindowsCaches) {
     EXPECT_EQ(appChart->model().derived().sortedNames, std::vector<std::string>{"Xcode"});
     EXPECT_TRUE(appChart->model().compact());
     EXPECT_EQ(agentChart->model().derived().sortedNames, std::vector<std::string>{"Claude Code"});
+    const auto* top = view->section(PopoverSection::topProcesses);
+    ASSERT_NE(top, nullptr);
+    const auto names = top->findChildren<QLabel*>("topProcessName");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]->text(), "Xcode");
+    EXPECT_EQ(top->findChild<QLabel*>("topProcessNow")->text(), "3.0");
+    EXPECT_EQ(top->findChild<QLabel*>("topProcessesCaption")->text(),
+              "Sorted by current draw · energy over last 10 min");
 
     settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::sevenDays; });
     mainQueue->pump();
+    EXPECT_EQ(view->section(PopoverSection::topProcesses), nullptr) << "no week of energy loaded";
     apps = view->section(PopoverSection::processEnergy);
     ASSERT_NE(apps, nullptr);
     const auto* notice = findWidget<SevenDayHistoryNotice>(*apps);
