@@ -29,6 +29,20 @@ void strokeHorizontal(Canvas& canvas, double y, double width, double opacity) {
     canvas.strokeLine({0, y}, {width, y}, {SystemColors::primary(), opacity, 0.5});
 }
 
+// Points closer than this across (in points) add nothing a screen shows; a long series keeps one
+// per column so its path stays as long as the plot is wide, not as the series is long.
+constexpr double columnWidth = 0.5;
+
+void keepOnePerColumn(std::vector<CanvasPoint>& points) {
+    if (points.size() <= 2) return;
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        if (points[i].x - points[kept - 1].x >= columnWidth) points[kept++] = points[i];
+    }
+    points[kept++] = points.back();
+    points.resize(kept);
+}
+
 ProcessEnergyPlot::Curve curveThrough(const std::vector<CanvasPoint>& points, double height) {
     ProcessEnergyPlot::Curve curve{MidpointCurve::path(points), {}};
     curve.area = curve.line;
@@ -57,6 +71,7 @@ ProcessEnergyPlot::Series plottedSeries(const ProcessEnergyChartModel& model, st
         for (const auto& [time, watts] : smoothed) {
             mapped.push_back({derived.chartTimeAxis.x(time, size.width), model.yFor(watts, size.height)});
         }
+        keepOnePerColumn(mapped);
         plotted.curves.push_back(curveThrough(mapped, size.height));
     }
     return plotted;

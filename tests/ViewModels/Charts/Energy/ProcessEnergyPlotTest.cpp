@@ -118,5 +118,20 @@ TEST(ProcessEnergyPlotTest, PlaceholderDrawsTheFixedGrid) {
     EXPECT_TRUE(empty.gridYs.empty());
 }
 
+// A long series keeps one point per half point of width: its path grows with the plot, not with
+// the series, and still runs from the first to the last point.
+TEST(ProcessEnergyPlotTest, LongSeriesKeepOnePointPerColumn) {
+    ProcessEnergyChartInputs inputs;
+    inputs.data = {{"Safari", test::evenPoints(0, 1, 20000, [](int i) { return 1 + (i % 7); })}};
+    const auto plot = plotOf(inputs, true);
+    ASSERT_EQ(plot.series.size(), 1u);
+    ASSERT_EQ(plot.series[0].curves.size(), 1u);
+    const auto& line = plot.series[0].curves[0].line.elements();
+    EXPECT_LE(line.size(), 2 * kSize.width + 2);
+    EXPECT_GE(line.size(), kSize.width);
+    EXPECT_NEAR(line.front().to.x, 0, 1e-9);
+    EXPECT_NEAR(line.back().to.x, kSize.width, 1e-9);
+}
+
 }  // namespace
 }  // namespace pelmox
