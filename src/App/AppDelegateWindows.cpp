@@ -66,6 +66,8 @@
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/Shared/TooltipState.h"
+#include "Views/Dashboard/DesktopWindowController.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
 // Launch steps of the windows: the status item and its popover, the dashboard, navigation
@@ -77,8 +79,20 @@ void AppDelegate::makeStatusBarIfShown() {
 }
 
 void AppDelegate::makeDashboardController() {
-    desktopWindowController_ = std::make_unique<UnavailableDashboardWindow>();
+    DashboardServices services;
+    services.chargeGateReader = chargeLimit_->gate;
+    services.chargeLimitInferrer = chargeLimit_->inferrer;
+    services.chargeLimitConflictDetector = chargeLimit_->conflicts;
+    services.sandbox = SandboxConfig::shared();
+    services.mainQueue = mainQueue_;
+    services.background = backgroundPool_;
+    services.clock = mac_->clock();
+    desktopWindowController_ = std::make_unique<DesktopWindowController>(
+        DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
+                                        DevMode::shared(), UserDefaults::standard()},
+        std::move(services));
     desktopWindowController_->onVisibilityChanged = [this](bool) { updatePollingState(); };
+    desktopWindowController_->onOcclusionChanged = [this] { updatePollingState(); };
 }
 
 void AppDelegate::followNavigationRequests() {

@@ -9,6 +9,7 @@
 
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
+#include "DashboardGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
@@ -111,6 +112,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();

@@ -13,30 +13,15 @@
 #include <QPixmap>
 #include <QtMath>
 
+#include "Views/Drawing/SymbolDrawing.h"
+
 namespace pelmox {
 namespace {
 
-using Drawing = std::function<void(QPainter&, const QColor&)>;
-
-// Strokes with the symbols' 2-unit round pen.
-void strokePath(QPainter& painter, const QColor& color, const QPainterPath& path) {
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-}
-
-void fillPath(QPainter& painter, const QColor& color, const QPainterPath& path) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(path);
-}
-
-QPainterPath polygonPath(std::initializer_list<QPointF> points) {
-    QPainterPath path;
-    path.addPolygon(QPolygonF(points));
-    path.closeSubpath();
-    return path;
-}
+using symbols::Drawing;
+using symbols::fillPath;
+using symbols::polygonPath;
+using symbols::strokePath;
 
 QPainterPath boltPath() {
     return polygonPath({{13.5, 2}, {4.5, 13.5}, {11, 13.5}, {9.5, 22}, {19.5, 9.5}, {12.5, 9.5}});
@@ -262,8 +247,10 @@ const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
 }
 
 const Drawing* findDrawing(std::string_view name) {
-    for (const auto& [symbol, drawing] : symbolTable()) {
-        if (symbol == name) return &drawing;
+    for (const auto* table : {&symbolTable(), &symbols::dashboardSymbols()}) {
+        for (const auto& [symbol, drawing] : *table) {
+            if (symbol == name) return &drawing;
+        }
     }
     return nullptr;
 }
@@ -302,6 +289,7 @@ const std::vector<std::string_view>& symbolNames() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> all;
         for (const auto& entry : symbolTable()) all.push_back(entry.first);
+        for (const auto& entry : symbols::dashboardSymbols()) all.push_back(entry.first);
         return all;
     }();
     return names;
