@@ -84,14 +84,27 @@ PlacementResult computePlacements(std::span<const GridSpan> spans, double totalW
 }
 
 const PlacementResult& DashboardFlowCache::placements(double width, std::span<const GridSpan> spans) {
+    if (!std::ranges::equal(spans, signature_)) {
+        signature_.assign(spans.begin(), spans.end());
+        entries_.clear();
+    }
     const int columns = gridColumns(width);
-    if (width == lastWidth_ && columns == lastColumns_ && std::ranges::equal(spans, signature_)) return result_;
-    lastWidth_ = width;
-    lastColumns_ = columns;
-    signature_.assign(spans.begin(), spans.end());
-    result_ = computePlacements(spans, width, columns, cellHeight_, spacing_);
+    ++uses_;
+    const auto kept = std::ranges::find_if(
+        entries_, [&](const Entry& entry) { return entry.width == width && entry.columns == columns; });
+    if (kept != entries_.end()) {
+        kept->lastUse = uses_;
+        return kept->result;
+    }
+    Entry entry{width, columns, computePlacements(spans, width, columns, cellHeight_, spacing_), uses_};
     ++computations_;
-    return result_;
+    if (entries_.size() < widthsKept) {
+        entries_.push_back(std::move(entry));
+        return entries_.back().result;
+    }
+    const auto oldest = std::ranges::min_element(entries_, {}, &Entry::lastUse);
+    *oldest = std::move(entry);
+    return oldest->result;
 }
 
 }  // namespace pelmox

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,25 +50,35 @@ int gridColumns(double width);
 PlacementResult computePlacements(std::span<const GridSpan> spans, double totalWidth, int columns,
                                   double cellHeight, double spacing);
 
-// The last placement, kept while the width, the column count and the span of every position
-// stay the same (cards of equal span that change places keep it: placements belong to
-// positions). Main thread only.
+// The placements of the last few widths, kept while the span of every position stays the same
+// (cards of equal span that change places keep them: placements belong to positions). Layout
+// passes ask at the width the grid has and at the width of its size hint, so one entry per width
+// keeps both without packing again. Main thread only.
 class DashboardFlowCache {
   public:
+    static constexpr std::size_t widthsKept = 4;
+
     DashboardFlowCache(double cellHeight, double spacing) : cellHeight_(cellHeight), spacing_(spacing) {}
 
+    // Valid until the next call.
     const PlacementResult& placements(double width, std::span<const GridSpan> spans);
 
     // How often the packer ran (tests and benchmarks).
     std::uint64_t computations() const { return computations_; }
 
   private:
+    struct Entry {
+        double width = 0;
+        int columns = 0;
+        PlacementResult result;
+        std::uint64_t lastUse = 0;
+    };
+
     double cellHeight_;
     double spacing_;
-    double lastWidth_ = -1;
-    int lastColumns_ = -1;
     std::vector<GridSpan> signature_;
-    PlacementResult result_;
+    std::vector<Entry> entries_;
+    std::uint64_t uses_ = 0;
     std::uint64_t computations_ = 0;
 };
 

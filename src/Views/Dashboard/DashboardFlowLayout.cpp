@@ -99,7 +99,8 @@ QSize DashboardFlowLayout::minimumSize() const {
 
 void DashboardFlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    const PlacementResult& result = placementsFor(rect.width());
+    // A copy: placing a card may lay out more than this layout.
+    const PlacementResult result = placementsFor(rect.width());
     const QMargins margins = contentsMargins();
     const double left = rect.x() + margins.left();
     const double top = rect.y() + margins.top();

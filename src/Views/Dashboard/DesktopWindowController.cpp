@@ -101,10 +101,12 @@ void DesktopWindowController::build() {
         if (window_->isVisible()) frameSave_->start();
     };
     window_->installEventFilter(this);
+    // The native window first, so that its first exposure is seen.
+    (void)window_->winId();
+    if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(this);
     window_->show();
     window_->raise();
     window_->activateWindow();
-    if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(this);
     keyboardScroll_ = std::make_unique<KeyboardScrollHandler>(window_->content(),
                                                               KeyboardScrollHandler::WindowScope{window_.get()});
     keyboardScroll_->attach();
@@ -174,8 +176,8 @@ bool DesktopWindowController::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange:
     case QEvent::Show:
     case QEvent::Hide:
-        // After the event: exposure and visibility are up to date by then.
-        QMetaObject::invokeMethod(this, [this] { checkExposure(); }, Qt::QueuedConnection);
+        // Exposure, visibility and window state are updated before these events are sent.
+        checkExposure();
         break;
     default:
         break;

@@ -96,12 +96,18 @@ TEST(DashboardFlowPlacementTest, TheCacheComputesOncePerWidthAndSpans) {
 
     cache.placements(1001, spans);
     EXPECT_EQ(cache.computations(), 2u) << "a new width";
+    cache.placements(1000, spans);
+    EXPECT_EQ(cache.computations(), 2u) << "the earlier width is kept beside it";
+    for (const double width : {900.0, 901.0, 902.0, 903.0}) cache.placements(width, spans);
+    EXPECT_EQ(cache.computations(), 6u);
+    cache.placements(1000, spans);
+    EXPECT_EQ(cache.computations(), 7u) << "four widths are kept, the least recent goes";
     spans.push_back(Metrics::cardSpan);
     cache.placements(1001, spans);
-    EXPECT_EQ(cache.computations(), 3u) << "one more card";
+    EXPECT_EQ(cache.computations(), 8u) << "one more card";
     spans[0] = {1, 1};
     cache.placements(1001, spans);
-    EXPECT_EQ(cache.computations(), 4u) << "another span";
+    EXPECT_EQ(cache.computations(), 9u) << "another span";
     EXPECT_EQ(cache.placements(1000, std::vector<GridSpan>(4, Metrics::cardSpan)), first);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 #include "Views/Dashboard/DesktopContentView.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
+#include "Views/Shared/TimeScaleSelector.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -194,7 +196,7 @@ TEST_F(DashboardViewTest, SettingsOpenAsASheetFromTheButtonTheShortcutAndRequest
     test::processPostedEvents();
     EXPECT_FALSE(content().model().showSettings.get()) << "Escape closes it too";
 
-    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
     QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
     test::processPostedEvents();
     EXPECT_TRUE(content().model().showSettings.get());

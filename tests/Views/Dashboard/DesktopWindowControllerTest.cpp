@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include "Services/Settings/DevMode.h"
 #include "Support/QtTestApplication.h"
@@ -15,6 +16,7 @@
 #include "ViewModels/ViewModelFixture.h"
 #include "Views/Dashboard/DashboardWindow.h"
 #include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Shared/KeyboardScrollHandler.h"
 
 namespace pelmox {
 namespace {
@@ -43,6 +45,14 @@ class DesktopWindowControllerTest : public test::ViewModelFixture {
 
     static QRect mainVisibleFrame() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+    // As tall as the screen's visible frame, from its top (the platform may put the window's
+    // frame, not its content, at the top).
+    static void expectAcrossTheFullHeight(const QWidget& window, const QRect& visible) {
+        EXPECT_EQ(window.geometry().height(), visible.height());
+        EXPECT_TRUE(window.geometry().top() == visible.top() || window.frameGeometry().top() == visible.top())
+            << window.geometry().top();
+    }
+
     DevMode devMode{defaults};
     TooltipState tips;
     std::unique_ptr<DesktopWindowController> controller;
@@ -66,8 +76,7 @@ TEST_F(DesktopWindowControllerTest, TheWindowIsBuiltOnFirstShowAndKeptWhenClosed
     EXPECT_TRUE(controller->keyboardScrollHandler()->isAttached());
     // Nothing kept yet: the main screen's whole visible height, centred across it.
     const QRect visible = mainVisibleFrame();
-    EXPECT_EQ(window->geometry().top(), visible.top());
-    EXPECT_EQ(window->geometry().height(), visible.height());
+    expectAcrossTheFullHeight(*window, visible);
     EXPECT_EQ(visibility, std::vector<bool>{true});
 
     // Moved, closed, reopened: the same window in the same place.
@@ -114,10 +123,8 @@ TEST_F(DesktopWindowControllerTest, AKeptFrameIsRestoredWhereItLiesOnAScreenAndR
     Frame::save(defaults, {-9000, 50, 1400, 700});
     makeController().showWindow();
     test::processPostedEvents();
-    const QRect repaired = controller->window()->geometry();
-    EXPECT_EQ(repaired.top(), visible.top());
-    EXPECT_EQ(repaired.height(), visible.height());
-    EXPECT_TRUE(repaired.intersects(visible));
+    expectAcrossTheFullHeight(*controller->window(), visible);
+    EXPECT_TRUE(controller->window()->geometry().intersects(visible));
 }
 
 TEST_F(DesktopWindowControllerTest, AScreenChangeBringsBackAWindowLeftOnNoScreen) {
