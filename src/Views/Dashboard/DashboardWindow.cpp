@@ -2,7 +2,7 @@
 
 #include <QHideEvent>
 #include <QShortcut>
-#include <QToolBar>
+#include <QVBoxLayout>
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
@@ -21,19 +21,16 @@ DashboardWindow::DashboardWindow(DashboardEnvironment environment, QWidget* pare
     setPalette(palette);
     setAutoFillBackground(true);
 
-    content_ = new DesktopContentView(environment, this);
-    setCentralWidget(content_);
-
-    auto* bar = new QToolBar(QStringLiteral("Dashboard"), this);
-    bar->setObjectName(QStringLiteral("DashboardToolBar"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->toggleViewAction()->setEnabled(false);
-    bar->setContextMenuPolicy(Qt::PreventContextMenu);
-    toolbar_ = new DashboardToolbar(environment, content_->model(), bar);
-    toolbar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bar->addWidget(toolbar_);
-    addToolBar(Qt::TopToolBarArea, bar);
+    // The toolbar's row above the content, without a tool bar's own chrome.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    content_ = new DesktopContentView(environment, central);
+    toolbar_ = new DashboardToolbar(environment, content_->model(), central);
+    column->addWidget(toolbar_);
+    column->addWidget(content_, 1);
+    setCentralWidget(central);
 
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settings->setContext(Qt::WindowShortcut);

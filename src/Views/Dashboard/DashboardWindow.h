@@ -6,8 +6,6 @@
 
 #include "Views/Dashboard/DashboardEnvironment.h"
 
-class QToolBar;
-
 namespace pelmox {
 
 class DashboardToolbar;

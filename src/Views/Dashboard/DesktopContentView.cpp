@@ -79,6 +79,8 @@ DesktopContentView::DesktopContentView(DashboardEnvironment environment, QWidget
     scrollArea_->setAutoFillBackground(false);
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setWidget(makeScrollContent());
+    // Set after setWidget, which fills the content's background: the dots show through.
+    scrollArea_->widget()->setAutoFillBackground(false);
     column->addWidget(scrollArea_);
     row->addWidget(backdrop, 1);
     // The tips draw above the whole content.
@@ -104,7 +106,6 @@ DesktopContentView::~DesktopContentView() {
 QWidget* DesktopContentView::makeScrollContent() {
     auto* content = new QWidget(scrollArea_);
     content->setObjectName(QStringLiteral("DashboardScrollContent"));
-    content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
