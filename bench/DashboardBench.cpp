@@ -1,7 +1,8 @@
 // The dashboard window offscreen with every card: its first paint (the window built, laid out
 // and painted once, as when the tray's "Open Dashboard" opens it) and one frame of a live
 // resize (a new width, the layout pass and the repaint). Goals: first paint under 150 ms, a
-// resize frame under 16 ms. Pixels at 2 per point, a 1500 × 1200 point window.
+// resize frame under 16 ms. A 1500 × 1200 point window at 1 and at 2 pixels per point (the
+// argument).
 //
 // Qt's raster engine hands fills of many spans to its thread pool; on a busy machine compare
 // figures taken pinned to one core (taskset -c N) as well.
@@ -10,7 +11,6 @@
 
 #include <memory>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -30,7 +30,6 @@
 namespace pelmox {
 namespace {
 
-constexpr double kScale = 2;
 constexpr int kWidth = 1500, kHeight = 1200;
 
 // A view model whose display state makes every card of the catalogue present.
@@ -72,15 +71,15 @@ class DashboardFixture {
     DashboardServices services_;
 };
 
-QImage windowImage(const QSize& points) {
-    QImage image(points * kScale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(kScale);
+QImage windowImage(const QSize& points, double scale) {
+    QImage image(points * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     return image;
 }
 
 void BM_DashboardFirstPaint(benchmark::State& state) {
     DashboardFixture fixture;
-    QImage image = windowImage({kWidth, kHeight});
+    QImage image = windowImage({kWidth, kHeight}, static_cast<double>(state.range(0)));
     for (auto _ : state) {
         auto window = fixture.makeWindow();
         QCoreApplication::sendPostedEvents();
@@ -98,7 +97,7 @@ void BM_DashboardResizeFrame(benchmark::State& state) {
     DashboardFixture fixture;
     auto window = fixture.makeWindow();
     QCoreApplication::sendPostedEvents();
-    QImage image = windowImage({kWidth, kHeight});
+    QImage image = windowImage({kWidth, kHeight}, static_cast<double>(state.range(0)));
     int frame = 0;
     for (auto _ : state) {
         // A drag of the window's edge: a few points each frame.
@@ -110,17 +109,8 @@ void BM_DashboardResizeFrame(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_DashboardFirstPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DashboardResizeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DashboardFirstPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DashboardResizeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmox
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

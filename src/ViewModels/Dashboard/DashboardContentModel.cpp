@@ -1,20 +1,18 @@
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "Models/Settings/PelmoxSettings.h"
-#include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
-#include "Services/History/PelmoxDatabase.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Utilities/RepeatingTicker.h"
 #include "ViewModels/Dashboard/DashboardCardOrder.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/Shared/WindowLoads.h"
 
 namespace pelmox {
 namespace {
@@ -167,19 +165,8 @@ void DashboardContentModel::startProcessEnergyRefresh() {
     stopProcessEnergyRefresh();
     PowerViewModel& viewModel = environment_.viewModel;
     if (!viewModel.dashboardVisible.get()) return;
-    const HistoryTimeScale scale = seen_.energyScale;
-    const std::array scales{scale};
-    viewModel.preloadHistoricalData(scales);
-    viewModel.loadProcessEnergyData(scale);
-    viewModel.loadAIEnergyData(scale);
-    refreshScale_ = scale;
-    // The tick holds the view model weakly: once it is gone, a tick does nothing.
-    processEnergyTicker_->start(processEnergyRefreshInterval,
-                                [model = &viewModel, alive = viewModel.lifetimeToken(), scale] {
-                                    if (!alive.lock()) return;
-                                    model->loadProcessEnergyData(scale);
-                                    model->loadAIEnergyData(scale);
-                                });
+    refreshScale_ = seen_.energyScale;
+    startEnergyRefresh(*processEnergyTicker_, viewModel, seen_.energyScale, processEnergyRefreshInterval);
 }
 
 void DashboardContentModel::stopProcessEnergyRefresh() {
@@ -188,22 +175,12 @@ void DashboardContentModel::stopProcessEnergyRefresh() {
 }
 
 void DashboardContentModel::loadCapacityLog() {
-    const std::shared_ptr<PelmoxDatabase> database = environment_.viewModel.database();
-    if (!database) return;
-    auto deliver = [this, alive = std::weak_ptr(alive_)](std::vector<CapacityLogEntry> log) {
-        if (!alive.lock()) return;
-        capacityLog.set(std::move(log));
-        rebuildCards();
-    };
-    auto query = [database, deliver = std::move(deliver), queue = environment_.mainQueue]() mutable {
-        auto log = database->queryCapacityLog();
-        queue->post([deliver, log = std::move(log)]() mutable { deliver(std::move(log)); });
-    };
-    if (environment_.background) {
-        environment_.background->run(std::move(query));
-    } else {
-        query();
-    }
+    loadCapacityLogInBackground(environment_.viewModel, environment_.background.get(), environment_.mainQueue,
+                                [this, alive = std::weak_ptr(alive_)](std::vector<CapacityLogEntry> log) {
+                                    if (!alive.lock()) return;
+                                    capacityLog.set(std::move(log));
+                                    rebuildCards();
+                                });
 }
 
 void DashboardContentModel::handleDashboardVisible(bool visible) {

@@ -1,5 +1,6 @@
 #include "Views/Dashboard/DashboardBackdrop.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QEvent>
@@ -17,37 +18,47 @@ DashboardBackdropView::DashboardBackdropView(QWidget* parent) : QWidget(parent) 
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-// One grid cell, 24 points square, with a quarter of a dot in each corner: repeated, the
-// quarters meet into whole dots centred on the grid points.
-const QPixmap& DashboardBackdropView::tile(double pixelRatio) {
-    if (!tile_.isNull() && tile_.devicePixelRatio() == pixelRatio) return tile_;
-    const double side = DashboardBackdrop::dotSpacing;
+// One dot on a clear square a little larger than the dot, so its antialiased edge fits.
+const QPixmap& DashboardBackdropView::dot(double pixelRatio) {
+    if (!dot_.isNull() && dot_.devicePixelRatio() == pixelRatio) return dot_;
+    const double side = dotSpriteSide;
     const int pixels = static_cast<int>(std::lround(side * pixelRatio));
-    QPixmap tile(pixels, pixels);
-    tile.setDevicePixelRatio(pixelRatio);
-    tile.fill(resolvedColor(DesktopTheme::windowBackground(), appearanceOf(*this)));
-    QPainter painter(&tile);
+    QPixmap sprite(pixels, pixels);
+    sprite.setDevicePixelRatio(pixelRatio);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(resolvedColor(DashboardBackdrop::dotColor(), appearanceOf(*this), DashboardBackdrop::dotOpacity));
     const double radius = DashboardBackdrop::dotDiameter / 2;
-    for (const QPointF corner : {QPointF(0, 0), QPointF(side, 0), QPointF(0, side), QPointF(side, side)}) {
-        painter.drawEllipse(corner, radius, radius);
-    }
+    painter.drawEllipse(QPointF(side / 2, side / 2), radius, radius);
     painter.end();
-    tile_ = tile;
-    return tile_;
+    dot_ = sprite;
+    return dot_;
 }
 
+// A plain fill, then one small sprite per grid point in the damaged area: far cheaper than a
+// textured fill of the whole window.
 void DashboardBackdropView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setBrushOrigin(0, 0);
-    painter.fillRect(event->rect(), QBrush(tile(devicePixelRatioF())));
+    const QRect damaged = event->rect();
+    painter.fillRect(damaged, resolvedColor(DesktopTheme::windowBackground(), appearanceOf(*this)));
+    const QPixmap& sprite = dot(devicePixelRatioF());
+    const double spacing = DashboardBackdrop::dotSpacing;
+    const double half = dotSpriteSide / 2;
+    const int firstColumn = std::max(0, static_cast<int>(std::floor((damaged.left() - half) / spacing)));
+    const int firstRow = std::max(0, static_cast<int>(std::floor((damaged.top() - half) / spacing)));
+    const auto counts = DashboardBackdrop::dotCounts(width(), height());
+    for (int row = firstRow; row < counts.rows && row * spacing - half <= damaged.bottom(); ++row) {
+        for (int column = firstColumn; column < counts.columns && column * spacing - half <= damaged.right(); ++column) {
+            painter.drawPixmap(QPointF(column * spacing - half, row * spacing - half), sprite);
+        }
+    }
 }
 
 void DashboardBackdropView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
-        tile_ = QPixmap();
+        dot_ = QPixmap();
         update();
     }
     QWidget::changeEvent(event);

@@ -6,9 +6,9 @@
 namespace pelmox {
 
 // What the dashboard's cards lie on: the window's background colour with a dot every 24 points,
-// from the top-left corner. It does not scroll with the cards. The dots are one tile of the
-// grid repeated, made again only when the appearance or the pixel ratio changes. Main thread
-// only.
+// from the top-left corner, one column and row past the far edges. It does not scroll with the
+// cards. The dot is drawn once into a sprite, made again only when the appearance or the pixel
+// ratio changes. Main thread only.
 class DashboardBackdropView final : public QWidget {
   public:
     explicit DashboardBackdropView(QWidget* parent = nullptr);
@@ -18,9 +18,11 @@ class DashboardBackdropView final : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    const QPixmap& tile(double pixelRatio);
+    static constexpr double dotSpriteSide = 4;
 
-    QPixmap tile_;
+    const QPixmap& dot(double pixelRatio);
+
+    QPixmap dot_;
 };
 
 // The hairline between the hero and the cards: the secondary colour at a quarter, 1 point high,

@@ -96,6 +96,8 @@ DashboardCardView::DashboardCardView(const DashboardGridItem& item, QWidget* bod
     ContainerBorder::attach(*this, Style::cornerRadius, Style::border(), Style::borderWidth);
 }
 
+TokenLabel* DashboardCardView::accessory() const { return accessory_.data(); }
+
 void DashboardCardView::setItem(const DashboardGridItem& item) {
     if (item.chargeRange) {
         showAccessory(item.chargeRange->text, item.chargeRange->tint);

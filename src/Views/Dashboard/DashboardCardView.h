@@ -31,7 +31,7 @@ class DashboardCardView final : public QWidget {
     // The badge; none for a card without a symbol.
     QWidget* badge() const { return badge_; }
     // The header accessory shown now; none without one.
-    TokenLabel* accessory() const { return accessory_; }
+    TokenLabel* accessory() const;
 
     // A rebuild made new accessory content (the card's id stays).
     void setItem(const DashboardGridItem& item);

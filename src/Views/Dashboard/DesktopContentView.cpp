@@ -124,6 +124,8 @@ QWidget* DesktopContentView::makeScrollContent() {
     return content;
 }
 
+QDialog* DesktopContentView::settingsSheet() const { return settingsSheet_.data(); }
+
 QSize DesktopContentView::viewportSize() const { return scrollArea_->viewport()->size(); }
 
 void DesktopContentView::showEvent(QShowEvent* event) {

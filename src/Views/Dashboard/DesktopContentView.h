@@ -40,7 +40,7 @@ class DesktopContentView final : public QWidget {
     // The panel while it is shown.
     QWidget* sandboxPanel() const { return sandboxPanel_; }
     // The sheet while it is presented.
-    QDialog* settingsSheet() const { return settingsSheet_; }
+    QDialog* settingsSheet() const;
     // The visible size of the scroll area (the hero's viewport).
     QSize viewportSize() const;
 

@@ -9,27 +9,9 @@
 namespace pelmox::symbols {
 namespace {
 
-// A battery lying on its side, its cell filled to `fraction`.
-void batteryLevel(QPainter& painter, const QColor& color, double fraction) {
-    QPainterPath body;
-    body.addRoundedRect(QRectF(2.5, 7, 17, 10), 2.5, 2.5);
-    strokePath(painter, color, body);
-    QPainterPath inner;
-    inner.addRoundedRect(QRectF(5, 9.5, 12 * fraction, 5), 1, 1);
-    inner.addRoundedRect(QRectF(20.5, 10, 2, 4), 1, 1);
-    fillPath(painter, color, inner);
-}
-
 // A full battery with a bolt cut out of its cell.
 void batteryBolt(QPainter& painter, const QColor& color) {
-    QPainterPath body;
-    body.addRoundedRect(QRectF(2.5, 7, 17, 10), 2.5, 2.5);
-    strokePath(painter, color, body);
-    QPainterPath cell;
-    cell.addRoundedRect(QRectF(5, 9.5, 12, 5), 1, 1);
-    cell.addRoundedRect(QRectF(20.5, 10, 2, 4), 1, 1);
-    const QPainterPath bolt = polygonPath({{12, 8}, {8.5, 12.5}, {11, 12.5}, {10, 16}, {13.5, 11.5}, {11, 11.5}});
-    fillPath(painter, color, cell.subtracted(bolt));
+    batteryLevel(painter, color, 1, polygonPath({{12, 8}, {8.5, 12.5}, {11, 12.5}, {10, 16}, {13.5, 11.5}, {11, 11.5}}));
 }
 
 // A heartbeat trace in a rounded frame.

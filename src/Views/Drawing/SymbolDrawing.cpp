@@ -24,4 +24,14 @@ QPainterPath polygonPath(std::initializer_list<QPointF> points) {
     return path;
 }
 
+void batteryLevel(QPainter& painter, const QColor& color, double fraction, const QPainterPath& cutout) {
+    QPainterPath body;
+    body.addRoundedRect(QRectF(2.5, 7, 17, 10), 2.5, 2.5);
+    strokePath(painter, color, body);
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(5, 9.5, 12 * fraction, 5), 1, 1);
+    inner.addRoundedRect(QRectF(20.5, 10, 2, 4), 1, 1);
+    fillPath(painter, color, cutout.isEmpty() ? inner : inner.subtracted(cutout));
+}
+
 }  // namespace pelmox::symbols

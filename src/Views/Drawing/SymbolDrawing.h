@@ -23,6 +23,9 @@ void strokePath(QPainter& painter, const QColor& color, const QPainterPath& path
 void fillPath(QPainter& painter, const QColor& color, const QPainterPath& path);
 QPainterPath polygonPath(std::initializer_list<QPointF> points);
 
+// A battery lying on its side, its cell filled to `fraction` (0 to 1) less `cutout`.
+void batteryLevel(QPainter& painter, const QColor& color, double fraction, const QPainterPath& cutout = {});
+
 // The symbols of the dashboard's card badges and toolbar.
 const std::vector<NamedDrawing>& dashboardSymbols();
 

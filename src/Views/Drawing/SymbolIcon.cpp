@@ -83,17 +83,7 @@ void grid(QPainter& painter, const QColor& color) {
     strokePath(painter, color, path);
 }
 
-void battery(QPainter& painter, const QColor& color) {
-    QPainterPath body;
-    body.addRoundedRect(QRectF(2.5, 7, 17, 10), 2.5, 2.5);
-    strokePath(painter, color, body);
-    fillPath(painter, color, [] {
-        QPainterPath inner;
-        inner.addRoundedRect(QRectF(5, 9.5, 12, 5), 1, 1);
-        inner.addRoundedRect(QRectF(20.5, 10, 2, 4), 1, 1);
-        return inner;
-    }());
-}
+void battery(QPainter& painter, const QColor& color) { symbols::batteryLevel(painter, color, 1); }
 
 void warning(QPainter& painter, const QColor& color) {
     QPainterPath triangle;
