@@ -118,8 +118,10 @@ void AppDelegate::markOnboardingComplete() {
 
 void AppDelegate::openDashboardIfAsked() {
     if (!settings_.settings.get().openDashboardOnLaunch) return;
-    onMain([](AppDelegate& delegate) { delegate.desktopWindowController_->showWindow(); })();
+    onMain([](AppDelegate& delegate) { delegate.showDashboard(); })();
 }
+
+void AppDelegate::showDashboard() { desktopWindowController_->showWindow(); }
 
 void AppDelegate::maybeShowWelcomePopup() {
     WelcomePopupScheduler::Environment environment;
@@ -179,9 +181,7 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     // The icon view carries the item's accessible name and value and announces new values.
     host.setAccessibleView(&controller->iconView());
     app_.commands().addTo(controller->popoverController().window());
-    controller->onOpenDashboard = onMain([](AppDelegate& delegate) {
-        delegate.desktopWindowController_->showWindow();
-    });
+    controller->onOpenDashboard = onMain([](AppDelegate& delegate) { delegate.showDashboard(); });
     const auto update = onMain([](AppDelegate& delegate) { delegate.updatePollingState(); });
     controller->onPopoverToggled = [update](bool) { update(); };
     // Closing by a click elsewhere does not go through the toggle.

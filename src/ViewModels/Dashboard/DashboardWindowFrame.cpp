@@ -40,6 +40,13 @@ CanvasRect repaired(const CanvasRect& current, const CanvasRect& visible) {
     return {visible.x + (visible.width - width) / 2, visible.y, width, visible.height};
 }
 
+CanvasRect fittedWithDecoration(const CanvasRect& content, double top, double bottom, const CanvasRect& visible) {
+    const double contentTop = std::max(content.y, visible.y + std::max(top, 0.0));
+    const double contentBottom = std::min(content.y + content.height, visible.y + visible.height - std::max(bottom, 0.0));
+    if (contentBottom <= contentTop) return content;
+    return {content.x, contentTop, content.width, contentBottom - contentTop};
+}
+
 CanvasRect centred(CanvasSize size, const CanvasRect& visible) {
     return {visible.x + (visible.width - size.width) / 2, visible.y + (visible.height - size.height) / 2,
             size.width, size.height};

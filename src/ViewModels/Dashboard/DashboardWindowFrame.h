@@ -36,6 +36,11 @@ bool isOnScreen(const CanvasRect& frame, std::span<const CanvasRect> screens);
 // is now but never wider than the screen, centred across it.
 CanvasRect repaired(const CanvasRect& current, const CanvasRect& visible);
 
+// A window placed across `visible`'s full height once the window manager framed it: `top` and
+// `bottom` are the decoration's extents above and below the content. The content is moved down
+// and shortened so that the decorated window fits the visible frame; one that fits stays.
+CanvasRect fittedWithDecoration(const CanvasRect& content, double top, double bottom, const CanvasRect& visible);
+
 // `size` centred on `visible`.
 CanvasRect centred(CanvasSize size, const CanvasRect& visible);
 

@@ -98,6 +98,7 @@ void DesktopWindowController::build() {
     placeOnFirstShow(screen);
     window_->onHidden = [this] { windowHidden(); };
     window_->onFrameChanged = [this] {
+        fitDecoratedFrame();
         if (window_->isVisible()) frameSave_->start();
     };
     window_->installEventFilter(this);
@@ -123,10 +124,24 @@ void DesktopWindowController::placeOnFirstShow(QScreen* screen) {
     } else if (screen) {
         // The restored width, or the first one, across the screen's whole height.
         frame = Frame::repaired(saved.value_or(frame), visible);
+        fitInto_ = visible;
     } else {
         frame = Frame::centred(size, visible);
     }
     window_->setGeometry(qtRect(frame));
+}
+
+// The geometry set is the content's; a window manager's title bar would push the decorated
+// window past the screen's bottom edge. Its extents are known only once it framed the window.
+void DesktopWindowController::fitDecoratedFrame() {
+    if (!fitInto_ || !window_->isVisible()) return;
+    const QRect content = window_->geometry();
+    const QRect frame = window_->frameGeometry();
+    if (frame == content) return;
+    const CanvasRect fitted = Frame::fittedWithDecoration(rectOf(content), content.top() - frame.top(),
+                                                          frame.bottom() - content.bottom(), *fitInto_);
+    fitInto_.reset();
+    if (qtRect(fitted) != content) window_->setGeometry(qtRect(fitted));
 }
 
 void DesktopWindowController::screensChanged() {

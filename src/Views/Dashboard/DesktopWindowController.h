@@ -66,6 +66,7 @@ class DesktopWindowController final : public QObject, public DashboardWindowCont
   private:
     void build();
     void placeOnFirstShow(QScreen* screen);
+    void fitDecoratedFrame();
     void saveFrame();
     void windowHidden();
     void checkExposure();
@@ -79,6 +80,9 @@ class DesktopWindowController final : public QObject, public DashboardWindowCont
     std::unique_ptr<KeyboardScrollHandler> keyboardScroll_;
     QTimer* frameSave_ = nullptr;
     bool lastOnScreen_ = false;
+    // The visible frame a window placed across a screen's full height must fit once the window
+    // manager has added its title bar; cleared after that first fit.
+    std::optional<CanvasRect> fitInto_;
     Logger log_{"com.pelmox.app", "Dashboard"};
 };
 

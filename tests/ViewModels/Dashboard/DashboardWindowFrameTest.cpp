@@ -56,6 +56,26 @@ TEST(DashboardWindowFrameTest, AFrameOnNoScreenIsRepairedAcrossTheMainScreen) {
     EXPECT_EQ(Frame::centred({1280, 800}, visible), (CanvasRect{160, 125, 1280, 800}));
 }
 
+TEST(DashboardWindowFrameTest, ATitleBarAddedByTheWindowManagerStaysOnTheScreen) {
+    const CanvasRect visible{0, 24, 1920, 1176};
+    struct Case {
+        const char* name;
+        CanvasRect content;
+        double top, bottom;
+        CanvasRect fitted;
+    };
+    const Case cases[] = {
+        {"content put below the title bar", {210, 44, 1500, 1176}, 20, 0, {210, 44, 1500, 1156}},
+        {"title bar put above the screen", {210, 24, 1500, 1176}, 20, 4, {210, 44, 1500, 1152}},
+        {"no decoration", {210, 24, 1500, 1176}, 0, 0, {210, 24, 1500, 1176}},
+        {"already inside", {300, 200, 1400, 900}, 20, 4, {300, 200, 1400, 900}},
+        {"nothing left to fit", {0, 24, 1500, 10}, 1000, 1000, {0, 24, 1500, 10}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Frame::fittedWithDecoration(c.content, c.top, c.bottom, visible), c.fitted) << c.name;
+    }
+}
+
 TEST(DashboardWindowFrameTest, TheKeptFrameIsReadBackOnlyWhenItIsAFrame) {
     test::TempDir dir;
     UserDefaults defaults(dir / "defaults.json");
