@@ -192,6 +192,7 @@ bool DesktopWindowController::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
     case QEvent::Hide:
         // Exposure, visibility and window state are updated before these events are sent.
+        if (window_) fitDecoratedFrame();
         checkExposure();
         break;
     default:

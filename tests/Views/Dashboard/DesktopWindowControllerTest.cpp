@@ -45,12 +45,12 @@ class DesktopWindowControllerTest : public test::ViewModelFixture {
 
     static QRect mainVisibleFrame() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-    // As tall as the screen's visible frame, from its top (the platform may put the window's
-    // frame, not its content, at the top).
+    // The window with its frame as tall as the screen's visible frame: the frame's title bar and
+    // borders, once the platform added them, stay on the screen.
     static void expectAcrossTheFullHeight(const QWidget& window, const QRect& visible) {
-        EXPECT_EQ(window.geometry().height(), visible.height());
-        EXPECT_TRUE(window.geometry().top() == visible.top() || window.frameGeometry().top() == visible.top())
-            << window.geometry().top();
+        EXPECT_EQ(window.frameGeometry().top(), visible.top());
+        EXPECT_EQ(window.frameGeometry().bottom(), visible.bottom());
+        EXPECT_LE(window.geometry().height(), visible.height());
     }
 
     DevMode devMode{defaults};
