@@ -29,7 +29,11 @@ QSize DashboardSessionsBody::sizeHint() const { return list_->sizeHint() - QSize
 
 QSize DashboardSessionsBody::minimumSizeHint() const { return list_->minimumSizeHint() - QSize(2 * outset, 0); }
 
-int DashboardSessionsBody::heightForWidth(int width) const { return list_->heightForWidth(width + 2 * outset); }
+int DashboardSessionsBody::heightForWidth(int width) const {
+    // A list without a height of its own for a width asks for its preferred height.
+    const int height = list_->heightForWidth(width + 2 * outset);
+    return height >= 0 ? height : list_->sizeHint().height();
+}
 
 void DashboardSessionsBody::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -23,10 +23,12 @@
 #include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/DashboardFlowLayout.h"
 #include "Views/Dashboard/DashboardGridView.h"
+#include "Views/Dashboard/DashboardSessionsBody.h"
 #include "Views/Dashboard/DashboardToolbar.h"
 #include "Views/Dashboard/DashboardWindow.h"
 #include "Views/Dashboard/DesktopContentView.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Popover/SessionsView.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
 #include "Views/Shared/TimeScaleSelector.h"
 #include "Views/Shared/TokenLabel.h"
@@ -162,6 +164,35 @@ TEST_F(DashboardViewTest, ARebuildKeepsTheWidgetsOfCardsThatStay) {
     EXPECT_EQ(grid().card("battery"), battery);
     EXPECT_EQ(grid().flowLayout().cache().computations(), before);
     EXPECT_GE(before, computations);
+}
+
+TEST_F(DashboardViewTest, TheRecentSessionsCardShowsItsSessions) {
+    services.cardBodies = DashboardCardBodies::standard();
+    DisplayState display = DisplayState::loading();
+    SessionRecord session;
+    session.startTime = at(0);
+    session.endTime = at(3600);
+    session.startPct = 40;
+    session.endPct = 80;
+    session.isCharging = true;
+    session.mode = PowerSessionMode::charging;
+    display.sessions = {session, session};
+    viewModel->displayState.set(display);
+    makeWindow();
+
+    DashboardCardView* card = grid().card("recentSessions");
+    ASSERT_NE(card, nullptr);
+    auto* body = dynamic_cast<DashboardSessionsBody*>(card->body());
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->isVisible());
+    const auto rows = body->list().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (QWidget* row : rows) {
+        EXPECT_TRUE(row->isVisible());
+        const QRect inCard(row->mapTo(card, QPoint()), row->size());
+        EXPECT_GT(inCard.height(), 0);
+        EXPECT_TRUE(card->rect().contains(inCard)) << "row at " << inCard.y() << " of " << inCard.height();
+    }
 }
 
 TEST_F(DashboardViewTest, SettingsOpenAsASheetFromTheButtonTheShortcutAndRequests) {
