@@ -399,7 +399,7 @@ TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
     // The copy went at that quit when the history's answer still reached the monitor; else the
     // next start finds the session stored and drops it.
     test::ChildProcess next(PELMOX_BINARY, {}, headlessRunIn(home));
-    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    ASSERT_TRUE(waitForLogCount(logFile, "Pelmox started", 2)) << "the second start, not the first one's line";
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (defaultsHold(home, "openSessionCheckpoint") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
