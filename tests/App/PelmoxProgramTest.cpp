@@ -321,6 +321,7 @@ TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
         "launch at login",
         "onboarding marked complete",
         "dashboard at launch",
+        "within a person's reach",
         "software update bootstrap",
         "welcome popup",
     };
