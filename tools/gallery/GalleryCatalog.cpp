@@ -10,6 +10,7 @@
 #include "BatteryControlGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
+#include "DashboardGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
@@ -120,6 +121,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {

@@ -13,30 +13,15 @@
 #include <QPixmap>
 #include <QtMath>
 
+#include "Views/Drawing/SymbolDrawing.h"
+
 namespace pelmox {
 namespace {
 
-using Drawing = std::function<void(QPainter&, const QColor&)>;
-
-// Strokes with the symbols' 2-unit round pen.
-void strokePath(QPainter& painter, const QColor& color, const QPainterPath& path) {
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-}
-
-void fillPath(QPainter& painter, const QColor& color, const QPainterPath& path) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(path);
-}
-
-QPainterPath polygonPath(std::initializer_list<QPointF> points) {
-    QPainterPath path;
-    path.addPolygon(QPolygonF(points));
-    path.closeSubpath();
-    return path;
-}
+using symbols::Drawing;
+using symbols::fillPath;
+using symbols::polygonPath;
+using symbols::strokePath;
 
 QPainterPath boltPath() {
     return polygonPath({{13.5, 2}, {4.5, 13.5}, {11, 13.5}, {9.5, 22}, {19.5, 9.5}, {12.5, 9.5}});
@@ -98,17 +83,7 @@ void grid(QPainter& painter, const QColor& color) {
     strokePath(painter, color, path);
 }
 
-void battery(QPainter& painter, const QColor& color) {
-    QPainterPath body;
-    body.addRoundedRect(QRectF(2.5, 7, 17, 10), 2.5, 2.5);
-    strokePath(painter, color, body);
-    fillPath(painter, color, [] {
-        QPainterPath inner;
-        inner.addRoundedRect(QRectF(5, 9.5, 12, 5), 1, 1);
-        inner.addRoundedRect(QRectF(20.5, 10, 2, 4), 1, 1);
-        return inner;
-    }());
-}
+void battery(QPainter& painter, const QColor& color) { symbols::batteryLevel(painter, color, 1); }
 
 void warning(QPainter& painter, const QColor& color) {
     QPainterPath triangle;
@@ -276,8 +251,10 @@ const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
 }
 
 const Drawing* findDrawing(std::string_view name) {
-    for (const auto& [symbol, drawing] : symbolTable()) {
-        if (symbol == name) return &drawing;
+    for (const auto* table : {&symbolTable(), &symbols::dashboardSymbols()}) {
+        for (const auto& [symbol, drawing] : *table) {
+            if (symbol == name) return &drawing;
+        }
     }
     return nullptr;
 }
@@ -316,6 +293,7 @@ const std::vector<std::string_view>& symbolNames() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> all;
         for (const auto& entry : symbolTable()) all.push_back(entry.first);
+        for (const auto& entry : symbols::dashboardSymbols()) all.push_back(entry.first);
         return all;
     }();
     return names;

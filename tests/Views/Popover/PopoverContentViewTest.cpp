@@ -15,6 +15,7 @@
 #include "Platform/Desktop/ScreenInfo.h"
 #include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Support/HeldExecutor.h"
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
@@ -50,23 +51,7 @@ T* findWidget(const QWidget& root) {
     return nullptr;
 }
 
-// Background work that waits until the test runs it, counting what was asked.
-class HeldExecutor final : public BackgroundExecutor {
-  public:
-    void run(std::function<void()> work) override {
-        ++runs;
-        held.push_back(std::move(work));
-    }
-    void runAll() {
-        while (!held.empty()) {
-            auto work = std::move(held.front());
-            held.pop_front();
-            work();
-        }
-    }
-    int runs = 0;
-    std::deque<std::function<void()>> held;
-};
+using test::HeldExecutor;
 
 // The popover's content on the fixture's view model (virtual clock, pumped main queue, store
 // reads held), on a screen whose visible frame is 1000 points high.
