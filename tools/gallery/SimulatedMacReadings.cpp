@@ -67,9 +67,11 @@ json device(const char* name, int hubPort, int speed, json extra = json::object(
 
 void addHubChain(json& machine) {
     json keyboard = device("USB Keyboard", 1, 1, {{"class", 3}});
-    json innermost = device("USB2.0 Hub", 2, 2, {{"class", 9}, {"devices", json::array({keyboard, device("<b>x</b>", 3, 2)})}});
-    json middle = device("USB3.0 Hub", 1, 3, {{"class", 9}, {"devices", json::array({innermost, device("Flash Drive", 4, 3, {{"class", 8}})})}});
-    json outer = device("USB3.1 Hub", 1, 4, {{"class", 9}, {"devices", json::array({middle})}});
+    // Hubs with names of their own: the topology folds generically named ones ("USB2.0 Hub") into
+    // their parents.
+    json innermost = device("Satechi Mini Hub", 2, 2, {{"class", 9}, {"devices", json::array({keyboard, device("<b>x</b>", 3, 2)})}});
+    json middle = device("Anker 7-in-1 Hub", 1, 3, {{"class", 9}, {"devices", json::array({innermost, device("Flash Drive", 4, 3, {{"class", 8}})})}});
+    json outer = device("CalDigit TS4 Dock", 1, 4, {{"class", 9}, {"devices", json::array({middle})}});
     outer["port"] = 4;
     machine["usbDevices"].push_back(outer);
 }

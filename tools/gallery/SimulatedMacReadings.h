@@ -29,7 +29,7 @@ struct SimulatedMacReadings {
 // The built-in machine, or that machine after `edit` changed its file.
 SimulatedMacReadings readSimulatedMac(const std::function<void(nlohmann::json&)>& edit = {});
 
-// A machine-file edit: a chain of three bus-powered hubs with a keyboard, a drive and
+// A machine-file edit: a chain of three named hubs (a dock, two hubs) with a keyboard, a drive and
 // a device named "<b>x</b>" (shown as those characters) on port 4, beside the built-in dock on
 // port 3.
 void addHubChain(nlohmann::json& machine);

@@ -66,7 +66,9 @@ TEST_F(DeviceTopologyViewTest, RowsIndentUnderTheirHubs) {
     EXPECT_EQ(in(*rows[0], "TreeMark"), nullptr);
     ASSERT_NE(in<TokenLabel>(*rows[2], "TreeMark"), nullptr);
     EXPECT_EQ(in<TokenLabel>(*rows[2], "TreeMark")->text(), "└");
-    // Deeper rows start further right.
+    // Deeper rows start further right, once the layouts have run.
+    QApplication::processEvents();  // rows added to a shown list show and lay out from the event loop
+    QApplication::processEvents();
     EXPECT_GT(in(*rows[2], "TreeMark")->x(), in(*rows[1], "TreeMark")->x());
     EXPECT_EQ(in<TokenLabel>(*rows[0], "PortLabel")->text(), "Port 3");
     EXPECT_EQ(in(*rows[1], "PortLabel"), nullptr);

@@ -24,8 +24,9 @@ double textMultiplierOf(const SettingsManager& settings) {
     return multiplier(settings.settings.get().textScale);
 }
 
+// Whole points, rounding up, but not for the last bit of a product like 90 × 1.1.
 int viewHeight(const PowerFlowDiagram& diagram) {
-    return static_cast<int>(std::ceil(diagram.viewHeight()));
+    return static_cast<int>(std::ceil(diagram.viewHeight() - 1e-9));
 }
 
 }  // namespace
@@ -104,10 +105,18 @@ void PowerFlowView::hideEvent(QHideEvent* event) {
     updateConditions();
 }
 
-void PowerFlowView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) updateConditions();
-    if (event->type() == QEvent::PaletteChange) update();
+bool PowerFlowView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A window gets ActivationChange; the widgets inside it get WindowActivate and
+    // WindowDeactivate.
+    switch (event->type()) {
+    case QEvent::ActivationChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate: updateConditions(); break;
+    case QEvent::PaletteChange: update(); break;
+    default: break;
+    }
+    return handled;
 }
 
 void PowerFlowView::paintEvent(QPaintEvent*) {

@@ -51,12 +51,11 @@ void expectRect(const CanvasRect& rect, double x0, double x1, double y0, double 
 }
 
 TEST(PowerFlowDiagramTest, SizeScaleIsHalfwayToTheTextScale) {
-    const std::pair<TextScale, double> cases[] = {
-        {TextScale::xxs, 0.9}, {TextScale::xs, 0.94}, {TextScale::s, 0.97}, {TextScale::m, 1.0},
-        {TextScale::l, 1.05},  {TextScale::xxl, 1.2},
-    };
-    for (const auto& [scale, expected] : cases) EXPECT_NEAR(Diagram::sizeScale(multiplier(scale)), expected, 1e-12);
-    EXPECT_EQ(Diagram::sizeScale(multiplier(TextScale::xl)), 1.1099999999999999);
+    // Multiplier → size scale, the boxes following the text by half.
+    const std::pair<double, double> cases[] = {{0.8, 0.9}, {0.9, 0.95}, {1.0, 1.0}, {1.11, 1.055}, {1.2, 1.1}};
+    for (const auto& [m, expected] : cases) EXPECT_NEAR(Diagram::sizeScale(m), expected, 1e-12) << m;
+    EXPECT_EQ(Diagram::sizeScale(1.22), 1.1099999999999999);  // exactly (1 + m) / 2, no rounding
+    EXPECT_EQ(Diagram(charging(), multiplier(TextScale::m)).sizeScale(), 1.0);
 }
 
 TEST(PowerFlowDiagramTest, BoxesAndLinksOnThePopoversCanvas) {
@@ -104,15 +103,15 @@ TEST(PowerFlowDiagramTest, BoxesAndLinksOnThePopoversCanvas) {
 }
 
 TEST(PowerFlowDiagramTest, TheLargestTextScaleGrowsTheBoxesByHalf) {
-    const Diagram diagram(charging(), multiplier(TextScale::xxl));
-    EXPECT_NEAR(diagram.viewHeight(), 108, 1e-12);
+    const Diagram diagram(charging(), multiplier(TextScale::xxl));  // m = 1.2, s = 1.1
+    EXPECT_NEAR(diagram.viewHeight(), 99, 1e-12);
     const Scene scene = Scene::make(diagram, {300, diagram.viewHeight()}, 0, false);
-    EXPECT_NEAR(scene.systemBox.height, 33.6, 1e-12);
-    EXPECT_NEAR(scene.systemBox.width, 64 * 1.2, 1e-12);
-    // A title of size 11 is set at 11 × 1.4 points.
-    EXPECT_NEAR(scene.all<Scene::Text>()[0].size * diagram.textMultiplier(), 15.4, 1e-12);
+    EXPECT_NEAR(scene.systemBox.height, 28 * 1.1, 1e-12);
+    EXPECT_NEAR(scene.systemBox.width, 64 * 1.1, 1e-12);
+    // Text follows the multiplier fully: a title of size 11 is set at 11 × 1.2 points.
+    EXPECT_NEAR(scene.all<Scene::Text>()[0].size * diagram.textMultiplier(), 13.2, 1e-12);
     // Nothing is clamped: too narrow a canvas overlaps the boxes.
-    const Scene narrow = Scene::make(diagram, {200, 108}, 0, false);
+    const Scene narrow = Scene::make(diagram, {200, 99}, 0, false);
     EXPECT_LT(narrow.systemBox.x, narrow.adapterBox.x + narrow.adapterBox.width);
 }
 

@@ -125,8 +125,8 @@ TEST_F(PowerFlowViewTest, OneSpokenElementWithTheSummary) {
 TEST_F(PowerFlowViewTest, TheTextScaleSetsTheHeight) {
     EXPECT_EQ(view->height(), 90);
     settings.settings.settings.modify([](PelmoxSettings& s) { s.textScale = TextScale::xxl; });
-    EXPECT_EQ(view->height(), 108);
-    EXPECT_EQ(view->diagram().textMultiplier(), 1.4);
+    EXPECT_EQ(view->height(), 99);
+    EXPECT_EQ(view->diagram().textMultiplier(), multiplier(TextScale::xxl));
 }
 
 TEST_F(PowerFlowViewTest, TextsAreLaidOutOnceAndThenDrawnFromTheCache) {
