@@ -9,6 +9,7 @@
 #include "Views/Popover/CellHealthView.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 #include "Views/Popover/PopoverFactSections.h"
+#include "Views/Popover/PopoverLiveSections.h"
 #include "Views/Popover/SessionsView.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
 
@@ -95,8 +96,9 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
     case cellHealth: return {[&context] { return pelmox::cellHealth(context); }, {}};
+    case connectedDevices: return {[&context] { return makeConnectedDevicesSection(context); }, {}};
     // Not built yet: powerHistory, systemPower, topProcesses, processEnergy,
-    // aiEnergy, connectedDevices, healthTrend, cycleTrend.
+    // aiEnergy, healthTrend, cycleTrend.
     default: return {};
     }
 }
@@ -105,7 +107,7 @@ QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context) {
     switch (block) {
     case PopoverHeadBlock::hero: return makeHeroBlock(context);
     case PopoverHeadBlock::details: return makeDetailsBlock(context);
-    case PopoverHeadBlock::powerFlowInline: return nullptr;
+    case PopoverHeadBlock::powerFlowInline: return makePowerFlowBlock(context);
     }
     return nullptr;
 }
