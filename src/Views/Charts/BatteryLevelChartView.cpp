@@ -11,6 +11,7 @@
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Shared/ColorDot.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -52,26 +53,6 @@ TokenLabel* makeLabel(const Color& color, Qt::Alignment alignment, const FontSpe
     setScaledFont(*label, font);
     return label;
 }
-
-// A filled circle of 5 × 5 points in a token colour.
-class CaptionDot final : public QWidget {
-  public:
-    CaptionDot(Color color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
-        setFixedSize(5, 5);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(resolvedColor(color_, appearanceOf(*this)));
-        painter.drawEllipse(QRectF(0, 0, 5, 5));
-    }
-
-  private:
-    Color color_;
-};
 
 }  // namespace
 
@@ -213,7 +194,7 @@ void BatteryLevelChartView::showCaptions() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        layout->addWidget(new CaptionDot(caption.color, row), 0, Qt::AlignVCenter);
+        layout->addWidget(new ColorDot(caption.color, 5, row), 0, Qt::AlignVCenter);
         auto* text = makeLabel(caption.color, Qt::AlignLeft | Qt::AlignVCenter, captionFont, row);
         text->setObjectName("forecastCaption");
         text->setText(QString::fromStdString(caption.text));

@@ -10,6 +10,7 @@
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/SymbolView.h"
+#include "Views/Shared/ColorDot.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -72,32 +73,6 @@ class BreakdownDivider final : public QWidget {
     }
 };
 
-// A filled circle in a component's colour.
-class BreakdownDot final : public QWidget {
-  public:
-    BreakdownDot(Color color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
-        const int side = static_cast<int>(Breakdown::dotDiameter);
-        setFixedSize(side, side);
-    }
-
-    void setColor(Color color) {
-        color_ = std::move(color);
-        update();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(resolvedColor(color_, appearanceOf(*this)));
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-  private:
-    Color color_;
-};
-
 }  // namespace
 
 enum class BreakdownRowKind { component, derived };
@@ -114,7 +89,7 @@ class BreakdownRowView final : public QWidget {
         layout->setContentsMargins(inset, 0, inset, 0);
         if (component) layout->setSpacing(6);
         if (dotColor) {
-            dot_ = new BreakdownDot(*dotColor, this);
+            dot_ = new ColorDot(*dotColor, static_cast<int>(Breakdown::dotDiameter), this);
             layout->addWidget(dot_);
         }
         const FontWeight weight = component ? FontWeight::regular : FontWeight::semibold;
@@ -146,7 +121,7 @@ class BreakdownRowView final : public QWidget {
 
   private:
     Breakdown::Row row_;
-    BreakdownDot* dot_ = nullptr;
+    ColorDot* dot_ = nullptr;
     TokenLabel* label_ = nullptr;
     TokenLabel* value_ = nullptr;
 };
