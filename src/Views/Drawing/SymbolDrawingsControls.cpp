@@ -128,6 +128,19 @@ void arrowTriangleCirclepath(QPainter& painter, const QColor& color) {
     stroke(painter, color, path);
 }
 
+// A cluster of three four-pointed stars: something new to try.
+void sparkles(QPainter& painter, const QColor& color) {
+    const auto star = [](QPointF centre, double radius) {
+        const double waist = radius * 0.28;
+        return polygon({centre + QPointF(0, -radius), centre + QPointF(waist, -waist), centre + QPointF(radius, 0),
+                        centre + QPointF(waist, waist), centre + QPointF(0, radius), centre + QPointF(-waist, waist),
+                        centre + QPointF(-radius, 0), centre + QPointF(-waist, -waist)});
+    };
+    fill(painter, color, star({10, 13}, 8.5));
+    fill(painter, color, star({19, 5}, 4));
+    fill(painter, color, star({19.5, 19.5}, 3));
+}
+
 }  // namespace pelmox::symbols::control_glyphs
 
 namespace pelmox::symbols {
@@ -144,6 +157,7 @@ std::span<const Entry> controlSymbols() {
         {"square.grid.2x2", grid},
         {"exclamationmark.triangle", warning},
         {"info.circle", infoCircle},
+        {"sparkles", sparkles},
         {"chevron.down", chevronDown},
         {"chevron.right", chevronRight},
         {"clock.arrow.circlepath", clockArrowCirclepath},
