@@ -1,7 +1,5 @@
-#include <cmath>
 
 #include <QPainter>
-#include <QtMath>
 
 #include "Views/Drawing/SymbolDrawing.h"
 
@@ -11,7 +9,7 @@ namespace {
 
 // A full battery with a bolt cut out of its cell.
 void batteryBolt(QPainter& painter, const QColor& color) {
-    batteryLevel(painter, color, 1, polygonPath({{12, 8}, {8.5, 12.5}, {11, 12.5}, {10, 16}, {13.5, 11.5}, {11, 11.5}}));
+    battery(painter, color, 1, polygon({{12, 8}, {8.5, 12.5}, {11, 12.5}, {10, 16}, {13.5, 11.5}, {11, 11.5}}));
 }
 
 // A heartbeat trace in a rounded frame.
@@ -25,27 +23,7 @@ void waveformRectangle(QPainter& painter, const QColor& color) {
     path.lineTo(15, 10.5);
     path.lineTo(16, 12);
     path.lineTo(18.5, 12);
-    strokePath(painter, color, path);
-}
-
-// A chip with three pins on each side and a filled die.
-void cpu(QPainter& painter, const QColor& color) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
-    for (const double at : {9.0, 12.0, 15.0}) {
-        path.moveTo(at, 2.5);
-        path.lineTo(at, 6);
-        path.moveTo(at, 18);
-        path.lineTo(at, 21.5);
-        path.moveTo(2.5, at);
-        path.lineTo(6, at);
-        path.moveTo(18, at);
-        path.lineTo(21.5, at);
-    }
-    strokePath(painter, color, path);
-    QPainterPath die;
-    die.addRoundedRect(QRectF(9.5, 9.5, 5, 5), 1, 1);
-    fillPath(painter, color, die);
+    stroke(painter, color, path);
 }
 
 // A panel above a slider with its knob.
@@ -54,10 +32,10 @@ void sliderBelowRectangle(QPainter& painter, const QColor& color) {
     path.addRoundedRect(QRectF(3, 3, 18, 10), 2.5, 2.5);
     path.moveTo(3, 19);
     path.lineTo(21, 19);
-    strokePath(painter, color, path);
+    stroke(painter, color, path);
     QPainterPath knob;
     knob.addEllipse(QPointF(9, 19), 2.8, 2.8);
-    fillPath(painter, color, knob);
+    fill(painter, color, knob);
 }
 
 // A plug: two prongs, the filled body, the cable.
@@ -69,15 +47,15 @@ void powerplugFill(QPainter& painter, const QColor& color) {
     prongs.lineTo(15, 8);
     prongs.moveTo(12, 16);
     prongs.lineTo(12, 21.5);
-    strokePath(painter, color, prongs);
+    stroke(painter, color, prongs);
     QPainterPath body;
     body.addRoundedRect(QRectF(5.5, 7.5, 13, 9), 3, 3);
-    fillPath(painter, color, body);
+    fill(painter, color, body);
 }
 
 // Three layers, the top one filled.
 void squareStack3dUpFill(QPainter& painter, const QColor& color) {
-    fillPath(painter, color, polygonPath({{12, 2.5}, {21.5, 7.5}, {12, 12.5}, {2.5, 7.5}}));
+    fill(painter, color, polygon({{12, 2.5}, {21.5, 7.5}, {12, 12.5}, {2.5, 7.5}}));
     QPainterPath lower;
     lower.moveTo(2.5, 12);
     lower.lineTo(12, 17);
@@ -85,7 +63,7 @@ void squareStack3dUpFill(QPainter& painter, const QColor& color) {
     lower.moveTo(2.5, 16.5);
     lower.lineTo(12, 21.5);
     lower.lineTo(21.5, 16.5);
-    strokePath(painter, color, lower);
+    stroke(painter, color, lower);
 }
 
 void flameFill(QPainter& painter, const QColor& color) {
@@ -97,33 +75,7 @@ void flameFill(QPainter& painter, const QColor& color) {
     flame.cubicTo(5, 12, 7, 10, 8.5, 8.5);
     flame.cubicTo(8.5, 11, 9.5, 12.5, 10.5, 12.5);
     flame.cubicTo(10.5, 8.5, 11.5, 5.5, 12, 2);
-    fillPath(painter, color, flame);
-}
-
-// A four-pointed star around `centre`.
-QPainterPath star(QPointF centre, double radius) {
-    const double waist = radius * 0.28;
-    QPainterPath path;
-    for (int point = 0; point < 4; ++point) {
-        const double outer = qDegreesToRadians(90.0 * point);
-        const double inner = outer + qDegreesToRadians(45.0);
-        const QPointF tip = centre + QPointF(std::cos(outer), std::sin(outer)) * radius;
-        const QPointF notch = centre + QPointF(std::cos(inner), std::sin(inner)) * waist;
-        if (point == 0) {
-            path.moveTo(tip);
-        } else {
-            path.lineTo(tip);
-        }
-        path.lineTo(notch);
-    }
-    path.closeSubpath();
-    return path;
-}
-
-void sparkles(QPainter& painter, const QColor& color) {
-    QPainterPath path = star({10, 13.5}, 8.5);
-    path.addPath(star({18.5, 5.5}, 3.8));
-    fillPath(painter, color, path);
+    fill(painter, color, flame);
 }
 
 // A rounded square with a heart cut out of it.
@@ -136,7 +88,7 @@ void heartTextSquareFill(QPainter& painter, const QColor& color) {
     heart.cubicTo(10.8, 7.5, 11.6, 8.5, 12, 9.3);
     heart.cubicTo(12.4, 8.5, 13.2, 7.5, 14.7, 7.5);
     heart.cubicTo(18, 7.5, 18.5, 13.5, 12, 17.5);
-    fillPath(painter, color, square.subtracted(heart));
+    fill(painter, color, square.subtracted(heart));
 }
 
 // Two axes and a line climbing across them.
@@ -149,7 +101,7 @@ void chartLineUptrend(QPainter& painter, const QColor& color) {
     path.lineTo(11, 11);
     path.lineTo(14, 13.5);
     path.lineTo(20, 6);
-    strokePath(painter, color, path);
+    stroke(painter, color, path);
 }
 
 // A conical flask with its liquid line.
@@ -167,23 +119,19 @@ void flask(QPainter& painter, const QColor& color) {
     path.lineTo(14.5, 3);
     path.moveTo(6.8, 15);
     path.lineTo(17.2, 15);
-    strokePath(painter, color, path);
+    stroke(painter, color, path);
 }
 
 }  // namespace
 
-const std::vector<NamedDrawing>& dashboardSymbols() {
-    static const std::vector<NamedDrawing> drawings{
+std::span<const Entry> dashboardSymbols() {
+    static constexpr Entry drawings[]{
         {"waveform.path.ecg.rectangle", waveformRectangle},
-        {"cpu", cpu},
         {"battery.100.bolt", batteryBolt},
         {"slider.horizontal.below.rectangle", sliderBelowRectangle},
         {"powerplug.fill", powerplugFill},
-        {"battery.75percent", [](QPainter& painter, const QColor& color) { batteryLevel(painter, color, 0.75); }},
-        {"battery.100", [](QPainter& painter, const QColor& color) { batteryLevel(painter, color, 1); }},
         {"square.stack.3d.up.fill", squareStack3dUpFill},
         {"flame.fill", flameFill},
-        {"sparkles", sparkles},
         {"heart.text.square.fill", heartTextSquareFill},
         {"chart.line.uptrend.xyaxis", chartLineUptrend},
         {"flask", flask},

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <initializer_list>
+#include <span>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include <QColor>
 #include <QPainterPath>
@@ -12,21 +10,43 @@
 
 class QPainter;
 
-// The pieces the symbols of SymbolIcon.h are drawn with: every drawing works on a 24 × 24 grid
-// with a 2-unit round pen.
 namespace pelmox::symbols {
 
-using Drawing = std::function<void(QPainter&, const QColor&)>;
-using NamedDrawing = std::pair<std::string_view, Drawing>;
+// What the symbol registry (SymbolIcon.h) is made of: each symbol is a function that draws it on
+// a 24 × 24 grid in one colour; the registry scales the grid to the rectangle it is asked for.
+// Grouped by family in SymbolDrawings*.cpp; a family's table lists its symbols in sheet order.
 
-void strokePath(QPainter& painter, const QColor& color, const QPainterPath& path);
-void fillPath(QPainter& painter, const QColor& color, const QPainterPath& path);
-QPainterPath polygonPath(std::initializer_list<QPointF> points);
+using Drawing = void (*)(QPainter& painter, const QColor& color);
 
-// A battery lying on its side, its cell filled to `fraction` (0 to 1) less `cutout`.
-void batteryLevel(QPainter& painter, const QColor& color, double fraction, const QPainterPath& cutout = {});
+struct Entry {
+    std::string_view name;
+    Drawing draw;
+};
 
-// The symbols of the dashboard's card badges and toolbar.
-const std::vector<NamedDrawing>& dashboardSymbols();
+std::span<const Entry> controlSymbols();
+std::span<const Entry> powerSymbols();
+std::span<const Entry> deviceSymbols();
+std::span<const Entry> dashboardSymbols();
+
+// A battery lying on its side with its cap on the right, charged to `fraction` (0...1) of its
+// inner width, less `cutout`.
+void battery(QPainter& painter, const QColor& color, double fraction, const QPainterPath& cutout = {});
+
+// The neutral symbol of a name the registry does not know: a rounded square with a dot.
+void drawFallback(QPainter& painter, const QColor& color);
+
+// The symbols' pen: `width` grid units, round caps and joins, no fill.
+void stroke(QPainter& painter, const QColor& color, const QPainterPath& path, double width = 2);
+// Filled with the non-zero winding rule, no outline.
+void fill(QPainter& painter, const QColor& color, const QPainterPath& path);
+
+QPainterPath polygon(std::initializer_list<QPointF> points);
+// Open polyline through `points`.
+QPainterPath polyline(std::initializer_list<QPointF> points);
+QPainterPath roundedRect(const QRectF& rect, double radius);
+QPainterPath circle(QPointF center, double radius);
+// The arc of the circle around `center` from `startDeg` sweeping `sweepDeg` (Qt's angles:
+// counterclockwise on screen, 0 pointing right).
+QPainterPath arc(QPointF center, double radius, double startDeg, double sweepDeg);
 
 }  // namespace pelmox::symbols

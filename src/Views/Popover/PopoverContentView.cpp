@@ -134,6 +134,7 @@ PopoverContentView::PopoverContentView(const PopoverEnvironment& environment, QW
     const auto onChange = [this](const auto&) { requestRefresh(); };
     observers_.push_back(observeOnGuiThread(viewModel.displayState, this, onChange));
     observers_.push_back(observeOnGuiThread(viewModel.currentState, this, onChange));
+    observers_.push_back(observeOnGuiThread(viewModel.uiActive, this, onChange));  // the diagram's motion
     observers_.push_back(observeOnGuiThread(viewModel.processEnergyCache, this, onChange));
     observers_.push_back(observeOnGuiThread(viewModel.aiEnergyCache, this, onChange));
     observers_.push_back(observeOnGuiThread(
