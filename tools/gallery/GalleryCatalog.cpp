@@ -12,6 +12,7 @@
 #include "DrawingWidgetFixtures.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
+#include "HeroGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
@@ -111,6 +112,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();
