@@ -73,7 +73,7 @@ std::unique_ptr<QWidget> macPage(MacModel model) {
 std::vector<GalleryEntry> heroEntries() {
     std::vector<GalleryEntry> entries;
     for (const MacModel model : allMacModels) {
-        entries.push_back({"hero-mac-" + std::string(caseName(model)),
+        entries.push_back({"dashboard-hero-" + std::string(caseName(model)),
                            "The hero's Mac (" + std::string(displayName(model)) +
                                ") at several battery levels and phases",
                            1.5, [model](GalleryWorkspace&) { return macPage(model); }});

@@ -145,6 +145,19 @@ TEST(HeroCanvasTextTest, DevicePillIsTintedByHoldThenReversed) {
     }
 }
 
+TEST(HeroCanvasTextTest, DevicePillKeyHoldsTextAndTintOnly) {
+    RecordingCanvas dark(Appearance::dark), light(Appearance::light);
+    HeroTextCache cache;
+    HeroCanvasText darkText(dark, cache, 1), largeLightText(light, cache, 1.4);
+    darkText.drawDevicePill("Hold", 0, 0, false, true, true);
+    darkText.drawDevicePill("Hold", 0, 0, true, true, true);  // still beige: the same entry
+    largeLightText.drawDevicePill("Hold", 0, 0, false, true, true);
+    EXPECT_EQ(cache.misses, 1u) << "neither the appearance nor the text scale is part of a pill's look";
+    darkText.drawDevicePill("Hold", 0, 0, true, false, true);
+    darkText.drawDevicePill("Hold", 0, 0, false, false, true);
+    EXPECT_EQ(cache.misses, 3u) << "each tint is an entry";
+}
+
 TEST(HeroCanvasTextTest, DevicePillGeometry) {
     HeroDrawingFixture fixture;
     // "Hold": 28 wide, 15 high; the pill 10 wider and 4 taller.
