@@ -46,6 +46,7 @@ class PowerViewModel;
 class QtAlerts;
 class QtApplicationActivation;
 class QtUrlOpener;
+class Reachability;
 class ReadingSink;
 class RuleEngines;
 class SandboxSwitch;
@@ -121,6 +122,7 @@ private:
     void registerLoginItem();
     void markOnboardingComplete();
     void openDashboardIfAsked();
+    void keepWithinReach();
     void bootstrapUpdates();
     void maybeShowWelcomePopup();
 
@@ -166,6 +168,7 @@ private:
     std::shared_ptr<BluetoothBatteryService> bluetoothBatteries_;
     std::unique_ptr<StatusBarController> statusBarController_;
     std::unique_ptr<DashboardWindowControl> desktopWindowController_;
+    std::unique_ptr<Reachability> reachability_;
     std::unique_ptr<PollingState> pollingState_;
     std::unique_ptr<SandboxSwitch> sandbox_;
     std::unique_ptr<RuleEngines> ruleEngines_;
