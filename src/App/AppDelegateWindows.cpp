@@ -168,6 +168,9 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.background = backgroundPool_;
     services.screen = std::make_shared<QtScreenInfo>();
     services.clock = mac_->clock();
+    services.describeProcess = [metadata = attribution_.metadata](std::string_view name) {
+        return metadata ? metadata->describe(name) : std::string();
+    };
     services.macModel = [models = macModels_] { return models->current(); };
     services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     services.chargeLimitAvailability = [models = macModels_, system = systemInfo_] {
@@ -176,10 +179,14 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
         return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
     };
-    services.openBatterySettings = [batterySettings = std::make_shared<ChargeLimitController>(
-                                        std::make_shared<SimulatedUrlOpener>(mac_), nullptr, systemInfo_)] {
-        return batterySettings->openSystemBatterySettings();
-    };
+    // The simulated Mac's workspace stands in for the system's; while the sandbox drives the
+    // readings, charge-to-full opens nothing.
+    services.urls = std::make_shared<SimulatedUrlOpener>(mac_);
+    services.applications = std::make_shared<SimulatedAppLocator>(mac_);
+    const auto batterySettings = std::make_shared<ChargeLimitController>(
+        services.urls, [sandbox = services.sandbox] { return sandbox->values().enabled; }, systemInfo_);
+    services.openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
+    services.chargeToFullNow = [batterySettings] { return batterySettings->openChargeToFullNow(); };
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

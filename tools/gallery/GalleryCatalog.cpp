@@ -7,9 +7,11 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "BatteryControlGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DrawingWidgetFixtures.h"
+#include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
 #include "HeroGallery.h"
@@ -109,13 +111,17 @@ std::vector<GalleryEntry> makeEntries() {
                        },
                        Appearance::dark});
     for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
-                                "battery-level-forecasts", "battery-level-collecting"}) {
+                                "battery-level-forecasts", "battery-level-collecting",
+                                "component-power-stacked", "component-power-outlined",
+                                "component-power-compact"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
+    for (auto& entry : energyChartEntries()) entries.push_back(std::move(entry));
     for (auto& entry : popoverSectionEntries()) entries.push_back(std::move(entry));
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {

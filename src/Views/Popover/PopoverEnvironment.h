@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "Models/Devices/BluetoothDevice.h"
 #include "Models/Devices/MacModel.h"
@@ -11,6 +13,7 @@
 
 namespace pelmox {
 
+class AppLocator;
 class BackgroundExecutor;
 class BatteryControlStrip;
 class ChargeGateReaderObservable;
@@ -25,6 +28,7 @@ class SandboxConfig;
 class ScreenInfo;
 class SettingsManager;
 class TooltipState;
+class UrlOpener;
 
 // The application's shared objects the popover's content reads besides the view model. Any may
 // be null where the application has none (tests); the content then leaves out what needs it or
@@ -42,8 +46,11 @@ struct PopoverServices {
     std::shared_ptr<BackgroundExecutor> background;
     // The main screen, for the popover's height; null: no screen.
     std::shared_ptr<ScreenInfo> screen;
-    // Drives the energy refresh timer; null: the system clock.
+    // Drives the energy refresh timer and the energy charts' clock; null: the system clock.
     std::shared_ptr<Clock> clock;
+    // Describes the application behind a process for the energy bars' tips (may block; called
+    // off the main thread); empty: no tips.
+    std::function<std::string(std::string_view processName)> describeProcess;
     // The detected model of this Mac (never a simulated one); empty: unknown.
     std::function<MacModel()> macModel;
     // Battery levels of Bluetooth accessories by normalised name; empty: none.
@@ -54,6 +61,13 @@ struct PopoverServices {
     std::function<bool()> batteryControlAvailable;
     // Opens the Battery pane of System Settings; whether it opened. Empty: nothing opens.
     std::function<bool()> openBatterySettings;
+    // The workspace for the charge-limit card: URLs and installed applications; null: nothing
+    // opens, nothing is found.
+    std::shared_ptr<UrlOpener> urls;
+    std::shared_ptr<const AppLocator> applications;
+    // The system's charge-to-full-now, falling back to Battery settings; whether either opened
+    // (true at once, opening nothing, while the sandbox stands in). Empty: nothing opens.
+    std::function<bool()> chargeToFullNow;
     // The battery-control strip for the charge-limit section, calling its argument just before
     // it sends a new limit; empty while the application has none (the section shows no strip).
     std::function<BatteryControlStrip*(std::function<void()> onChargeLimitCommit)> makeBatteryControlStrip;

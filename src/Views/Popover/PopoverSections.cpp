@@ -8,6 +8,7 @@
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Popover/CellHealthView.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
+#include "Views/Popover/PopoverEnergySections.h"
 #include "Views/Popover/PopoverFactSections.h"
 #include "Views/Popover/SessionsView.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
@@ -95,8 +96,10 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
     case cellHealth: return {[&context] { return pelmox::cellHealth(context); }, {}};
-    // Not built yet: powerHistory, systemPower, topProcesses, processEnergy,
-    // aiEnergy, connectedDevices, healthTrend, cycleTrend.
+    case topProcesses: return {[&context] { return makeTopProcessesSection(context); }, {}};
+    case processEnergy: return {[&context] { return makeProcessEnergySection(context); }, {}};
+    case aiEnergy: return {[&context] { return makeAIEnergySection(context); }, {}};
+    // Not built yet: powerHistory, systemPower, connectedDevices, healthTrend, cycleTrend.
     default: return {};
     }
 }
