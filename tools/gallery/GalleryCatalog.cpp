@@ -15,6 +15,7 @@
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
+#include "HeroGallery.h"
 #include "LiveChartGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "TrayIconGallery.h"
@@ -124,6 +125,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {

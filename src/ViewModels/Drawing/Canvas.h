@@ -2,8 +2,11 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Platform/Values/Color.h"
+#include "ViewModels/Drawing/ScaledFont.h"
 
 namespace pelmox {
 
@@ -65,10 +68,45 @@ struct StrokeStyle {
 };
 
 // A font by size and weight in the application's own typeface; the canvas picks the real font.
+// `bold` asks for at least the bold weight whatever `weight` says.
 struct CanvasFont {
     double pixelSize = 13;
     bool bold = false;
+    FontWeight weight = FontWeight::regular;
+    FontDesign design = FontDesign::standard;
+    bool monospacedDigit = false;
+    double tracking = 0;  // extra points between characters
     bool operator==(const CanvasFont&) const = default;
+};
+
+// One colour of a gradient at `location` (0 at the start, 1 at the end); `opacity` multiplies the
+// colour's own alpha.
+struct ColorStop {
+    double location = 0;
+    Color color;
+    double opacity = 1;
+    bool operator==(const ColorStop&) const = default;
+};
+
+// Linear from `start` to `end`, or radial around `start` from `startRadius` to `endRadius`;
+// beyond its ends a gradient keeps its end colours.
+struct CanvasGradient {
+    enum class Kind { linear, radial };
+    Kind kind = Kind::linear;
+    CanvasPoint start;
+    CanvasPoint end;
+    double startRadius = 0;
+    double endRadius = 0;
+    std::vector<ColorStop> stops;
+    bool operator==(const CanvasGradient&) const = default;
+
+    static CanvasGradient linear(CanvasPoint start, CanvasPoint end, std::vector<ColorStop> stops) {
+        return {Kind::linear, start, end, 0, 0, std::move(stops)};
+    }
+    static CanvasGradient radial(CanvasPoint center, double startRadius, double endRadius,
+                                 std::vector<ColorStop> stops) {
+        return {Kind::radial, center, center, startRadius, endRadius, std::move(stops)};
+    }
 };
 
 // Vertical measures of a font, all positive, in points.
@@ -108,12 +146,18 @@ class Canvas : public TextMeasure {
     virtual void strokePath(const CanvasPath& path, const StrokeStyle& style) = 0;
     // Antialiased, non-zero winding rule.
     virtual void fillPath(const CanvasPath& path, const Color& color, double opacity) = 0;
+    virtual void fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) = 0;
+    // A symbol of the application's symbol registry by name, in `color` at `opacity`, as the
+    // largest square centred in `rect`.
+    virtual void drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
+                            double opacity) = 0;
 
     // The clip stack: saveState keeps the current clip, clipToRect narrows it, restoreState
     // returns to the kept one. Calls pair up within one drawing.
     virtual void saveState() = 0;
     virtual void restoreState() = 0;
     virtual void clipToRect(CanvasRect rect) = 0;
+    virtual void clipToPath(const CanvasPath& path) = 0;
 };
 
 }  // namespace pelmox

@@ -27,6 +27,10 @@ class CanvasPath {
     }
     void close() { elements_.push_back({Verb::close, {}, {}, {}}); }
     void addRect(CanvasRect rect);
+    // A rectangle with continuous (squircle-like) corners of `radius`: each corner is one cubic
+    // that starts 1.28 × radius from the corner, so the curvature eases in rather than jumping
+    // as on a circular arc. The radius shrinks to fit a small rectangle.
+    void addRoundedRect(CanvasRect rect, double radius);
     void reserve(std::size_t elements) { elements_.reserve(elements); }
 
     bool empty() const { return elements_.empty(); }
@@ -37,5 +41,8 @@ class CanvasPath {
   private:
     std::vector<Element> elements_;
 };
+
+CanvasPath roundedRectPath(CanvasRect rect, double radius);
+CanvasPath rectPath(CanvasRect rect);
 
 }  // namespace pelmox

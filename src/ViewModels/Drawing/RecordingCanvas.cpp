@@ -45,10 +45,21 @@ void RecordingCanvas::fillPath(const CanvasPath& path, const Color& color, doubl
     operations.emplace_back(FilledPath{path, color, opacity});
 }
 
+void RecordingCanvas::fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) {
+    operations.emplace_back(GradientFill{path, gradient});
+}
+
+void RecordingCanvas::drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
+                                 double opacity) {
+    operations.emplace_back(Symbol{std::string(name), rect, color, opacity});
+}
+
 void RecordingCanvas::saveState() { operations.emplace_back(Save{}); }
 
 void RecordingCanvas::restoreState() { operations.emplace_back(Restore{}); }
 
 void RecordingCanvas::clipToRect(CanvasRect rect) { operations.emplace_back(Clip{rect}); }
+
+void RecordingCanvas::clipToPath(const CanvasPath& path) { operations.emplace_back(PathClip{path}); }
 
 }  // namespace pelmox

@@ -50,13 +50,26 @@ class RecordingCanvas final : public Canvas {
         Color color;
         double opacity;
     };
+    struct GradientFill {
+        CanvasPath path;
+        CanvasGradient gradient;
+    };
+    struct Symbol {
+        std::string name;
+        CanvasRect rect;
+        Color color;
+        double opacity;
+    };
+    struct PathClip {
+        CanvasPath path;
+    };
     struct Save {};
     struct Restore {};
     struct Clip {
         CanvasRect rect;
     };
     using Operation = std::variant<Arc, Line, RoundedRect, Text, Image, StrokedPath, FilledPath,
-                                   Save, Restore, Clip>;
+                                   GradientFill, Symbol, Save, Restore, Clip, PathClip>;
 
     explicit RecordingCanvas(Appearance appearance = Appearance::light)
         : appearance_(appearance) {}
@@ -87,9 +100,13 @@ class RecordingCanvas final : public Canvas {
     void drawImage(std::string_view name, CanvasRect rect) override;
     void strokePath(const CanvasPath& path, const StrokeStyle& style) override;
     void fillPath(const CanvasPath& path, const Color& color, double opacity) override;
+    void fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) override;
+    void drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
+                    double opacity) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;
+    void clipToPath(const CanvasPath& path) override;
 
   private:
     Appearance appearance_;

@@ -5,6 +5,8 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLinearGradient>
+#include <QRadialGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -14,6 +16,7 @@
 #include "Views/Drawing/SegmentStroke.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
+#include "Views/Drawing/SymbolIcon.h"
 
 namespace pelmox {
 namespace {
@@ -61,7 +64,10 @@ int fontPixelSize(double points) {
 QFont canvasQFont(const CanvasFont& font) {
     QFont qfont = QGuiApplication::font();
     qfont.setPixelSize(fontPixelSize(font.pixelSize));
-    qfont.setBold(font.bold);
+    // Qt's weights use the same numbers as FontWeight.
+    const int weight = std::clamp(static_cast<int>(font.weight), 1, 1000);
+    qfont.setWeight(static_cast<QFont::Weight>(font.bold ? std::max(weight, 700) : weight));
+    if (font.tracking != 0) qfont.setLetterSpacing(QFont::AbsoluteSpacing, font.tracking);
     return qfont;
 }
 
@@ -193,6 +199,31 @@ bool QPainterCanvas::fillThroughLayer(const QPainterPath& path, const QColor& co
     return true;
 }
 
+void QPainterCanvas::fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) {
+    QGradientStops stops;
+    stops.reserve(static_cast<qsizetype>(gradient.stops.size()));
+    for (const auto& stop : gradient.stops) {
+        stops.append({std::clamp(stop.location, 0.0, 1.0), resolvedColor(stop.color, appearance_, stop.opacity)});
+    }
+    const QPointF start(gradient.start.x, gradient.start.y);
+    if (gradient.kind == CanvasGradient::Kind::radial) {
+        // Qt's focal radius is the start radius.
+        QRadialGradient radial(start, gradient.endRadius, start, gradient.startRadius);
+        radial.setStops(stops);
+        painter_.fillPath(toQPainterPath(path), QBrush(radial));
+        return;
+    }
+    QLinearGradient linear(start, QPointF(gradient.end.x, gradient.end.y));
+    linear.setStops(stops);
+    painter_.fillPath(toQPainterPath(path), QBrush(linear));
+}
+
+void QPainterCanvas::drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
+                                double opacity) {
+    pelmox::drawSymbol(painter_, name, QRectF(rect.x, rect.y, rect.width, rect.height),
+                       resolvedColor(color, appearance_, opacity));
+}
+
 void QPainterCanvas::saveState() { painter_.save(); }
 
 void QPainterCanvas::restoreState() { painter_.restore(); }
@@ -200,6 +231,10 @@ void QPainterCanvas::restoreState() { painter_.restore(); }
 void QPainterCanvas::clipToRect(CanvasRect rect) {
     painter_.setClipRect(QRectF(rect.x, rect.y, rect.width, rect.height),
                          painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void QPainterCanvas::clipToPath(const CanvasPath& path) {
+    painter_.setClipPath(toQPainterPath(path), painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
 }  // namespace pelmox

@@ -49,9 +49,13 @@ class QPainterCanvas final : public Canvas {
     void drawImage(std::string_view name, CanvasRect rect) override;
     void strokePath(const CanvasPath& path, const StrokeStyle& style) override;
     void fillPath(const CanvasPath& path, const Color& color, double opacity) override;
+    void fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) override;
+    void drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
+                    double opacity) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;
+    void clipToPath(const CanvasPath& path) override;
 
   private:
     void applyStroke(const StrokeStyle& style);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "Models/Power/PowerPhase.h"
+#include "ViewModels/Hero/HeroFrame.h"
+
+namespace pelmox {
+
+// The "SYSTEM" instrument inside the Mac: the caption over the system's draw in orange on a
+// machined casing with a vignette, an orange accent line and a bevel; above 30 W a breathing
+// orange glow is recorded. `fs` is the internals' font scale.
+void drawSystemPill(HeroFrame& frame, CanvasRect rect, double sysW, double fs);
+
+// The wattage the pill shows: "−12W" (U+2212) for a positive draw, the formatter's own text
+// for zero or less; a draw that is not finite shows as "—".
+std::string systemPillValueText(double sysW);
+
+// A small label pill centred on `at` (the adapter cable's "+96W"): 9-point semibold text in
+// `color` (powerPillColor of the phase when absent) on a pill 10 wider and 4 taller.
+void drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, const std::optional<Color>& color);
+
+}  // namespace pelmox

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include "GalleryCatalog.h"
+#include "Support/QtTestApplication.h"
+#include "Views/Hero/HeroMacView.h"
+#include "Views/Shared/HostEnvironment.h"
+
+namespace pelmox {
+namespace {
+
+HeroMacView::Inputs inputs(double batteryWatts, double systemWatts) {
+    HeroMacView::Inputs result;
+    result.model = MacModel::macBookAir;
+    result.display.batteryPercent = "64%";
+    result.display.batteryPercentageRaw = 64;
+    result.display.phase = PowerPhase::charging;
+    result.batteryWatts = batteryWatts;
+    result.systemWatts = systemWatts;
+    return result;
+}
+
+// Paints once and lets the paint's follow-up run.
+void paint(HeroMacView& view) {
+    view.repaint();
+    QCoreApplication::processEvents();
+}
+
+TEST(HeroMacViewTest, AnimatesOnlyWhileSomethingMovesOnScreen) {
+    test::qtApplication();
+    QWidget window;
+    HostEnvironment environment(window);
+    auto* view = new HeroMacView(&window);
+    view->setFixedSize(300, 240);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+
+    view->setInputs(inputs(0, 10));
+    paint(*view);
+    EXPECT_FALSE(view->animating()) << "nothing flows: a still picture";
+
+    view->setInputs(inputs(18, 10));
+    paint(*view);
+    EXPECT_TRUE(view->animating()) << "the internal cable pulses and the fill sweeps";
+
+    environment.setReduceMotion(true);
+    paint(*view);
+    EXPECT_FALSE(view->animating());
+
+    environment.setReduceMotion(false);
+    paint(*view);
+    EXPECT_TRUE(view->animating());
+    window.hide();
+    EXPECT_FALSE(view->animating());
+}
+
+TEST(HeroMacViewTest, SteadyRepaintsMeasureNoText) {
+    test::qtApplication();
+    HeroMacView view;
+    view.setFixedSize(300, 240);
+    view.setInputs(inputs(18, 42));
+    QImage image(300, 240, QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
+    const auto misses = view.textCache().misses;
+    EXPECT_GT(misses, 0u);
+    view.render(&image);
+    view.render(&image);
+    EXPECT_EQ(view.textCache().misses, misses);
+}
+
+TEST(HeroMacViewTest, GalleryShowsEveryModel) {
+    test::qtApplication();
+    int pages = 0;
+    for (const auto& entry : gallery::galleryEntries()) {
+        if (!entry.name.starts_with("dashboard-hero-")) continue;
+        ++pages;
+        const QImage dark = gallery::renderGalleryEntry(entry, Appearance::dark);
+        EXPECT_GE(dark.width(), 900) << entry.name;
+        if (entry.name == "dashboard-hero-macBookPro") {
+            EXPECT_NE(dark, gallery::renderGalleryEntry(entry, Appearance::light)) << "drawn for each appearance";
+        }
+    }
+    EXPECT_EQ(pages, static_cast<int>(allMacModels.size()));
+}
+
+}  // namespace
+}  // namespace pelmox
