@@ -11,6 +11,7 @@
 #include "PelmoxMCP/JsonRpcLines.h"
 #include "PelmoxMCP/LineReader.h"
 #include "PelmoxMCP/Utf8Text.h"
+#include "Platform/Values/UTF8.h"
 #include "Platform/Files/Paths.h"
 
 namespace pelmox {
@@ -35,7 +36,7 @@ bool writeAll(int fd, std::string_view bytes) {
 int runRelayLoop(int inFd, int outFd, const Forwarder& forward) {
     LineReader reader(inFd, kMaxLineBytes);
     while (const auto raw = reader.next()) {
-        const std::string repaired = repairUtf8(raw->text);
+        const std::string repaired = repairedUTF8(raw->text);
         const std::string_view line = trimSpaces(repaired);
         if (line.empty()) continue;
         const auto answer = raw->cut ? overlongLineResponse(raw->idText) : answerFor(line, forward(line));
