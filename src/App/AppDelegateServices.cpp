@@ -142,6 +142,7 @@ void AppDelegate::registerLoginItem() {
     inputs.inProcessLog = inProcessLog_;
     inputs.helper = helper_;
     inputs.launchAtLogin = launchAtLogin_;
+    inputs.notifier = notifier_;
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
     // The settings panel's diagnostics row, until there is a settings window.
     cancellables_.push_back(NotificationCenter::shared().addObserver(

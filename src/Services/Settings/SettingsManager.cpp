@@ -27,6 +27,9 @@ void collapseAllSections(PelmoxSettings& settings) {
     settings.collapsedSections = {all.begin(), all.end()};
 }
 
+// "lowPowerRules[2].kind" belongs to "lowPowerRules".
+std::string topLevelKey(const std::string& field) { return field.substr(0, field.find_first_of(".[")); }
+
 bool tierIsSupported(const std::string* stored, const std::vector<CardTier>& supported) {
     if (stored == nullptr) return false;
     const auto tier = fromRawValue<CardTier>(*stored);
@@ -66,11 +69,32 @@ PelmoxSettings SettingsManager::load() {
         return PelmoxSettings();
     }
     auto decoded = SettingsCoder::decode(object, std::chrono::system_clock::now());
+    if (decoded.problems.empty()) return std::move(decoded.settings);
+    const json asRead = SettingsCoder::encode(decoded.settings).object;
     for (const auto& problem : decoded.problems) {
-        log_.error("Stored setting {} could not be read and was left at its default: {}",
-                   problem.field, Logger::privateValue(problem.reason));
+        // The settings are the person's own: the reason is logged as it is, quoted value and all.
+        log_.error("Setting {} in {} could not be read and is left at its default: {}; the stored value is kept "
+                   "until the setting is changed in Pelmox",
+                   problem.field, defaults_.file(), problem.reason);
+        const std::string field = topLevelKey(problem.field);
+        if (const auto found = object.find(field); found != object.end()) {
+            unreadFields_[field] = {*found, asRead.value(field, json())};
+        }
     }
     return std::move(decoded.settings);
+}
+
+void SettingsManager::restoreUnreadFields(json& encoded) {
+    for (auto field = unreadFields_.begin(); field != unreadFields_.end();) {
+        const auto current = encoded.find(field->first);
+        const json value = current == encoded.end() ? json() : *current;
+        if (value != field->second.asRead) {
+            field = unreadFields_.erase(field);  // changed in the program: its value holds now
+            continue;
+        }
+        encoded[field->first] = field->second.stored;
+        ++field;
+    }
 }
 
 void SettingsManager::keepUnreadableCopy(const std::string& raw) {
@@ -94,16 +118,18 @@ void SettingsManager::runMigration(std::string_view flagKey, void (*apply)(Pelmo
 }
 
 void SettingsManager::save() {
-    const auto encoded = SettingsCoder::encode(settings.get());
+    auto encoded = SettingsCoder::encode(settings.get());
     for (const auto& problem : encoded.problems) {
         log_.error("Setting {} could not be saved as it is: {}", problem.field, problem.reason);
     }
+    restoreUnreadFields(encoded.object);
     if (!defaults_.set(key, jsonText(encoded.object))) {
         log_.error("Saving the settings failed; changes remain in memory only");
     }
 }
 
 void SettingsManager::reset() {
+    unreadFields_.clear();
     settings.set(PelmoxSettings());
     save();
 }

@@ -25,12 +25,13 @@ TEST(NotificationResponderTest, EachCategoryGetsItsEffectAndEveryResponseComplet
     for (const auto& c : cases) {
         SCOPED_TRACE(c.response.categoryIdentifier + " / " + c.response.actionIdentifier);
         std::vector<std::string> effects;
-        const NotificationResponder responder({[&] { effects.push_back("battery settings"); },
+        NotificationResponder responder({[&] { effects.push_back("battery settings"); },
                                                [&] { effects.push_back("update check"); }});
         responder.didReceive(c.response, [&] { effects.push_back("completed"); });
         EXPECT_EQ(effects, c.effects);
     }
-    EXPECT_EQ(NotificationResponder::willPresent(), (NotificationResponder::PresentationOptions{true, true}));
+    NotificationResponder responder({});
+    EXPECT_EQ(responder.willPresent(NotificationRequest{}), (NotificationPresentation{true, true}));
 }
 
 }  // namespace
