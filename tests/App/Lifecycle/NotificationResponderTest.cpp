@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "App/Lifecycle/NotificationResponder.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 
 namespace pelmox {
 namespace {
@@ -32,6 +34,23 @@ TEST(NotificationResponderTest, EachCategoryGetsItsEffectAndEveryResponseComplet
     }
     NotificationResponder responder({});
     EXPECT_EQ(responder.willPresent(NotificationRequest{}), (NotificationPresentation{true, true}));
+}
+
+// As the notifier's delegate, the responder hears the person's answer to a delivered
+// notification; answers to notifications no longer shown reach nobody.
+TEST(NotificationResponderTest, AnswersReachItThroughTheNotifiersDelegate) {
+    std::vector<std::string> effects;
+    const auto responder = std::make_shared<NotificationResponder>(NotificationResponder::Actions{
+        [&] { effects.push_back("battery settings"); }, [&] { effects.push_back("update check"); }});
+    SimulatedNotifier notifier;
+    notifier.setDelegate(responder);
+    notifier.add({"low", "Battery low", "20 %", "com.pelmox.lowpower", true}, {});
+    notifier.add({"update", "A new version", "", "pelmox.update.available", false}, {});
+    EXPECT_TRUE(notifier.respond("low", "OPEN_BATTERY_SETTINGS"));
+    EXPECT_TRUE(notifier.respond("update", NotificationResponse::defaultActionIdentifier));
+    notifier.removeDelivered({"low"});
+    EXPECT_FALSE(notifier.respond("low", NotificationResponse::defaultActionIdentifier));
+    EXPECT_EQ(effects, (std::vector<std::string>{"battery settings", "update check"}));
 }
 
 }  // namespace
