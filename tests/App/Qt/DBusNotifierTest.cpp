@@ -123,8 +123,9 @@ protected:
         test::qtApplication();
         const auto socket = dir / "bus";
         address = QStringLiteral("unix:path=") + QString::fromStdString(socket.string());
-        bus.emplace(daemonBinary, std::vector<std::string>{"--session", "--nofork", "--nopidfile",
-                                                           "--address=" + address.toStdString()});
+        bus.emplace(daemonBinary,
+                    std::vector<std::string>{"--session", "--nofork", "--nopidfile", "--address=" + address.toStdString()},
+                    std::vector<std::string>{}, test::ChildProcess::Redirects{{}, dir / "bus.log"});
         struct stat info {};
         ASSERT_TRUE(eventually([&] { return ::stat(socket.c_str(), &info) == 0; })) << "the bus did not start";
 
