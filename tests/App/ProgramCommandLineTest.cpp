@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Run {
+struct Outcome {
     std::optional<int> status;
     std::string out;
     std::string err;
@@ -33,14 +33,14 @@ struct Run {
 
 // Runs `program` with `args`; its standard input is a pipe that never ends, so a program that
 // waited on it would miss the deadline.
-Run run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+Outcome run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
     test::TempDir dir;
     const auto fifo = dir / "stdin";
     ::mkfifo(fifo.c_str(), 0600);
     std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" <>\"" + fifo.string() + "\"", program};
     shell.insert(shell.end(), args.begin(), args.end());
     test::ChildProcess child("/bin/sh", shell, environment, {dir / "out", dir / "err"});
-    Run result;
+    Outcome result;
     result.status = child.waitForExit(30s);
     result.out = readWholeFile(dir / "out").value_or("");
     result.err = readWholeFile(dir / "err").value_or("");
@@ -66,16 +66,16 @@ TEST(ProgramCommandLineTest, HelpVersionAndUnknownOptionsAreAnsweredAlike) {
     };
     for (const auto& program : programs) {
         SCOPED_TRACE(program.name);
-        const Run help = run(program.path, {"--help"}, noDisplay);
+        const Outcome help = run(program.path, {"--help"}, noDisplay);
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.starts_with("usage: " + program.name)) << help.out;
         EXPECT_EQ(help.err, "");
 
-        const Run version = run(program.path, {"--version"}, noDisplay);
+        const Outcome version = run(program.path, {"--version"}, noDisplay);
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out, program.name + " " + PELMOX_PROJECT_VERSION + "\n");
 
-        const Run unknown = run(program.path, {"--no-such-option"}, noDisplay);
+        const Outcome unknown = run(program.path, {"--no-such-option"}, noDisplay);
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.out, "");
         EXPECT_THAT(unknown.err, testing::HasSubstr("no-such-option"));
@@ -84,7 +84,7 @@ TEST(ProgramCommandLineTest, HelpVersionAndUnknownOptionsAreAnsweredAlike) {
 }
 
 TEST(ProgramCommandLineTest, PelmoxNamesAnUnknownCommand) {
-    const Run bogus = run(PELMOX_BINARY, {"bogus"}, noDisplay);
+    const Outcome bogus = run(PELMOX_BINARY, {"bogus"}, noDisplay);
     EXPECT_EQ(bogus.status, 2);
     EXPECT_TRUE(bogus.err.starts_with("Pelmox: unknown command \"bogus\"\nusage: Pelmox")) << bogus.err;
 }
@@ -96,7 +96,7 @@ TEST(ProgramCommandLineTest, ProbeRefusesASimulatedMacFolderThatDoesNotExist) {
          {std::vector<std::string>{"snapshot", "--sim-dir", missing.string()},
           std::vector<std::string>{"helper", "status", "--sim-dir", missing.string()}}) {
         SCOPED_TRACE(args.front());
-        const Run probe = run(PELMOX_PROBE_BINARY, args, {"HOME=" + dir.path().string()});
+        const Outcome probe = run(PELMOX_PROBE_BINARY, args, {"HOME=" + dir.path().string()});
         EXPECT_EQ(probe.status, 2);
         EXPECT_THAT(probe.err, testing::HasSubstr("--sim-dir " + missing.string() + ": no such folder"));
         EXPECT_FALSE(std::filesystem::exists(missing)) << "no simulated Mac is made";
@@ -106,7 +106,7 @@ TEST(ProgramCommandLineTest, ProbeRefusesASimulatedMacFolderThatDoesNotExist) {
 // A display nobody answers: one line that says what to do, and status 1 instead of Qt's abort.
 TEST(ProgramCommandLineTest, PelmoxWithADisplayItCannotOpenSaysSoInOneLine) {
     test::TempDir home;
-    const Run pelmox = run(PELMOX_BINARY, {},
+    const Outcome pelmox = run(PELMOX_BINARY, {},
                            {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
                             "XDG_RUNTIME_DIR=" + (home / "run").string(), "DISPLAY=:4711", "WAYLAND_DISPLAY=",
                             "QT_QPA_PLATFORM="});
