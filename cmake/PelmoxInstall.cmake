@@ -24,6 +24,10 @@ if(PELMOX_BUILD_UI)
 endif()
 
 set(generated "${PROJECT_BINARY_DIR}/installed")
+set(desktopEntry "")
+if(PELMOX_BUILD_UI)
+    set(desktopEntry "${generated}/com.pelmox.app.desktop")
+endif()
 install(CODE "
     set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
     set(PELMOX_FULL_BINDIR \"\${prefix}/${CMAKE_INSTALL_BINDIR}\")
@@ -33,9 +37,9 @@ install(CODE "
     endforeach()
     file(INSTALL DESTINATION \"\${prefix}/${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmox\" TYPE FILE
          FILES \"${generated}/helper.json.example\")
-    if(${PELMOX_BUILD_UI})
+    if(NOT \"${desktopEntry}\" STREQUAL \"\")
         file(INSTALL DESTINATION \"\${prefix}/${CMAKE_INSTALL_DATAROOTDIR}/applications\" TYPE FILE
-             FILES \"${generated}/com.pelmox.app.desktop\")
+             FILES \"${desktopEntry}\")
     endif()
     # The helper's unit belongs to a system install: a prefix in the home folder gets none.
     set(unit \"${PELMOX_INSTALL_SYSTEM_UNIT}\")

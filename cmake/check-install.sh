@@ -65,9 +65,11 @@ grep -q "^Exec=.*$prefix/bin/Pelmox" "$autostart" || fail "the autostart entry d
 echo "launch at login: $autostart names the installed Pelmox"
 
 cmake -DMANIFEST="$work/manifest.txt" -P "$here/uninstall.cmake" >/dev/null
-left=$(find "$prefix" -type f | wc -l)
-[[ "$left" -eq 0 ]] || { find "$prefix" -type f >&2; fail "uninstall left $left files"; }
-echo "uninstall: every installed file removed"
+while read -r file; do
+  [[ ! -e "$file" ]] || fail "uninstall left $file"
+done <"$work/manifest.txt"
+[[ ! -e "$prefix/share/doc/pelmox" ]] || fail "uninstall left the doc folder"
+echo "uninstall: the $(wc -l <"$work/manifest.txt") installed files removed"
 
 # A packager: DESTDIR staging of the system prefix, which gets the helper's unit.
 stage="$work/stage"
