@@ -23,23 +23,25 @@ if(PELMOX_BUILD_UI)
     install(DIRECTORY data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons)
 endif()
 
-set(generated "${PROJECT_BINARY_DIR}/installed")
-set(desktopEntry "")
+set(withDesktopEntry OFF)
 if(PELMOX_BUILD_UI)
-    set(desktopEntry "${generated}/com.pelmox.app.desktop")
+    set(withDesktopEntry ON)
 endif()
 install(CODE "
     set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
     set(PELMOX_FULL_BINDIR \"\${prefix}/${CMAKE_INSTALL_BINDIR}\")
     set(PELMOX_FULL_DOCDIR \"\${prefix}/${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmox\")
-    foreach(name com.pelmox.app.desktop helper.json.example pelmox-helper.service)
-        configure_file(\"${PROJECT_SOURCE_DIR}/data/\${name}.in\" \"${generated}/\${name}\" @ONLY)
-    endforeach()
-    file(INSTALL DESTINATION \"\${prefix}/${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmox\" TYPE FILE
-         FILES \"${generated}/helper.json.example\")
-    if(NOT \"${desktopEntry}\" STREQUAL \"\")
-        file(INSTALL DESTINATION \"\${prefix}/${CMAKE_INSTALL_DATAROOTDIR}/applications\" TYPE FILE
-             FILES \"${desktopEntry}\")
+    # Written straight into place (below DESTDIR, as file(INSTALL) does) and listed in the
+    # manifest: nothing is left in the build tree, so installs into several prefixes never meet.
+    macro(pelmox_install_configured name folder)
+        set(target \"\$ENV{DESTDIR}\${prefix}/\${folder}/\${name}\")
+        message(STATUS \"Installing: \${target}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/data/\${name}.in\" \"\${target}\" @ONLY)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")
+    endmacro()
+    pelmox_install_configured(helper.json.example \"${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmox\")
+    if(\"${withDesktopEntry}\" STREQUAL \"ON\")
+        pelmox_install_configured(com.pelmox.app.desktop \"${CMAKE_INSTALL_DATAROOTDIR}/applications\")
     endif()
     # The helper's unit belongs to a system install: a prefix in the home folder gets none.
     set(unit \"${PELMOX_INSTALL_SYSTEM_UNIT}\")
@@ -54,7 +56,6 @@ install(CODE "
         endif()
     endif()
     if(unit)
-        file(INSTALL DESTINATION \"\${prefix}/${PELMOX_SYSTEMD_UNIT_DIR}\" TYPE FILE
-             FILES \"${generated}/pelmox-helper.service\")
+        pelmox_install_configured(pelmox-helper.service \"${PELMOX_SYSTEMD_UNIT_DIR}\")
     endif()
 ")

@@ -16,12 +16,13 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# A person: `make install` into ~/.local of a home of its own. Both installs strip the programs,
-# as a package does, which keeps the copies of a sanitizer build small.
+# A person: `make install` into ~/.local of a home of its own. Nothing is written outside the
+# temporary folder but the install manifest, which cmake keeps in the build folder. The programs
+# are not stripped: stripping a sanitizer build takes most of the time and saves little room.
 home="$work/home"
 prefix="$home/.local"
 mkdir -p "$home"
-HOME="$home" cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log"
+HOME="$home" cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 cp "$build/install_manifest.txt" "$work/manifest.txt"
 for file in bin/Pelmox bin/PelmoxHelper bin/pelmox-mcp bin/pelmox-log \
             share/applications/com.pelmox.app.desktop \
@@ -73,7 +74,7 @@ echo "uninstall: the $(wc -l <"$work/manifest.txt") installed files removed"
 
 # A packager: DESTDIR staging of the system prefix, which gets the helper's unit.
 stage="$work/stage"
-DESTDIR="$stage" cmake --install "$build" --prefix /usr/local --strip >"$work/stage.log"
+DESTDIR="$stage" cmake --install "$build" --prefix /usr/local >"$work/stage.log"
 unit="$stage/usr/local/lib/systemd/system/pelmox-helper.service"
 [[ -e "$unit" ]] || fail "a system install got no helper unit"
 grep -qx "ExecStart=/usr/local/bin/PelmoxHelper --config /etc/pelmox/helper.json" "$unit" ||

@@ -31,7 +31,6 @@ TEST_F(FontScalingTest, FontsCarryTheScaledSizeWeightAndDesign) {
     EXPECT_EQ(scaledFont(FontSpec{16}, xSmall, 1.25).pixelSize(), 18) << "17.6, whole pixels";
     EXPECT_EQ(scaledFont(FontSpec{12, FontWeight::semibold}, large, 1).weight(), QFont::DemiBold);
     EXPECT_EQ(scaledSystemFont(10, FontWeight::bold, FontDesign::standard, 2).pixelSize(), 20);
-
 }
 
 // Whatever fonts the machine has: the monospaced design is fixed pitch whenever the database
