@@ -330,7 +330,7 @@ void SimulatedMac::reportBrokenFileOnceSettledLocked(const FileIdentity& identit
         unsettledFailure_ = UnsettledFailure{identity, now};
         return;
     }
-    if (now - unsettledFailure_->since < watchInterval / 2) return;
+    if (now - unsettledFailure_->since < std::chrono::milliseconds(watchInterval) / 2) return;
     unsettledFailure_.reset();
     seen_ = identity;
     log_.error("machine file ignored, keeping the last good machine: {}", failure);

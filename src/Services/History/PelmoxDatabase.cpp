@@ -300,7 +300,14 @@ void PelmoxDatabase::reportUnwritableFolder(const std::string& reason) {
 
 void PelmoxDatabase::signalCorruption() {
     if (corruptionSignaled_.exchange(true)) return;
-    log_.fault("database corruption detected — recommend Settings → Reset Data");
+    if (directory_.empty()) {
+        log_.fault("database corruption detected — recommend Settings → Reset Data");
+    } else {
+        // There is no settings window yet: what Reset Data would do, done by hand.
+        log_.fault("database corruption detected — recommend Settings → Reset Data (until Pelmox has a settings "
+                   "window: quit Pelmox and remove pelmox.db, pelmox.db-wal and pelmox.db-shm in {})",
+                   directory_);
+    }
     notifications_.post(pelmoxDatabaseCorruption);
 }
 

@@ -107,6 +107,10 @@ TEST(PelmoxDatabaseTest, GarbageFileSignalsCorruptionExactlyOnce) {
     EXPECT_EQ(capture.count(LogLevel::error, "prepare insertPowerSample failed: rc=26"), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "prepare upsertDailyTemperature failed: rc=26"), 1u);
     EXPECT_EQ(capture.count(LogLevel::fault, "database corruption detected"), 1u);
+    // Until there is a settings window, the line says what its Reset Data would do.
+    EXPECT_EQ(capture.count(LogLevel::fault, "quit Pelmox and remove pelmox.db, pelmox.db-wal and pelmox.db-shm in " +
+                                                 home.databaseFile().parent_path().string() + ")"),
+              1u);
     // No write-ahead files came to be, and missing ones are skipped without a line.
     EXPECT_EQ(capture.count(LogLevel::debug, "tightenFilePermissions"), 0u);
     EXPECT_EQ(readWholeFile(home.databaseFile()), garbage);
