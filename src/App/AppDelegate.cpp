@@ -22,6 +22,7 @@
 #include "App/Wiring/MCPServerSwitch.h"
 #include "App/Wiring/MenuBarVisibility.h"
 #include "App/Wiring/NavigationRequests.h"
+#include "App/Wiring/Reachability.h"
 #include "App/Wiring/ReadingSink.h"
 #include "App/Wiring/RuleEngines.h"
 #include "App/Wiring/SimulatedMacReaders.h"
@@ -158,6 +159,7 @@ void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("launch at login", [this] { registerLoginItem(); });
     launch.add("onboarding marked complete", [this] { markOnboardingComplete(); });
     launch.add("dashboard at launch", [this] { openDashboardIfAsked(); });
+    launch.add("within a person's reach", [this] { keepWithinReach(); });
     launch.add("software update bootstrap", [this] { bootstrapUpdates(); });
     launch.add("welcome popup", [this] { maybeShowWelcomePopup(); });
 }
@@ -181,6 +183,7 @@ void AppDelegate::terminate() {
     sideUserInitiated_.reset();
     sideUtility_.reset();
     navigation_.reset();
+    reachability_.reset();
     statusBarController_.reset();
     mcpServer_.reset();
     appServices_.reset();

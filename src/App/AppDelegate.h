@@ -48,6 +48,7 @@ class PowerViewModel;
 class QtAlerts;
 class QtApplicationActivation;
 class QtUrlOpener;
+class Reachability;
 class ReadingSink;
 class RuleEngines;
 class SandboxSwitch;
@@ -124,6 +125,7 @@ private:
     void registerLoginItem();
     void markOnboardingComplete();
     void openDashboardIfAsked();
+    void keepWithinReach();
     void bootstrapUpdates();
     void maybeShowWelcomePopup();
 
@@ -173,6 +175,7 @@ private:
     std::shared_ptr<BluetoothBatteryService> bluetoothBatteries_;
     std::unique_ptr<StatusBarController> statusBarController_;
     std::unique_ptr<DashboardWindowControl> desktopWindowController_;
+    std::unique_ptr<Reachability> reachability_;
     std::unique_ptr<PollingState> pollingState_;
     std::unique_ptr<SandboxSwitch> sandbox_;
     std::unique_ptr<RuleEngines> ruleEngines_;

@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "App/LaunchSequence.h"
@@ -10,6 +11,7 @@
 #include "App/Lifecycle/SleepWakeCoordinator.h"
 #include "App/Lifecycle/WelcomePopupScheduler.h"
 #include "App/PelmoxApp.h"
+#include "App/Qt/DashboardStandIn.h"
 #include "App/Qt/QtAlerts.h"
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
@@ -20,6 +22,7 @@
 #include "App/Wiring/MCPServerSwitch.h"
 #include "App/Wiring/MenuBarVisibility.h"
 #include "App/Wiring/NavigationRequests.h"
+#include "App/Wiring/Reachability.h"
 #include "App/Wiring/ReadingSink.h"
 #include "App/Wiring/RuleEngines.h"
 #include "App/Wiring/SimulatedMacReaders.h"
@@ -78,8 +81,25 @@ void AppDelegate::makeStatusBarIfShown() {
 }
 
 void AppDelegate::makeDashboardController() {
-    desktopWindowController_ = std::make_unique<UnavailableDashboardWindow>();
-    desktopWindowController_->onVisibilityChanged = [this](bool) { updatePollingState(); };
+    desktopWindowController_ = std::make_unique<DashboardStandIn>(*viewModel_, settings_);
+    desktopWindowController_->onVisibilityChanged = [this](bool visible) {
+        updatePollingState();
+        if (!visible && reachability_) reachability_->windowClosed();
+    };
+}
+
+void AppDelegate::keepWithinReach() {
+    // Headless, nothing can be shown, so nothing needs reaching.
+    if (!app_.hasDisplay()) return;
+    Reachability::Environment environment;
+    environment.statusItemWanted = [this] { return settings_.settings.get().showInMenuBar; };
+    environment.trayIconShown = [this] { return statusBarController_ && statusBarController_->isReachable(); };
+    environment.dashboard = desktopWindowController_.get();
+    environment.quit = [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    reachability_ = std::make_unique<Reachability>(std::move(environment));
+    reachability_->evaluate();
 }
 
 // The notification centre's delegate: every notification as a banner with sound; a low-power
@@ -148,6 +168,7 @@ void AppDelegate::setStatusItemShown(bool shown) {
     }
     log_.info("menu-bar item {}", shown ? "shown" : "removed");
     updatePollingState();
+    if (reachability_) reachability_->evaluate();
 }
 
 std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
@@ -188,6 +209,10 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     controller->onPopoverToggled = [update](bool) { update(); };
     // Closing by a click elsewhere does not go through the toggle.
     controller->popoverController().onClosed = update;
+    // A tray that appears or goes changes what a person can reach.
+    controller->onReachabilityChanged = [evaluate = onMain([](AppDelegate& delegate) {
+                                             if (delegate.reachability_) delegate.reachability_->evaluate();
+                                         })](bool) { evaluate(); };
     return controller;
 }
 

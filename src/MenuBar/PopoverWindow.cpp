@@ -10,6 +10,7 @@
 
 #include "Platform/Values/Color.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Shared/FocusOrder.h"
 
 namespace pelmox {
 
@@ -83,11 +84,19 @@ QRect PopoverWindow::availableGeometry(std::optional<QRect> anchor) const {
 }
 
 void PopoverWindow::showAt(std::optional<QRect> anchor) {
+    anchor_ = anchor;
     adjustSize();
     setGeometry(placement(size(), anchor, availableGeometry(anchor)));
     show();
     raise();
     activateWindow();
+}
+
+void PopoverWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!isVisible() || switchingKind_) return;
+    const QRect placed = placement(size(), anchor_, availableGeometry(anchor_));
+    if (placed.topLeft() != pos()) move(placed.topLeft());
 }
 
 void PopoverWindow::hideEvent(QHideEvent* event) {
@@ -102,6 +111,12 @@ bool PopoverWindow::event(QEvent* event) {
         onDeactivated();
     }
     return handled;
+}
+
+bool PopoverWindow::focusNextPrevChild(bool next) {
+    auto* owner = dynamic_cast<TabOrderOwner*>(content_.data());
+    if (owner && owner->moveKeyboardFocus(next)) return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void PopoverWindow::paintEvent(QPaintEvent*) {

@@ -47,14 +47,19 @@ class PopoverWindow final : public QWidget {
 
   protected:
     void hideEvent(QHideEvent* event) override;
+    // A new height keeps the window hanging from its anchor (and inside the screen).
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab before anything has the focus: the content orders it, when it knows how.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     Qt::WindowFlags flagsFor(PopoverBehavior behavior) const;
     QRect availableGeometry(std::optional<QRect> anchor) const;
 
     QPointer<QWidget> content_;
+    std::optional<QRect> anchor_;
     PopoverBehavior behavior_ = PopoverBehavior::transient;
     bool switchingKind_ = false;
 };

@@ -4,11 +4,9 @@
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include "Platform/Logging/Logger.h"
 
 namespace pelmox {
 
@@ -28,10 +26,10 @@ QtStatusItemHost::QtStatusItemHost() : tray_(std::make_unique<QSystemTrayIcon>()
                                  return;
                          }
                      });
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        Logger("com.pelmox.app", "StatusItem")
-            .notice("No system tray on this desktop; the status item is not visible");
-    }
+    available_ = QSystemTrayIcon::isSystemTrayAvailable();
+    trayLook_.setInterval(trayLookIntervalMs);
+    QObject::connect(&trayLook_, &QTimer::timeout, [this] { lookForTray(); });
+    trayLook_.start();
 }
 
 QtStatusItemHost::~QtStatusItemHost() = default;
@@ -40,11 +38,29 @@ void QtStatusItemHost::setClickHandler(std::function<void(Click)> handler) {
     onClick_ = std::move(handler);
 }
 
-void QtStatusItemHost::setIcon(const QPixmap& icon) {
+void QtStatusItemHost::setIcon(const QIcon& icon) {
     if (!tray_) return;
-    tray_->setIcon(QIcon(icon));
+    tray_->setIcon(icon);
+    showWhenPossible();
+}
+
+void QtStatusItemHost::showWhenPossible() {
     // Shown once it has an icon, which avoids Qt's warning about an empty item.
-    if (!tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) tray_->show();
+    if (tray_ && available_ && !tray_->isVisible() && !tray_->icon().isNull()) tray_->show();
+}
+
+void QtStatusItemHost::setAvailabilityHandler(std::function<void(bool)> handler) {
+    onAvailability_ = std::move(handler);
+}
+
+void QtStatusItemHost::lookForTray() {
+    if (!tray_) return;
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == available_) return;
+    available_ = available;
+    log_.info("system tray {}", available ? "appeared" : "gone");
+    showWhenPossible();
+    if (onAvailability_) onAvailability_(available);
 }
 
 void QtStatusItemHost::setAccessibilityTexts(const QString& label, const QString& value,
@@ -76,6 +92,7 @@ std::optional<QRect> QtStatusItemHost::geometry() const {
 }
 
 void QtStatusItemHost::remove() {
+    trayLook_.stop();
     if (!tray_) return;
     tray_->hide();
     tray_.reset();

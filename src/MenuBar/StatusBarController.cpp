@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPixmap>
 
 #include "MenuBar/BatteryIconView.h"
+#include "MenuBar/TrayIcon.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "ViewModels/MenuBar/BatteryIconPresenter.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
@@ -15,12 +15,6 @@
 #include "Views/Shared/GuiThread.h"
 
 namespace pelmox {
-namespace {
-
-// Tray icons are drawn sharp on high-density screens too.
-constexpr double trayPixelsPerPoint = 2;
-
-}  // namespace
 
 StatusBarController::StatusBarController(PowerViewModel& viewModel, PopoverServices services,
                                          std::unique_ptr<StatusItemHost> host,
@@ -47,16 +41,23 @@ StatusBarController::~StatusBarController() {
 }
 
 void StatusBarController::setupStatusItem() {
-    iconView_->onRedraw = [this] { repaintIcon(); };
     host_->setClickHandler([this](StatusItemHost::Click click) { handleClick(click); });
+    host_->setAvailabilityHandler([this](bool) {
+        if (!tornDown_ && onReachabilityChanged) onReachabilityChanged(isReachable());
+    });
 }
 
-void StatusBarController::repaintIcon() {
-    if (!tornDown_) host_->setIcon(iconView_->renderPixmap(trayPixelsPerPoint));
+void StatusBarController::showTrayIcon(const DisplayState& state) {
+    // Tray icons are square: the tray gets a design of its own rather than the wide icon view.
+    TrayIconContent content = TrayIconPresenter::content(state);
+    if (trayIcon_ == content) return;
+    host_->setIcon(makeTrayIcon(content));
+    trayIcon_ = std::move(content);
 }
 
 void StatusBarController::updateIcon(const DisplayState& state) {
     iconView_->setDisplayState(state);
+    showTrayIcon(state);
     const QString value = QString::fromStdString(iconView_->accessibilityValue());
     host_->setAccessibilityTexts(qtext(BatteryIconPresenter::accessibilityLabel), value,
                                  qtext(BatteryIconPresenter::accessibilityHelp));
@@ -120,6 +121,7 @@ void StatusBarController::tearDown() {
     displayStateObserver_.reset();
     if (popoverController_->isShown()) popoverController_->close();
     if (pendingContextMenu_) pendingContextMenu_->close();
+    host_->setAvailabilityHandler({});
     host_->remove();
 }
 

@@ -12,6 +12,7 @@
 #include "MenuBar/PopoverController.h"
 #include "MenuBar/StatusItemHost.h"
 #include "Platform/Concurrency/Signal.h"
+#include "ViewModels/MenuBar/TrayIconPresenter.h"
 
 namespace pelmox {
 
@@ -22,11 +23,12 @@ class SettingsManager;
 class UserDefaults;
 struct DisplayState;
 
-// Owns the application's status item: draws the battery icon into it, pushes every display
-// state of the view model into the icon and the item's accessibility texts (announcing a new
-// value once), toggles the popover on a left click and opens a small menu on a right click
-// ("Open Dashboard", "Settings…", "Quit Pelmox"). Main thread only; the view model, settings,
-// defaults and notification centre must outlive it.
+// Owns the application's status item: draws the square tray icon into it (redrawn only when its
+// number, mark or colour change), pushes every display state of the view model into the icon
+// view and the item's accessibility texts (announcing a new value once), toggles the popover on
+// a left click and opens a small menu on a right click ("Open Dashboard", "Settings…", "Quit
+// Pelmox"). Main thread only; the view model, settings, defaults and notification centre must
+// outlive it.
 class StatusBarController {
   public:
     struct Environment {
@@ -53,6 +55,14 @@ class StatusBarController {
     // from the menu bar. Nothing reaches the item afterwards.
     void tearDown();
 
+    // A person can see the item: it is in the menu bar and the desktop has a tray for it.
+    bool isReachable() const { return !tornDown_ && host_->isAvailable(); }
+    // What the tray shows now.
+    const std::optional<TrayIconContent>& trayIcon() const { return trayIcon_; }
+
+    // Told when the item becomes reachable or stops being so (a tray appears or goes).
+    std::function<void(bool)> onReachabilityChanged;
+
     // Told whether the popover is shown after each toggle.
     std::function<void(bool)> onPopoverToggled;
     // Run by "Open Dashboard".
@@ -61,7 +71,7 @@ class StatusBarController {
   private:
     void setupStatusItem();
     void updateIcon(const DisplayState& state);
-    void repaintIcon();
+    void showTrayIcon(const DisplayState& state);
     void handleClick(StatusItemHost::Click click);
     void togglePopover();
     void showContextMenu();
@@ -76,6 +86,7 @@ class StatusBarController {
     NotificationCenter& notifications_;
     QPointer<QMenu> pendingContextMenu_;
     std::optional<QString> lastAnnouncedValue_;
+    std::optional<TrayIconContent> trayIcon_;
     bool tornDown_ = false;
     // Last: ends first.
     Subscription displayStateObserver_;

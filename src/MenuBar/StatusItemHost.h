@@ -6,8 +6,8 @@
 #include <QRect>
 #include <QString>
 
+class QIcon;
 class QMenu;
-class QPixmap;
 
 namespace pelmox {
 
@@ -22,7 +22,8 @@ class StatusItemHost {
 
     // Called with every click on the item; replaces the previous handler.
     virtual void setClickHandler(std::function<void(Click)> handler) = 0;
-    virtual void setIcon(const QPixmap& icon) = 0;
+    // The picture in the tray; the icon carries the sizes trays ask for.
+    virtual void setIcon(const QIcon& icon) = 0;
     // What assistive technology and the hover text say: the item's name, its value and a hint.
     virtual void setAccessibilityTexts(const QString& label, const QString& value,
                                        const QString& help) = 0;
@@ -34,6 +35,12 @@ class StatusItemHost {
     virtual std::optional<QRect> geometry() const = 0;
     // Takes the item out of the menu bar for good.
     virtual void remove() = 0;
+
+    // The desktop has a tray to show the item in. A tray that appears later shows the item
+    // within seconds, without waiting for a new icon.
+    virtual bool isAvailable() const = 0;
+    // Called on the main thread whenever the tray appears or goes; replaces the previous handler.
+    virtual void setAvailabilityHandler(std::function<void(bool available)> handler) = 0;
 };
 
 }  // namespace pelmox

@@ -323,6 +323,7 @@ TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
         "launch at login",
         "onboarding marked complete",
         "dashboard at launch",
+        "within a person's reach",
         "software update bootstrap",
         "welcome popup",
     };
@@ -341,7 +342,7 @@ TEST(PelmoxProgramTest, ASecondCopyRaisesTheFirstAndQuits) {
     test::ChildProcess second(PELMOX_BINARY, {}, headlessRunIn(home));
     EXPECT_EQ(second.waitForExit(20s), 0);
     EXPECT_TRUE(waitForLog(logFile, "another copy asked this one to come to the front"));
-    EXPECT_TRUE(waitForLog(logFile, "The dashboard window is not available yet")) << "the reopen shows the dashboard";
+    EXPECT_TRUE(waitForLog(logFile, "the dashboard's stand-in window is shown")) << "the reopen shows the dashboard";
     EXPECT_EQ(occurrences(logFile, "Pelmox already runs; it was asked to come to the front"), 1u);
     EXPECT_EQ(occurrences(logFile, "launch step: single instance"), 2u);
     EXPECT_EQ(occurrences(logFile, "launch step: history database and power monitor"), 1u);
@@ -401,7 +402,7 @@ TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
     // The copy went at that quit when the history's answer still reached the monitor; else the
     // next start finds the session stored and drops it.
     test::ChildProcess next(PELMOX_BINARY, {}, headlessRunIn(home));
-    ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    ASSERT_TRUE(waitForLogCount(logFile, "Pelmox started", 2)) << "the second start, not the first one's line";
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (defaultsHold(home, "openSessionCheckpoint") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);

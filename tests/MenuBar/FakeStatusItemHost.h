@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <QMenu>
-#include <QPixmap>
+#include <QIcon>
 #include <QPointer>
 
 #include "MenuBar/StatusItemHost.h"
@@ -18,7 +18,7 @@ class FakeStatusItemHost final : public StatusItemHost {
     struct Record {
         std::function<void(Click)> onClick;
         int iconsSet = 0;
-        QPixmap lastIcon;
+        QIcon lastIcon;
         QString label;
         QString value;
         QString help;
@@ -26,6 +26,14 @@ class FakeStatusItemHost final : public StatusItemHost {
         std::vector<QPointer<QMenu>> menusShown;
         std::optional<QRect> geometry;
         bool removed = false;
+        bool available = true;
+        std::function<void(bool)> onAvailability;
+
+        // The desktop's tray appears or goes.
+        void setAvailable(bool value) {
+            available = value;
+            if (onAvailability) onAvailability(value);
+        }
     };
 
     explicit FakeStatusItemHost(std::shared_ptr<Record> record) : record_(std::move(record)) {}
@@ -33,7 +41,7 @@ class FakeStatusItemHost final : public StatusItemHost {
     void setClickHandler(std::function<void(Click)> handler) override {
         record_->onClick = std::move(handler);
     }
-    void setIcon(const QPixmap& icon) override {
+    void setIcon(const QIcon& icon) override {
         ++record_->iconsSet;
         record_->lastIcon = icon;
     }
@@ -47,6 +55,10 @@ class FakeStatusItemHost final : public StatusItemHost {
     void popUpContextMenu(QMenu& menu) override { record_->menusShown.emplace_back(&menu); }
     std::optional<QRect> geometry() const override { return record_->geometry; }
     void remove() override { record_->removed = true; }
+    bool isAvailable() const override { return record_->available; }
+    void setAvailabilityHandler(std::function<void(bool)> handler) override {
+        record_->onAvailability = std::move(handler);
+    }
 
   private:
     std::shared_ptr<Record> record_;

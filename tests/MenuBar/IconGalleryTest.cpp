@@ -6,7 +6,9 @@
 #include <QImage>
 
 #include "GalleryCatalog.h"
+#include "MenuBar/PopoverWindow.h"
 #include "Support/QtTestApplication.h"
+#include "Views/Popover/PopoverContentView.h"
 
 namespace pelmox {
 namespace {
@@ -78,6 +80,28 @@ TEST(IconGalleryTest, ThePopoverIsRenderedDarkOnly) {
             EXPECT_EQ(gallery::galleryAppearances(entry).size(), 2u) << entry.name;
         }
     }
+}
+
+// The gallery shows what the program shows: its whole-popover pages lead with Charge Limit.
+TEST(IconGalleryTest, WholePopoverPagesLeadWithTheChargeLimitSection) {
+    test::qtApplication();
+    int pages = 0;
+    for (const auto& entry : gallery::galleryEntries()) {
+        if (entry.name != "popover" && !entry.name.starts_with("popover-facts-")) continue;
+        SCOPED_TRACE(entry.name);
+        gallery::GalleryWorkspace workspace;
+        std::unique_ptr<QWidget> page = entry.make(workspace);
+        auto* window = dynamic_cast<PopoverWindow*>(page.get());
+        ASSERT_NE(window, nullptr);
+        auto* content = dynamic_cast<PopoverContentView*>(window->content());
+        ASSERT_NE(content, nullptr);
+        content->refreshNow();
+        ASSERT_FALSE(content->plan().sections.empty());
+        EXPECT_EQ(content->plan().sections.front().section, PopoverSection::chargeLimit);
+        EXPECT_NE(content->section(PopoverSection::chargeLimit), nullptr);
+        ++pages;
+    }
+    EXPECT_EQ(pages, 4);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "MenuBar/StatusBarController.h"
 #include "MenuBarFixture.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/MenuBar/TrayIconPresenter.h"
 #include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
@@ -68,12 +69,43 @@ TEST_F(StatusBarControllerTest, ShowsTheCurrentStateAtOnceWithItsAccessibilityTe
     EXPECT_EQ(controller->iconView().displayState(), gallery::chargingState());
 }
 
-TEST_F(StatusBarControllerTest, TrayPictureFollowsTheLightOrDarkAppearance) {
-    viewModel->displayState.set(gallery::chargingState());
+TEST_F(StatusBarControllerTest, TheTrayGetsTheSquareDesignRedrawnOnlyWhenItChanges) {
+    DisplayState state = gallery::chargingState();
+    viewModel->displayState.set(state);
+    ASSERT_TRUE(controller->trayIcon());
+    EXPECT_EQ(*controller->trayIcon(), TrayIconPresenter::content(state));
+    const QList<QSize> sizes = item->lastIcon.availableSizes();
+    for (const QSize side : {QSize(22, 22), QSize(24, 24), QSize(44, 44), QSize(48, 48)}) {
+        EXPECT_TRUE(sizes.contains(side)) << side.width();
+    }
+    const int icons = item->iconsSet;
+
+    // The same number, mark and colour: nothing new to draw, whatever else changed.
+    state.healthPercent = "90%";
+    state.smoothedWattage = state.smoothedWattage + 0.2;
+    viewModel->displayState.set(state);
+    EXPECT_EQ(item->iconsSet, icons);
+
+    viewModel->displayState.set(gallery::drainingState());
+    EXPECT_EQ(item->iconsSet, icons + 1);
+    // A light or dark appearance of the icon view does not concern the tray's picture.
     controller->iconView().setPalette(paletteFor(Appearance::light));
-    EXPECT_LT(markInk(item->lastIcon).lightness(), 80) << "dark label on a light bar";
-    controller->iconView().setPalette(paletteFor(Appearance::dark));
-    EXPECT_GT(markInk(item->lastIcon).lightness(), 180) << "light label on a dark bar";
+    EXPECT_EQ(item->iconsSet, icons + 1);
+}
+
+TEST_F(StatusBarControllerTest, TellsWhenATrayAppearsOrGoes) {
+    std::vector<bool> changes;
+    controller->onReachabilityChanged = [&](bool reachable) { changes.push_back(reachable); };
+    EXPECT_TRUE(controller->isReachable());
+    item->setAvailable(false);
+    EXPECT_FALSE(controller->isReachable());
+    item->setAvailable(true);
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+
+    controller->tearDown();
+    EXPECT_FALSE(controller->isReachable()) << "no longer in the menu bar";
+    item->setAvailable(false);
+    EXPECT_EQ(changes.size(), 2u);
 }
 
 TEST_F(StatusBarControllerTest, AnnouncesOnlyWhenPercentPhaseOrWattageTextChange) {

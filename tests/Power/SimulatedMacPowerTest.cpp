@@ -323,6 +323,37 @@ TEST_F(SimulatedMacPowerTest, MacWithoutBatteryHasNoPowerSourceAndReadsNoBattery
     EXPECT_FALSE(IOPSFallbackProvider(sources, clock).fetchSnapshot());
 }
 
+TEST_F(SimulatedMacPowerTest, AMacWithoutABatteryReportsNoneOfItsFigures) {
+    mac->update([](SimulatedMachine& m) { m.battery.installed = false; });
+    const auto s = snapshot();
+    EXPECT_EQ(s.voltage_mV, 0);
+    EXPECT_EQ(s.currentCapacity_mAh, 0);
+    EXPECT_EQ(s.maxCapacity_mAh, 0);
+    EXPECT_EQ(s.designCapacity_mAh, 0);
+    EXPECT_EQ(s.cycleCount, 0);
+    EXPECT_EQ(s.temperature_cC, 0);
+    EXPECT_EQ(s.instantAmperage_mA, 0);
+    EXPECT_FALSE(s.dailyMinSoc);
+    EXPECT_FALSE(s.dailyMaxSoc);
+    EXPECT_FALSE(s.totalOperatingTime);
+    EXPECT_FALSE(s.minPackVoltage);
+    EXPECT_FALSE(s.cellVoltages);
+    EXPECT_FALSE(s.designCycleCount);
+    EXPECT_FALSE(s.batterySerial);
+    EXPECT_FALSE(s.timeRemaining_min);
+    // The adapter and the system's own telemetry are still there.
+    EXPECT_TRUE(s.externalConnected);
+    EXPECT_EQ(s.adapterWatts, 96);
+    EXPECT_TRUE(s.systemPowerIn_mW);
+
+    // A battery put back reports again.
+    mac->update([](SimulatedMachine& m) { m.battery.installed = true; });
+    const auto back = snapshot();
+    EXPECT_GT(back.designCapacity_mAh, 0);
+    EXPECT_TRUE(back.dailyMinSoc);
+    EXPECT_TRUE(back.cellVoltages);
+}
+
 TEST_F(SimulatedMacPowerTest, FallbackReadsTheSameMachine) {
     const auto s = IOPSFallbackProvider(sources, clock).fetchSnapshot();
     ASSERT_TRUE(s);

@@ -13,6 +13,8 @@
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
 #include "PopoverSectionFixtures.h"
+#include "TrayIconGallery.h"
+#include "App/Qt/QtMainQueue.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
 #include "Platform/Desktop/ScreenInfo.h"
@@ -94,10 +96,12 @@ std::vector<GalleryEntry> makeEntries() {
         iconEntry("icon-gauge-powerin-full", "Power-in gauge at 150 W", gaugePowerIn, false,
                   [] { return withPowerIn(chargingState(), 150); }),
     };
+    for (auto& entry : trayIconEntries()) entries.push_back(std::move(entry));
     entries.push_back({"popover", "The popover while charging, its sections folded", 2,
                        [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                            workspace.viewModel().displayState.set(chargingState());
                            workspace.viewModel().currentState.set(chargingReading());
+                           workspace.useChargeLimitGate(ChargeGateState::charging);
                            auto window = std::make_unique<PopoverWindow>();
                            window->setContent(new PopoverContentView(workspace.popoverEnvironment()));
                            return window;
@@ -152,6 +156,13 @@ void GalleryWorkspace::useIconSettings(MenuBarMode mode, bool colorEnabled) {
     });
 }
 
+void GalleryWorkspace::useChargeLimitGate(ChargeGateState gate) {
+    chargeLimit_ = std::make_unique<ChargeLimitScene>(*settings_);
+    chargeLimit_->setGate(gate);
+    services_.chargeGateReader = chargeLimit_->gate;
+    services_.mainQueue = std::make_shared<QtMainQueue>();
+}
+
 const std::vector<GalleryEntry>& galleryEntries() {
     static const std::vector<GalleryEntry> entries = makeEntries();
     return entries;
@@ -181,7 +192,8 @@ QImage renderGalleryEntry(const GalleryEntry& entry, Appearance appearance) {
     if (widget->layout() && widget->layout()->hasHeightForWidth()) {
         widget->resize(widget->width(), widget->layout()->totalHeightForWidth(widget->width()));
     }
-    QCoreApplication::sendPostedEvents();
+    // Work a view queues behind its first layout (the popover measures its height so) settles too.
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::sendPostedEvents();
     const QSize points = widget->size();
     QImage image(points * entry.scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(entry.scale);

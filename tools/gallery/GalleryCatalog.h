@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "ChargeLimitScene.h"
 #include "MenuBar/PopoverController.h"
 #include "Models/Settings/SettingsEnums.h"
 #include "Platform/Concurrency/NotificationCenter.h"
@@ -45,6 +46,9 @@ class GalleryWorkspace {
     ContainerBorderStore& borders() { return *borders_; }
 
     void useIconSettings(MenuBarMode mode, bool colorEnabled);
+    // The popover's services as the program wires them for its Charge Limit section: the charge
+    // gate read as `gate` and the Qt event loop as the main queue.
+    void useChargeLimitGate(ChargeGateState gate);
 
   private:
     // A main screen whose visible frame is 1200 points high.
@@ -58,6 +62,7 @@ class GalleryWorkspace {
     std::unique_ptr<PowerViewModel> viewModel_;
     PopoverServices services_ = defaultPopoverServices();
     std::shared_ptr<PopoverDeps> deps_ = std::make_shared<PopoverDeps>();
+    std::unique_ptr<ChargeLimitScene> chargeLimit_;
 };
 
 // One view with one fixture, rendered at `scale` pixels per point, in both appearances unless

@@ -99,7 +99,8 @@ std::unique_ptr<QWidget> batteryPage(GalleryWorkspace& workspace, const Fixture&
     auto* section = new BatteryDetailsSection(workspace.settings(), widget.get());
     section->setRows(Details::batteryRows(fixture.state, fixture.reading));
     section->setChart(Details::chartInputs(scale, false, history, {},
-                                           fixture.state.currentDisplayPercent));
+                                           fixture.state.currentDisplayPercent,
+                                           fixture.state.phase != PowerPhase::noBattery));
     widget->layout()->addWidget(section);
     return widget;
 }
@@ -185,8 +186,11 @@ std::unique_ptr<QWidget> wholePopover(GalleryWorkspace& workspace, const Fixture
     workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(4000.0);
     workspace.viewModel().currentState.set(fixture.reading);
     workspace.viewModel().displayState.set(fixture.state);
-    // The Battery section's chart draws the chosen window's history.
+    // The Charge Limit section leads the list, as in the program.
     const bool plugged = fixture.reading && fixture.reading->externalConnected;
+    const bool held = fixture.reading && fixture.reading->phase == PowerPhase::chargeLimitHold;
+    workspace.useChargeLimitGate(held ? ChargeGateState::paused : ChargeGateState::charging);
+    // The Battery section's chart draws the chosen window's history.
     const char* history =
         plugged ? "battery-level-charging.json" : "battery-level-discharging-gap.json";
     workspace.viewModel().historicalCache.set(

@@ -77,11 +77,30 @@ void writeAdapter(PropertyWriter entry, const SimulatedMac::Now& now) {
     writePdMenu(entry, adapter);
 }
 
+// What a battery reports of itself; a Mac without one reports none of it.
+constexpr std::array batteryFigures{"IsCharging", "FullyCharged", "InstantAmperage", "Amperage",
+                                    "AppleRawCurrentCapacity", "AppleRawMaxCapacity", "CurrentCapacity",
+                                    "MaxCapacity", "DesignCapacity", "CycleCount", "DesignCycleCount9C",
+                                    "Temperature", "TimeRemaining", "AvgTimeToEmpty", "AvgTimeToFull",
+                                    "Serial", "ChargerData", "BatteryData"};
+
+// The entry of a Mac without a battery: the adapter and the system's telemetry only, and a
+// battery voltage of 0 that says no pack is there.
+void noBattery(const SimulatedMac::Now& now, PropertyWriter entry) {
+    entry.set("Voltage", std::int64_t{0});
+    entry.set("BatteryInstalled", false);
+    entry.set("ExternalConnected", now.battery.externalConnected);
+    for (const char* key : batteryFigures) entry.erase(key);
+    writeTelemetry(entry.dictionary("PowerTelemetryData"), now.battery);
+    writeAdapter(entry, now);
+}
+
 }  // namespace
 
 void SimulatedBatteryEntry::battery(const SimulatedMac::Now& now, PropertyWriter entry) {
     const auto& b = now.machine.battery;
     const auto& r = now.battery;
+    if (!b.installed) return noBattery(now, entry);
     const std::int64_t current = clampedRoundedInteger<std::int64_t>(r.current_mA);
     const std::int64_t remaining = r.isCharging ? minutes(r.minutesToFull, 0) : minutes(r.minutesToEmpty, 0);
     entry.set("Voltage", clampedRoundedInteger<std::int64_t>(r.voltage_mV));
@@ -116,6 +135,7 @@ void SimulatedBatteryEntry::battery(const SimulatedMac::Now& now, PropertyWriter
 
 void SimulatedBatteryEntry::pack(const SimulatedMac::Now& now, PropertyWriter entry) {
     const auto& b = now.machine.battery;
+    if (!b.installed) return entry.erase("BatteryData");
     const auto& l = b.lifetime;
     auto data = entry.dictionary("BatteryData");
     data.set("NominalChargeCapacity", b.nominalCapacity_mAh);
@@ -133,6 +153,7 @@ void SimulatedBatteryEntry::pack(const SimulatedMac::Now& now, PropertyWriter en
 
 void SimulatedBatteryEntry::bank(const SimulatedMac::Now& now, std::int64_t cellIndex, PropertyWriter entry) {
     const auto& b = now.machine.battery;
+    if (!b.installed) return entry.erase("BatteryData");
     // Small fixed spreads between the cells, as a healthy pack shows.
     constexpr std::array<std::int64_t, 4> voltageSpread{3, -2, -1, 1};
     const std::int64_t spread = voltageSpread[static_cast<std::size_t>(cellIndex) % voltageSpread.size()];

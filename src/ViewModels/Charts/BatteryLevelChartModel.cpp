@@ -90,9 +90,13 @@ std::optional<BatteryLevelChartModel::TimeLabels> BatteryLevelChartModel::timeLa
     // True elapsed time picks the format; the middle label names the middle of the drawn axis.
     const double span = secondsBetween(first, last);
     const WallTime middle = timeAxis().dateAtUnit(0.5);
-    return TimeLabels{CachedFormatters::axisLabel(first, span),
+    TimeLabels labels{CachedFormatters::axisLabel(first, span),
                       CachedFormatters::axisLabel(middle, span),
                       CachedFormatters::axisLabel(last, span)};
+    // A label that repeats the one drawn before it says nothing: it is left empty.
+    if (labels.middle == labels.first) labels.middle.clear();
+    if (labels.last == (labels.middle.empty() ? labels.first : labels.middle)) labels.last.clear();
+    return labels;
 }
 
 double BatteryLevelChartModel::timeRowTrailingPadding(double measuredRowWidth) const {

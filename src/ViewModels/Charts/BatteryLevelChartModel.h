@@ -67,7 +67,8 @@ class BatteryLevelChartModel {
     // The adjusted last percentage and its phase colour.
     std::string currentValueText() const;
     Color currentValueColor() const;
-    // Only when the last sample is later than the first.
+    // Only when the last sample is later than the first. A label equal to the one drawn before it
+    // (the first minutes of a window read one clock time three times) is empty: not drawn.
     std::optional<TimeLabels> timeLabels() const;
     double timeRowLeadingPadding() const { return yAxisWidth + 4; }
     // Keeps the time labels over the history part of the plot, given the row's measured width.

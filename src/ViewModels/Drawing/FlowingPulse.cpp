@@ -18,6 +18,12 @@ CanvasPoint along(const PulseSegment& s, double segmentLength, double distance) 
 
 }  // namespace
 
+double pathLength(const std::vector<PulseSegment>& segments) {
+    double total = 0;
+    for (const auto& s : segments) total += length(s);
+    return total;
+}
+
 double easeInOutSine(double t) {
     return (1 - std::cos(std::numbers::pi * t)) / 2;
 }
@@ -40,8 +46,7 @@ double progress(double p, bool reversed, const FlowingPulseStyle& style) {
 std::optional<PulseFrame> frame(const std::vector<PulseSegment>& segments, double time,
                                 bool reversed, bool reduceMotion, const FlowingPulseStyle& style) {
     if (segments.empty() || reduceMotion || !(style.cycleTime > 0)) return std::nullopt;
-    double total = 0;
-    for (const auto& s : segments) total += length(s);
+    const double total = pathLength(segments);
     if (!(total > 0) || !std::isfinite(total)) return std::nullopt;
 
     const double width = std::max(style.pulseWidthMin, total * style.pulseWidthFrac);

@@ -51,6 +51,8 @@ struct PulseFrame {
 
 namespace FlowingPulse {
 
+// The polyline's length in points.
+double pathLength(const std::vector<PulseSegment>& segments);
 double easeInOutSine(double t);
 // The cycle's phase in [0, 1); 0 for a time or cycle that is not finite and positive.
 double phase(double time, double cycleTime);

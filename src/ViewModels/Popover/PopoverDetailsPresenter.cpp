@@ -71,10 +71,12 @@ std::vector<DetailRow> PopoverDetailsPresenter::detailsRows(
 
 std::vector<DetailRow> PopoverDetailsPresenter::batteryRows(
     const DisplayState& state, const std::optional<PowerState>& reading) {
+    // A Mac without a battery has no health or cycles to tell: the missing value's dash, not 0.
+    const bool battery = state.phase != PowerPhase::noBattery;
     std::vector<DetailRow> rows{
-        detailRow("Health", state.healthPercent,
+        detailRow("Health", battery ? state.healthPercent : emDash,
                   "How much capacity your battery has compared to when it was new."),
-        detailRow("Cycles", state.cycleCountText,
+        detailRow("Cycles", battery ? state.cycleCountText : emDash,
                   "How many full charge-discharge cycles your battery has been through."),
     };
     if (!reading) return rows;
@@ -119,13 +121,16 @@ std::string PopoverDetailsPresenter::powerValue(double watts) {
 
 std::optional<BatteryLevelChartInputs> PopoverDetailsPresenter::chartInputs(
     HistoryTimeScale scale, bool hasDayOfHistory, const PowerHistoryCache& history,
-    const BatteryLevelForecast& forecast, std::int64_t currentDisplayPercent) {
+    const BatteryLevelForecast& forecast, std::int64_t currentDisplayPercent, bool batteryInstalled) {
     if (showsSevenDayHistoryNotice(scale, hasDayOfHistory)) return std::nullopt;
     BatteryLevelChartInputs inputs;
+    inputs.title = std::string(chartTitle);
+    // The readings of a Mac without a battery carry a level of 0 that no battery has: nothing is
+    // drawn rather than an empty battery.
+    if (!batteryInstalled) return inputs;
     if (const auto samples = history.find(scale); samples != history.end()) {
         inputs.samples = samples->second;
     }
-    inputs.title = std::string(chartTitle);
     inputs.pelmoxForecast = forecast.pelmox;
     inputs.systemForecast = forecast.system;
     if (std::in_range<int>(currentDisplayPercent)) {

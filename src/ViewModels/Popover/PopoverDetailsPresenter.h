@@ -47,7 +47,7 @@ struct PopoverDetailsPresenter {
     // What stands below the battery rows: the chart with these inputs, or (none) the notice.
     static std::optional<BatteryLevelChartInputs> chartInputs(
         HistoryTimeScale scale, bool hasDayOfHistory, const PowerHistoryCache& history,
-        const BatteryLevelForecast& forecast, std::int64_t currentDisplayPercent);
+        const BatteryLevelForecast& forecast, std::int64_t currentDisplayPercent, bool batteryInstalled);
 };
 
 }  // namespace pelmox

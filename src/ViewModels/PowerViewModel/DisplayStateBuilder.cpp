@@ -240,7 +240,8 @@ DisplayState build(const Inputs& in) {
     display.calendarWarning =
         display.calendarPrediction.has_value() && in.side.calendarPrediction->predictedPct < 20;
     display.carbonFootprintText = carbonText(in.settings, in.side.carbonFootprintGrams);
-    if (in.side.habitScore) {
+    // A battery-care grade needs a battery to grade.
+    if (in.side.habitScore && state.phase != PowerPhase::noBattery) {
         display.habitScore = in.side.habitScore->grade;
         display.habitScoreFactors = in.side.habitScore->factors;
     }

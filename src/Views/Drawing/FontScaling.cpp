@@ -107,8 +107,11 @@ class ScaledFontBinding final : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &widget_ &&
-            (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)) {
+        // A widget built apart and then put into a window learns its environment only when it
+        // is shown there: its own ParentChange does not reach the widgets inside it, and it may
+        // have been polished before it had a window at all.
+        if (watched == &widget_ && (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange ||
+                                    event->type() == QEvent::Show)) {
             apply();
         }
         return false;

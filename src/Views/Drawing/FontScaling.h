@@ -25,8 +25,8 @@ QFont scaledFont(const FontSpec& spec, DynamicTypeSize typeSize, double userMult
 QFont scaledFont(const FontSpec& spec, const QWidget& widget);
 
 // Gives `widget` the font `spec` at the size of its environment and keeps it there: re-applied
-// when the widget moves into another window (polish, parent change) and whenever its host's type
-// size or text scale changes. Calling it again replaces the spec.
+// when the widget moves into another window (polish, parent change, show) and whenever its
+// host's type size or text scale changes. Calling it again replaces the spec.
 void setScaledFont(QWidget& widget, const FontSpec& spec);
 
 // Re-applies every font set with setScaledFont on `root` and below.

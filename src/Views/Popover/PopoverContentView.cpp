@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Popover/PopoverSections.h"
 #include "Views/Shared/CollapsibleSection.h"
+#include "Views/Shared/FocusOrder.h"
 #include "Views/Shared/FooterButtons.h"
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/HostEnvironment.h"
@@ -226,6 +228,9 @@ void PopoverContentView::showFace(bool settings) {
         mainContent_->show();
         setFixedWidth(normalWidth + 2 * horizontalPadding);
         refresh();
+        // What was built before it joined this window sized its text without the window's scale.
+        refreshScaledFonts(*mainContent_);
+        if (!isVisible()) updateHeight();
         appear();
     }
     updateGeometry();
@@ -243,7 +248,11 @@ QWidget* PopoverContentView::makeMainContent() {
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list scrolls (wheel, keys, focus) without an indicator: the popover grows with its
+    // content up to its greatest height, so a scroll bar would only ever take width.
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a stop of its own: Tab goes to the controls in it, the keyboard scroll handler scrolls.
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidget(makeSectionList(scrollArea_));
     scrollArea_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scrollArea_);
@@ -289,7 +298,7 @@ QWidget* PopoverContentView::makeSectionList(QWidget* parent) {
     list->addLayout(sectionsLayout_);
     list->addStretch(1);
     listBody_ = body;
-    body->installEventFilter(new LayoutWatcher(body, [this] { updateHeight(); }));
+    body->installEventFilter(new LayoutWatcher(body, [this] { scheduleHeightUpdate(); }));
     return body;
 }
 
@@ -301,7 +310,12 @@ void PopoverContentView::refresh() {
     const PopoverPlanFacts facts = PopoverPlanFacts::from(environment_.viewModel, settings);
     applyPlan(planPopoverSections(facts, [this](PopoverSection section) { return available_[section]; }));
     context_->refreshed.emit();
-    updateHeight();
+    // Before the popover is first shown nothing waits to be shown: its height is known at once.
+    if (isVisible()) {
+        scheduleHeightUpdate();
+    } else {
+        updateHeight();
+    }
 }
 
 void PopoverContentView::applyPlan(const PopoverSectionPlan& plan) {
@@ -371,15 +385,73 @@ CollapsibleSection* PopoverContentView::makeSection(const PlannedSection& planne
     return widget;
 }
 
+void PopoverContentView::scheduleHeightUpdate() {
+    if (heightUpdatePending_) return;
+    heightUpdatePending_ = true;
+    // Queued behind the deferred showing of the widgets a refresh just added, so the list is
+    // measured as it will be drawn, never in between.
+    QMetaObject::invokeMethod(this, [this] { updateHeight(); }, Qt::QueuedConnection);
+}
+
+int PopoverContentView::listHeight() const {
+    const int width = normalWidth + 2 * horizontalPadding;
+    return listBody_->hasHeightForWidth() ? listBody_->heightForWidth(width) : listBody_->sizeHint().height();
+}
+
+int PopoverContentView::heightBesideList() const {
+    const int width = normalWidth + 2 * horizontalPadding;
+    QLayout* layout = mainContent_->layout();
+    int height = 0;
+    for (int index = 0; index < layout->count(); ++index) {
+        QLayoutItem* item = layout->itemAt(index);
+        if (item->widget() == scrollArea_ || item->isEmpty()) continue;
+        height += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+    return height;
+}
+
 void PopoverContentView::updateHeight() {
+    heightUpdatePending_ = false;
     if (!mainContent_ || !scrollArea_ || !listBody_) return;
     const int maxHeight = static_cast<int>(std::floor(maximumHeight()));
-    const int listHeight = listBody_->sizeHint().height();
-    const int rest = mainContent_->sizeHint().height() - scrollArea_->sizeHint().height();
-    const int available = std::max(0, maxHeight - 2 * verticalPadding - rest);
-    scrollArea_->setFixedHeight(std::min(listHeight, available));
+    // The whole list while it fits; the rest scrolls once the popover is as tall as it may be.
+    const int available = std::max(0, maxHeight - 2 * verticalPadding - heightBesideList());
+    const int height = std::min(listHeight(), available);
+    if (scrollArea_->minimumHeight() != height || scrollArea_->maximumHeight() != height) {
+        scrollArea_->setFixedHeight(height);
+    }
     setMaximumHeight(maxHeight);
     updateGeometry();
+    findTabStops();
+}
+
+void PopoverContentView::findTabStops() {
+    // Reading order: the list's controls from the top, then the time-scale row, then the footer.
+    // (Positions in the list, not in the popover: the list may be scrolled.)
+    tabStops_.clear();
+    for (QWidget* stop : tabStopsInReadingOrder(*listBody_)) tabStops_.emplace_back(stop);
+    for (QWidget* stop : tabStopsInReadingOrder(*mainContent_)) {
+        if (!listBody_->isAncestorOf(stop)) tabStops_.emplace_back(stop);
+    }
+}
+
+bool PopoverContentView::focusNextPrevChild(bool next) {
+    return moveKeyboardFocus(next) || QWidget::focusNextPrevChild(next);
+}
+
+bool PopoverContentView::moveKeyboardFocus(bool next) {
+    // The settings panel keeps the order Qt gives it.
+    if (showSettings_) return false;
+    std::vector<QWidget*> stops;
+    for (const auto& stop : tabStops_) {
+        if (stop && stop->isEnabled() && stop->isVisibleTo(this)) stops.push_back(stop);
+    }
+    if (!moveFocusAmong(stops, next)) return false;
+    // A control out of sight in the list comes into view.
+    if (scrollArea_ && listBody_->isAncestorOf(QApplication::focusWidget())) {
+        scrollArea_->ensureWidgetVisible(QApplication::focusWidget());
+    }
+    return true;
 }
 
 void PopoverContentView::handleSettings(const PelmoxSettings& settings) {

@@ -14,6 +14,7 @@
 #include "ViewModels/Popover/PopoverSectionPlan.h"
 #include "Views/Popover/PopoverEnvironment.h"
 #include "Views/Popover/PopoverState.h"
+#include "Views/Shared/FocusOrder.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -37,7 +38,7 @@ class TimeScaleSelector;
 // capacity log and the lifetime energy once.
 //
 // Made by the popover controller at each opening; main thread only.
-class PopoverContentView final : public QWidget {
+class PopoverContentView final : public QWidget, public TabOrderOwner {
   public:
     static constexpr int normalWidth = 380;
     static constexpr int settingsWidth = 360;
@@ -66,8 +67,19 @@ class PopoverContentView final : public QWidget {
     // The energy window the 5-second refresh loads now; none while it is stopped.
     std::optional<HistoryTimeScale> processEnergyRefreshScale() const { return refreshScale_; }
 
-    // Runs the pending refresh now (tests).
-    void refreshNow() { refresh(); }
+    // Tab and Backtab go through the controls in reading order: the list from the top, then the
+    // time-scale row, then the footer.
+    bool moveKeyboardFocus(bool next) override;
+    const std::vector<QPointer<QWidget>>& tabStops() const { return tabStops_; }
+
+    // Runs the pending refresh now, and the height update after it (tests).
+    void refreshNow() {
+        refresh();
+        updateHeight();
+    }
+
+  protected:
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void showFace(bool settings);
@@ -77,7 +89,14 @@ class PopoverContentView final : public QWidget {
     void refresh();
     void applyPlan(const PopoverSectionPlan& plan);
     CollapsibleSection* makeSection(const PlannedSection& planned);
+    // The popover follows its content up to its greatest height; measured after the event loop
+    // has shown what a refresh added.
+    void scheduleHeightUpdate();
     void updateHeight();
+    int listHeight() const;
+    // The separator, the time-scale row and the footer.
+    int heightBesideList() const;
+    void findTabStops();
     void appear();
     void disappear();
     void handleSettings(const PelmoxSettings& settings);
@@ -109,6 +128,8 @@ class PopoverContentView final : public QWidget {
     std::map<PopoverSection, bool> available_;
     HistoryTimeScale lastTimeScale_;
     std::optional<HistoryTimeScale> refreshScale_;
+    bool heightUpdatePending_ = false;
+    std::vector<QPointer<QWidget>> tabStops_;
     std::unique_ptr<RepeatingTicker> processEnergyTicker_;
     std::unique_ptr<RefreshCoalescer> coalescer_;
     // Background results hold this weakly: expired means the view is gone.

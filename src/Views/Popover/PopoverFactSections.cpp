@@ -100,7 +100,8 @@ QWidget* makeBatteryDetailsContent(PopoverSectionContext& context) {
         section->setChart(PopoverDetailsPresenter::chartInputs(
             context.environment.settings.settings.get().historyTimeScale,
             viewModel.hasDayOfHistory(), viewModel.historicalCache.get(),
-            viewModel.batteryLevelForecast(), state.currentDisplayPercent));
+            viewModel.batteryLevelForecast(), state.currentDisplayPercent,
+            state.phase != PowerPhase::noBattery));
     });
     return section;
 }

@@ -81,13 +81,13 @@ QWidget* SessionsView::makeRow(const SessionsPresenter::Row& row) {
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedWidth(12);
     first->addWidget(icon);
-    first->addWidget(text(lines, row.modeLabel, {12, FontWeight::medium}));
+    TokenLabel* mode = text(lines, row.modeLabel, {12, FontWeight::medium});
+    first->addWidget(mode);
     first->addWidget(text(lines, row.duration, monospaced(13)));
     first->addStretch(1);
     first->addWidget(text(lines, row.percentages, monospaced(13)));
     first->addWidget(text(lines, "|", {13}, SystemColors::primary(), 0.5));
-    TokenLabel* average = text(lines, row.average, monospaced(13), SystemColors::primary(), 0.5);
-    first->addWidget(average);
+    first->addWidget(text(lines, row.average, monospaced(13), SystemColors::primary(), 0.5));
     stack->addLayout(first);
 
     auto* second = new QHBoxLayout;
@@ -99,9 +99,9 @@ QWidget* SessionsView::makeRow(const SessionsPresenter::Row& row) {
         quality = text(lines, part, monospaced(11), SystemColors::primary(), 0.45);
         second->addWidget(quality);
     }
-    // In a narrow window the least telling texts give way first.
+    // In a narrow window the figures keep their width: the words give way.
     quality->setElided(true);
-    average->setElided(true);
+    mode->setElided(true);
     second->addStretch(1);
     stack->addLayout(second);
 

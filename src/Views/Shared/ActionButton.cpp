@@ -9,6 +9,7 @@
 
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Shared/FocusRing.h"
 
 namespace pelmox {
 
@@ -44,10 +45,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(resolvedColor(SystemColors::primary(), appearance, 0.18), 0.5));
         painter.drawPath(plate);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(resolvedColor(SystemColors::accent(), appearance, 0.6), 1.5));
-        painter.drawPath(plate);
-    }
+    paintFocusRingIfFocused(painter, *this, cornerRadius);
     painter.setPen(prominent ? QColor(Qt::white) : resolvedColor(SystemColors::primary(), appearance));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -20,6 +20,7 @@
 #include "Views/Drawing/QtText.h"
 #include "Views/Drawing/SpringAnimation.h"
 #include "Views/Shared/GuiThread.h"
+#include "Views/Shared/FocusRing.h"
 #include "Views/Shared/PointingHandCursor.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
@@ -88,7 +89,8 @@ SectionHeader::SectionHeader(const CollapsibleSectionPresenter& presenter, QWidg
 
     setObjectName(QStringLiteral("SectionHeader"));
     pointingHandCursor(*this);
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab reaches the header; a click toggles it without taking the keyboard's place.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(presenter.accessibilityName());
     setAccessibleDescription(hint());
 
@@ -157,6 +159,14 @@ void SectionHeader::keyPressEvent(QKeyEvent* event) {
         default:
             QWidget::keyPressEvent(event);
     }
+}
+
+void SectionHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Inside the row, clear of the hairline above it.
+    const QRectF row = QRectF(rect()).adjusted(points(Presenter::headerHorizontalPadding) / 2.0, 1,
+                                               -points(Presenter::headerHorizontalPadding) / 2.0, -1);
+    if (hasFocus()) paintFocusRing(painter, row, 5, appearanceOf(*this));
 }
 
 CollapsibleSection::CollapsibleSection(CollapsibleSectionPresenter presenter,

@@ -10,6 +10,7 @@
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
+#include "Views/Shared/FocusRing.h"
 #include "Views/Shared/PointingHandCursor.h"
 
 namespace pelmox {
@@ -43,7 +44,8 @@ FooterButton::FooterButton(Spec spec, QWidget* parent)
     setText(spec_.label);
     setAccessibleName(spec_.accessibilityLabel);
     setToolTip(spec_.help);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click does not take the focus from where the keyboard left it.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setScaledFont(*this, labelFont);
     pointingHandCursor(*this);
@@ -71,6 +73,7 @@ void FooterButton::paintEvent(QPaintEvent*) {
                         0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(plate, cornerRadius, cornerRadius);
+    paintFocusRingIfFocused(painter, *this, cornerRadius);
 
     // Symbol and label, centred together.
     const QColor foreground =

@@ -120,7 +120,10 @@ RadialGaugeView::RadialGaugeView(double wattage, Color color, ColorBlindMode col
     number_.setValue(readout().digits, 0, true);
     setAccessibleDescription(QString::fromStdString(readout().accessibilityValue));
     frameTimer_.setInterval(frameIntervalMs);
-    connect(&frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    connect(&frameTimer_, &QTimer::timeout, this, [this] {
+        update();
+        runFrameTimerWhileMoving();
+    });
 }
 
 RadialGaugeView::~RadialGaugeView() = default;
@@ -162,7 +165,11 @@ void RadialGaugeView::showEvent(QShowEvent* event) {
     if (auto* environment = HostEnvironment::of(*this)) {
         environmentObserver_ = environment->changed.connect([this] { update(); });
     }
-    if (appeared_) return;
+    if (appeared_) {
+        // A motion cut short by hiding carries on.
+        runFrameTimerWhileMoving();
+        return;
+    }
     appeared_ = true;
     angle_.settle(RadialGauge::targetAngle(wattage_).value_or(angle_.target()));
     fromColor_ = toColor_ = color_;
@@ -194,10 +201,25 @@ void RadialGaugeView::updateAnimated() {
 
 void RadialGaugeView::scheduleFrame() {
     update();
+    runFrameTimerWhileMoving();
+}
+
+bool RadialGaugeView::isMoving() const {
     const double t = now();
-    const bool moving = !angle_.isSettled(t) || !colorBlend_.isSettled(t) || number_.isAnimating(t);
+    return !angle_.isSettled(t) || !colorBlend_.isSettled(t) || number_.isAnimating(t);
+}
+
+void RadialGaugeView::runFrameTimerWhileMoving() {
+    // Frames come from the timer alone, and only while something moves on screen: a paint never
+    // asks for the next one.
+    const bool moving = isVisible() && isMoving();
     if (moving && !frameTimer_.isActive()) frameTimer_.start();
     if (!moving) frameTimer_.stop();
+}
+
+void RadialGaugeView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    frameTimer_.stop();
 }
 
 double RadialGaugeView::drawnAngle() const {
@@ -219,7 +241,6 @@ void RadialGaugeView::paintEvent(QPaintEvent*) {
     const Geometry g = RadialGauge::geometry(width(), height(), centered_);
     paintDial(painter, g, appearance);
     paintReadout(painter, g, appearance);
-    scheduleFrame();
 }
 
 namespace {

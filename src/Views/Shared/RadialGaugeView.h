@@ -47,14 +47,19 @@ class RadialGaugeView final : public QWidget {
     RadialGauge::Readout readout() const { return RadialGauge::readout(wattage_); }
     // The readout's digits are rolling towards a new value now.
     bool digitsRolling() const { return number_.isAnimating(now()); }
+    // The frame timer runs: something moves and the gauge is shown.
+    bool isAnimating() const { return frameTimer_.isActive(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void updateAnimated();
     void scheduleFrame();
+    bool isMoving() const;
+    void runFrameTimerWhileMoving();
     QColor drawnColor(Appearance appearance) const;
     double now() const { return now_(); }
     struct StaticLayers;

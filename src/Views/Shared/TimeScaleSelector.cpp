@@ -12,6 +12,7 @@
 #include "Services/Settings/SettingsManager.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Shared/FocusRing.h"
 
 namespace pelmox {
 namespace {
@@ -147,8 +148,8 @@ TimeScaleSelector::TimeScaleSelector(Binding selection, QWidget* parent)
     }();
     (void)factoryInstalled;
     setObjectName(QStringLiteral("TimeScaleSelector"));
-    // Focusable as a whole, for the arrow keys; it draws no focus ring.
-    setFocusPolicy(Qt::StrongFocus);
+    // Focusable as a whole, for the arrow keys; the ring goes round the chosen window.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     for (std::size_t index = 0; index < selectableScales.size(); ++index) {
         auto* pill = new TimeScalePill(selectableScales[index], this);
@@ -211,7 +212,9 @@ QSize TimeScaleSelector::menuSize() const {
 
 QSize TimeScaleSelector::sizeHint() const {
     const QSize pills = pillRowSize();
-    return {pills.width(), std::max(pills.height(), menuSize().height())};
+    // Room above and below for the focus ring round the chosen pill.
+    const int ringRoom = 2 * static_cast<int>(focusRingWidth);
+    return {pills.width(), std::max(pills.height(), menuSize().height()) + ringRoom};
 }
 
 QSize TimeScaleSelector::minimumSizeHint() const {
@@ -261,6 +264,25 @@ void TimeScaleSelector::keyPressEvent(QKeyEvent* event) {
         default:
             QWidget::keyPressEvent(event);
     }
+}
+
+void TimeScaleSelector::focusInEvent(QFocusEvent* event) {
+    // A click takes the focus for the arrow keys without ringing the pill it chose.
+    ringShown_ = event->reason() != Qt::MouseFocusReason;
+    QWidget::focusInEvent(event);
+}
+
+void TimeScaleSelector::paintEvent(QPaintEvent*) {
+    if (!hasFocus() || !ringShown_) return;
+    QPainter painter(this);
+    const QWidget* chosen = menuButton_;
+    for (const TimeScalePill* pill : pills_) {
+        if (pill->isSelected() && !pill->isHidden()) chosen = pill;
+    }
+    // Just outside the pill, which paints over everything inside its own rectangle.
+    const double gap = focusRingWidth;
+    paintFocusRing(painter, QRectF(chosen->geometry()).adjusted(-gap, -gap, gap, gap), pillRadius + gap,
+                   appearanceOf(*this));
 }
 
 void TimeScaleSelector::resizeEvent(QResizeEvent* event) {

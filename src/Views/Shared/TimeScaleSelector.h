@@ -84,6 +84,8 @@ class TimeScaleSelector final : public QWidget {
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -98,6 +100,7 @@ class TimeScaleSelector final : public QWidget {
     std::array<TimeScalePill*, 6> pills_{};
     QToolButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
+    bool ringShown_ = false;
 };
 
 }  // namespace pelmox

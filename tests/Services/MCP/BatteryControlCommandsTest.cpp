@@ -184,6 +184,7 @@ TEST_F(BatteryCommandsTest, SuccessRefreshesTheHelperState) {
 
 TEST_F(BatteryCommandsTest, AnUnansweredStateReadHoldsTheAnswerAtMostEightSeconds) {
     helper.state.chargeLimit = 80;
+    helper.state.chargeLimitSet = true;
     connectReady();
     helper.state.chargeLimit = 65;
     // Neither read of the refresh is ever answered: the manager's own limits (5 s each) would

@@ -161,7 +161,7 @@ TEST(BatteryLevelChartModelTest, TimeLabelsUseElapsedTimeAndTheMiddleOfTheDrawnA
     const auto collapsed = BatteryLevelChartModel(inputs, false).timeLabels();
     ASSERT_TRUE(collapsed);
     EXPECT_EQ(collapsed->first, "Thu 12AM");
-    EXPECT_EQ(collapsed->middle, "Thu 12AM");  // 00:24, the middle of the collapsed axis
+    EXPECT_EQ(collapsed->middle, "") << "00:24, the middle of the collapsed axis, repeats the first";
     EXPECT_EQ(collapsed->last, "Thu 8AM");
 
     const auto shown = BatteryLevelChartModel(inputs, true).timeLabels();
@@ -172,6 +172,21 @@ TEST(BatteryLevelChartModelTest, TimeLabelsUseElapsedTimeAndTheMiddleOfTheDrawnA
     ASSERT_TRUE(clock);
     EXPECT_EQ(clock->first, "12:00 AM");
     EXPECT_EQ(clock->last, "12:01 AM");
+
+    // The first minute of a window: one clock time, drawn once.
+    const auto firstMinute = BatteryLevelChartModel(
+        inputsWith({chartSample(0, 50), chartSample(20, 50), chartSample(40, 51)}), true).timeLabels();
+    ASSERT_TRUE(firstMinute);
+    EXPECT_EQ(firstMinute->first, "12:00 AM");
+    EXPECT_EQ(firstMinute->middle, "");
+    EXPECT_EQ(firstMinute->last, "");
+    // A last label equal to the middle one, which differs from the first, is left out too.
+    const auto twoMinutes = BatteryLevelChartModel(
+        inputsWith({chartSample(50, 50), chartSample(100, 50), chartSample(110, 51)}), true).timeLabels();
+    ASSERT_TRUE(twoMinutes);
+    EXPECT_EQ(twoMinutes->first, "12:00 AM");
+    EXPECT_EQ(twoMinutes->middle, "12:01 AM");
+    EXPECT_EQ(twoMinutes->last, "");
 
     EXPECT_FALSE(BatteryLevelChartModel(inputsWith({chartSample(5, 50), chartSample(5, 51)}), true)
                      .timeLabels());

@@ -184,6 +184,22 @@ TEST(PopoverDetailsPresenterTest, BatteryRowsOnACAndOnBattery) {
     EXPECT_EQ(rows[6], expected("Current", "843 mA"));
 }
 
+TEST(PopoverDetailsPresenterTest, AMacWithoutABatteryShowsNoHealthOrCycles) {
+    DisplayState state = baseState(PowerPhase::noBattery, 0);
+    state.healthPercent = "0%";
+    state.cycleCountText = "0 cycles";
+    PowerState none = reading(true, PowerPhase::noBattery, 0, 0);
+    none.maxCapacity_mAh = 0;
+    none.designCapacity_mAh = 0;
+    none.voltage_mV = 0;
+    const auto rows = Presenter::batteryRows(state, none);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0], expected("Health", dash));
+    EXPECT_EQ(rows[1], expected("Cycles", dash));
+    EXPECT_EQ(rows[2], expected("Capacity", dash));
+    EXPECT_EQ(rows[7], expected("Voltage", dash));
+}
+
 TEST(PopoverDetailsPresenterTest, NumberTexts) {
     constexpr auto min64 = std::numeric_limits<std::int64_t>::min();
     constexpr auto max64 = std::numeric_limits<std::int64_t>::max();
@@ -219,11 +235,11 @@ TEST(PopoverDetailsPresenterTest, ChartOrNotice) {
     const BatteryLevelForecast forecast{ForecastSeries{}, std::nullopt};
     using enum HistoryTimeScale;
     for (HistoryTimeScale scale : {sevenDays, thirtyDays}) {
-        EXPECT_FALSE(Presenter::chartInputs(scale, false, history, forecast, 64)) << int(scale);
-        EXPECT_TRUE(Presenter::chartInputs(scale, true, history, forecast, 64)) << int(scale);
+        EXPECT_FALSE(Presenter::chartInputs(scale, false, history, forecast, 64, true)) << int(scale);
+        EXPECT_TRUE(Presenter::chartInputs(scale, true, history, forecast, 64, true)) << int(scale);
     }
     // Short windows show the chart with little history, and a window without samples too.
-    const auto daily = Presenter::chartInputs(today, false, history, forecast, 64);
+    const auto daily = Presenter::chartInputs(today, false, history, forecast, 64, true);
     ASSERT_TRUE(daily);
     EXPECT_EQ(daily->samples.size(), 2u);
     EXPECT_EQ(daily->title, "Battery Level");
@@ -232,14 +248,21 @@ TEST(PopoverDetailsPresenterTest, ChartOrNotice) {
     EXPECT_EQ(daily->currentDisplayPercent, 64);
     EXPECT_EQ(daily->inferredChargeLimit, std::nullopt);
     EXPECT_EQ(daily->chartMinHeight, 100);
-    const auto hourly = Presenter::chartInputs(oneHour, false, history, forecast, 64);
+    const auto hourly = Presenter::chartInputs(oneHour, false, history, forecast, 64, true);
     ASSERT_TRUE(hourly);
     EXPECT_TRUE(hourly->samples.empty());
     // A percentage no chart can take leaves the history unshifted.
     EXPECT_EQ(Presenter::chartInputs(today, true, history, forecast,
-                                     std::numeric_limits<std::int64_t>::max())
+                                     std::numeric_limits<std::int64_t>::max(), true)
                   ->currentDisplayPercent,
               std::nullopt);
+    // Without a battery the readings' level of 0 is not a battery's: the chart draws nothing.
+    const auto none = Presenter::chartInputs(today, true, history, forecast, 0, false);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->samples.empty());
+    EXPECT_EQ(none->pelmoxForecast, std::nullopt);
+    EXPECT_EQ(none->currentDisplayPercent, std::nullopt);
+    EXPECT_EQ(none->title, "Battery Level");
 }
 
 TEST(PopoverDetailsPresenterTest, ChargeStatusTexts) {

@@ -290,6 +290,13 @@ TEST_F(DisplayStateBuilderTest, HabitColourByTheGradesFirstLetter) {
         EXPECT_EQ(display.habitScore, c.grade);
         EXPECT_EQ(display.habitScoreFactors.at("Charge Depth"), "87/100");
     }
+    // A Mac without a battery has nothing to grade, whatever the history holds.
+    PowerState withoutBattery = draining();
+    withoutBattery.batteryInstalled = false;
+    withoutBattery.phase = PowerPhase::noBattery;
+    EXPECT_FALSE(build(withoutBattery).habitScore.has_value());
+    EXPECT_TRUE(build(withoutBattery).habitScoreFactors.empty());
+
     side.habitScore.reset();
     const DisplayState display = build(draining());
     EXPECT_EQ(display.habitScoreColor, SystemColors::secondaryLabel());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -166,6 +167,45 @@ TEST_F(RadialGaugeViewTest, CaptionFollowsTheWindowsTypeSize) {
     environment.setDynamicTypeSize(DynamicTypeSize::accessibility5);
     EXPECT_GT(captionInk(), standard);
     gauge.setParent(nullptr);
+}
+
+// Counts the paints a widget gets.
+class PaintCounter final : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(RadialGaugeFramesTest, AGaugeAtRestIsPaintedOnceAndNeverAsksForTheNext) {
+    QApplication& application = test::qtApplication();
+    (void)application;
+    RadialGaugeView gauge{12.4, ThemeColors::green(), ColorBlindMode::off, 96, true};
+    gauge.resize(kWidth, kHeight);
+    PaintCounter counter;
+    gauge.installEventFilter(&counter);
+    gauge.show();
+    for (int round = 0; round < 5 && counter.paints == 0; ++round) QCoreApplication::processEvents();
+    ASSERT_GT(counter.paints, 0);
+    const int first = counter.paints;
+    // A paint that asked for the next one would be painted again in every round.
+    for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, first);
+    EXPECT_FALSE(gauge.isAnimating());
+}
+
+TEST_F(RadialGaugeViewTest, FramesRunOnlyWhileSomethingMovesOnScreen) {
+    EXPECT_FALSE(gauge.isAnimating());
+    gauge.setWattage(60);
+    EXPECT_TRUE(gauge.isAnimating());
+    gauge.hide();
+    EXPECT_FALSE(gauge.isAnimating());
+    gauge.show();
+    EXPECT_TRUE(gauge.isAnimating());  // the spring carries on where it was
 }
 
 TEST(FlowingPulsePainterTest, PulseShowsOnlyOverItsSpan) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QRectF>
+
+#include "Platform/Values/Color.h"
+
+class QPainter;
+class QWidget;
+
+namespace pelmox {
+
+// The ring a control draws while it has keyboard focus: the accent colour, `focusRingWidth`
+// points wide, lying just inside `rect` with the control's own corner radius. Every focusable
+// control of the application draws it, so a person using the keyboard always sees where they are.
+inline constexpr double focusRingWidth = 2;
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, double cornerRadius, Appearance appearance);
+
+// Draws the ring around `widget` when it has focus.
+void paintFocusRingIfFocused(QPainter& painter, const QWidget& widget, double cornerRadius);
+
+}  // namespace pelmox

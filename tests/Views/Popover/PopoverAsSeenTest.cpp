@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "GalleryCatalog.h"
+#include "GalleryFixtures.h"
+#include "MenuBar/PopoverWindow.h"
+#include "Platform/Desktop/ScreenInfo.h"
+#include "Support/QtTestApplication.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Popover/PopoverContentView.h"
+#include "Views/Shared/CollapsibleSection.h"
+#include "Views/Shared/TokenLabel.h"
+
+// The popover as a person meets it: in its window, on a screen 900 points high (so at most 675
+// points tall), full of facts, after the event loop has settled.
+namespace pelmox {
+namespace {
+
+constexpr int tallest = 675 + 2;  // the content's limit and the window's one-point border
+
+DisplayState everyFact(double watts = 12.6) {
+    DisplayState state =
+        gallery::withHistoryFacts(gallery::withLongTermFacts(gallery::withAdapterFacts(gallery::chargingState())));
+    state.smoothedWattage = watts;
+    return state;
+}
+
+class PopoverAsSeenTest : public ::testing::Test {
+  protected:
+    PopoverAsSeenTest() {
+        test::qtApplication();
+        workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(900.0);
+        workspace.useChargeLimitGate(ChargeGateState::charging);
+        workspace.viewModel().currentState.set(gallery::chargingReading());
+        workspace.viewModel().displayState.set(everyFact());
+    }
+    ~PopoverAsSeenTest() override {
+        window.reset();
+        test::processPostedEvents();
+    }
+
+    void open() {
+        window = std::make_unique<PopoverWindow>();
+        content = new PopoverContentView(workspace.popoverEnvironment());
+        window->setContent(content);
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->showAt(std::nullopt);
+        settle();
+    }
+    static void settle() {
+        for (int turn = 0; turn < 8; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    void setFolded(const std::string& id, bool folded) {
+        workspace.settings().settings.modify([&](PelmoxSettings& record) {
+            if (folded) {
+                record.collapsedSections.insert(id);
+            } else {
+                record.collapsedSections.erase(id);
+            }
+        });
+        settle();
+    }
+    std::vector<std::string> shownSections() const {
+        std::vector<std::string> ids;
+        for (const auto& planned : content->plan().sections) ids.emplace_back(rawValue(planned.section));
+        return ids;
+    }
+    QScrollArea& scrollArea() const { return *content->findChild<QScrollArea*>(QStringLiteral("PopoverScrollArea")); }
+    // Nothing of the list lies out of sight.
+    bool showsWholeList() const { return scrollArea().verticalScrollBar()->maximum() == 0; }
+
+    gallery::GalleryWorkspace workspace;
+    std::unique_ptr<PopoverWindow> window;
+    PopoverContentView* content = nullptr;
+};
+
+TEST_F(PopoverAsSeenTest, TheHeightFollowsTheContentUpToItsLimitAndHoldsStill) {
+    open();
+    const int folded = window->height();
+    EXPECT_LT(folded, tallest);
+    EXPECT_TRUE(showsWholeList()) << "the first opening shows every folded section";
+
+    int previous = folded;
+    for (const std::string& id : shownSections()) {
+        SCOPED_TRACE(id);
+        setFolded(id, false);
+        const int height = window->height();
+        EXPECT_GE(height, previous) << "unfolding grows the popover";
+        EXPECT_LE(height, tallest);
+        if (height < tallest) {
+            EXPECT_TRUE(showsWholeList());
+        }
+        EXPECT_FALSE(scrollArea().verticalScrollBar()->isVisible()) << "no scroll indicator";
+        previous = height;
+    }
+    EXPECT_EQ(previous, tallest) << "every section unfolded is more than a popover holds";
+
+    std::vector<int> heights;
+    for (int refresh = 0; refresh < 10; ++refresh) {
+        // New readings, the same rows.
+        workspace.viewModel().displayState.set(everyFact(12.6 + 0.02 * refresh));
+        settle();
+        heights.push_back(window->height());
+    }
+    EXPECT_EQ(heights, std::vector<int>(10, tallest));
+
+    for (const std::string& id : shownSections()) setFolded(id, true);
+    EXPECT_EQ(window->height(), folded) << "folding everything again gives the first height back";
+}
+
+TEST_F(PopoverAsSeenTest, EveryTextFollowsTheTextScale) {
+    workspace.settings().settings.modify([](PelmoxSettings& record) {
+        record.textScale = TextScale::xxl;
+        record.collapsedSections.clear();
+    });
+    open();
+    int checked = 0;
+    for (auto* label : content->findChildren<TokenLabel*>()) {
+        const QString name = label->objectName();
+        FontSpec spec;
+        if (name == QLatin1String("DetailRowLabel")) {
+            spec = {12};
+        } else if (name == QLatin1String("HeroStatus")) {
+            spec = {13};
+        } else if (name == QLatin1String("HeroTime")) {
+            spec = {11, FontWeight::medium};
+        } else {
+            continue;
+        }
+        SCOPED_TRACE(name.toStdString() + " " + label->text().toStdString());
+        const int expected = scaledFont(spec, *label).pixelSize();
+        EXPECT_GT(expected, static_cast<int>(spec.size)) << "XXL is larger than the base size";
+        EXPECT_EQ(label->font().pixelSize(), expected);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20) << "the details, adapter, battery, lifetime and habit rows and the hero";
+}
+
+// What a control is called in the order below: its section's id, or its name and label.
+std::string nameOf(const QWidget& stop) {
+    if (auto* section = dynamic_cast<const CollapsibleSection*>(stop.parentWidget())) {
+        return section->objectName().mid(int(std::string("PopoverSection_").size())).toStdString();
+    }
+    return stop.objectName().toStdString() + ":" + stop.accessibleName().toStdString();
+}
+
+TEST_F(PopoverAsSeenTest, TabReachesEveryControlInReadingOrder) {
+    open();
+    QApplication::setActiveWindow(window.get());
+    std::vector<std::string> expected = shownSections();
+    for (const char* control : {"TimeScaleSelector:", "FooterButton:Settings", "FooterButton:Open Dashboard",
+                                "FooterButton:Quit Pelmox"}) {
+        expected.emplace_back(control);
+    }
+    // As a person presses it: from nothing focused, once round and back to the first.
+    std::vector<std::string> visited;
+    for (std::size_t press = 0; press <= expected.size(); ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : window.get(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        visited.push_back(nameOf(*QApplication::focusWidget()));
+    }
+    expected.push_back(expected.front());
+    EXPECT_EQ(visited, expected);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(nameOf(*QApplication::focusWidget()), "FooterButton:Quit Pelmox");
+}
+
+// The controls Tab visits.
+std::vector<QWidget*> tabStops(const PopoverContentView& content) {
+    std::vector<QWidget*> stops;
+    for (const auto& stop : content.tabStops()) stops.push_back(stop);
+    return stops;
+}
+
+// How many pixels of `widget` show the focus ring's colour, drawn as it is now.
+int ringPixels(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor accent = resolvedColor(SystemColors::accent(), Appearance::dark);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40 &&
+                     std::abs(c.blue() - accent.blue()) < 40;
+        }
+    }
+    return count;
+}
+
+TEST_F(PopoverAsSeenTest, TheFocusedControlShowsARing) {
+    open();
+    QApplication::setActiveWindow(window.get());
+    for (QWidget* stop : tabStops(*content)) {
+        SCOPED_TRACE(stop->objectName().toStdString() + ":" + stop->accessibleName().toStdString());
+        stop->clearFocus();
+        settle();
+        const int without = ringPixels(*stop);
+        stop->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(stop->hasFocus());
+        EXPECT_GT(ringPixels(*stop), without + 40) << "a ring round the control";
+    }
+}
+
+TEST_F(PopoverAsSeenTest, SessionRowsKeepTheirFiguresWhole) {
+    for (const TextScale scale : {TextScale::m, TextScale::l}) {
+        SCOPED_TRACE(std::string(rawValue(scale)));
+        workspace.settings().settings.modify([&](PelmoxSettings& record) {
+            record.textScale = scale;
+            record.collapsedSections.clear();
+        });
+        open();
+        int averages = 0;
+        for (auto* label : content->findChildren<TokenLabel*>()) {
+            if (!label->text().startsWith(QStringLiteral("battery avg "))) continue;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            ++averages;
+        }
+        EXPECT_EQ(averages, 3);
+        window.reset();
+        test::processPostedEvents();
+    }
+}
+
+}  // namespace
+}  // namespace pelmox
