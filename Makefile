@@ -1,9 +1,12 @@
-# Front door: `make run` starts Pelmox on the simulated Mac, `make test` runs every test.
+# Front door: `make run` starts Pelmox on the simulated Mac, `make test` runs every test,
+# `make install` installs it (PREFIX: ~/.local for a person, /usr/local for root).
 JOBS ?= $(shell nproc)
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
+PREFIX ?= $(if $(filter 0,$(shell id -u)),/usr/local,$(HOME)/.local)
+BENCHMARKS ?= OFF
 
-.PHONY: all deps debug release test run bench clean
+.PHONY: all deps debug release test run bench install uninstall clean
 
 all: release
 
@@ -14,8 +17,10 @@ debug: deps
 	@cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMOX_SANITIZE=ON >/dev/null
 	@cmake --build $(DEBUG_DIR) -j $(JOBS)
 
+# The programs alone: neither tests nor benchmarks (make bench adds the benchmarks).
 release: deps
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DPELMOX_BUILD_BENCHMARKS=$(BENCHMARKS) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # The report lists skipped tests, which CI runs again as an ordinary user.
@@ -26,8 +31,17 @@ test: debug
 run: release
 	@./tools/run-pelmox.sh $(RELEASE_DIR)
 
-bench: release
+bench:
+	@$(MAKE) --no-print-directory release BENCHMARKS=ON
 	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+
+# DESTDIR=<staging folder> installs below it, as a packager does.
+install: release
+	@cmake --install $(RELEASE_DIR)
+	@echo "Installed in $(DESTDIR)$(PREFIX): $(PREFIX)/bin/Pelmox; make uninstall removes it again."
+
+uninstall:
+	@cmake -DMANIFEST=$(RELEASE_DIR)/install_manifest.txt -P cmake/uninstall.cmake
 
 clean:
 	rm -rf build

@@ -14,6 +14,9 @@ if(PELMOX_LLD)
 endif()
 
 add_library(pelmox_build_flags INTERFACE)
+# The project's version for every program's --version.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/PelmoxVersion.h.in ${PROJECT_BINARY_DIR}/generated/PelmoxVersion.h @ONLY)
+target_include_directories(pelmox_build_flags INTERFACE ${PROJECT_BINARY_DIR}/generated)
 target_compile_options(pelmox_build_flags INTERFACE -Wall -Wextra -Wpedantic)
 target_compile_definitions(pelmox_build_flags INTERFACE
     $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>

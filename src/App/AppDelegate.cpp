@@ -10,6 +10,8 @@
 #include "App/Lifecycle/SleepWakeCoordinator.h"
 #include "App/Lifecycle/WelcomePopupScheduler.h"
 #include "App/PelmoxApp.h"
+#include "App/Lifecycle/NotificationResponder.h"
+#include "App/Qt/DBusNotifier.h"
 #include "App/Qt/QtAlerts.h"
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
@@ -71,6 +73,19 @@
 #include "Views/Drawing/QtScreenInfo.h"
 
 namespace pelmox {
+namespace {
+
+// On a desktop, the notification service of its session bus; headless, or without one, the
+// simulated notifier, whose notifications are log lines.
+std::shared_ptr<Notifier> makeNotifier(bool hasDisplay, const Logger& log) {
+    if (hasDisplay) {
+        if (auto desktop = DBusNotifier::forSessionBus()) return desktop;
+        log.info("no desktop notification service: notifications are log lines");
+    }
+    return std::make_shared<SimulatedNotifier>();
+}
+
+}  // namespace
 
 AppDelegate::AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, Paths paths,
                          std::shared_ptr<InProcessLogStore> inProcessLog)
@@ -83,7 +98,8 @@ AppDelegate::AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, P
       alerts_(std::make_unique<QtAlerts>(app.hasDisplay())),
       urls_(std::make_unique<QtUrlOpener>()),
       activation_(std::make_unique<QtApplicationActivation>()),
-      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())) {}
+      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())),
+      notifier_(makeNotifier(app.hasDisplay(), log_)) {}
 
 AppDelegate::~AppDelegate() { terminate(); }
 
@@ -132,6 +148,7 @@ void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("low-power rules reach the helper", [this] { connectLowPowerRules(); });
     launch.add("top-off rules", [this] { startTopOffRules(); });
     launch.add("navigation requests", [this] { followNavigationRequests(); });
+    launch.add("notification delegate", [this] { answerNotifications(); });
     launch.add("helper auto-enable", [this] { scheduleHelperAutoEnable(); });
     launch.add("history pruning and maintenance timer", [this] { pruneHistory(); });
     launch.add("database corruption alert", [this] { followDatabaseCorruption(); });
@@ -158,6 +175,8 @@ void AppDelegate::terminate() {
     if (sleepWake_) sleepWake_->applicationWillTerminate();
     sleepWake_.reset();
     welcomePopup_.reset();
+    notifier_->setDelegate({});
+    notificationResponder_.reset();
     batteryAutomation_.reset();
     maintenance_.reset();
     readingSink_.reset();

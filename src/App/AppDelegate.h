@@ -39,6 +39,8 @@ class MacModelService;
 class MainQueue;
 class MenuBarVisibility;
 class NavigationRequests;
+class NotificationResponder;
+class Notifier;
 class PelmoxApp;
 class PelmoxDatabase;
 class PowerMonitor;
@@ -113,6 +115,7 @@ private:
     void connectLowPowerRules();
     void startTopOffRules();
     void followNavigationRequests();
+    void answerNotifications();
     void scheduleHelperAutoEnable();
     void pruneHistory();
     void followDatabaseCorruption();
@@ -150,6 +153,10 @@ private:
     // In front or not, as the helper manager and the conflict detector are told.
     std::unique_ptr<ApplicationActivity> activity_;
     std::shared_ptr<LaunchAtLoginManager> launchAtLogin_;
+    // The desktop's notification service, or the simulated notifier without one; shared by
+    // every service that notifies.
+    std::shared_ptr<Notifier> notifier_;
+    std::shared_ptr<NotificationResponder> notificationResponder_;
 
     std::shared_ptr<SimulatedMac> mac_;
     std::unique_ptr<SimulatedMacReaders> readers_;

@@ -135,7 +135,7 @@ void AppDelegate::makeCalibrationDetector() {
     BatteryControlAutomation::Environment environment;
     environment.clock = mac_->clock();
     environment.mainQueue = mainQueue_;
-    environment.notifier = std::make_shared<SimulatedNotifier>();
+    environment.notifier = notifier_;
     environment.settings = &settings_;
     environment.helper = helper_;
     environment.recovery.status = [helper = helper_] { return helper->status.get(); };
@@ -150,7 +150,7 @@ void AppDelegate::makeCalibrationDetector() {
 }
 
 void AppDelegate::makeCalendarService() {
-    ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard());
+    ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard(), notifier_);
 }
 
 void AppDelegate::connectLowPowerRules() { ruleEngines_->lowPower()->setHelper(helper_); }

@@ -139,8 +139,14 @@ void AppDelegate::followDatabaseCorruption() {
     const auto showAlert = onMain([](AppDelegate& delegate) { delegate.corruptionAlert_->show(); });
     cancellables_.push_back(NotificationCenter::shared().addObserver(
         pelmoxDatabaseCorruption, [showAlert](const Notification&) { showAlert(); }));
-    // The store may have found its file unreadable while it opened, before anyone listened.
+    // The store may have found its file unreadable while it opened, before anyone listened, or
+    // found no folder it could write.
     if (database_->corruptionSignaled()) showAlert();
+    if (database_->folderUnwritable()) {
+        onMain([](AppDelegate& delegate) {
+            delegate.corruptionAlert_->show(DatabaseCorruptionAlert::Problem::unwritableFolder);
+        })();
+    }
 }
 
 void AppDelegate::makeReadingSink() {

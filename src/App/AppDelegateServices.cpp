@@ -142,11 +142,14 @@ void AppDelegate::registerLoginItem() {
     inputs.inProcessLog = inProcessLog_;
     inputs.helper = helper_;
     inputs.launchAtLogin = launchAtLogin_;
+    inputs.notifier = notifier_;
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
     // The settings panel's diagnostics row, until there is a settings window.
     cancellables_.push_back(NotificationCenter::shared().addObserver(
         pelmoxOpenSettings, [this](const Notification& notification) {
-            log_.info("Settings requested; there is no settings window yet");
+            log_.notice("Settings requested; there is no settings window yet: quit Pelmox and edit the settings in {} "
+                        "(the README lists them)",
+                        paths_.defaultsFile());
             const auto& payload = notification.payload;
             const bool diagnostics =
                 payload.is_object() && payload.contains("scrollTo") && payload["scrollTo"] == "diagnostics";

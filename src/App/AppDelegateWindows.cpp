@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "App/LaunchSequence.h"
+#include "App/Lifecycle/NotificationResponder.h"
 #include "App/Lifecycle/BatteryControlAutomation.h"
 #include "App/Lifecycle/DatabaseCorruptionAlert.h"
 #include "App/Lifecycle/DatabaseMaintenance.h"
@@ -112,6 +113,21 @@ void AppDelegate::keepWithinReach() {
     };
     reachability_ = std::make_unique<Reachability>(std::move(environment));
     reachability_->evaluate();
+}
+
+// The notification centre's delegate: every notification as a banner with sound; a low-power
+// alert opens the battery settings, a click on the update notification checks for updates.
+void AppDelegate::answerNotifications() {
+    NotificationResponder::Actions actions;
+    actions.openBatterySettings = [batterySettings = std::make_shared<ChargeLimitController>(
+                                       std::make_shared<SimulatedUrlOpener>(mac_), nullptr, systemInfo_)] {
+        batterySettings->openSystemBatterySettings();
+    };
+    actions.checkForUpdates = [this] {
+        if (appServices_) appServices_->updates->checkForUpdates();
+    };
+    notificationResponder_ = std::make_shared<NotificationResponder>(std::move(actions));
+    notifier_->setDelegate(notificationResponder_);
 }
 
 void AppDelegate::followNavigationRequests() {

@@ -1,26 +1,44 @@
 #include "App/PelmoxProgram.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QStringList>
 
 #include "App/AppDelegate.h"
 #include "App/PelmoxApp.h"
+#include "App/Qt/QtCommandLine.h"
 #include "App/Qt/QtMainQueue.h"
 #include "Intents/IntentCommand.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Files/Paths.h"
 #include "Platform/Logging/InProcessLogStore.h"
 #include "Platform/Logging/Logger.h"
+#include "Platform/System/CommandLine.h"
 #include "Platform/System/TerminationSignals.h"
 
 namespace pelmox {
 namespace {
+
+constexpr const char* usage =
+    "usage: Pelmox [--help] [--version]\n"
+    "       Pelmox intent <command>\n"
+    "The Pelmox power and battery monitor: a menu-bar icon and a popover with the live power, the\n"
+    "battery and the charger, and a history of readings, on the simulated Mac. It runs until\n"
+    "\"Quit Pelmox\", Ctrl-C, SIGTERM or SIGHUP; without a display it runs headless.\n"
+    "  intent <command>  run one app intent and print its answer (Pelmox intent --help lists them)\n"
+    "  -h, --help        print this help and exit\n"
+    "  --version         print the version and exit\n"
+    "Settings: $XDG_CONFIG_HOME/Pelmox/defaults.json; logs: $XDG_STATE_HOME/Pelmox/logs (read them\n"
+    "with pelmox-log show); the history: $XDG_DATA_HOME/Pelmox/pelmox.db.\n";
 
 LogLevel levelFromEnvironment() {
     const char* text = std::getenv("PELMOX_LOG_LEVEL");
@@ -36,13 +54,24 @@ LogLevel levelFromEnvironment() {
 }  // namespace
 
 int runPelmox(int argc, char** argv) {
-    // Intents answer and exit before any part of the application starts.
-    if (argc >= 2 && std::string_view(argv[1]) == "intent") {
-        return runIntentCommand(std::vector<std::string_view>(argv + 2, argv + argc), Paths::fromEnvironment(),
+    // The command line is read before any part of the application starts, so that help, the
+    // version and intents need no display.
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (const auto exit = parseQtCommandLine(parser, "Pelmox", usage, argc, argv, std::cout, std::cerr)) return *exit;
+    if (const QStringList words = parser.positionalArguments(); !words.isEmpty()) {
+        if (words.front() != QLatin1String("intent")) {
+            std::cerr << "Pelmox: unknown command \"" << words.front().toStdString() << "\"\n" << usage;
+            return exitUsageError;
+        }
+        std::vector<std::string> texts;
+        for (const QString& word : words.mid(1)) texts.push_back(word.toStdString());
+        return runIntentCommand(std::vector<std::string_view>(texts.begin(), texts.end()), Paths::fromEnvironment(),
                                 std::cout, std::cerr);
     }
-    // Blocks the termination signals before any other thread exists.
-    TerminationSignals signals;
+    // Blocks the termination signals before any other thread exists. SIGHUP comes when the
+    // terminal it was started from closes.
+    TerminationSignals signals({SIGHUP});
     PelmoxApp app(argc, argv, NotificationCenter::shared());
     // From now until the application goes, each signal, one that came during its construction
     // included, asks the event loop to end, as "Quit Pelmox" does.
@@ -53,6 +82,9 @@ int runPelmox(int argc, char** argv) {
     auto mainQueue = std::make_shared<QtMainQueue>();
 
     const Paths paths = Paths::fromEnvironment();
+    // Where a person finds what this run writes.
+    std::cout << versionLine("Pelmox") << ": logs in " << paths.logDir().string() << ", settings in "
+              << paths.defaultsFile().string() << std::endl;
     LogSystem::configureFile({paths.logDir(), "pelmox"});
     LogSystem::setMinimumLevel(levelFromEnvironment());
     // This run's own log, for a diagnostic report when the log tool cannot be used.

@@ -9,6 +9,7 @@
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/System/CommandLine.h"
 #include "Services/ChargeLimit/ChargeLimitController.h"
 #include "Services/Readers/MacModelService.h"
 
@@ -16,7 +17,7 @@ namespace pelmox {
 namespace {
 
 void printUsage(std::ostream& err) {
-    err << "usage: Pelmox intent <command>\ncommands:\n";
+    err << "usage: Pelmox intent <command>\nRuns one app intent on the simulated Mac and prints its answer.\ncommands:\n";
     for (const auto& intent : appIntents()) {
         err << "  " << intent.command << "  (" << intent.title << ")\n";
     }
@@ -40,10 +41,21 @@ IntentEnvironment simulatedMacEnvironment(const std::shared_ptr<SimulatedMac>& m
 
 int runIntentCommand(const std::vector<std::string_view>& arguments, const Paths& paths, std::ostream& out,
                      std::ostream& err) {
+    if (arguments.size() == 1 && (arguments.front() == "--help" || arguments.front() == "-h")) {
+        printUsage(out);
+        return 0;
+    }
     const AppIntentEntry* intent = arguments.size() == 1 ? findAppIntent(arguments.front()) : nullptr;
     if (intent == nullptr) {
+        if (arguments.empty()) {
+            err << "Pelmox: intent needs a command\n";
+        } else if (arguments.size() > 1) {
+            err << "Pelmox: intent takes one command, not " << arguments.size() << "\n";
+        } else {
+            err << "Pelmox: unknown intent command \"" << arguments.front() << "\"\n";
+        }
         printUsage(err);
-        return 2;
+        return exitUsageError;
     }
     std::shared_ptr<SimulatedMac> mac;
     try {

@@ -1,7 +1,10 @@
 #include "Models/CachedFormatters.h"
 
+#include <langinfo.h>
+
 #include <array>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -62,8 +65,23 @@ std::string monthDay(WallTime date) {
            std::to_string(local.day);
 }
 
+bool localeUses24HourClock() {
+    const char* name = std::setlocale(LC_TIME, nullptr);
+    if (name == nullptr) return false;
+    const std::string_view locale(name);
+    if (locale == "C" || locale == "POSIX" || locale.starts_with("C.")) return false;
+    const std::string_view format(nl_langinfo(T_FMT));
+    return format.find("%I") == std::string_view::npos && format.find("%l") == std::string_view::npos &&
+           format.find("%r") == std::string_view::npos;
+}
+
 std::string weekdayHour(WallTime date) {
     const LocalDateTime local = LocalCalendar::fields(date);
+    if (localeUses24HourClock()) {
+        std::array<char, 32> buffer{};
+        std::snprintf(buffer.data(), buffer.size(), " %02d:00", local.hour);
+        return std::string(weekdayAbbreviation(local)) + buffer.data();
+    }
     return std::string(weekdayAbbreviation(local)) + " " + std::to_string(hour12(local)) +
            dayPeriod(local);
 }
@@ -71,8 +89,11 @@ std::string weekdayHour(WallTime date) {
 std::string clockTime(WallTime date) {
     const LocalDateTime local = LocalCalendar::fields(date);
     std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%d:%02d %s", hour12(local), local.minute,
-                  dayPeriod(local));
+    if (localeUses24HourClock()) {
+        std::snprintf(buffer.data(), buffer.size(), "%02d:%02d", local.hour, local.minute);
+    } else {
+        std::snprintf(buffer.data(), buffer.size(), "%d:%02d %s", hour12(local), local.minute, dayPeriod(local));
+    }
     return buffer.data();
 }
 

@@ -9,15 +9,21 @@
 namespace pelmox {
 
 // The shared date and number texts of the user interface: one look and one way of writing
-// numbers in every view. Dates are in the local time zone (TZ); dates and numbers always take
-// the fixed English (US) rendering, whatever the process locale. Thread-safe.
+// numbers in every view. Dates are in the local time zone (TZ); dates and numbers take the fixed
+// English (US) rendering whatever the process locale, except that the time of day has 24 hours
+// where the person's locale (LC_TIME) writes it so. Thread-safe while no thread changes the
+// locale.
 namespace CachedFormatters {
+
+// Whether the locale of LC_TIME writes the time of day with 24 hours (its time format has no
+// 12-hour field). The C and POSIX locales state no choice of a person: false.
+bool localeUses24HourClock();
 
 // "MMM d": Jan 5.
 std::string monthDay(WallTime date);
-// "EEE ha": Mon 3PM, Sun 12AM.
+// "EEE ha": Mon 3PM, Sun 12AM; "Mon 15:00" with a 24-hour locale.
 std::string weekdayHour(WallTime date);
-// "h:mm a": 3:05 PM, 12:00 AM.
+// "h:mm a": 3:05 PM, 12:00 AM; "15:05", "00:00" with a 24-hour locale.
 std::string clockTime(WallTime date);
 // "yyyy-MM-dd": 2025-01-05. The key of a local calendar day in daily records.
 std::string dayKey(WallTime date);

@@ -1,6 +1,6 @@
 #include "Models/TextTrimming.h"
 
-#include <cstdint>
+#include "Platform/Values/UTF8.h"
 
 namespace pelmox {
 namespace {
@@ -23,59 +23,21 @@ bool isWhitespaceOrNewline(char32_t c) {
     }
 }
 
-// The code point starting at text[pos] and its length in bytes; length 0 when the bytes there
-// are not well-formed UTF-8.
-std::pair<char32_t, std::size_t> decodeAt(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<std::uint8_t>(text[pos]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    if (lead < 0x80) return {lead, 1};
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        c = lead & 0x07;
-    } else {
-        return {0, 0};
-    }
-    if (pos + length > text.size()) return {0, 0};
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<std::uint8_t>(text[pos + i]);
-        if ((byte & 0xC0) != 0x80) return {0, 0};
-        c = (c << 6) | (byte & 0x3F);
-    }
-    return {c, length};
-}
-
-// Where the code point ending just before `end` starts (at most three continuation bytes back).
-std::size_t startOfLastCodePoint(std::string_view text, std::size_t end) {
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 &&
-           (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) {
-        --start;
-    }
-    return start;
-}
-
 }  // namespace
 
 std::string trimmedWhitespaceAndNewlines(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const auto [c, length] = decodeAt(text, begin);
-        if (length == 0 || !isWhitespaceOrNewline(c)) break;
-        begin += length;
+        const DecodedUTF8 decoded = decodeUTF8(text, begin);
+        if (!decoded.valid || !isWhitespaceOrNewline(decoded.codePoint)) break;
+        begin += decoded.length;
     }
     std::size_t end = text.size();
     while (end > begin) {
-        const std::size_t start = startOfLastCodePoint(text, end);
+        const std::size_t start = utf8PreviousStart(text, end);
         if (start < begin) break;
-        const auto [c, length] = decodeAt(text, start);
-        if (length == 0 || start + length != end || !isWhitespaceOrNewline(c)) break;
+        const DecodedUTF8 decoded = decodeUTF8(text, start);
+        if (!decoded.valid || start + decoded.length != end || !isWhitespaceOrNewline(decoded.codePoint)) break;
         end = start;
     }
     return std::string(text.substr(begin, end - begin));

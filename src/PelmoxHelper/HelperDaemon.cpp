@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "Helper/HelperVersion.h"
 #include "PelmoxHelper/HelperDaemonConfig.h"
@@ -28,22 +30,33 @@
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/System/CommandLine.h"
 #include "Platform/System/TerminationSignals.h"
 
 namespace pelmox {
 namespace {
 
-constexpr int exitUsage = 64;
 constexpr int exitUnavailable = 1;
 
-// The config file named by `--config FILE`, the default without arguments, nothing when the
-// arguments are wrong.
-std::optional<std::filesystem::path> configFileArgument(int argc, char** argv) {
-    if (argc == 1) return std::filesystem::path(HelperDaemonConfig::defaultFile);
-    if (argc == 3 && std::string_view(argv[1]) == "--config" && argv[2][0] != '\0') {
-        return std::filesystem::path(argv[2]);
+const char* const usage =
+    "usage: PelmoxHelper [--config FILE]\n"
+    "The privileged helper daemon of Pelmox: it holds the battery at the charge limit, runs force\n"
+    "discharge and top-up, and serves the clients its config admits over a Unix socket.\n"
+    "  --config FILE  the daemon's config (default /etc/pelmox/helper.json)\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n";
+
+// The config file named by `--config FILE`, the default without one; the exit status instead
+// when the program ends here (help, version or a usage error).
+std::variant<std::filesystem::path, int> configFileArgument(int argc, char** argv) {
+    CommandLine commandLine("PelmoxHelper", usage, {{"config", true}});
+    if (const auto exit = commandLine.parse({argv + 1, argv + argc}, std::cout, std::cerr)) return *exit;
+    if (!commandLine.positional().empty()) {
+        return commandLine.usageError("unexpected argument " + commandLine.positional().front(), std::cerr);
     }
-    return std::nullopt;
+    const auto file = commandLine.value("config").value_or(HelperDaemonConfig::defaultFile);
+    if (file.empty()) return commandLine.usageError("--config needs a file", std::cerr);
+    return std::filesystem::path(file);
 }
 
 struct DaemonConfig {
@@ -51,16 +64,16 @@ struct DaemonConfig {
     HelperPeerCheck peerCheck;
 };
 
-// Without a usable config the daemon still boots on the default paths, so that it can put
-// the keys back to neutral, but admits nobody.
-DaemonConfig loadConfig(const std::filesystem::path& file, const Logger& bootLog) {
+// A daemon without a usable config does not start: a service manager sees it fail, and the
+// person reads why on standard error and in the log.
+std::optional<DaemonConfig> loadConfig(const std::filesystem::path& file, const Logger& bootLog) {
     auto loaded = HelperDaemonConfig::load(file, ::geteuid());
     if (!loaded.config) {
-        bootLog.fault("no usable config: {} — admitting no client", loaded.problem);
-        return {HelperDaemonConfig{}, HelperPeerCheck::refuseAll(loaded.problem)};
+        bootLog.fault("cannot use the config: {}", loaded.problem);
+        return std::nullopt;
     }
     HelperDaemonConfig& config = *loaded.config;
-    return {config, HelperPeerCheck::allow(config.allowedClientUids, config.allowedClientExecutables)};
+    return DaemonConfig{config, HelperPeerCheck::allow(config.allowedClientUids, config.allowedClientExecutables)};
 }
 
 // Throws std::runtime_error when the simulated Mac cannot be opened. Sleep and wake reach the
@@ -132,6 +145,10 @@ const char* signalMessage(int signalNumber) {
 }  // namespace
 
 int runHelperDaemon(int argc, char** argv) {
+    const auto argument = configFileArgument(argc, argv);
+    if (const int* exit = std::get_if<int>(&argument)) return *exit;
+    const auto& configFile = std::get<std::filesystem::path>(argument);
+
     const auto mainQueue = std::make_shared<PumpedMainQueue>();
     std::function<void(int)> onSignal;  // set once the daemon serves; runs on the main loop
     // SIGHUP, SIGQUIT and SIGABRT from another process get the same graceful end as SIGTERM:
@@ -149,13 +166,10 @@ int runHelperDaemon(int argc, char** argv) {
     LogSystem::setStderrLevel(LogLevel::notice);
     const Logger bootLog{"com.pelmox.app.helper", "Boot"};
 
-    const auto configFile = configFileArgument(argc, argv);
-    if (!configFile) {
-        bootLog.error("usage: PelmoxHelper [--config FILE]");
-        return exitUsage;
-    }
-    bootLog.notice("PelmoxHelper starting pid={} config={}", ::getpid(), *configFile);
-    const DaemonConfig daemon = loadConfig(*configFile, bootLog);
+    bootLog.notice("PelmoxHelper starting pid={} config={}", ::getpid(), configFile);
+    const auto loaded = loadConfig(configFile, bootLog);
+    if (!loaded) return exitUnavailable;
+    const DaemonConfig& daemon = *loaded;
 
     std::optional<HelperListeningSocket> socket;
     std::optional<HelperSimulatedMacFolders> folders;

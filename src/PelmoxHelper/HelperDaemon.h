@@ -2,7 +2,8 @@
 
 namespace pelmox {
 
-// The PelmoxHelper program: `PelmoxHelper [--config FILE]` (default /etc/pelmox/helper.json).
+// The PelmoxHelper program: `PelmoxHelper [--config FILE]` (default /etc/pelmox/helper.json);
+// `--help` and `--version` print and exit 0.
 //
 // Start-up, in this order: take SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGABRT away from their
 // default actions (before any thread exists) and ignore SIGUSR1 and SIGUSR2, read the config (an
@@ -14,8 +15,8 @@ namespace pelmox {
 // Mac's machine file ("system.asleep", "system.lidClosed"); sleep and wake are handled on the
 // main loop.
 //
-// Returns only on a failure before serving: 64 for bad arguments, 1 when the socket or a
-// simulated Mac folder cannot be used.
+// Returns only on a failure before serving: 2 for bad arguments (the usage on standard error), 1
+// when the config, the socket or a simulated Mac folder cannot be used.
 int runHelperDaemon(int argc, char** argv);
 
 }  // namespace pelmox

@@ -5,6 +5,7 @@
 
 #include "PelmoxMCP/FileText.h"
 #include "PelmoxMCP/Utf8Text.h"
+#include "Platform/Values/UTF8.h"
 
 namespace pelmox {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // The whole file when it can be read and is UTF-8; no value otherwise.
 std::optional<std::string> readUtf8File(const std::filesystem::path& path) {
     auto contents = readFileBytes(path);
-    if (!contents || !isValidUtf8(*contents)) return std::nullopt;
+    if (!contents || !isValidUTF8(*contents)) return std::nullopt;
     return contents;
 }
 

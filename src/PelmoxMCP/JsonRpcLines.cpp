@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::string_view kConnectionMessage =
     "Pelmox MCP server isn't running. Open Pelmox and enable the MCP server in Settings.";
+// The user default that switches Pelmox's MCP server on.
+constexpr std::string_view kMCPServerEnabledKey = "Pelmox.mcpServerEnabled";
 constexpr std::string_view kUnauthorizedMessage =
     "Pelmox MCP server rejected the request (401 Unauthorized). The MCP token may be stale \xE2\x80\x94 "
     "reopen Pelmox or reconfigure the MCP server in Settings.";
@@ -28,13 +30,14 @@ std::string idLiteral(const nlohmann::json* id) {
     return id->dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
 }
 
-// The messages are constants of ours, so they are joined in without escaping.
+// A message may name a path of the environment's: written as one JSON string, escaped.
 std::string errorLine(std::string_view idLiteral, std::string_view message) {
     std::string out = R"({"jsonrpc":"2.0","id":)";
     out += idLiteral;
-    out += R"(,"error":{"code":-32603,"message":")";
-    out += message;
-    out += R"("}})";
+    out += R"(,"error":{"code":-32603,"message":)";
+    out += nlohmann::json(std::string(message)).dump(-1, ' ', /*ensure_ascii=*/false,
+                                                      nlohmann::json::error_handler_t::replace);
+    out += R"(}})";
     return out;
 }
 
@@ -49,8 +52,14 @@ bool inboundHasID(std::string_view line) { return idMember(parseLine(line)) != n
 
 std::string extractIDLiteral(std::string_view line) { return idLiteral(idMember(parseLine(line))); }
 
-std::string connectionErrorResponse(std::string_view line) {
-    return errorLine(extractIDLiteral(line), kConnectionMessage);
+std::string connectionMessage(const std::filesystem::path& settingsFile) {
+    // Until Pelmox has a settings window, the switch is a user default in its defaults file.
+    return std::string(kConnectionMessage) + " Until Pelmox has a settings window: quit Pelmox, set \"" +
+           std::string(kMCPServerEnabledKey) + "\": true in " + settingsFile.string() + " and start it again.";
+}
+
+std::string connectionErrorResponse(std::string_view line, const std::filesystem::path& settingsFile) {
+    return errorLine(extractIDLiteral(line), connectionMessage(settingsFile));
 }
 
 std::string httpErrorResponse(std::string_view line, std::int64_t status) {
@@ -68,11 +77,12 @@ bool isNotification(std::string_view line) {
     return message.is_object() && idMember(message) == nullptr;
 }
 
-std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome) {
+std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome,
+                                     const std::filesystem::path& settingsFile) {
     if (outcome.kind == ForwardOutcome::Kind::unreachable) {
         // A notification gets no answer, not even this one.
         if (isNotification(line)) return std::nullopt;
-        return connectionErrorResponse(line);
+        return connectionErrorResponse(line, settingsFile);
     }
     if (!outcome.body.empty()) return outcome.body;
     if (outcome.status >= 200 && outcome.status <= 299) return std::nullopt;

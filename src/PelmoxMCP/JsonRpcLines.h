@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,10 @@ bool inboundHasID(std::string_view line);
 // copied), and "null" for any other id, a missing id or a line that is not a JSON object.
 std::string extractIDLiteral(std::string_view line);
 
-// Error line for a relay that got no reply at all.
-std::string connectionErrorResponse(std::string_view line);
+// Error line for a relay that got no reply at all. Until Pelmox has a settings window, its
+// message also names the user default that switches the MCP server on, in `settingsFile`
+// (Pelmox's defaults file).
+std::string connectionErrorResponse(std::string_view line, const std::filesystem::path& settingsFile);
 
 // Error line for a failed reply without a body; 401 has its own text.
 std::string httpErrorResponse(std::string_view line, std::int64_t status);
@@ -39,7 +42,8 @@ bool isNotification(std::string_view line);
 
 // What to write for `line` after `outcome` (without the line feed); no value means silence.
 // When nothing answered, a notification is left unanswered and anything else gets the
-// connection error line.
-std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome);
+// connection error line (naming `settingsFile`).
+std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome& outcome,
+                                     const std::filesystem::path& settingsFile);
 
 }  // namespace pelmox

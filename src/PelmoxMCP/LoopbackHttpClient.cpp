@@ -11,6 +11,7 @@
 
 #include "PelmoxMCP/HttpResponseParser.h"
 #include "PelmoxMCP/Utf8Text.h"
+#include "Platform/Values/UTF8.h"
 
 namespace pelmox {
 namespace {
@@ -132,7 +133,7 @@ ForwardOutcome LoopbackHttpClient::post(std::string_view body) const {
     if (!sendAll(socket.get(), requestBytes(body), deadline)) return ForwardOutcome::unreachable();
     HttpResponseParser parser;
     if (!receiveReply(socket.get(), parser, deadline)) return ForwardOutcome::unreachable();
-    return ForwardOutcome::response(parser.status(), repairUtf8(parser.body()));
+    return ForwardOutcome::response(parser.status(), repairedUTF8(parser.body()));
 }
 
 }  // namespace pelmox

@@ -11,6 +11,7 @@
 #include "PelmoxMCP/JsonRpcLines.h"
 #include "PelmoxMCP/LineReader.h"
 #include "PelmoxMCP/Utf8Text.h"
+#include "Platform/Values/UTF8.h"
 #include "Platform/Files/Paths.h"
 
 namespace pelmox {
@@ -32,13 +33,13 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-int runRelayLoop(int inFd, int outFd, const Forwarder& forward) {
+int runRelayLoop(int inFd, int outFd, const Forwarder& forward, const std::filesystem::path& settingsFile) {
     LineReader reader(inFd, kMaxLineBytes);
     while (const auto raw = reader.next()) {
-        const std::string repaired = repairUtf8(raw->text);
+        const std::string repaired = repairedUTF8(raw->text);
         const std::string_view line = trimSpaces(repaired);
         if (line.empty()) continue;
-        const auto answer = raw->cut ? overlongLineResponse(raw->idText) : answerFor(line, forward(line));
+        const auto answer = raw->cut ? overlongLineResponse(raw->idText) : answerFor(line, forward(line), settingsFile);
         if (!answer) continue;
         if (!writeAll(outFd, *answer + "\n")) return 0;
     }
@@ -48,8 +49,10 @@ int runRelayLoop(int inFd, int outFd, const Forwarder& forward) {
 int runStdioBridge() {
     std::signal(SIGPIPE, SIG_IGN);
     const auto getenv = [](const char* name) -> const char* { return std::getenv(name); };
-    EndpointRelay relay(Paths::fromEnvironment(getenv), getenv);
-    return runRelayLoop(STDIN_FILENO, STDOUT_FILENO, [&relay](std::string_view line) { return relay.post(line); });
+    const Paths paths = Paths::fromEnvironment(getenv);
+    EndpointRelay relay(paths, getenv);
+    return runRelayLoop(STDIN_FILENO, STDOUT_FILENO, [&relay](std::string_view line) { return relay.post(line); },
+                        paths.defaultsFile());
 }
 
 }  // namespace pelmox

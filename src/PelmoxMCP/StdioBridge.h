@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,9 @@ using Forwarder = std::function<ForwardOutcome(std::string_view line)>;
 // trimmed, blank lines skipped, each line relayed with `forward` before the next is read, and
 // the answer (JsonRpcLines' answerFor) written to `outFd` with a line feed. A line longer than
 // kMaxLineBytes is not relayed. Returns 0 at the end of input, and also as soon as a write to
-// `outFd` fails (the reader has gone away).
-int runRelayLoop(int inFd, int outFd, const Forwarder& forward);
+// `outFd` fails (the reader has gone away). `settingsFile` is Pelmox's defaults file, which the
+// answer names when Pelmox does not answer.
+int runRelayLoop(int inFd, int outFd, const Forwarder& forward, const std::filesystem::path& settingsFile);
 
 // Writes every byte of `bytes`, retrying short writes; false when the descriptor fails.
 bool writeAll(int fd, std::string_view bytes);

@@ -6,14 +6,8 @@
 namespace pelmox {
 
 // Text helpers of the stdio bridge. All of them are pure. The trimming and splitting functions
-// expect valid UTF-8 (run outside bytes through repairUtf8 first) and return views into their
-// argument.
-
-bool isValidUtf8(std::string_view bytes);
-
-// Replaces each ill-formed sequence with U+FFFD, one per maximal subpart as the Unicode standard
-// recommends, so the result is always valid UTF-8 and nothing is silently dropped.
-std::string repairUtf8(std::string_view bytes);
+// expect valid UTF-8 (run outside bytes through repairedUTF8 of Platform/Values/UTF8.h first) and
+// return views into their argument.
 
 // Removes the tab and the Unicode space separators (category Zs) from both ends.
 std::string_view trimSpaces(std::string_view text);

@@ -164,7 +164,10 @@ TEST(BatteryControlProgramTest, PelmoxAsAnOrdinaryUserUsesTheRootDaemonOfTheSyst
     std::vector<std::string> environment = person.environment();
     environment.insert(environment.end(), {"PELMOX_SIM_DIR=" + simDir.string(), "PELMOX_SIM_SMC_DIR=" + smcDir.string(),
                                            "PELMOX_HELPER_CONFIG=" + configFile.string(),
-                                           "PELMOX_HELPER_SOCKET=" + socket.string()});
+                                           "PELMOX_HELPER_SOCKET=" + socket.string(),
+                                           // A process whose user changed may not be dumpable, and LeakSanitizer
+                                           // then cannot read its /proc/PID/task at exit.
+                                           "ASAN_OPTIONS=detect_leaks=0"});
     test::ChildProcess pelmox("/usr/bin/setpriv",
                               {"--reuid=65534", "--regid=65534", "--clear-groups", PELMOX_BINARY}, environment);
     EXPECT_TRUE(waitFor([&] { return logged(person.logFile(), "helper status: enabled"); }, 30s))

@@ -71,5 +71,17 @@ TEST(DatabaseCorruptionAlertTest, ShownOncePerRunAndShowsTheFolderOnRequest) {
     EXPECT_TRUE(none.opened.empty());
 }
 
+// A folder the store cannot write is named as such, and the two alerts together show once.
+TEST(DatabaseCorruptionAlertTest, AnUnwritableFolderHasItsOwnWords) {
+    test::ScriptedAlerts alerts;
+    RecordingUrls urls;
+    DatabaseCorruptionAlert alert(alerts, urls, "/data");
+    alert.show(DatabaseCorruptionAlert::Problem::unwritableFolder);
+    alert.show();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown.front().message, "Pelmox can't write its data folder");
+    EXPECT_EQ(alerts.shown.front().informativeText.find("damaged"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pelmox

@@ -96,8 +96,9 @@ std::int64_t rowCount(const std::filesystem::path& database, const std::string& 
     return count;
 }
 
+// SIGHUP comes when the terminal Pelmox was started from closes: it ends like SIGTERM.
 TEST(PelmoxProgramTest, RunsUntilTerminatedAndExitsCleanly) {
-    for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
         test::TempDir home;
         // No display: the program picks the offscreen platform itself.
@@ -311,6 +312,7 @@ TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
         "low-power rules reach the helper",
         "top-off rules",
         "navigation requests",
+        "notification delegate",
         "helper auto-enable",
         "history pruning and maintenance timer",
         "database corruption alert",

@@ -27,17 +27,20 @@ protected:
     struct Result {
         std::optional<int> status;
         std::string output;
+        std::string errors;
     };
 
     Result run(const std::vector<std::string>& arguments) {
         const auto output = home / "output.txt";
+        const auto errors = home / "errors.txt";
         test::ChildProcess pelmox(PELMOX_BINARY, arguments,
                                   {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
                                    "XDG_STATE_HOME=", "PELMOX_SIM_DIR=" + simDir.string()},
-                                  {.standardOutput = output});
+                                  {.standardOutput = output, .standardError = errors});
         Result result;
         result.status = pelmox.waitForExit(30s);
         result.output = readWholeFile(output).value_or("(none)");
+        result.errors = readWholeFile(errors).value_or("(none)");
         return result;
     }
 
@@ -53,6 +56,12 @@ TEST_F(IntentCommandTest, PrintsTheAnswerOfTheSimulatedMac) {
     const auto unknown = run({"intent", "get-weather"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.output, "");
+    EXPECT_TRUE(unknown.errors.starts_with("Pelmox: unknown intent command \"get-weather\"\nusage: Pelmox intent"))
+        << unknown.errors;
+
+    const auto help = run({"intent", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.output.starts_with("usage: Pelmox intent <command>")) << help.output;
     EXPECT_FALSE(std::filesystem::exists(home / ".local/share/Pelmox")) << "no application data touched";
 }
 

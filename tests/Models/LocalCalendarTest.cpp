@@ -6,6 +6,7 @@
 #include "Models/CachedFormatters.h"
 #include "Models/History/SessionRecord.h"
 #include "Models/LocalCalendar.h"
+#include "Support/NonEnglishLocale.h"
 #include "Support/ScopedTimeZone.h"
 
 namespace pelmox {
@@ -43,6 +44,20 @@ TEST_F(LocalCalendarTest, ClockAndMonthDayTexts) {
         EXPECT_EQ(CachedFormatters::clockTime(c.date), c.clock);
         EXPECT_EQ(CachedFormatters::monthDay(c.date), c.monthDay);
     }
+}
+
+// A locale that writes the time of day with 24 hours gets it so in every chart and list; the C
+// locale, which states no choice, keeps the 12-hour texts above.
+TEST_F(LocalCalendarTest, TheTimeOfDayFollowsA24HourLocale) {
+    if (!test::NonEnglishLocale::toolAvailable()) GTEST_SKIP() << "localedef is not installed";
+    EXPECT_FALSE(CachedFormatters::localeUses24HourClock());
+    const test::NonEnglishLocale german;
+    ASSERT_TRUE(german.active()) << german.failure();
+    EXPECT_TRUE(CachedFormatters::localeUses24HourClock());
+    EXPECT_EQ(CachedFormatters::clockTime(utc(2024, 6, 12, 4, 5)), "00:05");
+    EXPECT_EQ(CachedFormatters::clockTime(utc(2024, 6, 12, 17, 7)), "13:07");
+    EXPECT_EQ(CachedFormatters::weekdayHour(utc(2024, 6, 12, 19, 0)), "Wed 15:00");
+    EXPECT_EQ(CachedFormatters::monthDay(utc(2024, 6, 12, 19, 0)), "Jun 12") << "names stay English";
 }
 
 TEST_F(LocalCalendarTest, DayKeysFollowTheLocalZoneAcrossClockChanges) {

@@ -1,12 +1,15 @@
 // End to end: the real PelmoxHelper process with a development config, a simulated Mac and a
 // state directory of its own, spoken to over its socket.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "Helper/HelperVersion.h"
@@ -14,6 +17,8 @@
 #include "PelmoxHelper/HelperImpl.h"
 #include "PelmoxHelper/ListenerFixture.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/System/CommandLine.h"
+#include "Support/TempDir.h"
 
 namespace pelmox::test {
 namespace {
@@ -228,7 +233,34 @@ TEST_F(HelperDaemonProcessTest, SleepAndTheLidInTheMachineFileStopADischarge) {
 
 TEST(HelperDaemonArgumentsTest, WrongArgumentsEndItBeforeAnythingIsTouched) {
     ChildProcess daemon(PELMOX_HELPER_BINARY, {"--conf", "/nonexistent"});
-    EXPECT_EQ(daemon.waitForExit(deadline), 64);
+    EXPECT_EQ(daemon.waitForExit(deadline), exitUsageError);
+}
+
+// A service manager must see a daemon without its config fail, and the person must read why.
+TEST(HelperDaemonArgumentsTest, AMissingOrUnsafeConfigEndsItWithTheReason) {
+    TempDir dir;
+    const auto unsafe = dir.path() / "unsafe.json";
+    {
+        std::ofstream(unsafe) << R"({"allowedClientUids": [], "allowedClientExecutables": []})";
+    }
+    std::filesystem::permissions(unsafe, std::filesystem::perms(0666));
+    const struct {
+        std::filesystem::path config;
+        std::string reason;
+    } cases[] = {
+        {dir.path() / "missing.json", "cannot be opened"},
+        {unsafe, "is writable by others than its owner"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.config.string());
+        const auto errors = dir.path() / "stderr.txt";
+        ChildProcess daemon(PELMOX_HELPER_BINARY, {"--config", row.config.string()}, {}, {{}, errors});
+        EXPECT_EQ(daemon.waitForExit(deadline), 1);
+        std::stringstream text;
+        text << std::ifstream(errors).rdbuf();
+        EXPECT_THAT(text.str(), testing::HasSubstr("cannot use the config"));
+        EXPECT_THAT(text.str(), testing::HasSubstr(row.reason));
+    }
 }
 
 }  // namespace

@@ -186,10 +186,12 @@ protected:
     // What the application, running as the user, reads of the battery.
     nlohmann::json batteryAsNobody() const {
         const auto out = tmp_ / "probe.json";
+        // A process whose user changed is not dumpable: LeakSanitizer could not read its
+        // /proc/PID/task at exit and would fail the probe, so it runs without leak checking.
         ChildProcess probe("/usr/bin/setpriv",
                            {"--reuid=65534", "--regid=65534", "--clear-groups", PELMOX_PROBE_BINARY, "snapshot",
                             "--sim-dir", simDir().string(), "--smc-dir", controllerDir().string()},
-                           {}, {out, {}});
+                           {"ASAN_OPTIONS=detect_leaks=0"}, {out, {}});
         EXPECT_EQ(probe.waitForExit(processDeadline), 0);
         std::ifstream file(out);
         const auto json = nlohmann::json::parse(file, nullptr, false);

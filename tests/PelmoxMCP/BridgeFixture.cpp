@@ -37,18 +37,19 @@ std::vector<std::string> BridgeFixture::environment(std::string_view timeoutMs, 
     return env;
 }
 
+std::string BridgeFixture::connectionErrorLine(std::string_view idLiteral) const {
+    return R"({"jsonrpc":"2.0","id":)" + std::string(idLiteral) +
+           R"(,"error":{"code":-32603,"message":"Pelmox MCP server isn't running. Open Pelmox and enable the MCP )"
+           R"(server in Settings. Until Pelmox has a settings window: quit Pelmox, set \"Pelmox.mcpServerEnabled\": )"
+           "true in " + (home() / ".config/Pelmox/defaults.json").string() + " and start it again.\"}}\n";
+}
+
 ChildRun BridgeFixture::runBridge(std::string_view input, ChildOptions options) const {
     return runChild(PELMOX_MCP_BINARY, input, options);
 }
 
 std::string endpointURL(std::uint16_t port, std::string_view path) {
     return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
-}
-
-std::string connectionErrorLine(std::string_view idLiteral) {
-    return R"({"jsonrpc":"2.0","id":)" + std::string(idLiteral) +
-           R"(,"error":{"code":-32603,"message":"Pelmox MCP server isn't running. Open Pelmox and enable the MCP server in Settings."}})"
-           "\n";
 }
 
 }  // namespace pelmox::test

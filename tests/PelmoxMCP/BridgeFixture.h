@@ -33,13 +33,14 @@ protected:
     ChildRun runBridge(std::string_view input, ChildOptions options) const;
     ChildRun runBridge(std::string_view input) const { return runBridge(input, {environment()}); }
 
+    // The bridge's line when Pelmox does not answer, with its line feed: it names the defaults
+    // file of this home, where the MCP server is switched on.
+    std::string connectionErrorLine(std::string_view idLiteral) const;
+
 private:
     TempDir tmp_;
 };
 
 std::string endpointURL(std::uint16_t port, std::string_view path = "/mcp");
-
-// The bridge's own error lines, each with its line feed.
-std::string connectionErrorLine(std::string_view idLiteral);
 
 }  // namespace pelmox::test

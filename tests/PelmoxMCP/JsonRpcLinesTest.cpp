@@ -10,6 +10,9 @@
 namespace pelmox {
 namespace {
 
+// Pelmox's defaults file as the environment names it: any path, quotes and backslashes included.
+const std::filesystem::path settingsFile = "/home/o\"brien\\x/.config/Pelmox/defaults.json";
+
 TEST(JsonRpcLinesTest, HasIdOnlyForObjectsWithTheMember) {
     struct Case {
         const char* line;
@@ -35,7 +38,7 @@ TEST(JsonRpcLinesTest, ErrorLinesAreValidJsonForEveryStringId) {
         SCOPED_TRACE(nlohmann::json(id).dump());
         const std::string line = nlohmann::json{{"jsonrpc", "2.0"}, {"id", id}}.dump();
         for (const std::string& errorLine :
-             {connectionErrorResponse(line), httpErrorResponse(line, 401), httpErrorResponse(line, 500)}) {
+             {connectionErrorResponse(line, settingsFile), httpErrorResponse(line, 401), httpErrorResponse(line, 500)}) {
             EXPECT_EQ(errorLine.find('\n'), std::string::npos);
             EXPECT_EQ(errorLine.find('\r'), std::string::npos);
             const auto parsed = nlohmann::json::parse(errorLine, nullptr, false);
@@ -56,12 +59,12 @@ TEST(JsonRpcLinesTest, AnswerFollowsTheOutcome) {
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"unreachable request", request, ForwardOutcome::unreachable(), connectionErrorResponse(request)},
+        {"unreachable request", request, ForwardOutcome::unreachable(), connectionErrorResponse(request, settingsFile)},
         {"unreachable, a notification is not answered", notification, ForwardOutcome::unreachable(), std::nullopt},
         {"unreachable, nobody listening, notification", notification, ForwardOutcome::noListener(), std::nullopt},
-        {"unreachable, a line that is not JSON", "nope", ForwardOutcome::unreachable(), connectionErrorResponse("nope")},
+        {"unreachable, a line that is not JSON", "nope", ForwardOutcome::unreachable(), connectionErrorResponse("nope", settingsFile)},
         {"unreachable, null id", R"({"id":null})", ForwardOutcome::unreachable(),
-         connectionErrorResponse(R"({"id":null})")},
+         connectionErrorResponse(R"({"id":null})", settingsFile)},
         {"body whatever the status", request, ForwardOutcome::response(500, "b"), "b"},
         {"empty 299", request, ForwardOutcome::response(299, ""), std::nullopt},
         {"empty 300", request, ForwardOutcome::response(300, ""), httpErrorResponse(request, 300)},
@@ -70,8 +73,20 @@ TEST(JsonRpcLinesTest, AnswerFollowsTheOutcome) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(answerFor(row.line, row.outcome), row.expected);
+        EXPECT_EQ(answerFor(row.line, row.outcome, settingsFile), row.expected);
     }
+}
+
+// Until Pelmox has a settings window, the answer for a Pelmox that does not answer names the
+// switch and the file it is in, as one JSON string however odd the path.
+TEST(JsonRpcLinesTest, ConnectionErrorNamesTheSwitchAndItsFile) {
+    const auto parsed = nlohmann::json::parse(connectionErrorResponse(R"({"id":3})", settingsFile), nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded());
+    EXPECT_EQ(parsed["id"], 3);
+    EXPECT_EQ(parsed["error"]["message"],
+              "Pelmox MCP server isn't running. Open Pelmox and enable the MCP server in Settings. Until Pelmox has "
+              "a settings window: quit Pelmox, set \"Pelmox.mcpServerEnabled\": true in " +
+                  settingsFile.string() + " and start it again.");
 }
 
 // The id of an over-long line, found as far as the line goes: answered with it, or not at all.

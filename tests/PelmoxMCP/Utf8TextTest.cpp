@@ -8,33 +8,6 @@
 namespace pelmox {
 namespace {
 
-const std::string kFFFD = "\xEF\xBF\xBD";
-
-TEST(Utf8TextTest, RepairReplacesEachMaximalSubpart) {
-    struct Case {
-        const char* name;
-        std::string input;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"valid text unchanged", "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x94\x8B", "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x94\x8B"},
-        {"lone continuation byte", "a\x80" "b", "a" + kFFFD + "b"},
-        {"truncated sequence then ASCII", "\xE2\x82" "a", kFFFD + "a"},
-        {"truncated at the end", "ok\xF0\x9F\x94", "ok" + kFFFD},
-        {"overlong form", "\xC0\x80", kFFFD + kFFFD},
-        {"surrogate", "\xED\xA0\x80", kFFFD + kFFFD + kFFFD},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD},
-        {"invalid byte", "\xFF", kFFFD},
-        {"NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(repairUtf8(row.input), row.expected);
-        EXPECT_TRUE(isValidUtf8(repairUtf8(row.input)));
-        EXPECT_EQ(isValidUtf8(row.input), row.input == row.expected);
-    }
-}
-
 TEST(Utf8TextTest, TrimSetsDifferInLineBreaksOnly) {
     struct Case {
         std::string input;

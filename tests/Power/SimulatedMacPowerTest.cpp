@@ -280,7 +280,11 @@ TEST_F(SimulatedMacPowerTest, BrokenMachineFileIsRefusedAtOpenAndIgnoredLater) {
     document["adapter"]["watts"] = "ninety-six";
     writeMachineFile(document);
     EXPECT_EQ(snapshot().adapterWatts, 96) << "the last good machine goes on";
+    EXPECT_EQ(logs.count(LogLevel::error), 0u) << "not before the file stayed as it is";
+    clock->advance(SimulatedMac::watchInterval);
+    EXPECT_EQ(snapshot().adapterWatts, 96);
     EXPECT_EQ(logs.count(LogLevel::error, "\"adapter.watts\" must be an integer"), 1u);
+    clock->advance(SimulatedMac::watchInterval);
     snapshot();
     EXPECT_EQ(logs.count(LogLevel::error), 1u) << "logged once per edit";
     try {
@@ -542,6 +546,30 @@ TEST_F(SimulatedMacPowerTest, AnEditAppliesFromTheMomentItIsRead) {
     EXPECT_FALSE(loaded.externalConnected);
 }
 
+// An editor that saves in place empties the file and then writes it: a look in between sees an
+// empty or half-written file, which is not reported, and the edit then applies.
+TEST_F(SimulatedMacPowerTest, AnEditWrittenInPlaceIsNotReportedWhileItIsBeingWritten) {
+    LogCapture logs;
+    auto document = machineFile();
+    document["adapter"]["connected"] = false;
+    const std::string text = document.dump(2);
+    for (const std::string& partial : {std::string(), text.substr(0, text.size() / 2)}) {
+        {
+            std::ofstream file(mac->machineFile(), std::ios::trunc);
+            file << partial;
+        }
+        EXPECT_TRUE(snapshot().externalConnected) << "the last good machine goes on";
+    }
+    {
+        std::ofstream file(mac->machineFile(), std::ios::trunc);
+        file << text;
+    }
+    EXPECT_FALSE(snapshot().externalConnected) << "the edit applies";
+    clock->advance(SimulatedMac::watchInterval);
+    EXPECT_FALSE(snapshot().externalConnected);
+    EXPECT_EQ(logs.count(LogLevel::error), 0u);
+}
+
 // A typo is logged once and never written over, however long the Mac runs; a change made by the
 // program keeps the person's file aside first.
 TEST_F(SimulatedMacPowerTest, AFileThatDoesNotParseIsNeverWrittenOver) {
@@ -571,6 +599,8 @@ TEST_F(SimulatedMacPowerTest, DeeplyNestedOrHugeFilesAreRefusedWithoutHarm) {
         SCOPED_TRACE(message);
         LogCapture logs;
         ASSERT_EQ(writeFileAtomically(mac->machineFile(), text, 0600), std::nullopt);
+        EXPECT_TRUE(snapshot().batteryInstalled);
+        clock->advance(SimulatedMac::watchInterval);
         EXPECT_TRUE(snapshot().batteryInstalled);
         EXPECT_EQ(logs.count(LogLevel::error, message), 1u);
         EXPECT_THROW(SimulatedMac::open(dir / "sim", clock), std::runtime_error);

@@ -1,6 +1,6 @@
 // Renders views with fixtures to PNG files under the offscreen platform, so a person can look at
 // them: `pelmox-gallery [--out DIR] [--sheet FILE] [--list] [--fixture FILE.json]...
-// [NAME|PREFIX*]...`. With no names, every entry; --fixture renders a chart fixture (see
+// [NAME|PREFIX*]...`; `pelmox-gallery --app-icons DIR` writes the application's icon theme files. With no names, every entry; --fixture renders a chart fixture (see
 // ChartFixture.h) instead. Each entry is written as NAME-light.png and NAME-dark.png (only the one
 // of an entry with a fixed appearance, as the always-dark popover); --sheet also writes all of
 // them on one contact sheet, light beside dark, with their names.
@@ -8,14 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QImage>
 #include <QPainter>
 
+#include "App/Qt/QtCommandLine.h"
 #include "ChartFixture.h"
+#include "MenuBar/AppIcon.h"
 #include "GalleryCatalog.h"
 
 namespace {
@@ -72,31 +77,65 @@ QImage contactSheet(const std::vector<Rendered>& rendered) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::filesystem::path out = "gallery";
-    std::filesystem::path sheet;
-    bool list = false;
-    std::vector<std::string> patterns;
-    std::vector<std::filesystem::path> fixtures;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else if (argument == "--sheet" && i + 1 < argc) {
-            sheet = argv[++i];
-        } else if (argument == "--fixture" && i + 1 < argc) {
-            fixtures.push_back(argv[++i]);
-        } else if (argument == "--list") {
-            list = true;
-        } else if (argument.starts_with("--")) {
-            std::fprintf(stderr, "usage: pelmox-gallery [--out DIR] [--sheet FILE] [--list] [--fixture FILE.json]... [NAME|PREFIX*]...\n");
-            return 2;
-        } else {
-            patterns.push_back(argument);
+namespace {
+
+constexpr const char* usage =
+    "usage: pelmox-gallery [--out DIR] [--sheet FILE] [--list] [--fixture FILE.json]... [NAME|PREFIX*]...\n"
+    "       pelmox-gallery --app-icons DIR\n"
+    "Renders the views with their fixtures to PNG files, light and dark, under the offscreen platform.\n"
+    "  --out DIR        where the pictures go (default: gallery)\n"
+    "  --sheet FILE     also one contact sheet of them all\n"
+    "  --list           list the entries instead\n"
+    "  --fixture FILE   render a chart from a JSON fixture instead of the catalogue\n"
+    "  --app-icons DIR  write the application's icon for the icon theme: DIR/hicolor/...\n"
+    "  -h, --help       print this help and exit\n"
+    "  --version        print the version and exit\n";
+
+// The icon theme's files of the application's icon: the scalable SVG and PNGs of the usual sizes.
+int writeAppIcons(const std::filesystem::path& root) {
+    const auto apps = [&root](const std::string& size) { return root / "hicolor" / size / "apps"; };
+    std::error_code error;
+    std::filesystem::create_directories(apps("scalable"), error);
+    const auto svgFile = apps("scalable") / (std::string(pelmox::AppIcon::name) + ".svg");
+    std::ofstream(svgFile) << pelmox::AppIcon::svg();
+    std::printf("%s\n", svgFile.c_str());
+    for (int size : {48, 128, 256}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        std::filesystem::create_directories(apps(folder), error);
+        const auto file = apps(folder) / (std::string(pelmox::AppIcon::name) + ".png");
+        if (!pelmox::AppIcon::render(size).save(QString::fromStdString(file.string()))) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
         }
+        std::printf("%s\n", file.c_str());
     }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCommandLineParser parser;
+    const QCommandLineOption outOption(QStringLiteral("out"), {}, QStringLiteral("DIR"));
+    const QCommandLineOption sheetOption(QStringLiteral("sheet"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption fixtureOption(QStringLiteral("fixture"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption listOption(QStringLiteral("list"));
+    const QCommandLineOption iconsOption(QStringLiteral("app-icons"), {}, QStringLiteral("DIR"));
+    parser.addOptions({outOption, sheetOption, fixtureOption, listOption, iconsOption});
+    if (const auto exit = pelmox::parseQtCommandLine(parser, "pelmox-gallery", usage, argc, argv, std::cout, std::cerr)) {
+        return *exit;
+    }
+    const std::filesystem::path out =
+        parser.isSet(outOption) ? parser.value(outOption).toStdString() : std::string("gallery");
+    const std::filesystem::path sheet = parser.value(sheetOption).toStdString();
+    const bool list = parser.isSet(listOption);
+    std::vector<std::string> patterns;
+    for (const QString& word : parser.positionalArguments()) patterns.push_back(word.toStdString());
+    std::vector<std::filesystem::path> fixtures;
+    for (const QString& file : parser.values(fixtureOption)) fixtures.push_back(file.toStdString());
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
+    if (parser.isSet(iconsOption)) return writeAppIcons(parser.value(iconsOption).toStdString());
 
     std::error_code error;
     std::filesystem::create_directories(out, error);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Models/Power/PowerPhase.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Files/Paths.h"
+#include "Platform/System/CommandLine.h"
 #include "Platform/Simulated/SimulatedEnergyCounters.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerRails.h"
@@ -207,12 +209,29 @@ const std::vector<Verb>& verbs() {
 
 void printUsage(std::ostream& err) {
     err << "usage: pelmox-probe <verb> [--sim-dir DIR] [--smc-dir DIR]\n"
+           "The developer probe: prints readings of the simulated Mac as JSON.\n"
            "  --sim-dir DIR  the simulated Mac to read (default: $PELMOX_SIM_DIR or the runtime directory)\n"
            "  --smc-dir DIR  where the helper writes its SMC keys (default: $PELMOX_SIM_SMC_DIR or the\n"
            "                 simulated Mac's folder)\n"
            "verbs:\n";
     for (const auto& verb : verbs()) err << "  " << verb.name << "  " << verb.summary << "\n";
-    err << "  helper  drive the helper daemon's registration and connection (pelmox-probe helper for its verbs)\n";
+    err << "  helper  drive the helper daemon's registration and connection (pelmox-probe helper for its verbs)\n"
+           "  --help     print this help and exit\n"
+           "  --version  print the version and exit\n";
+}
+
+std::string usageText() {
+    std::ostringstream text;
+    printUsage(text);
+    return text.str();
+}
+
+bool namedSimulatedMacExists(const std::filesystem::path& dir, std::ostream& err) {
+    std::error_code error;
+    if (std::filesystem::is_directory(dir, error)) return true;
+    err << "pelmox-probe: --sim-dir " << dir.string() << ": "
+        << (std::filesystem::exists(dir, error) ? "not a folder" : "no such folder") << "\n";
+    return false;
 }
 
 }  // namespace
@@ -226,6 +245,7 @@ std::optional<SimulatedMacFolders> parseSimulatedMacFolders(std::span<const char
         const bool hasValue = i + 1 < args.size() && *args[i + 1] != '\0';
         if (arg == "--sim-dir" && hasValue) {
             folders.simDir = args[++i];
+            if (!namedSimulatedMacExists(folders.simDir, err)) return std::nullopt;
             continue;
         }
         if (arg == "--smc-dir" && hasValue) {
@@ -242,9 +262,16 @@ std::optional<SimulatedMacFolders> parseSimulatedMacFolders(std::span<const char
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     const std::span<const char* const> args(argv, static_cast<std::size_t>(argc));
+    const bool helper = args.size() >= 2 && std::string_view(args[1]) == "helper";
+    if (!helper) {
+        if (const auto exit = CommandLine::answerHelpOrVersion({args.begin() + std::min<std::size_t>(1, args.size()), args.end()},
+                                                              "pelmox-probe", usageText(), out)) {
+            return *exit;
+        }
+    }
     if (args.size() < 2) {
         printUsage(err);
-        return 2;
+        return exitUsageError;
     }
     const std::string_view name = args[1];
     if (name == "helper") {
@@ -260,7 +287,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         auto options = parseSimulatedMacFolders(args.subspan(2), err);
         if (!options) {
             printUsage(err);
-            return 2;
+            return exitUsageError;
         }
         try {
             return verb.run(*options, out, err);
@@ -271,7 +298,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     }
     err << "pelmox-probe: unknown verb \"" << name << "\"\n";
     printUsage(err);
-    return 2;
+    return exitUsageError;
 }
 
 }  // namespace pelmox::probe

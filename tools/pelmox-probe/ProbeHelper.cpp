@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "Platform/Files/Paths.h"
 #include "Platform/Simulated/PowerManagement/SimulatedExternalDisplay.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/System/CommandLine.h"
 #include "Services/HelperClient/HelperManagerSetup.h"
 #include "Services/HelperClient/HelperRegistrationPolicy.h"
 #include "Services/Settings/SettingsManager.h"
@@ -109,28 +111,36 @@ void printStatus(const SimulatedHelperService& service, std::ostream& out) {
 
 void printHelperUsage(std::ostream& err) {
     err << "usage: pelmox-probe helper <status|enable|disable|reset|approve|revoke> [--sim-dir DIR] [--smc-dir DIR]\n"
+           "Drives the helper daemon's registration and connection as the battery-control switch does.\n"
            "  status   the daemon's registration, its file and the development daemon\n"
            "  enable   register the helper daemon and connect, as the battery-control switch does\n"
            "  disable  reset the charge keys, stop the daemon and unregister it\n"
            "  reset    unregister and register the daemon again\n"
            "  approve  allow the registered daemon, as a person does in System Settings\n"
            "  revoke   withdraw that approval\n"
+           "  --help     print this help and exit\n"
+           "  --version  print the version and exit\n"
            "A build that is not installed registers only with PELMOX_ALLOW_DEV_HELPER=1.\n";
 }
 
 }  // namespace
 
 int helperVerb(std::span<const char* const> args, std::ostream& out, std::ostream& err) {
+    std::ostringstream usage;
+    printHelperUsage(usage);
+    if (const auto exit = CommandLine::answerHelpOrVersion({args.begin(), args.end()}, "pelmox-probe", usage.str(), out)) {
+        return *exit;
+    }
     if (args.empty()) {
         printHelperUsage(err);
-        return 2;
+        return exitUsageError;
     }
     const std::string verb = args[0];
     Paths paths = Paths::fromEnvironment();
     const auto folders = parseSimulatedMacFolders(args.subspan(1), err);
     if (!folders) {
         printHelperUsage(err);
-        return 2;
+        return exitUsageError;
     }
     paths.simulatedMacDir = folders->simDir;
     paths.simulatedSmcDir = folders->smcDir;
@@ -150,7 +160,7 @@ int helperVerb(std::span<const char* const> args, std::ostream& out, std::ostrea
     }
     err << "pelmox-probe: unknown helper verb \"" << verb << "\"\n";
     printHelperUsage(err);
-    return 2;
+    return exitUsageError;
 }
 
 }  // namespace pelmox::probe

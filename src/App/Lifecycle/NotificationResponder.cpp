@@ -6,7 +6,7 @@
 namespace pelmox {
 
 void NotificationResponder::didReceive(const NotificationResponse& response,
-                                       const std::function<void()>& completion) const {
+                                       const std::function<void()>& completion) {
     if (response.categoryIdentifier == LowPowerRulesEngine::categoryIdentifier) {
         actions_.openBatterySettings();
     } else if (response.categoryIdentifier == UpdateController::updateNotificationIdentifier &&

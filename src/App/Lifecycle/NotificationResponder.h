@@ -1,30 +1,17 @@
 #pragma once
 
 #include <functional>
-#include <string>
+
+#include "Platform/Desktop/Notifier.h"
 
 namespace pelmox {
 
-// The person's answer to one of our local notifications.
-struct NotificationResponse {
-    static constexpr const char* defaultActionIdentifier = "com.apple.UNNotificationDefaultActionIdentifier";
-
-    std::string categoryIdentifier;  // of the notification's content
-    std::string actionIdentifier;    // the chosen action, or the default action for a click
-};
-
 // How notifications are answered: each is shown as a banner with sound, also while Pelmox is in
 // front; a low-power or heat alert opens the system's battery settings whatever the answer; a
-// click on the update notification checks for updates; everything else only completes.
-// Main thread only.
-class NotificationResponder {
+// click on the update notification checks for updates; everything else only completes. The
+// delegate of the application's notifier; didReceive on the main thread.
+class NotificationResponder final : public NotificationDelegate {
 public:
-    struct PresentationOptions {
-        bool banner = false;
-        bool sound = false;
-        bool operator==(const PresentationOptions&) const = default;
-    };
-
     struct Actions {
         std::function<void()> openBatterySettings;
         std::function<void()> checkForUpdates;
@@ -32,9 +19,8 @@ public:
 
     explicit NotificationResponder(Actions actions) : actions_(std::move(actions)) {}
 
-    static PresentationOptions willPresent() { return {true, true}; }
-    // Acts on the response, then calls `completion`.
-    void didReceive(const NotificationResponse& response, const std::function<void()>& completion) const;
+    NotificationPresentation willPresent(const NotificationRequest&) override { return {true, true}; }
+    void didReceive(const NotificationResponse& response, const std::function<void()>& completion) override;
 
 private:
     Actions actions_;

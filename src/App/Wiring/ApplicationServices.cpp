@@ -30,7 +30,7 @@ std::shared_ptr<UpdateController> makeUpdateController(const ApplicationServices
     UpdateController::Environment environment;
     // Nothing is downloaded or installed on this system: the updater only ever answers checks.
     environment.updater = std::make_shared<SimulatedUpdater>();
-    environment.notifier = std::make_shared<SimulatedNotifier>();
+    environment.notifier = inputs.notifier ? inputs.notifier : std::make_shared<SimulatedNotifier>();
     environment.activation = std::make_shared<SimulatedApplicationActivation>();
     environment.mainQueue = inputs.mainQueue;
     environment.clock = Clock::system();

@@ -13,6 +13,7 @@
 namespace pelmox {
 
 class HelperManager;
+class Notifier;
 class NotificationCenter;
 class SettingsManager;
 class UserDefaults;
@@ -51,6 +52,7 @@ struct ApplicationServicesInputs {
     std::shared_ptr<InProcessLogStore> inProcessLog; // none: the report cannot fall back
     std::shared_ptr<HelperManager> helper;           // none: uninstalling has no helper to disable
     std::shared_ptr<LaunchAtLoginManager> launchAtLogin;  // none: one is made for the running program
+    std::shared_ptr<Notifier> notifier;              // none: the simulated notifier
 };
 
 std::unique_ptr<ApplicationServices> makeApplicationServices(const Paths& paths, ApplicationServicesInputs inputs);

@@ -2,14 +2,13 @@
 
 #include "Platform/Simulated/Desktop/SimulatedEventStore.h"
 #include "Platform/Simulated/Desktop/SimulatedLocationMonitoring.h"
-#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 
 RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
-                         SettingsManager& settings, UserDefaults& defaults)
+                         SettingsManager& settings, UserDefaults& defaults, std::shared_ptr<Notifier> notifier)
     : mac_(mac), mainQueue_(mainQueue), settings_(settings), defaults_(defaults) {
     const auto clock = mac->clock();
     calendar_ = CalendarService::create(SimulatedEventStore::create(mac->directory(), clock, mac->watchMode()), clock);
@@ -19,7 +18,7 @@ RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::sh
     lowPowerInputs.settings = &settings;
     lowPowerInputs.defaults = &defaults;
     lowPowerInputs.mainQueue = mainQueue;
-    lowPowerInputs.notifier = std::make_shared<SimulatedNotifier>();
+    lowPowerInputs.notifier = std::move(notifier);
     lowPowerInputs.clock = clock;
     lowPower_ = LowPowerRulesEngine::create(std::move(lowPowerInputs));
 }

@@ -18,15 +18,15 @@ class SettingsManager;
 class SimulatedMac;
 class UserDefaults;
 
-// The calendar service and the two rule engines on the simulated Mac's calendar, location and
-// notifications. Made with the calendar and the low-power engine; the top-off engine comes
+// The calendar service and the two rule engines on the simulated Mac's calendar and location,
+// and the application's notifier. Made with the calendar and the low-power engine; the top-off engine comes
 // later in launch with startTopOff(), follows the settings' rules and logs each firing. The
 // low-power engine gets every reading through evaluate(). Main thread only; `settings` and
 // `defaults` must outlive it.
 class RuleEngines {
 public:
     RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
-                SettingsManager& settings, UserDefaults& defaults);
+                SettingsManager& settings, UserDefaults& defaults, std::shared_ptr<Notifier> notifier);
 
     // Builds the top-off engine over the calendar and the location and starts it.
     void startTopOff();

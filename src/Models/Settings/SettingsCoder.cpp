@@ -116,7 +116,7 @@ void readGeneral(FieldReader& in, PelmoxSettings& s) {
     in.optionalField("showIdleTimeOnGraphsStored", s.showIdleTimeOnGraphsStored, decodeBool);
     in.optionalField("experimentalClamshellDischargeStored", s.experimentalClamshellDischargeStored,
                      decodeBool);
-    in.field("menuBarMode", s.menuBarMode, decodeMenuBarMode);
+    in.field("menuBarMode", s.menuBarMode, decodeRawValue<MenuBarMode>);
     in.field("menuBarColorEnabled", s.menuBarColorEnabled, decodeBool);
     in.field("popoverSectionOrder", s.popoverSectionOrder, decodeStringList);
     in.field("collapsedSections", s.collapsedSections, decodeStringSet);

@@ -11,7 +11,7 @@
 namespace pelmox {
 
 // Something the coder had to leave out or replace. `field` is the coding path
-// ("lowPowerRules[2].kind"); `reason` may quote stored values, so log it as private.
+// ("lowPowerRules[2].kind"); `reason` says why, quoting the stored value where it helps.
 struct SettingsProblem {
     std::string field;
     std::string reason;
@@ -32,10 +32,10 @@ class SettingsCoder {
 public:
     // Reads what it can so a damaged record loses as little as possible: a missing key keeps
     // that field's default silently; a null, a wrong type, a fraction in an integer field or an
-    // unknown enumeration string keeps the default and is reported; an element of a list or map
-    // of records that fails is dropped and reported, the others kept. Unknown keys are ignored;
-    // an unknown "menuBarMode" reads as wattage. Presets missing "id" or "createdAt" get a fresh
-    // identifier or `now`.
+    // unknown enumeration string keeps the default and is reported (so an unknown "menuBarMode"
+    // reads as wattage); an element of a list or map of records that fails is dropped and
+    // reported, the others kept. Unknown keys are ignored. Presets missing "id" or "createdAt"
+    // get a fresh identifier or `now`.
     // Throws DecodingError only when `object` is not a JSON object.
     static SettingsDecoding decode(const nlohmann::json& object, WallTime now);
 

@@ -60,8 +60,4 @@ double gCO2perKWh(CarbonRegion region) {
     return 370;
 }
 
-MenuBarMode decodeMenuBarMode(const nlohmann::json& value) {
-    return fromRawValue<MenuBarMode>(decodeString(value)).value_or(MenuBarMode::wattage);
-}
-
 }  // namespace pelmox

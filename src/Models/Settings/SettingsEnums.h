@@ -85,9 +85,6 @@ DynamicTypeSize dynamicTypeSize(TextScale scale);
 // Grid carbon intensity in grams of CO2 per kilowatt-hour.
 double gCO2perKWh(CarbonRegion region);
 
-// Tolerant reader: any unknown string reads as `wattage`; a non-string throws DecodingError.
-MenuBarMode decodeMenuBarMode(const nlohmann::json& value);
-
 template <>
 struct RawValues<AppearanceMode> {
     static constexpr std::array<std::pair<AppearanceMode, std::string_view>, 3> table{{

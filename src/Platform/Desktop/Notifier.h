@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,11 +38,40 @@ struct NotificationRequest {
     bool operator==(const NotificationRequest&) const = default;
 };
 
+// The person's answer to one of our notifications.
+struct NotificationResponse {
+    static constexpr const char* defaultActionIdentifier = "com.apple.UNNotificationDefaultActionIdentifier";
+    static constexpr const char* dismissActionIdentifier = "com.apple.UNNotificationDismissActionIdentifier";
+
+    std::string categoryIdentifier;  // of the notification's content
+    std::string actionIdentifier;    // the chosen action, or the default action for a click
+};
+
+// How a notification shows while the application is in front.
+struct NotificationPresentation {
+    bool banner = false;
+    bool sound = false;
+    bool operator==(const NotificationPresentation&) const = default;
+};
+
+// The notification centre's delegate: how each notification shows, and what its answers do.
+// willPresent runs on the thread that adds the notification; didReceive on the main thread.
+class NotificationDelegate {
+public:
+    virtual ~NotificationDelegate() = default;
+    virtual NotificationPresentation willPresent(const NotificationRequest& request) = 0;
+    // Acts on the response, then calls `completion`.
+    virtual void didReceive(const NotificationResponse& response, const std::function<void()>& completion) = 0;
+};
+
 // Completions may run on any thread, the caller's included. Implementations are safe from any
 // thread.
 class Notifier {
 public:
     virtual ~Notifier() = default;
+
+    // The delegate asked before each notification shows and told of every answer; held weakly.
+    virtual void setDelegate(std::weak_ptr<NotificationDelegate> delegate) = 0;
 
     virtual NotificationAuthorizationStatus authorizationStatus() const = 0;
     // Asks for alerts and sounds; `completion` gets whether they were granted.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Platform/Values/Base64.h"
 #include "Platform/Values/NumberText.h"
 
 namespace pelmox {
@@ -87,34 +88,6 @@ bool decodeText(std::string_view raw, std::string& out) {
         if (!known) return false;
     }
     return true;
-}
-
-std::optional<PropertyBytes> decodeBase64(std::string_view text) {
-    PropertyBytes bytes;
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    bool padding = false;
-    for (char c : text) {
-        if (isSpace(c)) continue;
-        if (c == '=') {
-            padding = true;
-            continue;
-        }
-        int value = -1;
-        if (c >= 'A' && c <= 'Z') value = c - 'A';
-        if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-        if (c >= '0' && c <= '9') value = c - '0' + 52;
-        if (c == '+') value = 62;
-        if (c == '/') value = 63;
-        if (value < 0 || padding) return std::nullopt;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
-        }
-    }
-    return bytes;
 }
 
 struct Tag {
@@ -255,7 +228,7 @@ class Parser {
             return PropertyValue(*number);
         }
         if (tag.name == "data") {
-            auto bytes = decodeBase64(content);
+            auto bytes = base64Decoded(content);
             if (!bytes) return std::nullopt;
             return PropertyValue(std::move(*bytes));
         }
@@ -335,23 +308,6 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-std::string base64(const PropertyBytes& bytes) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t chunk =
-            (static_cast<std::uint32_t>(bytes[i]) << 16) |
-            (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0) |
-            (i + 2 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 2]) : 0);
-        out += alphabet[(chunk >> 18) & 0x3F];
-        out += alphabet[(chunk >> 12) & 0x3F];
-        out += i + 1 < bytes.size() ? alphabet[(chunk >> 6) & 0x3F] : '=';
-        out += i + 2 < bytes.size() ? alphabet[chunk & 0x3F] : '=';
-    }
-    return out;
-}
-
 void write(std::string& out, const PropertyValue& value, int indent) {
     const std::string pad(static_cast<std::size_t>(indent), '\t');
     out += pad;
@@ -366,7 +322,7 @@ void write(std::string& out, const PropertyValue& value, int indent) {
         appendEscaped(out, *s);
         out += "</string>\n";
     } else if (const auto* bytes = value.bytes()) {
-        out += "<data>" + base64(*bytes) + "</data>\n";
+        out += "<data>" + base64Encoded(*bytes) + "</data>\n";
     } else if (const auto* list = value.array()) {
         out += "<array>\n";
         for (const auto& item : *list) write(out, item, indent + 1);

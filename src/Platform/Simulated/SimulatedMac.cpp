@@ -298,12 +298,13 @@ SimulatedMac::FileOutcome SimulatedMac::reloadUnderFileLock() {
         failure = e.what();
     }
     std::lock_guard guard(mutex_);
-    seen_ = identity;
     if (!fromFile) {
         fileBroken_ = true;
-        log_.error("machine file ignored, keeping the last good machine: {}", failure);
+        reportBrokenFileOnceSettledLocked(identity, failure);
         return {};
     }
+    seen_ = identity;
+    unsettledFailure_.reset();
     fileBroken_ = false;
     const WallTime now = advanceLocked(control);
     if (isEditOf(document, written_)) {
@@ -318,6 +319,21 @@ SimulatedMac::FileOutcome SimulatedMac::reloadUnderFileLock() {
     written_ = std::move(document);
     ++machineGeneration_;
     return {true};
+}
+
+// An editor that empties the file and then writes it lets a look see the file half written: the
+// failure is reported only once the file has stayed as it is for half a watch interval. Until
+// then the file does not count as seen, so the watch looks at it again every second.
+void SimulatedMac::reportBrokenFileOnceSettledLocked(const FileIdentity& identity, const std::string& failure) {
+    const WallTime now = clock_->now();
+    if (!unsettledFailure_ || unsettledFailure_->identity != identity) {
+        unsettledFailure_ = UnsettledFailure{identity, now};
+        return;
+    }
+    if (now - unsettledFailure_->since < std::chrono::milliseconds(watchInterval) / 2) return;
+    unsettledFailure_.reset();
+    seen_ = identity;
+    log_.error("machine file ignored, keeping the last good machine: {}", failure);
 }
 
 // The keys a person changed go onto the present machine, so the battery goes on from where it

@@ -177,6 +177,7 @@ private:
     // File queue only.
     FileOutcome lookAtFile();
     FileOutcome reloadUnderFileLock();
+    void reportBrokenFileOnceSettledLocked(const FileIdentity& identity, const std::string& failure);
     FileOutcome reloadReadOnly(const FileIdentity& identity);
     FileOutcome restoreMissingFile();
     FileOutcome writeBackIfDue();
@@ -225,6 +226,12 @@ private:
     // The document as last read or written: an edit keeps its "updatedAt".
     nlohmann::json written_ = nlohmann::json::object();
     bool fileBroken_ = false;  // the file as seen did not parse: never written over
+    // A file that did not parse, not reported yet: maybe an editor is still writing it.
+    struct UnsettledFailure {
+        FileIdentity identity;
+        WallTime since;
+    };
+    std::optional<UnsettledFailure> unsettledFailure_;
     WallTime lastPersisted_{};
     std::optional<WallTime> lastRestoreAttempt_;
     bool fileWorkQueued_ = false;

@@ -11,42 +11,57 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 }  // namespace
 
-std::size_t utf8SequenceLength(std::string_view text, std::size_t index) {
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byteAt(index);
-    if (lead < 0x80) return 1;
-
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // allowed range of the second byte, which rules out overlong
-    unsigned char high = 0xBF; // forms, surrogates and code points above U+10FFFF
+DecodedUTF8 decodeUTF8(std::string_view text, std::size_t index) {
+    const auto lead = static_cast<unsigned char>(text[index]);
+    if (lead < 0x80) return {lead, 1, true};
+    std::size_t extra = 0;
+    unsigned char low = 0x80;   // allowed range of the second byte, which rules out overlong
+    unsigned char high = 0xBF;  // forms, surrogates and code points above U+10FFFF
+    char32_t value = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
+        extra = 1;
+        value = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
+        extra = 2;
+        value = lead & 0x0F;
         if (lead == 0xE0) low = 0xA0;
         if (lead == 0xED) high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
+        extra = 3;
+        value = lead & 0x07;
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return 0;
+        return {};
     }
-    if (index + length > text.size()) return 0;
-    const unsigned char second = byteAt(index + 1);
-    if (second < low || second > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!isContinuation(byteAt(index + i))) return 0;
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < extra; ++i) {
+        if (index + length >= text.size()) return {0xFFFD, length, false};
+        const auto byte = static_cast<unsigned char>(text[index + length]);
+        const bool inRange = i == 0 ? (byte >= low && byte <= high) : isContinuation(byte);
+        if (!inRange) return {0xFFFD, length, false};
+        value = (value << 6) | (byte & 0x3F);
+        ++length;
     }
-    return length;
+    return {value, length, true};
+}
+
+std::size_t utf8SequenceLength(std::string_view text, std::size_t index) {
+    const DecodedUTF8 decoded = decodeUTF8(text, index);
+    return decoded.valid ? decoded.length : 0;
+}
+
+std::size_t utf8PreviousStart(std::string_view text, std::size_t end) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && isContinuation(static_cast<unsigned char>(text[start]))) --start;
+    return start;
 }
 
 bool isValidUTF8(std::string_view text) {
-    std::size_t index = 0;
-    while (index < text.size()) {
-        const std::size_t length = utf8SequenceLength(text, index);
-        if (length == 0) return false;
-        index += length;
+    for (std::size_t index = 0; index < text.size();) {
+        const DecodedUTF8 decoded = decodeUTF8(text, index);
+        if (!decoded.valid) return false;
+        index += decoded.length;
     }
     return true;
 }
@@ -55,14 +70,13 @@ void appendRepairedUTF8(std::string& out, std::string_view text) {
     std::size_t runStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t length = utf8SequenceLength(text, i);
-        if (length > 0) {
-            i += length;
-            continue;
+        const DecodedUTF8 decoded = decodeUTF8(text, i);
+        if (!decoded.valid) {
+            out.append(text.substr(runStart, i - runStart));
+            out += kReplacementCharacter;
+            runStart = i + decoded.length;
         }
-        out.append(text.substr(runStart, i - runStart));
-        out += kReplacementCharacter;
-        runStart = ++i;
+        i += decoded.length;
     }
     out.append(text.substr(runStart));
 }

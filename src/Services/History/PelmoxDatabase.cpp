@@ -2,6 +2,10 @@
 
 #include "Services/History/SqliteRowReader.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -79,8 +83,10 @@ void PelmoxDatabase::openDatabase(const Paths& paths) {
     std::error_code error;
     if (!fs::exists(directory_, error)) {
         fs::create_directories(directory_, error);
-        if (error) log_.fault("createDirectory failed at {} — {}", directory_, error.message());
+        if (error) return reportUnwritableFolder(error.message());
     }
+    // SQLite needs the folder itself for its write-ahead log, whatever the file allows.
+    if (::access(directory_.c_str(), W_OK | X_OK) != 0) return reportUnwritableFolder(std::strerror(errno));
 
     configureSqliteLibrary();
     sqlite3* raw = nullptr;
@@ -285,9 +291,23 @@ void PelmoxDatabase::logSqliteError(int rc, std::string_view context) {
     if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) signalCorruption();
 }
 
+void PelmoxDatabase::reportUnwritableFolder(const std::string& reason) {
+    folderUnwritable_ = true;
+    log_.fault("cannot write the data folder {} ({}): no history is recorded until this user can write it "
+               "(or XDG_DATA_HOME names another folder)",
+               directory_, reason);
+}
+
 void PelmoxDatabase::signalCorruption() {
     if (corruptionSignaled_.exchange(true)) return;
-    log_.fault("database corruption detected — recommend Settings → Reset Data");
+    if (directory_.empty()) {
+        log_.fault("database corruption detected — recommend Settings → Reset Data");
+    } else {
+        // There is no settings window yet: what Reset Data would do, done by hand.
+        log_.fault("database corruption detected — recommend Settings → Reset Data (until Pelmox has a settings "
+                   "window: quit Pelmox and remove pelmox.db, pelmox.db-wal and pelmox.db-shm in {})",
+                   directory_);
+    }
     notifications_.post(pelmoxDatabaseCorruption);
 }
 

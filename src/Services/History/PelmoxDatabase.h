@@ -91,6 +91,9 @@ public:
     // True once the corruption notification was posted, including during construction, before
     // anyone could observe it. Never cleared. Thread-safe.
     bool corruptionSignaled() const { return corruptionSignaled_.load(); }
+    // The data folder could not be made or written: no file was opened and nothing is recorded.
+    // Reported as such (never as corruption), for the application to tell the person.
+    bool folderUnwritable() const { return folderUnwritable_.load(); }
 
     // Runs `work` on the database queue and returns its result; runs inline when already on it.
     template <typename Work>
@@ -445,6 +448,7 @@ private:
     // False (with one log line naming `step`) when there is no connection.
     bool requireConnection(std::string_view step) const;
     void signalCorruption();
+    void reportUnwritableFolder(const std::string& reason);
 
     // Migrations (PelmoxDatabaseMigrations.cpp).
     // The stored user_version; none (reported) when it cannot be read.
@@ -478,6 +482,7 @@ private:
     int lastFailureCode_ = SQLITE_OK;  // of the last reported failure
     int failedWritesInARow_ = 0;
     bool unwritableReported_ = false;
+    std::atomic<bool> folderUnwritable_{false};
     // Declared last, so destroyed first: its worker is joined before any member that queued
     // work uses goes away, and work still pending then is dropped unrun.
     SerialQueue queue_{"com.pelmox.database"};

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 #include "Models/UUID.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/UserDefaults.h"
+#include "Platform/Values/Base64.h"
 #include "Platform/Values/UTF8.h"
 #include "Services/MCP/LogEscaping.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
@@ -25,24 +27,6 @@ MCPServer* activeServer = nullptr;
 const Logger& serverLog() {
     static const Logger& log = Logger::lasting("com.pelmox.app", "mcp");
     return log;
-}
-
-std::string base64URL(const unsigned char* bytes, std::size_t count) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    out.reserve((count * 4 + 2) / 3);
-    for (std::size_t at = 0; at < count; at += 3) {
-        const std::size_t left = count - at;
-        const std::uint32_t chunk = (std::uint32_t(bytes[at]) << 16) |
-                                    (left > 1 ? std::uint32_t(bytes[at + 1]) << 8 : 0) |
-                                    (left > 2 ? std::uint32_t(bytes[at + 2]) : 0);
-        out += alphabet[(chunk >> 18) & 63];
-        out += alphabet[(chunk >> 12) & 63];
-        if (left > 1) out += alphabet[(chunk >> 6) & 63];
-        if (left > 2) out += alphabet[chunk & 63];
-    }
-    return out;
 }
 
 bool isTrimmedSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -177,7 +161,7 @@ std::string MCPServer::loadOrCreateToken(const Paths& paths) {
 }
 
 std::string MCPServer::randomToken() {
-    std::array<unsigned char, 32> bytes{};
+    std::array<std::uint8_t, 32> bytes{};
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
@@ -185,9 +169,9 @@ std::string MCPServer::randomToken() {
         if (got <= 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    if (filled == bytes.size()) return base64URL(bytes.data(), bytes.size());
+    if (filled == bytes.size()) return base64Encoded(bytes, Base64Alphabet::url);
     const std::string fallback = UUID::random().uuidString() + UUID::random().uuidString();
-    return base64URL(reinterpret_cast<const unsigned char*>(fallback.data()), fallback.size());
+    return base64Encoded({reinterpret_cast<const std::uint8_t*>(fallback.data()), fallback.size()}, Base64Alphabet::url);
 }
 
 void MCPServer::publishLivePort(std::uint16_t port, const Paths& paths, UserDefaults& defaults) {

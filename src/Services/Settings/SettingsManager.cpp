@@ -1,12 +1,16 @@
 #include "Services/Settings/SettingsManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <string_view>
+#include <system_error>
 
 #include "Models/JSONCoding.h"
 #include "Models/Settings/SettingsCoder.h"
 #include "Platform/Files/BoundedJson.h"
 #include "Platform/Files/UserDefaults.h"
+#include "Platform/Values/UTF8.h"
 
 namespace pelmox {
 namespace {
@@ -25,6 +29,45 @@ void turnContainerBordersOff(PelmoxSettings& settings) {
 void collapseAllSections(PelmoxSettings& settings) {
     const auto all = allPopoverSectionIdentifiers();
     settings.collapsedSections = {all.begin(), all.end()};
+}
+
+// "lowPowerRules[2].kind" belongs to "lowPowerRules".
+std::string topLevelKey(const std::string& field) { return field.substr(0, field.find_first_of(".[")); }
+
+// The stored value at a coding path ("lowPowerRules[2].kind"); none when the path leads nowhere.
+const json* valueAtPath(const json& object, std::string_view path) {
+    const json* at = &object;
+    while (!path.empty() && at != nullptr) {
+        if (path.front() == '.') {
+            path.remove_prefix(1);
+        } else if (path.front() == '[') {
+            const auto close = path.find(']');
+            std::size_t index = 0;
+            const auto [end, error] = std::from_chars(path.data() + 1, path.data() + std::min(close, path.size()), index);
+            if (close == std::string_view::npos || error != std::errc() || end != path.data() + close ||
+                !at->is_array() || index >= at->size()) {
+                return nullptr;
+            }
+            at = &(*at)[index];
+            path.remove_prefix(close + 1);
+        } else {
+            const auto key = path.substr(0, path.find_first_of(".["));
+            const auto found = at->is_object() ? at->find(key) : at->end();
+            at = at->is_object() && found != at->end() ? &*found : nullptr;
+            path.remove_prefix(key.size());
+        }
+    }
+    return at;
+}
+
+// The reason, with the stored plain value it is about when the reason does not quote it already.
+std::string reasonWithValue(const SettingsProblem& problem, const json& object) {
+    const json* value = valueAtPath(object, problem.field);
+    if (value == nullptr || !value->is_primitive()) return problem.reason;
+    const std::string shown = value->is_string() ? value->get_ref<const std::string&>() : value->dump();
+    if (problem.reason.find(shown) != std::string::npos) return problem.reason;
+    return problem.reason + " (stored: " +
+           clippedUTF8(value->dump(-1, ' ', false, json::error_handler_t::replace), 80) + ")";
 }
 
 bool tierIsSupported(const std::string* stored, const std::vector<CardTier>& supported) {
@@ -66,11 +109,32 @@ PelmoxSettings SettingsManager::load() {
         return PelmoxSettings();
     }
     auto decoded = SettingsCoder::decode(object, std::chrono::system_clock::now());
+    if (decoded.problems.empty()) return std::move(decoded.settings);
+    const json asRead = SettingsCoder::encode(decoded.settings).object;
     for (const auto& problem : decoded.problems) {
-        log_.error("Stored setting {} could not be read and was left at its default: {}",
-                   problem.field, Logger::privateValue(problem.reason));
+        // The settings are the person's own: the reason is logged as it is, quoted value and all.
+        log_.error("Setting {} in {} could not be read and is left at its default: {}; the stored value is kept "
+                   "until the setting is changed in Pelmox",
+                   problem.field, defaults_.file(), reasonWithValue(problem, object));
+        const std::string field = topLevelKey(problem.field);
+        if (const auto found = object.find(field); found != object.end()) {
+            unreadFields_[field] = {*found, asRead.value(field, json())};
+        }
     }
     return std::move(decoded.settings);
+}
+
+void SettingsManager::restoreUnreadFields(json& encoded) {
+    for (auto field = unreadFields_.begin(); field != unreadFields_.end();) {
+        const auto current = encoded.find(field->first);
+        const json value = current == encoded.end() ? json() : *current;
+        if (value != field->second.asRead) {
+            field = unreadFields_.erase(field);  // changed in the program: its value holds now
+            continue;
+        }
+        encoded[field->first] = field->second.stored;
+        ++field;
+    }
 }
 
 void SettingsManager::keepUnreadableCopy(const std::string& raw) {
@@ -94,16 +158,18 @@ void SettingsManager::runMigration(std::string_view flagKey, void (*apply)(Pelmo
 }
 
 void SettingsManager::save() {
-    const auto encoded = SettingsCoder::encode(settings.get());
+    auto encoded = SettingsCoder::encode(settings.get());
     for (const auto& problem : encoded.problems) {
         log_.error("Setting {} could not be saved as it is: {}", problem.field, problem.reason);
     }
+    restoreUnreadFields(encoded.object);
     if (!defaults_.set(key, jsonText(encoded.object))) {
         log_.error("Saving the settings failed; changes remain in memory only");
     }
 }
 
 void SettingsManager::reset() {
+    unreadFields_.clear();
     settings.set(PelmoxSettings());
     save();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "Models/Settings/PelmoxSettings.h"
 #include "Models/Settings/SettingsEnums.h"
@@ -18,6 +21,10 @@ class UserDefaults;
 // migrations, publishes every change synchronously on the writing thread and persists only in
 // save(), reset(), reconcileTiers() and the migrations. Main thread only; `defaults` must outlive
 // the manager. Nothing here throws: failures are logged.
+//
+// A stored field that cannot be read (or holds an unknown value) is logged with its key, the
+// reason and the file, and its stored text is written back unchanged by every save until the
+// field is changed in the program, so that a hand edit is never lost to a save it did not ask for.
 class SettingsManager {
 public:
     static constexpr std::string_view key = "PelmoxSettings";
@@ -60,11 +67,20 @@ public:
     void reconcileTiers(const std::vector<CardTierSupport>& cards);
 
 private:
+    // A top-level field that could not be read: its stored text, and what the program would
+    // write for it as it read it (to tell whether it was changed since).
+    struct UnreadField {
+        nlohmann::json stored;
+        nlohmann::json asRead;
+    };
+
     PelmoxSettings load();
     void keepUnreadableCopy(const std::string& raw);
     void runMigration(std::string_view flagKey, void (*apply)(PelmoxSettings&));
+    void restoreUnreadFields(nlohmann::json& encoded);
 
     UserDefaults& defaults_;
+    std::map<std::string, UnreadField> unreadFields_;
     Logger log_{"com.pelmox.app", "Settings"};
 };
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
 #include <QWidget>
 
 #include "Views/Drawing/QPainterCanvas.h"
@@ -35,15 +37,48 @@ QFont::Weight qtWeight(FontWeight weight) {
     return QFont::Normal;
 }
 
+// The system's fixed font when it is one: fontconfig's "monospace" may name a family that the
+// font database does not count as fixed pitch. Then DejaVu Sans Mono, or else the first family
+// the database counts as fixed pitch.
+QFont monospacedBase() {
+    static const QFont font = [] {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (QFontInfo(fixed).fixedPitch()) return fixed;
+        const QStringList families = QFontDatabase::families();
+        const QString preferred = QStringLiteral("DejaVu Sans Mono");
+        if (families.contains(preferred) && QFontDatabase::isFixedPitch(preferred)) {
+            fixed.setFamily(preferred);
+            return fixed;
+        }
+        for (const QString& family : families) {
+            if (!QFontDatabase::isFixedPitch(family)) continue;
+            fixed.setFamily(family);
+            return fixed;
+        }
+        fixed.setStyleHint(QFont::Monospace);
+        fixed.setFixedPitch(true);
+        return fixed;
+    }();
+    return font;
+}
+
+// DejaVu Serif where installed, otherwise the family fontconfig gives for "serif".
+QFont serifBase() {
+    static const QFont font = [] {
+        const QString preferred = QStringLiteral("DejaVu Serif");
+        QFont serif(QFontDatabase::families().contains(preferred) ? preferred : QStringLiteral("serif"));
+        serif.setStyleHint(QFont::Serif);
+        return serif;
+    }();
+    return font;
+}
+
 QFont baseFont(FontDesign design) {
     switch (design) {
         case FontDesign::monospaced:
-            return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        case FontDesign::serif: {
-            QFont font(QStringLiteral("DejaVu Serif"));
-            font.setStyleHint(QFont::Serif);
-            return font;
-        }
+            return monospacedBase();
+        case FontDesign::serif:
+            return serifBase();
         case FontDesign::standard:
         case FontDesign::rounded:
             break;

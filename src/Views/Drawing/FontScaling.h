@@ -9,7 +9,9 @@ class QWidget;
 namespace pelmox {
 
 // The application's fonts in Qt. No typeface is shipped: the standard and rounded designs are
-// the application font, monospaced is the system's fixed font, serif falls back to DejaVu Serif.
+// the application font; monospaced is the system's fixed font when the font database counts it
+// as fixed pitch, else a family it does; serif is DejaVu Serif where installed, else the
+// family fontconfig gives for "serif".
 // Sizes are points, which are logical pixels here, rounded to whole pixels.
 
 // The font of `size` × `multiplier` points; for text drawn straight onto a canvas, where the

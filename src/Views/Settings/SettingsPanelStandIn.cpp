@@ -34,6 +34,10 @@ SettingsPanelStandIn::SettingsPanelStandIn(std::optional<std::string> scrollTarg
     if (scrollTarget_) {
         text += QStringLiteral(" Asked for: ") + QString::fromStdString(*scrollTarget_) + '.';
     }
+    // What a person can change today, and where.
+    text += QStringLiteral(" Until it is, quit Pelmox and edit the settings in ~/.config/Pelmox/defaults.json "
+                           "($XDG_CONFIG_HOME/Pelmox/defaults.json); the README lists them.");
+    note->setTextFormat(Qt::PlainText);
     note->setText(text);
     setScaledFont(*note, {12});
     layout->addWidget(note);

@@ -11,7 +11,8 @@ class QPushButton;
 namespace pelmox {
 
 // Stands where the settings panel goes until it is built: a back control, the title and a line
-// saying the panel is not available yet (naming the section asked for, if any).
+// saying the panel is not available yet (naming the section asked for, if any) and where the
+// settings are edited until it is.
 class SettingsPanelStandIn final : public QWidget {
   public:
     SettingsPanelStandIn(std::optional<std::string> scrollTarget, std::function<void()> close,

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "App/Lifecycle/NotificationResponder.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 
 namespace pelmox {
 namespace {
@@ -25,12 +27,30 @@ TEST(NotificationResponderTest, EachCategoryGetsItsEffectAndEveryResponseComplet
     for (const auto& c : cases) {
         SCOPED_TRACE(c.response.categoryIdentifier + " / " + c.response.actionIdentifier);
         std::vector<std::string> effects;
-        const NotificationResponder responder({[&] { effects.push_back("battery settings"); },
+        NotificationResponder responder({[&] { effects.push_back("battery settings"); },
                                                [&] { effects.push_back("update check"); }});
         responder.didReceive(c.response, [&] { effects.push_back("completed"); });
         EXPECT_EQ(effects, c.effects);
     }
-    EXPECT_EQ(NotificationResponder::willPresent(), (NotificationResponder::PresentationOptions{true, true}));
+    NotificationResponder responder({});
+    EXPECT_EQ(responder.willPresent(NotificationRequest{}), (NotificationPresentation{true, true}));
+}
+
+// As the notifier's delegate, the responder hears the person's answer to a delivered
+// notification; answers to notifications no longer shown reach nobody.
+TEST(NotificationResponderTest, AnswersReachItThroughTheNotifiersDelegate) {
+    std::vector<std::string> effects;
+    const auto responder = std::make_shared<NotificationResponder>(NotificationResponder::Actions{
+        [&] { effects.push_back("battery settings"); }, [&] { effects.push_back("update check"); }});
+    SimulatedNotifier notifier;
+    notifier.setDelegate(responder);
+    notifier.add({"low", "Battery low", "20 %", "com.pelmox.lowpower", true}, {});
+    notifier.add({"update", "A new version", "", "pelmox.update.available", false}, {});
+    EXPECT_TRUE(notifier.respond("low", "OPEN_BATTERY_SETTINGS"));
+    EXPECT_TRUE(notifier.respond("update", NotificationResponse::defaultActionIdentifier));
+    notifier.removeDelivered({"low"});
+    EXPECT_FALSE(notifier.respond("low", NotificationResponse::defaultActionIdentifier));
+    EXPECT_EQ(effects, (std::vector<std::string>{"battery settings", "update check"}));
 }
 
 }  // namespace

@@ -291,13 +291,17 @@ TEST(PelmoxSettingsTest, WrongFieldsTakeDefaultsAndAreReported) {
     }
 }
 
-TEST(PelmoxSettingsTest, UnknownMenuBarModeReadsAsWattageWithoutComplaint) {
+// An unknown mode reads as wattage, and is reported so that the person learns of it.
+TEST(PelmoxSettingsTest, UnknownMenuBarModeReadsAsWattageAndIsReported) {
     const auto decoded =
         decodeText(R"({"menuBarMode": "Gauge: Battery", "appearanceMode": "Light"})");
     EXPECT_EQ(decoded.settings.menuBarMode, MenuBarMode::gaugeBattery);
-    const auto unknown = decodeText(R"({"menuBarMode": "Sparkline"})");
+    EXPECT_TRUE(decoded.problems.empty());
+    const auto unknown = decodeText(R"({"menuBarMode": "Huge"})");
     EXPECT_EQ(unknown.settings.menuBarMode, MenuBarMode::wattage);
-    EXPECT_TRUE(unknown.problems.empty());
+    ASSERT_EQ(unknown.problems.size(), 1u);
+    EXPECT_EQ(unknown.problems[0].field, "menuBarMode");
+    EXPECT_NE(unknown.problems[0].reason.find("Huge"), std::string::npos) << unknown.problems[0].reason;
 }
 
 TEST(PelmoxSettingsTest, BadListElementsAreDroppedAndTheRestKept) {

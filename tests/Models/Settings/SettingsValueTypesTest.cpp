@@ -56,20 +56,22 @@ TEST(SettingsValueTypesTest, StrictEnumerationsRejectNearMisses) {
     EXPECT_THROW(decodeRawValue<AppearanceMode>(json(1)), DecodingError);
 }
 
-TEST(SettingsValueTypesTest, MenuBarModeReadsUnknownTextAsWattage) {
+// The stored texts of the menu-bar modes; anything else is refused, for the coder to report.
+TEST(SettingsValueTypesTest, MenuBarModeReadsItsStoredTextsOnly) {
     const std::pair<const char*, MenuBarMode> rows[] = {
         {"Gauge: Power In", MenuBarMode::gaugePowerIn},
         {"Gauge: Battery", MenuBarMode::gaugeBattery},
         {"Auto", MenuBarMode::automatic},
-        {"gauge: power in", MenuBarMode::wattage},
-        {"Something else", MenuBarMode::wattage},
-        {"", MenuBarMode::wattage},
     };
     for (const auto& [text, expected] : rows) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(decodeMenuBarMode(json(text)), expected);
+        EXPECT_EQ(decodeRawValue<MenuBarMode>(json(text)), expected);
     }
-    EXPECT_THROW(decodeMenuBarMode(json(true)), DecodingError);
+    for (const char* unknown : {"gauge: power in", "Something else", ""}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_THROW(decodeRawValue<MenuBarMode>(json(unknown)), DecodingError);
+    }
+    EXPECT_THROW(decodeRawValue<MenuBarMode>(json(true)), DecodingError);
 }
 
 TEST(SettingsValueTypesTest, TextScaleAndCarbonRegionTables) {

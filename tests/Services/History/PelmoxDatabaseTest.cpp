@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <limits>
@@ -55,7 +56,8 @@ TEST(PelmoxDatabaseTest, HomeWithoutDataDirectoryGivesAStoreWithoutConnection) {
     EXPECT_EQ(home.corruptionPosts, 1);
 }
 
-TEST(PelmoxDatabaseTest, UnopenableFileGivesAStoreWithoutConnection) {
+// A data folder that cannot be made or written is reported as such, never as a damaged file.
+TEST(PelmoxDatabaseTest, AnUnwritableDataFolderIsReportedAsSuchAndNotAsCorruption) {
     StoreHome home;
     // The data home is a plain file, so neither the folder nor the database can be made.
     std::filesystem::create_directories(home.paths.dataHome.parent_path());
@@ -64,13 +66,27 @@ TEST(PelmoxDatabaseTest, UnopenableFileGivesAStoreWithoutConnection) {
     auto store = home.open();
 
     EXPECT_FALSE(store->hasConnection());
-    EXPECT_EQ(home.corruptionPosts, 1);
-    EXPECT_EQ(capture.count(LogLevel::fault, "createDirectory failed at " +
-                                                 home.paths.userDataDir().string() + " — "),
+    EXPECT_TRUE(store->folderUnwritable());
+    EXPECT_FALSE(store->corruptionSignaled());
+    EXPECT_EQ(home.corruptionPosts, 0);
+    EXPECT_EQ(capture.count(LogLevel::fault, "cannot write the data folder " + home.paths.userDataDir().string() + " ("),
               1u);
-    EXPECT_EQ(capture.count(LogLevel::fault, "failed to open database at " +
-                                                 home.databaseFile().string() + " rc=14 msg="),
-              1u);
+    EXPECT_EQ(capture.count(LogLevel::fault, "database corruption detected"), 0u);
+}
+
+TEST(PelmoxDatabaseTest, AReadOnlyDataFolderIsReportedAsUnwritable) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
+    StoreHome home;
+    std::filesystem::create_directories(home.paths.userDataDir());
+    std::filesystem::permissions(home.paths.userDataDir(), std::filesystem::perms(0500));
+    LogCapture capture;
+    auto store = home.open();
+    std::filesystem::permissions(home.paths.userDataDir(), std::filesystem::perms(0700));
+
+    EXPECT_FALSE(store->hasConnection());
+    EXPECT_TRUE(store->folderUnwritable());
+    EXPECT_EQ(home.corruptionPosts, 0);
+    EXPECT_EQ(capture.count(LogLevel::fault, "(Permission denied): no history is recorded"), 1u);
 }
 
 TEST(PelmoxDatabaseTest, GarbageFileSignalsCorruptionExactlyOnce) {
@@ -91,6 +107,10 @@ TEST(PelmoxDatabaseTest, GarbageFileSignalsCorruptionExactlyOnce) {
     EXPECT_EQ(capture.count(LogLevel::error, "prepare insertPowerSample failed: rc=26"), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "prepare upsertDailyTemperature failed: rc=26"), 1u);
     EXPECT_EQ(capture.count(LogLevel::fault, "database corruption detected"), 1u);
+    // Until there is a settings window, the line says what its Reset Data would do.
+    EXPECT_EQ(capture.count(LogLevel::fault, "quit Pelmox and remove pelmox.db, pelmox.db-wal and pelmox.db-shm in " +
+                                                 home.databaseFile().parent_path().string() + ")"),
+              1u);
     // No write-ahead files came to be, and missing ones are skipped without a line.
     EXPECT_EQ(capture.count(LogLevel::debug, "tightenFilePermissions"), 0u);
     EXPECT_EQ(readWholeFile(home.databaseFile()), garbage);

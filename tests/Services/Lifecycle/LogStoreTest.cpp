@@ -7,6 +7,9 @@
 #include "Platform/Logging/LogShow.h"
 #include "Platform/Logging/LogStore.h"
 #include "Services/Lifecycle/TestScripts.h"
+#include "Platform/System/CommandLine.h"
+#include "Support/NonEnglishLocale.h"
+#include "Support/ScopedTimeZone.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -119,14 +122,75 @@ TEST(LogShow, PrintsTheMatchingEntriesOfTheWindowAsSyslogLines) {
                                            line("2025-03-05T04:30:00.000Z", "debug", "com.pelmox.app", "debug") +
                                            line("2025-03-05T04:40:00.000Z", "error", "com.other", "other"));
     std::ostringstream out, err;
-    const int status = LogShow::run({"show", "--last", "24h", "--info", "--predicate", "subsystem == \"com.pelmox.app\""},
+    const int status = LogShow::run({"show", "--last", "24h", "--info", "--style", "syslog", "--utc", "--predicate",
+                                     "subsystem == \"com.pelmox.app\""},
                                     dir.path(), at("2025-03-05T05:00:00Z"), out, err);
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(out.str(), "2025-03-05 04:00:00.250+0000 localhost com.pelmox.app[c] <Error>: kept\n");
+}
 
-    std::ostringstream none, usage;
-    EXPECT_EQ(LogShow::run({"list"}, dir.path(), at("2025-03-05T05:00:00Z"), none, usage), 64);
-    EXPECT_NE(usage.str().find("usage"), std::string::npos);
+TEST(LogShow, HelpVersionAndUsageErrorsFollowTheProgramsConventions) {
+    test::TempDir dir;
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        bool usageOnOut;
+        bool usageOnErr;
+    } cases[] = {
+        {{"--help"}, 0, true, false},
+        {{"show", "--help"}, 0, true, false},
+        {{"list"}, exitUsageError, false, true},
+        {{}, exitUsageError, false, true},
+        {{"show", "--bogus"}, exitUsageError, false, true},
+        {{"show", "--last"}, exitUsageError, false, true},
+        {{"show", "--utc=yes"}, exitUsageError, false, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::PrintToString(row.arguments));
+        std::ostringstream out, err;
+        EXPECT_EQ(LogShow::run(row.arguments, dir.path(), at("2025-03-05T05:00:00Z"), out, err), row.status);
+        EXPECT_EQ(out.str().starts_with("usage: pelmox-log show"), row.usageOnOut);
+        EXPECT_EQ(err.str().find("usage: pelmox-log show") != std::string::npos, row.usageOnErr);
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(LogShow::run({"--version"}, dir.path(), at("2025-03-05T05:00:00Z"), out, err), 0);
+    EXPECT_EQ(out.str(), versionLine("pelmox-log") + "\n");
+}
+
+// Times follow the person's time zone unless --utc is given; the offset says which.
+TEST(LogShow, TimesAreLocalWithTheirOffsetOrUtc) {
+    test::TempDir dir;
+    test::writeFile(dir / "pelmox.log", line("2025-03-05T04:00:00.250Z", "error", "com.pelmox.app", "kept"));
+    const test::ScopedTimeZone berlin("Europe/Berlin");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        {{"show", "--style", "syslog"}, "2025-03-05 05:00:00.250+0100 localhost com.pelmox.app[c] <Error>: kept\n"},
+        {{"show", "--style", "syslog", "--utc"}, "2025-03-05 04:00:00.250+0000 localhost com.pelmox.app[c] <Error>: kept\n"},
+        // The C locale's own date and time, 24 hours.
+        {{"show"}, "03/05/25 05:00:00 com.pelmox.app[c] <Error>: kept\n"},
+        {{"show", "--utc"}, "03/05/25 04:00:00 UTC com.pelmox.app[c] <Error>: kept\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::PrintToString(row.arguments));
+        std::ostringstream out, err;
+        EXPECT_EQ(LogShow::run(row.arguments, dir.path(), at("2025-03-05T05:00:00Z"), out, err), 0) << err.str();
+        EXPECT_EQ(out.str(), row.expected);
+    }
+}
+
+// The default style writes the date and time as the locale does (German: day first, 24 hours).
+TEST(LogShow, TheDefaultStyleFollowsTheLocale) {
+    if (!test::NonEnglishLocale::toolAvailable()) GTEST_SKIP() << "localedef is not installed";
+    test::TempDir dir;
+    test::writeFile(dir / "pelmox.log", line("2025-03-05T16:00:00.000Z", "error", "com.pelmox.app", "kept"));
+    const test::ScopedTimeZone utc("UTC");
+    const test::NonEnglishLocale german;
+    ASSERT_TRUE(german.active()) << german.failure();
+    std::ostringstream out, err;
+    EXPECT_EQ(LogShow::run({"show"}, dir.path(), at("2025-03-05T17:00:00Z"), out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "05.03.2025 16:00:00 com.pelmox.app[c] <Error>: kept\n");
 }
 
 }  // namespace

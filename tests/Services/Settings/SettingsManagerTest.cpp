@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "Models/Settings/SettingsCoder.h"
 #include "Platform/Files/UserDefaults.h"
@@ -151,6 +152,44 @@ TEST_F(SettingsManagerTest, BadRuleIsDroppedAndLoggedTheRestKept) {
     EXPECT_EQ(manager.settings.get().pollingInterval, 3);
     EXPECT_EQ(capture.count(LogLevel::error, "lowPowerRules[0].kind"), 1u);
     EXPECT_FALSE(defaults.value(SettingsManager::unreadableKey));
+}
+
+// A field that cannot be read is named with its reason where the person reads the log (files
+// and stderr get the redacted text), and a save the person did not ask for keeps its stored
+// text; once the field is changed in the program, the new value is written.
+TEST_F(SettingsManagerTest, UnreadFieldsAreNamedAndKeptUntilChangedInTheProgram) {
+    PelmoxSettings old;
+    old.pollingInterval = 3;
+    json stored = SettingsCoder::encode(old).object;
+    stored["menuBarMode"] = "Huge";
+    stored["idlePollingInterval"] = "often";
+    store(stored);
+
+    LogCapture capture;
+    SettingsManager manager(defaults);  // its migrations save
+    EXPECT_EQ(manager.settings.get().menuBarMode, MenuBarMode::wattage);
+    EXPECT_EQ(manager.settings.get().pollingInterval, 3);
+    std::vector<std::string> lines;
+    for (const auto& entry : capture.entries()) {
+        if (entry.level == LogLevel::error) lines.push_back(entry.redactedMessage);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& [line, key, value] : {std::tuple{lines[0], "idlePollingInterval", "often"},
+                                           std::tuple{lines[1], "menuBarMode", "Huge"}}) {
+        EXPECT_NE(line.find(std::string("Setting ") + key + " in " + (dir / "defaults.json").string()),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(value), std::string::npos) << line;
+        EXPECT_EQ(line.find("<private>"), std::string::npos) << line;
+    }
+    EXPECT_EQ(storedObject()["menuBarMode"], "Huge");
+    EXPECT_EQ(storedObject()["idlePollingInterval"], "often");
+    EXPECT_EQ(storedObject()["collapsedSections"].size(), 20u) << "the migration's own change is stored";
+
+    manager.settings.modify([](PelmoxSettings& s) { s.menuBarMode = MenuBarMode::percentage; });
+    manager.save();
+    EXPECT_EQ(storedSettings().menuBarMode, MenuBarMode::percentage);
+    EXPECT_EQ(storedObject()["idlePollingInterval"], "often");
 }
 
 TEST_F(SettingsManagerTest, EveryChangePublishesAndOnlySavePersists) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -28,12 +31,22 @@ TEST_F(FontScalingTest, FontsCarryTheScaledSizeWeightAndDesign) {
     EXPECT_EQ(scaledFont(FontSpec{16}, xSmall, 1.25).pixelSize(), 18) << "17.6, whole pixels";
     EXPECT_EQ(scaledFont(FontSpec{12, FontWeight::semibold}, large, 1).weight(), QFont::DemiBold);
     EXPECT_EQ(scaledSystemFont(10, FontWeight::bold, FontDesign::standard, 2).pixelSize(), 20);
+}
+
+// Whatever fonts the machine has: the monospaced design is fixed pitch whenever the database
+// knows a fixed-pitch family, and the serif design is DejaVu Serif or fontconfig's serif.
+TEST_F(FontScalingTest, DesignsPickFamiliesTheFontDatabaseReportsAsSuch) {
+    const QStringList families = QFontDatabase::families();
+    const bool anyFixedPitch = std::any_of(families.begin(), families.end(),
+                                           [](const QString& family) { return QFontDatabase::isFixedPitch(family); });
+    const QFont mono = scaledFont(FontSpec{12, FontWeight::regular, FontDesign::monospaced}, large, 1);
+    EXPECT_EQ(QFontInfo(mono).fixedPitch(), anyFixedPitch) << QFontInfo(mono).family().toStdString();
 
     const QFont serif = scaledFont(FontSpec{12, FontWeight::regular, FontDesign::serif}, large, 1);
-    EXPECT_EQ(QFontInfo(serif).family(), QStringLiteral("DejaVu Serif"));
-    const QFont mono =
-        scaledFont(FontSpec{12, FontWeight::regular, FontDesign::monospaced}, large, 1);
-    EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+    const QString expected = families.contains(QStringLiteral("DejaVu Serif"))
+                                 ? QStringLiteral("DejaVu Serif")
+                                 : QFontInfo(QFont(QStringLiteral("serif"))).family();
+    EXPECT_EQ(QFontInfo(serif).family(), expected);
 }
 
 TEST_F(FontScalingTest, WidgetsFollowTheirHostsTypeSizeAndTextScale) {

@@ -4,6 +4,27 @@
 
 namespace pelmox {
 
+void SimulatedNotifier::setDelegate(std::weak_ptr<NotificationDelegate> delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+bool SimulatedNotifier::respond(const std::string& identifier, const std::string& actionIdentifier) {
+    std::shared_ptr<NotificationDelegate> delegate;
+    NotificationResponse response;
+    {
+        std::lock_guard lock(mutex_);
+        delegate = delegate_.lock();
+        const auto shown = std::find_if(delivered_.begin(), delivered_.end(), [&](const NotificationRequest& r) {
+            return r.identifier == identifier;
+        });
+        if (!delegate || shown == delivered_.end()) return false;
+        response = {shown->categoryIdentifier.value_or(""), actionIdentifier};
+    }
+    delegate->didReceive(response, {});
+    return true;
+}
+
 NotificationAuthorizationStatus SimulatedNotifier::authorizationStatus() const {
     std::lock_guard lock(mutex_);
     return status_;
@@ -34,11 +55,18 @@ void SimulatedNotifier::setCategories(std::vector<NotificationCategory> categori
 
 void SimulatedNotifier::add(NotificationRequest request,
                             std::function<void(std::optional<std::string> error)> completion) {
+    std::shared_ptr<NotificationDelegate> delegate;
+    {
+        std::lock_guard lock(mutex_);
+        delegate = delegate_.lock();
+    }
+    const bool banner = !delegate || delegate->willPresent(request).banner;
     std::optional<std::string> error;
     {
         std::lock_guard lock(mutex_);
         error = deliveryError_;
-        log_.notice("notification {}: {} — {}", request.identifier, request.title, request.body);
+        log_.log(banner ? LogLevel::notice : LogLevel::info, "notification {}: {} — {}", request.identifier,
+                 request.title, request.body);
         if (!error) {
             std::erase_if(delivered_, [&](const NotificationRequest& shown) { return shown.identifier == request.identifier; });
             delivered_.push_back(request);

@@ -11,11 +11,13 @@
 namespace pelmox {
 
 // Shows nothing: records the categories and every request, and logs each request at notice
-// level so a person sees the alert in the log. Authorization starts not determined; a request
-// grants it unless `grantsAuthorization` is false. Completions run at once on the caller's
-// thread. Thread-safe.
+// level so a person sees the alert in the log (one the delegate would not present as a banner
+// only at info level). Authorization starts not determined; a request grants it unless
+// `grantsAuthorization` is false. Completions run at once on the caller's thread. Thread-safe.
+// For tests and headless runs.
 class SimulatedNotifier final : public Notifier {
 public:
+    void setDelegate(std::weak_ptr<NotificationDelegate> delegate) override;
     NotificationAuthorizationStatus authorizationStatus() const override;
     void requestAuthorization(std::function<void(bool granted)> completion) override;
     std::vector<NotificationCategory> categories() const override;
@@ -28,6 +30,11 @@ public:
     void setGrantsAuthorization(bool grants);
     void failDeliveries(std::optional<std::string> error);
 
+    // The person answers the delivered notification `identifier` with `actionIdentifier`: the
+    // delegate hears of it (on the caller's thread). False when no such notification is
+    // delivered or there is no delegate.
+    bool respond(const std::string& identifier, const std::string& actionIdentifier);
+
     // Every request added, removed ones included.
     std::vector<NotificationRequest> requests() const;
     // The requests still delivered: a later request replaces one with its identifier.
@@ -37,6 +44,7 @@ public:
 private:
     Logger log_{"com.pelmox.sim", "SimulatedNotifier"};
     mutable std::mutex mutex_;
+    std::weak_ptr<NotificationDelegate> delegate_;
     NotificationAuthorizationStatus status_ = NotificationAuthorizationStatus::notDetermined;
     bool grants_ = true;
     std::optional<std::string> deliveryError_;
