@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "BatteryHistoryGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DrawingWidgetFixtures.h"
@@ -115,6 +116,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : batteryHistoryEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();

@@ -30,7 +30,7 @@ CanvasPath trendDot(CanvasPoint centre, double radius) {
 }
 
 // Where the forecast's slope, started at the last day, reaches the right edge.
-std::optional<CanvasPoint> forecastEnd(const BatteryTrendModel& model, const BatteryTrendPlot& plot) {
+std::optional<CanvasPoint> trendForecastEnd(const BatteryTrendModel& model, const BatteryTrendPlot& plot) {
     const auto& forecast = model.forecast();
     if (!forecast || forecast->points.empty()) return std::nullopt;
     const auto& days = model.days();
@@ -80,7 +80,7 @@ BatteryTrendPlot BatteryTrendPlot::make(const BatteryTrendModel& model, CanvasSi
         if (fraction >= 0 && fraction <= 1) plot.designY = size.height - size.height * fraction;
     }
     plot.dots = days.size() <= BatteryTrendModel::maxDottedDays;
-    plot.forecastEnd = forecastEnd(model, plot);
+    plot.forecastEnd = trendForecastEnd(model, plot);
     return plot;
 }
 

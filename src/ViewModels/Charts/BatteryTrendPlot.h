@@ -22,7 +22,7 @@ struct BatteryTrendPlot {
     std::optional<double> designY;    // the design cycle count's line
     bool dots = false;
     std::optional<CanvasPoint> forecastEnd;  // from the last point
-    Color color;
+    Color color = SystemColors::primary();
 
     // Empty (nothing to draw) with fewer than two days or no positive axis range.
     static BatteryTrendPlot make(const BatteryTrendModel& model, CanvasSize size);
