@@ -84,6 +84,7 @@ class BatteryTrendModel {
 
     BatteryTrendKind kind() const { return kind_; }
     const std::vector<CapacityLogEntry>& days() const { return days_; }
+    const std::optional<double>& current() const { return current_; }
     const std::optional<ForecastSeries>& forecast() const { return forecast_; }
     const std::optional<std::int64_t>& designCycleCount() const { return designCycleCount_; }
     double value(const CapacityLogEntry& entry) const;

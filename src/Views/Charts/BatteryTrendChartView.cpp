@@ -149,9 +149,16 @@ void BatteryTrendChartView::buildPlaceholder() {
     stack->addWidget(note);
 }
 
-void BatteryTrendChartView::show(BatteryTrendInputs inputs) {
-    model_ = BatteryTrendModel(kind_, days_.update(inputs.entries), inputs.current, std::move(inputs.forecast),
-                               inputs.designCycleCount);
+void BatteryTrendChartView::showInputs(BatteryTrendInputs inputs) {
+    const std::size_t rebuilds = days_.rebuildCount();
+    const auto& days = days_.update(inputs.entries);
+    // Hosts hand the inputs over on every reading; an unchanged chart is not laid out again.
+    if (shownOnce_ && rebuilds == days_.rebuildCount() && inputs.current == model_.current() &&
+        inputs.forecast == model_.forecast() && inputs.designCycleCount == model_.designCycleCount()) {
+        return;
+    }
+    shownOnce_ = true;
+    model_ = BatteryTrendModel(kind_, days, inputs.current, std::move(inputs.forecast), inputs.designCycleCount);
     rebuild();
 }
 
@@ -179,6 +186,7 @@ void BatteryTrendChartView::rebuild() {
     chartArea_->setAccessibleName(qtext(model_.accessibilityLabel()));
     chartArea_->setAccessibleDescription(qtext(model_.accessibilitySummary()));
     const auto readout = model_.forecastReadout();
+    readout_->setMaximumHeight(2 * readout_->fontMetrics().lineSpacing());
     readout_->setVisible(readout.has_value());
     readout_->setText(qtext(readout.value_or("")));
     showDateRow();
@@ -220,7 +228,7 @@ HealthTrendView::HealthTrendView(QWidget* parent) : BatteryTrendChartView(Batter
 
 void HealthTrendView::setInputs(std::vector<CapacityLogEntry> entries, std::optional<double> currentHealth,
                                 std::optional<ForecastSeries> forecast) {
-    show({std::move(entries), currentHealth, std::move(forecast), std::nullopt});
+    showInputs({std::move(entries), currentHealth, std::move(forecast), std::nullopt});
 }
 
 CycleTrendView::CycleTrendView(QWidget* parent) : BatteryTrendChartView(BatteryTrendKind::cycles, parent) {
@@ -231,7 +239,7 @@ void CycleTrendView::setInputs(std::vector<CapacityLogEntry> entries, std::optio
                                std::optional<std::int64_t> currentCycles, std::optional<ForecastSeries> forecast) {
     std::optional<double> current;
     if (currentCycles) current = static_cast<double>(*currentCycles);
-    show({std::move(entries), current, std::move(forecast), designCycleCount});
+    showInputs({std::move(entries), current, std::move(forecast), designCycleCount});
 }
 
 }  // namespace pelmox

@@ -26,7 +26,7 @@ class BatteryTrendChartView : public QWidget {
   protected:
     BatteryTrendChartView(BatteryTrendKind kind, QWidget* parent);
 
-    void show(BatteryTrendInputs inputs);
+    void showInputs(BatteryTrendInputs inputs);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -39,6 +39,7 @@ class BatteryTrendChartView : public QWidget {
     BatteryTrendDays days_;
     BatteryTrendModel model_;
     double dateRowWidth_ = 0;
+    bool shownOnce_ = false;
 
     QWidget* chart_ = nullptr;
     QWidget* chartArea_ = nullptr;
