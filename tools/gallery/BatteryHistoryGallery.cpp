@@ -46,7 +46,7 @@ std::unique_ptr<QWidget> healthTrend(GalleryWorkspace&) {
     auto view = std::make_unique<HealthTrendView>();
     const auto log = capacityLog(galleryEnd(), 30, 412);
     view->setInputs(log, 93.0,
-                    straightForecast(log.front().timestamp, 29, 96.2, 93.1, "80% health in about 4 months"));
+                    straightForecast(log.front().timestamp, 130, 96.2, 80, "Reaches 80% health around May 2025"));
     return sized(std::move(view), kChartWidth, kChartHeight);
 }
 
@@ -54,7 +54,7 @@ std::unique_ptr<QWidget> cycleTrend(GalleryWorkspace&) {
     auto view = std::make_unique<CycleTrendView>();
     const auto log = capacityLog(galleryEnd(), 30, 962);
     view->setInputs(log, 1000, log.back().cycleCount,
-                    straightForecast(log.front().timestamp, 29, 962, 999, "1000 cycles around Feb 6"));
+                    straightForecast(log.front().timestamp, 60, 962, 1040, "Reaches 1000 cycles around Feb 5, 2025"));
     return sized(std::move(view), kChartWidth, kChartHeight);
 }
 

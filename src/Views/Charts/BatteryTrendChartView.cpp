@@ -89,9 +89,9 @@ void BatteryTrendChartView::buildChart() {
     auto* axisLayout = new QVBoxLayout(axis);
     axisLayout->setContentsMargins(0, 0, 0, 0);
     axisLayout->setSpacing(0);
-    upperLabel_ = trendLabel(axis, SystemColors::primary(), 0.4, kTrendAxisFont);
+    upperLabel_ = trendLabel(axis, SystemColors::primary(), 0.4, kTrendAxisFont, Qt::AlignHCenter | Qt::AlignTop);
     upperLabel_->setObjectName(QStringLiteral("axisUpper"));
-    lowerLabel_ = trendLabel(axis, SystemColors::primary(), 0.4, kTrendAxisFont);
+    lowerLabel_ = trendLabel(axis, SystemColors::primary(), 0.4, kTrendAxisFont, Qt::AlignHCenter | Qt::AlignBottom);
     lowerLabel_->setObjectName(QStringLiteral("axisLower"));
     axisLayout->addWidget(upperLabel_);
     axisLayout->addStretch(1);
@@ -138,8 +138,9 @@ void BatteryTrendChartView::buildPlaceholder() {
     placeholderValue_->setObjectName(QStringLiteral("placeholderValue"));
     placeholderDesign_ = trendLabel(placeholder_, SystemColors::primary(), 0.45, kTrendDesignFont);
     placeholderDesign_->setObjectName(QStringLiteral("placeholderDesign"));
-    valueRow->addWidget(placeholderValue_, 0, Qt::AlignBaseline);
-    valueRow->addWidget(placeholderDesign_, 0, Qt::AlignBaseline);
+    // Both on the bottom edge; the design count is lifted onto the value's baseline in rebuild().
+    valueRow->addWidget(placeholderValue_, 0, Qt::AlignBottom);
+    valueRow->addWidget(placeholderDesign_, 0, Qt::AlignBottom);
     valueRow->addStretch(1);
     stack->addLayout(valueRow);
     auto* note = trendLabel(placeholder_, SystemColors::primary(), 0.45, kTrendNoteFont);
@@ -173,6 +174,8 @@ void BatteryTrendChartView::rebuild() {
         const auto design = model_.placeholderDesignText();
         placeholderDesign_->setVisible(design.has_value());
         placeholderDesign_->setText(qtext(design.value_or("")));
+        const int lift = placeholderValue_->fontMetrics().descent() - placeholderDesign_->fontMetrics().descent();
+        placeholderDesign_->setContentsMargins(0, 0, 0, std::max(0, lift));
         setAccessibleName({});
         setAccessibleDescription({});
         return;
