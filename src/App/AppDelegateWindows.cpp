@@ -176,10 +176,14 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
         return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
     };
-    services.openBatterySettings = [batterySettings = std::make_shared<ChargeLimitController>(
-                                        std::make_shared<SimulatedUrlOpener>(mac_), nullptr, systemInfo_)] {
-        return batterySettings->openSystemBatterySettings();
-    };
+    // The simulated Mac's workspace stands in for the system's; while the sandbox drives the
+    // readings, charge-to-full opens nothing.
+    services.urls = std::make_shared<SimulatedUrlOpener>(mac_);
+    services.applications = std::make_shared<SimulatedAppLocator>(mac_);
+    const auto batterySettings = std::make_shared<ChargeLimitController>(
+        services.urls, [sandbox = services.sandbox] { return sandbox->values().enabled; }, systemInfo_);
+    services.openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
+    services.chargeToFullNow = [batterySettings] { return batterySettings->openChargeToFullNow(); };
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

@@ -73,46 +73,40 @@ void addPill(SceneColumn& column, GalleryWorkspace& workspace, const QString& ca
     column.add(row);
 }
 
-void onAdapter(ChargeLimitScene& scene, double watts, ChargeGateState gate, std::optional<int> limit) {
-    scene.power.set(ChargeLimitScene::reading(true, 80, watts));
-    scene.setGate(gate);
-    scene.setLimit(limit);
-}
-
 std::unique_ptr<QWidget> pillsPage(GalleryWorkspace& workspace) {
     auto column = std::make_unique<SceneColumn>(340);
     addPill(*column, workspace, QStringLiteral("Gate open, 14 W into the battery"),
-            [](ChargeLimitScene& scene) { onAdapter(scene, 14, ChargeGateState::charging, 80); });
+            [](ChargeLimitScene& scene) { scene.onAdapter(14, ChargeGateState::charging, 80); });
     addPill(*column, workspace, QStringLiteral("Held at the system's 80 % limit"),
-            [](ChargeLimitScene& scene) { onAdapter(scene, 0, ChargeGateState::paused, 80); });
+            [](ChargeLimitScene& scene) { scene.onAdapter(0, ChargeGateState::paused, 80); });
     addPill(*column, workspace, QStringLiteral("Held, limit 100 %"),
-            [](ChargeLimitScene& scene) { onAdapter(scene, 0, ChargeGateState::paused, 100); });
+            [](ChargeLimitScene& scene) { scene.onAdapter(0, ChargeGateState::paused, 100); });
     addPill(*column, workspace, QStringLiteral("Gate open while too hot"), [](ChargeLimitScene& scene) {
-        onAdapter(scene, 2, ChargeGateState::charging, 80);
+        scene.onAdapter(2, ChargeGateState::charging, 80);
         scene.power.modify([](std::optional<PowerState>& state) { state->phase = PowerPhase::thermalHold; });
     });
     addPill(*column, workspace, QStringLiteral("On battery power"), [](ChargeLimitScene& scene) {
         scene.power.set(ChargeLimitScene::reading(false, 64, -8));
     });
     addPill(*column, workspace, QStringLiteral("Gate not read yet"),
-            [](ChargeLimitScene& scene) { onAdapter(scene, 0, ChargeGateState::unknown, 80); });
+            [](ChargeLimitScene& scene) { scene.onAdapter(0, ChargeGateState::unknown, 80); });
     addPill(*column, workspace, QStringLiteral("System older than 26.4"), [](ChargeLimitScene& scene) {
         scene.availability = ChargeLimitAvailability::unsupportedOS;
     }, [](ChargeLimitScene&, ChargeLimitSectionController& controller) { controller.sectionAppeared(); });
     addPill(*column, workspace, QStringLiteral("Limit committed 1 s ago"),
-            [](ChargeLimitScene& scene) { onAdapter(scene, 9, ChargeGateState::charging, 80); },
+            [](ChargeLimitScene& scene) { scene.onAdapter(9, ChargeGateState::charging, 80); },
             [](ChargeLimitScene& scene, ChargeLimitSectionController& controller) {
                 controller.chargeLimitCommitted();
                 scene.advance(1s);
             });
     addPill(*column, workspace, QStringLiteral("Gate closed 2 s ago, still 3 W"),
-            [](ChargeLimitScene& scene) { onAdapter(scene, 3, ChargeGateState::charging, 80); },
+            [](ChargeLimitScene& scene) { scene.onAdapter(3, ChargeGateState::charging, 80); },
             [](ChargeLimitScene& scene, ChargeLimitSectionController&) {
                 scene.setGate(ChargeGateState::paused);
                 scene.advance(2s);
             });
     addPill(*column, workspace, QStringLiteral("Gate opened 2 s ago, 0.2 W"),
-            [](ChargeLimitScene& scene) { onAdapter(scene, 0.2, ChargeGateState::paused, 80); },
+            [](ChargeLimitScene& scene) { scene.onAdapter(0.2, ChargeGateState::paused, 80); },
             [](ChargeLimitScene& scene, ChargeLimitSectionController&) {
                 scene.setGate(ChargeGateState::charging);
                 scene.advance(2s);
@@ -127,7 +121,7 @@ std::vector<GalleryEntry> chargeLimitEntries() {
         {"charge-limit-control", "Charge Limit, helper enabled and being re-registered (no strip yet)", 2,
          [](GalleryWorkspace& workspace) {
              return sectionPage(workspace, [](ChargeLimitScene& scene) {
-                 onAdapter(scene, 0, ChargeGateState::paused, 80);
+                 scene.onAdapter(0, ChargeGateState::paused, 80);
                  scene.status.set(HelperStatus::enabled());
                  scene.helperOutdated.set(true);
                  scene.stalePhase.set(StaleHelperPhase::resetting);
@@ -136,7 +130,7 @@ std::vector<GalleryEntry> chargeLimitEntries() {
         {"charge-limit-reenable", "Charge Limit, approved once, helper not answering", 2,
          [](GalleryWorkspace& workspace) {
              return sectionPage(workspace, [](ChargeLimitScene& scene) {
-                 onAdapter(scene, 0, ChargeGateState::paused, 80);
+                 scene.onAdapter(0, ChargeGateState::paused, 80);
                  scene.approveHelperBefore(true);
                  scene.status.set(HelperStatus::error("Helper connection lost. Try Reset Helper."));
              });
@@ -144,7 +138,7 @@ std::vector<GalleryEntry> chargeLimitEntries() {
         {"charge-limit-system", "Charge Limit, the system's own 80 % limit holding on the adapter", 2,
          [](GalleryWorkspace& workspace) {
              return sectionPage(workspace,
-                                [](ChargeLimitScene& scene) { onAdapter(scene, 0, ChargeGateState::paused, 80); });
+                                [](ChargeLimitScene& scene) { scene.onAdapter(0, ChargeGateState::paused, 80); });
          }},
         {"charge-limit-system-unknown", "Charge Limit, no limit known on battery power", 2,
          [](GalleryWorkspace& workspace) {

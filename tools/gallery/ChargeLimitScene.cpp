@@ -23,8 +23,22 @@ PowerState ChargeLimitScene::reading(bool external, double percent, double watts
     return state;
 }
 
-std::shared_ptr<ChargeLimitSectionController> ChargeLimitScene::makeController() {
-    ChargeLimitSectionController::Sources sources;
+bool RecordingUrlOpener::open(const std::string& url) {
+    opened.push_back(url);
+    for (const auto& prefix : refusedPrefixes) {
+        if (url.starts_with(prefix)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> FixedAppLocator::applicationLocation(std::string_view bundleID) const {
+    const auto found = applications.find(bundleID);
+    if (found == applications.end()) return std::nullopt;
+    return found->second;
+}
+
+ChargeLimitFeed::Sources ChargeLimitScene::feedSources() {
+    ChargeLimitFeed::Sources sources;
     sources.clock = clock;
     sources.mainQueue = queue;
     sources.reading = &power;
@@ -41,10 +55,27 @@ std::shared_ptr<ChargeLimitSectionController> ChargeLimitScene::makeController()
     sources.batteryControlAvailable = [this] { return batteryControlAvailable; };
     sources.openBatterySettings = [this] {
         ++batterySettingsOpened;
-        return true;
+        return batterySettingsOpen;
     };
     sources.notifications = &notifications;
-    return std::make_shared<ChargeLimitSectionController>(std::move(sources));
+    return sources;
+}
+
+std::shared_ptr<ChargeLimitSectionController> ChargeLimitScene::makeController() {
+    return std::make_shared<ChargeLimitSectionController>(feedSources());
+}
+
+std::shared_ptr<ChargeLimitCardController> ChargeLimitScene::makeCardController() {
+    ChargeLimitCardController::Sources sources;
+    sources.feed = feedSources();
+    sources.conflicts = conflicts.publisher();
+    sources.urls = urls;
+    sources.applications = applications;
+    sources.chargeToFullNow = [this] {
+        ++chargeToFullRequests;
+        return chargeToFullOpens;
+    };
+    return std::make_shared<ChargeLimitCardController>(std::move(sources));
 }
 
 void ChargeLimitScene::setGate(ChargeGateState state) {
@@ -54,6 +85,12 @@ void ChargeLimitScene::setGate(ChargeGateState state) {
 
 void ChargeLimitScene::setLimit(std::optional<int> percent) {
     limit.send(percent ? InferredLimit::inferred(*percent) : InferredLimit::unknown());
+}
+
+void ChargeLimitScene::onAdapter(double watts, ChargeGateState gate, std::optional<int> limit) {
+    power.set(reading(true, 80, watts));
+    setGate(gate);
+    setLimit(limit);
 }
 
 void ChargeLimitScene::approveHelperBefore(bool approved) {

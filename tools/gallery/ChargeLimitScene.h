@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +14,12 @@
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Desktop/AppLocator.h"
+#include "Platform/Desktop/UrlOpener.h"
 #include "Services/ChargeLimit/ChargeGateReaderObservable.h"
+#include "ViewModels/BatteryControl/ChargeLimitCardController.h"
 #include "ViewModels/Popover/ChargeLimitSectionController.h"
+#include "Views/BatteryControl/BatteryControlStrip.h"
 
 namespace pelmox::gallery {
 
@@ -33,7 +38,37 @@ class ManualGateReading final : public ChargeGateReading {
     int deactivations = 0;
 };
 
-// Everything the charge-limit section reads, held by hand on a virtual clock and a pumped main
+// A battery-control strip that records what its charge-limit view hands it and keeps the commit
+// callback it was made with.
+class RecordingStrip final : public BatteryControlStrip {
+  public:
+    explicit RecordingStrip(std::function<void()> onCommit) : onCommit(std::move(onCommit)) {}
+    void setInputs(const BatteryControlStripInputs& inputs) override { last = inputs; }
+
+    std::function<void()> onCommit;
+    BatteryControlStripInputs last;
+};
+
+// The workspace's URL handling: records every URL, opens all but those starting with a refused
+// prefix.
+class RecordingUrlOpener final : public UrlOpener {
+  public:
+    bool open(const std::string& url) override;
+
+    std::vector<std::string> opened;
+    std::vector<std::string> refusedPrefixes;
+};
+
+// Installed applications by bundle identifier.
+class FixedAppLocator final : public AppLocator {
+  public:
+    std::optional<std::string> applicationLocation(std::string_view bundleID) const override;
+    bool fileExists(const std::string&) const override { return false; }
+
+    std::map<std::string, std::string, std::less<>> applications;
+};
+
+// Everything the charge-limit section and card read, held by hand on a virtual clock and a pumped main
 // queue: for the gallery's pictures and the section's tests.
 class ChargeLimitScene {
   public:
@@ -42,11 +77,15 @@ class ChargeLimitScene {
     // A reading on the adapter (or on battery) at `percent` with `watts` into the battery.
     static PowerState reading(bool external, double percent, double watts);
 
+    ChargeLimitFeed::Sources feedSources();
     std::shared_ptr<ChargeLimitSectionController> makeController();
+    std::shared_ptr<ChargeLimitCardController> makeCardController();
 
     // Through the observable, as the reader's values arrive: posted, then run.
     void setGate(ChargeGateState state);
     void setLimit(std::optional<int> percent);
+    // On the adapter at 80 % with `watts` into the battery, the gate and the system's limit.
+    void onAdapter(double watts, ChargeGateState gate, std::optional<int> limit);
     void approveHelperBefore(bool approved);
     // From now on each recovery waits until it is completed by hand: heldRecoveries[i].complete().
     void holdRecoveries();
@@ -72,6 +111,13 @@ class ChargeLimitScene {
     std::vector<OneShot<std::optional<std::string>>> heldRecoveries;
     int healthRefreshes = 0;
     int batterySettingsOpened = 0;
+    bool batterySettingsOpen = true;
+    // The card's own sources.
+    CurrentValueSubject<ConflictReport> conflicts{ConflictReport{}};
+    std::shared_ptr<RecordingUrlOpener> urls = std::make_shared<RecordingUrlOpener>();
+    std::shared_ptr<FixedAppLocator> applications = std::make_shared<FixedAppLocator>();
+    int chargeToFullRequests = 0;
+    bool chargeToFullOpens = true;
     NotificationCenter notifications;
 };
 

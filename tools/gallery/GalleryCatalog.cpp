@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "BatteryControlGallery.h"
 #include "BatteryHistoryGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
@@ -116,6 +117,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryHistoryEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {

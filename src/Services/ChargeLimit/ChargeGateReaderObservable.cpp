@@ -21,8 +21,9 @@ void ChargeGateReaderObservable::subscribe() {
     subscription_ = reader_->statePublisher().subscribe([weak, weakQueue](const ChargeGateState& value) {
         auto queue = weakQueue.lock();
         if (!queue) return;
+        // A repeated reading wakes no observer.
         queue->post([weak, value] {
-            if (auto self = weak.lock()) self->state.set(value);
+            if (auto self = weak.lock()) self->state.setIfChanged(value);
         });
     });
 }

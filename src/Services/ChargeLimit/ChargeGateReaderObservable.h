@@ -8,10 +8,10 @@
 
 namespace pelmox {
 
-// The charge gate for views: republishes the reader's states on the main thread and counts the
-// views that watch it, so the reader polls only while at least one does. Main thread only
-// (except that the reader's values arrive from its queue and are posted over). Owned through
-// shared_ptr: posted values hold it weakly.
+// The charge gate for views: republishes the reader's states on the main thread, without
+// consecutive repeats, and counts the views that watch it, so the reader polls only while at
+// least one does. Main thread only (except that the reader's values arrive from its queue and
+// are posted over). Owned through shared_ptr: posted values hold it weakly.
 class ChargeGateReaderObservable : public std::enable_shared_from_this<ChargeGateReaderObservable> {
     struct Passkey {};
 

@@ -1,52 +1,8 @@
 #include "ViewModels/Popover/ChargeLimitSectionModel.h"
 
-#include "Platform/Values/NumericConversion.h"
-#include "ViewModels/Popover/ChargeLimitCopy.h"
+#include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 
 namespace pelmox {
-namespace {
-
-std::optional<int> ratioPercent(std::int64_t part, std::int64_t whole) {
-    if (whole < 1) return std::nullopt;
-    return roundedInteger<int>(static_cast<double>(part) / static_cast<double>(whole) * 100);
-}
-
-bool isNative(const ChargeLimitFacts& facts) { return facts.availability == ChargeLimitAvailability::native; }
-
-}  // namespace
-
-std::optional<int> chargeLimitMacOSPercent(const std::optional<PowerState>& reading) {
-    if (!reading) return std::nullopt;
-    if (reading->iopsPercent) return roundedInteger<int>(static_cast<double>(*reading->iopsPercent));
-    return roundedInteger<int>(reading->batteryPercentage);
-}
-
-std::optional<int> chargeLimitPelmoxPercent(const std::optional<PowerState>& reading) {
-    if (!reading) return std::nullopt;
-    return ratioPercent(reading->currentCapacity_mAh, reading->designCapacity_mAh);
-}
-
-std::optional<int> chargeLimitRawHealthPercent(const std::optional<PowerState>& reading) {
-    if (!reading) return std::nullopt;
-    return ratioPercent(reading->maxCapacity_mAh, reading->designCapacity_mAh);
-}
-
-std::optional<int> chargeLimitAppleHealthPercent(const ChargeLimitFacts& facts) {
-    if (facts.systemMaxCapacityPercent) {
-        return roundedInteger<int>(static_cast<double>(*facts.systemMaxCapacityPercent));
-    }
-    if (facts.reading && facts.reading->batteryHealth > 0) return roundedInteger<int>(facts.reading->batteryHealth);
-    return std::nullopt;
-}
-
-bool chargeLimitShowReEnableCTA(const ChargeLimitFacts& facts) {
-    return isNative(facts) && facts.userHasApprovedHelperBefore && !facts.status.isEnabled();
-}
-
-bool chargeLimitShowSetUpCTA(const ChargeLimitFacts& facts) {
-    return isNative(facts) && facts.batteryControlAvailable && !facts.status.isEnabled() &&
-           !facts.userHasApprovedHelperBefore;
-}
 
 ChargeLimitLayout chargeLimitLayout(const ChargeLimitFacts& facts) {
     if (facts.status.isEnabled()) return ChargeLimitLayout::control;
@@ -54,64 +10,12 @@ ChargeLimitLayout chargeLimitLayout(const ChargeLimitFacts& facts) {
     return ChargeLimitLayout::systemLimit;
 }
 
-std::string chargeLimitValueText(const ChargeLimitFacts& facts) {
-    const auto percent = facts.limit.percent();
-    if (!isNative(facts) || !percent) return "—";
-    return std::to_string(*percent) + "%";
-}
-
-double chargeLimitValueOpacity(const ChargeLimitFacts& facts) {
-    return !isNative(facts) || facts.limit.isUnknown() ? 0.4 : 1.0;
-}
-
-std::string chargeLimitSublineText(const ChargeLimitFacts& facts) {
-    if (facts.availability == ChargeLimitAvailability::unsupportedOS) {
-        return "Update to macOS 26.4 (or later) to use Apple's native Charge Limit.";
-    }
-    if (facts.availability == ChargeLimitAvailability::noBattery) {
-        return "Apple's native Charge Limit requires a Mac with a battery.";
-    }
-    const auto percent = facts.limit.percent();
-    if (!percent) return "Open Settings to set a charge limit.";
-    const std::string n = std::to_string(*percent);
-    if (!facts.onExternalPower()) return "Limit set to " + n + "% — connect AC to charge.";
-    switch (facts.gate) {
-        case ChargeGateState::charging:
-            return "Charging — will pause at " + n + "%.";
-        case ChargeGateState::paused:
-            return chargeLimitPausedSubline(*percent);
-        case ChargeGateState::unknown:
-        case ChargeGateState::unsupported:
-            break;
-    }
-    return "Limit set to " + n + "%.";
-}
-
-BatteryControlStripInputs batteryControlStripInputs(const ChargeLimitFacts& facts) {
-    BatteryControlStripInputs inputs;
-    const auto& reading = facts.reading;
-    inputs.currentCapacity = chargeLimitMacOSPercent(reading);
-    inputs.macOSPercent = inputs.currentCapacity;
-    inputs.pelmoxPercent = chargeLimitPelmoxPercent(reading);
-    inputs.appleHealthPercent = chargeLimitAppleHealthPercent(facts);
-    inputs.rawHealthPercent = chargeLimitRawHealthPercent(reading);
-    if (reading) {
-        inputs.currentDrawW = reading->smoothedWattage;
-        inputs.maxCapacityMah = reading->maxCapacity_mAh;
-        inputs.designCapacityMah = reading->designCapacity_mAh;
-        inputs.externalConnected = reading->externalConnected;
-    }
-    inputs.isCompact = true;
-    inputs.chargePaused = facts.gate == ChargeGateState::paused;
-    return inputs;
-}
-
 ChargeLimitSectionModel ChargeLimitSectionModel::from(const ChargeLimitFacts& facts) {
     ChargeLimitSectionModel model;
     model.layout = chargeLimitLayout(facts);
     switch (model.layout) {
         case ChargeLimitLayout::control:
-            model.showsOutdatedRow = facts.helperOutdated || facts.stalePhase != StaleHelperPhase::none;
+            model.showsOutdatedRow = facts.showsOutdatedNotice();
             model.outdatedPhase = facts.stalePhase;
             model.strip = batteryControlStripInputs(facts);
             break;
@@ -123,7 +27,7 @@ ChargeLimitSectionModel ChargeLimitSectionModel::from(const ChargeLimitFacts& fa
             model.valueOpacity = chargeLimitValueOpacity(facts);
             model.sublineText = chargeLimitSublineText(facts);
             model.showsSetUpButton = chargeLimitShowSetUpCTA(facts);
-            model.showsBatterySettingsButton = isNative(facts);
+            model.showsBatterySettingsButton = facts.isNative();
             break;
     }
     return model;

@@ -73,19 +73,10 @@ std::string chargeLimitStatusPillText(const ChargeLimitFacts& facts) {
 }
 
 Color chargeLimitStatusPillColor(const ChargeLimitFacts& facts) {
-    if (facts.availability != ChargeLimitAvailability::native) return SystemColors::secondary();
-    if (!facts.onExternalPower()) return ThemeColors::orange();
-    if (facts.reading->phase == PowerPhase::thermalHold) return ThemeColors::yellow();
-    switch (facts.gate) {
-        case ChargeGateState::charging:
-            return ThemeColors::blue();
-        case ChargeGateState::paused:
-            return ThemeColors::beige();
-        case ChargeGateState::unknown:
-        case ChargeGateState::unsupported:
-            break;
+    if (facts.isNative() && facts.onExternalPower() && facts.reading->phase == PowerPhase::thermalHold) {
+        return ThemeColors::yellow();
     }
-    return SystemColors::secondary();
+    return chargeLimitGateColor(facts.availability, facts.onExternalPower(), facts.gate);
 }
 
 ChargeLimitPill ChargeLimitPill::from(const ChargeLimitFacts& facts, const ChargeHandshakeStamps& stamps,

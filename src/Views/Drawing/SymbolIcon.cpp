@@ -181,6 +181,19 @@ void boltHorizontalFill(QPainter& painter, const QColor& color) {
     fillPath(painter, color, turn.map(boltPath()));
 }
 
+// A cluster of three four-pointed stars: something new to try.
+void sparkles(QPainter& painter, const QColor& color) {
+    const auto star = [](QPointF centre, double radius) {
+        const double waist = radius * 0.28;
+        return polygonPath({centre + QPointF(0, -radius), centre + QPointF(waist, -waist), centre + QPointF(radius, 0),
+                            centre + QPointF(waist, waist), centre + QPointF(0, radius), centre + QPointF(-waist, waist),
+                            centre + QPointF(-radius, 0), centre + QPointF(-waist, -waist)});
+    };
+    fillPath(painter, color, star({10, 13}, 8.5));
+    fillPath(painter, color, star({19, 5}, 4));
+    fillPath(painter, color, star({19.5, 19.5}, 3));
+}
+
 // A USB-C plug on its cable.
 void cableConnector(QPainter& painter, const QColor& color) {
     QPainterPath path;
@@ -248,6 +261,7 @@ const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
         {"battery.75", battery},
         {"exclamationmark.triangle", warning},
         {"info.circle", infoCircle},
+        {"sparkles", sparkles},
         {"chevron.down", [](QPainter& painter, const QColor& color) { chevron(painter, color, true); }},
         {"chevron.right", [](QPainter& painter, const QColor& color) { chevron(painter, color, false); }},
         {"clock.arrow.circlepath", clockArrowCirclepath},

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Views/Popover/BatteryControlStrip.h"
+#include "Views/BatteryControl/BatteryControlStrip.h"
 
 class QWidget;
 

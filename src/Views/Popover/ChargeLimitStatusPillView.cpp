@@ -1,44 +1,13 @@
 #include "Views/Popover/ChargeLimitStatusPillView.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-
-#include "Utilities/ThemeColors.h"
 #include "ViewModels/Popover/ChargeLimitSectionController.h"
-#include "ViewModels/Shared/BadgeStyle.h"
-#include "Views/Drawing/FontScaling.h"
-#include "Views/Drawing/QtColor.h"
-#include "Views/Drawing/QtText.h"
-#include "Views/Shared/ProgressSpinner.h"
-#include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
-namespace {
-
-// The small indicator scaled by 0.6 in a 12-point frame.
-constexpr double spinnerDiameter = 16 * 0.6;
-constexpr int spinnerFrame = 12;
-
-}  // namespace
 
 ChargeLimitStatusPillView::ChargeLimitStatusPillView(std::shared_ptr<ChargeLimitSectionController> controller,
                                                      QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), activation_(controller_->gate()) {
+    : ChargeLimitPillBadge(parent), controller_(std::move(controller)), activation_(controller_->gate()) {
     setObjectName(QStringLiteral("ChargeLimitStatusPill"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(static_cast<int>(StatusBadgeStyle::horizontalPadding),
-                               static_cast<int>(StatusBadgeStyle::verticalPadding),
-                               static_cast<int>(StatusBadgeStyle::horizontalPadding),
-                               static_cast<int>(StatusBadgeStyle::verticalPadding));
-    layout->setSpacing(5);
-    spinner_ = new ProgressSpinner(ThemeColors::blue(), spinnerDiameter, spinnerFrame, this);
-    label_ = new TokenLabel(ThemeColors::blue(), this);
-    setScaledFont(*label_, {11, FontWeight::semibold});
-    layout->addWidget(spinner_, 0, Qt::AlignVCenter);
-    layout->addWidget(label_, 0, Qt::AlignVCenter);
     render();
     changed_ = controller_->changed.connect([this] { render(); });
 }
@@ -47,38 +16,14 @@ ChargeLimitStatusPillView::~ChargeLimitStatusPillView() { changed_.reset(); }
 
 void ChargeLimitStatusPillView::showEvent(QShowEvent* event) {
     activation_.hold();
-    QWidget::showEvent(event);
+    ChargeLimitPillBadge::showEvent(event);
 }
 
 void ChargeLimitStatusPillView::hideEvent(QHideEvent* event) {
     activation_.release();
-    QWidget::hideEvent(event);
+    ChargeLimitPillBadge::hideEvent(event);
 }
 
-QString ChargeLimitStatusPillView::text() const { return label_->text(); }
-
-bool ChargeLimitStatusPillView::showsSpinner() const { return !spinner_->isHidden(); }
-
-void ChargeLimitStatusPillView::render() {
-    pill_ = controller_->pill();
-    spinner_->setVisible(pill_.handshake);
-    label_->setText(qtext(pill_.text));
-    label_->setColor(pill_.color);
-    setAccessibleName(label_->text());
-    update();
-}
-
-void ChargeLimitStatusPillView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), StatusBadgeStyle::cornerRadius, StatusBadgeStyle::cornerRadius);
-    painter.fillPath(plate, resolvedColor(pill_.color, appearanceOf(*this), ChargeLimitPill::fillOpacity));
-}
-
-void ChargeLimitStatusPillView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) update();
-    QWidget::changeEvent(event);
-}
+void ChargeLimitStatusPillView::render() { setPill(controller_->pill()); }
 
 }  // namespace pelmox

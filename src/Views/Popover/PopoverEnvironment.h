@@ -11,6 +11,7 @@
 
 namespace pelmox {
 
+class AppLocator;
 class BackgroundExecutor;
 class BatteryControlStrip;
 class ChargeGateReaderObservable;
@@ -25,6 +26,7 @@ class SandboxConfig;
 class ScreenInfo;
 class SettingsManager;
 class TooltipState;
+class UrlOpener;
 
 // The application's shared objects the popover's content reads besides the view model. Any may
 // be null where the application has none (tests); the content then leaves out what needs it or
@@ -54,6 +56,13 @@ struct PopoverServices {
     std::function<bool()> batteryControlAvailable;
     // Opens the Battery pane of System Settings; whether it opened. Empty: nothing opens.
     std::function<bool()> openBatterySettings;
+    // The workspace for the charge-limit card: URLs and installed applications; null: nothing
+    // opens, nothing is found.
+    std::shared_ptr<UrlOpener> urls;
+    std::shared_ptr<const AppLocator> applications;
+    // The system's charge-to-full-now, falling back to Battery settings; whether either opened
+    // (true at once, opening nothing, while the sandbox stands in). Empty: nothing opens.
+    std::function<bool()> chargeToFullNow;
     // The battery-control strip for the charge-limit section, calling its argument just before
     // it sends a new limit; empty while the application has none (the section shows no strip).
     std::function<BatteryControlStrip*(std::function<void()> onChargeLimitCommit)> makeBatteryControlStrip;

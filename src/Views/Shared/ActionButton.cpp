@@ -38,15 +38,20 @@ void ActionButton::paintEvent(QPaintEvent*) {
     const double pressed = isDown() ? 0.8 : 1.0;
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    painter.fillPath(plate, prominent ? resolvedColor(SystemColors::accent(), appearance, pressed)
-                                      : resolvedColor(SystemColors::primary(), appearance,
-                                                      (isDark(appearance) ? 0.14 : 0.08) / pressed));
-    if (!prominent) {
+    const bool borderless = style_ == Style::borderless;
+    if (!borderless) {
+        painter.fillPath(plate, prominent ? resolvedColor(SystemColors::accent(), appearance, pressed)
+                                          : resolvedColor(SystemColors::primary(), appearance,
+                                                          (isDark(appearance) ? 0.14 : 0.08) / pressed));
+    }
+    if (style_ == Style::bordered) {
         painter.setPen(QPen(resolvedColor(SystemColors::primary(), appearance, 0.18), 0.5));
         painter.drawPath(plate);
     }
     paintFocusRingIfFocused(painter, *this, cornerRadius);
-    painter.setPen(prominent ? QColor(Qt::white) : resolvedColor(SystemColors::primary(), appearance));
+    painter.setPen(prominent    ? QColor(Qt::white)
+                   : borderless ? resolvedColor(SystemColors::accent(), appearance, pressed)
+                                : resolvedColor(SystemColors::primary(), appearance));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -5,11 +5,12 @@
 namespace pelmox {
 
 // A small push button of the popover: `prominent` fills the plate with the accent colour and
-// writes the title in white, `bordered` sets the title in the primary colour on a faint plate.
+// writes the title in white, `bordered` sets the title in the primary colour on a faint plate,
+// `borderless` writes the title in the accent colour without a plate.
 // Sized to its title. A disabled button is drawn at half opacity.
 class ActionButton final : public QAbstractButton {
   public:
-    enum class Style { prominent, bordered };
+    enum class Style { prominent, bordered, borderless };
 
     ActionButton(const QString& title, Style style, QWidget* parent = nullptr);
 

@@ -1,26 +1,22 @@
 #include "Views/Shared/HelperOutdatedRow.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/Popover/ChargeLimitCopy.h"
+#include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 namespace {
 
-constexpr double plateCornerRadius = 8;
 const FontSpec textFont{11};
 
 }  // namespace
 
-HelperOutdatedRow::HelperOutdatedRow(StaleHelperPhase phase, QWidget* parent) : QWidget(parent), phase_(phase) {
+HelperOutdatedRow::HelperOutdatedRow(StaleHelperPhase phase, QWidget* parent)
+    : TintedPlate({ThemeColors::orange()}, parent), phase_(phase) {
     setObjectName(QStringLiteral("HelperOutdatedRow"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
@@ -55,19 +51,6 @@ void HelperOutdatedRow::build() {
     setAccessibleName(text_->text());
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
     row->addWidget(text_, 1);
-}
-
-void HelperOutdatedRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), plateCornerRadius, plateCornerRadius);
-    painter.fillPath(plate, resolvedColor(ThemeColors::orange(), appearanceOf(*this), 0.1));
-}
-
-void HelperOutdatedRow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) update();
-    QWidget::changeEvent(event);
 }
 
 }  // namespace pelmox

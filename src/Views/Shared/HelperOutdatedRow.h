@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QWidget>
-
 #include "Services/HelperClient/HelperManagerTypes.h"
+#include "Views/Shared/TintedPlate.h"
 
 namespace pelmox {
 
@@ -12,7 +11,7 @@ class TokenLabel;
 // An orange notice while the installed helper is older than the application or being replaced:
 // a symbol and the sentence of the repair's phase, wrapping onto further lines when narrow. No
 // action of its own. Accessible as one element named by its sentence.
-class HelperOutdatedRow final : public QWidget {
+class HelperOutdatedRow final : public TintedPlate {
   public:
     explicit HelperOutdatedRow(StaleHelperPhase phase, QWidget* parent = nullptr);
 
@@ -22,10 +21,6 @@ class HelperOutdatedRow final : public QWidget {
     static QString message(StaleHelperPhase phase);
     // The warning triangle once the repair failed, else the circling arrows.
     static const char* symbolName(StaleHelperPhase phase);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void build();

@@ -328,5 +328,22 @@ TEST(ChargeGateReaderObservableTest, CountsWatchersAndRepublishesOnTheMainQueue)
     EXPECT_EQ(observable->state.get(), ChargeGateState::paused);
 }
 
+
+TEST(ChargeGateReaderObservableTest, ARepeatedReadingWakesNoObserver) {
+    auto mainQueue = std::make_shared<PumpedMainQueue>();
+    auto reader = std::make_shared<CountingReader>();
+    auto observable = ChargeGateReaderObservable::create(reader, mainQueue);
+    mainQueue->pump();
+    std::vector<ChargeGateState> seen;
+    auto watching = observable->state.subscribe([&](const ChargeGateState& state) { seen.push_back(state); });
+    for (const auto state : {ChargeGateState::paused, ChargeGateState::paused, ChargeGateState::charging,
+                             ChargeGateState::unsupported, ChargeGateState::unsupported}) {
+        reader->subject.send(state);
+    }
+    mainQueue->pump();
+    EXPECT_EQ(seen, (std::vector{ChargeGateState::paused, ChargeGateState::charging, ChargeGateState::unsupported}));
+    EXPECT_EQ(observable->state.get(), ChargeGateState::unsupported);
+}
+
 }  // namespace
 }  // namespace pelmox

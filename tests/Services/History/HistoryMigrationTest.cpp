@@ -228,7 +228,7 @@ TEST(HistoryMigrationTest, FailedMigrationKeepsVersionAndDataAndSucceedsAtTheNex
 
         {
             LogCapture capture;
-            auto store = home.open({row.fault});
+            auto store = home.open({row.fault, std::nullopt});
             EXPECT_EQ(capture.count(LogLevel::error, "migration from v0 to v8 failed at " + stage), 1u);
             if (row.stageText) {
                 EXPECT_EQ(capture.count(LogLevel::error, row.stageText), 1u);

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/Popover/ChargeLimitCopy.h"
+#include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 #include "ViewModels/Popover/ChargeLimitSectionModel.h"
 #include "ViewModels/Popover/ChargeLimitStatusPill.h"
 

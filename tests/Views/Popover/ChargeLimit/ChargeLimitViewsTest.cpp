@@ -29,15 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using gallery::ChargeLimitScene;
-
-// A strip that records what the section hands it.
-class RecordingStrip final : public BatteryControlStrip {
-  public:
-    explicit RecordingStrip(std::function<void()> onCommit) : onCommit(std::move(onCommit)) {}
-    void setInputs(const BatteryControlStripInputs& inputs) override { last = inputs; }
-    std::function<void()> onCommit;
-    BatteryControlStripInputs last;
-};
+using gallery::RecordingStrip;
 
 class ChargeLimitViewsTest : public ::testing::Test {
   protected:

@@ -12,7 +12,7 @@ namespace pelmox {
 // popover's charge-limit section embeds it, in its compact form. The strip talks to the helper
 // itself; the section only keeps its inputs current.
 class BatteryControlStrip : public QWidget {
-  public:
+public:
     using QWidget::QWidget;
     virtual void setInputs(const BatteryControlStripInputs& inputs) = 0;
 };

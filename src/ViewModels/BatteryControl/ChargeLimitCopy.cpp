@@ -1,4 +1,4 @@
-#include "ViewModels/Popover/ChargeLimitCopy.h"
+#include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 
 #include <algorithm>
 
