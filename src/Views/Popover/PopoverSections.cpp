@@ -9,6 +9,7 @@
 #include "Views/Popover/CellHealthView.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 #include "Views/Popover/PopoverFactSections.h"
+#include "Views/Popover/PopoverTrendSections.h"
 #include "Views/Popover/SessionsView.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
 
@@ -95,8 +96,10 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
     case cellHealth: return {[&context] { return pelmox::cellHealth(context); }, {}};
+    case healthTrend: return {[&context] { return makeHealthTrendSection(context); }, {}};
+    case cycleTrend: return {[&context] { return makeCycleTrendSection(context); }, {}};
     // Not built yet: powerHistory, systemPower, topProcesses, processEnergy,
-    // aiEnergy, connectedDevices, healthTrend, cycleTrend.
+    // aiEnergy, connectedDevices.
     default: return {};
     }
 }
