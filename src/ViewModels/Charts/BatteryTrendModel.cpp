@@ -185,10 +185,11 @@ std::vector<std::size_t> BatteryTrendModel::xAxisTickIndices(std::size_t count, 
     return indices;
 }
 
-std::vector<std::string> BatteryTrendModel::dateLabels(double rowWidth) const {
+std::vector<std::string> BatteryTrendModel::dateLabels(double rowWidth, const DateText& dateText) const {
     std::vector<std::string> labels;
     for (const std::size_t index : xAxisTickIndices(days_.size(), xAxisTickCount(rowWidth))) {
-        labels.push_back(CachedFormatters::monthDay(days_[index].timestamp));
+        const WallTime date = days_[index].timestamp;
+        labels.push_back(dateText ? dateText(date) : CachedFormatters::monthDay(date));
     }
     return labels;
 }

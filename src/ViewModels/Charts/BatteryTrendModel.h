@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,8 +117,10 @@ class BatteryTrendModel {
     static int xAxisTickCount(double rowWidth);
     // Indices into `days` of the entries that get a date label.
     static std::vector<std::size_t> xAxisTickIndices(std::size_t count, int ticks);
-    // The date labels for a measured row width (0: not measured yet).
-    std::vector<std::string> dateLabels(double rowWidth) const;
+    // The date labels for a measured row width (0: not measured yet), each written by `dateText`
+    // ("MMM d"; empty: the shared English one).
+    using DateText = std::function<std::string(WallTime)>;
+    std::vector<std::string> dateLabels(double rowWidth, const DateText& dateText = {}) const;
     // Trailing inset of the date row: the value column plus, with a forward forecast, the
     // plot's right third.
     double dateRowTrailingInset(double rowWidth) const;

@@ -12,6 +12,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/InfoTip.h"
+#include "Views/Shared/LocaleDates.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -197,7 +198,7 @@ void BatteryTrendChartView::rebuild() {
 }
 
 void BatteryTrendChartView::showDateRow() {
-    const auto labels = model_.dateLabels(dateRowWidth_);
+    const auto labels = model_.dateLabels(dateRowWidth_, localeMonthDay);
     dateLayout_->setContentsMargins(static_cast<int>(BatteryTrendModel::xAxisLeadingInset), 0,
                                     static_cast<int>(std::lround(model_.dateRowTrailingInset(dateRowWidth_))), 0);
     for (int index = 0; index < kMaxDateLabels; ++index) {

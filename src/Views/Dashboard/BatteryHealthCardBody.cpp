@@ -1,9 +1,7 @@
 #include "Views/Dashboard/BatteryHealthCardBody.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -20,6 +18,7 @@
 #include "Views/Shared/FocusRing.h"
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/InfoTip.h"
+#include "Views/Shared/LocaleDates.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -175,12 +174,6 @@ QWidget* BatteryHealthCardBody::buildIdentityRow() {
 void BatteryHealthCardBody::setCapacityLog(std::vector<CapacityLogEntry> log) {
     capacityLog_ = std::move(log);
     refresh();
-}
-
-std::string BatteryHealthCardBody::localeShortDate(WallTime date) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();
-    return QLocale().toString(day, QLocale::ShortFormat).toStdString();
 }
 
 void BatteryHealthCardBody::refresh() {

@@ -57,9 +57,6 @@ class BatteryHealthCardBody final : public QWidget {
     TokenLabel& identitySubtitle() const { return *identitySubtitle_; }
     QAbstractButton& replaceButton() const { return *replaceButton_; }
 
-    // The abbreviated date of the user's locale, in the local time zone.
-    static std::string localeShortDate(WallTime date);
-
   protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLocale>
 
 #include "Models/History/UnixTime.h"
 #include "Support/QtTestApplication.h"
@@ -22,6 +23,7 @@ CapacityLogEntry trendViewDay(double unix, double health, std::int64_t cycles) {
 TEST(BatteryTrendChartViewTest, DateLabelsFollowTheRowWidthAndTodaysRowShowsAtOnce) {
     test::qtApplication();
     test::ScopedTimeZone utc("UTC");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     HealthTrendView view;
     std::vector<CapacityLogEntry> log;
     for (int day = 0; day < 10; ++day) {
@@ -41,6 +43,7 @@ TEST(BatteryTrendChartViewTest, DateLabelsFollowTheRowWidthAndTodaysRowShowsAtOn
     view.resize(300, 160);
     QApplication::processEvents();
     EXPECT_EQ(dateCount(), 3);
+    EXPECT_EQ(view.findChildren<TokenLabel*>("dateLabel").front()->text().toStdString(), "Jan 5");
 
     // Today's row updated in place (same count) is drawn at once.
     log.back().healthPct = 80;

@@ -13,6 +13,7 @@
 #include "Views/Charts/BatteryTrendChartView.h"
 #include "Views/Dashboard/BatteryHealthCardBody.h"
 #include "Views/Popover/CellHealthView.h"
+#include "Views/Shared/LocaleDates.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -91,7 +92,7 @@ TEST_F(BatteryHealthCardBodyTest, ConfirmingOpensANewEpochInTheHistoryFile) {
     EXPECT_EQ(stored->source, BatteryEpochSource::manual);
     EXPECT_EQ(stored->serial, "F8Y'; DROP TABLE battery_epochs; --");
     EXPECT_EQ(stored->baselineCycleCount, 312);
-    const std::string today = BatteryHealthCardBody::localeShortDate(stored->firstSeen);
+    const std::string today = localeShortDate(stored->firstSeen);
     EXPECT_EQ(card->identityTitle().text().toStdString(), "New battery since " + today);
     EXPECT_EQ(card->identitySubtitle().text().toStdString(), "0 cycles on this battery");
 
