@@ -168,6 +168,9 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.background = backgroundPool_;
     services.screen = std::make_shared<QtScreenInfo>();
     services.clock = mac_->clock();
+    services.describeProcess = [metadata = attribution_.metadata](std::string_view name) {
+        return metadata ? metadata->describe(name) : std::string();
+    };
     services.macModel = [models = macModels_] { return models->current(); };
     services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     services.chargeLimitAvailability = [models = macModels_, system = systemInfo_] {

@@ -12,6 +12,7 @@
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DrawingWidgetFixtures.h"
+#include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
 #include "PopoverSectionFixtures.h"
@@ -110,9 +111,12 @@ std::vector<GalleryEntry> makeEntries() {
                        },
                        Appearance::dark});
     for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
-                                "battery-level-forecasts", "battery-level-collecting"}) {
+                                "battery-level-forecasts", "battery-level-collecting",
+                                "component-power-stacked", "component-power-outlined",
+                                "component-power-compact"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
+    for (auto& entry : energyChartEntries()) entries.push_back(std::move(entry));
     for (auto& entry : popoverSectionEntries()) entries.push_back(std::move(entry));
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));

@@ -8,6 +8,7 @@
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Popover/CellHealthView.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
+#include "Views/Popover/PopoverEnergySections.h"
 #include "Views/Popover/PopoverFactSections.h"
 #include "Views/Popover/PopoverTrendSections.h"
 #include "Views/Popover/SessionsView.h"
@@ -96,10 +97,12 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
     case cellHealth: return {[&context] { return pelmox::cellHealth(context); }, {}};
+    case topProcesses: return {[&context] { return makeTopProcessesSection(context); }, {}};
+    case processEnergy: return {[&context] { return makeProcessEnergySection(context); }, {}};
+    case aiEnergy: return {[&context] { return makeAIEnergySection(context); }, {}};
     case healthTrend: return {[&context] { return makeHealthTrendSection(context); }, {}};
     case cycleTrend: return {[&context] { return makeCycleTrendSection(context); }, {}};
-    // Not built yet: powerHistory, systemPower, topProcesses, processEnergy,
-    // aiEnergy, connectedDevices.
+    // Not built yet: powerHistory, systemPower, connectedDevices.
     default: return {};
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include "Platform/Concurrency/BackgroundExecutor.h"
@@ -19,6 +20,7 @@
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "ViewModels/ViewModelFixture.h"
+#include "Views/Charts/ProcessEnergyChartView.h"
 #include "Views/Popover/BatteryDetailsSection.h"
 #include "Views/Popover/DetailRowView.h"
 #include "Views/Popover/DetailRowsSection.h"
@@ -30,6 +32,7 @@
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/FooterButtons.h"
 #include "Views/Shared/RadialGaugeView.h"
+#include "Views/Shared/SevenDayHistoryNotice.h"
 #include "Views/Shared/StatusBadge.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -136,14 +139,16 @@ TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
     ASSERT_NE(sessions, nullptr);
     EXPECT_TRUE(view->section(PopoverSection::details)->presenter().zebra())
         << "the first section shown is shaded";
-    EXPECT_FALSE(sessions->presenter().zebra());
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Recent Sessions"}));
+    EXPECT_FALSE(view->section(PopoverSection::processEnergy)->presenter().zebra());
+    EXPECT_TRUE(sessions->presenter().zebra());
+    EXPECT_EQ(sectionTitles(),
+              (std::vector<std::string>{"Battery", "Energy by App", "Recent Sessions"}));
 
     viewModel->displayState.set(full);
     mainQueue->pump();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr);
-    EXPECT_EQ(sectionTitles(), std::vector<std::string>{"Battery"});
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Energy by App"}));
 }
 
 // The rows shown by the unfolded `section`, as "label=value".
@@ -177,7 +182,7 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     // Charging without an estimate yet: the placeholder stands between the adapter and the rest.
     EXPECT_EQ(sectionTitles(),
               (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery",
-                                        "Lifetime Stats", "Battery Habit"}));
+                                        "Energy by App", "Lifetime Stats", "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=96 W"});
     EXPECT_EQ(shownRows(*view->section(PopoverSection::timeEstimates)),
@@ -197,13 +202,56 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     state.habitScoreColor = ThemeColors::green();
     viewModel->displayState.set(state);
     mainQueue->pump();
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery",
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery", "Energy by App",
                                                          "Lifetime Stats", "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=140 W"});
     EXPECT_EQ(badge, findWidget<StatusBadge>(*view->section(PopoverSection::habitScore)));
     EXPECT_EQ(badge->text(), QStringLiteral("A"));
     EXPECT_EQ(badge->badgeStyle().fill, ThemeColors::green());
+}
+
+// The energy sections chart the caches of the shared window: processes as they are, agents
+// under their display names; a week without a day of history shows the notice instead.
+TEST_F(PopoverContentViewTest, EnergySectionsChartTheWindowsCaches) {
+    settings.settings.modify([](PelmoxSettings& record) { record.collapsedSections.clear(); });
+    makeView();
+    const auto series = [this](double watts) {
+        return std::vector<EnergySeriesPoint>{{at(0), watts}, {at(60), watts}, {at(120), watts}};
+    };
+    viewModel->processEnergyCache.set({{HistoryTimeScale::tenMinutes, {{"Xcode", series(3)}}}});
+    viewModel->aiEnergyCache.set({{HistoryTimeScale::tenMinutes, {{"claude-code", series(1)}}}});
+    mainQueue->pump();
+
+    const auto* apps = view->section(PopoverSection::processEnergy);
+    const auto* agents = view->section(PopoverSection::aiEnergy);
+    ASSERT_NE(apps, nullptr);
+    ASSERT_NE(agents, nullptr);
+    const auto* appChart = findWidget<ProcessEnergyChartView>(*apps);
+    const auto* agentChart = findWidget<ProcessEnergyChartView>(*agents);
+    ASSERT_NE(appChart, nullptr);
+    ASSERT_NE(agentChart, nullptr);
+    EXPECT_EQ(appChart->model().derived().sortedNames, std::vector<std::string>{"Xcode"});
+    EXPECT_TRUE(appChart->model().compact());
+    EXPECT_EQ(agentChart->model().derived().sortedNames, std::vector<std::string>{"Claude Code"});
+    const auto* top = view->section(PopoverSection::topProcesses);
+    ASSERT_NE(top, nullptr);
+    const auto names = top->findChildren<QLabel*>("topProcessName");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]->text(), "Xcode");
+    EXPECT_EQ(top->findChild<QLabel*>("topProcessNow")->text(), "3.0");
+    EXPECT_EQ(top->findChild<QLabel*>("topProcessesCaption")->text(),
+              "Sorted by current draw · energy over last 10 min");
+
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::sevenDays; });
+    mainQueue->pump();
+    EXPECT_EQ(view->section(PopoverSection::topProcesses), nullptr) << "no week of energy loaded";
+    apps = view->section(PopoverSection::processEnergy);
+    ASSERT_NE(apps, nullptr);
+    const auto* notice = findWidget<SevenDayHistoryNotice>(*apps);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(apps));
+    EXPECT_FALSE(findWidget<ProcessEnergyChartView>(*apps)->isVisibleTo(apps));
 }
 
 // The shown labels of `rows`, top to bottom.
