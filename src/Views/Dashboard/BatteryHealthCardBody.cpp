@@ -1,6 +1,7 @@
 #include "Views/Dashboard/BatteryHealthCardBody.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>

@@ -142,13 +142,15 @@ TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
     EXPECT_FALSE(view->section(PopoverSection::processEnergy)->presenter().zebra());
     EXPECT_TRUE(sessions->presenter().zebra());
     EXPECT_EQ(sectionTitles(),
-              (std::vector<std::string>{"Battery", "Energy by App", "Recent Sessions"}));
+              (std::vector<std::string>{"Battery", "Energy by App", "Recent Sessions", "Health Trend",
+                                        "Cycle Count"}));
 
     viewModel->displayState.set(full);
     mainQueue->pump();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr);
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Energy by App"}));
+    EXPECT_EQ(sectionTitles(),
+              (std::vector<std::string>{"Battery", "Energy by App", "Health Trend", "Cycle Count"}));
 }
 
 // The rows shown by the unfolded `section`, as "label=value".
@@ -181,8 +183,8 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
 
     // Charging without an estimate yet: the placeholder stands between the adapter and the rest.
     EXPECT_EQ(sectionTitles(),
-              (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery",
-                                        "Energy by App", "Lifetime Stats", "Battery Habit"}));
+              (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery", "Energy by App",
+                                        "Lifetime Stats", "Health Trend", "Cycle Count", "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=96 W"});
     EXPECT_EQ(shownRows(*view->section(PopoverSection::timeEstimates)),
@@ -203,7 +205,8 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     viewModel->displayState.set(state);
     mainQueue->pump();
     EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery", "Energy by App",
-                                                         "Lifetime Stats", "Battery Habit"}));
+                                                         "Lifetime Stats", "Health Trend", "Cycle Count",
+                                                         "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=140 W"});
     EXPECT_EQ(badge, findWidget<StatusBadge>(*view->section(PopoverSection::habitScore)));
