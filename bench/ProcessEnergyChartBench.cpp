@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -151,13 +150,3 @@ BENCHMARK(hoverMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmox
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

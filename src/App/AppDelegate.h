@@ -127,6 +127,9 @@ private:
     void maybeShowWelcomePopup();
 
     void setStatusItemShown(bool shown);
+    // Shows the dashboard window: built on first use, otherwise raised and made key. Every
+    // path that opens the dashboard goes through here.
+    void showDashboard();
     std::unique_ptr<StatusBarController> makeStatusBarController();
     void updatePollingState();
     void comeToFront();

@@ -11,10 +11,12 @@
 #include "BatteryHistoryGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
+#include "DashboardGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
+#include "LiveChartGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "TrayIconGallery.h"
 #include "App/Qt/QtMainQueue.h"
@@ -121,7 +123,9 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryHistoryEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {

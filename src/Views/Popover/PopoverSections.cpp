@@ -10,6 +10,7 @@
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 #include "Views/Popover/PopoverEnergySections.h"
 #include "Views/Popover/PopoverFactSections.h"
+#include "Views/Popover/PopoverLiveSections.h"
 #include "Views/Popover/PopoverTrendSections.h"
 #include "Views/Popover/SessionsView.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
@@ -100,9 +101,10 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     case topProcesses: return {[&context] { return makeTopProcessesSection(context); }, {}};
     case processEnergy: return {[&context] { return makeProcessEnergySection(context); }, {}};
     case aiEnergy: return {[&context] { return makeAIEnergySection(context); }, {}};
+    case connectedDevices: return {[&context] { return makeConnectedDevicesSection(context); }, {}};
     case healthTrend: return {[&context] { return makeHealthTrendSection(context); }, {}};
     case cycleTrend: return {[&context] { return makeCycleTrendSection(context); }, {}};
-    // Not built yet: powerHistory, systemPower, connectedDevices.
+    // Not built yet: powerHistory, systemPower.
     default: return {};
     }
 }
@@ -111,7 +113,7 @@ QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context) {
     switch (block) {
     case PopoverHeadBlock::hero: return makeHeroBlock(context);
     case PopoverHeadBlock::details: return makeDetailsBlock(context);
-    case PopoverHeadBlock::powerFlowInline: return nullptr;
+    case PopoverHeadBlock::powerFlowInline: return makePowerFlowBlock(context);
     }
     return nullptr;
 }
