@@ -177,6 +177,13 @@ void BatteryHealthCardBody::setCapacityLog(std::vector<CapacityLogEntry> log) {
     refresh();
 }
 
+void BatteryHealthCardBody::followCapacityLog(Published<std::vector<CapacityLogEntry>>& log) {
+    setCapacityLog(log.get());
+    observers_.push_back(observeOnGuiThread(log, this, [this](const std::vector<CapacityLogEntry>& value) {
+        setCapacityLog(value);
+    }));
+}
+
 void BatteryHealthCardBody::refresh() {
     model_.state = viewModel_.currentState.get();
     model_.epoch = viewModel_.batteryEpoch.get();

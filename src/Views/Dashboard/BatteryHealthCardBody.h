@@ -8,6 +8,7 @@
 
 #include "Models/History/CapacityLogEntry.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/Published.h"
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/Dashboard/BatteryHealthCardModel.h"
 
@@ -46,6 +47,8 @@ class BatteryHealthCardBody final : public QWidget {
     ~BatteryHealthCardBody() override;
 
     void setCapacityLog(std::vector<CapacityLogEntry> log);
+    // Shows `log` now and each later value; `log` may go before the body.
+    void followCapacityLog(Published<std::vector<CapacityLogEntry>>& log);
 
     const BatteryHealthCardModel& model() const { return model_; }
     HealthTrendView& healthTrend() const { return *healthTrend_; }
