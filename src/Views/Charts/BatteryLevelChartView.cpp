@@ -12,7 +12,6 @@
 #include "Views/Charts/ColorDot.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/ColorDot.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

@@ -12,6 +12,7 @@
 #include "ViewModels/ViewModelFixture.h"
 #include "Views/Charts/BatteryTrendChartView.h"
 #include "Views/Dashboard/BatteryHealthCardBody.h"
+#include "Views/Dashboard/DashboardCardBodies.h"
 #include "Views/Popover/CellHealthView.h"
 #include "Views/Shared/LocaleDates.h"
 #include "Views/Shared/TokenLabel.h"
@@ -121,6 +122,16 @@ TEST_F(BatteryHealthCardBodyTest, FollowsTheReadingCellsAndLog) {
     noBattery.batteryInstalled = false;
     viewModel->update(noBattery, PowerMonitor::HistorySnapshot::empty, false);
     EXPECT_FALSE(card->identityRow().isVisibleTo(card.get()));
+}
+
+TEST_F(BatteryHealthCardBodyTest, TheDashboardPlacesTheCardAndHandsItTheCapacityLog) {
+    EXPECT_TRUE(DashboardCardBodies::standard()->has("batteryHealth"));
+    Published<std::vector<CapacityLogEntry>> log;
+    const auto card = makeCard();
+    card->followCapacityLog(log);
+    EXPECT_TRUE(card->cycleTrend().model().showsPlaceholder());
+    log.set({cardLogDay(at(0), 88, 300), cardLogDay(at(86'400), 87.5, 305)});
+    EXPECT_EQ(card->cycleTrend().model().currentValueText(), "305");
 }
 
 }  // namespace
