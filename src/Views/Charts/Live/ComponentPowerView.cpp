@@ -10,7 +10,7 @@
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/SymbolView.h"
-#include "Views/Charts/ColorDot.h"
+#include "Views/Shared/ColorDot.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

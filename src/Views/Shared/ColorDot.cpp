@@ -1,4 +1,6 @@
-#include "Views/Charts/ColorDot.h"
+#include "Views/Shared/ColorDot.h"
+
+#include <utility>
 
 #include <QPainter>
 
