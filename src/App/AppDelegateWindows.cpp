@@ -90,6 +90,7 @@ void AppDelegate::makeDashboardController() {
     services.mainQueue = mainQueue_;
     services.background = backgroundPool_;
     services.clock = mac_->clock();
+    services.alerts = alerts_.get();
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
         DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
                                         DevMode::shared(), UserDefaults::standard()},

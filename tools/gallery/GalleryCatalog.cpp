@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "BatteryControlGallery.h"
+#include "BatteryHistoryGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DashboardGallery.h"
@@ -127,6 +128,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : batteryHistoryEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();

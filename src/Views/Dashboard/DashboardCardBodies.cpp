@@ -7,6 +7,7 @@
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
 #include "Views/Dashboard/DashboardEnvironment.h"
+#include "Views/Dashboard/BatteryHealthCardBody.h"
 #include "Views/Dashboard/DashboardSessionsBody.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
@@ -32,6 +33,15 @@ std::shared_ptr<const DashboardCardBodies> DashboardCardBodies::standard() {
         auto made = std::make_shared<DashboardCardBodies>();
         made->add("recentSessions", [](const DashboardCardContext& context) -> QWidget* {
             return new DashboardSessionsBody(context.environment.viewModel);
+        });
+        made->add("batteryHealth", [](const DashboardCardContext& context) -> QWidget* {
+            const DashboardServices& services = context.environment.services;
+            BatteryHealthCardBody::Services bodyServices;
+            bodyServices.alerts = services.alerts;
+            bodyServices.healthProvider = services.macHealth.get();
+            auto* body = new BatteryHealthCardBody(context.environment.viewModel, std::move(bodyServices));
+            body->followCapacityLog(context.content.capacityLog);
+            return body;
         });
         return std::shared_ptr<const DashboardCardBodies>(std::move(made));
     }();

@@ -7,12 +7,14 @@ class QWidget;
 
 namespace pelmox {
 
+class Alerts;
 class BackgroundExecutor;
 class ChargeGateReaderObservable;
 class ChargeLimitConflictDetector;
 class ChargeLimitInferrer;
 class DashboardCardBodies;
 class Clock;
+class MacOSBatteryHealthProvider;
 class DevMode;
 class MainQueue;
 class NotificationCenter;
@@ -41,6 +43,11 @@ struct DashboardServices {
     std::shared_ptr<Clock> clock;
     // The hero; empty: none yet (the cards start at the top).
     DashboardHeroFactory makeHero;
+    // Asks before a card body's write (the battery-health card's new battery); null: the write is
+    // not offered an answer and does nothing.
+    Alerts* alerts = nullptr;
+    // The health figure of the system's battery settings; null: the reading's own.
+    std::shared_ptr<MacOSBatteryHealthProvider> macHealth;
     // The cards' bodies; null: DashboardCardBodies::standard().
     std::shared_ptr<const DashboardCardBodies> cardBodies;
 };

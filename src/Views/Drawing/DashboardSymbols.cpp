@@ -122,6 +122,31 @@ void flask(QPainter& painter, const QColor& color) {
     stroke(painter, color, path);
 }
 
+// Two stacked cells of a pack, filled, with the seam between them cut out.
+void cylinderSplitFill(QPainter& painter, const QColor& color) {
+    QPainterPath body;
+    body.addRoundedRect(QRectF(5, 3, 14, 18), 6, 3.5);
+    QPainterPath seam;
+    seam.addRect(QRectF(5, 11.25, 14, 1.5));
+    fill(painter, color, body.subtracted(seam));
+}
+
+// A heartbeat trace.
+void waveformECG(QPainter& painter, const QColor& color) {
+    stroke(painter, color, polyline({{2.5, 12}, {7, 12}, {9.5, 6}, {13, 18.5}, {15.5, 9.5}, {17, 12}, {21.5, 12}}));
+}
+
+// A block of battery cells with a bolt cut out of its face.
+void boltBatteryBlockFill(QPainter& painter, const QColor& color) {
+    QPainterPath block;
+    block.addRoundedRect(QRectF(3, 6, 18, 14), 2.5, 2.5);
+    block.addRect(QRectF(6, 4, 3, 2.5));
+    block.addRect(QRectF(15, 4, 3, 2.5));
+    block.setFillRule(Qt::WindingFill);
+    const QPainterPath bolt = polygon({{13, 8}, {8.5, 13.5}, {11.5, 13.5}, {10.5, 18}, {15.5, 12}, {12.5, 12}});
+    fill(painter, color, block.simplified().subtracted(bolt));
+}
+
 }  // namespace
 
 std::span<const Entry> dashboardSymbols() {
@@ -135,6 +160,9 @@ std::span<const Entry> dashboardSymbols() {
         {"heart.text.square.fill", heartTextSquareFill},
         {"chart.line.uptrend.xyaxis", chartLineUptrend},
         {"flask", flask},
+        {"cylinder.split.1x2.fill", cylinderSplitFill},
+        {"waveform.path.ecg", waveformECG},
+        {"bolt.batteryblock.fill", boltBatteryBlockFill},
     };
     return drawings;
 }

@@ -11,6 +11,7 @@
 #include "Views/Popover/PopoverEnergySections.h"
 #include "Views/Popover/PopoverFactSections.h"
 #include "Views/Popover/PopoverLiveSections.h"
+#include "Views/Popover/PopoverTrendSections.h"
 #include "Views/Popover/SessionsView.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
 
@@ -101,7 +102,9 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     case processEnergy: return {[&context] { return makeProcessEnergySection(context); }, {}};
     case aiEnergy: return {[&context] { return makeAIEnergySection(context); }, {}};
     case connectedDevices: return {[&context] { return makeConnectedDevicesSection(context); }, {}};
-    // Not built yet: powerHistory, systemPower, healthTrend, cycleTrend.
+    case healthTrend: return {[&context] { return makeHealthTrendSection(context); }, {}};
+    case cycleTrend: return {[&context] { return makeCycleTrendSection(context); }, {}};
+    // Not built yet: powerHistory, systemPower.
     default: return {};
     }
 }

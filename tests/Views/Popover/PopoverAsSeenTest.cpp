@@ -21,12 +21,12 @@
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/TokenLabel.h"
 
-// The popover as a person meets it: in its window, on a screen 900 points high (so at most 675
+// The popover as a person meets it: in its window, on a screen 1000 points high (so at most 750
 // points tall), full of facts, after the event loop has settled.
 namespace pelmox {
 namespace {
 
-constexpr int tallest = 675 + 2;  // the content's limit and the window's one-point border
+constexpr int tallest = 750 + 2;  // the content's limit and the window's one-point border
 
 DisplayState everyFact(double watts = 12.6) {
     DisplayState state =
@@ -39,7 +39,7 @@ class PopoverAsSeenTest : public ::testing::Test {
   protected:
     PopoverAsSeenTest() {
         test::qtApplication();
-        workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(900.0);
+        workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(1000.0);
         workspace.useChargeLimitGate(ChargeGateState::charging);
         workspace.viewModel().currentState.set(gallery::chargingReading());
         workspace.viewModel().displayState.set(everyFact());

@@ -130,13 +130,15 @@ TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
     EXPECT_TRUE(view->section(PopoverSection::connectedDevices)->presenter().zebra());
     EXPECT_FALSE(sessions->presenter().zebra());
     EXPECT_EQ(sectionTitles(),
-              (std::vector<std::string>{"Battery", "Energy by App", "Connected Devices", "Recent Sessions"}));
+              (std::vector<std::string>{"Battery", "Energy by App", "Connected Devices", "Recent Sessions",
+                                        "Health Trend", "Cycle Count"}));
 
     viewModel->displayState.set(full);
     mainQueue->pump();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr);
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Energy by App", "Connected Devices"}));
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Energy by App", "Connected Devices",
+                                                         "Health Trend", "Cycle Count"}));
 }
 
 // The rows shown by the unfolded `section`, as "label=value".
@@ -169,8 +171,9 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
 
     // Charging without an estimate yet: the placeholder stands between the adapter and the rest.
     EXPECT_EQ(sectionTitles(),
-              (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery",
-                                        "Energy by App", "Connected Devices", "Lifetime Stats", "Battery Habit"}));
+              (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery", "Energy by App",
+                                        "Connected Devices", "Lifetime Stats", "Health Trend", "Cycle Count",
+                                        "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=96 W"});
     EXPECT_EQ(shownRows(*view->section(PopoverSection::timeEstimates)),
@@ -191,7 +194,8 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     viewModel->displayState.set(state);
     mainQueue->pump();
     EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery", "Energy by App", "Connected Devices",
-                                                         "Lifetime Stats", "Battery Habit"}));
+                                                         "Lifetime Stats", "Health Trend", "Cycle Count",
+                                                         "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=140 W"});
     EXPECT_EQ(badge, findWidget<StatusBadge>(*view->section(PopoverSection::habitScore)));

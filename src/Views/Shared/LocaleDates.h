@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "Platform/Concurrency/Clock.h"
+
+namespace pelmox {
+
+// Dates as the person's locale writes them (QLocale's default), in the local time zone.
+
+// "MMM d" with the locale's month names: "Jan 5".
+std::string localeMonthDay(WallTime date);
+// The locale's short date: "1/5/25" in English (US).
+std::string localeShortDate(WallTime date);
+
+}  // namespace pelmox
