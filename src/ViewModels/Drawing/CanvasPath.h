@@ -27,6 +27,8 @@ class CanvasPath {
     }
     void close() { elements_.push_back({Verb::close, {}, {}, {}}); }
     void addRect(CanvasRect rect);
+    // The ellipse inscribed in `rect`, as a closed subpath.
+    void addEllipse(CanvasRect rect);
     void reserve(std::size_t elements) { elements_.reserve(elements); }
 
     bool empty() const { return elements_.empty(); }
