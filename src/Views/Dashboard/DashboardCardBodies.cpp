@@ -8,6 +8,7 @@
 #include "ViewModels/Dashboard/DashboardTheme.h"
 #include "Views/Dashboard/DashboardEnvironment.h"
 #include "Views/Dashboard/DashboardSessionsBody.h"
+#include "Views/Dashboard/HabitScoreCardBody.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -32,6 +33,9 @@ std::shared_ptr<const DashboardCardBodies> DashboardCardBodies::standard() {
         auto made = std::make_shared<DashboardCardBodies>();
         made->add("recentSessions", [](const DashboardCardContext& context) -> QWidget* {
             return new DashboardSessionsBody(context.environment.viewModel);
+        });
+        made->add("habitScore", [](const DashboardCardContext& context) -> QWidget* {
+            return new HabitScoreCardBody(context.environment.viewModel, context.content);
         });
         return std::shared_ptr<const DashboardCardBodies>(std::move(made));
     }();

@@ -1,0 +1,120 @@
+#include "Views/Dashboard/HabitScoreCardBody.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "ViewModels/Dashboard/DashboardContentModel.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "Views/Dashboard/HabitGradeHistoryChartView.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/SymbolIcon.h"
+#include "Views/Shared/FocusRing.h"
+#include "Views/Shared/GuiThread.h"
+
+namespace pelmox {
+namespace {
+
+constexpr int chartTopPadding = 6;
+constexpr int buttonTopPadding = 6;
+constexpr double buttonCornerRadius = 8;
+constexpr double buttonFillOpacity = 0.06;
+constexpr double contentOpacity = 0.75;
+constexpr double chevronOpacity = 0.45;
+constexpr int paddingVertical = 8;
+constexpr int paddingHorizontal = 10;
+constexpr int itemSpacing = 6;
+constexpr FontSpec labelFont{12, FontWeight::semibold};
+constexpr FontSpec infoFont{12};
+constexpr FontSpec chevronFont{10};
+constexpr auto buttonText = "Why this grade";
+
+QFont scaled(const FontSpec& spec, const QWidget& widget) { return scaledFont(spec, widget); }
+
+}  // namespace
+
+HabitWhyButton::HabitWhyButton(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("HabitWhyButton"));
+    setText(QString::fromLatin1(buttonText));
+    setAccessibleName(text());
+    setAccessibleDescription(QStringLiteral("Opens a detailed breakdown of your battery habit grade."));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setScaledFont(*this, labelFont);
+}
+
+QSize HabitWhyButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    const int info = scaled(infoFont, *this).pixelSize();
+    const int chevron = scaled(chevronFont, *this).pixelSize();
+    const int width = 2 * paddingHorizontal + info + itemSpacing + metrics.horizontalAdvance(text()) + itemSpacing + chevron;
+    return {width, 2 * paddingVertical + std::max(metrics.height(), info)};
+}
+
+QSize HabitWhyButton::minimumSizeHint() const { return sizeHint(); }
+
+void HabitWhyButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(*this);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), buttonCornerRadius, buttonCornerRadius);
+    painter.fillPath(plate, resolvedColor(SystemColors::label(), appearance, isDown() ? 0.12 : buttonFillOpacity));
+
+    const QColor ink = resolvedColor(SystemColors::label(), appearance, contentOpacity);
+    const double middle = height() / 2.0;
+    const double info = scaled(infoFont, *this).pixelSize();
+    drawSymbol(painter, "info.circle", QRectF(paddingHorizontal, middle - info / 2, info, info), ink);
+    painter.setFont(font());
+    painter.setPen(ink);
+    const double textX = paddingHorizontal + info + itemSpacing;
+    painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const double chevron = scaled(chevronFont, *this).pixelSize();
+    drawSymbol(painter, "chevron.right",
+               QRectF(width() - paddingHorizontal - chevron, middle - chevron / 2, chevron, chevron),
+               resolvedColor(SystemColors::label(), appearance, chevronOpacity));
+    paintFocusRingIfFocused(painter, *this, buttonCornerRadius);
+}
+
+void HabitWhyButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::PaletteChange) update();
+    QAbstractButton::changeEvent(event);
+}
+
+void HabitWhyButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+HabitScoreCardBody::HabitScoreCardBody(PowerViewModel& viewModel, DashboardContentModel& content, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("HabitScoreCardBody"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    const DisplayState& display = viewModel.displayState.get();
+    chart_ = new HabitGradeHistoryChartView(display.habitScoreHistory, display.habitScoreColor, this);
+    stack->addSpacing(chartTopPadding);
+    stack->addWidget(chart_);
+    stack->addSpacing(buttonTopPadding);
+    why_ = new HabitWhyButton(this);
+    connect(why_, &QAbstractButton::clicked, this, [&content] { content.openHabitDetails(); });
+    stack->addWidget(why_);
+    observer_ = observeOnGuiThread(viewModel.displayState, this, [this](const DisplayState& state) { show(state); });
+}
+
+HabitScoreCardBody::~HabitScoreCardBody() { observer_.reset(); }
+
+void HabitScoreCardBody::show(const DisplayState& display) {
+    chart_->setSnapshots(display.habitScoreHistory, display.habitScoreColor);
+}
+
+}  // namespace pelmox
