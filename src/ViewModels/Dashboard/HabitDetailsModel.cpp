@@ -6,12 +6,12 @@
 namespace pelmox {
 namespace {
 
-struct GradeSentence {
+struct HabitGradeSentence {
     std::string_view grade;
     std::string_view sentence;
 };
 
-constexpr std::array<GradeSentence, 13> gradeSentences = {{
+constexpr std::array<HabitGradeSentence, 13> gradeSentences = {{
     {"A+", "Textbook routine \u2014 your habits match long-life best practices."},
     {"A", "Excellent \u2014 very close to ideal."},
     {"A-", "Great overall."},
@@ -28,13 +28,13 @@ constexpr std::array<GradeSentence, 13> gradeSentences = {{
 }};
 
 // Per factor: the band sentences from the best band down, then the suggestion.
-struct FactorTexts {
+struct HabitFactorTexts {
     std::string_view factor;
     std::array<std::string_view, 4> bands;
     std::string_view action;
 };
 
-constexpr std::array<FactorTexts, 4> factorTexts = {{
+constexpr std::array<HabitFactorTexts, 4> factorTexts = {{
     {"Charge Depth",
      {"Sessions stay in the 20\u201385% longevity band.",
       "Mostly in-range with occasional excursions outside 20\u201385%.",
@@ -65,23 +65,23 @@ constexpr std::array<FactorTexts, 4> factorTexts = {{
      "full cycle of wear."},
 }};
 
-constexpr std::int64_t actionThreshold = 85;
-constexpr std::int64_t dragThreshold = 74;
+constexpr std::int64_t suggestionBelow = 85;
+constexpr std::int64_t dragAtMost = 74;
 
-const FactorTexts* textsOf(std::string_view factor) {
+const HabitFactorTexts* factorTextsOf(std::string_view factor) {
     const auto found = std::find_if(factorTexts.begin(), factorTexts.end(),
-                                    [&](const FactorTexts& texts) { return texts.factor == factor; });
+                                    [&](const HabitFactorTexts& texts) { return texts.factor == factor; });
     return found == factorTexts.end() ? nullptr : &*found;
 }
 
-std::size_t bandOf(std::int64_t score) {
+std::size_t scoreBandOf(std::int64_t score) {
     if (score >= 90) return 0;
     if (score >= 70) return 1;
     if (score >= 50) return 2;
     return 3;
 }
 
-std::string lowercased(std::string_view text) {
+std::string asciiLowercased(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
@@ -133,23 +133,23 @@ std::string HabitDetailsModel::overallGradeExplanation(std::string_view grade,
                                                        const std::optional<ScoredFactor>& weakest) {
     std::string summary;
     const auto found = std::find_if(gradeSentences.begin(), gradeSentences.end(),
-                                    [&](const GradeSentence& entry) { return entry.grade == grade; });
+                                    [&](const HabitGradeSentence& entry) { return entry.grade == grade; });
     if (found != gradeSentences.end()) summary = found->sentence;
-    if (weakest && weakest->score <= dragThreshold) {
-        summary += " The " + lowercased(weakest->key) + " sub-score (" + std::to_string(weakest->score) +
+    if (weakest && weakest->score <= dragAtMost) {
+        summary += " The " + asciiLowercased(weakest->key) + " sub-score (" + std::to_string(weakest->score) +
                    "/100) is the main drag \u2014 the per-factor breakdown below shows what moves it.";
     }
     return summary;
 }
 
 std::string_view HabitDetailsModel::factorExplanation(std::string_view factor, std::int64_t score) {
-    const FactorTexts* texts = textsOf(factor);
-    return texts ? texts->bands[bandOf(score)] : std::string_view{};
+    const HabitFactorTexts* texts = factorTextsOf(factor);
+    return texts ? texts->bands[scoreBandOf(score)] : std::string_view{};
 }
 
 std::optional<std::string_view> HabitDetailsModel::factorAction(std::string_view factor, std::int64_t score) {
-    if (score >= actionThreshold) return std::nullopt;
-    const FactorTexts* texts = textsOf(factor);
+    if (score >= suggestionBelow) return std::nullopt;
+    const HabitFactorTexts* texts = factorTextsOf(factor);
     if (!texts) return std::nullopt;
     return texts->action;
 }

@@ -7,15 +7,15 @@
 namespace pelmox {
 namespace {
 
-constexpr double topGradeIndex = static_cast<double>(HabitGradeSnapshot::ladder.size() - 1);
-constexpr int timeGuideSections = 3;
+constexpr double topLadderIndex = static_cast<double>(HabitGradeSnapshot::ladder.size() - 1);
+constexpr int gradeTimeSections = 3;
 
-const Color& black() {
+const Color& gradePlotShade() {
     static const Color color = Color::fixed("black", RGBAColor::fromWhite(0));
     return color;
 }
 
-CanvasPath trendPath(const std::vector<CanvasPoint>& points) {
+CanvasPath gradeTrendPath(const std::vector<CanvasPoint>& points) {
     CanvasPath path;
     path.reserve(points.size() + 3);
     path.moveTo(points.front());
@@ -30,7 +30,7 @@ bool HabitGradeChartModel::showsChart(const std::vector<HabitGradeSnapshot>& sna
 }
 
 double HabitGradeChartModel::gradeY(int gradeIndex, double height) {
-    return height * (1 - gradeIndex / topGradeIndex);
+    return height * (1 - gradeIndex / topLadderIndex);
 }
 
 double HabitGradeChartModel::axisLabelY(std::string_view grade, double height) {
@@ -58,7 +58,7 @@ void HabitGradeChartModel::draw(Canvas& canvas, CanvasSize size, const std::vect
 
     CanvasPath background;
     background.addRect({0, 0, size.width, size.height});
-    canvas.fillPath(background, black(), dark ? 0.12 : 0.04);
+    canvas.fillPath(background, gradePlotShade(), dark ? 0.12 : 0.04);
 
     const StrokeStyle gradeGuide{SystemColors::label(), dark ? 0.08 : 0.1, guideWidth};
     for (std::string_view grade : axisGrades) {
@@ -66,12 +66,12 @@ void HabitGradeChartModel::draw(Canvas& canvas, CanvasSize size, const std::vect
         canvas.strokeLine({0, y}, {size.width, y}, gradeGuide);
     }
     const StrokeStyle timeGuide{SystemColors::label(), dark ? 0.04 : 0.06, guideWidth};
-    for (int k = 0; k <= timeGuideSections; ++k) {
-        const double x = size.width * k / timeGuideSections;
+    for (int k = 0; k <= gradeTimeSections; ++k) {
+        const double x = size.width * k / gradeTimeSections;
         canvas.strokeLine({x, 0}, {x, size.height}, timeGuide);
     }
 
-    const CanvasPath line = trendPath(plotted);
+    const CanvasPath line = gradeTrendPath(plotted);
     canvas.strokePath(line, {accent, 1, lineWidth});
     CanvasPath area = line;
     area.lineTo({plotted.back().x, size.height});

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -21,22 +19,22 @@
 namespace pelmox {
 namespace {
 
-namespace Model = HabitDetailsModel;
+namespace Details = HabitDetailsModel;
 
-constexpr int minimumWidth = 460;
-constexpr int idealWidth = 520;
-constexpr int minimumHeight = 420;
-constexpr int idealHeight = 540;
-constexpr int padding = 24;
-constexpr int sectionSpacing = 14;
-constexpr int factorSpacing = 12;
-constexpr int factorLineSpacing = 4;
-constexpr double dividerOpacity = 0.4;
-constexpr int closeSide = 24;
+constexpr int sheetMinimumWidth = 460;
+constexpr int sheetIdealWidth = 520;
+constexpr int sheetMinimumHeight = 420;
+constexpr int sheetIdealHeight = 540;
+constexpr int sheetPadding = 24;
+constexpr int sheetSectionSpacing = 14;
+constexpr int sheetFactorSpacing = 12;
+constexpr int sheetFactorLineSpacing = 4;
+constexpr double sheetDividerOpacity = 0.4;
+constexpr int sheetCloseSide = 24;
 
-QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString sheetText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-TokenLabel* makeText(QWidget* parent, QString text, const FontSpec& font, double opacity, bool wraps,
+TokenLabel* makeSheetText(QWidget* parent, QString text, const FontSpec& font, double opacity, bool wraps,
                      const char* name = nullptr) {
     auto* label = new TokenLabel(SystemColors::label(), parent);
     if (name) label->setObjectName(QString::fromLatin1(name));
@@ -58,7 +56,7 @@ class SheetDivider final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), resolvedColor(SystemColors::label(), appearanceOf(*this), 0.2 * dividerOpacity));
+        painter.fillRect(rect(), resolvedColor(SystemColors::label(), appearanceOf(*this), 0.2 * sheetDividerOpacity));
     }
 };
 
@@ -67,15 +65,15 @@ class SheetCloseButton final : public QAbstractButton {
   public:
     explicit SheetCloseButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("HabitDetailsClose"));
-        setAccessibleName(qtText(Model::closeLabel));
-        setToolTip(qtText(Model::closeLabel));
+        setAccessibleName(sheetText(Details::closeLabel));
+        setToolTip(sheetText(Details::closeLabel));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setScaledFont(*this, {18});
     }
 
     QSize sizeHint() const override {
-        const int side = std::max(closeSide, font().pixelSize() + 6);
+        const int side = std::max(sheetCloseSide, font().pixelSize() + 6);
         return {side, side};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -100,10 +98,10 @@ class SheetCloseButton final : public QAbstractButton {
 HabitDetailsSheet::HabitDetailsSheet(Content content, std::function<void()> dismiss, QWidget* parent)
     : QDialog(parent), content_(std::move(content)), dismiss_(std::move(dismiss)) {
     setObjectName(QStringLiteral("HabitDetailsSheet"));
-    setWindowTitle(qtText(Model::title));
+    setWindowTitle(sheetText(Details::title));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(minimumWidth, minimumHeight);
-    resize(idealWidth, idealHeight);
+    setMinimumSize(sheetMinimumWidth, sheetMinimumHeight);
+    resize(sheetIdealWidth, sheetIdealHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -119,22 +117,22 @@ HabitDetailsSheet::HabitDetailsSheet(Content content, std::function<void()> dism
 QWidget* HabitDetailsSheet::makeContent() {
     auto* content = new QWidget(this);
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSpacing(sectionSpacing);
+    stack->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
+    stack->setSpacing(sheetSectionSpacing);
     stack->addWidget(makeHeader(content));
 
-    const auto scored = Model::scoredFactors(content_.factors);
-    summary_ = makeText(content, QString::fromStdString(Model::overallGradeExplanation(content_.grade, Model::weakest(scored))),
+    const auto scored = Details::scoredFactors(content_.factors);
+    summary_ = makeSheetText(content, QString::fromStdString(Details::overallGradeExplanation(content_.grade, Details::weakest(scored))),
                         {13}, 0.75, true, "HabitDetailsSummary");
     stack->addWidget(summary_);
-    if (auto found = content_.factors.find(std::string(Model::dataConfidenceKey)); found != content_.factors.end()) {
-        stack->addWidget(makeText(content, qtText(Model::dataConfidencePrefix) + QString::fromStdString(found->second),
+    if (auto found = content_.factors.find(std::string(Details::dataConfidenceKey)); found != content_.factors.end()) {
+        stack->addWidget(makeSheetText(content, sheetText(Details::dataConfidencePrefix) + QString::fromStdString(found->second),
                                   {12, FontWeight::medium}, 0.6, true, "HabitDetailsConfidence"));
     }
     stack->addWidget(new SheetDivider(content));
     stack->addWidget(makeFactorRows(content));
     stack->addWidget(new SheetDivider(content));
-    stack->addWidget(makeText(content, qtText(Model::footnote), {11}, 0.45, true, "HabitDetailsFootnote"));
+    stack->addWidget(makeSheetText(content, sheetText(Details::footnote), {11}, 0.45, true, "HabitDetailsFootnote"));
     stack->addStretch(1);
     return content;
 }
@@ -151,12 +149,12 @@ QWidget* HabitDetailsSheet::makeHeader(QWidget* parent) {
     row->addWidget(grade, 0, Qt::AlignBottom);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(makeText(header, qtText(Model::title), {13, FontWeight::semibold}, 1, false));
-    titles->addWidget(makeText(header, qtText(Model::subtitle), {11}, 0.5, false));
+    titles->addWidget(makeSheetText(header, sheetText(Details::title), {13, FontWeight::semibold}, 1, false));
+    titles->addWidget(makeSheetText(header, sheetText(Details::subtitle), {11}, 0.5, false));
     row->addLayout(titles);
     row->addStretch(1);
     close_ = new SheetCloseButton(header);
-    connect(close_, &QAbstractButton::clicked, this, [this] { dismiss(); });
+    connect(close_, &QAbstractButton::clicked, this, &QDialog::reject);
     row->addWidget(close_, 0, Qt::AlignTop);
     return header;
 }
@@ -166,24 +164,24 @@ QWidget* HabitDetailsSheet::makeFactorRows(QWidget* parent) {
     rows->setObjectName(QStringLiteral("HabitDetailsFactors"));
     auto* stack = new QVBoxLayout(rows);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(factorSpacing);
-    for (const auto& factor : Model::scoredFactors(content_.factors)) {
+    stack->setSpacing(sheetFactorSpacing);
+    for (const auto& factor : Details::scoredFactors(content_.factors)) {
         auto* entry = new QWidget(rows);
         entry->setObjectName(QString::fromStdString("HabitFactor_" + factor.key));
         entry->setAccessibleName(QString::fromStdString(factor.key));
         auto* lines = new QVBoxLayout(entry);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(factorLineSpacing);
+        lines->setSpacing(sheetFactorLineSpacing);
         auto* top = new QHBoxLayout;
-        top->addWidget(makeText(entry, QString::fromStdString(factor.key), {12, FontWeight::semibold}, 0.85, false));
+        top->addWidget(makeSheetText(entry, QString::fromStdString(factor.key), {12, FontWeight::semibold}, 0.85, false));
         top->addStretch(1);
-        top->addWidget(makeText(entry, QString::number(factor.score) + qtText(Model::scoreSuffix),
+        top->addWidget(makeSheetText(entry, QString::number(factor.score) + sheetText(Details::scoreSuffix),
                                 {12, FontWeight::medium, FontDesign::monospaced}, 0.55, false, "HabitFactorScore"));
         lines->addLayout(top);
-        lines->addWidget(makeText(entry, qtText(Model::factorExplanation(factor.key, factor.score)), {12}, 0.65, true,
+        lines->addWidget(makeSheetText(entry, sheetText(Details::factorExplanation(factor.key, factor.score)), {12}, 0.65, true,
                                   "HabitFactorExplanation"));
-        if (auto action = Model::factorAction(factor.key, factor.score)) {
-            lines->addWidget(makeText(entry, qtText(Model::actionPrefix) + qtText(*action), {11, FontWeight::medium},
+        if (auto action = Details::factorAction(factor.key, factor.score)) {
+            lines->addWidget(makeSheetText(entry, sheetText(Details::actionPrefix) + sheetText(*action), {11, FontWeight::medium},
                                       0.55, true, "HabitFactorAction"));
         }
         stack->addWidget(entry);
@@ -195,20 +193,9 @@ void HabitDetailsSheet::dismiss() {
     if (dismiss_) dismiss_();
 }
 
-void HabitDetailsSheet::keyPressEvent(QKeyEvent* event) {
-    // Escape is the close button's shortcut: it ends the sheet through `dismiss`, as the button does.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        dismiss();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void HabitDetailsSheet::closeEvent(QCloseEvent* event) {
-    // The window manager's close button is the system's own dismissal.
+void HabitDetailsSheet::done(int result) {
     dismiss();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 }  // namespace pelmox

@@ -31,9 +31,8 @@ class HabitDetailsSheet final : public QDialog {
     QAbstractButton& closeButton() const { return *close_; }
     TokenLabel& summary() const { return *summary_; }
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Escape (the close button's shortcut) and the window's own close end here too.
+    void done(int result) override;
 
   private:
     QWidget* makeContent();

@@ -18,14 +18,14 @@
 namespace pelmox {
 namespace {
 
-namespace Model = HabitGradeChartModel;
+namespace GradeChart = HabitGradeChartModel;
 
-int points(double value) { return static_cast<int>(value); }
+int chartPoints(double value) { return static_cast<int>(value); }
 
-QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString chartText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // "MMM d" with the month names of the person's locale, in the local time zone.
-QString monthDay(WallTime date) {
+QString chartDateText(WallTime date) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("MMM d"));
 }
@@ -35,10 +35,10 @@ class GradeAxis final : public QWidget {
   public:
     explicit GradeAxis(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("HabitGradeAxis"));
-        setFixedWidth(points(Model::gradeColumnWidth));
-        setMinimumHeight(points(Model::chartMinHeight));
+        setFixedWidth(chartPoints(GradeChart::gradeColumnWidth));
+        setMinimumHeight(chartPoints(GradeChart::chartMinHeight));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        setScaledFont(*this, Model::axisFont);
+        setScaledFont(*this, GradeChart::axisFont);
     }
 
   protected:
@@ -46,11 +46,11 @@ class GradeAxis final : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font());
-        painter.setPen(resolvedColor(SystemColors::label(), appearanceOf(*this), Model::axisTextOpacity));
+        painter.setPen(resolvedColor(SystemColors::label(), appearanceOf(*this), GradeChart::axisTextOpacity));
         const double lineHeight = fontMetrics().height();
-        for (std::string_view grade : Model::axisGrades) {
-            const double y = Model::axisLabelY(grade, height());
-            painter.drawText(QRectF(0, y - lineHeight / 2, width(), lineHeight), Qt::AlignCenter, qtText(grade));
+        for (std::string_view grade : GradeChart::axisGrades) {
+            const double y = GradeChart::axisLabelY(grade, height());
+            painter.drawText(QRectF(0, y - lineHeight / 2, width(), lineHeight), Qt::AlignCenter, chartText(grade));
         }
     }
     void changeEvent(QEvent* event) override {
@@ -64,7 +64,7 @@ class GradePlot final : public QWidget {
     GradePlot(const std::vector<HabitGradeSnapshot>& snapshots, const Color& accent, QWidget* parent)
         : QWidget(parent), snapshots_(snapshots), accent_(accent) {
         setObjectName(QStringLiteral("HabitGradePlot"));
-        setMinimumHeight(points(Model::chartMinHeight));
+        setMinimumHeight(chartPoints(GradeChart::chartMinHeight));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
 
@@ -73,7 +73,7 @@ class GradePlot final : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterCanvas canvas(painter, appearanceOf(*this));
-        Model::draw(canvas, {static_cast<double>(width()), static_cast<double>(height())}, snapshots_, accent_);
+        GradeChart::draw(canvas, {static_cast<double>(width()), static_cast<double>(height())}, snapshots_, accent_);
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::PaletteChange) update();
@@ -98,7 +98,7 @@ HabitGradeHistoryChartView::HabitGradeHistoryChartView(std::vector<HabitGradeSna
 
 void HabitGradeHistoryChartView::setSnapshots(std::vector<HabitGradeSnapshot> snapshots, Color accent) {
     if (snapshots == snapshots_ && accent == accent_) return;
-    const bool sameShape = Model::showsChart(snapshots) == Model::showsChart(snapshots_);
+    const bool sameShape = GradeChart::showsChart(snapshots) == GradeChart::showsChart(snapshots_);
     snapshots_ = std::move(snapshots);
     accent_ = std::move(accent);
     if (sameShape && plot_) {
@@ -110,7 +110,7 @@ void HabitGradeHistoryChartView::setSnapshots(std::vector<HabitGradeSnapshot> sn
             grade->setText(QString::fromStdString(snapshots_.back().grade));
             grade->setColor(accent_);
         }
-        chartRow_->setAccessibleDescription(QString::fromStdString(Model::accessibilitySummary(snapshots_)));
+        chartRow_->setAccessibleDescription(QString::fromStdString(GradeChart::accessibilitySummary(snapshots_)));
         plot_->update();
         return;
     }
@@ -123,12 +123,12 @@ void HabitGradeHistoryChartView::rebuild() {
         delete item;
     }
     chartRow_ = plot_ = dateRow_ = nullptr;
-    if (!Model::showsChart(snapshots_)) {
+    if (!GradeChart::showsChart(snapshots_)) {
         stack_->setSpacing(0);
         stack_->addWidget(makePlaceholder());
         return;
     }
-    stack_->setSpacing(points(Model::rowSpacing));
+    stack_->setSpacing(chartPoints(GradeChart::rowSpacing));
     chartRow_ = makeChartRow();
     stack_->addWidget(chartRow_, 1);
     dateRow_ = makeDateRow();
@@ -138,11 +138,11 @@ void HabitGradeHistoryChartView::rebuild() {
 QWidget* HabitGradeHistoryChartView::makeChartRow() {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("HabitGradeChartRow"));
-    row->setAccessibleName(qtText(Model::accessibilityLabel));
-    row->setAccessibleDescription(QString::fromStdString(Model::accessibilitySummary(snapshots_)));
+    row->setAccessibleName(chartText(GradeChart::accessibilityLabel));
+    row->setAccessibleDescription(QString::fromStdString(GradeChart::accessibilitySummary(snapshots_)));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(points(Model::columnGap));
+    layout->setSpacing(chartPoints(GradeChart::columnGap));
     layout->addWidget(new GradeAxis(row));
     plot_ = new GradePlot(snapshots_, accent_, row);
     layout->addWidget(plot_, 1);
@@ -150,10 +150,10 @@ QWidget* HabitGradeHistoryChartView::makeChartRow() {
     grade->setObjectName(QStringLiteral("HabitGradeCurrent"));
     grade->setText(QString::fromStdString(snapshots_.back().grade));
     grade->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grade->setMinimumWidth(points(Model::currentGradeMinimumWidth));
-    grade->setMinimumHeight(points(Model::chartMinHeight));
+    grade->setMinimumWidth(chartPoints(GradeChart::currentGradeMinimumWidth));
+    grade->setMinimumHeight(chartPoints(GradeChart::chartMinHeight));
     grade->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    setScaledFont(*grade, Model::currentGradeFont);
+    setScaledFont(*grade, GradeChart::currentGradeFont);
     layout->addWidget(grade);
     return row;
 }
@@ -162,19 +162,19 @@ QWidget* HabitGradeHistoryChartView::makeDateRow() {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("HabitGradeDates"));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(points(Model::xAxisLeadingInset), 0, points(Model::xAxisTrailingInset), 0);
+    layout->setContentsMargins(chartPoints(GradeChart::xAxisLeadingInset), 0, chartPoints(GradeChart::xAxisTrailingInset), 0);
     layout->setSpacing(0);
-    const auto ticks = Model::xAxisTicks(snapshots_.size(), Model::dateTickCount);
+    const auto ticks = GradeChart::xAxisTicks(snapshots_.size(), GradeChart::dateTickCount);
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         auto* label = new TokenLabel(SystemColors::label(), row);
-        label->setOpacity(Model::axisTextOpacity);
-        label->setText(monthDay(snapshots_[ticks[i]].timestamp));
+        label->setOpacity(GradeChart::axisTextOpacity);
+        label->setText(chartDateText(snapshots_[ticks[i]].timestamp));
         const Qt::Alignment side = i == 0                  ? Qt::AlignLeft
                                    : i + 1 == ticks.size() ? Qt::AlignRight
                                                            : Qt::AlignHCenter;
         label->setAlignment(side | Qt::AlignVCenter);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setScaledFont(*label, Model::axisFont);
+        setScaledFont(*label, GradeChart::axisFont);
         layout->addWidget(label, 1);
     }
     return row;
@@ -184,18 +184,18 @@ QWidget* HabitGradeHistoryChartView::makePlaceholder() {
     auto* placeholder = new QWidget(this);
     placeholder->setObjectName(QStringLiteral("HabitGradeChartPlaceholder"));
     auto* layout = new QVBoxLayout(placeholder);
-    layout->setContentsMargins(0, points(Model::placeholderTopPadding), 0, 0);
-    layout->setSpacing(points(Model::placeholderSpacing));
+    layout->setContentsMargins(0, chartPoints(GradeChart::placeholderTopPadding), 0, 0);
+    layout->setSpacing(chartPoints(GradeChart::placeholderSpacing));
     auto* title = new TokenLabel(SystemColors::label(), placeholder);
-    title->setText(qtText(Model::placeholderTitle));
-    title->setOpacity(Model::placeholderTitleOpacity);
-    setScaledFont(*title, Model::placeholderTitleFont);
+    title->setText(chartText(GradeChart::placeholderTitle));
+    title->setOpacity(GradeChart::placeholderTitleOpacity);
+    setScaledFont(*title, GradeChart::placeholderTitleFont);
     layout->addWidget(title);
     auto* text = new TokenLabel(SystemColors::label(), placeholder);
-    text->setText(qtText(Model::placeholderText));
-    text->setOpacity(Model::placeholderTextOpacity);
+    text->setText(chartText(GradeChart::placeholderText));
+    text->setOpacity(GradeChart::placeholderTextOpacity);
     text->setWordWrap(true);
-    setScaledFont(*text, Model::placeholderTextFont);
+    setScaledFont(*text, GradeChart::placeholderTextFont);
     layout->addWidget(text);
     return placeholder;
 }

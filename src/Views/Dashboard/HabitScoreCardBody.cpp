@@ -18,41 +18,41 @@
 namespace pelmox {
 namespace {
 
-constexpr int chartTopPadding = 6;
-constexpr int buttonTopPadding = 6;
-constexpr double buttonCornerRadius = 8;
-constexpr double buttonFillOpacity = 0.06;
-constexpr double contentOpacity = 0.75;
-constexpr double chevronOpacity = 0.45;
-constexpr int paddingVertical = 8;
-constexpr int paddingHorizontal = 10;
-constexpr int itemSpacing = 6;
-constexpr FontSpec labelFont{12, FontWeight::semibold};
-constexpr FontSpec infoFont{12};
-constexpr FontSpec chevronFont{10};
-constexpr auto buttonText = "Why this grade";
+constexpr int whyChartTopPadding = 6;
+constexpr int whyButtonTopPadding = 6;
+constexpr double whyCornerRadius = 8;
+constexpr double whyFillOpacity = 0.06;
+constexpr double whyContentOpacity = 0.75;
+constexpr double whyChevronOpacity = 0.45;
+constexpr int whyPaddingVertical = 8;
+constexpr int whyPaddingHorizontal = 10;
+constexpr int whyItemSpacing = 6;
+constexpr FontSpec whyLabelFont{12, FontWeight::semibold};
+constexpr FontSpec whyInfoFont{12};
+constexpr FontSpec whyChevronFont{10};
+constexpr auto whyButtonText = "Why this grade";
 
-QFont scaled(const FontSpec& spec, const QWidget& widget) { return scaledFont(spec, widget); }
+QFont whyScaled(const FontSpec& spec, const QWidget& widget) { return scaledFont(spec, widget); }
 
 }  // namespace
 
 HabitWhyButton::HabitWhyButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("HabitWhyButton"));
-    setText(QString::fromLatin1(buttonText));
+    setText(QString::fromLatin1(whyButtonText));
     setAccessibleName(text());
     setAccessibleDescription(QStringLiteral("Opens a detailed breakdown of your battery habit grade."));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setScaledFont(*this, labelFont);
+    setScaledFont(*this, whyLabelFont);
 }
 
 QSize HabitWhyButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    const int info = scaled(infoFont, *this).pixelSize();
-    const int chevron = scaled(chevronFont, *this).pixelSize();
-    const int width = 2 * paddingHorizontal + info + itemSpacing + metrics.horizontalAdvance(text()) + itemSpacing + chevron;
-    return {width, 2 * paddingVertical + std::max(metrics.height(), info)};
+    const int info = whyScaled(whyInfoFont, *this).pixelSize();
+    const int chevron = whyScaled(whyChevronFont, *this).pixelSize();
+    const int width = 2 * whyPaddingHorizontal + info + whyItemSpacing + metrics.horizontalAdvance(text()) + whyItemSpacing + chevron;
+    return {width, 2 * whyPaddingVertical + std::max(metrics.height(), info)};
 }
 
 QSize HabitWhyButton::minimumSizeHint() const { return sizeHint(); }
@@ -62,22 +62,22 @@ void HabitWhyButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = appearanceOf(*this);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), buttonCornerRadius, buttonCornerRadius);
-    painter.fillPath(plate, resolvedColor(SystemColors::label(), appearance, isDown() ? 0.12 : buttonFillOpacity));
+    plate.addRoundedRect(QRectF(rect()), whyCornerRadius, whyCornerRadius);
+    painter.fillPath(plate, resolvedColor(SystemColors::label(), appearance, isDown() ? 0.12 : whyFillOpacity));
 
-    const QColor ink = resolvedColor(SystemColors::label(), appearance, contentOpacity);
+    const QColor ink = resolvedColor(SystemColors::label(), appearance, whyContentOpacity);
     const double middle = height() / 2.0;
-    const double info = scaled(infoFont, *this).pixelSize();
-    drawSymbol(painter, "info.circle", QRectF(paddingHorizontal, middle - info / 2, info, info), ink);
+    const double info = whyScaled(whyInfoFont, *this).pixelSize();
+    drawSymbol(painter, "info.circle", QRectF(whyPaddingHorizontal, middle - info / 2, info, info), ink);
     painter.setFont(font());
     painter.setPen(ink);
-    const double textX = paddingHorizontal + info + itemSpacing;
+    const double textX = whyPaddingHorizontal + info + whyItemSpacing;
     painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    const double chevron = scaled(chevronFont, *this).pixelSize();
+    const double chevron = whyScaled(whyChevronFont, *this).pixelSize();
     drawSymbol(painter, "chevron.right",
-               QRectF(width() - paddingHorizontal - chevron, middle - chevron / 2, chevron, chevron),
-               resolvedColor(SystemColors::label(), appearance, chevronOpacity));
-    paintFocusRingIfFocused(painter, *this, buttonCornerRadius);
+               QRectF(width() - whyPaddingHorizontal - chevron, middle - chevron / 2, chevron, chevron),
+               resolvedColor(SystemColors::label(), appearance, whyChevronOpacity));
+    paintFocusRingIfFocused(painter, *this, whyCornerRadius);
 }
 
 void HabitWhyButton::changeEvent(QEvent* event) {
@@ -102,9 +102,9 @@ HabitScoreCardBody::HabitScoreCardBody(PowerViewModel& viewModel, DashboardConte
     stack->setSpacing(0);
     const DisplayState& display = viewModel.displayState.get();
     chart_ = new HabitGradeHistoryChartView(display.habitScoreHistory, display.habitScoreColor, this);
-    stack->addSpacing(chartTopPadding);
+    stack->addSpacing(whyChartTopPadding);
     stack->addWidget(chart_);
-    stack->addSpacing(buttonTopPadding);
+    stack->addSpacing(whyButtonTopPadding);
     why_ = new HabitWhyButton(this);
     connect(why_, &QAbstractButton::clicked, this, [&content] { content.openHabitDetails(); });
     stack->addWidget(why_);

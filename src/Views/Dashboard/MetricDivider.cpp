@@ -8,19 +8,17 @@
 
 namespace pelmox {
 
-namespace Style = MetricDividerStyle;
-
 MetricDivider::MetricDivider(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MetricDivider"));
-    setFixedHeight(static_cast<int>(Style::thickness + 2 * Style::padding));
+    setFixedHeight(static_cast<int>(MetricDividerStyle::thickness + 2 * MetricDividerStyle::padding));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void MetricDivider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(QRectF(0, Style::padding, width(), Style::thickness),
-                     resolvedColor(Style::color(), appearanceOf(*this)));
+    painter.fillRect(QRectF(0, MetricDividerStyle::padding, width(), MetricDividerStyle::thickness),
+                     resolvedColor(MetricDividerStyle::color(), appearanceOf(*this)));
 }
 
 void MetricDivider::changeEvent(QEvent* event) {

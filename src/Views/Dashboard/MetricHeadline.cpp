@@ -23,19 +23,19 @@
 namespace pelmox {
 namespace {
 
-namespace Style = MetricHeadlineStyle;
+namespace HeadlineLook = MetricHeadlineStyle;
 
-int points(double value) { return static_cast<int>(value); }
+int headlinePoints(double value) { return static_cast<int>(value); }
 
-QString qtText(const std::string& text) { return QString::fromStdString(text); }
+QString headlineText(const std::string& text) { return QString::fromStdString(text); }
 
 // The face's family as fontconfig names it, and the PostScript name a Mac knows it by.
-constexpr auto customFamily = "JetBrains Mono";
+constexpr auto jetBrainsFamily = "JetBrains Mono";
 
 // Widths of the number's font at any pixel size, so the shared fitting rule can shrink it.
-class NumberMeasure final : public TextMeasure {
+class HeadlineNumberMeasure final : public TextMeasure {
   public:
-    explicit NumberMeasure(QFont font) : font_(std::move(font)) {}
+    explicit HeadlineNumberMeasure(QFont font) : font_(std::move(font)) {}
 
     double textWidth(std::string_view text, const CanvasFont& font) const override {
         return QFontMetricsF(at(font.pixelSize))
@@ -60,9 +60,9 @@ class NumberMeasure final : public TextMeasure {
 bool jetBrainsMonoAvailable() {
     static const bool available = [] {
         const QStringList families = QFontDatabase::families();
-        return families.contains(QString::fromLatin1(customFamily)) ||
-               families.contains(QString::fromLatin1(Style::customFaceName.data(),
-                                                     static_cast<qsizetype>(Style::customFaceName.size())));
+        return families.contains(QString::fromLatin1(jetBrainsFamily)) ||
+               families.contains(QString::fromLatin1(HeadlineLook::customFaceName.data(),
+                                                     static_cast<qsizetype>(HeadlineLook::customFaceName.size())));
     }();
     return available;
 }
@@ -70,7 +70,7 @@ bool jetBrainsMonoAvailable() {
 QFont metricNumberQFont(const MetricNumberFont& spec) {
     QFont font;
     if (spec.customFace) {
-        font = QFont(QString::fromLatin1(customFamily));
+        font = QFont(QString::fromLatin1(jetBrainsFamily));
         font.setPixelSize(fontPixelSize(spec.pointSize));
         font.setWeight(QFont::Medium);
     } else {
@@ -94,14 +94,14 @@ class MetricNumber final : public QWidget {
     }
 
     QFont fullFont() const {
-        return metricNumberQFont(Style::numberFont(size_, userMultiplierOf(*this), jetBrainsMonoAvailable()));
+        return metricNumberQFont(HeadlineLook::numberFont(size_, userMultiplierOf(*this), jetBrainsMonoAvailable()));
     }
 
     FittedText fitted() const {
         const QFont full = fullFont();
-        const NumberMeasure measure(full);
+        const HeadlineNumberMeasure measure(full);
         return shrinkThenElide(text_.toStdString(), {static_cast<double>(full.pixelSize()), false}, width(), measure,
-                               Style::minimumScaleFactor);
+                               HeadlineLook::minimumScaleFactor);
     }
 
     double descent() const { return QFontMetricsF(fullFont()).descent(); }
@@ -121,7 +121,7 @@ class MetricNumber final : public QWidget {
         const FittedText shown = fitted();
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        const QFont font = NumberMeasure(fullFont()).at(shown.font.pixelSize);
+        const QFont font = HeadlineNumberMeasure(fullFont()).at(shown.font.pixelSize);
         painter.setFont(font);
         painter.setPen(resolvedColor(color_, appearanceOf(*this)));
         // Every size shares the full size's baseline, so a shrunk number stays on its line.
@@ -145,8 +145,8 @@ MetricHeadline::MetricHeadline(Content content, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("MetricHeadline"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     build();
-    ContainerBorder::attach(*this, Style::borderCornerRadius,
-                            withOpacity(MetricColors::secondaryText(), Style::borderOpacity), Style::borderWidth);
+    ContainerBorder::attach(*this, HeadlineLook::borderCornerRadius,
+                            withOpacity(MetricColors::secondaryText(), HeadlineLook::borderOpacity), HeadlineLook::borderWidth);
 }
 
 void MetricHeadline::setContent(Content content) {
@@ -176,31 +176,31 @@ void MetricHeadline::build() {
 
     const MetricHeadlineSize size = content_.size;
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(points(Style::paddingSides), points(Style::paddingTop), points(Style::paddingSides),
-                              points(Style::paddingBottom));
-    stack->setSpacing(points(Style::stackSpacing(size)));
+    stack->setContentsMargins(headlinePoints(HeadlineLook::paddingSides), headlinePoints(HeadlineLook::paddingTop), headlinePoints(HeadlineLook::paddingSides),
+                              headlinePoints(HeadlineLook::paddingBottom));
+    stack->setSpacing(headlinePoints(HeadlineLook::stackSpacing(size)));
     line_ = new QHBoxLayout;
     line_->setContentsMargins(0, 0, 0, 0);
-    line_->setSpacing(points(Style::rowSpacing));
-    number_ = new MetricNumber(qtText(content_.primary), size, Style::numberColor(content_.accent), this);
+    line_->setSpacing(headlinePoints(HeadlineLook::rowSpacing));
+    number_ = new MetricNumber(headlineText(content_.primary), size, HeadlineLook::numberColor(content_.accent), this);
     line_->addWidget(number_, 0, Qt::AlignBottom);
     line_->addStretch(1);
     if (content_.subtitle) {
         subtitle_ = new TokenLabel(MetricColors::secondaryText(), this);
         subtitle_->setObjectName(QStringLiteral("MetricHeadlineSubtitle"));
-        subtitle_->setText(qtText(*content_.subtitle));
+        subtitle_->setText(headlineText(*content_.subtitle));
         subtitle_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
         subtitle_->setElided(true);
-        setScaledFont(*subtitle_, Style::subtitleFont(size));
+        setScaledFont(*subtitle_, HeadlineLook::subtitleFont(size));
         line_->addWidget(subtitle_, 0, Qt::AlignBottom);
     }
     stack->addLayout(line_);
     if (content_.chip) {
-        chip_ = new MetricChip(*content_.chip, Style::chipColor(content_.chipColor), size, this);
+        chip_ = new MetricChip(*content_.chip, HeadlineLook::chipColor(content_.chipColor), size, this);
         stack->addWidget(chip_, 0, Qt::AlignLeft);
     }
-    setAccessibleName(qtText(content_.primary));
-    setAccessibleDescription(content_.subtitle ? qtText(*content_.subtitle) : QString());
+    setAccessibleName(headlineText(content_.primary));
+    setAccessibleDescription(content_.subtitle ? headlineText(*content_.subtitle) : QString());
 }
 
 void MetricHeadline::resizeEvent(QResizeEvent* event) {
@@ -224,16 +224,16 @@ double MetricHeadline::shownNumberPointSize() const { return number_->fitted().f
 QString MetricHeadline::shownNumber() const { return QString::fromStdString(number_->fitted().text); }
 
 MetricChip::MetricChip(const std::string& text, Color color, MetricHeadlineSize size, QWidget* parent)
-    : QWidget(parent), text_(qtText(text).toUpper()), color_(std::move(color)) {
+    : QWidget(parent), text_(headlineText(text).toUpper()), color_(std::move(color)) {
     setObjectName(QStringLiteral("MetricChip"));
     setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setScaledFont(*this, Style::chipFont(size));
+    setScaledFont(*this, HeadlineLook::chipFont(size));
 }
 
 QSize MetricChip::sizeHint() const {
     const QFontMetricsF metrics(font());
-    const double content = Style::chipDotDiameter + Style::chipSpacing + metrics.horizontalAdvance(text_);
+    const double content = HeadlineLook::chipDotDiameter + HeadlineLook::chipSpacing + metrics.horizontalAdvance(text_);
     const CanvasSize badge = StatusBadgeStyle::badgeSize({content, metrics.height()});
     return {static_cast<int>(std::ceil(badge.width)), static_cast<int>(std::ceil(badge.height))};
 }
@@ -245,27 +245,27 @@ void MetricChip::paintEvent(QPaintEvent*) {
     const QRectF box(rect());
     QPainterPath plate;
     plate.addRoundedRect(box, StatusBadgeStyle::cornerRadius, StatusBadgeStyle::cornerRadius);
-    painter.fillPath(plate, resolvedColor(color_, appearance, Style::chipFillOpacity));
+    painter.fillPath(plate, resolvedColor(color_, appearance, HeadlineLook::chipFillOpacity));
     const CanvasRect edge = StatusBadgeStyle::strokeRect({box.width(), box.height()});
-    painter.setPen(QPen(resolvedColor(color_, appearance, Style::chipStrokeOpacity), StatusBadgeStyle::strokeWidth));
+    painter.setPen(QPen(resolvedColor(color_, appearance, HeadlineLook::chipStrokeOpacity), StatusBadgeStyle::strokeWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(edge.x, edge.y, edge.width, edge.height), StatusBadgeStyle::cornerRadius,
                             StatusBadgeStyle::cornerRadius);
 
     // The dot's glow: rings fading out to the shadow's radius.
-    const QPointF dot(StatusBadgeStyle::horizontalPadding + Style::chipDotDiameter / 2, box.height() / 2);
+    const QPointF dot(StatusBadgeStyle::horizontalPadding + HeadlineLook::chipDotDiameter / 2, box.height() / 2);
     painter.setPen(Qt::NoPen);
     for (int ring = 4; ring >= 1; --ring) {
-        const double radius = Style::chipDotDiameter / 2 + Style::chipGlowRadius * ring / 4.0;
+        const double radius = HeadlineLook::chipDotDiameter / 2 + HeadlineLook::chipGlowRadius * ring / 4.0;
         painter.setBrush(resolvedColor(color_, appearance, 0.12));
         painter.drawEllipse(dot, radius, radius);
     }
     painter.setBrush(resolvedColor(color_, appearance));
-    painter.drawEllipse(dot, Style::chipDotDiameter / 2, Style::chipDotDiameter / 2);
+    painter.drawEllipse(dot, HeadlineLook::chipDotDiameter / 2, HeadlineLook::chipDotDiameter / 2);
 
     painter.setFont(font());
     painter.setPen(resolvedColor(color_, appearance));
-    const double textX = StatusBadgeStyle::horizontalPadding + Style::chipDotDiameter + Style::chipSpacing;
+    const double textX = StatusBadgeStyle::horizontalPadding + HeadlineLook::chipDotDiameter + HeadlineLook::chipSpacing;
     painter.drawText(QRectF(textX, 0, box.width() - textX, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
