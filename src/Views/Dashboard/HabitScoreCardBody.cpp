@@ -1,5 +1,7 @@
 #include "Views/Dashboard/HabitScoreCardBody.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Models/Power/PowerState.h"
 #include "Models/Settings/PelmoxSettings.h"
 #include "ViewModels/Dashboard/CardBodyValues.h"

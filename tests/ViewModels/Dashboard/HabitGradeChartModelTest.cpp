@@ -52,7 +52,7 @@ TEST(HabitGradeChartModelTest, DateTicksAreEvenlyStridedAndAlwaysEndWithTheLast)
 TEST(HabitGradeChartModelTest, AxisLettersStaySevenPointsInsideTheColumn) {
     EXPECT_EQ(GradeChart::axisLabelY("A+", 120), 7);
     EXPECT_EQ(GradeChart::axisLabelY("F", 120), 113);
-    EXPECT_EQ(GradeChart::axisLabelY("C", 120), 70) << "7/12 of the height from the top";
+    EXPECT_DOUBLE_EQ(GradeChart::axisLabelY("C", 120), 70) << "7/12 of the height from the top";
     EXPECT_EQ(GradeChart::gradeY(12, 90), 0);
     EXPECT_EQ(GradeChart::gradeY(0, 90), 90);
 }

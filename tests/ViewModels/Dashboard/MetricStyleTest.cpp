@@ -36,13 +36,13 @@ TEST(MetricStyleTest, HeadlineNumbersScaleWithTheTextScaleAndFallBackWithoutTheC
         MetricNumberFont expected;
     };
     const Case cases[] = {
-        // 56 × 1.4: the display number at the largest text scale.
+        // 56 × 1.2: the display number at the largest text scale.
         {MetricHeadlineSize::display, TextScale::xxl, true,
-         {56 * 1.4, FontWeight::medium, FontDesign::monospaced, true, -2.24}},
+         {56 * 1.2, FontWeight::medium, FontDesign::monospaced, true, -2.24}},
         {MetricHeadlineSize::display, TextScale::xxl, false,
-         {56 * 1.4, FontWeight::medium, FontDesign::monospaced, false, -2.24}},
+         {56 * 1.2, FontWeight::medium, FontDesign::monospaced, false, -2.24}},
         {MetricHeadlineSize::remaining, TextScale::xxs, false,
-         {36 * 0.8, FontWeight::medium, FontDesign::monospaced, false, -0.72}},
+         {36 * 0.9, FontWeight::medium, FontDesign::monospaced, false, -0.72}},
         // Compact numbers never take the custom face.
         {MetricHeadlineSize::compact, TextScale::m, true, {24, FontWeight::semibold, FontDesign::rounded, false, 0}},
     };

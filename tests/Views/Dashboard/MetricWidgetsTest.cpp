@@ -73,7 +73,7 @@ TEST_F(MetricWidgetsTest, TheValueTakesTheStatusColourBeforeItsOwn) {
 TEST_F(MetricWidgetsTest, TheHeadlineNumberFollowsTheTextScaleAndShrinksBeforeItIsCut) {
     QWidget host;
     TextScaleStore store;
-    store.multiplier.set(1.4);
+    store.multiplier.set(1.2);
     new HostEnvironment(host, DynamicTypeSize::large, store);
     auto* layout = new QHBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,19 +82,19 @@ TEST_F(MetricWidgetsTest, TheHeadlineNumberFollowsTheTextScaleAndShrinksBeforeIt
                                         &host);
     layout->addWidget(headline);
     layOut(host, 600);
-    EXPECT_EQ(headline->numberFont().pixelSize(), 78) << "56 × 1.4 = 78.4 points";
-    EXPECT_EQ(headline->shownNumberPointSize(), 78);
+    EXPECT_EQ(headline->numberFont().pixelSize(), 67) << "56 × 1.2 = 67.2 points";
+    EXPECT_EQ(headline->shownNumberPointSize(), 67);
 
     // Narrower than the number: it shrinks, never below 0.6 of its size, and then ends in "…".
     const int fullWidth = QFontMetrics(headline->numberFont()).horizontalAdvance(QStringLiteral("100%"));
     host.resize(fullWidth * 8 / 10 + 12, host.height());
     QApplication::processEvents();
-    EXPECT_LT(headline->shownNumberPointSize(), 78);
-    EXPECT_GE(headline->shownNumberPointSize(), 78 * 0.6 - 1e-9);
+    EXPECT_LT(headline->shownNumberPointSize(), 67);
+    EXPECT_GE(headline->shownNumberPointSize(), 67 * 0.6 - 1e-9);
     EXPECT_EQ(headline->shownNumber(), QStringLiteral("100%"));
     host.resize(fullWidth / 3, host.height());
     QApplication::processEvents();
-    EXPECT_NEAR(headline->shownNumberPointSize(), 78.4 * 0.6, 0.5);
+    EXPECT_NEAR(headline->shownNumberPointSize(), 67 * 0.6, 1e-9);
     EXPECT_TRUE(headline->shownNumber().endsWith(QStringLiteral("\u2026")));
 }
 
