@@ -7,9 +7,12 @@
 #include <QVBoxLayout>
 
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Dashboard/DashboardContentModel.h"
+#include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/Eyebrow.h"
 #include "Views/Dashboard/HabitDetailsSheet.h"
 #include "Views/Dashboard/HabitGradeHistoryChartView.h"
+#include "Views/Dashboard/HabitScoreCardBody.h"
 #include "Views/Dashboard/MetricDivider.h"
 #include "Views/Dashboard/MetricHeadline.h"
 #include "Views/Dashboard/MetricRow.h"
@@ -65,6 +68,22 @@ std::unique_ptr<QWidget> habitSheetPage(GalleryWorkspace&) {
     return page;
 }
 
+// The habit card in its frame, one grid cell wide, with a year of grades.
+std::unique_ptr<QWidget> habitCardPage(GalleryWorkspace& workspace) {
+    DisplayState state = workspace.viewModel().displayState.get();
+    state.habitScore = "C-";
+    state.habitScoreColor = ThemeColors::yellow();
+    state.habitScoreFactors = habitGradeFactors();
+    state.habitScoreHistory = yearOfHabitGrades();
+    workspace.viewModel().displayState.set(state);
+    auto page = widgetColumn(527, 0);
+    const DashboardGridItem item{findDashboardCard("habitScore")};
+    auto* card = new DashboardCardView(item, new HabitScoreCardBody(workspace.viewModel(), [] {}));
+    card->setFixedHeight(330);
+    page->layout()->addWidget(card);
+    return page;
+}
+
 GalleryEntry chartEntry(const char* name, const char* description, std::size_t days) {
     return {name, description, 2, [days](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                 auto page = widgetColumn(460, 0);
@@ -107,6 +126,8 @@ std::vector<GalleryEntry> dashboardWidgetEntries() {
          metricWidgetsPage},
         {"habit-details-sheet", "The habit details sheet for a C- grade whose weakest factor is temperature", 1,
          habitSheetPage},
+        {"habit-card", "The habit card's frame with the grade chart and the \"Why this grade\" button", 2,
+         habitCardPage},
         chartEntry("habit-grade-chart-year", "The habit grade chart with a year of daily grades (no dots)", 365),
         chartEntry("habit-grade-chart-month", "The habit grade chart with 30 daily grades, dotted", 30),
         chartEntry("habit-grade-chart-empty", "The habit grade chart's placeholder with one grade", 1),

@@ -35,7 +35,8 @@ std::shared_ptr<const DashboardCardBodies> DashboardCardBodies::standard() {
             return new DashboardSessionsBody(context.environment.viewModel);
         });
         made->add("habitScore", [](const DashboardCardContext& context) -> QWidget* {
-            return new HabitScoreCardBody(context.environment.viewModel, context.content);
+            return new HabitScoreCardBody(context.environment.viewModel,
+                                          [&content = context.content] { content.openHabitDetails(); });
         });
         return std::shared_ptr<const DashboardCardBodies>(std::move(made));
     }();

@@ -8,7 +8,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Dashboard/HabitGradeHistoryChartView.h"
 #include "Views/Drawing/FontScaling.h"
@@ -96,7 +95,7 @@ void HabitWhyButton::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-HabitScoreCardBody::HabitScoreCardBody(PowerViewModel& viewModel, DashboardContentModel& content, QWidget* parent)
+HabitScoreCardBody::HabitScoreCardBody(PowerViewModel& viewModel, std::function<void()> showDetails, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("HabitScoreCardBody"));
     auto* stack = new QVBoxLayout(this);
@@ -108,7 +107,9 @@ HabitScoreCardBody::HabitScoreCardBody(PowerViewModel& viewModel, DashboardConte
     stack->addWidget(chart_);
     stack->addSpacing(whyButtonTopPadding);
     why_ = new HabitWhyButton(this);
-    connect(why_, &QAbstractButton::clicked, this, [&content] { content.openHabitDetails(); });
+    connect(why_, &QAbstractButton::clicked, this, [showDetails = std::move(showDetails)] {
+        if (showDetails) showDetails();
+    });
     stack->addWidget(why_);
     observer_ = observeOnGuiThread(viewModel.displayState, this, [this](const DisplayState& state) { show(state); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -7,7 +9,6 @@
 
 namespace pelmox {
 
-class DashboardContentModel;
 class HabitGradeHistoryChartView;
 class PowerViewModel;
 struct DisplayState;
@@ -29,10 +30,11 @@ class HabitWhyButton final : public QAbstractButton {
 
 // The habit card's body as far as it is built: the grade history chart in the grade's colour
 // and the "Why this grade" button, which opens the details sheet. Follows the view model's
-// habit fields. Main thread only; the view model and the content model outlive it.
+// habit fields. Main thread only; the view model outlives it.
 class HabitScoreCardBody final : public QWidget {
   public:
-    HabitScoreCardBody(PowerViewModel& viewModel, DashboardContentModel& content, QWidget* parent = nullptr);
+    // `showDetails` presents the sheet (the dashboard's flag).
+    HabitScoreCardBody(PowerViewModel& viewModel, std::function<void()> showDetails, QWidget* parent = nullptr);
     ~HabitScoreCardBody() override;
 
     HabitGradeHistoryChartView& chart() const { return *chart_; }

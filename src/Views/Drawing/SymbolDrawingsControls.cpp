@@ -39,7 +39,10 @@ void xmarkCircleFill(QPainter& painter, const QColor& color) {
     QPainterPathStroker pen;
     pen.setWidth(2.2);
     pen.setCapStyle(Qt::RoundCap);
-    fill(painter, color, circle({12, 12}, 10).subtracted(pen.createStroke(cross)));
+    // Drawn with the difference's own (odd-even) rule: under the winding rule the hole fills in.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(circle({12, 12}, 10).subtracted(pen.createStroke(cross)));
 }
 
 // Eight teeth on a ring around a hole; a wider hole makes the outlined gear.

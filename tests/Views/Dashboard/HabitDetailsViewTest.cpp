@@ -133,6 +133,7 @@ TEST_F(HabitDetailsViewTest, TheHabitCardOpensTheSheetAndEscapeClosesIt) {
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->chart().snapshots().size(), 12u);
     EXPECT_EQ(body->whyButton().accessibleName(), QStringLiteral("Why this grade"));
+    EXPECT_TRUE(body->whyButton().focusPolicy() & Qt::TabFocus);
 
     body->whyButton().click();
     test::processPostedEvents();

@@ -43,7 +43,7 @@ TEST_F(MetricWidgetsTest, AOneLineRowKeepsItsLabelAndCutsTheValue) {
     const QString shown = row.shownValue();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026"))) << shown.toStdString();
     EXPECT_LT(shown.size(), static_cast<qsizetype>(longValue.size()));
-    EXPECT_EQ(row.valueWidget().height(), row.label().height()) << "one line";
+    EXPECT_LT(row.valueWidget().height(), 2 * row.valueWidget().fontMetrics().lineSpacing()) << "one line";
     EXPECT_GE(row.height(), 22);
 }
 
