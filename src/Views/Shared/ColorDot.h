@@ -6,8 +6,8 @@
 
 namespace pelmox {
 
-// A filled circle `diameter` points across in a colour token at an opacity, resolved for the
-// widget's appearance at every paint (a caption's or a row's key, a chart series' mark).
+// A filled circle `diameter` points across in a colour token, resolved for the widget's
+// appearance at every paint (a caption's or a row's key, a chart series' label), at `opacity`.
 class ColorDot final : public QWidget {
   public:
     ColorDot(Color color, int diameter, QWidget* parent = nullptr, double opacity = 1);
