@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "DashboardWidgetsGallery.h"
 #include "GalleryFixtures.h"
 #include "Services/Settings/DevMode.h"
 #include "Utilities/ThemeColors.h"
@@ -43,6 +44,8 @@ void fillDashboardFixture(GalleryWorkspace& workspace) {
     state.sessions.push_back(SessionRecord{});
     state.habitScore = "B";
     state.habitScoreColor = ThemeColors::blue();
+    state.habitScoreFactors = habitGradeFactors();
+    state.habitScoreHistory = yearOfHabitGrades();
     PowerViewModel& viewModel = workspace.viewModel();
     viewModel.displayState.set(state);
     viewModel.currentState.set(chargingReading());

@@ -12,6 +12,7 @@
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DashboardGallery.h"
+#include "DashboardWidgetsGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
@@ -125,6 +126,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : dashboardWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));

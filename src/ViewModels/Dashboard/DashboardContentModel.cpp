@@ -201,6 +201,10 @@ void DashboardContentModel::openSettings() { showSettings.setIfChanged(true); }
 
 void DashboardContentModel::closeSettings() { showSettings.setIfChanged(false); }
 
+void DashboardContentModel::openHabitDetails() { showHabitDetails.setIfChanged(true); }
+
+void DashboardContentModel::closeHabitDetails() { showHabitDetails.setIfChanged(false); }
+
 void DashboardContentModel::handleOpenSettingsRequest(const nlohmann::json& payload) {
     pendingSettingsScrollTarget.setIfChanged(requestedSection(payload));
     openSettings();

@@ -56,7 +56,7 @@ struct DashboardRebuildTriggers {
 // The dashboard's content apart from its widgets: the ordered card list and when it is
 // rebuilt, the loads its cards need (history preload, capacity log, battery epoch, lifetime
 // energy, and the per-app and per-agent energy every 5 s while the dashboard is visible and not
-// occluded), the settings sheet and the sandbox panel's state.
+// occluded), the settings sheet, the habit details sheet and the sandbox panel's state.
 //
 // Main thread only; the objects in `Environment` outlive the model. The capacity log is read on
 // `background` and arrives on the main queue.
@@ -86,6 +86,8 @@ class DashboardContentModel {
     // The section the next settings sheet scrolls to; kept until the next request names another.
     Published<std::optional<std::string>> pendingSettingsScrollTarget;
     Published<bool> showSandbox{false};
+    // The habit card's details sheet is presented while this is set.
+    Published<bool> showHabitDetails{false};
 
     // --- Lifecycle, as the view comes and goes.
     // The content appeared: preloads the history, loads the capacity log (then rebuilds), the
@@ -105,6 +107,9 @@ class DashboardContentModel {
     // A "PelmoxOpenSettings" request: a "scrollTo" naming a known settings section becomes the
     // pending target, anything else clears it; then the sheet opens.
     void handleOpenSettingsRequest(const nlohmann::json& payload);
+    // The habit card asks for the details sheet; the sheet's close control and Escape end it.
+    void openHabitDetails();
+    void closeHabitDetails();
     // The toolbar's sandbox toggle; nothing outside developer mode.
     void toggleSandbox();
     bool sandboxToggleOffered() const;

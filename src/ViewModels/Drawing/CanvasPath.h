@@ -31,6 +31,8 @@ class CanvasPath {
     // that starts 1.28 × radius from the corner, so the curvature eases in rather than jumping
     // as on a circular arc. The radius shrinks to fit a small rectangle.
     void addRoundedRect(CanvasRect rect, double radius);
+    // The ellipse inscribed in `rect`, as a closed subpath.
+    void addEllipse(CanvasRect rect);
     void reserve(std::size_t elements) { elements_.reserve(elements); }
 
     bool empty() const { return elements_.empty(); }

@@ -9,6 +9,7 @@
 #include "Views/Dashboard/DashboardEnvironment.h"
 #include "Views/Dashboard/BatteryHealthCardBody.h"
 #include "Views/Dashboard/DashboardSessionsBody.h"
+#include "Views/Dashboard/HabitScoreCardBody.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -42,6 +43,10 @@ std::shared_ptr<const DashboardCardBodies> DashboardCardBodies::standard() {
             auto* body = new BatteryHealthCardBody(context.environment.viewModel, std::move(bodyServices));
             body->followCapacityLog(context.content.capacityLog);
             return body;
+        });
+        made->add("habitScore", [](const DashboardCardContext& context) -> QWidget* {
+            return new HabitScoreCardBody(context.environment.viewModel,
+                                          [&content = context.content] { content.openHabitDetails(); });
         });
         return std::shared_ptr<const DashboardCardBodies>(std::move(made));
     }();

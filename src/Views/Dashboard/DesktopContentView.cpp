@@ -10,9 +10,11 @@
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Dashboard/DashboardBackdrop.h"
 #include "Views/Dashboard/DashboardCardBodies.h"
 #include "Views/Dashboard/DashboardGridView.h"
+#include "Views/Dashboard/HabitDetailsSheet.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
@@ -90,6 +92,8 @@ DesktopContentView::DesktopContentView(DashboardEnvironment environment, QWidget
         grid_->setCards(cards);
     }));
     observers_.push_back(observeOnGuiThread(model_->showSettings, this, [this](bool shown) { presentSettings(shown); }));
+    observers_.push_back(observeOnGuiThread(model_->showHabitDetails, this,
+                                            [this](bool shown) { presentHabitDetails(shown); }));
     observers_.push_back(observeOnGuiThread(model_->showSandbox, this, [this](bool) {
         showSandboxPanel(model_->sandboxPanelShown());
     }));
@@ -101,6 +105,7 @@ DesktopContentView::DesktopContentView(DashboardEnvironment environment, QWidget
 DesktopContentView::~DesktopContentView() {
     observers_.clear();
     if (settingsSheet_) delete settingsSheet_.data();
+    if (habitDetailsSheet_) delete habitDetailsSheet_.data();
 }
 
 QWidget* DesktopContentView::makeScrollContent() {
@@ -126,6 +131,8 @@ QWidget* DesktopContentView::makeScrollContent() {
 
 QDialog* DesktopContentView::settingsSheet() const { return settingsSheet_.data(); }
 
+QDialog* DesktopContentView::habitDetailsSheet() const { return habitDetailsSheet_.data(); }
+
 QSize DesktopContentView::viewportSize() const { return scrollArea_->viewport()->size(); }
 
 void DesktopContentView::showEvent(QShowEvent* event) {
@@ -134,6 +141,7 @@ void DesktopContentView::showEvent(QShowEvent* event) {
     model_->appear();
     model_->gridAppear();
     if (model_->showSettings.get()) presentSettings(true);
+    if (model_->showHabitDetails.get()) presentHabitDetails(true);
 }
 
 void DesktopContentView::hideEvent(QHideEvent* event) {
@@ -142,6 +150,7 @@ void DesktopContentView::hideEvent(QHideEvent* event) {
     model_->disappear();
     // The sheet belongs to the window: it comes back with it while it is still asked for.
     if (settingsSheet_) settingsSheet_->hide();
+    if (habitDetailsSheet_) habitDetailsSheet_->hide();
 }
 
 void DesktopContentView::presentSettings(bool presented) {
@@ -173,6 +182,30 @@ void DesktopContentView::presentSettings(bool presented) {
     // Escape and the window's close button close it as its own back control does.
     connect(sheet, &QDialog::finished, this, [model = model_.get()] { model->closeSettings(); });
     settingsSheet_ = sheet;
+    sheet->open();
+}
+
+void DesktopContentView::presentHabitDetails(bool presented) {
+    if (!presented) {
+        if (habitDetailsSheet_) {
+            habitDetailsSheet_->hide();
+            habitDetailsSheet_->deleteLater();
+        }
+        return;
+    }
+    if (!isVisible()) return;
+    if (habitDetailsSheet_) {
+        habitDetailsSheet_->show();
+        return;
+    }
+    // Built from the grade as it is now; the sheet keeps no state of its own.
+    const DisplayState& display = environment_.viewModel.displayState.get();
+    auto* sheet = new HabitDetailsSheet({display.habitScore.value_or(std::string()), display.habitScoreFactors,
+                                         display.habitScoreColor},
+                                        [model = model_.get()] { model->closeHabitDetails(); }, window());
+    sheet->setPalette(window()->palette());
+    new HostEnvironment(*sheet, host_->dynamicTypeSize());
+    habitDetailsSheet_ = sheet;
     sheet->open();
 }
 

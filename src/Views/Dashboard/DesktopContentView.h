@@ -22,8 +22,8 @@ class HostEnvironment;
 
 // The dashboard window's content: on the dotted backdrop, one vertical scroll area holding the
 // hero (when the application has one) with the divider under it, then the card grid; the
-// sandbox panel at the right edge in developer mode; the settings panel as a window-modal
-// sheet. Everything follows the text-scale setting. Showing the content loads what its cards
+// sandbox panel at the right edge in developer mode; the settings panel and the habit card's
+// details as window-modal sheets. Everything follows the text-scale setting. Showing the content loads what its cards
 // need; hiding it stops the 5-second energy refresh (DashboardContentModel).
 //
 // Main thread only; the environment's objects outlive the view.
@@ -41,6 +41,8 @@ class DesktopContentView final : public QWidget {
     QWidget* sandboxPanel() const { return sandboxPanel_; }
     // The sheet while it is presented.
     QDialog* settingsSheet() const;
+    // The habit card's details sheet while it is presented.
+    QDialog* habitDetailsSheet() const;
     // The visible size of the scroll area (the hero's viewport).
     QSize viewportSize() const;
 
@@ -51,6 +53,7 @@ class DesktopContentView final : public QWidget {
   private:
     QWidget* makeScrollContent();
     void presentSettings(bool presented);
+    void presentHabitDetails(bool presented);
     void showSandboxPanel(bool shown);
 
     DashboardEnvironment environment_;
@@ -62,6 +65,7 @@ class DesktopContentView final : public QWidget {
     QWidget* hero_ = nullptr;
     QPointer<QWidget> sandboxPanel_;
     QPointer<QDialog> settingsSheet_;
+    QPointer<QDialog> habitDetailsSheet_;
     // Last: end before the rest goes.
     std::vector<Subscription> observers_;
 };

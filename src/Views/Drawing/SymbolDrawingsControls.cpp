@@ -32,6 +32,19 @@ void xmark(QPainter& painter, const QColor& color) {
     stroke(painter, color, path);
 }
 
+// A filled disc with the cross cut out of it.
+void xmarkCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath cross = polyline({{8.5, 8.5}, {15.5, 15.5}});
+    cross.addPath(polyline({{15.5, 8.5}, {8.5, 15.5}}));
+    QPainterPathStroker pen;
+    pen.setWidth(2.2);
+    pen.setCapStyle(Qt::RoundCap);
+    // Drawn with the difference's own (odd-even) rule: under the winding rule the hole fills in.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(circle({12, 12}, 10).subtracted(pen.createStroke(cross)));
+}
+
 // Eight teeth on a ring around a hole; a wider hole makes the outlined gear.
 QPainterPath gearPath(double holeRadius) {
     QPainterPath teeth;
@@ -151,6 +164,7 @@ std::span<const Entry> controlSymbols() {
         {"bolt.fill", boltFill},
         {"checkmark", checkmark},
         {"xmark", xmark},
+        {"xmark.circle.fill", xmarkCircleFill},
         {"gearshape.fill", gearshape},
         {"gear", gear},
         {"power", power},
