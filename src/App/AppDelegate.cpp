@@ -1,6 +1,8 @@
 #include "App/Lifecycle/ApplicationActivity.h"
 #include "App/AppDelegate.h"
 
+#include "Services/Settings/SettingsWriteBehind.h"
+
 #include <QGuiApplication>
 
 #include "App/LaunchSequence.h"
@@ -120,6 +122,7 @@ void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("helper manager", [this] { startHelperManager(); });
     launch.add("force discharge follows the helper", [this] { followForceDischarge(); });
     launch.add("charge limit inferrer", [this] { makeChargeLimitInferrer(); });
+    launch.add("settings panel services", [this] { makeSettingsPanelServices(); });
     launch.add("status item", [this] { makeStatusBarIfShown(); });
     launch.add("calibration detector", [this] { makeCalibrationDetector(); });
     launch.add("dashboard window controller", [this] { makeDashboardController(); });
@@ -152,6 +155,7 @@ void AppDelegate::terminate() {
     terminated_ = true;
     self_.reset();
     singleInstance_.reset();
+    if (settingsWriter_) settingsWriter_->flush();
     if (!powerMonitor_) return;
     log_.notice("Pelmox stopping");
     sleepNotifier_.reset();

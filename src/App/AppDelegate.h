@@ -59,6 +59,8 @@ class SingleInstance;
 class StatusBarController;
 class DisplayChangeNotifier;
 struct ChargeLimitServices;
+struct SettingsPanelServices;
+class SettingsWriteBehind;
 
 // The Pelmox application on the simulated Mac: creates every service at launch in one fixed
 // order, each step logged at debug level ("launch step: <name>"), owns them for the life of the
@@ -102,6 +104,7 @@ private:
     void startHelperManager();
     void followForceDischarge();
     void makeChargeLimitInferrer();
+    void makeSettingsPanelServices();
     void makeStatusBarIfShown();
     void makeCalibrationDetector();
     void makeDashboardController();
@@ -150,6 +153,10 @@ private:
     // In front or not, as the helper manager and the conflict detector are told.
     std::unique_ptr<ApplicationActivity> activity_;
     std::shared_ptr<LaunchAtLoginManager> launchAtLogin_;
+    // Writes the settings a moment after the panel changed them; flushed on sleep and quit.
+    std::shared_ptr<SettingsWriteBehind> settingsWriter_;
+    // Shared by the popover's and the dashboard's settings panels; filled as launch goes on.
+    std::shared_ptr<SettingsPanelServices> settingsPanel_;
 
     std::shared_ptr<SimulatedMac> mac_;
     std::unique_ptr<SimulatedMacReaders> readers_;

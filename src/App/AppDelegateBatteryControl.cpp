@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include "ViewModels/Settings/SettingsPanelServices.h"
+
 #include <QGuiApplication>
 
 #include "App/LaunchSequence.h"
@@ -151,6 +153,7 @@ void AppDelegate::makeCalibrationDetector() {
 
 void AppDelegate::makeCalendarService() {
     ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard());
+    settingsPanel_->calendar = ruleEngines_->calendar()->store();
 }
 
 void AppDelegate::connectLowPowerRules() { ruleEngines_->lowPower()->setHelper(helper_); }

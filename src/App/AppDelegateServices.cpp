@@ -1,6 +1,9 @@
 #include "App/Lifecycle/ApplicationActivity.h"
 #include "App/AppDelegate.h"
 
+#include "Services/Settings/SettingsWriteBehind.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
+
 #include <QGuiApplication>
 
 #include "App/LaunchSequence.h"
@@ -116,6 +119,7 @@ void AppDelegate::observeSleepWakeAndFocus() {
     };
     environment.invalidateMaintenanceTimer = [maintenance = maintenance_] { maintenance->invalidateTimer(); };
     environment.updatePollingState = [this] { updatePollingState(); };
+    environment.flushSettings = [writer = settingsWriter_] { writer->flush(); };
     sleepWake_ = std::make_shared<SleepWakeCoordinator>(std::move(environment));
     sleepWake_->observe(NotificationCenter::shared());
     // The simulated Mac's "system.asleep" is the system's sleep; its wake also reaches the rule
@@ -143,10 +147,10 @@ void AppDelegate::registerLoginItem() {
     inputs.helper = helper_;
     inputs.launchAtLogin = launchAtLogin_;
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
-    // The settings panel's diagnostics row, until there is a settings window.
+    settingsPanel_->updates = appServices_->updates;
+    // "Send Diagnostic Report…" sends the report at once until the panel has its diagnostics row.
     cancellables_.push_back(NotificationCenter::shared().addObserver(
         pelmoxOpenSettings, [this](const Notification& notification) {
-            log_.info("Settings requested; there is no settings window yet");
             const auto& payload = notification.payload;
             const bool diagnostics =
                 payload.is_object() && payload.contains("scrollTo") && payload["scrollTo"] == "diagnostics";

@@ -66,6 +66,8 @@
 #include "Services/Readers/WirelessHIDService.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Services/Settings/SettingsWriteBehind.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
@@ -75,6 +77,31 @@
 // Launch steps of the windows: the status item and its popover, the dashboard, navigation
 // between windows, onboarding and the welcome popup.
 namespace pelmox {
+
+void AppDelegate::makeSettingsPanelServices() {
+    settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
+    auto services = std::make_shared<SettingsPanelServices>();
+    services->loginItem = launchAtLogin_;
+    services->urls = std::make_shared<SimulatedUrlOpener>(mac_);
+    services->background = backgroundPool_;
+    services->writer = settingsWriter_;
+    services->clock = mac_->clock();
+    services->mainQueue = mainQueue_;
+    services->setActivationPolicy = [activation = activation_.get()](ActivationPolicy policy) {
+        activation->setActivationPolicy(policy);
+    };
+    services->info = ApplicationInfo::current();
+    services->devMode = &DevMode::shared();
+    const auto batterySettings = std::make_shared<ChargeLimitController>(
+        services->urls, [] { return SandboxConfig::shared()->values().enabled; }, systemInfo_);
+    services->systemOffersChargeLimit = [batterySettings] { return batterySettings->isSupportedByOS(); };
+    services->batteryControlAvailable = [models = macModels_, system = systemInfo_] {
+        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+    };
+    services->openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
+    // The calendar and the updates join when they are made, later in launch.
+    settingsPanel_ = std::move(services);
+}
 
 void AppDelegate::makeStatusBarIfShown() {
     if (settings_.settings.get().showInMenuBar) statusBarController_ = makeStatusBarController();
@@ -89,6 +116,7 @@ void AppDelegate::makeDashboardController() {
     services.mainQueue = mainQueue_;
     services.background = backgroundPool_;
     services.clock = mac_->clock();
+    services.settingsPanel = settingsPanel_;
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
         DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
                                         DevMode::shared(), UserDefaults::standard()},
@@ -202,6 +230,7 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
         services.urls, [sandbox = services.sandbox] { return sandbox->values().enabled; }, systemInfo_);
     services.openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     services.chargeToFullNow = [batterySettings] { return batterySettings->openChargeToFullNow(); };
+    services.settingsPanel = settingsPanel_;
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

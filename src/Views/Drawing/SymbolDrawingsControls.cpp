@@ -153,6 +153,7 @@ std::span<const Entry> controlSymbols() {
         {"xmark", xmark},
         {"gearshape.fill", gearshape},
         {"gear", gear},
+        {"gearshape", gear},
         {"power", power},
         {"square.grid.2x2", grid},
         {"exclamationmark.triangle", warning},

@@ -30,7 +30,7 @@
 #include "Views/Popover/HeroSection.h"
 #include "Views/Popover/PopoverContentView.h"
 #include "Views/Popover/PopoverSections.h"
-#include "Views/Settings/SettingsPanelStandIn.h"
+#include "Views/Settings/SettingsView.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/DeviceTopologyView.h"
 #include "Views/Shared/FooterButtons.h"
@@ -342,9 +342,9 @@ TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarge
     notifications.post(pelmoxOpenSettings, {{"scrollTo", "dataHistory"}});
     EXPECT_TRUE(view->showsSettings());
     EXPECT_EQ(view->settingsScrollTarget(), "dataHistory");
-    auto* panel = findWidget<SettingsPanelStandIn>(*view);
+    auto* panel = findWidget<SettingsView>(*view);
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->scrollTarget(), "dataHistory");
+    EXPECT_EQ(panel->controller().initialScrollTarget(), "dataHistory");
     EXPECT_EQ(visibilityPosts, (std::vector<nlohmann::json>{{{"visible", true}}}));
 
     // Shown already: only the target changes, no visibility post; anything but a string under
@@ -360,7 +360,7 @@ TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarge
     EXPECT_EQ(visibilityPosts.size(), 1u);
 
     // The panel's back control closes it.
-    findWidget<SettingsPanelStandIn>(*view)->backButton().click();
+    findWidget<SettingsView>(*view)->backButton().click();
     test::processPostedEvents();
     EXPECT_FALSE(view->showsSettings());
     EXPECT_EQ(visibilityPosts.back(), (nlohmann::json{{"visible", false}}));
