@@ -11,6 +11,7 @@
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DashboardGallery.h"
+#include "SettingsGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
@@ -123,6 +124,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : settingsEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
