@@ -1,7 +1,5 @@
 #include "App/AppDelegate.h"
 
-#include "ViewModels/Settings/SettingsPanelServices.h"
-
 #include <QGuiApplication>
 
 #include "App/LaunchSequence.h"
@@ -67,6 +65,7 @@
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "Views/Drawing/QtScreenInfo.h"
 

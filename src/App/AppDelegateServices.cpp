@@ -1,9 +1,6 @@
 #include "App/Lifecycle/ApplicationActivity.h"
 #include "App/AppDelegate.h"
 
-#include "Services/Settings/SettingsWriteBehind.h"
-#include "ViewModels/Settings/SettingsPanelServices.h"
-
 #include <QGuiApplication>
 
 #include "App/LaunchSequence.h"
@@ -68,7 +65,9 @@
 #include "Services/Readers/WirelessHIDService.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Services/Settings/SettingsWriteBehind.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "Views/Drawing/QtScreenInfo.h"
 

@@ -1,5 +1,7 @@
 #include "Views/Settings/SettingsView.h"
 
+#include <algorithm>
+
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPainter>
