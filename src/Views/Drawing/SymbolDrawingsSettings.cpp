@@ -43,20 +43,31 @@ QPainterPath calendarPage() {
     return path;
 }
 
+// The calendar page with room cleared at its lower right corner for a badge.
+void calendarUnderBadge(QPainter& painter, const QColor& color) {
+    painter.save();
+    QPainterPath open;
+    open.addRect(QRectF(-1, -1, 26, 26));
+    painter.setClipPath(open.subtracted(circle({18, 18}, 6)), Qt::IntersectClip);
+    stroke(painter, color, calendarPage(), 1.8);
+    painter.restore();
+}
+
 // The calendar with a clock over its lower right corner.
 void calendarBadgeClock(QPainter& painter, const QColor& color) {
-    stroke(painter, color, calendarPage().subtracted(circle({18, 18}, 6)), 1.8);
+    calendarUnderBadge(painter, color);
     QPainterPath clock = circle({18, 18}, 4.5);
     clock.addPath(polyline({{18, 15.5}, {18, 18}, {19.8, 19}}));
     stroke(painter, color, clock, 1.5);
 }
 
-// The calendar with a filled badge bearing an exclamation mark.
+// The calendar with a ringed exclamation mark over its lower right corner.
 void calendarBadgeExclamation(QPainter& painter, const QColor& color) {
-    stroke(painter, color, calendarPage().subtracted(circle({18, 18}, 6)), 1.8);
-    QPainterPath mark = roundedRect(QRectF(17.2, 14.5, 1.6, 4.5), 0.8);
-    mark.addPath(circle({18, 21}, 0.9));
-    fill(painter, color, circle({18, 18}, 5).subtracted(mark));
+    calendarUnderBadge(painter, color);
+    QPainterPath badge = circle({18, 18}, 4.5);
+    badge.addPath(polyline({{18, 15.5}, {18, 18.3}}));
+    badge.addPath(polyline({{18, 20.4}, {18, 20.5}}));
+    stroke(painter, color, badge, 1.5);
 }
 
 // A prompt in a window: the chevron and the cursor line.

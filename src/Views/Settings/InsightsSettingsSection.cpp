@@ -5,9 +5,7 @@
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Settings/SettingsPanelController.h"
-#include "Views/Drawing/FontScaling.h"
 #include "Views/Settings/SettingsRows.h"
-#include "Views/Shared/ActionButton.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
@@ -55,10 +53,10 @@ QWidget* InsightsSettingsSection::makeCalendarPermissionBanner() {
                                  {10}, ThemeColors::orange(), banner, true),
                     1);
     stack->addLayout(line);
-    auto* open = new ActionButton(QStringLiteral("Open Calendar Settings"), ActionButton::Style::borderless, banner);
+    auto* open = new SettingsPlainButton(QStringLiteral("Open Calendar Settings"), banner);
     open->setObjectName(QStringLiteral("OpenCalendarSettingsButton"));
-    setScaledFont(*open, {10});
-    QObject::connect(open, &ActionButton::clicked, this, [this] { controller().openCalendarSettings(); });
+    open->label().addWidget(settingsText(QStringLiteral("Open Calendar Settings"), {10}, SystemColors::accent(), open));
+    QObject::connect(open, &SettingsPlainButton::clicked, this, [this] { controller().openCalendarSettings(); });
     stack->addWidget(open, 0, Qt::AlignLeft);
     return banner;
 }

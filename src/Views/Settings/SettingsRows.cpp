@@ -98,7 +98,7 @@ SettingsPlainButton::SettingsPlainButton(const QString& accessibleName, QWidget*
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     label_ = new QHBoxLayout(this);
-    label_->setContentsMargins(2, 1, 2, 1);
+    label_->setContentsMargins(0, 1, 0, 1);
     label_->setSpacing(3);
 }
 
