@@ -29,6 +29,7 @@
 #include "Views/Dashboard/DesktopContentView.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Popover/SessionsView.h"
+#include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Shared/TimeScaleSelector.h"
 #include "Views/Shared/TokenLabel.h"

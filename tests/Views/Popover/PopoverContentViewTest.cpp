@@ -30,6 +30,7 @@
 #include "Views/Popover/HeroSection.h"
 #include "Views/Popover/PopoverContentView.h"
 #include "Views/Popover/PopoverSections.h"
+#include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/DeviceTopologyView.h"
