@@ -121,7 +121,6 @@ void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("helper manager", [this] { startHelperManager(); });
     launch.add("force discharge follows the helper", [this] { followForceDischarge(); });
     launch.add("charge limit inferrer", [this] { makeChargeLimitInferrer(); });
-    launch.add("settings panel services", [this] { makeSettingsPanelServices(); });
     launch.add("status item", [this] { makeStatusBarIfShown(); });
     launch.add("calibration detector", [this] { makeCalibrationDetector(); });
     launch.add("dashboard window controller", [this] { makeDashboardController(); });

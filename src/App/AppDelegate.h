@@ -104,7 +104,6 @@ private:
     void startHelperManager();
     void followForceDischarge();
     void makeChargeLimitInferrer();
-    void makeSettingsPanelServices();
     void makeStatusBarIfShown();
     void makeCalibrationDetector();
     void makeDashboardController();
@@ -134,6 +133,9 @@ private:
     // path that opens the dashboard goes through here.
     void showDashboard();
     std::unique_ptr<StatusBarController> makeStatusBarController();
+    // What both settings panels work with, made on first use (by the first window that can show
+    // a panel) with the write-behind the panels save through.
+    const std::shared_ptr<SettingsPanelServices>& settingsPanelServices();
     void updatePollingState();
     void comeToFront();
     // Runs `work` on the main queue while the delegate exists.

@@ -152,7 +152,7 @@ void AppDelegate::makeCalibrationDetector() {
 
 void AppDelegate::makeCalendarService() {
     ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard());
-    settingsPanel_->calendar = ruleEngines_->calendar()->store();
+    settingsPanelServices()->calendar = ruleEngines_->calendar()->store();
 }
 
 void AppDelegate::connectLowPowerRules() { ruleEngines_->lowPower()->setHelper(helper_); }

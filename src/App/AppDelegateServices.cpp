@@ -118,7 +118,9 @@ void AppDelegate::observeSleepWakeAndFocus() {
     };
     environment.invalidateMaintenanceTimer = [maintenance = maintenance_] { maintenance->invalidateTimer(); };
     environment.updatePollingState = [this] { updatePollingState(); };
-    environment.flushSettings = [writer = settingsWriter_] { writer->flush(); };
+    environment.flushSettings = [writer = settingsWriter_] {
+        if (writer) writer->flush();
+    };
     sleepWake_ = std::make_shared<SleepWakeCoordinator>(std::move(environment));
     sleepWake_->observe(NotificationCenter::shared());
     // The simulated Mac's "system.asleep" is the system's sleep; its wake also reaches the rule
@@ -146,7 +148,7 @@ void AppDelegate::registerLoginItem() {
     inputs.helper = helper_;
     inputs.launchAtLogin = launchAtLogin_;
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
-    settingsPanel_->updates = appServices_->updates;
+    settingsPanelServices()->updates = appServices_->updates;
     // "Send Diagnostic Report…" sends the report at once until the panel has its diagnostics row.
     cancellables_.push_back(NotificationCenter::shared().addObserver(
         pelmoxOpenSettings, [this](const Notification& notification) {

@@ -78,7 +78,8 @@
 // between windows, onboarding and the welcome popup.
 namespace pelmox {
 
-void AppDelegate::makeSettingsPanelServices() {
+const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices() {
+    if (settingsPanel_) return settingsPanel_;
     settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
     auto services = std::make_shared<SettingsPanelServices>();
     services->loginItem = launchAtLogin_;
@@ -101,6 +102,7 @@ void AppDelegate::makeSettingsPanelServices() {
     services->openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     // The calendar and the updates join when they are made, later in launch.
     settingsPanel_ = std::move(services);
+    return settingsPanel_;
 }
 
 void AppDelegate::makeStatusBarIfShown() {
@@ -116,7 +118,7 @@ void AppDelegate::makeDashboardController() {
     services.mainQueue = mainQueue_;
     services.background = backgroundPool_;
     services.clock = mac_->clock();
-    services.settingsPanel = settingsPanel_;
+    services.settingsPanel = settingsPanelServices();
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
         DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
                                         DevMode::shared(), UserDefaults::standard()},
@@ -230,7 +232,7 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
         services.urls, [sandbox = services.sandbox] { return sandbox->values().enabled; }, systemInfo_);
     services.openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     services.chargeToFullNow = [batterySettings] { return batterySettings->openChargeToFullNow(); };
-    services.settingsPanel = settingsPanel_;
+    services.settingsPanel = settingsPanelServices();
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});
