@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +28,7 @@ namespace pelmox {
 namespace {
 
 constexpr int scrollDurationMs = 250;
+constexpr int toastFadeMs = 200;
 
 SettingsPanelController::Environment controllerEnvironment(SettingsView::Inputs& inputs) {
     auto services = inputs.services ? inputs.services : std::make_shared<const SettingsPanelServices>();
@@ -75,7 +77,8 @@ SettingsView::SettingsView(Inputs inputs, std::optional<std::string> initialScro
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(makeHeader());
+    header_ = makeHeader();
+    stack->addWidget(header_);
     stack->addWidget(new HeaderDivider(this));
     scrollArea_ = new QScrollArea(this);
     scrollArea_->setObjectName(QStringLiteral("SettingsScrollArea"));
@@ -93,6 +96,9 @@ SettingsView::SettingsView(Inputs inputs, std::optional<std::string> initialScro
     toast_ = settingsText({}, {11}, Color::fixed("toastText", RGBAColor{1, 1, 1, 1}), toastPlate_, true);
     toast_->setObjectName(QStringLiteral("SettingsToast"));
     toastLayout->addWidget(toast_);
+    auto* fade = new QGraphicsOpacityEffect(toastPlate_);
+    fade->setOpacity(0);
+    toastPlate_->setGraphicsEffect(fade);
     toastPlate_->hide();
 
     observers_.push_back(controller_->changed.connect([this] { refresh(); }));
@@ -169,7 +175,7 @@ void SettingsView::refresh() {
     for (SettingsSectionBody* body : bodies_) body->refresh();
     const auto& text = controller_->toastText();
     if (!text) {
-        toastPlate_->hide();
+        fadeToast(false);
         return;
     }
     toast_->setText(QString::fromStdString(*text));
@@ -177,6 +183,26 @@ void SettingsView::refresh() {
     toastPlate_->show();
     placeToast();
     toastPlate_->raise();
+    fadeToast(true);
+}
+
+// The toast comes and goes with a short fade; nothing runs while it stays.
+void SettingsView::fadeToast(bool in) {
+    if (!toastPlate_->isVisible() || toastShown_ == in) return;
+    toastShown_ = in;
+    auto* fade = static_cast<QGraphicsOpacityEffect*>(toastPlate_->graphicsEffect());
+    if (toastAnimation_) toastAnimation_->stop();
+    auto* animation = new QPropertyAnimation(fade, "opacity", toastPlate_);
+    animation->setDuration(toastFadeMs);
+    animation->setStartValue(fade->opacity());
+    animation->setEndValue(in ? 1.0 : 0.0);
+    if (!in) {
+        QObject::connect(animation, &QPropertyAnimation::finished, toastPlate_, [this] {
+            if (!toastShown_) toastPlate_->hide();
+        });
+    }
+    toastAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SettingsView::placeToast() {
@@ -188,7 +214,14 @@ void SettingsView::placeToast() {
     toastPlate_->move((width() - size.width()) / 2, height() - 18 - size.height());
 }
 
-TokenLabel* SettingsView::toast() const { return toastPlate_->isVisible() ? toast_ : nullptr; }
+QSize SettingsView::sizeHint() const {
+    const QSize list = scrollArea_->widget()->sizeHint();
+    const int frame = scrollArea_->frameWidth() * 2;
+    return {list.width() + scrollArea_->verticalScrollBar()->sizeHint().width() + frame,
+            header_->sizeHint().height() + 1 + list.height() + frame};
+}
+
+TokenLabel* SettingsView::toast() const { return controller_->toastText() ? toast_ : nullptr; }
 
 QWidget* SettingsView::anchor(const std::string& viewId) const {
     const QString id = QString::fromStdString(viewId);
@@ -211,6 +244,7 @@ void SettingsView::scrollTo(const std::string& viewId) {
     animation->setStartValue(bar->value());
     animation->setEndValue(goal);
     scrollAnimation_ = animation;
+    toastAnimation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -51,6 +51,10 @@ class SettingsView final : public QWidget {
     // The shown entry or row carrying `viewId`; none when nothing shown carries it.
     QWidget* anchor(const std::string& viewId) const;
 
+    // As tall as the whole list, so a host that sizes to its content (the popover) shows as much
+    // as its own limit allows.
+    QSize sizeHint() const override;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -62,14 +66,18 @@ class SettingsView final : public QWidget {
     void refresh();
     void scrollTo(const std::string& viewId);
     void placeToast();
+    void fadeToast(bool in);
 
     std::unique_ptr<SettingsPanelController> controller_;
     SettingsPlainButton* back_ = nullptr;
+    QWidget* header_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
     std::vector<SettingsSectionBody*> bodies_;
     TokenLabel* toast_ = nullptr;
     QWidget* toastPlate_ = nullptr;
+    bool toastShown_ = false;
     QPointer<QPropertyAnimation> scrollAnimation_;
+    QPointer<QPropertyAnimation> toastAnimation_;
     std::vector<Subscription> observers_;  // last: end before the rest goes
 };
 

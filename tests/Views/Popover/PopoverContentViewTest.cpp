@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include "Platform/Concurrency/BackgroundExecutor.h"
@@ -348,8 +349,9 @@ TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarge
     EXPECT_EQ(panel->controller().initialScrollTarget(), "dataHistory");
     EXPECT_EQ(visibilityPosts, (std::vector<nlohmann::json>{{{"visible", true}}}));
 
-    // Shown already: only the target changes, no visibility post; anything but a string under
-    // "scrollTo" opens the top.
+    // Shown already: only the target changes, no visibility post, and the open panel stays (it
+    // scrolls itself); anything but a string under "scrollTo" opens the top.
+    const QPointer<SettingsView> open = panel;
     for (const nlohmann::json& payload :
          {nlohmann::json(), nlohmann::json{{"scrollTo", 5}}, nlohmann::json{{"section", "x"}}}) {
         SCOPED_TRACE(payload.dump());
@@ -359,6 +361,8 @@ TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarge
         EXPECT_EQ(view->settingsScrollTarget(), std::nullopt);
     }
     EXPECT_EQ(visibilityPosts.size(), 1u);
+    test::processPostedEvents();
+    EXPECT_EQ(findWidget<SettingsView>(*view), open.data());
 
     // The panel's back control closes it.
     findWidget<SettingsView>(*view)->backButton().click();
