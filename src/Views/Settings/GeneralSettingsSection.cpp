@@ -7,7 +7,6 @@
 #include "ViewModels/Settings/SettingsPanelController.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Shared/SwitchToggle.h"
-#include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -54,14 +53,9 @@ GeneralSettingsSection::GeneralSettingsSection(SettingsPanelController& controll
         this->controller().update([seconds](PelmoxSettings& record) { record.idlePollingInterval = seconds; });
     });
 
-    auto* wizard = new SettingsPlainButton(QStringLiteral("Launch setup wizard"), this);
-    wizard->setObjectName(QStringLiteral("SetupWizardButton"));
-    wizard->label().addWidget(settingsText(QStringLiteral("Setup Wizard"), {11}, SystemColors::primary(), wizard));
-    wizard->label().addStretch(1);
-    wizard->label().addWidget(settingsText(QStringLiteral("Launch"), {11}, SystemColors::accent(), wizard));
-    wizard->label().addWidget(new SymbolView("wand.and.stars", {10}, SystemColors::accent(), 1, wizard));
-    QObject::connect(wizard, &SettingsPlainButton::clicked, this, [this] { this->controller().launchSetupWizard(); });
-    rows().addWidget(wizard);
+    addActionRow(rows(), QStringLiteral("Setup Wizard"), QStringLiteral("Launch"), "wand.and.stars",
+                 QStringLiteral("Launch setup wizard"), [this] { this->controller().launchSetupWizard(); })
+        ->setObjectName(QStringLiteral("SetupWizardButton"));
     refresh();
 }
 

@@ -4,7 +4,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "Views/Shared/FocusRing.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"
+#include "Views/Shared/TintedPlate.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -21,25 +21,6 @@ namespace {
 
 constexpr double cardRadius = 8;
 constexpr FontSpec rowFont{11};
-
-// The card's faint rounded fill.
-class CardPlate final : public QWidget {
-  public:
-    explicit CardPlate(QWidget* parent) : QWidget(parent) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), cardRadius, cardRadius);
-        painter.fillPath(plate, resolvedColor(SystemColors::primary(), appearanceOf(*this), 0.04));
-    }
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::PaletteChange) update();
-        QWidget::changeEvent(event);
-    }
-};
 
 QHBoxLayout* titledRow(QBoxLayout& rows, const QString& title, QWidget*& owner) {
     owner = new QWidget;
@@ -83,7 +64,7 @@ SettingsSectionCard::SettingsSectionCard(const std::string& title, const std::st
 
     auto* margin = new QHBoxLayout;
     margin->setContentsMargins(12, 0, 12, 0);
-    card_ = new CardPlate(this);
+    card_ = new TintedPlate({SystemColors::primary(), 0.04, cardRadius}, this);
     card_->setObjectName(QStringLiteral("SettingsSectionCard"));
     rows_ = new QVBoxLayout(card_);
     rows_->setContentsMargins(12, 11, 12, 11);
@@ -161,6 +142,20 @@ QComboBox* addPickerRow(QBoxLayout& rows, const QString& title, const std::vecto
         if (onPick && index >= 0) onPick(index);
     });
     return picker;
+}
+
+SettingsPlainButton* addActionRow(QBoxLayout& rows, const QString& title, const QString& action,
+                                  const std::string& symbol, const QString& accessibleName, std::function<void()> onClick) {
+    auto* button = new SettingsPlainButton(accessibleName);
+    button->label().addWidget(settingsText(title, rowFont, SystemColors::primary(), button));
+    button->label().addStretch(1);
+    button->label().addWidget(settingsText(action, rowFont, SystemColors::accent(), button));
+    button->label().addWidget(new SymbolView(symbol, {10}, SystemColors::accent(), 1, button));
+    QObject::connect(button, &SettingsPlainButton::clicked, button, [onClick = std::move(onClick)] {
+        if (onClick) onClick();
+    });
+    rows.addWidget(button);
+    return button;
 }
 
 void showChecked(SwitchToggle& toggle, bool checked) {

@@ -67,6 +67,10 @@ SwitchToggle* addToggleRow(QBoxLayout& rows, const QString& title, std::function
 QComboBox* addPickerRow(QBoxLayout& rows, const QString& title, const std::vector<QString>& options,
                         std::function<void(int)> onPick);
 
+// "title ........ action [symbol]" as one plain button, the action and symbol in the accent colour.
+SettingsPlainButton* addActionRow(QBoxLayout& rows, const QString& title, const QString& action,
+                                  const std::string& symbol, const QString& accessibleName, std::function<void()> onClick);
+
 // The options of an enumeration picker: every case's raw value, in declaration order.
 template <typename E>
 std::vector<QString> enumOptionLabels() {

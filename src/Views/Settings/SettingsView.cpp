@@ -6,7 +6,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,6 +21,7 @@
 #include "Views/Settings/SettingsSectionBody.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/SymbolView.h"
+#include "Views/Shared/TintedPlate.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -46,21 +46,6 @@ class HeaderDivider final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(QRectF(12, 0, width() - 24, 1), resolvedColor(SystemColors::primary(), appearanceOf(*this), 0.1));
-    }
-};
-
-// The toast's dark rounded plate.
-class ToastPlate final : public QWidget {
-  public:
-    explicit ToastPlate(QWidget* parent) : QWidget(parent) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(plate, QColor(0, 0, 0, 204));
     }
 };
 
@@ -90,7 +75,7 @@ SettingsView::SettingsView(Inputs inputs, std::optional<std::string> initialScro
     scrollArea_->widget()->setAutoFillBackground(false);
     stack->addWidget(scrollArea_, 1);
 
-    toastPlate_ = new ToastPlate(this);
+    toastPlate_ = new TintedPlate({Color::fixed("toastPlate", RGBAColor{0, 0, 0, 1}), 0.8, 8}, this);
     auto* toastLayout = new QHBoxLayout(toastPlate_);
     toastLayout->setContentsMargins(12, 8, 12, 8);
     toast_ = settingsText({}, {11}, Color::fixed("toastText", RGBAColor{1, 1, 1, 1}), toastPlate_, true);

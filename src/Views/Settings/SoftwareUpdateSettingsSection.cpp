@@ -5,7 +5,6 @@
 #include "ViewModels/Settings/SettingsPanelController.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Shared/SwitchToggle.h"
-#include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -25,14 +24,9 @@ SoftwareUpdateSettingsSection::SoftwareUpdateSettingsSection(SettingsPanelContro
     autoRow->addWidget(autoUpdates_);
     rows().addLayout(autoRow);
 
-    check_ = new SettingsPlainButton(QStringLiteral("Check for updates"), this);
+    check_ = addActionRow(rows(), QStringLiteral("Check for Updates\u2026"), QStringLiteral("Check"), "arrow.clockwise",
+                          QStringLiteral("Check for updates"), [this] { this->controller().checkForUpdates(); });
     check_->setObjectName(QStringLiteral("CheckForUpdatesButton"));
-    check_->label().addWidget(settingsText(QStringLiteral("Check for Updates\u2026"), {11}, SystemColors::primary(), check_));
-    check_->label().addStretch(1);
-    check_->label().addWidget(settingsText(QStringLiteral("Check"), {11}, SystemColors::accent(), check_));
-    check_->label().addWidget(new SymbolView("arrow.clockwise", {10}, SystemColors::accent(), 1, check_));
-    QObject::connect(check_, &SettingsPlainButton::clicked, this, [this] { this->controller().checkForUpdates(); });
-    rows().addWidget(check_);
 
     // One element for assistive technology: "Current version " and the version.
     const QString version = QString::fromStdString(controller.versionText());
