@@ -110,8 +110,10 @@ AppDelegate::Launch AppDelegate::launch() {
 void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("Mac model warm-up", [this] { warmUpMacModel(); });
     launch.add("menu bar and Dock visibility", [this] {
-        visibility_ = std::make_unique<MenuBarVisibility>(settings_, *activation_,
-                                                          [this](bool shown) { setStatusItemShown(shown); });
+        // On the next turn: the switch that asks may sit in the popover that goes with the item.
+        visibility_ = std::make_unique<MenuBarVisibility>(settings_, *activation_, [this](bool shown) {
+            onMain([shown](AppDelegate& delegate) { delegate.setStatusItemShown(shown); })();
+        });
         visibility_->applyStoredSettings();
     });
     launch.add("view model", [this] { makeViewModel(); });
