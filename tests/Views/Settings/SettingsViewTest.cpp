@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QScrollArea>
@@ -187,6 +190,27 @@ TEST_F(SettingsViewTest, BackEscapeAndCtrlWCloseThePanel) {
     QTest::keyClick(&panel, Qt::Key_Escape);
     QTest::keyClick(&panel, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(closes, 3);
+}
+
+// Every enabled control takes the focus in turn.
+TEST_F(SettingsViewTest, TabReachesEveryControl) {
+    SettingsView& panel = show();
+    QApplication::setActiveWindow(&panel);
+    std::set<QWidget*> controls;
+    for (QWidget* widget : panel.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget);
+        if (control && widget->isVisibleTo(&panel) && widget->isEnabled()) controls.insert(widget);
+    }
+    ASSERT_GE(controls.size(), 12u);
+    panel.backButton().setFocus();
+    std::set<QWidget*> reached;
+    for (std::size_t press = 0; press < 2 * controls.size(); ++press) {
+        reached.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget* control : controls) {
+        EXPECT_TRUE(reached.contains(control)) << control->accessibleName().toStdString();
+    }
 }
 
 TEST_F(SettingsViewTest, AToastShowsAtTheBottomForItsTime) {
