@@ -68,6 +68,7 @@
 #include "Services/Readers/WirelessHIDService.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Services/Settings/SettingsWriteBehind.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "Views/Drawing/QtScreenInfo.h"
@@ -125,8 +126,10 @@ AppDelegate::Launch AppDelegate::launch() {
 void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("Mac model warm-up", [this] { warmUpMacModel(); });
     launch.add("menu bar and Dock visibility", [this] {
-        visibility_ = std::make_unique<MenuBarVisibility>(settings_, *activation_,
-                                                          [this](bool shown) { setStatusItemShown(shown); });
+        // On the next turn: the switch that asks may sit in the popover that goes with the item.
+        visibility_ = std::make_unique<MenuBarVisibility>(settings_, *activation_, [this](bool shown) {
+            onMain([shown](AppDelegate& delegate) { delegate.setStatusItemShown(shown); })();
+        });
         visibility_->applyStoredSettings();
     });
     launch.add("view model", [this] { makeViewModel(); });
@@ -169,6 +172,7 @@ void AppDelegate::terminate() {
     terminated_ = true;
     self_.reset();
     singleInstance_.reset();
+    if (settingsWriter_) settingsWriter_->flush();
     if (!powerMonitor_) return;
     log_.notice("Pelmox stopping");
     sleepNotifier_.reset();

@@ -61,6 +61,8 @@ class SingleInstance;
 class StatusBarController;
 class DisplayChangeNotifier;
 struct ChargeLimitServices;
+struct SettingsPanelServices;
+class SettingsWriteBehind;
 
 // The Pelmox application on the simulated Mac: creates every service at launch in one fixed
 // order, each step logged at debug level ("launch step: <name>"), owns them for the life of the
@@ -134,6 +136,9 @@ private:
     // path that opens the dashboard goes through here.
     void showDashboard();
     std::unique_ptr<StatusBarController> makeStatusBarController();
+    // What both settings panels work with, made on first use (by the first window that can show
+    // a panel) with the write-behind the panels save through.
+    const std::shared_ptr<SettingsPanelServices>& settingsPanelServices();
     void updatePollingState();
     void comeToFront();
     // Runs `work` on the main queue while the delegate exists.
@@ -157,6 +162,10 @@ private:
     // every service that notifies.
     std::shared_ptr<Notifier> notifier_;
     std::shared_ptr<NotificationResponder> notificationResponder_;
+    // Writes the settings a moment after the panel changed them; flushed on sleep and quit.
+    std::shared_ptr<SettingsWriteBehind> settingsWriter_;
+    // Shared by the popover's and the dashboard's settings panels; filled as launch goes on.
+    std::shared_ptr<SettingsPanelServices> settingsPanel_;
 
     std::shared_ptr<SimulatedMac> mac_;
     std::unique_ptr<SimulatedMacReaders> readers_;

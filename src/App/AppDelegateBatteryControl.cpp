@@ -65,6 +65,7 @@
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
@@ -151,6 +152,7 @@ void AppDelegate::makeCalibrationDetector() {
 
 void AppDelegate::makeCalendarService() {
     ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard(), notifier_);
+    settingsPanelServices()->calendar = ruleEngines_->calendar()->store();
 }
 
 void AppDelegate::connectLowPowerRules() { ruleEngines_->lowPower()->setHelper(helper_); }

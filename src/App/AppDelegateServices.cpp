@@ -65,7 +65,9 @@
 #include "Services/Readers/WirelessHIDService.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Services/Settings/SettingsWriteBehind.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
@@ -116,6 +118,9 @@ void AppDelegate::observeSleepWakeAndFocus() {
     };
     environment.invalidateMaintenanceTimer = [maintenance = maintenance_] { maintenance->invalidateTimer(); };
     environment.updatePollingState = [this] { updatePollingState(); };
+    environment.flushSettings = [writer = settingsWriter_] {
+        if (writer) writer->flush();
+    };
     sleepWake_ = std::make_shared<SleepWakeCoordinator>(std::move(environment));
     sleepWake_->observe(NotificationCenter::shared());
     // The simulated Mac's "system.asleep" is the system's sleep; its wake also reaches the rule
@@ -144,12 +149,10 @@ void AppDelegate::registerLoginItem() {
     inputs.launchAtLogin = launchAtLogin_;
     inputs.notifier = notifier_;
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
-    // The settings panel's diagnostics row, until there is a settings window.
+    settingsPanelServices()->updates = appServices_->updates;
+    // "Send Diagnostic Report…" sends the report at once until the panel has its diagnostics row.
     cancellables_.push_back(NotificationCenter::shared().addObserver(
         pelmoxOpenSettings, [this](const Notification& notification) {
-            log_.notice("Settings requested; there is no settings window yet: quit Pelmox and edit the settings in {} "
-                        "(the README lists them)",
-                        paths_.defaultsFile());
             const auto& payload = notification.payload;
             const bool diagnostics =
                 payload.is_object() && payload.contains("scrollTo") && payload["scrollTo"] == "diagnostics";

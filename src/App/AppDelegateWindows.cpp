@@ -67,7 +67,9 @@
 #include "Services/Readers/WirelessHIDService.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Services/Settings/SettingsWriteBehind.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "Views/Dashboard/DesktopWindowController.h"
@@ -76,6 +78,33 @@
 // Launch steps of the windows: the status item and its popover, the dashboard, navigation
 // between windows, onboarding and the welcome popup.
 namespace pelmox {
+
+const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices() {
+    if (settingsPanel_) return settingsPanel_;
+    settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
+    auto services = std::make_shared<SettingsPanelServices>();
+    services->loginItem = launchAtLogin_;
+    services->urls = std::make_shared<SimulatedUrlOpener>(mac_);
+    services->background = backgroundPool_;
+    services->writer = settingsWriter_;
+    services->clock = mac_->clock();
+    services->mainQueue = mainQueue_;
+    services->setActivationPolicy = [activation = activation_.get()](ActivationPolicy policy) {
+        activation->setActivationPolicy(policy);
+    };
+    services->info = ApplicationInfo::current();
+    services->devMode = &DevMode::shared();
+    const auto batterySettings = std::make_shared<ChargeLimitController>(
+        services->urls, [] { return SandboxConfig::shared()->values().enabled; }, systemInfo_);
+    services->systemOffersChargeLimit = [batterySettings] { return batterySettings->isSupportedByOS(); };
+    services->batteryControlAvailable = [models = macModels_, system = systemInfo_] {
+        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+    };
+    services->openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
+    // The calendar and the updates join when they are made, later in launch.
+    settingsPanel_ = std::move(services);
+    return settingsPanel_;
+}
 
 void AppDelegate::makeStatusBarIfShown() {
     if (settings_.settings.get().showInMenuBar) statusBarController_ = makeStatusBarController();
@@ -91,6 +120,7 @@ void AppDelegate::makeDashboardController() {
     services.background = backgroundPool_;
     services.clock = mac_->clock();
     services.alerts = alerts_.get();
+    services.settingsPanel = settingsPanelServices();
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
         DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
                                         DevMode::shared(), UserDefaults::standard()},
@@ -219,6 +249,7 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
         services.urls, [sandbox = services.sandbox] { return sandbox->values().enabled; }, systemInfo_);
     services.openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     services.chargeToFullNow = [batterySettings] { return batterySettings->openChargeToFullNow(); };
+    services.settingsPanel = settingsPanelServices();
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

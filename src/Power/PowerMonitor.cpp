@@ -141,7 +141,9 @@ void PowerMonitor::setPollingInterval(double seconds) {
     }
     // A stopped monitor (asleep, or waking before its resume) keeps the interval for its next
     // start: restarting the timer would sample inside the sleep.
-    if (previous != interval && runningGeneration) restartTimer(runningGeneration);
+    if (previous == interval) return;
+    log_.debug("polling every {} s", interval);
+    if (runningGeneration) restartTimer(runningGeneration);
 }
 
 bool PowerMonitor::componentCardVisible() const {

@@ -13,6 +13,7 @@
 #include "ChartFixture.h"
 #include "DashboardGallery.h"
 #include "DashboardWidgetsGallery.h"
+#include "SettingsGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
@@ -127,6 +128,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardWidgetEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : settingsEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));

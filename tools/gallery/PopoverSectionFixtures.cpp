@@ -19,7 +19,6 @@
 #include "Views/Popover/HabitGradeBadge.h"
 #include "Views/Popover/HeroSection.h"
 #include "Views/Popover/PopoverContentView.h"
-#include "Views/Settings/SettingsPanelStandIn.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/RadialGaugeView.h"
 #include "Views/Shared/StatusBadge.h"
@@ -68,13 +67,6 @@ std::unique_ptr<QWidget> heroPage(const Fixture& fixture) {
     hero->gauge().setTimeSource([] { return 0.0; });
     hero->display(fixture.state, fixture.reading, ColorBlindMode::off);
     widget->layout()->addWidget(hero);
-    return widget;
-}
-
-// The popover's settings page while the settings panel is not built, opened for a section.
-std::unique_ptr<QWidget> settingsStandInPage() {
-    auto widget = page(popoverColumn, 0, 0);
-    widget->layout()->addWidget(new SettingsPanelStandIn(std::string("diagnostics"), [] {}, widget.get()));
     return widget;
 }
 
@@ -289,8 +281,6 @@ std::vector<GalleryEntry> popoverSectionEntries() {
                      [](GalleryWorkspace& workspace) {
                          return wholePopover(workspace, withEveryFact(holding()));
                      }),
-        popoverEntry("settings-stand-in", "The popover's settings page until the settings panel exists",
-                     [](GalleryWorkspace&) { return settingsStandInPage(); }),
         popoverEntry("section-lifetime", "Lifetime Stats: the pack's five figures",
                      [](GalleryWorkspace& workspace) {
                          return rowsSectionPage(

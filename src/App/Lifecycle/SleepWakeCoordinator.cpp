@@ -24,6 +24,7 @@ void SleepWakeCoordinator::handleSleep() {
     pendingWakeWork_.reset();
     sleepBeganAt_ = env_.clock->now();
     env_.flushEnergy();
+    if (env_.flushSettings) env_.flushSettings();
     env_.stopMonitor();
     if (env_.stopMCPServer) env_.stopMCPServer();
     log_.notice("sleep: energy flushed, sampling and MCP server stopped");
@@ -59,6 +60,7 @@ void SleepWakeCoordinator::handleFocusChange() { env_.updatePollingState(); }
 void SleepWakeCoordinator::applicationWillTerminate() {
     env_.invalidateMaintenanceTimer();
     env_.flushEnergy();
+    if (env_.flushSettings) env_.flushSettings();
     if (env_.stopMCPServer) env_.stopMCPServer();
 }
 

@@ -36,6 +36,7 @@ public:
         std::shared_ptr<MainQueue> mainQueue;
         std::shared_ptr<PelmoxDatabase> database;    // where the sleep intervals go; none: not recorded
         std::function<void()> flushEnergy;           // the process tracker, then the agent tracker
+        std::function<void()> flushSettings;         // a settings record not written yet; empty: none
         std::function<void()> stopMonitor;
         std::function<void()> resumeMonitor;
         std::function<void()> stopMCPServer;         // empty: no MCP server

@@ -3,20 +3,24 @@
 namespace pelmox {
 
 TransientMessage::TransientMessage(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue,
-                                   Duration lifetime)
-    : clock_(std::move(clock)), mainQueue_(std::move(mainQueue)), lifetime_(lifetime) {}
+                                   Duration lifetime, Expiry expiry)
+    : clock_(std::move(clock)), mainQueue_(std::move(mainQueue)), lifetime_(lifetime), expiry_(expiry) {}
 
 void TransientMessage::show(std::string text) {
-    text_ = std::move(text);
     const std::uint64_t generation = ++generation_;
-    clock_->callAfter(lifetime_, [queue = mainQueue_, weak = std::weak_ptr(self_), generation] {
-        queue->post([weak, generation] {
+    clock_->callAfter(lifetime_, [queue = mainQueue_, weak = std::weak_ptr(self_), generation, shown = text] {
+        queue->post([weak, generation, shown] {
             const auto self = weak.lock();
-            if (!self || (**self).generation_ != generation) return;
-            (**self).text_.reset();
-            (**self).changed.emit();
+            if (!self) return;
+            TransientMessage& message = **self;
+            const bool stillOwned = message.expiry_ == Expiry::byText ? message.text_ == shown
+                                                                      : message.generation_ == generation;
+            if (!stillOwned) return;
+            message.text_.reset();
+            message.changed.emit();
         });
     });
+    text_ = std::move(text);
     changed.emit();
 }
 

@@ -11,13 +11,18 @@
 
 namespace pelmox {
 
-// A short-lived text (a view's toast): shown at once, cleared `lifetime` after the last show.
-// A newer text replaces an older one at once and restarts the lifetime; the older deadline then
-// clears nothing. The deadline runs on the injected clock and clears on the main queue. Main
-// thread only.
+// A short-lived text (a view's toast): shown at once and cleared `lifetime` later. A newer text
+// replaces an older one at once with a lifetime of its own. Which deadline clears: with
+// `afterLastShow` only the last show's (an older deadline clears nothing); with `byText` every
+// deadline clears the text it was set for while that text still shows, so the same text shown
+// twice goes `lifetime` after its first show. The deadline runs on the injected clock and
+// clears on the main queue. Main thread only.
 class TransientMessage {
 public:
-    TransientMessage(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue, Duration lifetime);
+    enum class Expiry { afterLastShow, byText };
+
+    TransientMessage(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue, Duration lifetime,
+                     Expiry expiry = Expiry::afterLastShow);
     TransientMessage(const TransientMessage&) = delete;
     TransientMessage& operator=(const TransientMessage&) = delete;
 
@@ -31,6 +36,7 @@ private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<MainQueue> mainQueue_;
     Duration lifetime_;
+    Expiry expiry_;
     std::optional<std::string> text_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<TransientMessage*> self_ = std::make_shared<TransientMessage*>(this);  // weakly held by deadlines

@@ -21,6 +21,7 @@ class NotificationCenter;
 class PowerViewModel;
 class SandboxConfig;
 class SettingsManager;
+struct SettingsPanelServices;
 class TooltipState;
 struct DashboardEnvironment;
 
@@ -50,6 +51,8 @@ struct DashboardServices {
     std::shared_ptr<MacOSBatteryHealthProvider> macHealth;
     // The cards' bodies; null: DashboardCardBodies::standard().
     std::shared_ptr<const DashboardCardBodies> cardBodies;
+    // What the settings sheet's panel works with; null: none (SettingsPanelServices).
+    std::shared_ptr<const SettingsPanelServices> settingsPanel;
 };
 
 // Everything the dashboard's content is built from. The referenced objects outlive the window.

@@ -17,7 +17,7 @@
 #include "Views/Dashboard/HabitDetailsSheet.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Settings/SettingsPanelStandIn.h"
+#include "Views/Settings/SettingsView.h"
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"
@@ -175,8 +175,11 @@ void DesktopContentView::presentSettings(bool presented) {
     sheet->setPalette(window()->palette());
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new SettingsPanelStandIn(model_->pendingSettingsScrollTarget.get(),
-                                           [model = model_.get()] { model->closeSettings(); }, sheet);
+    const DashboardServices& services = environment_.services;
+    auto* panel = new SettingsView({environment_.settings, &environment_.devMode, environment_.notifications,
+                                    services.settingsPanel, services.mainQueue},
+                                   model_->pendingSettingsScrollTarget.get(),
+                                   [model = model_.get()] { model->closeSettings(); }, sheet);
     layout->addWidget(panel);
     new HostEnvironment(*sheet, host_->dynamicTypeSize());
     // Escape and the window's close button close it as its own back control does.

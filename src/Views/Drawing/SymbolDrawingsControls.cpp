@@ -167,6 +167,7 @@ std::span<const Entry> controlSymbols() {
         {"xmark.circle.fill", xmarkCircleFill},
         {"gearshape.fill", gearshape},
         {"gear", gear},
+        {"gearshape", gear},
         {"power", power},
         {"square.grid.2x2", grid},
         {"exclamationmark.triangle", warning},

@@ -181,11 +181,8 @@ double PopoverContentView::maximumHeight() const {
 
 void PopoverContentView::openSettings(std::optional<std::string> scrollTarget) {
     settingsScrollTarget_ = std::move(scrollTarget);
-    if (showSettings_) {
-        // Already open: the panel moves to the new target.
-        showFace(true);
-        return;
-    }
+    // Already open: the panel scrolls to a new target itself and keeps its state.
+    if (showSettings_) return;
     showFace(true);
     environment_.notifications.post(pelmoxPopoverSettingsVisibilityChanged, {{"visible", true}});
 }

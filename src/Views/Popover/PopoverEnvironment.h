@@ -27,6 +27,7 @@ class PowerViewModel;
 class SandboxConfig;
 class ScreenInfo;
 class SettingsManager;
+struct SettingsPanelServices;
 class TooltipState;
 class UrlOpener;
 
@@ -71,6 +72,8 @@ struct PopoverServices {
     // The battery-control strip for the charge-limit section, calling its argument just before
     // it sends a new limit; empty while the application has none (the section shows no strip).
     std::function<BatteryControlStrip*(std::function<void()> onChargeLimitCommit)> makeBatteryControlStrip;
+    // What the settings panel works with; null: none (SettingsPanelServices).
+    std::shared_ptr<const SettingsPanelServices> settingsPanel;
 };
 
 // Everything the popover's content is built from: the view model, the settings, where it posts

@@ -13,7 +13,8 @@
 #include "Views/Popover/PopoverLiveSections.h"
 #include "Views/Popover/PopoverTrendSections.h"
 #include "Views/Popover/SessionsView.h"
-#include "Views/Settings/SettingsPanelStandIn.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
+#include "Views/Settings/SettingsView.h"
 
 // How to add a section or a head block: write its widget (it gets the context: the
 // environment with the view model, the settings and the services, the popover's own state, and
@@ -118,9 +119,13 @@ QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context) {
     return nullptr;
 }
 
-QWidget* makeSettingsPanel(PopoverSectionContext&, const std::optional<std::string>& scrollTarget,
+QWidget* makeSettingsPanel(PopoverSectionContext& context, const std::optional<std::string>& scrollTarget,
                            std::function<void()> close) {
-    return new SettingsPanelStandIn(scrollTarget, std::move(close));
+    const PopoverEnvironment& environment = context.environment;
+    const auto& services = environment.services.settingsPanel;
+    return new SettingsView({environment.settings, services ? services->devMode : nullptr, environment.notifications,
+                             services, environment.services.mainQueue},
+                            scrollTarget, std::move(close));
 }
 
 }  // namespace pelmox

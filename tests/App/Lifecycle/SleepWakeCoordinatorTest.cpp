@@ -30,6 +30,7 @@ protected:
         env.mainQueue = main.mainQueue;
         env.database = database;
         env.flushEnergy = record("flush energy");
+        env.flushSettings = record("flush settings");
         env.stopMonitor = record("stop monitor");
         env.resumeMonitor = record("resume monitor");
         env.stopMCPServer = record("stop MCP");
@@ -65,7 +66,7 @@ const Events resumed{"resume monitor", "update MCP", "maintenance"};
 
 TEST_F(SleepWakeCoordinatorTest, ASleepFromTenToTenFortyFiveIsRecordedAndSamplingResumesTwoSecondsAfterWake) {
     coordinator->handleSleep();
-    EXPECT_EQ(events, (Events{"flush energy", "stop monitor", "stop MCP"}));
+    EXPECT_EQ(events, (Events{"flush energy", "flush settings", "stop monitor", "stop MCP"}));
     events.clear();
 
     main.advance(45min);
@@ -129,7 +130,8 @@ TEST_F(SleepWakeCoordinatorTest, FocusRecomputesThePollingStateAndQuittingStopsT
     coordinator->handleSleep();
     events.clear();
     coordinator->applicationWillTerminate();
-    EXPECT_EQ(events, (Events{"invalidate timer", "flush energy", "stop MCP"})) << "the monitor is not stopped here";
+    EXPECT_EQ(events, (Events{"invalidate timer", "flush energy", "flush settings", "stop MCP"}))
+        << "the monitor is not stopped here";
 }
 
 TEST_F(SleepWakeCoordinatorTest, TheSimulatedMacsSleepFlagDrivesSleepAndWakeThroughTheWorkspace) {
@@ -144,7 +146,7 @@ TEST_F(SleepWakeCoordinatorTest, TheSimulatedMacsSleepFlagDrivesSleepAndWakeThro
 
     mac->update([](SimulatedMachine& machine) { machine.system.asleep = true; });
     main.advance(SimulatedMac::watchInterval);
-    EXPECT_EQ(events, (Events{"flush energy", "stop monitor", "stop MCP"}));
+    EXPECT_EQ(events, (Events{"flush energy", "flush settings", "stop monitor", "stop MCP"}));
     ASSERT_EQ(powerEvents->acknowledgements().size(), 1u) << "the sleep is allowed once the observers ran";
 
     // Suspended: the wall clock moves, the monotonic one does not.

@@ -29,7 +29,8 @@
 #include "Views/Dashboard/DesktopContentView.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Popover/SessionsView.h"
-#include "Views/Settings/SettingsPanelStandIn.h"
+#include "Views/Settings/SettingsRows.h"
+#include "Views/Settings/SettingsView.h"
 #include "Views/Shared/TimeScaleSelector.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -208,9 +209,9 @@ TEST_F(DashboardViewTest, SettingsOpenAsASheetFromTheButtonTheShortcutAndRequest
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_GE(sheet->width(), 380);
-    auto* panel = sheet->findChild<SettingsPanelStandIn*>();
+    auto* panel = sheet->findChild<SettingsView*>();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->scrollTarget(), "diagnostics");
+    EXPECT_EQ(panel->controller().initialScrollTarget(), "diagnostics");
 
     // Its back control closes it.
     panel->backButton().click();
@@ -222,7 +223,7 @@ TEST_F(DashboardViewTest, SettingsOpenAsASheetFromTheButtonTheShortcutAndRequest
     toolbar.settingsButton().click();
     test::processPostedEvents();
     ASSERT_NE(content().settingsSheet(), nullptr);
-    EXPECT_EQ(content().settingsSheet()->findChild<SettingsPanelStandIn*>()->scrollTarget(), "diagnostics");
+    EXPECT_EQ(content().settingsSheet()->findChild<SettingsView*>()->controller().initialScrollTarget(), "diagnostics");
     content().settingsSheet()->reject();
     test::processPostedEvents();
     EXPECT_FALSE(content().model().showSettings.get()) << "Escape closes it too";

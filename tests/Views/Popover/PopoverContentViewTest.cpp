@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include "Platform/Concurrency/BackgroundExecutor.h"
@@ -30,7 +31,8 @@
 #include "Views/Popover/HeroSection.h"
 #include "Views/Popover/PopoverContentView.h"
 #include "Views/Popover/PopoverSections.h"
-#include "Views/Settings/SettingsPanelStandIn.h"
+#include "Views/Settings/SettingsRows.h"
+#include "Views/Settings/SettingsView.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/DeviceTopologyView.h"
 #include "Views/Shared/FooterButtons.h"
@@ -346,13 +348,14 @@ TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarge
     notifications.post(pelmoxOpenSettings, {{"scrollTo", "dataHistory"}});
     EXPECT_TRUE(view->showsSettings());
     EXPECT_EQ(view->settingsScrollTarget(), "dataHistory");
-    auto* panel = findWidget<SettingsPanelStandIn>(*view);
+    auto* panel = findWidget<SettingsView>(*view);
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->scrollTarget(), "dataHistory");
+    EXPECT_EQ(panel->controller().initialScrollTarget(), "dataHistory");
     EXPECT_EQ(visibilityPosts, (std::vector<nlohmann::json>{{{"visible", true}}}));
 
-    // Shown already: only the target changes, no visibility post; anything but a string under
-    // "scrollTo" opens the top.
+    // Shown already: only the target changes, no visibility post, and the open panel stays (it
+    // scrolls itself); anything but a string under "scrollTo" opens the top.
+    const QPointer<SettingsView> open = panel;
     for (const nlohmann::json& payload :
          {nlohmann::json(), nlohmann::json{{"scrollTo", 5}}, nlohmann::json{{"section", "x"}}}) {
         SCOPED_TRACE(payload.dump());
@@ -362,9 +365,11 @@ TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarge
         EXPECT_EQ(view->settingsScrollTarget(), std::nullopt);
     }
     EXPECT_EQ(visibilityPosts.size(), 1u);
+    test::processPostedEvents();
+    EXPECT_EQ(findWidget<SettingsView>(*view), open.data());
 
     // The panel's back control closes it.
-    findWidget<SettingsPanelStandIn>(*view)->backButton().click();
+    findWidget<SettingsView>(*view)->backButton().click();
     test::processPostedEvents();
     EXPECT_FALSE(view->showsSettings());
     EXPECT_EQ(visibilityPosts.back(), (nlohmann::json{{"visible", false}}));

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "Platform/Desktop/ApplicationActivation.h"
+#include "Platform/Desktop/ApplicationInfo.h"
+
+namespace pelmox {
+
+class BackgroundExecutor;
+class Clock;
+class DevMode;
+class EventStore;
+class LoginItemControl;
+class MainQueue;
+class SettingsWriteBehind;
+class UpdateController;
+class UrlOpener;
+
+// What the settings panel works with besides the settings record and developer mode. Both hosts
+// (the dashboard's sheet and the popover) hand the panel the same object; the application fills
+// it while it launches and a panel reads it when it opens. Anything may be empty where the
+// application has none (tests); the panel then does what the comment says.
+struct SettingsPanelServices {
+    std::shared_ptr<UpdateController> updates;         // empty: an unconfigured build
+    std::shared_ptr<LoginItemControl> loginItem;       // empty: launch at login cannot change
+    std::shared_ptr<UrlOpener> urls;                   // empty: no settings pane opens
+    std::shared_ptr<EventStore> calendar;              // empty: calendar access counts as allowed
+    std::shared_ptr<BackgroundExecutor> background;    // where the calendar is asked; empty: inline
+    std::shared_ptr<SettingsWriteBehind> writer;       // empty: every change is written at once
+    std::shared_ptr<Clock> clock;                      // the toast's and the scroll's delays; empty: the system clock
+    std::shared_ptr<MainQueue> mainQueue;              // empty: the host's main queue
+    std::function<void(ActivationPolicy)> setActivationPolicy;  // empty: the Dock switch only stores
+    ApplicationInfo info;                               // the version shown
+    DevMode* devMode = nullptr;                         // for the popover's panel; empty: off
+    // The running system has its own charge limit; empty: it has not.
+    std::function<bool()> systemOffersChargeLimit;
+    // This Mac can run the application's battery control; empty: it cannot.
+    std::function<bool()> batteryControlAvailable;
+    // The system's Battery settings, the one way every screen opens them; whether they opened.
+    // Empty: they do not open.
+    std::function<bool()> openBatterySettings;
+};
+
+}  // namespace pelmox

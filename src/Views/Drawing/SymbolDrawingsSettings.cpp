@@ -1,0 +1,147 @@
+#include <QPainter>
+#include <QTransform>
+
+#include "Views/Drawing/SymbolDrawing.h"
+
+// Symbols of the settings panel: its section headers and row buttons.
+namespace pelmox::symbols::settings_glyphs {
+
+// A brush leaning to the right: the handle, the ferrule and a rounded tip of bristles.
+void paintbrush(QPainter& painter, const QColor& color) {
+    QTransform lean;
+    lean.translate(12, 12).rotate(40).translate(-12, -12);
+    stroke(painter, color, lean.map(polyline({{12, 2.5}, {12, 11}})));
+    fill(painter, color, lean.map(roundedRect(QRectF(9, 11, 6, 3), 0.8)));
+    fill(painter, color, lean.map(polygon({{9, 14.5}, {15, 14.5}, {14, 20}, {12, 22}, {10, 20}})));
+}
+
+void chartBar(QPainter& painter, const QColor& color) {
+    QPainterPath path = roundedRect(QRectF(3.5, 13, 4, 7.5), 1);
+    path.addPath(roundedRect(QRectF(10, 8, 4, 12.5), 1));
+    path.addPath(roundedRect(QRectF(16.5, 3.5, 4, 17), 1));
+    stroke(painter, color, path, 1.8);
+}
+
+void bell(QPainter& painter, const QColor& color) {
+    QPainterPath path;
+    path.moveTo(4, 17.5);
+    path.lineTo(20, 17.5);
+    path.cubicTo(18, 15.5, 18, 13, 18, 10);
+    path.cubicTo(18, 6, 15.5, 3.5, 12, 3.5);
+    path.cubicTo(8.5, 3.5, 6, 6, 6, 10);
+    path.cubicTo(6, 13, 6, 15.5, 4, 17.5);
+    path.addPath(arc({12, 19.5}, 2.5, 180, 180));
+    stroke(painter, color, path);
+}
+
+// A calendar page: its frame, the bar of its heading and the two rings.
+QPainterPath calendarPage() {
+    QPainterPath path = roundedRect(QRectF(2.5, 4.5, 16, 15), 2.5);
+    path.addPath(polyline({{2.5, 9}, {18.5, 9}}));
+    path.addPath(polyline({{7, 2.5}, {7, 6}}));
+    path.addPath(polyline({{14, 2.5}, {14, 6}}));
+    return path;
+}
+
+// The calendar page with room cleared at its lower right corner for a badge.
+void calendarUnderBadge(QPainter& painter, const QColor& color) {
+    painter.save();
+    QPainterPath open;
+    open.addRect(QRectF(-1, -1, 26, 26));
+    painter.setClipPath(open.subtracted(circle({18, 18}, 6)), Qt::IntersectClip);
+    stroke(painter, color, calendarPage(), 1.8);
+    painter.restore();
+}
+
+// The calendar with a clock over its lower right corner.
+void calendarBadgeClock(QPainter& painter, const QColor& color) {
+    calendarUnderBadge(painter, color);
+    QPainterPath clock = circle({18, 18}, 4.5);
+    clock.addPath(polyline({{18, 15.5}, {18, 18}, {19.8, 19}}));
+    stroke(painter, color, clock, 1.5);
+}
+
+// The calendar with a ringed exclamation mark over its lower right corner.
+void calendarBadgeExclamation(QPainter& painter, const QColor& color) {
+    calendarUnderBadge(painter, color);
+    QPainterPath badge = circle({18, 18}, 4.5);
+    badge.addPath(polyline({{18, 15.5}, {18, 18.3}}));
+    badge.addPath(polyline({{18, 20.4}, {18, 20.5}}));
+    stroke(painter, color, badge, 1.5);
+}
+
+// A prompt in a window: the chevron and the cursor line.
+void terminal(QPainter& painter, const QColor& color) {
+    QPainterPath path = roundedRect(QRectF(2.5, 4, 19, 16), 2.5);
+    path.addPath(polyline({{6.5, 9}, {9.5, 12}, {6.5, 15}}));
+    path.addPath(polyline({{12, 15.5}, {17, 15.5}}));
+    stroke(painter, color, path, 1.8);
+}
+
+// An open-ended spanner lying diagonally.
+void wrench(QPainter& painter, const QColor& color) {
+    QPainterPath head = circle({16.5, 7.5}, 5);
+    QTransform turn;
+    turn.translate(16.5, 7.5).rotate(45).translate(-16.5, -7.5);
+    head = head.subtracted(turn.map(roundedRect(QRectF(15, 1, 3, 6.5), 0.5)));
+    QPainterPath handle;
+    handle.addPolygon(QTransform().translate(12, 12).rotate(45).map(QPolygonF(QRectF(-1.8, -1, 3.6, 13))));
+    handle.closeSubpath();
+    fill(painter, color, head.united(handle));
+}
+
+void chevronLeft(QPainter& painter, const QColor& color) {
+    stroke(painter, color, polyline({{15, 6}, {9, 12}, {15, 18}}));
+}
+
+// A square with an arrow leaving it by the upper right corner: opens elsewhere.
+void arrowUpRightSquare(QPainter& painter, const QColor& color) {
+    QPainterPath path = roundedRect(QRectF(3.5, 3.5, 17, 17), 3);
+    path.addPath(polyline({{9, 15}, {15, 9}}));
+    path.addPath(polyline({{10, 9}, {15, 9}, {15, 14}}));
+    stroke(painter, color, path, 1.8);
+}
+
+// A wand with three small stars over its tip.
+void wandAndStars(QPainter& painter, const QColor& color) {
+    stroke(painter, color, polyline({{3.5, 20.5}, {14, 10}}), 2.2);
+    const auto star = [](QPointF centre, double radius) {
+        const double waist = radius * 0.3;
+        return polygon({centre + QPointF(0, -radius), centre + QPointF(waist, -waist), centre + QPointF(radius, 0),
+                        centre + QPointF(waist, waist), centre + QPointF(0, radius), centre + QPointF(-waist, waist),
+                        centre + QPointF(-radius, 0), centre + QPointF(-waist, -waist)});
+    };
+    fill(painter, color, star({17.5, 6.5}, 4));
+    fill(painter, color, star({10, 4}, 2.5));
+    fill(painter, color, star({20, 14.5}, 2.5));
+}
+
+// A circle open at the top right, its end an arrowhead turning clockwise.
+void arrowClockwise(QPainter& painter, const QColor& color) {
+    stroke(painter, color, arc({12, 12.5}, 8, 70, 300));
+    fill(painter, color, polygon({{12.5, 1.5}, {18.5, 4.8}, {12.5, 8.2}}));
+}
+
+}  // namespace pelmox::symbols::settings_glyphs
+
+namespace pelmox::symbols {
+
+std::span<const Entry> settingsSymbols() {
+    using namespace settings_glyphs;
+    static constexpr Entry table[] = {
+        {"paintbrush", paintbrush},
+        {"chart.bar", chartBar},
+        {"bell", bell},
+        {"calendar.badge.clock", calendarBadgeClock},
+        {"calendar.badge.exclamationmark", calendarBadgeExclamation},
+        {"terminal", terminal},
+        {"wrench", wrench},
+        {"chevron.left", chevronLeft},
+        {"arrow.up.right.square", arrowUpRightSquare},
+        {"wand.and.stars", wandAndStars},
+        {"arrow.clockwise", arrowClockwise},
+    };
+    return table;
+}
+
+}  // namespace pelmox::symbols

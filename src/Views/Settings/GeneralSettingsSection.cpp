@@ -1,0 +1,75 @@
+#include "Views/Settings/GeneralSettingsSection.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+
+#include "Utilities/ThemeColors.h"
+#include "ViewModels/Settings/SettingsPanelController.h"
+#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SwitchToggle.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+std::vector<QString> labels(const IntervalOptions& options) {
+    std::vector<QString> texts;
+    for (const auto& option : options) texts.push_back(QString::fromStdString(option.second));
+    return texts;
+}
+
+// The option showing `value`; none (-1) for a value the menu does not offer.
+int optionIndex(const IntervalOptions& options, double value) {
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i].first == value) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+GeneralSettingsSection::GeneralSettingsSection(SettingsPanelController& controller, QWidget* parent)
+    : SettingsSectionBody(controller, parent) {
+    setObjectName(QStringLiteral("GeneralSettings"));
+    openDashboard_ = addToggleRow(rows(), QStringLiteral("Open Dashboard on Launch"), [this](bool on) {
+        this->controller().update([on](PelmoxSettings& record) { record.openDashboardOnLaunch = on; });
+    });
+    menuBar_ = addToggleRow(rows(), QStringLiteral("Show in Menu Bar"),
+                            [this](bool on) { this->controller().setShowInMenuBar(on); });
+    dock_ = addToggleRow(rows(), QStringLiteral("Show Icon in Dock"),
+                         [this](bool on) { this->controller().setShowInDock(on); });
+    launchAtLogin_ = addToggleRow(rows(), QStringLiteral("Launch at Login"),
+                                  [this](bool on) { this->controller().setLaunchAtLogin(on); });
+    launchAtLoginError_ = settingsText({}, {10}, ThemeColors::red(), this, true);
+    launchAtLoginError_->setObjectName(QStringLiteral("LaunchAtLoginError"));
+    rows().addWidget(launchAtLoginError_);
+    popoverPolling_ = addPickerRow(rows(), QStringLiteral("Popover Polling"), labels(popoverPollingOptions()),
+                                   [this](int index) {
+                                       const double seconds = popoverPollingOptions()[static_cast<std::size_t>(index)].first;
+                                       this->controller().update([seconds](PelmoxSettings& record) { record.pollingInterval = seconds; });
+                                   });
+    idlePolling_ = addPickerRow(rows(), QStringLiteral("Idle Polling"), labels(idlePollingOptions()), [this](int index) {
+        const double seconds = idlePollingOptions()[static_cast<std::size_t>(index)].first;
+        this->controller().update([seconds](PelmoxSettings& record) { record.idlePollingInterval = seconds; });
+    });
+
+    addActionRow(rows(), QStringLiteral("Setup Wizard"), QStringLiteral("Launch"), "wand.and.stars",
+                 QStringLiteral("Launch setup wizard"), [this] { this->controller().launchSetupWizard(); })
+        ->setObjectName(QStringLiteral("SetupWizardButton"));
+    refresh();
+}
+
+void GeneralSettingsSection::refresh() {
+    const PelmoxSettings settings = controller().settings();
+    showChecked(*openDashboard_, settings.openDashboardOnLaunch);
+    showChecked(*menuBar_, settings.showInMenuBar);
+    showChecked(*dock_, settings.showInDock);
+    showChecked(*launchAtLogin_, settings.launchAtLogin);
+    const auto& error = controller().launchAtLoginError();
+    launchAtLoginError_->setText(error ? QString::fromStdString(*error) : QString());
+    launchAtLoginError_->setVisible(error.has_value());
+    showSelected(*popoverPolling_, optionIndex(popoverPollingOptions(), settings.pollingInterval));
+    showSelected(*idlePolling_, optionIndex(idlePollingOptions(), settings.idlePollingInterval));
+}
+
+}  // namespace pelmox

@@ -1,0 +1,54 @@
+#include "Views/Settings/SettingsSectionBodies.h"
+
+#include "Views/Settings/BatteryChargingSettingsSection.h"
+#include "Views/Settings/DisplaySettingsSection.h"
+#include "Views/Settings/GeneralSettingsSection.h"
+#include "Views/Settings/InsightsSettingsSection.h"
+#include "Views/Settings/SettingsRows.h"
+#include "Views/Settings/SoftwareUpdateSettingsSection.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+// Stands in a section's card until the section is built.
+SettingsSectionBody* notAvailableYet(SettingsPanelController& controller, QWidget* parent) {
+    auto* body = new SettingsSectionBody(controller, parent);
+    body->setObjectName(QStringLiteral("SettingsSectionStandIn"));
+    auto* note = settingsText(QStringLiteral("This section is not available yet."), {11}, SystemColors::secondaryLabel(),
+                              body, true);
+    static_cast<QVBoxLayout*>(body->layout())->addWidget(note);
+    return body;
+}
+
+}  // namespace
+
+SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPanelController& controller,
+                                             QWidget* parent) {
+    using enum SettingsSection;
+    switch (section) {
+    case display: return new DisplaySettingsSection(controller, parent);
+    case general: return new GeneralSettingsSection(controller, parent);
+    case softwareUpdate: return new SoftwareUpdateSettingsSection(controller, parent);
+    case batteryCharging: return new BatteryChargingSettingsSection(controller, parent);
+    case insights: return new InsightsSettingsSection(controller, parent);
+    case advanced: {
+        // Until the Advanced card exists, the diagnostics request lands on its stand-in.
+        SettingsSectionBody* body = notAvailableYet(controller, parent);
+        body->setProperty(settingsViewIdProperty, QString::fromUtf8(diagnosticsViewId));
+        return body;
+    }
+    case powerRules:
+    case data:
+    case dataHistory:
+    case mcp: return notAvailableYet(controller, parent);
+    // Not built yet, and nothing stands in without a card: the battery-control pane, the Debug
+    // Mode row and the footer.
+    case batteryControl:
+    case debugMode:
+    case footer: return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace pelmox

@@ -1,0 +1,229 @@
+#include "Views/Settings/SettingsView.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/PumpedMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
+#include "Platform/Desktop/EventStore.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/DevMode.h"
+#include "Services/Settings/SettingsManager.h"
+#include "Support/QtTestApplication.h"
+#include "Support/TempDir.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
+#include "Views/Settings/SettingsRows.h"
+#include "Views/Settings/SettingsSectionBodies.h"
+#include "Views/Shared/SwitchToggle.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The panel shown off screen at the dashboard sheet's ideal size, on a virtual clock.
+class SettingsViewTest : public ::testing::Test {
+  protected:
+    SettingsViewTest() {
+        test::qtApplication();
+        services->clock = clock;
+    }
+    ~SettingsViewTest() override {
+        view.reset();
+        test::processPostedEvents();
+    }
+
+    SettingsView& show(std::optional<std::string> target = std::nullopt) {
+        view = std::make_unique<SettingsView>(
+            SettingsView::Inputs{settings, &devMode, notifications, services, mainQueue}, std::move(target),
+            [this] { ++closes; });
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(440, 640);
+        view->show();
+        test::processPostedEvents();
+        return *view;
+    }
+    void step(Duration delta) {
+        clock->advance(delta);
+        mainQueue->pump();
+        test::processPostedEvents();
+    }
+    // The switch or picker of the row titled `title`; null when the row is hidden or absent.
+    template <typename Control>
+    Control* row(const QString& title) const {
+        for (auto* control : view->findChildren<Control*>()) {
+            if (control->accessibleName() == title && control->isVisibleTo(view.get())) return control;
+        }
+        return nullptr;
+    }
+    std::vector<QString> sectionTitles() const {
+        std::vector<QString> titles;
+        for (auto* label : view->findChildren<TokenLabel*>(QStringLiteral("SettingsSectionTitle"))) {
+            titles.push_back(label->text());
+        }
+        return titles;
+    }
+
+    test::TempDir dir;
+    UserDefaults defaults{dir / "defaults.json"};
+    SettingsManager settings{defaults};
+    DevMode devMode{defaults};
+    NotificationCenter notifications;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
+    std::shared_ptr<SettingsPanelServices> services = std::make_shared<SettingsPanelServices>();
+    std::unique_ptr<SettingsView> view;
+    int closes = 0;
+};
+
+TEST_F(SettingsViewTest, TheCardsFollowTheSectionListAndItsConditions) {
+    show();
+    EXPECT_EQ(sectionTitles(), (std::vector<QString>{"DISPLAY", "GENERAL", "SOFTWARE UPDATE", "INSIGHTS", "POWER RULES",
+                                                     "DATA", "DATA & HISTORY", "MCP SERVER", "ADVANCED"}));
+    services->systemOffersChargeLimit = [] { return true; };
+    show();
+    EXPECT_EQ(sectionTitles()[3], QStringLiteral("BATTERY CHARGING"));
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("OpenBatterySettingsButton")), nullptr);
+}
+
+// Developer mode shows the five developer rows and every menu-bar style; off, they go at once
+// and the picker offers wattage alone, while the stored values stay.
+TEST_F(SettingsViewTest, DeveloperModeShowsTheDeveloperRowsOfDisplay) {
+    settings.settings.modify([](PelmoxSettings& record) { record.menuBarMode = MenuBarMode::percentage; });
+    show();
+    const QStringList developerRows{"Color Coding", "Container Borders", "Smooth Charts", "Stacked System Power"};
+    for (const QString& title : developerRows) EXPECT_EQ(row<SwitchToggle>(title), nullptr) << title.toStdString();
+    EXPECT_EQ(row<QComboBox>("Color-blind Mode"), nullptr);
+    QComboBox* mode = row<QComboBox>("Menu Bar Mode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->count(), 1);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Wattage"));
+    ASSERT_NE(row<SwitchToggle>("Show Idle Time on Graphs"), nullptr);
+    ASSERT_NE(row<QComboBox>("Temperature"), nullptr);
+
+    devMode.setEnabled(true);
+    for (const QString& title : developerRows) EXPECT_NE(row<SwitchToggle>(title), nullptr) << title.toStdString();
+    ASSERT_NE(row<QComboBox>("Color-blind Mode"), nullptr);
+    EXPECT_EQ(mode->count(), 6);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Percentage"));
+
+    devMode.setEnabled(false);
+    EXPECT_EQ(row<SwitchToggle>("Color Coding"), nullptr);
+    EXPECT_EQ(mode->count(), 1);
+    EXPECT_EQ(settings.settings.get().menuBarMode, MenuBarMode::percentage);
+}
+
+// A person's click writes the record; a value written elsewhere only moves the switch.
+TEST_F(SettingsViewTest, SwitchesWriteOnlyWhatAPersonChanges) {
+    show();
+    SwitchToggle* idle = row<SwitchToggle>("Show Idle Time on Graphs");
+    ASSERT_NE(idle, nullptr);
+    EXPECT_TRUE(idle->isChecked()) << "absent reads as on";
+    QTest::mouseClick(idle, Qt::LeftButton);
+    EXPECT_EQ(settings.settings.get().showIdleTimeOnGraphsStored, false);
+    EXPECT_EQ(SettingsManager(defaults).settings.get().showIdleTimeOnGraphsStored, false) << "saved at once";
+
+    int publishes = 0;
+    const auto counting = settings.settings.subscribe([&](const PelmoxSettings&) { ++publishes; });
+    settings.settings.modify([](PelmoxSettings& record) { record.showCarbonFootprint = true; });
+    EXPECT_TRUE(row<SwitchToggle>("Show CO\u2082 Estimate")->isChecked());
+    ASSERT_NE(row<QComboBox>("Region"), nullptr);
+    EXPECT_EQ(row<QComboBox>("Region")->currentText(), QStringLiteral("US Average"));
+    EXPECT_EQ(publishes, 1) << "showing the new value wrote nothing back";
+}
+
+TEST_F(SettingsViewTest, TheCalendarBannerShowsOnlyWithPredictionOnAndAccessDenied) {
+    struct DeniedStore final : EventStore {
+        EventAuthorizationStatus authorizationStatus() const override { return EventAuthorizationStatus::denied; }
+        void requestFullAccess(std::function<void(bool)>) override {}
+        std::vector<CalendarEvent> events(WallTime, WallTime) const override { return {}; }
+        Subscription observeChanges(std::function<void()>) override { return {}; }
+    };
+    services->calendar = std::make_shared<DeniedStore>();
+    show();
+    step(0s);
+    auto* caption = view->findChild<QWidget*>(QStringLiteral("CalendarPredictionCaption"));
+    auto* banner = view->findChild<QWidget*>(QStringLiteral("CalendarPermissionBanner"));
+    EXPECT_FALSE(caption->isVisibleTo(view.get()));
+    EXPECT_FALSE(banner->isVisibleTo(view.get())) << "prediction off: no banner, whatever the permission";
+    QTest::mouseClick(row<SwitchToggle>("Calendar Battery Prediction"), Qt::LeftButton);
+    step(0s);
+    EXPECT_TRUE(caption->isVisibleTo(view.get()));
+    EXPECT_TRUE(banner->isVisibleTo(view.get()));
+}
+
+// The initial target and a later request while shown both bring their card to the top.
+TEST_F(SettingsViewTest, ScrollRequestsBringTheirCardToTheTop) {
+    SettingsView& panel = show("mcp");
+    QScrollBar* bar = panel.scrollArea().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget* mcp = panel.anchor("mcp");
+    ASSERT_NE(mcp, nullptr);
+    EXPECT_EQ(panel.anchor("batteryControl"), nullptr) << "absent on this Mac: nothing to scroll to";
+    step(50ms);
+    QTest::qWait(400);
+    const int mcpTop = mcp->mapTo(panel.scrollArea().widget(), QPoint()).y();
+    EXPECT_EQ(bar->value(), std::min(mcpTop, bar->maximum()));
+
+    notifications.post(pelmoxOpenSettings, {{"scrollTo", "batteryControl"}});
+    step(50ms);
+    QTest::qWait(300);
+    EXPECT_EQ(bar->value(), std::min(mcpTop, bar->maximum())) << "an id with no view scrolls nothing";
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(SettingsViewTest, BackEscapeAndCtrlWCloseThePanel) {
+    SettingsView& panel = show();
+    panel.backButton().click();
+    EXPECT_EQ(closes, 1);
+    QApplication::setActiveWindow(&panel);
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    QTest::keyClick(&panel, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closes, 3);
+}
+
+// Every enabled control takes the focus in turn.
+TEST_F(SettingsViewTest, TabReachesEveryControl) {
+    SettingsView& panel = show();
+    QApplication::setActiveWindow(&panel);
+    std::set<QWidget*> controls;
+    for (QWidget* widget : panel.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget);
+        if (control && widget->isVisibleTo(&panel) && widget->isEnabled()) controls.insert(widget);
+    }
+    ASSERT_GE(controls.size(), 12u);
+    panel.backButton().setFocus();
+    std::set<QWidget*> reached;
+    for (std::size_t press = 0; press < 2 * controls.size(); ++press) {
+        reached.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget* control : controls) {
+        EXPECT_TRUE(reached.contains(control)) << control->accessibleName().toStdString();
+    }
+}
+
+TEST_F(SettingsViewTest, AToastShowsAtTheBottomForItsTime) {
+    SettingsView& panel = show();
+    EXPECT_EQ(panel.toast(), nullptr);
+    panel.controller().openBatterySettings();
+    ASSERT_NE(panel.toast(), nullptr);
+    EXPECT_EQ(panel.toast()->text().toStdString(), SettingsPanelController::batterySettingsFailure);
+    EXPECT_EQ(panel.toast()->accessibleName(), panel.toast()->text());
+    EXPECT_EQ(panel.toast()->textFormat(), Qt::PlainText);
+    step(4s);
+    EXPECT_EQ(panel.toast(), nullptr);
+}
+
+}  // namespace
+}  // namespace pelmox
