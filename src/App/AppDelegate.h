@@ -12,6 +12,7 @@
 #include "Platform/Files/Paths.h"
 #include "Platform/Logging/Logger.h"
 #include "Services/Attribution/EnergyAttribution.h"
+#include "ViewModels/BatteryControl/BatteryControlStripController.h"
 
 namespace pelmox {
 
@@ -128,6 +129,8 @@ private:
 
     void setStatusItemShown(bool shown);
     std::unique_ptr<StatusBarController> makeStatusBarController();
+    // What every battery-control strip is made from: the helper, the lid and the displays.
+    BatteryControlStripController::Sources batteryControlStripSources() const;
     void updatePollingState();
     void comeToFront();
     // Runs `work` on the main queue while the delegate exists.

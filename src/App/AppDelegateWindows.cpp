@@ -69,6 +69,7 @@
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
+#include "Views/BatteryControl/BatteryControlCardExtension.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
 // Launch steps of the windows: the status item and its popover, the dashboard, navigation
@@ -155,6 +156,17 @@ void AppDelegate::setStatusItemShown(bool shown) {
     if (reachability_) reachability_->evaluate();
 }
 
+BatteryControlStripController::Sources AppDelegate::batteryControlStripSources() const {
+    BatteryControlStripController::Sources sources;
+    sources.clock = mac_->clock();
+    sources.mainQueue = mainQueue_;
+    sources.helper = BatteryControlStripController::HelperSource::of(helper_);
+    sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
+    sources.lid = std::make_shared<SimulatedMachineLidState>(mac_);
+    sources.displays = displayProbe_;
+    return sources;
+}
+
 std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     auto iconHost = std::make_unique<QtStatusItemHost>();
     QtStatusItemHost& host = *iconHost;
@@ -184,6 +196,7 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
         services.urls, [sandbox = services.sandbox] { return sandbox->values().enabled; }, systemInfo_);
     services.openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     services.chargeToFullNow = [batterySettings] { return batterySettings->openChargeToFullNow(); };
+    services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

@@ -9,6 +9,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPalette>
 #include <QPixmap>
 #include <QtMath>
@@ -227,6 +228,113 @@ void warningFill(QPainter& painter, const QColor& color) {
     fillPath(painter, color, triangle.subtracted(mark));
 }
 
+// A battery half full: the outline, its terminal and the left half filled.
+void batteryHalf(QPainter& painter, const QColor& color) {
+    QPainterPath body;
+    body.addRoundedRect(QRectF(2.5, 7, 17, 10), 2.5, 2.5);
+    strokePath(painter, color, body);
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(5, 9.5, 6.5, 5), 1, 1);
+    inner.addRoundedRect(QRectF(20.5, 10, 2, 4), 1, 1);
+    fillPath(painter, color, inner);
+}
+
+QPainterPath disc() {
+    QPainterPath path;
+    path.addEllipse(QPointF(12, 12), 10, 10);
+    return path;
+}
+
+// A disc with two bars cut out of it.
+void pauseCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath bars;
+    bars.addRoundedRect(QRectF(8.5, 7.5, 2.5, 9), 1, 1);
+    bars.addRoundedRect(QRectF(13, 7.5, 2.5, 9), 1, 1);
+    fillPath(painter, color, disc().subtracted(bars));
+}
+
+// A disc with the bolt on its side cut out of it.
+void boltHorizontalCircleFill(QPainter& painter, const QColor& color) {
+    QTransform shrink;
+    shrink.translate(12, 12).rotate(90).scale(0.62, 0.62).translate(-12, -12);
+    fillPath(painter, color, disc().subtracted(shrink.map(boltPath())));
+}
+
+// A disc with a tick cut out of it.
+void checkmarkCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath tick;
+    tick.moveTo(7.5, 12.5);
+    tick.lineTo(10.5, 15.5);
+    tick.lineTo(16.5, 8.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(2.2);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    fillPath(painter, color, disc().subtracted(stroker.createStroke(tick)));
+}
+
+// The bolt with a small exclamation mark beside it: charging that cannot keep up.
+void boltBadgeExclamationFill(QPainter& painter, const QColor& color) {
+    QTransform shift;
+    shift.translate(-2.5, 0);
+    fillPath(painter, color, shift.map(boltPath()));
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(19, 3, 2.4, 11), 1.2, 1.2);
+    mark.addEllipse(QPointF(20.2, 18.5), 1.5, 1.5);
+    fillPath(painter, color, mark);
+}
+
+// The bolt with a small clock beside it: charging that waits.
+void boltBadgeClockFill(QPainter& painter, const QColor& color) {
+    QTransform shift;
+    shift.translate(-3, 0);
+    fillPath(painter, color, shift.map(boltPath()));
+    QPainterPath face;
+    face.addEllipse(QPointF(18, 17), 5, 5);
+    QPainterPath hands;
+    hands.moveTo(18, 14.5);
+    hands.lineTo(18, 17);
+    hands.lineTo(19.8, 18);
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.4);
+    stroker.setCapStyle(Qt::RoundCap);
+    fillPath(painter, color, face.subtracted(stroker.createStroke(hands)));
+}
+
+// An octagon with a cross cut out of it: an error.
+void xmarkOctagonFill(QPainter& painter, const QColor& color) {
+    const QPainterPath octagon =
+        polygonPath({{8, 2}, {16, 2}, {22, 8}, {22, 16}, {16, 22}, {8, 22}, {2, 16}, {2, 8}});
+    QPainterPath cross;
+    cross.moveTo(8.5, 8.5);
+    cross.lineTo(15.5, 15.5);
+    cross.moveTo(15.5, 8.5);
+    cross.lineTo(8.5, 15.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(2.2);
+    stroker.setCapStyle(Qt::RoundCap);
+    fillPath(painter, color, octagon.subtracted(stroker.createStroke(cross)));
+}
+
+// An arrow down onto a line.
+void arrowDownToLine(QPainter& painter, const QColor& color) {
+    QPainterPath path;
+    path.moveTo(12, 3);
+    path.lineTo(12, 15.5);
+    path.moveTo(6.5, 10.5);
+    path.lineTo(12, 16);
+    path.lineTo(17.5, 10.5);
+    path.moveTo(5, 20.5);
+    path.lineTo(19, 20.5);
+    strokePath(painter, color, path);
+}
+
+void stopFill(QPainter& painter, const QColor& color) {
+    QPainterPath square;
+    square.addRoundedRect(QRectF(5, 5, 14, 14), 2.5, 2.5);
+    fillPath(painter, color, square);
+}
+
 // Two arrows chasing each other round a circle: something is being redone.
 void arrowTriangleCirclepath(QPainter& painter, const QColor& color) {
     const QPointF centre(12, 12);
@@ -271,6 +379,15 @@ const std::vector<std::pair<std::string_view, Drawing>>& symbolTable() {
         {"power.circle", powerCircle},
         {"exclamationmark.triangle.fill", warningFill},
         {"arrow.triangle.2.circlepath", arrowTriangleCirclepath},
+        {"battery.50", batteryHalf},
+        {"pause.circle.fill", pauseCircleFill},
+        {"bolt.horizontal.circle.fill", boltHorizontalCircleFill},
+        {"checkmark.circle.fill", checkmarkCircleFill},
+        {"bolt.badge.exclamationmark.fill", boltBadgeExclamationFill},
+        {"bolt.badge.clock.fill", boltBadgeClockFill},
+        {"xmark.octagon.fill", xmarkOctagonFill},
+        {"arrow.down.to.line", arrowDownToLine},
+        {"stop.fill", stopFill},
     };
     return table;
 }
