@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "BatteryControlGallery.h"
+#include "BatteryControlStripGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DrawingWidgetFixtures.h"
@@ -117,6 +118,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : batteryControlStripEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();

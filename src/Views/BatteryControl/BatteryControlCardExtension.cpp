@@ -16,9 +16,9 @@ namespace {
 
 namespace Rules = BatteryControlStripRules;
 
-constexpr int stackSpacing = 8;
-constexpr int topPadding = 4;
-constexpr int actionRowTopPadding = 14;
+constexpr int stripSpacing = 8;
+constexpr int stripTopPadding = 4;
+constexpr int stripActionRowTopPadding = 14;
 
 // The gauge's own "current charge": the system's percent first.
 std::optional<int> gaugePercent(const BatteryControlStripInputs& inputs) {
@@ -36,8 +36,8 @@ BatteryControlCardExtension::BatteryControlCardExtension(BatteryControlStripCont
     sources.announcer = std::make_shared<AccessibleAnnouncer>(*this);
     controller_ = std::make_unique<BatteryControlStripController>(std::move(sources), std::move(onChargeLimitCommit));
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, topPadding, 0, 0);
-    stack->setSpacing(stackSpacing);
+    stack->setContentsMargins(0, stripTopPadding, 0, 0);
+    stack->setSpacing(stripSpacing);
     banner_ = new BatteryControlModeBanner(this);
     stack->addWidget(banner_);
     stack->addWidget(buildSliderRow());
@@ -90,8 +90,8 @@ QWidget* BatteryControlCardExtension::buildSliderRow() {
 QWidget* BatteryControlCardExtension::buildActionRow() {
     actionRow_ = new QWidget(this);
     actionButtons_ = new QHBoxLayout(actionRow_);
-    actionButtons_->setContentsMargins(0, actionRowTopPadding, 0, 0);
-    actionButtons_->setSpacing(stackSpacing);
+    actionButtons_->setContentsMargins(0, stripActionRowTopPadding, 0, 0);
+    actionButtons_->setSpacing(stripSpacing);
     return actionRow_;
 }
 

@@ -18,26 +18,26 @@
 namespace pelmox {
 namespace {
 
-constexpr double horizontalPadding = 10;
-constexpr double verticalPadding = 6;
-constexpr double spacing = 8;
-constexpr double dotSide = 7;
-constexpr double glyphSide = 11;
-constexpr double cornerRadius = 7;
-constexpr int detailFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+constexpr double bannerHorizontalPadding = 10;
+constexpr double bannerVerticalPadding = 6;
+constexpr double bannerSpacing = 8;
+constexpr double bannerDotSide = 7;
+constexpr double bannerGlyphSide = 11;
+constexpr double bannerCornerRadius = 7;
+constexpr int bannerDetailFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
-const FontSpec labelSpec{10, FontWeight::semibold, FontDesign::monospaced, false, 1.4};
-const FontSpec detailSpec{11};
-const FontSpec symbolSpec{11, FontWeight::semibold};
+const FontSpec bannerLabelSpec{10, FontWeight::semibold, FontDesign::monospaced, false, 1.4};
+const FontSpec bannerDetailSpec{11};
+const FontSpec bannerSymbolSpec{11, FontWeight::semibold};
 
 }  // namespace
 
 BatteryControlModeBanner::BatteryControlModeBanner(QWidget* parent) : QWidget(parent) {
-    setScaledFont(*this, detailSpec);
+    setScaledFont(*this, bannerDetailSpec);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    spinner_ = new ProgressSpinner(BatteryControlMode{BatteryControlMode::Kind::starting}.tint(), 9, 11, this);
+    spinner_ = new ProgressSpinner(BatteryControlMode{BatteryControlMode::Kind::starting, {}}.tint(), 9, 11, this);
     spinner_->hide();
     setMode(mode_);
 }
@@ -58,29 +58,29 @@ void BatteryControlModeBanner::setMode(const BatteryControlMode& mode) {
 }
 
 BatteryControlModeBanner::Geometry BatteryControlModeBanner::geometryFor(double width) const {
-    const QFontMetricsF label(scaledFont(labelSpec, *this));
+    const QFontMetricsF label(scaledFont(bannerLabelSpec, *this));
     const QFontMetricsF detail(font());
-    const double symbol = scaledFont(symbolSpec, *this).pixelSize();
+    const double symbol = scaledFont(bannerSymbolSpec, *this).pixelSize();
     Geometry geometry;
-    double x = horizontalPadding;
+    double x = bannerHorizontalPadding;
     const double firstLine = std::max({label.height(), detail.height(), symbol});
     const auto slot = [&](double slotWidth, double slotHeight) {
-        const QRectF rect(x, verticalPadding + (firstLine - slotHeight) / 2, slotWidth, slotHeight);
-        x += slotWidth + spacing;
+        const QRectF rect(x, bannerVerticalPadding + (firstLine - slotHeight) / 2, slotWidth, slotHeight);
+        x += slotWidth + bannerSpacing;
         return rect;
     };
-    geometry.dot = slot(dotSide, dotSide);
-    geometry.glyph = slot(std::max(glyphSide, symbol), std::max(glyphSide, symbol));
+    geometry.dot = slot(bannerDotSide, bannerDotSide);
+    geometry.glyph = slot(std::max(bannerGlyphSide, symbol), std::max(bannerGlyphSide, symbol));
     geometry.label = slot(label.horizontalAdvance(labelText()), label.height());
     double textHeight = firstLine;
     if (!mode_.detail.empty()) {
         geometry.separator = slot(detail.horizontalAdvance(QStringLiteral("·")), detail.height());
-        const double room = std::max(detail.averageCharWidth() * 4, width - horizontalPadding - x);
-        const QRectF wrapped = detail.boundingRect(QRectF(0, 0, room, 1e6), detailFlags, qtext(mode_.detail));
-        geometry.detail = QRectF(x, verticalPadding + (firstLine - detail.height()) / 2, room, wrapped.height());
-        textHeight = std::max(textHeight, geometry.detail.bottom() - verticalPadding);
+        const double room = std::max(detail.averageCharWidth() * 4, width - bannerHorizontalPadding - x);
+        const QRectF wrapped = detail.boundingRect(QRectF(0, 0, room, 1e6), bannerDetailFlags, qtext(mode_.detail));
+        geometry.detail = QRectF(x, bannerVerticalPadding + (firstLine - detail.height()) / 2, room, wrapped.height());
+        textHeight = std::max(textHeight, geometry.detail.bottom() - bannerVerticalPadding);
     }
-    geometry.height = std::ceil(textHeight + 2 * verticalPadding);
+    geometry.height = std::ceil(textHeight + 2 * bannerVerticalPadding);
     return geometry;
 }
 
@@ -91,18 +91,19 @@ int BatteryControlModeBanner::heightForWidth(int width) const {
 QSize BatteryControlModeBanner::sizeHint() const {
     const Geometry single = geometryFor(1e6);
     const double width = mode_.detail.empty()
-                             ? single.label.right() + horizontalPadding
+                             ? single.label.right() + bannerHorizontalPadding
                              : single.detail.left() + QFontMetricsF(font()).horizontalAdvance(qtext(mode_.detail)) +
-                                   horizontalPadding;
+                                   bannerHorizontalPadding;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(single.height)};
 }
 
 QSize BatteryControlModeBanner::minimumSizeHint() const {
     const Geometry single = geometryFor(0);
-    return {static_cast<int>(std::ceil(single.label.right() + horizontalPadding)), static_cast<int>(single.height)};
+    return {static_cast<int>(std::ceil(single.label.right() + bannerHorizontalPadding)), static_cast<int>(single.height)};
 }
 
 void BatteryControlModeBanner::resizeEvent(QResizeEvent* event) {
+    if (!spinner_) return;  // a font set while it is being built
     const QRectF glyph = geometryFor(width()).glyph;
     spinner_->move(static_cast<int>(std::lround(glyph.center().x() - spinner_->width() / 2.0)),
                    static_cast<int>(std::lround(glyph.center().y() - spinner_->height() / 2.0)));
@@ -127,7 +128,7 @@ void BatteryControlModeBanner::paintEvent(QPaintEvent*) {
     const Geometry geometry = geometryFor(width());
 
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), bannerCornerRadius, bannerCornerRadius);
     painter.fillPath(plate, tint(0.1));
     painter.setPen(QPen(tint(0.32), 1));
     painter.drawPath(plate);
@@ -143,11 +144,11 @@ void BatteryControlModeBanner::paintEvent(QPaintEvent*) {
     painter.drawEllipse(geometry.dot);
 
     if (mode_.kind != BatteryControlMode::Kind::starting) {
-        const double side = scaledFont(symbolSpec, *this).pixelSize();
+        const double side = scaledFont(bannerSymbolSpec, *this).pixelSize();
         drawSymbol(painter, mode_.icon(), QRectF(geometry.glyph.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                    tint(1));
     }
-    painter.setFont(scaledFont(labelSpec, *this));
+    painter.setFont(scaledFont(bannerLabelSpec, *this));
     painter.setPen(tint(1));
     painter.drawText(geometry.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, labelText());
     if (mode_.detail.empty()) return;
@@ -155,7 +156,7 @@ void BatteryControlModeBanner::paintEvent(QPaintEvent*) {
     painter.setPen(primary(0.4));
     painter.drawText(geometry.separator, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("·"));
     painter.setPen(primary(0.78));
-    painter.drawText(geometry.detail, detailFlags, qtext(mode_.detail));
+    painter.drawText(geometry.detail, bannerDetailFlags, qtext(mode_.detail));
 }
 
 }  // namespace pelmox
