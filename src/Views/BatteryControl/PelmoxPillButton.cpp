@@ -16,6 +16,7 @@
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/FocusRing.h"
 #include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/ProgressSpinner.h"
 
 namespace pelmox {
 namespace {
@@ -233,17 +234,7 @@ bool PelmoxPillButton::hitButton(const QPoint& position) const {
 void PelmoxPillButton::paintGlyph(QPainter& painter, const QRectF& badge, const QColor& color) const {
     const auto metrics = style_.metrics();
     if (style_.isLoading) {
-        const double diameter = smallSpinnerDiameter * metrics.spinnerScale;
-        const double line = std::max(1.0, diameter / 8);
-        const double side = diameter - line;
-        const QRectF ring(badge.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        QColor track = color;
-        track.setAlphaF(color.alphaF() * 0.25);
-        painter.setPen(QPen(track, line));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(ring, static_cast<int>(std::lround((90 - spinnerAngle_) * 16)), -270 * 16);
+        paintSpinner(painter, badge.center(), smallSpinnerDiameter * metrics.spinnerScale, color, spinnerAngle_);
         return;
     }
     // The symbol as tall as its scaled font.

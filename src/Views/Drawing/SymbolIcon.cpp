@@ -239,6 +239,15 @@ void batteryHalf(QPainter& painter, const QColor& color) {
     fillPath(painter, color, inner);
 }
 
+// The outline of `path` stroked `width` wide with round ends: what a filled symbol cuts out.
+QPainterPath strokeOutline(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
 QPainterPath disc() {
     QPainterPath path;
     path.addEllipse(QPointF(12, 12), 10, 10);
@@ -266,11 +275,7 @@ void checkmarkCircleFill(QPainter& painter, const QColor& color) {
     tick.moveTo(7.5, 12.5);
     tick.lineTo(10.5, 15.5);
     tick.lineTo(16.5, 8.5);
-    QPainterPathStroker stroker;
-    stroker.setWidth(2.2);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    fillPath(painter, color, disc().subtracted(stroker.createStroke(tick)));
+    fillPath(painter, color, disc().subtracted(strokeOutline(tick, 2.2)));
 }
 
 // The bolt with a small exclamation mark beside it: charging that cannot keep up.
@@ -295,10 +300,7 @@ void boltBadgeClockFill(QPainter& painter, const QColor& color) {
     hands.moveTo(18, 14.5);
     hands.lineTo(18, 17);
     hands.lineTo(19.8, 18);
-    QPainterPathStroker stroker;
-    stroker.setWidth(1.4);
-    stroker.setCapStyle(Qt::RoundCap);
-    fillPath(painter, color, face.subtracted(stroker.createStroke(hands)));
+    fillPath(painter, color, face.subtracted(strokeOutline(hands, 1.4)));
 }
 
 // An octagon with a cross cut out of it: an error.
@@ -310,10 +312,7 @@ void xmarkOctagonFill(QPainter& painter, const QColor& color) {
     cross.lineTo(15.5, 15.5);
     cross.moveTo(15.5, 8.5);
     cross.lineTo(8.5, 15.5);
-    QPainterPathStroker stroker;
-    stroker.setWidth(2.2);
-    stroker.setCapStyle(Qt::RoundCap);
-    fillPath(painter, color, octagon.subtracted(stroker.createStroke(cross)));
+    fillPath(painter, color, octagon.subtracted(strokeOutline(cross, 2.2)));
 }
 
 // An arrow down onto a line.
