@@ -11,7 +11,6 @@
 
 #include <cmath>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -84,12 +83,3 @@ BENCHMARK(BM_PulseFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmox
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

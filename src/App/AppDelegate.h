@@ -128,6 +128,9 @@ private:
     void maybeShowWelcomePopup();
 
     void setStatusItemShown(bool shown);
+    // Shows the dashboard window: built on first use, otherwise raised and made key. Every
+    // path that opens the dashboard goes through here.
+    void showDashboard();
     std::unique_ptr<StatusBarController> makeStatusBarController();
     // What every battery-control strip is made from: the helper, the lid and the displays.
     BatteryControlStripController::Sources batteryControlStripSources() const;

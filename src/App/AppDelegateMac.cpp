@@ -128,7 +128,7 @@ void AppDelegate::comeToFront() {
     log_.info("another copy asked this one to come to the front");
     activation_->activate();
     activity_->reopened();
-    desktopWindowController_->showWindow();
+    showDashboard();
 }
 
 void AppDelegate::warmUpMacModel() {

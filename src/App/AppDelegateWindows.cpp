@@ -10,7 +10,6 @@
 #include "App/Lifecycle/SleepWakeCoordinator.h"
 #include "App/Lifecycle/WelcomePopupScheduler.h"
 #include "App/PelmoxApp.h"
-#include "App/Qt/DashboardStandIn.h"
 #include "App/Qt/QtAlerts.h"
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
@@ -69,7 +68,9 @@
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/Shared/TooltipState.h"
 #include "Views/BatteryControl/BatteryControlCardExtension.h"
+#include "Views/Dashboard/DesktopWindowController.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
 // Launch steps of the windows: the status item and its popover, the dashboard, navigation
@@ -81,11 +82,23 @@ void AppDelegate::makeStatusBarIfShown() {
 }
 
 void AppDelegate::makeDashboardController() {
-    desktopWindowController_ = std::make_unique<DashboardStandIn>(*viewModel_, settings_);
+    DashboardServices services;
+    services.chargeGateReader = chargeLimit_->gate;
+    services.chargeLimitInferrer = chargeLimit_->inferrer;
+    services.chargeLimitConflictDetector = chargeLimit_->conflicts;
+    services.sandbox = SandboxConfig::shared();
+    services.mainQueue = mainQueue_;
+    services.background = backgroundPool_;
+    services.clock = mac_->clock();
+    desktopWindowController_ = std::make_unique<DesktopWindowController>(
+        DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
+                                        DevMode::shared(), UserDefaults::standard()},
+        std::move(services));
     desktopWindowController_->onVisibilityChanged = [this](bool visible) {
         updatePollingState();
         if (!visible && reachability_) reachability_->windowClosed();
     };
+    desktopWindowController_->onOcclusionChanged = [this] { updatePollingState(); };
 }
 
 void AppDelegate::keepWithinReach() {
@@ -125,8 +138,10 @@ void AppDelegate::markOnboardingComplete() {
 
 void AppDelegate::openDashboardIfAsked() {
     if (!settings_.settings.get().openDashboardOnLaunch) return;
-    onMain([](AppDelegate& delegate) { delegate.desktopWindowController_->showWindow(); })();
+    onMain([](AppDelegate& delegate) { delegate.showDashboard(); })();
 }
+
+void AppDelegate::showDashboard() { desktopWindowController_->showWindow(); }
 
 void AppDelegate::maybeShowWelcomePopup() {
     WelcomePopupScheduler::Environment environment;
@@ -180,6 +195,9 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.background = backgroundPool_;
     services.screen = std::make_shared<QtScreenInfo>();
     services.clock = mac_->clock();
+    services.describeProcess = [metadata = attribution_.metadata](std::string_view name) {
+        return metadata ? metadata->describe(name) : std::string();
+    };
     services.macModel = [models = macModels_] { return models->current(); };
     services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     services.chargeLimitAvailability = [models = macModels_, system = systemInfo_] {
@@ -203,9 +221,7 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     // The icon view carries the item's accessible name and value and announces new values.
     host.setAccessibleView(&controller->iconView());
     app_.commands().addTo(controller->popoverController().window());
-    controller->onOpenDashboard = onMain([](AppDelegate& delegate) {
-        delegate.desktopWindowController_->showWindow();
-    });
+    controller->onOpenDashboard = onMain([](AppDelegate& delegate) { delegate.showDashboard(); });
     const auto update = onMain([](AppDelegate& delegate) { delegate.updatePollingState(); });
     controller->onPopoverToggled = [update](bool) { update(); };
     // Closing by a click elsewhere does not go through the toggle.

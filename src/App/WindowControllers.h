@@ -26,6 +26,9 @@ public:
 
     // Called with true after showing and with false when the window closes.
     std::function<void(bool)> onVisibilityChanged;
+    // Called when isWindowOnScreen() changes without a show or close (covered, uncovered,
+    // minimised, restored).
+    std::function<void()> onOcclusionChanged;
 };
 
 // The set-up window of the onboarding.

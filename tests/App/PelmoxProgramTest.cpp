@@ -340,7 +340,7 @@ TEST(PelmoxProgramTest, ASecondCopyRaisesTheFirstAndQuits) {
     test::ChildProcess second(PELMOX_BINARY, {}, headlessRunIn(home));
     EXPECT_EQ(second.waitForExit(20s), 0);
     EXPECT_TRUE(waitForLog(logFile, "another copy asked this one to come to the front"));
-    EXPECT_TRUE(waitForLog(logFile, "the dashboard's stand-in window is shown")) << "the reopen shows the dashboard";
+    EXPECT_TRUE(waitForLog(logFile, "dashboard window built")) << "the reopen shows the dashboard";
     EXPECT_EQ(occurrences(logFile, "Pelmox already runs; it was asked to come to the front"), 1u);
     EXPECT_EQ(occurrences(logFile, "launch step: single instance"), 2u);
     EXPECT_EQ(occurrences(logFile, "launch step: history database and power monitor"), 1u);

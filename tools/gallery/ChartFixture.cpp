@@ -1,5 +1,7 @@
 #include "ChartFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -9,6 +11,7 @@
 #include "Models/History/UnixTime.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Views/Charts/BatteryLevelChartView.h"
+#include "Views/Charts/ComponentPowerChartView.h"
 
 namespace pelmox::gallery {
 namespace {
@@ -36,7 +39,10 @@ WallTime dateAt(double unixSeconds) {
     return *date;
 }
 
-std::vector<PowerSample> samplesFrom(const json& fixture) {
+// Evenly spaced samples, segment after segment; `fill(segment, index, count, sample)` sets the
+// readings of each, its time and gap flag already set.
+template <typename Fill>
+std::vector<PowerSample> segmentSamples(const json& fixture, Fill fill) {
     std::vector<PowerSample> samples;
     double now = field<double>(fixture, "startUnixSeconds", 1797238800);
     const json segments = field<json>(fixture, "segments", json::array());
@@ -44,23 +50,81 @@ std::vector<PowerSample> samplesFrom(const json& fixture) {
         const double minutes = field<double>(segment, "minutes", 60);
         const double step = field<double>(segment, "stepSeconds", 60);
         if (!(step > 0) || !(minutes >= 0)) throw std::runtime_error("chart fixture: bad segment");
-        const double from = field<double>(segment, "fromPct", 50);
-        const double to = field<double>(segment, "toPct", from);
         const double idle = field<double>(segment, "idleMinutesBefore", 0);
         now += idle * 60;
         const int count = static_cast<int>(minutes * 60 / step) + 1;
         for (int i = 0; i < count; ++i) {
             PowerSample sample;
             sample.timestamp = dateAt(now + i * step);
-            sample.batteryPct = count > 1 ? from + (to - from) * i / (count - 1) : from;
-            sample.externalConnected = field<bool>(segment, "external", false);
-            sample.isCharging = field<bool>(segment, "charging", false);
             sample.precededByGap = i == 0 && idle > 0;
+            fill(segment, i, count, sample);
             samples.push_back(sample);
         }
         now += (count - 1) * step + step;
     }
     return samples;
+}
+
+std::vector<PowerSample> batteryLevelSamples(const json& fixture) {
+    return segmentSamples(fixture, [](const json& segment, int i, int count, PowerSample& sample) {
+        const double from = field<double>(segment, "fromPct", 50);
+        const double to = field<double>(segment, "toPct", from);
+        sample.batteryPct = count > 1 ? from + (to - from) * i / (count - 1) : from;
+        sample.externalConnected = field<bool>(segment, "external", false);
+        sample.isCharging = field<bool>(segment, "charging", false);
+    });
+}
+
+// Component watts that wander around the segment's levels ("components": watts per "ecpu",
+// "pcpu", "gpu", "ane", "dram"; a missing one is not measured), `wobble` the relative swing. The
+// rest of the machine draws "otherW"; on external power the input also feeds "chargeW".
+std::vector<PowerSample> componentPowerSamples(const json& fixture) {
+    int index = 0;  // across segments, so the waves run on through an idle gap
+    return segmentSamples(fixture, [&](const json& segment, int, int, PowerSample& sample) {
+        const json levels = field<json>(segment, "components", json::object());
+        const double wobble = field<double>(segment, "wobble", 0.3);
+        const double t = index++;
+        double sum = 0;
+        int k = 0;
+        auto level = [&](const char* name) -> std::optional<double> {
+            ++k;
+            if (!levels.contains(name) || levels.at(name).is_null()) return std::nullopt;
+            const double wave = 0.6 * std::sin(0.23 * t + 1.9 * k) + 0.4 * std::sin(0.051 * t + 0.7 * k);
+            const double watts = std::max(0.0, field<double>(levels, name, 0) * (1 + wobble * wave));
+            sum += watts;
+            return watts;
+        };
+        sample.ecpuW = level("ecpu");
+        sample.pcpuW = level("pcpu");
+        sample.gpuW = level("gpu");
+        sample.aneW = level("ane");
+        sample.dramW = level("dram");
+        const double other = field<double>(segment, "otherW", 2);
+        sample.externalConnected = field<bool>(segment, "external", false);
+        if (!sample.externalConnected) {
+            sample.wattage = -(sum + other);
+            return;
+        }
+        const double charge = field<double>(segment, "chargeW", 0);
+        sample.wattage = charge;
+        sample.isCharging = charge > 0.5;
+        sample.powerInW = sum + other + charge;
+    });
+}
+
+std::optional<double> optionalDouble(const json& object, const char* name) {
+    if (!object.contains(name) || object.at(name).is_null()) return std::nullopt;
+    return field<double>(object, name, 0);
+}
+
+std::unique_ptr<QWidget> framed(const json& fixture, QWidget* view) {
+    auto frame = std::make_unique<QWidget>();
+    frame->setFixedWidth(field<int>(fixture, "width", 320));
+    auto* layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(12, 12, 12, 12);
+    view->setParent(frame.get());
+    layout->addWidget(view);
+    return frame;
 }
 
 std::optional<ForecastSeries> forecastFrom(const json& fixture, const char* name, WallTime last) {
@@ -80,7 +144,7 @@ std::optional<ForecastSeries> forecastFrom(const json& fixture, const char* name
 
 BatteryLevelChartInputs batteryLevelInputs(const json& fixture) {
     BatteryLevelChartInputs inputs;
-    const auto samples = samplesFrom(fixture);
+    const auto samples = batteryLevelSamples(fixture);
     if (fixture.contains("title")) {
         const json& title = fixture.at("title");
         inputs.title = title.is_null() ? std::nullopt : std::optional(field<std::string>(fixture, "title", ""));
@@ -95,20 +159,38 @@ BatteryLevelChartInputs batteryLevelInputs(const json& fixture) {
     return inputs;
 }
 
+ComponentPowerChartInputs componentPowerInputs(const json& fixture) {
+    ComponentPowerChartInputs inputs;
+    inputs.samples = PowerSampleList(componentPowerSamples(fixture));
+    inputs.compact = field<bool>(fixture, "compact", false);
+    if (fixture.contains("rails") && !fixture.at("rails").is_null()) {
+        const json& rails = fixture.at("rails");
+        inputs.systemPowerRails = SystemPowerRails{
+            optionalDouble(rails, "systemTotalWatts"), optionalDouble(rails, "batteryWatts"),
+            optionalDouble(rails, "dcInWatts"), optionalDouble(rails, "thunderboltLeftWatts"),
+            optionalDouble(rails, "thunderboltRightWatts"), optionalDouble(rails, "pdBrightnessWatts")};
+    }
+    return inputs;
+}
+
 std::unique_ptr<QWidget> chartFromFixture(const json& fixture, GalleryWorkspace& workspace) {
     const auto chart = field<std::string>(fixture, "chart", "");
-    if (chart != "batteryLevel") throw std::runtime_error("chart fixture: unknown chart \"" + chart + "\"");
+    if (chart != "batteryLevel" && chart != "componentPower") {
+        throw std::runtime_error("chart fixture: unknown chart \"" + chart + "\"");
+    }
     workspace.settings().settings.modify([&](PelmoxSettings& settings) {
         settings.setShowIdleTimeOnGraphs(field<bool>(fixture, "showIdleTime", true));
+        settings.chartStackedComponents = field<bool>(fixture, "stacked", false);
+        settings.chartSmoothing = field<bool>(fixture, "smoothing", true);
     });
-    auto frame = std::make_unique<QWidget>();
-    frame->setFixedWidth(field<int>(fixture, "width", 320));
-    auto* layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(12, 12, 12, 12);
-    auto* view = new BatteryLevelChartView(workspace.settings(), frame.get());
+    if (chart == "componentPower") {
+        auto* view = new ComponentPowerChartView(workspace.settings());
+        view->setInputs(componentPowerInputs(fixture));
+        return framed(fixture, view);
+    }
+    auto* view = new BatteryLevelChartView(workspace.settings());
     view->setInputs(batteryLevelInputs(fixture));
-    layout->addWidget(view);
-    return frame;
+    return framed(fixture, view);
 }
 
 json readFixture(const std::filesystem::path& file) {

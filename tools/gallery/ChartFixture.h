@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ViewModels/Charts/BatteryLevelChartModel.h"
+#include "ViewModels/Shared/ComponentPowerChartInputs.h"
 #include "GalleryCatalog.h"
 
 class QWidget;
@@ -24,9 +25,22 @@ namespace pelmox::gallery {
 //    "pelmoxForecast": {"readout": "Full in 1h", "points": [[0, 64], [60, 100]]}}
 //
 // Forecast point times are minutes after the last sample. A missing "title" keeps the default;
-// null shows none. Throws std::runtime_error naming the field that is wrong.
+// null shows none. The component power chart ("chart": "componentPower") reads the settings
+// "stacked" and "smoothing" too, "compact", optional "rails" (SystemPowerRails' fields) and
+// segments of component watts:
+//
+//   {"chart": "componentPower", "width": 460, "stacked": true, "showIdleTime": true,
+//    "rails": {"systemTotalWatts": 21, "thunderboltLeftWatts": 1.4},
+//    "segments": [{"minutes": 60, "stepSeconds": 60, "external": false, "otherW": 2.5,
+//                  "components": {"ecpu": 0.6, "pcpu": 5, "gpu": 1.5, "ane": 0.1, "dram": 0.8},
+//                  "wobble": 0.35, "idleMinutesBefore": 0}]}
+//
+// Component watts wander by `wobble` around their levels; one left out is not measured. On
+// battery the battery delivers the components and "otherW"; on external power the input also
+// carries "chargeW" into the battery. Throws std::runtime_error naming the field that is wrong.
 
 BatteryLevelChartInputs batteryLevelInputs(const nlohmann::json& fixture);
+ComponentPowerChartInputs componentPowerInputs(const nlohmann::json& fixture);
 
 // The chart of the fixture on the settings of `workspace`, in a frame of the fixture's width.
 std::unique_ptr<QWidget> chartFromFixture(const nlohmann::json& fixture, GalleryWorkspace& workspace);

@@ -11,9 +11,12 @@
 #include "BatteryControlStripGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
+#include "DashboardGallery.h"
 #include "DrawingWidgetFixtures.h"
+#include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
+#include "LiveChartGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "TrayIconGallery.h"
 #include "App/Qt/QtMainQueue.h"
@@ -110,15 +113,20 @@ std::vector<GalleryEntry> makeEntries() {
                        },
                        Appearance::dark});
     for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
-                                "battery-level-forecasts", "battery-level-collecting"}) {
+                                "battery-level-forecasts", "battery-level-collecting",
+                                "component-power-stacked", "component-power-outlined",
+                                "component-power-compact"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
+    for (auto& entry : energyChartEntries()) entries.push_back(std::move(entry));
     for (auto& entry : popoverSectionEntries()) entries.push_back(std::move(entry));
     for (auto& entry : drawingWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : buildingBlockEntries()) entries.push_back(std::move(entry));
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlStripEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Values/NumberText.h"
+
 namespace pelmox {
 namespace {
 
@@ -71,6 +73,16 @@ Color::Color(std::string name, RGBAColor light, RGBAColor dark)
 
 Color Color::fixed(std::string name, RGBAColor rgba) {
     return Color(std::move(name), rgba, rgba);
+}
+
+Color withOpacity(const Color& color, double opacity) {
+    const double factor = unit(opacity);
+    auto faded = [factor](RGBAColor rgba) {
+        rgba.alpha *= factor;
+        return rgba;
+    };
+    return Color(color.name() + "@" + formatShortest(factor), faded(color.light()),
+                 faded(color.dark()));
 }
 
 namespace SystemColors {

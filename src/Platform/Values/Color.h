@@ -52,6 +52,10 @@ class Color {
     RGBAColor dark_;
 };
 
+// `color` with the alpha of both variants multiplied by `opacity` (clamped to 0...1), named
+// "<name>@<opacity>" so that anything keyed by colour names keeps it apart from `color`.
+Color withOpacity(const Color& color, double opacity);
+
 // The system's own semantic colours that the views use besides the theme.
 namespace SystemColors {
 

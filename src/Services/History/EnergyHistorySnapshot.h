@@ -20,6 +20,8 @@ inline constexpr std::size_t kEnergyHistoryKindCount = 2;
 using EnergySeriesPoint = std::pair<WallTime, double>;
 // Per identifier, its points in time order.
 using EnergySeries = std::map<std::string, std::vector<EnergySeriesPoint>>;
+// Per identifier, its energy over a queried range.
+using EnergySummaries = std::map<std::string, TrackedEnergySummary>;
 
 // What a caller of the energy-history cache asked for, independent of the clock: a rolling
 // window named by its length in seconds, or a window named by a date. Two windows are equal
@@ -57,7 +59,7 @@ private:
 // summaries keyed by identifier. Both empty stands for "nothing" and for every failure.
 struct EnergyHistorySnapshot {
     EnergySeries series;
-    std::map<std::string, TrackedEnergySummary> summaries;
+    EnergySummaries summaries;
 
     bool operator==(const EnergyHistorySnapshot&) const = default;
 };

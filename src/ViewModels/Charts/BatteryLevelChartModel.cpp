@@ -8,6 +8,7 @@
 #include "Models/History/UnixTime.h"
 #include "Platform/Values/NumericConversion.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Charts/ChartPlotFrame.h"
 
 namespace pelmox {
 namespace {
@@ -162,11 +163,7 @@ const Color& BatteryLevelChartModel::phaseColor(PhaseSegment phase) {
     return ThemeColors::beige();
 }
 
-const Color& BatteryLevelChartModel::axisColor() {
-    static const Color color("chartAxis", RGBAColor::fromWhite(0, 0.6),
-                             RGBAColor::fromWhite(1, 0.55));
-    return color;
-}
+const Color& BatteryLevelChartModel::axisColor() { return ChartPlotFrame::axisColor(); }
 
 const Color& BatteryLevelChartModel::pelmoxColor() { return ThemeColors::forecast(); }
 

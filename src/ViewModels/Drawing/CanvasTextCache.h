@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,15 +41,25 @@ class CanvasTextCache {
 
     template <typename Build>
     const Laid& resolved(const std::string& key, Build&& build) {
-        if (auto found = store_.find(key); found != store_.end()) return found->second;
+        if (auto found = store_.find(key); found != store_.end()) {
+            ++hits_;
+            return found->second;
+        }
+        ++misses_;
         if (store_.size() > capacity) store_.clear();  // keeps the buckets
         return store_.emplace(key, std::forward<Build>(build)()).first->second;
     }
 
     std::size_t size() const { return store_.size(); }
 
+    // Lookups answered from the store and lookups that laid a text out, since creation.
+    std::uint64_t hits() const { return hits_; }
+    std::uint64_t misses() const { return misses_; }
+
   private:
     std::unordered_map<std::string, Laid> store_;
+    std::uint64_t hits_ = 0;
+    std::uint64_t misses_ = 0;
 };
 
 }  // namespace pelmox

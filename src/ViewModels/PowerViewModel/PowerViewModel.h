@@ -38,9 +38,6 @@ class RecentEnergyHistorySource;
 class SerialQueue;
 class SettingsManager;
 
-// Per identifier, its energy over a queried range.
-using EnergySummaries = std::map<std::string, TrackedEnergySummary>;
-
 // The one object every window, the status item and the MCP server read. Turns each reading of
 // the power monitor and the side data the application gathers into one published DisplayState,
 // keeps the last reading, keeps per-scale history and energy caches (loaded from the history

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <string_view>
+
 namespace pelmox {
 
 // In-process notifications (NotificationCenter) between the status item, the popover, the
@@ -7,6 +10,9 @@ namespace pelmox {
 
 // Show the settings panel. Payload: null, or {"scrollTo": section} to open at that section.
 inline constexpr char pelmoxOpenSettings[] = "PelmoxOpenSettings";
+// The settings sections a "scrollTo" can name.
+inline constexpr std::array<std::string_view, 4> settingsScrollTargets{"batteryControl", "dataHistory", "mcp",
+                                                                      "diagnostics"};
 // Open the dashboard, closing the popover first. No payload.
 inline constexpr char pelmoxOpenDashboard[] = "PelmoxOpenDashboard";
 // Start the full set-up flow, the battery-control set-up or the MCP set-up wizard. No payload.

@@ -8,33 +8,15 @@
 #include "Models/Settings/SettingsEnums.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/BatteryLevelPlot.h"
+#include "Views/Charts/ChartPlotWidget.h"
+#include "Views/Charts/ColorDot.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Shared/ColorDot.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 
-// The plot area: paints BatteryLevelPlot on every paint event.
-class BatteryLevelPlotWidget final : public QWidget {
-  public:
-    explicit BatteryLevelPlotWidget(const BatteryLevelChartModel& model, QWidget* parent)
-        : QWidget(parent), model_(model) {
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QPainterCanvas canvas(painter, appearanceOf(*this));
-        BatteryLevelPlot::make(model_, {static_cast<double>(width()), static_cast<double>(height())})
-            .draw(canvas);
-    }
-
-  private:
-    const BatteryLevelChartModel& model_;
-};
 
 namespace {
 
@@ -52,26 +34,6 @@ TokenLabel* makeLabel(const Color& color, Qt::Alignment alignment, const FontSpe
     setScaledFont(*label, font);
     return label;
 }
-
-// A filled circle of 5 × 5 points in a token colour.
-class CaptionDot final : public QWidget {
-  public:
-    CaptionDot(Color color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
-        setFixedSize(5, 5);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(resolvedColor(color_, appearanceOf(*this)));
-        painter.drawEllipse(QRectF(0, 0, 5, 5));
-    }
-
-  private:
-    Color color_;
-};
 
 }  // namespace
 
@@ -110,7 +72,7 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     percents->addStretch(1);
     percents->addWidget(bottomLabel_);
     row->addWidget(percentColumn_, 0, Qt::AlignTop);
-    plot_ = new BatteryLevelPlotWidget(model_, plotRow_);
+    plot_ = new ChartPlotWidget<BatteryLevelChartModel, BatteryLevelPlot>(model_, plotRow_);
     plot_->setObjectName("plot");
     row->addWidget(plot_, 1);
     value_ = makeLabel(SystemColors::label(), trailing, valueFont, plotRow_);
@@ -213,7 +175,7 @@ void BatteryLevelChartView::showCaptions() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        layout->addWidget(new CaptionDot(caption.color, row), 0, Qt::AlignVCenter);
+        layout->addWidget(new ColorDot(caption.color, 5, row), 0, Qt::AlignVCenter);
         auto* text = makeLabel(caption.color, Qt::AlignLeft | Qt::AlignVCenter, captionFont, row);
         text->setObjectName("forecastCaption");
         text->setText(QString::fromStdString(caption.text));

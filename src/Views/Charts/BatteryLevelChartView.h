@@ -12,7 +12,6 @@ namespace pelmox {
 
 class SettingsManager;
 class TokenLabel;
-class BatteryLevelPlotWidget;
 
 // The battery level chart: percentage labels left of the plot, the current percentage right of
 // it, three time labels beneath and one caption per forecast; "Collecting data…" instead with
@@ -50,7 +49,7 @@ class BatteryLevelChartView final : public QWidget {
     TokenLabel* middleLabel_ = nullptr;
     TokenLabel* bottomLabel_ = nullptr;
     QWidget* percentColumn_ = nullptr;
-    BatteryLevelPlotWidget* plot_ = nullptr;
+    QWidget* plot_ = nullptr;
     TokenLabel* value_ = nullptr;
     QWidget* timeRow_ = nullptr;
     QHBoxLayout* timeLayout_ = nullptr;

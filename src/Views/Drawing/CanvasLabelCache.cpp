@@ -18,9 +18,15 @@ const LaidLabel& resolvedLabel(CanvasLabelCache& cache, const std::string& key,
         label.text.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         label.text.setTextFormat(Qt::PlainText);
         label.text.setPerformanceHint(QStaticText::AggressiveCaching);
-        if (std::isfinite(measureWidth) && measureWidth > 0) label.text.setTextWidth(measureWidth);
         label.text.prepare(QTransform(), font);
         label.size = label.text.size();
+        // The measuring box bounds the text; only a text wider than it wraps. A laid-out width
+        // would report the box's width, not the text's, and throw centred labels off.
+        if (std::isfinite(measureWidth) && measureWidth > 0 && label.size.width() > measureWidth) {
+            label.text.setTextWidth(measureWidth);
+            label.text.prepare(QTransform(), font);
+            label.size = QSizeF(measureWidth, label.text.size().height());
+        }
         return label;
     });
 }

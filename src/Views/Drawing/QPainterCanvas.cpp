@@ -11,6 +11,7 @@
 
 #include "Platform/Values/NumericConversion.h"
 #include "ViewModels/Drawing/CanvasPath.h"
+#include "Views/Drawing/SegmentStroke.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
 
@@ -95,7 +96,8 @@ void QPainterCanvas::applyStroke(const StrokeStyle& style) {
     QPen pen(resolvedColor(style.color, appearance_, style.opacity));
     pen.setWidthF(style.width);
     pen.setCapStyle(style.cap == LineCap::round ? Qt::RoundCap : Qt::FlatCap);
-    pen.setJoinStyle(style.join == LineJoin::round ? Qt::RoundJoin : Qt::MiterJoin);
+    // A miter longer than the limit is bevelled (Qt's plain miter join would cut it off instead).
+    pen.setJoinStyle(style.join == LineJoin::round ? Qt::RoundJoin : Qt::SvgMiterJoin);
     pen.setMiterLimit(style.miterLimit);
     if (style.dash && style.width > 0) {
         // Qt's dash lengths are in pen widths.
@@ -140,6 +142,7 @@ void QPainterCanvas::drawImage(std::string_view name, CanvasRect rect) {
 
 void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style) {
     applyStroke(style);
+    if (strokeAsSegments(painter_, path, painter_.pen())) return;
     painter_.drawPath(toQPainterPath(path));
 }
 

@@ -22,6 +22,7 @@
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/PowerViewModel/RefreshCoalescer.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/Shared/WindowLoads.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Popover/PopoverSections.h"
@@ -133,6 +134,7 @@ PopoverContentView::PopoverContentView(const PopoverEnvironment& environment, QW
     const auto onChange = [this](const auto&) { requestRefresh(); };
     observers_.push_back(observeOnGuiThread(viewModel.displayState, this, onChange));
     observers_.push_back(observeOnGuiThread(viewModel.currentState, this, onChange));
+    observers_.push_back(observeOnGuiThread(viewModel.uiActive, this, onChange));  // the diagram's motion
     observers_.push_back(observeOnGuiThread(viewModel.processEnergyCache, this, onChange));
     observers_.push_back(observeOnGuiThread(viewModel.aiEnergyCache, this, onChange));
     observers_.push_back(observeOnGuiThread(
@@ -488,18 +490,8 @@ void PopoverContentView::startProcessEnergyRefresh() {
     PowerViewModel& viewModel = environment_.viewModel;
     if (!viewModel.popoverVisible.get()) return;
     const HistoryTimeScale scale = environment_.settings.settings.get().historyTimeScale;
-    const std::array scales{scale};
-    viewModel.preloadHistoricalData(scales);
-    viewModel.loadProcessEnergyData(scale);
-    viewModel.loadAIEnergyData(scale);
     refreshScale_ = scale;
-    // The tick holds the view model weakly: once it is gone, a tick does nothing.
-    processEnergyTicker_->start(processEnergyRefreshInterval,
-                                [model = &viewModel, alive = viewModel.lifetimeToken(), scale] {
-                                    if (!alive.lock()) return;
-                                    model->loadProcessEnergyData(scale);
-                                    model->loadAIEnergyData(scale);
-                                });
+    startEnergyRefresh(*processEnergyTicker_, viewModel, scale, processEnergyRefreshInterval);
 }
 
 void PopoverContentView::stopProcessEnergyRefresh() {
@@ -512,23 +504,13 @@ void PopoverContentView::loadCapacityLogOnce() {
 }
 
 void PopoverContentView::loadCapacityLog() {
-    const std::shared_ptr<PelmoxDatabase> database = environment_.viewModel.database();
-    if (!database) return;
-    auto deliver = [this, alive = std::weak_ptr(alive_)](std::vector<CapacityLogEntry> log) {
-        // The view may be gone by the time the store answers.
-        if (!alive.lock()) return;
-        state_.capacityLog = std::move(log);
-        requestRefresh();
-    };
-    auto query = [database, deliver = std::move(deliver), queue = mainQueue_]() mutable {
-        auto log = database->queryCapacityLog();
-        queue->post([deliver, log = std::move(log)]() mutable { deliver(std::move(log)); });
-    };
-    if (const auto& background = environment_.services.background) {
-        background->run(std::move(query));
-    } else {
-        query();
-    }
+    loadCapacityLogInBackground(environment_.viewModel, environment_.services.background.get(), mainQueue_,
+                                [this, alive = std::weak_ptr(alive_)](std::vector<CapacityLogEntry> log) {
+                                    // The view may be gone by the time the store answers.
+                                    if (!alive.lock()) return;
+                                    state_.capacityLog = std::move(log);
+                                    requestRefresh();
+                                });
 }
 
 void PopoverContentView::loadLifetimeEnergyOnce() {

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "Models/Devices/BluetoothDevice.h"
 #include "Models/Devices/MacModel.h"
@@ -44,8 +46,11 @@ struct PopoverServices {
     std::shared_ptr<BackgroundExecutor> background;
     // The main screen, for the popover's height; null: no screen.
     std::shared_ptr<ScreenInfo> screen;
-    // Drives the energy refresh timer; null: the system clock.
+    // Drives the energy refresh timer and the energy charts' clock; null: the system clock.
     std::shared_ptr<Clock> clock;
+    // Describes the application behind a process for the energy bars' tips (may block; called
+    // off the main thread); empty: no tips.
+    std::function<std::string(std::string_view processName)> describeProcess;
     // The detected model of this Mac (never a simulated one); empty: unknown.
     std::function<MacModel()> macModel;
     // Battery levels of Bluetooth accessories by normalised name; empty: none.

@@ -8,7 +8,9 @@
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Popover/CellHealthView.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
+#include "Views/Popover/PopoverEnergySections.h"
 #include "Views/Popover/PopoverFactSections.h"
+#include "Views/Popover/PopoverLiveSections.h"
 #include "Views/Popover/SessionsView.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
 
@@ -95,8 +97,11 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
         return {[&context] { return makeHabitScoreSection(context); },
                 [&context] { return makeHabitGradeAccessory(context); }};
     case cellHealth: return {[&context] { return pelmox::cellHealth(context); }, {}};
-    // Not built yet: powerHistory, systemPower, topProcesses, processEnergy,
-    // aiEnergy, connectedDevices, healthTrend, cycleTrend.
+    case topProcesses: return {[&context] { return makeTopProcessesSection(context); }, {}};
+    case processEnergy: return {[&context] { return makeProcessEnergySection(context); }, {}};
+    case aiEnergy: return {[&context] { return makeAIEnergySection(context); }, {}};
+    case connectedDevices: return {[&context] { return makeConnectedDevicesSection(context); }, {}};
+    // Not built yet: powerHistory, systemPower, healthTrend, cycleTrend.
     default: return {};
     }
 }
@@ -105,7 +110,7 @@ QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context) {
     switch (block) {
     case PopoverHeadBlock::hero: return makeHeroBlock(context);
     case PopoverHeadBlock::details: return makeDetailsBlock(context);
-    case PopoverHeadBlock::powerFlowInline: return nullptr;
+    case PopoverHeadBlock::powerFlowInline: return makePowerFlowBlock(context);
     }
     return nullptr;
 }

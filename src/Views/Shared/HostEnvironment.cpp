@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "Platform/Desktop/ReduceMotion.h"
 #include "Services/Settings/TextScaleStore.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/GuiThread.h"
@@ -13,7 +14,11 @@ HostEnvironment::HostEnvironment(QWidget& host, DynamicTypeSize typeSize)
 
 HostEnvironment::HostEnvironment(QWidget& host, DynamicTypeSize typeSize,
                                  TextScaleStore& textScale)
-    : QObject(&host), host_(host), textScale_(textScale), typeSize_(typeSize) {
+    : QObject(&host),
+      host_(host),
+      textScale_(textScale),
+      typeSize_(typeSize),
+      reduceMotion_(systemReduceMotion()) {
     setObjectName(QStringLiteral("HostEnvironment"));
     multiplierObserver_ =
         observeOnGuiThread(textScale_.multiplier, this, [this](double) { refresh(); });
@@ -58,7 +63,7 @@ DynamicTypeSize dynamicTypeSizeOf(const QWidget& widget) {
 
 bool reduceMotionOf(const QWidget& widget) {
     const auto* environment = HostEnvironment::of(widget);
-    return environment && environment->reduceMotion();
+    return environment ? environment->reduceMotion() : systemReduceMotion();
 }
 
 double userMultiplierOf(const QWidget& widget) {

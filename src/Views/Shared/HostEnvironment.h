@@ -33,7 +33,8 @@ class HostEnvironment final : public QObject {
     DynamicTypeSize dynamicTypeSize() const { return typeSize_; }
     void setDynamicTypeSize(DynamicTypeSize typeSize);
 
-    // The system's reduce-motion preference as this window sees it; off unless set.
+    // The system's reduce-motion preference as this window sees it: the system's
+    // (ReduceMotion.h) when the environment is made, then whatever is set.
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduce);
 
@@ -53,8 +54,8 @@ class HostEnvironment final : public QObject {
     Subscription multiplierObserver_;  // last: ends before the rest goes
 };
 
-// The values of `widget`'s environment, or the defaults (standard type size, motion on, the
-// shared text-scale multiplier) outside any host.
+// The values of `widget`'s environment, or the defaults (standard type size, the system's
+// reduce-motion preference, the shared text-scale multiplier) outside any host.
 DynamicTypeSize dynamicTypeSizeOf(const QWidget& widget);
 bool reduceMotionOf(const QWidget& widget);
 double userMultiplierOf(const QWidget& widget);

@@ -60,5 +60,14 @@ TEST(CanvasTextCacheTest, HitsBuildOnceAndTheStoreClearsPastItsBound) {
     EXPECT_EQ(builds, 515);
 }
 
+TEST(CanvasTextCacheTest, CountsHitsAndMisses) {
+    CanvasTextCache<int> cache;
+    for (int frame = 0; frame < 10; ++frame) {
+        for (const char* key : {"Adapter", "60W", "System"}) cache.resolved(key, [] { return 0; });
+    }
+    EXPECT_EQ(cache.misses(), 3u);
+    EXPECT_EQ(cache.hits(), 27u);
+}
+
 }  // namespace
 }  // namespace pelmox

@@ -7,9 +7,11 @@
 
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/ImageColors.h"
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
 #include "ViewModels/Charts/ChartSamples.h"
+#include "Views/Charts/ChartViewFixture.h"
 #include "Views/Charts/BatteryLevelChartView.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
@@ -20,23 +22,7 @@ namespace {
 using test::chartSample;
 using test::forecastLine;
 
-class BatteryLevelChartViewTest : public ::testing::Test {
-  protected:
-    QString text(const char* name) const {
-        const auto* label = view.findChild<QLabel*>(name);
-        return label ? label->text() : QString("<missing %1>").arg(name);
-    }
-    bool shown(const char* name) const {
-        const auto* child = view.findChild<QWidget*>(name);
-        return child && child->isVisibleTo(&view);
-    }
-
-    QApplication& application = test::qtApplication();  // before any widget
-    test::TempDir dir;
-    UserDefaults defaults{dir / "defaults.json"};
-    SettingsManager settings{defaults};
-    BatteryLevelChartView view{settings};
-};
+class BatteryLevelChartViewTest : public test::ChartViewFixture<BatteryLevelChartView> {};
 
 BatteryLevelChartInputs chargingInputs() {
     BatteryLevelChartInputs inputs;
@@ -131,15 +117,7 @@ TEST_F(BatteryLevelChartViewTest, PaintsThePhaseColours) {
     // Some pixel of the plot carries the charging green.
     const QColor green = resolvedColor(BatteryLevelChartModel::phaseColor(PhaseSegment::pluggedCharging),
                                        Appearance::dark);
-    bool found = false;
-    for (int y = 0; y < image.height() && !found; ++y) {
-        for (int x = 0; x < image.width() && !found; ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            found = std::abs(pixel.red() - green.red()) < 8 && std::abs(pixel.green() - green.green()) < 8 &&
-                    std::abs(pixel.blue() - green.blue()) < 8;
-        }
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(test::containsColor(image, green));
 }
 
 }  // namespace

@@ -11,15 +11,17 @@ TEST(ChartGalleryTest, ChartFixturesRender) {
     test::qtApplication();
     int charts = 0;
     for (const auto& entry : gallery::galleryEntries()) {
-        if (!entry.name.starts_with("battery-level-")) continue;
+        if (!entry.name.starts_with("battery-level-") && !entry.name.starts_with("component-power-")) {
+            continue;
+        }
         ++charts;
         for (auto appearance : {Appearance::light, Appearance::dark}) {
             const QImage image = gallery::renderGalleryEntry(entry, appearance);
             EXPECT_GE(image.width(), 340 * 2) << entry.name;
-            EXPECT_GE(image.height(), 100) << entry.name;
+            EXPECT_GE(image.height(), 200) << entry.name;
         }
     }
-    EXPECT_EQ(charts, 4);
+    EXPECT_EQ(charts, 7);
 }
 
 TEST(ChartGalleryTest, FixtureErrorsNameTheField) {
@@ -29,6 +31,30 @@ TEST(ChartGalleryTest, FixtureErrorsNameTheField) {
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("inferredChargeLimit"), std::string::npos);
+    }
+}
+
+TEST(ChartGalleryTest, ComponentFixturesMakeTheirSamples) {
+    const auto fixture = nlohmann::json::parse(R"({"chart": "componentPower", "segments": [
+        {"minutes": 2, "stepSeconds": 60, "otherW": 2, "wobble": 0, "components": {"pcpu": 4, "gpu": 1}},
+        {"idleMinutesBefore": 30, "minutes": 1, "stepSeconds": 60, "external": true, "chargeW": 10,
+         "otherW": 2, "wobble": 0, "components": {"ecpu": 1, "pcpu": 4}}]})");
+    const auto inputs = gallery::componentPowerInputs(fixture);
+    ASSERT_EQ(inputs.samples.size(), 5u);
+    EXPECT_FALSE(inputs.samples[0].ecpuW);
+    EXPECT_EQ(inputs.samples[0].gpuW, 1);
+    EXPECT_DOUBLE_EQ(inputs.samples[0].wattage, -7);
+    EXPECT_TRUE(inputs.samples[3].precededByGap);
+    EXPECT_EQ(inputs.samples[3].powerInW, 17);
+    EXPECT_DOUBLE_EQ(inputs.samples[3].wattage, 10);
+
+    const auto bad = nlohmann::json::parse(
+        R"({"chart": "componentPower", "segments": [{"components": {"gpu": "lots"}}]})");
+    try {
+        gallery::componentPowerInputs(bad);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("gpu"), std::string::npos);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <QImage>
@@ -8,6 +9,7 @@
 
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Drawing/CanvasPath.h"
+#include "Views/Drawing/SegmentStroke.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
 
@@ -90,6 +92,143 @@ TEST(QPainterCanvasTest, TranslucentFillsMatchQtsDirectFill) {
             EXPECT_NE(actual.pixel(inside), painted(setup, [](QPainter&) {}).pixel(inside))
                 << "the fill reached the image";
         }
+    }
+}
+
+// A wavy line of `count` vertices across the image with a tall step in its middle; as a monotone
+// run of cubics when `curved`.
+CanvasPath wavyPath(int count, bool curved) {
+    CanvasPath path;
+    CanvasPoint previous{};
+    for (int i = 0; i < count; ++i) {
+        const double x = 4 + 72.0 * i / (count - 1);
+        const double y = 60 - 20 * std::sin(i * 0.07) - (i > count / 2 && i < count / 2 + 20 ? 35 : 0);
+        if (i == 0) {
+            path.moveTo({x, y});
+        } else if (curved) {
+            const double third = (x - previous.x) / 3;
+            path.cubicTo({previous.x + third, previous.y}, {x - third, y}, {x, y});
+        } else {
+            path.lineTo({x, y});
+        }
+        previous = {x, y};
+    }
+    return path;
+}
+
+// Sharp turns, most of them mitered, some bevelled.
+CanvasPath zigzagPath() {
+    CanvasPath path;
+    path.moveTo({4, 50});
+    for (int i = 1; i <= 70; ++i) path.lineTo({4.0 + i, i % 2 ? 50.0 - (i % 7) * 3 : 50.0});
+    return path;
+}
+
+// How many channel values of `a` and `b` differ by more than `threshold`, and the summed
+// difference of the alpha channels (ink added or missing).
+std::pair<int, long> differences(const QImage& a, const QImage& b, int threshold) {
+    int over = 0;
+    long ink = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > threshold) ++over;
+            }
+            ink += qAlpha(q) - qAlpha(p);
+        }
+    }
+    return {over, ink};
+}
+
+QPen chartPen(const QColor& color, double width) {
+    QPen pen(color);
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::SvgMiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+// Long chart lines go to Qt's line rasterizer segment by segment: they must cover the pixels
+// Qt's own stroke covers, with the joins closed, at any scale and with curves.
+TEST(QPainterCanvasTest, LongStrokesLookLikeQtsStroke) {
+    test::qtApplication();
+    const Color blue = Color::fixed("blue", RGBAColor{0.1, 0.55, 0.8, 1});
+    const PainterSetup setups[] = {
+        {"plain", 1, {}, {}},
+        {"twice as dense", 2, {}, {}},
+        {"offset and clipped", 2, {1.5, 2.25}, {10.5, 20, 50, 70}},
+    };
+    for (const auto& setup : setups) {
+        for (const int shape : {0, 1, 2}) {
+            for (const double width : {0.6, 1.6}) {
+                SCOPED_TRACE(testing::Message() << setup.name << " shape " << shape << ", " << width);
+                const CanvasPath path = shape == 2 ? zigzagPath() : wavyPath(400, shape == 1);
+                const QImage expected = painted(setup, [&](QPainter& painter) {
+                    painter.strokePath(toQPainterPath(path), chartPen(resolvedColor(blue, Appearance::light), width));
+                });
+                const QImage actual = painted(setup, [&](QPainter& painter) {
+                    QPainterCanvas(painter, Appearance::light).strokePath(path, {blue, 1, width});
+                });
+                const auto [unused, ink] = differences(painted(setup, [](QPainter&) {}), expected, 0);
+                const auto [stray, inkDifference] = differences(expected, actual, 96);
+                EXPECT_LE(stray, expected.width() * expected.height() / 200) << "channel values far off";
+                EXPECT_LE(std::abs(inkDifference), ink / 8) << "ink added or missing, of " << ink;
+            }
+        }
+    }
+}
+
+// Anything else keeps Qt's own stroke: translucent or dashed pens, other joins, a painter that
+// is not opaque, closed or short paths.
+TEST(QPainterCanvasTest, OnlyLongOpaqueMiterLinesAreStrokedBySegments) {
+    test::qtApplication();
+    const QColor opaque(20, 140, 200);
+    QColor translucent = opaque;
+    translucent.setAlphaF(0.5);
+    QPen dashed = chartPen(opaque, 1);
+    dashed.setStyle(Qt::DashLine);
+    QPen rounded = chartPen(opaque, 1);
+    rounded.setJoinStyle(Qt::RoundJoin);
+    QPen clipped = chartPen(opaque, 1);
+    clipped.setJoinStyle(Qt::MiterJoin);
+    CanvasPath closed = wavyPath(400, false);
+    closed.close();
+    CanvasPath sparse;  // 400 segments about 40 points long
+    sparse.moveTo({0, 0});
+    for (int i = 1; i <= 400; ++i) sparse.lineTo({40.0 * (i % 2), 0.1 * i});
+    struct Case {
+        const char* name;
+        CanvasPath path;
+        QPen pen;
+        double painterOpacity;
+        bool bySegments;
+    };
+    const Case cases[] = {
+        {"dense and opaque", wavyPath(400, false), chartPen(opaque, 1), 1, true},
+        {"dense curves", wavyPath(400, true), chartPen(opaque, 1.6), 1, true},
+        {"translucent pen", wavyPath(400, false), chartPen(translucent, 1), 1, false},
+        {"translucent painter", wavyPath(400, false), chartPen(opaque, 1), 0.5, false},
+        {"dashed", wavyPath(400, false), dashed, 1, false},
+        {"round joins", wavyPath(400, false), rounded, 1, false},
+        {"miters cut off at the limit", wavyPath(400, false), clipped, 1, false},
+        {"closed", closed, chartPen(opaque, 1), 1, false},
+        {"few segments", wavyPath(20, false), chartPen(opaque, 1), 1, false},
+        {"long segments too", sparse, chartPen(opaque, 1), 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(80, 110, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setOpacity(c.painterOpacity);
+        EXPECT_EQ(strokeAsSegments(painter, c.path, c.pen), c.bySegments);
+        painter.end();
+        QImage blank(image.size(), image.format());
+        blank.fill(Qt::transparent);
+        EXPECT_EQ(image != blank, c.bySegments) << "drawn only when stroked by segments";
     }
 }
 

@@ -8,17 +8,21 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Desktop/ScreenInfo.h"
 #include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Support/HeldExecutor.h"
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "ViewModels/ViewModelFixture.h"
+#include "Views/Charts/Live/PowerFlowView.h"
+#include "Views/Charts/ProcessEnergyChartView.h"
 #include "Views/Popover/BatteryDetailsSection.h"
 #include "Views/Popover/DetailRowView.h"
 #include "Views/Popover/DetailRowsSection.h"
@@ -28,8 +32,10 @@
 #include "Views/Popover/PopoverSections.h"
 #include "Views/Settings/SettingsPanelStandIn.h"
 #include "Views/Shared/CollapsibleSection.h"
+#include "Views/Shared/DeviceTopologyView.h"
 #include "Views/Shared/FooterButtons.h"
 #include "Views/Shared/RadialGaugeView.h"
+#include "Views/Shared/SevenDayHistoryNotice.h"
 #include "Views/Shared/StatusBadge.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -47,23 +53,7 @@ T* findWidget(const QWidget& root) {
     return nullptr;
 }
 
-// Background work that waits until the test runs it, counting what was asked.
-class HeldExecutor final : public BackgroundExecutor {
-  public:
-    void run(std::function<void()> work) override {
-        ++runs;
-        held.push_back(std::move(work));
-    }
-    void runAll() {
-        while (!held.empty()) {
-            auto work = std::move(held.front());
-            held.pop_front();
-            work();
-        }
-    }
-    int runs = 0;
-    std::deque<std::function<void()>> held;
-};
+using test::HeldExecutor;
 
 // The popover's content on the fixture's view model (virtual clock, pumped main queue, store
 // reads held), on a screen whose visible frame is 1000 points high.
@@ -136,14 +126,17 @@ TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
     ASSERT_NE(sessions, nullptr);
     EXPECT_TRUE(view->section(PopoverSection::details)->presenter().zebra())
         << "the first section shown is shaded";
+    EXPECT_FALSE(view->section(PopoverSection::processEnergy)->presenter().zebra());
+    EXPECT_TRUE(view->section(PopoverSection::connectedDevices)->presenter().zebra());
     EXPECT_FALSE(sessions->presenter().zebra());
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Recent Sessions"}));
+    EXPECT_EQ(sectionTitles(),
+              (std::vector<std::string>{"Battery", "Energy by App", "Connected Devices", "Recent Sessions"}));
 
     viewModel->displayState.set(full);
     mainQueue->pump();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr);
-    EXPECT_EQ(sectionTitles(), std::vector<std::string>{"Battery"});
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Energy by App", "Connected Devices"}));
 }
 
 // The rows shown by the unfolded `section`, as "label=value".
@@ -177,7 +170,7 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     // Charging without an estimate yet: the placeholder stands between the adapter and the rest.
     EXPECT_EQ(sectionTitles(),
               (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery",
-                                        "Lifetime Stats", "Battery Habit"}));
+                                        "Energy by App", "Connected Devices", "Lifetime Stats", "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=96 W"});
     EXPECT_EQ(shownRows(*view->section(PopoverSection::timeEstimates)),
@@ -197,13 +190,56 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     state.habitScoreColor = ThemeColors::green();
     viewModel->displayState.set(state);
     mainQueue->pump();
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery",
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery", "Energy by App", "Connected Devices",
                                                          "Lifetime Stats", "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
               std::vector<std::string>{"Rated=140 W"});
     EXPECT_EQ(badge, findWidget<StatusBadge>(*view->section(PopoverSection::habitScore)));
     EXPECT_EQ(badge->text(), QStringLiteral("A"));
     EXPECT_EQ(badge->badgeStyle().fill, ThemeColors::green());
+}
+
+// The energy sections chart the caches of the shared window: processes as they are, agents
+// under their display names; a week without a day of history shows the notice instead.
+TEST_F(PopoverContentViewTest, EnergySectionsChartTheWindowsCaches) {
+    settings.settings.modify([](PelmoxSettings& record) { record.collapsedSections.clear(); });
+    makeView();
+    const auto series = [this](double watts) {
+        return std::vector<EnergySeriesPoint>{{at(0), watts}, {at(60), watts}, {at(120), watts}};
+    };
+    viewModel->processEnergyCache.set({{HistoryTimeScale::tenMinutes, {{"Xcode", series(3)}}}});
+    viewModel->aiEnergyCache.set({{HistoryTimeScale::tenMinutes, {{"claude-code", series(1)}}}});
+    mainQueue->pump();
+
+    const auto* apps = view->section(PopoverSection::processEnergy);
+    const auto* agents = view->section(PopoverSection::aiEnergy);
+    ASSERT_NE(apps, nullptr);
+    ASSERT_NE(agents, nullptr);
+    const auto* appChart = findWidget<ProcessEnergyChartView>(*apps);
+    const auto* agentChart = findWidget<ProcessEnergyChartView>(*agents);
+    ASSERT_NE(appChart, nullptr);
+    ASSERT_NE(agentChart, nullptr);
+    EXPECT_EQ(appChart->model().derived().sortedNames, std::vector<std::string>{"Xcode"});
+    EXPECT_TRUE(appChart->model().compact());
+    EXPECT_EQ(agentChart->model().derived().sortedNames, std::vector<std::string>{"Claude Code"});
+    const auto* top = view->section(PopoverSection::topProcesses);
+    ASSERT_NE(top, nullptr);
+    const auto names = top->findChildren<QLabel*>("topProcessName");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]->text(), "Xcode");
+    EXPECT_EQ(top->findChild<QLabel*>("topProcessNow")->text(), "3.0");
+    EXPECT_EQ(top->findChild<QLabel*>("topProcessesCaption")->text(),
+              "Sorted by current draw · energy over last 10 min");
+
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::sevenDays; });
+    mainQueue->pump();
+    EXPECT_EQ(view->section(PopoverSection::topProcesses), nullptr) << "no week of energy loaded";
+    apps = view->section(PopoverSection::processEnergy);
+    ASSERT_NE(apps, nullptr);
+    const auto* notice = findWidget<SevenDayHistoryNotice>(*apps);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(apps));
+    EXPECT_FALSE(findWidget<ProcessEnergyChartView>(*apps)->isVisibleTo(apps));
 }
 
 // The shown labels of `rows`, top to bottom.
@@ -254,6 +290,50 @@ TEST_F(PopoverContentViewTest, HeroDetailsAndBatteryFollowTheReading) {
               (std::vector<std::string>{"Health", "Cycles", "Capacity", "Design", "Temperature",
                                         "Power", "Current", "Voltage"}));
     EXPECT_NE(battery()->chart(), nullptr) << "the 24-hour window shows the chart";
+}
+
+TEST_F(PopoverContentViewTest, ThePowerFlowAndTheDevicesFollowTheReading) {
+    settings.settings.modify([](PelmoxSettings& record) { record.collapsedSections.clear(); });
+    makeView();
+    auto* flow = findWidget<PowerFlowView>(*view);
+    ASSERT_NE(flow, nullptr);
+    EXPECT_TRUE(flow->isHidden()) << "nothing to draw before the first reading";
+    auto devices = [this] { return view->section(PopoverSection::connectedDevices)->content(); };
+    auto* none = devices()->findChild<TokenLabel*>(QStringLiteral("NoDevicesConnected"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isHidden());
+    EXPECT_EQ(none->text(), QStringLiteral("No devices connected"));
+
+    PowerState plugged = reading(at(0), 45);
+    plugged.systemPowerIn_W = 60;
+    plugged.adapterWatts = 96;
+    DisplayState state = DisplayState::loading();
+    state.phase = PowerPhase::charging;
+    state.smoothedWattage = 45;
+    WirelessDevice mouse;
+    mouse.id = "mouse";
+    mouse.name = "<i>Mouse</i>";
+    mouse.batteryLevel = 64;
+    state.wirelessDevices.push_back(mouse);
+    viewModel->currentState.set(plugged);
+    viewModel->displayState.set(state);
+    viewModel->uiActive.set(true);
+    mainQueue->pump();
+    EXPECT_FALSE(flow->isHidden());
+    EXPECT_EQ(flow->diagram().inputs().inputPower, 60.0);
+    EXPECT_EQ(flow->diagram().inputs().systemLoad, 15.0);
+    EXPECT_TRUE(flow->timeline().conditions().hostActive);
+    EXPECT_EQ(flow->accessibleDescription(),
+              QStringLiteral("Adapter 60 watts in, system load 15 watts, battery charging at 45 watts."));
+    EXPECT_TRUE(none->isHidden());
+    auto* list = findWidget<DeviceTopologyView>(*devices());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowViews().size(), 1u);
+    EXPECT_EQ(list->rowViews()[0]->accessibleName(), QStringLiteral("<i>Mouse</i>, wireless, Bluetooth, battery 64%"));
+
+    viewModel->uiActive.set(false);
+    mainQueue->pump();
+    EXPECT_FALSE(flow->timeline().conditions().hostActive) << "the diagram rests while the interface is not in front";
 }
 
 TEST_F(PopoverContentViewTest, OpenSettingsNotificationsChooseTheFaceAndTheTarget) {

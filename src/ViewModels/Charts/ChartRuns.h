@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ViewModels/Drawing/CanvasPath.h"
+
+namespace pelmox {
+
+// How the history charts cut a series into the runs they draw as one path each, and the paths of
+// those runs. Shared by the component power and the power flow charts.
+namespace ChartRuns {
+
+// One flag per sample: no line or band continues through a flagged index. While idle time is
+// shown, both indices of every gap range (ChartGapPattern::gapRanges) are flagged, so the sample
+// at a gap's start belongs to no run; while it is hidden nothing is (the axis has collapsed the
+// gaps and the lines go on across them).
+std::vector<bool> gapBreaks(const std::vector<bool>& gapFlags, bool showIdleTime);
+
+// The consecutive sample indices first … last, drawn as one path; never fewer than two.
+struct IndexRun {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool operator==(const IndexRun&) const = default;
+};
+
+// The runs of the indices 0 … count − 1. A break index ends the current run and starts the next
+// one at that index; an index whose value is missing ends it and starts an empty one. Runs of
+// one index are dropped. Flags past the end of `breaks` count as no break.
+std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks);
+// The same, where a missing or non-finite value also ends a run; the first
+// min(count, values.size()) indices are walked.
+std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
+                           std::span<const std::optional<double>> values);
+
+// The points of a polyline that columns `columnWidth` wide cannot tell apart, left out: of the
+// consecutive points whose x lie in one column, the first, the lowest, the highest and the last
+// are kept, in their order. Drawn with columns no wider than a pixel, a line through the kept
+// points covers the pixels a line through all of them covers, so a window of thousands of samples
+// costs a paint no more than the plot's width in pixels. Points in ascending x; a column width
+// that is not positive keeps every point.
+std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth);
+
+// A run's path: the monotone spline through `points` when `smoothed`, else straight lines from
+// the first point to each following one. Empty without points.
+CanvasPath runPath(std::span<const CanvasPoint> points, bool smoothed);
+
+}  // namespace ChartRuns
+}  // namespace pelmox

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmox {
+
+// The stored card order (`dashboardCardOrder`) is outside input: ids are compared as whole
+// strings against the fixed catalogue, never interpreted, and only the first
+// `maximumStoredCardIds` entries are read.
+inline constexpr std::size_t maximumStoredCardIds = 1000;
+
+// The stored order with the retired ids of older layouts merged into their newer cards:
+// "netPower", "powerIn" and "systemLoad" into "powerFlow"; "cellHealth", "healthTrend" and
+// "cycleTrend" into "batteryHealth", with "batteryLevel" put before the first "batteryHealth"
+// when the order names a health card but no "batteryLevel". `changed` tells the caller to store
+// the result. A result that names an id twice keeps its first place only.
+struct CardOrderMigration {
+    std::vector<std::string> order;
+    bool changed = false;
+};
+CardOrderMigration migratedCardOrder(std::span<const std::string> stored);
+
+// The grid's order of the present cards: with an empty `order` the catalogue order; otherwise
+// the ids of `order` that name a present card, each once at its first place, then the present
+// cards the order does not name, in catalogue order. Ids naming no present card add nothing.
+std::vector<std::string_view> appliedCardOrder(std::span<const std::string_view> present,
+                                               std::span<const std::string> order);
+
+}  // namespace pelmox

@@ -1,0 +1,76 @@
+#include "ViewModels/Drawing/AnimationTimeline.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Models/History/UnixTime.h"
+
+namespace pelmox {
+
+// One stretch of running. The clock's callbacks hold it weakly, so a stopped run, or one whose
+// timeline is gone, ignores their firings.
+struct AnimationTimeline::Run {
+    std::shared_ptr<Clock> clock;
+    Duration interval;
+    Post post;
+    std::function<void()> frame;
+    std::shared_ptr<std::uint64_t> frames;
+    MonotonicTime deadline;
+
+    static void schedule(const std::shared_ptr<Run>& run) {
+        std::weak_ptr<Run> weak = run;
+        // Only copies cross to the clock's thread; the run itself is touched on the owner's.
+        run->clock->callAt(run->deadline, [weak, post = run->post] {
+            post([weak] {
+                if (auto alive = weak.lock()) alive->fire(alive);
+            });
+        });
+    }
+
+    void fire(const std::shared_ptr<Run>& self) {
+        ++*frames;
+        deadline = nextGridDeadline(deadline, interval, clock->monotonicNow());
+        schedule(self);
+        frame();  // last: it may end this run
+    }
+};
+
+AnimationTimeline::AnimationTimeline(std::shared_ptr<Clock> clock, Duration interval, Post post,
+                                     std::function<void()> frame)
+    : clock_(std::move(clock)),
+      interval_(std::max(interval, Duration(1))),
+      post_(std::move(post)),
+      frames_(std::make_shared<std::uint64_t>(0)),
+      frame_(std::move(frame)) {}
+
+AnimationTimeline::~AnimationTimeline() { stop(); }
+
+Duration AnimationTimeline::displayRate() {
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / 60));
+}
+
+void AnimationTimeline::setConditions(const Conditions& conditions) {
+    conditions_ = conditions;
+    if (conditions_.animates()) {
+        start();
+    } else {
+        stop();
+    }
+}
+
+bool AnimationTimeline::isRunning() const { return run_ != nullptr; }
+
+double AnimationTimeline::time() const { return referenceDateSeconds(clock_->now()); }
+
+std::uint64_t AnimationTimeline::frameCount() const { return *frames_; }
+
+void AnimationTimeline::start() {
+    if (run_) return;
+    run_ = std::make_shared<Run>(
+        Run{clock_, interval_, post_, frame_, frames_, clock_->monotonicNow() + interval_});
+    Run::schedule(run_);
+}
+
+void AnimationTimeline::stop() { run_.reset(); }
+
+}  // namespace pelmox

@@ -1,0 +1,137 @@
+#include "Views/Dashboard/DashboardCardView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "ViewModels/Dashboard/DashboardContentModel.h"
+#include "ViewModels/Dashboard/DashboardTheme.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/SymbolIcon.h"
+#include "Views/Shared/ContainerBorder.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+namespace Style = DashboardCardStyle;
+
+// The header's symbol on a rounded plate of its own colour: 24 points square whatever the text
+// scale, the symbol as large as its scaled font.
+class DashboardCardBadge final : public QWidget {
+  public:
+    DashboardCardBadge(std::string symbol, Color color, QWidget* parent)
+        : QWidget(parent), symbol_(std::move(symbol)), color_(std::move(color)) {
+        setObjectName(QStringLiteral("DashboardCardBadge"));
+        setFixedSize(static_cast<int>(Style::badgeSide), static_cast<int>(Style::badgeSide));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setScaledFont(*this, Style::badgeFont);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = appearanceOf(*this);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), Style::badgeCornerRadius, Style::badgeCornerRadius);
+        painter.fillPath(plate, resolvedColor(color_, appearance, Style::badgeFillOpacity));
+        const double side = font().pixelSize();
+        const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
+        drawSymbol(painter, symbol_, box, resolvedColor(color_, appearance));
+    }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) update();
+        QWidget::changeEvent(event);
+    }
+
+  private:
+    std::string symbol_;
+    Color color_;
+};
+
+QString qtText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+DashboardCardView::DashboardCardView(const DashboardGridItem& item, QWidget* body, QWidget* parent)
+    : QWidget(parent), id_(item.id()), body_(body) {
+    setObjectName(QString::fromLatin1("DashboardCard_") + qtText(item.id()));
+    setAccessibleName(qtText(item.card->title));
+    // The cell is the card's size, whatever its content asks for.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto* layout = new QVBoxLayout(this);
+    // The grid decides the card's size: a tall body must not make the card taller than its cell.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    const int padding = static_cast<int>(Style::padding);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(static_cast<int>(Style::contentSpacing));
+
+    header_ = new QHBoxLayout;
+    header_->setContentsMargins(0, 0, 0, 0);
+    header_->setSpacing(static_cast<int>(Style::headerSpacing));
+    if (!item.card->symbol.empty()) {
+        badge_ = new DashboardCardBadge(std::string(item.card->symbol), Style::icon(item.card->accent), this);
+        header_->addWidget(badge_, 0, Qt::AlignVCenter);
+    }
+    title_ = new TokenLabel(Style::title(), this);
+    title_->setObjectName(QStringLiteral("DashboardCardTitle"));
+    title_->setText(qtText(item.card->title));
+    title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setScaledFont(*title_, Style::titleFont);
+    header_->addWidget(title_, 0, Qt::AlignVCenter);
+    header_->addStretch(1);
+    layout->addLayout(header_);
+
+    body_->setParent(this);
+    layout->addWidget(body_);
+    layout->addStretch(1);
+    setItem(item);
+    ContainerBorder::attach(*this, Style::cornerRadius, Style::border(), Style::borderWidth);
+}
+
+TokenLabel* DashboardCardView::accessory() const { return accessory_.data(); }
+
+void DashboardCardView::setItem(const DashboardGridItem& item) {
+    if (item.chargeRange) {
+        showAccessory(item.chargeRange->text, item.chargeRange->tint);
+    } else {
+        showAccessory(item.windowChip, std::nullopt);
+    }
+}
+
+void DashboardCardView::showAccessory(const std::optional<std::string>& text, const std::optional<Color>& tint) {
+    if (!text) {
+        if (accessory_) delete accessory_.data();
+        return;
+    }
+    if (!accessory_) {
+        accessory_ = new TokenLabel(Style::secondaryText(), this);
+        accessory_->setObjectName(QStringLiteral("DashboardCardAccessory"));
+        setScaledFont(*accessory_, {11, FontWeight::medium, FontDesign::standard, true});
+        header_->addWidget(accessory_, 0, Qt::AlignVCenter);
+    }
+    accessory_->setColor(tint.value_or(Style::secondaryText()));
+    accessory_->setText(QString::fromStdString(*text));
+}
+
+void DashboardCardView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()), Style::cornerRadius, Style::cornerRadius);
+    painter.fillPath(panel, resolvedColor(Style::background(), appearanceOf(*this)));
+}
+
+void DashboardCardView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) update();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace pelmox

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "Platform/Values/Color.h"
+
+class QHBoxLayout;
+
+namespace pelmox {
+
+class TokenLabel;
+struct DashboardGridItem;
+
+// The frame of every dashboard card: a rounded panel with the header row (an optional tinted
+// symbol badge, the title at its full width, the optional accessory at the trailing end) above
+// the card's body, which hangs from the top. The grid gives the card its cell; a body taller
+// than the cell is clipped to it and never reaches the card below. The optional outline follows
+// the user's container-border switch. Main thread only.
+class DashboardCardView final : public QWidget {
+  public:
+    // Takes ownership of `body`.
+    DashboardCardView(const DashboardGridItem& item, QWidget* body, QWidget* parent = nullptr);
+
+    const std::string& cardId() const { return id_; }
+    QWidget* body() const { return body_; }
+    TokenLabel& titleLabel() const { return *title_; }
+    // The badge; none for a card without a symbol.
+    QWidget* badge() const { return badge_; }
+    // The header accessory shown now; none without one.
+    TokenLabel* accessory() const;
+
+    // A rebuild made new accessory content (the card's id stays).
+    void setItem(const DashboardGridItem& item);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void showAccessory(const std::optional<std::string>& text, const std::optional<Color>& tint);
+
+    std::string id_;
+    QHBoxLayout* header_ = nullptr;
+    QWidget* badge_ = nullptr;
+    TokenLabel* title_ = nullptr;
+    QPointer<TokenLabel> accessory_;
+    QWidget* body_ = nullptr;
+};
+
+}  // namespace pelmox

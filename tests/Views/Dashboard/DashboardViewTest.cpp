@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include "GalleryCatalog.h"
+#include "Models/Settings/SandboxConfig.h"
+#include "Services/Settings/DevMode.h"
+#include "Support/QtTestApplication.h"
+#include "Utilities/ThemeColors.h"
+#include "ViewModels/Dashboard/DashboardContentModel.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/Shared/TooltipState.h"
+#include "ViewModels/ViewModelFixture.h"
+#include "Views/Dashboard/DashboardCardBodies.h"
+#include "Views/Dashboard/DashboardCardView.h"
+#include "Views/Dashboard/DashboardFlowLayout.h"
+#include "Views/Dashboard/DashboardGridView.h"
+#include "Views/Dashboard/DashboardSessionsBody.h"
+#include "Views/Dashboard/DashboardToolbar.h"
+#include "Views/Dashboard/DashboardWindow.h"
+#include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Popover/SessionsView.h"
+#include "Views/Settings/SettingsPanelStandIn.h"
+#include "Views/Shared/TimeScaleSelector.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+// A body that asks for far more height than a cell has.
+QWidget* tallBody(const DashboardCardContext&) {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("TallBody"));
+    body->setMinimumHeight(900);
+    return body;
+}
+
+// The dashboard's content on the fixture's view model, shown off screen.
+class DashboardViewTest : public test::ViewModelFixture {
+  protected:
+    DashboardViewTest() {
+        test::qtApplication();
+        services.mainQueue = mainQueue;
+        services.clock = clock;
+        services.sandbox = sandbox;
+        auto bodies = std::make_shared<DashboardCardBodies>();
+        bodies->add("battery", tallBody);
+        services.cardBodies = bodies;
+    }
+
+    ~DashboardViewTest() override {
+        window.reset();
+        test::processPostedEvents();
+    }
+
+    DashboardWindow& makeWindow() {
+        window = std::make_unique<DashboardWindow>(environment());
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(1100, 1600);
+        window->show();
+        test::processPostedEvents();
+        return *window;
+    }
+
+    DashboardEnvironment environment() {
+        return {*viewModel, settings, notifications, tips, devMode, services};
+    }
+    DesktopContentView& content() { return window->content(); }
+    DashboardGridView& grid() { return content().grid(); }
+
+    std::vector<std::string> shownIds() {
+        std::vector<std::string> ids;
+        for (const DashboardCardView* card : grid().cards()) ids.push_back(card->cardId());
+        return ids;
+    }
+
+    DevMode devMode{defaults};
+    TooltipState tips;
+    std::shared_ptr<SandboxConfig> sandbox = std::make_shared<SandboxConfig>();
+    DashboardServices services;
+    std::unique_ptr<DashboardWindow> window;
+};
+
+TEST_F(DashboardViewTest, TheGridPacksTwoCardsPerBandAndKeepsEveryBodyInItsCell) {
+    makeWindow();
+    ASSERT_EQ(grid().cards().size(), 11u);
+    // The grid's own width less its 40 points of padding.
+    grid().setFixedWidth(1040);
+    grid().resize(1040, grid().heightForWidth(1040));
+    test::processPostedEvents();
+    EXPECT_EQ(grid().height(), 10 + 12 * 240 + 11 * 18 + 24) << "six bands of two rows, padded";
+    const auto cards = grid().cards();
+    for (std::size_t k = 0; k < cards.size(); ++k) {
+        SCOPED_TRACE(cards[k]->cardId());
+        const QRect expected(20 + (k % 2 == 0 ? 0 : 509), 10 + 516 * static_cast<int>(k / 2), 491, 498);
+        EXPECT_EQ(cards[k]->geometry(), expected);
+    }
+    // The tall body is clipped by its card: the card keeps its cell and the next band stays put.
+    DashboardCardView* battery = grid().card("battery");
+    ASSERT_NE(battery, nullptr);
+    EXPECT_EQ(battery->body()->objectName(), QStringLiteral("TallBody"));
+    EXPECT_GT(battery->body()->geometry().bottom(), battery->height());
+    EXPECT_EQ(battery->height(), 498);
+    EXPECT_EQ(grid().card("energyByApp")->y(), battery->y() + 516);
+}
+
+TEST_F(DashboardViewTest, CardsShowTheirTitleBadgeAccessoryAndAPlaceholderBody) {
+    DisplayState display = DisplayState::loading();
+    display.dailySocRangeText = "Today: 20% \u2014 80%";
+    display.dailySocRangeColor = ThemeColors::green();
+    viewModel->displayState.set(display);
+    makeWindow();
+
+    DashboardCardView* adapter = grid().card("adapter");
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->titleLabel().text(), QStringLiteral("Power Adapter"));
+    EXPECT_EQ(adapter->titleLabel().textFormat(), Qt::PlainText);
+    EXPECT_NE(adapter->badge(), nullptr);
+    EXPECT_EQ(adapter->accessory(), nullptr);
+    auto* placeholder = dynamic_cast<TokenLabel*>(adapter->body());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->text(), QStringLiteral("\u2014"));
+
+    ASSERT_NE(grid().card("battery")->accessory(), nullptr);
+    EXPECT_EQ(grid().card("battery")->accessory()->text(), QStringLiteral("20% \u2014 80%"));
+    EXPECT_EQ(grid().card("battery")->accessory()->color(), ThemeColors::green());
+    ASSERT_NE(grid().card("topProcesses")->accessory(), nullptr);
+    EXPECT_EQ(grid().card("topProcesses")->accessory()->text(), QStringLiteral("last 10 min"));
+}
+
+TEST_F(DashboardViewTest, ARebuildKeepsTheWidgetsOfCardsThatStay) {
+    settings.settings.modify([](PelmoxSettings& record) { record.dashboardCardOrder = {"battery", "adapter"}; });
+    makeWindow();
+    EXPECT_EQ(shownIds().front(), "battery");
+    DashboardCardView* battery = grid().card("battery");
+    const auto computations = grid().flowLayout().cache().computations();
+
+    // The first session adds a card at the end; the others keep their widgets and places.
+    DisplayState display = viewModel->displayState.get();
+    display.sessions.push_back(SessionRecord{});
+    viewModel->displayState.set(display);
+    test::processPostedEvents();
+    EXPECT_EQ(grid().card("battery"), battery);
+    EXPECT_EQ(shownIds().back(), "recentSessions");
+    EXPECT_EQ(shownIds().size(), 12u);
+
+    // Reordering cards of equal span moves widgets, not the packing.
+    auto cards = content().model().orderedCards.get();
+    std::swap(cards[0], cards[1]);
+    const auto before = grid().flowLayout().cache().computations();
+    content().model().setOrderedCards(cards);
+    grid().resize(grid().width(), grid().heightForWidth(grid().width()));
+    test::processPostedEvents();
+    EXPECT_EQ(shownIds()[0], "adapter");
+    EXPECT_EQ(grid().card("battery"), battery);
+    EXPECT_EQ(grid().flowLayout().cache().computations(), before);
+    EXPECT_GE(before, computations);
+}
+
+TEST_F(DashboardViewTest, TheRecentSessionsCardShowsItsSessions) {
+    services.cardBodies = DashboardCardBodies::standard();
+    DisplayState display = DisplayState::loading();
+    SessionRecord session;
+    session.startTime = at(0);
+    session.endTime = at(3600);
+    session.startPct = 40;
+    session.endPct = 80;
+    session.isCharging = true;
+    session.mode = PowerSessionMode::charging;
+    display.sessions = {session, session};
+    viewModel->displayState.set(display);
+    makeWindow();
+
+    DashboardCardView* card = grid().card("recentSessions");
+    ASSERT_NE(card, nullptr);
+    auto* body = dynamic_cast<DashboardSessionsBody*>(card->body());
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->isVisible());
+    const auto rows = body->list().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (QWidget* row : rows) {
+        EXPECT_TRUE(row->isVisible());
+        const QRect inCard(row->mapTo(card, QPoint()), row->size());
+        EXPECT_GT(inCard.height(), 0);
+        EXPECT_TRUE(card->rect().contains(inCard)) << "row at " << inCard.y() << " of " << inCard.height();
+    }
+}
+
+TEST_F(DashboardViewTest, SettingsOpenAsASheetFromTheButtonTheShortcutAndRequests) {
+    makeWindow();
+    DashboardToolbar& toolbar = window->toolbar();
+    EXPECT_EQ(toolbar.settingsButton().accessibleName(), QStringLiteral("Settings"));
+    EXPECT_EQ(toolbar.settingsButton().toolTip(), QStringLiteral("Open Settings"));
+
+    notifications.post(pelmoxOpenSettings, {{"scrollTo", "diagnostics"}});
+    test::processPostedEvents();
+    QDialog* sheet = content().settingsSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_GE(sheet->width(), 380);
+    auto* panel = sheet->findChild<SettingsPanelStandIn*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->scrollTarget(), "diagnostics");
+
+    // Its back control closes it.
+    panel->backButton().click();
+    test::processPostedEvents();
+    EXPECT_EQ(content().settingsSheet(), nullptr);
+    EXPECT_FALSE(content().model().showSettings.get());
+
+    // The gear opens it with the last request's section; so does Ctrl+,.
+    toolbar.settingsButton().click();
+    test::processPostedEvents();
+    ASSERT_NE(content().settingsSheet(), nullptr);
+    EXPECT_EQ(content().settingsSheet()->findChild<SettingsPanelStandIn*>()->scrollTarget(), "diagnostics");
+    content().settingsSheet()->reject();
+    test::processPostedEvents();
+    EXPECT_FALSE(content().model().showSettings.get()) << "Escape closes it too";
+
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    test::processPostedEvents();
+    EXPECT_TRUE(content().model().showSettings.get());
+}
+
+TEST_F(DashboardViewTest, TheSandboxToggleAndPanelNeedDeveloperMode) {
+    makeWindow();
+    DashboardToolbarButton& toggle = window->toolbar().sandboxToggle();
+    EXPECT_FALSE(toggle.isVisibleTo(window.get()));
+
+    devMode.setEnabled(true);
+    test::processPostedEvents();
+    EXPECT_TRUE(toggle.isVisibleTo(window.get()));
+    EXPECT_EQ(toggle.accessibleName(), QStringLiteral("Toggle Sandbox Panel"));
+    EXPECT_EQ(toggle.tint(), SystemColors::secondary());
+    sandbox->setEnabled(true);
+    test::processPostedEvents();
+    EXPECT_EQ(toggle.tint(), ThemeColors::orange()) << "orange while the sandbox drives the readings";
+
+    toggle.click();
+    test::processPostedEvents();
+    ASSERT_NE(content().sandboxPanel(), nullptr);
+    EXPECT_TRUE(content().sandboxPanel()->isVisible());
+
+    devMode.setEnabled(false);
+    test::processPostedEvents();
+    EXPECT_EQ(content().sandboxPanel(), nullptr);
+    EXPECT_FALSE(toggle.isVisibleTo(window.get()));
+}
+
+TEST_F(DashboardViewTest, TabReachesEveryToolbarControl) {
+    devMode.setEnabled(true);
+    makeWindow();
+    DashboardToolbar& toolbar = window->toolbar();
+    for (QWidget* control : std::initializer_list<QWidget*>{&toolbar.sandboxToggle(), &toolbar.settingsButton()}) {
+        EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << control->objectName().toStdString();
+    }
+    EXPECT_NE(toolbar.timeScale().focusPolicy() & Qt::TabFocus, 0);
+}
+
+TEST_F(DashboardViewTest, TheWindowIsDarkWhateverTheDesktop) {
+    QApplication::setPalette(paletteFor(Appearance::light));
+    makeWindow();
+    EXPECT_EQ(appearanceOf(*window), Appearance::dark);
+    EXPECT_EQ(appearanceOf(*grid().card("adapter")), Appearance::dark);
+    QApplication::setPalette(QPalette());
+}
+
+TEST(DashboardGalleryTest, TheGalleryPageIsTheDarkDashboardWithEveryCard) {
+    test::qtApplication();
+    const gallery::GalleryEntry* entry = gallery::findGalleryEntry("dashboard");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(gallery::galleryAppearances(*entry), std::vector<Appearance>{Appearance::dark});
+    const QImage image = gallery::renderGalleryEntry(*entry, Appearance::light);
+    EXPECT_EQ(image.size(), QSize(1100, 1600));
+    EXPECT_LT(image.pixelColor(image.width() / 2, image.height() - 4).lightness(), 40);
+}
+
+}  // namespace
+}  // namespace pelmox

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include <QImage>
+#include <QPainter>
+
+#include "Models/Devices/ConnectionType.h"
+#include "Models/Devices/USBDevice.h"
+#include "Models/Devices/WirelessDevice.h"
+#include "Support/QtTestApplication.h"
+#include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
+#include "ViewModels/Shared/DeviceTopologyList.h"
+#include "Views/Drawing/SymbolIcon.h"
+
+namespace pelmox {
+namespace {
+
+constexpr int kSide = 48;
+
+// The symbol drawn in black into the middle 24 × 24 of a transparent 48 × 48 image.
+QImage drawn(std::string_view name, bool* known = nullptr) {
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const bool found = drawSymbol(painter, name, QRectF(12, 12, 24, 24), Qt::black);
+    if (known) *known = found;
+    return image;
+}
+
+int inkInside(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// Every name a view of the application asks the registry for.
+std::set<std::string> namesTheViewsUse() {
+    std::set<std::string> names{
+        std::string(ComponentPowerBreakdown::emptySymbol),
+        std::string(DeviceTopologyList::emptySymbol),
+        "display", "keyboard", "magicmouse", "rectangle.and.hand.point.up.left", "airpods", "headphones",
+        "network", "chevron.right", "clock.arrow.circlepath",
+    };
+    using T = USBDevice::DeviceType;
+    for (auto type : {T::hub, T::storage, T::audio, T::hid, T::camera, T::printer, T::network, T::smartCard,
+                      T::wireless, T::vendor, T::unknown}) {
+        names.emplace(sfSymbol(type));
+    }
+    using C = WirelessDevice::Category;
+    for (auto category : {C::mouse, C::keyboard, C::trackpad, C::gameController, C::other}) {
+        names.emplace(sfSymbol(category));
+    }
+    using K = ConnectionType;
+    for (auto type : {K::magsafe3, K::thunderbolt5, K::thunderbolt4, K::thunderbolt3, K::usbCPD, K::usbC, K::unknown}) {
+        names.emplace(sfSymbol(type));
+    }
+    for (std::int64_t percent : {100, 80, 55, 30, 10}) names.insert(DeviceTopologyList::batteryChip(percent).symbol);
+    return names;
+}
+
+TEST(SymbolIconTest, EveryNameTheViewsUseHasADrawingOfItsOwn) {
+    for (const auto& name : namesTheViewsUse()) EXPECT_TRUE(hasSymbol(name)) << name;
+}
+
+TEST(SymbolIconTest, EverySymbolDrawsInsideItsSquareOnly) {
+    test::qtApplication();
+    const QRect square(12, 12, 24, 24);
+    for (std::string_view name : symbolNames()) {
+        bool known = false;
+        const QImage image = drawn(name, &known);
+        EXPECT_TRUE(known) << name;
+        const int inside = inkInside(image, square);
+        EXPECT_GT(inside, 20) << name;
+        // Antialiasing may touch the pixel row around the square, nothing further.
+        EXPECT_EQ(inkInside(image, QRect(0, 0, kSide, kSide)), inkInside(image, square.adjusted(-1, -1, 1, 1))) << name;
+    }
+    EXPECT_EQ(std::set<std::string_view>(symbolNames().begin(), symbolNames().end()).size(), symbolNames().size());
+}
+
+TEST(SymbolIconTest, AnUnknownNameDrawsTheNeutralFallback) {
+    test::qtApplication();
+    bool known = true;
+    const QImage unknown = drawn("no.such.symbol", &known);
+    EXPECT_FALSE(known);
+    EXPECT_FALSE(hasSymbol("no.such.symbol"));
+    EXPECT_FALSE(hasSymbol("CPU"));  // names are exact
+    EXPECT_GT(inkInside(unknown, QRect(12, 12, 24, 24)), 20);
+    EXPECT_EQ(unknown, drawn("<b>also unknown</b>"));
+    EXPECT_NE(unknown, drawn("cpu"));
+    EXPECT_FALSE(SymbolIcon("no.such.symbol").isNull());
+    EXPECT_FALSE(SymbolIcon("no.such.symbol").pixmap(24, 24).isNull());
+}
+
+TEST(SymbolIconTest, TheTintIsTheCallersColour) {
+    test::qtApplication();
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QColor tint(200, 40, 10);
+    drawSymbol(painter, "battery.100", QRectF(0, 0, kSide, kSide), tint);
+    painter.end();
+    // The battery's filled inner bar, in the middle of the image.
+    EXPECT_EQ(image.pixelColor(kSide / 2, kSide / 2), tint);
+}
+
+TEST(SymbolIconTest, DrawingLeavesThePainterAsItWas) {
+    test::qtApplication();
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::red, 3));
+    painter.setBrush(Qt::green);
+    painter.translate(5, 7);
+    drawSymbol(painter, "display", QRectF(0, 0, 20, 20), Qt::black);
+    drawSymbol(painter, "unknown", QRectF(0, 0, 20, 20), Qt::black);
+    EXPECT_EQ(painter.pen().color(), QColor(Qt::red));
+    EXPECT_EQ(painter.brush().color(), QColor(Qt::green));
+    EXPECT_EQ(painter.transform(), QTransform::fromTranslate(5, 7));
+}
+
+}  // namespace
+}  // namespace pelmox
