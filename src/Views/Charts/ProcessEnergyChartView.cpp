@@ -11,12 +11,12 @@
 
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/Energy/EnergyChartPalette.h"
+#include "Views/Charts/ColorDot.h"
 #include "Views/Charts/EnergyChartAxes.h"
 #include "Views/Charts/ProcessEnergyBarChartView.h"
 #include "Views/Charts/ProcessEnergyPlotWidget.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtText.h"
-#include "Views/Shared/ColorDot.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

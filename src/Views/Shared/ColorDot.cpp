@@ -8,15 +8,13 @@
 
 namespace pelmox {
 
-ColorDot::ColorDot(Color color, int diameter, QWidget* parent, double opacity)
-    : QWidget(parent), color_(std::move(color)), opacity_(opacity) {
+ColorDot::ColorDot(Color color, int diameter, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
     setFixedSize(diameter, diameter);
 }
 
-void ColorDot::setColor(Color color, double opacity) {
-    if (color == color_ && opacity == opacity_) return;
+void ColorDot::setColor(Color color) {
+    if (color == color_) return;
     color_ = std::move(color);
-    opacity_ = opacity;
     update();
 }
 
@@ -24,7 +22,7 @@ void ColorDot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(resolvedColor(color_, appearanceOf(*this), opacity_));
+    painter.setBrush(resolvedColor(color_, appearanceOf(*this)));
     painter.drawEllipse(QRectF(rect()));
 }
 

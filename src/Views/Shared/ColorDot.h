@@ -6,13 +6,13 @@
 
 namespace pelmox {
 
-// A filled circle `diameter` points across in a colour token at an opacity, resolved for the
-// widget's appearance at every paint (a caption's, a row's or a chart series' key).
+// A filled circle `diameter` points across in a colour token, resolved for the widget's
+// appearance at every paint (a caption's or a row's key).
 class ColorDot final : public QWidget {
   public:
-    ColorDot(Color color, int diameter, QWidget* parent = nullptr, double opacity = 1);
+    ColorDot(Color color, int diameter, QWidget* parent = nullptr);
 
-    void setColor(Color color, double opacity = 1);
+    void setColor(Color color);
     const Color& color() const { return color_; }
 
   protected:
@@ -20,7 +20,6 @@ class ColorDot final : public QWidget {
 
   private:
     Color color_;
-    double opacity_;
 };
 
 }  // namespace pelmox
