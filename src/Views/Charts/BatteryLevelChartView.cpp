@@ -9,7 +9,6 @@
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/BatteryLevelPlot.h"
 #include "Views/Charts/ChartPlotWidget.h"
-#include "Views/Charts/ColorDot.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/ColorDot.h"

@@ -10,7 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "Views/Charts/ColorDot.h"
+#include "Views/Shared/ColorDot.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"

@@ -11,7 +11,7 @@
 
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/Energy/EnergyChartPalette.h"
-#include "Views/Charts/ColorDot.h"
+#include "Views/Shared/ColorDot.h"
 #include "Views/Charts/EnergyChartAxes.h"
 #include "Views/Charts/ProcessEnergyBarChartView.h"
 #include "Views/Charts/ProcessEnergyPlotWidget.h"

@@ -8,13 +8,15 @@
 
 namespace pelmox {
 
-ColorDot::ColorDot(Color color, int diameter, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+ColorDot::ColorDot(Color color, int diameter, QWidget* parent, double opacity)
+    : QWidget(parent), color_(std::move(color)), opacity_(opacity) {
     setFixedSize(diameter, diameter);
 }
 
-void ColorDot::setColor(Color color) {
-    if (color == color_) return;
+void ColorDot::setColor(Color color, double opacity) {
+    if (color == color_ && opacity == opacity_) return;
     color_ = std::move(color);
+    opacity_ = opacity;
     update();
 }
 
@@ -22,7 +24,7 @@ void ColorDot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(resolvedColor(color_, appearanceOf(*this)));
+    painter.setBrush(resolvedColor(color_, appearanceOf(*this), opacity_));
     painter.drawEllipse(QRectF(rect()));
 }
 
