@@ -12,6 +12,7 @@
 #include "Platform/Files/Paths.h"
 #include "Platform/Logging/Logger.h"
 #include "Services/Attribution/EnergyAttribution.h"
+#include "ViewModels/BatteryControl/BatteryControlStripController.h"
 
 namespace pelmox {
 
@@ -139,6 +140,8 @@ private:
     // What both settings panels work with, made on first use (by the first window that can show
     // a panel) with the write-behind the panels save through.
     const std::shared_ptr<SettingsPanelServices>& settingsPanelServices();
+    // What every battery-control strip is made from: the helper, the lid and the displays.
+    BatteryControlStripController::Sources batteryControlStripSources() const;
     void updatePollingState();
     void comeToFront();
     // Runs `work` on the main queue while the delegate exists.

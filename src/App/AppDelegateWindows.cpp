@@ -72,6 +72,7 @@
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
+#include "Views/BatteryControl/BatteryControlCardExtension.h"
 #include "Views/Dashboard/DesktopWindowController.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
@@ -217,6 +218,17 @@ void AppDelegate::setStatusItemShown(bool shown) {
     if (reachability_) reachability_->evaluate();
 }
 
+BatteryControlStripController::Sources AppDelegate::batteryControlStripSources() const {
+    BatteryControlStripController::Sources sources;
+    sources.clock = mac_->clock();
+    sources.mainQueue = mainQueue_;
+    sources.helper = BatteryControlStripController::HelperSource::of(helper_);
+    sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
+    sources.lid = std::make_shared<SimulatedMachineLidState>(mac_);
+    sources.displays = displayProbe_;
+    return sources;
+}
+
 std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     auto iconHost = std::make_unique<QtStatusItemHost>();
     QtStatusItemHost& host = *iconHost;
@@ -250,6 +262,7 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     services.chargeToFullNow = [batterySettings] { return batterySettings->openChargeToFullNow(); };
     services.settingsPanel = settingsPanelServices();
+    services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "BatteryControlStripGallery.h"
 #include "ChargeLimitScene.h"
 #include "GalleryBlocks.h"
 #include "Views/BatteryControl/ChargeLimitCardView.h"
@@ -17,31 +18,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Until the battery-control strip exists, the card's control mode shows the gauge the strip
-// embeds, ready at an 80 % limit.
-class GaugeStrip final : public BatteryControlStrip {
-public:
-    explicit GaugeStrip(QWidget* parent = nullptr) : BatteryControlStrip(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        gauge_ = new ChargeLimitGauge(this);
-        gauge_->setLimit(80);
-        gauge_->setReady(true);
-        layout->addWidget(gauge_);
-    }
-    void setInputs(const BatteryControlStripInputs& inputs) override {
-        gauge_->setCurrentPercent(inputs.currentCapacity);
-    }
-
-private:
-    ChargeLimitGauge* gauge_;
-};
-
 // A card on a page of its own width; the page owns the scene the card reads and lets the card
 // go first.
 class CardPage final : public QWidget {
 public:
     CardPage(SettingsManager& settings, int width) : scene(settings), width_(width) {
+        HelperState helper;
+        helper.chargeLimit = 80;
+        helper.chargeLimitSet = true;
+        strips.helperState.set(helper);
         setFixedWidth(width + 2 * margin);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(margin, margin, margin, margin);
@@ -50,7 +35,7 @@ public:
 
     ChargeLimitCardView& addCard(bool withStrip) {
         BatteryControlStripFactory strip;
-        if (withStrip) strip = [](std::function<void()>) -> BatteryControlStrip* { return new GaugeStrip; };
+        if (withStrip) strip = strips.factory();
         auto* card = new ChargeLimitCardView(scene.makeCardController(), strip, this);
         layout()->addWidget(card);
         // Measured at its own width from the start, as a card placed in a laid-out grid is: the
@@ -61,6 +46,7 @@ public:
 
     static constexpr int margin = 12;
     ChargeLimitScene scene;
+    StripScene strips;
 
 private:
     int width_;
@@ -161,8 +147,8 @@ std::vector<GalleryEntry> batteryControlEntries() {
                   }),
         cardEntry(
             "charge-limit-card-helper-enabled",
-            "Charge-limit card, helper enabled: the gauge (standing in for the strip), the system's own limit "
-            "as a conflict, the outdated-helper notice",
+            "Charge-limit card, helper enabled: the battery-control strip, the system's own limit as a "
+            "conflict, the outdated-helper notice",
             380,
             [](ChargeLimitScene& scene) {
                 scene.onAdapter(0, ChargeGateState::paused, 80);

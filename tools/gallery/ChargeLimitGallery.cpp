@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "BatteryControlStripGallery.h"
 #include "ChargeLimitScene.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
@@ -33,6 +34,8 @@ class SceneColumn final : public QWidget {
     }
     void add(QWidget* widget) { layout()->addWidget(widget); }
 
+    StripScene strips;
+
   private:
     std::vector<std::unique_ptr<ChargeLimitScene>> scenes_;
 };
@@ -41,13 +44,23 @@ void unfoldAll(GalleryWorkspace& workspace) {
     workspace.settings().settings.modify([](PelmoxSettings& settings) { settings.collapsedSections.clear(); });
 }
 
-std::unique_ptr<QWidget> sectionPage(GalleryWorkspace& workspace, const std::function<void(ChargeLimitScene&)>& set) {
+// With `withStrip`, the battery-control strip over a helper that holds 80 %.
+std::unique_ptr<QWidget> sectionPage(GalleryWorkspace& workspace, const std::function<void(ChargeLimitScene&)>& set,
+                                     bool withStrip = false) {
     unfoldAll(workspace);
     auto column = std::make_unique<SceneColumn>(340);
     ChargeLimitScene& scene = column->addScene(workspace.settings());
     set(scene);
     scene.pump();
-    auto* section = makeChargeLimitCollapsibleSection(scene.makeController(), {}, workspace.settings(), true);
+    BatteryControlStripFactory strip;
+    if (withStrip) {
+        HelperState helper;
+        helper.chargeLimit = 80;
+        helper.chargeLimitSet = true;
+        column->strips.helperState.set(helper);
+        strip = column->strips.factory();
+    }
+    auto* section = makeChargeLimitCollapsibleSection(scene.makeController(), strip, workspace.settings(), true);
     column->add(section);
     return column;
 }
@@ -118,14 +131,18 @@ std::unique_ptr<QWidget> pillsPage(GalleryWorkspace& workspace) {
 
 std::vector<GalleryEntry> chargeLimitEntries() {
     return {
-        {"charge-limit-control", "Charge Limit, helper enabled and being re-registered (no strip yet)", 2,
+        {"charge-limit-control",
+         "Charge Limit, helper enabled and being re-registered: the notice above the compact strip", 2,
          [](GalleryWorkspace& workspace) {
-             return sectionPage(workspace, [](ChargeLimitScene& scene) {
-                 scene.onAdapter(0, ChargeGateState::paused, 80);
-                 scene.status.set(HelperStatus::enabled());
-                 scene.helperOutdated.set(true);
-                 scene.stalePhase.set(StaleHelperPhase::resetting);
-             });
+             return sectionPage(
+                 workspace,
+                 [](ChargeLimitScene& scene) {
+                     scene.onAdapter(0, ChargeGateState::paused, 80);
+                     scene.status.set(HelperStatus::enabled());
+                     scene.helperOutdated.set(true);
+                     scene.stalePhase.set(StaleHelperPhase::resetting);
+                 },
+                 true);
          }},
         {"charge-limit-reenable", "Charge Limit, approved once, helper not answering", 2,
          [](GalleryWorkspace& workspace) {

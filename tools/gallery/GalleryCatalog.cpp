@@ -9,6 +9,7 @@
 
 #include "BatteryControlGallery.h"
 #include "BatteryHistoryGallery.h"
+#include "BatteryControlStripGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
 #include "DashboardGallery.h"
@@ -131,6 +132,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : settingsEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : batteryControlStripEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryHistoryEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,

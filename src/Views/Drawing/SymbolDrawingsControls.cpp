@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QTransform>
 #include <QtMath>
 
@@ -154,6 +155,76 @@ void sparkles(QPainter& painter, const QColor& color) {
     fill(painter, color, star({19.5, 19.5}, 3));
 }
 
+// The outline of `path` stroked `width` wide with round ends: what a filled symbol cuts out.
+QPainterPath strokeOutline(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+QPainterPath disc() { return circle({12, 12}, 10); }
+
+// Fills a shape that has holes cut out of it: the even-odd rule the cut leaves keeps them open.
+void fillCut(QPainter& painter, const QColor& color, const QPainterPath& shape) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(shape);
+}
+
+// A disc with two bars cut out of it.
+void pauseCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath bars = roundedRect(QRectF(8.5, 7.5, 2.5, 9), 1);
+    bars.addPath(roundedRect(QRectF(13, 7.5, 2.5, 9), 1));
+    fillCut(painter, color, disc().subtracted(bars));
+}
+
+// A disc with the bolt on its side cut out of it.
+void boltHorizontalCircleFill(QPainter& painter, const QColor& color) {
+    QTransform shrink;
+    shrink.translate(12, 12).rotate(90).scale(0.62, 0.62).translate(-12, -12);
+    fillCut(painter, color, disc().subtracted(shrink.map(boltPath())));
+}
+
+// A disc with a tick cut out of it.
+void checkmarkCircleFill(QPainter& painter, const QColor& color) {
+    fillCut(painter, color, disc().subtracted(strokeOutline(polyline({{7.5, 12.5}, {10.5, 15.5}, {16.5, 8.5}}), 2.2)));
+}
+
+// The bolt with a small exclamation mark beside it: charging that cannot keep up.
+void boltBadgeExclamationFill(QPainter& painter, const QColor& color) {
+    fill(painter, color, QTransform::fromTranslate(-2.5, 0).map(boltPath()));
+    QPainterPath mark = roundedRect(QRectF(19, 3, 2.4, 11), 1.2);
+    mark.addPath(circle({20.2, 18.5}, 1.5));
+    fill(painter, color, mark);
+}
+
+// The bolt with a small clock beside it: charging that waits.
+void boltBadgeClockFill(QPainter& painter, const QColor& color) {
+    fill(painter, color, QTransform::fromTranslate(-3, 0).map(boltPath()));
+    const QPainterPath hands = polyline({{18, 14.5}, {18, 17}, {19.8, 18}});
+    fillCut(painter, color, circle({18, 17}, 5).subtracted(strokeOutline(hands, 1.4)));
+}
+
+// An octagon with a cross cut out of it: an error.
+void xmarkOctagonFill(QPainter& painter, const QColor& color) {
+    QPainterPath cross = polyline({{8.5, 8.5}, {15.5, 15.5}});
+    cross.addPath(polyline({{15.5, 8.5}, {8.5, 15.5}}));
+    const QPainterPath octagon = polygon({{8, 2}, {16, 2}, {22, 8}, {22, 16}, {16, 22}, {8, 22}, {2, 16}, {2, 8}});
+    fillCut(painter, color, octagon.subtracted(strokeOutline(cross, 2.2)));
+}
+
+// An arrow down onto a line.
+void arrowDownToLine(QPainter& painter, const QColor& color) {
+    QPainterPath path = polyline({{12, 3}, {12, 15.5}});
+    path.addPath(polyline({{6.5, 10.5}, {12, 16}, {17.5, 10.5}}));
+    path.addPath(polyline({{5, 20.5}, {19, 20.5}}));
+    stroke(painter, color, path);
+}
+
+void stopFill(QPainter& painter, const QColor& color) { fill(painter, color, roundedRect(QRectF(5, 5, 14, 14), 2.5)); }
+
 }  // namespace pelmox::symbols::control_glyphs
 
 namespace pelmox::symbols {
@@ -180,6 +251,14 @@ std::span<const Entry> controlSymbols() {
         {"power.circle", powerCircle},
         {"exclamationmark.triangle.fill", warningFill},
         {"arrow.triangle.2.circlepath", arrowTriangleCirclepath},
+        {"pause.circle.fill", pauseCircleFill},
+        {"bolt.horizontal.circle.fill", boltHorizontalCircleFill},
+        {"checkmark.circle.fill", checkmarkCircleFill},
+        {"bolt.badge.exclamationmark.fill", boltBadgeExclamationFill},
+        {"bolt.badge.clock.fill", boltBadgeClockFill},
+        {"xmark.octagon.fill", xmarkOctagonFill},
+        {"arrow.down.to.line", arrowDownToLine},
+        {"stop.fill", stopFill},
     };
     return table;
 }

@@ -78,6 +78,7 @@ std::span<const Entry> powerSymbols() {
         {"battery.100", batteryFull},
         {"battery.75percent", batteryThreeQuarters},
         {"battery.50percent", batteryHalf},
+        {"battery.50", batteryHalf},
         {"battery.25percent", batteryQuarter},
         {"battery.0percent", batteryEmpty},
         {"circle.circle.fill", circleCircleFill},

@@ -17,19 +17,25 @@ ProgressSpinner::ProgressSpinner(Color color, double diameter, int frame, QWidge
     setAccessibleName(QStringLiteral("In progress"));
 }
 
+void paintSpinner(QPainter& painter, QPointF centre, double diameter, const QColor& color, double angle) {
+    const double line = std::max(1.0, diameter / 8);
+    const double side = diameter - line;
+    const QRectF ring(centre - QPointF(side / 2, side / 2), QSizeF(side, side));
+    QColor track = color;
+    track.setAlphaF(color.alphaF() * 0.25);
+    painter.setPen(QPen(track, line));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap));
+    // Qt counts angles counterclockwise from three o'clock in sixteenths of a degree.
+    const int start = static_cast<int>(std::lround((90 - angle) * 16));
+    painter.drawArc(ring, start, -270 * 16);
+}
+
 void ProgressSpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double line = std::max(1.0, diameter_ / 8);
-    const double side = diameter_ - line;
-    const QRectF ring(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
-    const Appearance appearance = appearanceOf(*this);
-    painter.setPen(QPen(resolvedColor(color_, appearance, 0.25), line));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(resolvedColor(color_, appearance), line, Qt::SolidLine, Qt::RoundCap));
-    // Qt counts angles counterclockwise from three o'clock in sixteenths of a degree.
-    const int start = static_cast<int>(std::lround((90 - angle_) * 16));
-    painter.drawArc(ring, start, -270 * 16);
+    paintSpinner(painter, QRectF(rect()).center(), diameter_, resolvedColor(color_, appearanceOf(*this)), angle_);
 }
 
 void ProgressSpinner::showEvent(QShowEvent* event) {

@@ -1,11 +1,19 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QPointF>
 #include <QWidget>
 
 #include "Platform/Values/Color.h"
 
+class QColor;
+class QPainter;
+
 namespace pelmox {
+
+// The indicator's picture: a faint ring with an open arc of `color` turned `angle` degrees
+// clockwise, `diameter` across, about `centre`.
+void paintSpinner(QPainter& painter, QPointF centre, double diameter, const QColor& color, double angle);
 
 // An indeterminate circular progress indicator: an open arc that turns while the spinner is
 // visible, painted in a colour token, centred in its fixed square frame. With reduced motion

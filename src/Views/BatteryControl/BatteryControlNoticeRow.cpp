@@ -1,0 +1,36 @@
+#include "Views/BatteryControl/BatteryControlNoticeRow.h"
+
+#include <QHBoxLayout>
+
+#include "Utilities/ThemeColors.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtText.h"
+#include "Views/Shared/SymbolView.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+
+BatteryControlNoticeRow::Tints BatteryControlNoticeRow::errorTints() {
+    return {"xmark.octagon.fill", ThemeColors::red(), 0.85, {ThemeColors::red(), 0.1, 7, 0.4}};
+}
+
+BatteryControlNoticeRow::BatteryControlNoticeRow(const Tints& tints, QWidget* parent)
+    : TintedPlate(tints.plate, parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    row->addWidget(new SymbolView(tints.symbol, {11, FontWeight::semibold}, tints.symbolColor, 1, this), 0,
+                   Qt::AlignTop);
+    label_ = new TokenLabel(SystemColors::primary(), this);
+    label_->setOpacity(tints.textOpacity);
+    label_->setWordWrap(true);
+    setScaledFont(*label_, {11});
+    row->addWidget(label_, 1);
+}
+
+void BatteryControlNoticeRow::setText(const std::string& text) {
+    label_->setText(qtext(text));
+    setAccessibleName(label_->text());
+}
+
+}  // namespace pelmox
