@@ -65,12 +65,19 @@ QFont canvasQFont(const CanvasFont& font) {
     return qfont;
 }
 
+QFont QtTextMeasure::qfont(const CanvasFont& font) const {
+    if (!base_) return canvasQFont(font);
+    QFont sized = *base_;
+    sized.setPixelSize(fontPixelSize(font.pixelSize));
+    return sized;
+}
+
 double QtTextMeasure::textWidth(std::string_view text, const CanvasFont& font) const {
-    return QFontMetricsF(canvasQFont(font)).horizontalAdvance(qtext(text));
+    return QFontMetricsF(qfont(font)).horizontalAdvance(qtext(text));
 }
 
 CanvasFontMetrics QtTextMeasure::fontMetrics(const CanvasFont& font) const {
-    const QFontMetricsF metrics(canvasQFont(font));
+    const QFontMetricsF metrics(qfont(font));
     return {metrics.ascent(), metrics.descent(), metrics.capHeight()};
 }
 

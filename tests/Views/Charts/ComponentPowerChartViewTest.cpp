@@ -119,10 +119,12 @@ TEST_F(ComponentPowerChartViewTest, TextsFollowTheWindowsTypeSize) {
 TEST_F(ComponentPowerChartViewTest, PaintsTheSeriesColours) {
     view.setInputs(busyInputs());
     view.setPalette(paletteFor(Appearance::dark));
-    view.resize(400, 240);
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.resize(400, 360);
+    auto* plot = view.findChild<QWidget*>("plot");
+    ASSERT_TRUE(plot);
+    QImage image(plot->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
-    view.render(&image);
+    plot->render(&image);
     // Some pixel of the plot carries the CPU outline's blue.
     const QColor blue = resolvedColor(ThemeColors::blue(), Appearance::dark);
     EXPECT_TRUE(test::containsColor(image, blue));
