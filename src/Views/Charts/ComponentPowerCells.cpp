@@ -234,6 +234,15 @@ bool ComponentPowerCellView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void ComponentPowerCellView::mousePressEvent(QMouseEvent* event) {
+    // Taken, so that the release comes here too.
+    if (cell_.isolates && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void ComponentPowerCellView::mouseReleaseEvent(QMouseEvent* event) {
     if (cell_.isolates && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
         clicked_) {
@@ -301,6 +310,14 @@ void ComponentPowerTotalCell::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ComponentPowerTotalCell::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void ComponentPowerTotalCell::mouseReleaseEvent(QMouseEvent* event) {

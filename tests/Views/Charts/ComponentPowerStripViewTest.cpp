@@ -36,7 +36,7 @@ class ComponentPowerStripViewTest : public test::ChartViewFixture<ComponentPower
 };
 
 // Two samples 90 s apart on battery: cpu 1 + 5, gpu 2, ane 0.5, ram 1 of 16 W; a backlight rail.
-ComponentPowerChartInputs stripInputs() {
+ComponentPowerChartInputs stripViewInputs() {
     ComponentPowerChartInputs inputs;
     inputs.samples = PowerSampleList(std::vector<PowerSample>{componentSample(0, {1, 5, 2, 0.5, 1}, -16),
                                                               componentSample(90, {1, 5, 2, 0.5, 1}, -16)});
@@ -47,7 +47,7 @@ ComponentPowerChartInputs stripInputs() {
 }
 
 TEST_F(ComponentPowerStripViewTest, ClicksIsolateSwitchAndRelease) {
-    view.setInputs(stripInputs());
+    view.setInputs(stripViewInputs());
     show(600);
     ASSERT_TRUE(cell("cpu") && cell("gpu") && cell("pdBright") && total());
     EXPECT_EQ(cell("cpu")->cursor().shape(), Qt::PointingHandCursor);
@@ -86,7 +86,7 @@ TEST_F(ComponentPowerStripViewTest, ClicksIsolateSwitchAndRelease) {
     EXPECT_EQ(view.model().isolatedSeriesID(), std::nullopt);
 
     click(cell("ram"));
-    view.setInputs(stripInputs());  // new samples keep the choice
+    view.setInputs(stripViewInputs());  // new samples keep the choice
     EXPECT_EQ(view.model().isolatedSeriesID(), "ram");
     click(total());
     EXPECT_EQ(view.model().isolatedSeriesID(), std::nullopt);
@@ -99,7 +99,7 @@ TEST_F(ComponentPowerStripViewTest, ClicksIsolateSwitchAndRelease) {
 }
 
 TEST_F(ComponentPowerStripViewTest, CellsShowTheirTextsAndDropThePercentWhenNarrow) {
-    auto inputs = stripInputs();
+    auto inputs = stripViewInputs();
     view.setInputs(inputs);
     show(900);
     EXPECT_EQ(total()->text(), "16 W");  // 9.5 W of parts + 2 W backlight, below the 16 W drawn
@@ -120,7 +120,7 @@ TEST_F(ComponentPowerStripViewTest, CellsShowTheirTextsAndDropThePercentWhenNarr
 }
 
 TEST_F(ComponentPowerStripViewTest, StatRowsForecastAndWhatIsSpoken) {
-    auto inputs = stripInputs();
+    auto inputs = stripViewInputs();
     inputs.sessionEnergy_Wh = 3.42;
     inputs.systemPowerRails->batteryWatts = 4.5;
     inputs.forecast = std::map<std::string, ForecastReadout>{{"gpu", {"2 W avg", std::nullopt, 12.6}},

@@ -14,23 +14,23 @@ namespace Strip = ComponentPowerStrip;
 namespace Forecast = ComponentPowerForecast;
 using test::componentSample;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kStripNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kStripInf = std::numeric_limits<double>::infinity();
 
 // Two samples 90 s apart on battery: cpu 1 + 5, gpu 2, ane 0.5, ram 1 of 16 W drawn.
 ComponentPowerChartModel stripModel(std::optional<SystemPowerRails> rails = std::nullopt,
-                                    double lastWattage = -16, bool external = false) {
+                                    double wattage = -16, bool external = false) {
     ComponentPowerChartInputs inputs;
     inputs.samples = PowerSampleList(std::vector<PowerSample>{
-        componentSample(0, {1, 5, 2, 0.5, 1}, -16),
-        componentSample(90, {1, 5, 2, 0.5, 1}, lastWattage, std::nullopt, external)});
+        componentSample(0, {1, 5, 2, 0.5, 1}, wattage, std::nullopt, external),
+        componentSample(90, {1, 5, 2, 0.5, 1}, wattage, std::nullopt, external)});
     inputs.systemPowerRails = rails;
     ComponentPowerChartModel model;
     model.setInputs(std::move(inputs));
     return model;
 }
 
-std::vector<std::string> ids(const std::vector<Strip::Cell>& cells) {
+std::vector<std::string> cellIDs(const std::vector<Strip::Cell>& cells) {
     std::vector<std::string> result;
     for (const auto& cell : cells) result.push_back(cell.id);
     return result;
@@ -44,7 +44,7 @@ TEST(ComponentPowerStripTest, CellsFollowTheSeriesTheTotalAndTheRails) {
     rails.pdBrightnessWatts = 0.011;
     auto model = stripModel(rails);
     auto cells = Strip::cells(model);
-    EXPECT_EQ(ids(cells), (std::vector<std::string>{"cpu", "gpu", "ane", "ram", "other", "tbL", "pdBright"}));
+    EXPECT_EQ(cellIDs(cells), (std::vector<std::string>{"cpu", "gpu", "ane", "ram", "other", "tbL", "pdBright"}));
     EXPECT_EQ(cells[0].caption, "CPU");
     EXPECT_EQ(cells[4].caption, "OTHER");
     EXPECT_EQ(cells[5].caption, "TB-L");
@@ -62,7 +62,7 @@ TEST(ComponentPowerStripTest, CellsFollowTheSeriesTheTotalAndTheRails) {
     // total: "other" is not offered.
     auto untrusted = stripModel(std::nullopt, 5, true);
     EXPECT_FALSE(Strip::hasTrustworthyTotal(untrusted));
-    EXPECT_EQ(ids(Strip::cells(untrusted)), (std::vector<std::string>{"cpu", "gpu", "ane", "ram"}));
+    EXPECT_EQ(cellIDs(Strip::cells(untrusted)), (std::vector<std::string>{"cpu", "gpu", "ane", "ram"}));
     EXPECT_TRUE(Strip::hasTrustworthyTotal(stripModel()));  // the consumption of a sample on battery
 }
 
@@ -110,8 +110,8 @@ TEST(ComponentPowerStripTest, NumbersShareAndPercent) {
                                            {9.96, "10.0 W", "10.0"},
                                            {10.5, "11 W", "11"},
                                            {0, "0.0 W", "0.0"},
-                                           {kNaN, "\u2014", "\u2014"},
-                                           {kInf, "\u2014", "\u2014"},
+                                           {kStripNaN, "\u2014", "\u2014"},
+                                           {kStripInf, "\u2014", "\u2014"},
                                            {1e300, "\u2014", "\u2014"}}) {
         EXPECT_EQ(Strip::totalText(c.watts), c.total) << c.watts;
         EXPECT_EQ(Strip::valueText(c.watts), c.value) << c.watts;
@@ -122,8 +122,8 @@ TEST(ComponentPowerStripTest, NumbersShareAndPercent) {
     EXPECT_EQ(Strip::valueTexts(2, 0), (Strip::ValueTexts{"2.0", std::nullopt}));
     EXPECT_EQ(Strip::shareFraction(std::nullopt, 10), 0);
     EXPECT_EQ(Strip::shareFraction(-1, 10), 0);
-    EXPECT_EQ(Strip::shareFraction(kNaN, 10), 0);
-    EXPECT_EQ(Strip::valueTexts(kNaN, 10), (Strip::ValueTexts{"\u2014", "0%"}));
+    EXPECT_EQ(Strip::shareFraction(kStripNaN, 10), 0);
+    EXPECT_EQ(Strip::valueTexts(kStripNaN, 10), (Strip::ValueTexts{"\u2014", "0%"}));
 }
 
 TEST(ComponentPowerStripTest, StatAndDirectionalRows) {
@@ -138,7 +138,7 @@ TEST(ComponentPowerStripTest, StatAndDirectionalRows) {
     EXPECT_EQ(row[2].value, "Loading\u2026");
     inputs.averageWatts = 17.84;
     inputs.lifetimeEnergy_Wh = 1532.7;
-    inputs.sessionEnergy_Wh = kNaN;
+    inputs.sessionEnergy_Wh = kStripNaN;
     row = Strip::secondaryRow(inputs);
     EXPECT_EQ(row[0].value, "17.8W");
     EXPECT_EQ(row[1].value, "\u2014");
@@ -166,7 +166,7 @@ TEST(ComponentPowerStripTest, StatAndDirectionalRows) {
 TEST(ComponentPowerForecastTest, RowsInStripOrderWithTheirBadges) {
     const std::map<std::string, ForecastReadout> forecast{
         {"dram", {"0.8 W", std::nullopt, std::nullopt}}, {"cpu", {"ignored", std::nullopt, 1.0}},
-        {"ane", {"0.2 W", std::nullopt, kNaN}},          {"gpu", {"2 W", std::nullopt, 0.4}},
+        {"ane", {"0.2 W", std::nullopt, kStripNaN}},          {"gpu", {"2 W", std::nullopt, 0.4}},
         {"pcpu", {"4 W", std::nullopt, 12.6}},          {"ecpu", {"0.6 W", std::nullopt, -3.5}}};
     const auto rows = Forecast::rows(forecast);
     std::vector<std::string> labels;
@@ -202,7 +202,7 @@ TEST(ComponentPowerForecastTest, SpokenSummary) {
     EXPECT_EQ(Forecast::accessibilitySummary(ComponentPowerChartModel{}), "Collecting data");
 
     SystemPowerRails rails;
-    rails.systemTotalWatts = kInf;
+    rails.systemTotalWatts = kStripInf;
     const auto unknown = stripModel(rails);
     EXPECT_EQ(Forecast::accessibilitySummary(unknown), "Currently \u2014 watts total, over 2 minutes");
     EXPECT_EQ(Strip::totalText(unknown.systemTotal()), "\u2014");
