@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Values/Color.h"
 
@@ -108,6 +109,10 @@ class Canvas : public TextMeasure {
     virtual void strokePath(const CanvasPath& path, const StrokeStyle& style) = 0;
     // Antialiased, non-zero winding rule.
     virtual void fillPath(const CanvasPath& path, const Color& color, double opacity) = 0;
+    // One area given as `pieces` that meet only along straight seams and overlap nowhere, filled
+    // as fillPath fills their union. Rasterisers take a long outline far faster in pieces; seams
+    // on whole device pixels leave no trace.
+    virtual void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) = 0;
 
     // The clip stack: saveState keeps the current clip, clipToRect narrows it, restoreState
     // returns to the kept one. Calls pair up within one drawing.

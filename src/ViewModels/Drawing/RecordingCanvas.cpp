@@ -45,6 +45,12 @@ void RecordingCanvas::fillPath(const CanvasPath& path, const Color& color, doubl
     operations.emplace_back(FilledPath{path, color, opacity});
 }
 
+void RecordingCanvas::fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) {
+    CanvasPath whole;
+    for (const auto& piece : pieces) whole.addPath(piece);
+    operations.emplace_back(FilledPath{std::move(whole), color, opacity});
+}
+
 void RecordingCanvas::saveState() { operations.emplace_back(Save{}); }
 
 void RecordingCanvas::restoreState() { operations.emplace_back(Restore{}); }

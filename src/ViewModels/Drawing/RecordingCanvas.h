@@ -87,6 +87,8 @@ class RecordingCanvas final : public Canvas {
     void drawImage(std::string_view name, CanvasRect rect) override;
     void strokePath(const CanvasPath& path, const StrokeStyle& style) override;
     void fillPath(const CanvasPath& path, const Color& color, double opacity) override;
+    // Recorded as one filled path of all the pieces, one subpath each.
+    void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;

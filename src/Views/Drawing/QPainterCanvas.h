@@ -59,13 +59,14 @@ class QPainterCanvas final : public Canvas {
     void drawImage(std::string_view name, CanvasRect rect) override;
     void strokePath(const CanvasPath& path, const StrokeStyle& style) override;
     void fillPath(const CanvasPath& path, const Color& color, double opacity) override;
+    void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;
 
   private:
     void applyStroke(const StrokeStyle& style);
-    bool fillThroughLayer(const QPainterPath& path, const QColor& color);
+    bool fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color);
 
 
     QPainter& painter_;
