@@ -77,11 +77,6 @@ void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
     painter.drawRoundedRect(rect, radius, radius);
 }
 
-// Space and Return press a focused cell, as they press a button.
-bool activates(const QKeyEvent* event) {
-    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 QString spokenValue(const Strip::Cell& cell) {
     if (!cell.value) return QStringLiteral("unavailable");
     const auto texts = Strip::valueTexts(*cell.value, cell.total);
@@ -92,7 +87,39 @@ QString spokenValue(const Strip::Cell& cell) {
 
 }  // namespace
 
-ComponentPowerCellView::ComponentPowerCellView(QWidget* parent) : QWidget(parent) {
+void ComponentPowerPressable::mousePressEvent(QMouseEvent* event) {
+    // Taken, so that the release comes here too.
+    if (takesClicks() && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ComponentPowerPressable::mouseReleaseEvent(QMouseEvent* event) {
+    if (takesClicks() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        clicked_) {
+        clicked_();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ComponentPowerPressable::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (takesClicks() && clicked_ && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        clicked_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ComponentPowerPressable::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) update();
+    QWidget::changeEvent(event);
+}
+
+ComponentPowerCellView::ComponentPowerCellView(QWidget* parent) : ComponentPowerPressable(parent) {
     setScaledFont(*this, kCaptionFont);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     transition_.setDuration(transitionMs);
@@ -211,14 +238,6 @@ void ComponentPowerCellView::paintEvent(QPaintEvent*) {
     paintFocusRingIfFocused(painter, *this, 6);
 }
 
-void ComponentPowerCellView::keyPressEvent(QKeyEvent* event) {
-    if (cell_.isolates && activates(event) && clicked_) {
-        clicked_();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 bool ComponentPowerCellView::event(QEvent* event) {
     // The dash of an unknown value explains itself.
     if (event->type() == QEvent::ToolTip && !cell_.value) {
@@ -234,30 +253,7 @@ bool ComponentPowerCellView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void ComponentPowerCellView::mousePressEvent(QMouseEvent* event) {
-    // Taken, so that the release comes here too.
-    if (cell_.isolates && event->button() == Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void ComponentPowerCellView::mouseReleaseEvent(QMouseEvent* event) {
-    if (cell_.isolates && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        clicked_) {
-        clicked_();
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void ComponentPowerCellView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) updateGeometry();
-    if (event->type() == QEvent::PaletteChange) update();
-    QWidget::changeEvent(event);
-}
-
-ComponentPowerTotalCell::ComponentPowerTotalCell(QWidget* parent) : QWidget(parent) {
+ComponentPowerTotalCell::ComponentPowerTotalCell(QWidget* parent) : ComponentPowerPressable(parent) {
     setObjectName("totalCell");
     setScaledFont(*this, kCaptionFont);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -302,33 +298,6 @@ void ComponentPowerTotalCell::paintEvent(QPaintEvent*) {
     drawText(painter, fitted(text_, numberFont, room, kNumberShrink), left, y + QFontMetricsF(numberFont).ascent(),
              resolvedColor(SystemColors::primary(), appearance, 0.92));
     paintFocusRingIfFocused(painter, *this, 0);
-}
-
-void ComponentPowerTotalCell::keyPressEvent(QKeyEvent* event) {
-    if (activates(event) && clicked_) {
-        clicked_();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void ComponentPowerTotalCell::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void ComponentPowerTotalCell::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked_) clicked_();
-    QWidget::mouseReleaseEvent(event);
-}
-
-void ComponentPowerTotalCell::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) updateGeometry();
-    if (event->type() == QEvent::PaletteChange) update();
-    QWidget::changeEvent(event);
 }
 
 }  // namespace pelmox
