@@ -170,6 +170,20 @@ ComponentPowerChartInputs componentPowerInputs(const json& fixture) {
             optionalDouble(rails, "dcInWatts"), optionalDouble(rails, "thunderboltLeftWatts"),
             optionalDouble(rails, "thunderboltRightWatts"), optionalDouble(rails, "pdBrightnessWatts")};
     }
+    inputs.averageWatts = optionalDouble(fixture, "averageWatts");
+    inputs.sessionEnergy_Wh = field<double>(fixture, "sessionEnergyWh", 0);
+    inputs.lifetimeEnergy_Wh = optionalDouble(fixture, "lifetimeEnergyWh");
+    if (fixture.contains("batteryIsCharging") && !fixture.at("batteryIsCharging").is_null()) {
+        inputs.batteryIsCharging = field<bool>(fixture, "batteryIsCharging", false);
+    }
+    if (fixture.contains("forecast") && !fixture.at("forecast").is_null()) {
+        std::map<std::string, ForecastReadout> forecast;
+        for (const auto& [key, readout] : fixture.at("forecast").items()) {
+            forecast[key] = ForecastReadout{field<std::string>(readout, "headline", ""), std::nullopt,
+                                            optionalDouble(readout, "deltaPct")};
+        }
+        inputs.forecast = std::move(forecast);
+    }
     return inputs;
 }
 
@@ -186,6 +200,9 @@ std::unique_ptr<QWidget> chartFromFixture(const json& fixture, GalleryWorkspace&
     if (chart == "componentPower") {
         auto* view = new ComponentPowerChartView(workspace.settings());
         view->setInputs(componentPowerInputs(fixture));
+        if (fixture.contains("isolated") && !fixture.at("isolated").is_null()) {
+            view->setIsolation(field<std::string>(fixture, "isolated", ""));
+        }
         return framed(fixture, view);
     }
     auto* view = new BatteryLevelChartView(workspace.settings());

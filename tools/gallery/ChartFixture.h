@@ -37,7 +37,10 @@ namespace pelmox::gallery {
 //
 // Component watts wander by `wobble` around their levels; one left out is not measured. On
 // battery the battery delivers the components and "otherW"; on external power the input also
-// carries "chargeW" into the battery. Throws std::runtime_error naming the field that is wrong.
+// carries "chargeW" into the battery. The strip's rows read optional "averageWatts",
+// "sessionEnergyWh", "lifetimeEnergyWh" and "batteryIsCharging"; optional "forecast" maps
+// component ids to {"headline", "deltaPct"}; "isolated" names the series shown alone. Throws
+// std::runtime_error naming the field that is wrong.
 
 BatteryLevelChartInputs batteryLevelInputs(const nlohmann::json& fixture);
 ComponentPowerChartInputs componentPowerInputs(const nlohmann::json& fixture);

@@ -80,6 +80,58 @@ std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, doubl
     return points;
 }
 
+namespace {
+
+// The edge's height at `x`, between the points that enclose it.
+double edgeAt(std::span<const CanvasPoint> edge, double x) {
+    const auto after = std::lower_bound(edge.begin(), edge.end(), x,
+                                        [](const CanvasPoint& point, double at) { return point.x < at; });
+    if (after == edge.begin()) return edge.front().y;
+    if (after == edge.end()) return edge.back().y;
+    const CanvasPoint& right = *after;
+    const CanvasPoint& left = *(after - 1);
+    if (right.x == x || right.x == left.x) return right.y;
+    return left.y + (right.y - left.y) * (x - left.x) / (right.x - left.x);
+}
+
+// The piece of the band from `from` to `to`: along the upper edge, then back along the lower.
+CanvasPath bandPiece(std::span<const CanvasPoint> upper, std::span<const CanvasPoint> lower, double from,
+                     double to) {
+    CanvasPath piece;
+    piece.moveTo({from, edgeAt(lower, from)});
+    piece.lineTo({from, edgeAt(upper, from)});
+    for (const auto& point : upper) {
+        if (point.x > from && point.x < to) piece.lineTo(point);
+    }
+    piece.lineTo({to, edgeAt(upper, to)});
+    piece.lineTo({to, edgeAt(lower, to)});
+    for (auto it = lower.rbegin(); it != lower.rend(); ++it) {
+        if (it->x > from && it->x < to) piece.lineTo(*it);
+    }
+    piece.close();
+    return piece;
+}
+
+}  // namespace
+
+std::vector<CanvasPath> bandPieces(std::span<const CanvasPoint> upper, std::span<const CanvasPoint> lower,
+                                   double seamStep, std::size_t piecePoints) {
+    std::vector<CanvasPath> pieces;
+    if (upper.empty() || lower.empty()) return pieces;
+    const double start = std::min(upper.front().x, lower.front().x);
+    const double end = std::max(upper.back().x, lower.back().x);
+    std::vector<double> seams{start};
+    if (seamStep > 0 && piecePoints > 0) {
+        for (std::size_t i = piecePoints; i < upper.size(); i += piecePoints) {
+            const double seam = std::ceil(upper[i].x / seamStep) * seamStep;
+            if (seam > seams.back() && seam < end) seams.push_back(seam);
+        }
+    }
+    seams.push_back(end);
+    for (std::size_t i = 1; i < seams.size(); ++i) pieces.push_back(bandPiece(upper, lower, seams[i - 1], seams[i]));
+    return pieces;
+}
+
 CanvasPath runPath(std::span<const CanvasPoint> points, bool smoothed) {
     if (smoothed) return MonotoneSpline::path(points);
     CanvasPath path;

@@ -43,6 +43,15 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
 // that is not positive keeps every point.
 std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth);
 
+// The band between the polylines `upper` and `lower` (each in ascending x over the same span,
+// `upper` never below `lower` on screen) as closed pieces side by side: cut at multiples of
+// `seamStep` points, about every `piecePoints` points of `upper`, each piece runs along the upper
+// edge and back along the lower one. Together they cover what the one outline along `upper` and
+// back along `lower` covers; with a seam step of whole device pixels their seams leave no
+// trace (Canvas::fillPieces). One piece when the band is short.
+std::vector<CanvasPath> bandPieces(std::span<const CanvasPoint> upper, std::span<const CanvasPoint> lower,
+                                   double seamStep, std::size_t piecePoints);
+
 // A run's path: the monotone spline through `points` when `smoothed`, else straight lines from
 // the first point to each following one. Empty without points.
 CanvasPath runPath(std::span<const CanvasPoint> points, bool smoothed);

@@ -151,6 +151,10 @@ class Canvas : public TextMeasure {
     // largest square centred in `rect`.
     virtual void drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
                             double opacity) = 0;
+    // One area given as `pieces` that meet only along straight seams and overlap nowhere, filled
+    // as fillPath fills their union. Rasterisers take a long outline far faster in pieces; seams
+    // on whole device pixels leave no trace.
+    virtual void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) = 0;
 
     // The clip stack: saveState keeps the current clip, clipToRect narrows it, restoreState
     // returns to the kept one. Calls pair up within one drawing.

@@ -33,6 +33,10 @@ class CanvasPath {
     void addRoundedRect(CanvasRect rect, double radius);
     // The ellipse inscribed in `rect`, as a closed subpath.
     void addEllipse(CanvasRect rect);
+    // Adds the subpaths of `other` after this path's.
+    void addPath(const CanvasPath& other) {
+        elements_.insert(elements_.end(), other.elements_.begin(), other.elements_.end());
+    }
     void reserve(std::size_t elements) { elements_.reserve(elements); }
 
     bool empty() const { return elements_.empty(); }

@@ -54,6 +54,12 @@ void RecordingCanvas::drawSymbol(std::string_view name, CanvasRect rect, const C
     operations.emplace_back(Symbol{std::string(name), rect, color, opacity});
 }
 
+void RecordingCanvas::fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) {
+    CanvasPath whole;
+    for (const auto& piece : pieces) whole.addPath(piece);
+    operations.emplace_back(FilledPath{std::move(whole), color, opacity});
+}
+
 void RecordingCanvas::saveState() { operations.emplace_back(Save{}); }
 
 void RecordingCanvas::restoreState() { operations.emplace_back(Restore{}); }

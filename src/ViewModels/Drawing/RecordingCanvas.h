@@ -103,6 +103,8 @@ class RecordingCanvas final : public Canvas {
     void fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) override;
     void drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
                     double opacity) override;
+    // Recorded as one filled path of all the pieces, one subpath each.
+    void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;

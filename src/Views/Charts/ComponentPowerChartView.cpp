@@ -1,9 +1,18 @@
 #include "Views/Charts/ComponentPowerChartView.h"
 
+#include <cmath>
+
 #include <QVBoxLayout>
 
 #include "Services/Settings/SettingsManager.h"
+#include "ViewModels/Charts/ComponentPower/ComponentPowerForecast.h"
+#include "ViewModels/Charts/ComponentPower/ComponentPowerStrip.h"
 #include "Views/Charts/ComponentPowerChartArea.h"
+#include "Views/Charts/ComponentPowerForecastStrip.h"
+#include "Views/Charts/ComponentPowerHeader.h"
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtText.h"
+#include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 
@@ -12,12 +21,42 @@ using Model = ComponentPowerChartModel;
 ComponentPowerChartView::ComponentPowerChartView(SettingsManager& settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
     setObjectName("componentPowerChart");
+    setAccessibleName(QString::fromUtf8(ComponentPowerForecast::accessibilityLabel));
     model_.setSettings(Model::Settings::of(settings_.settings.get()));
-    auto* column = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    placeholder_ = new TokenLabel(SystemColors::primary(), this);
+    placeholder_->setObjectName("placeholder");
+    placeholder_->setOpacity(0.6);
+    placeholder_->setAlignment(Qt::AlignCenter);
+    setScaledFont(*placeholder_, FontSpec{12});
+    placeholder_->setText(QStringLiteral("Collecting data\u2026"));
+    placeholder_->setMinimumHeight(static_cast<int>(Model::chartMinHeight + 90));
+    root->addWidget(placeholder_, 1);
+
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    chartArea_ = new ComponentPowerChartArea(model_, this);
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    strip_ = new ComponentPowerInstrumentStrip([this](std::optional<std::string> id) { setIsolation(std::move(id)); },
+                                               content_);
+    header->addWidget(strip_);
+    secondaryRow_ = new ComponentPowerStatRow(content_);
+    secondaryRow_->setObjectName("secondaryRow");
+    header->addWidget(secondaryRow_);
+    directionalRow_ = new ComponentPowerStatRow(content_);
+    directionalRow_->setObjectName("directionalRow");
+    header->addWidget(directionalRow_);
+    column->addLayout(header);
+    chartArea_ = new ComponentPowerChartArea(model_, content_);
     column->addWidget(chartArea_, 1);
+    forecastStrip_ = new ComponentPowerForecastStrip(content_);
+    column->addWidget(forecastStrip_);
+    root->addWidget(content_, 1);
 
     settingsObserver_ = settings_.settings.subscribe([this](const PelmoxSettings& value) {
         const auto chosen = Model::Settings::of(value);
@@ -25,6 +64,7 @@ ComponentPowerChartView::ComponentPowerChartView(SettingsManager& settings, QWid
         model_.setSettings(chosen);
         refresh();
     });
+    refresh();
 }
 
 ComponentPowerChartView::~ComponentPowerChartView() = default;
@@ -34,6 +74,30 @@ void ComponentPowerChartView::setInputs(ComponentPowerChartInputs inputs) {
     refresh();
 }
 
-void ComponentPowerChartView::refresh() { chartArea_->refresh(); }
+void ComponentPowerChartView::setIsolation(std::optional<std::string> id) {
+    if (id == model_.isolatedSeriesID()) return;
+    model_.setIsolatedSeriesID(std::move(id));
+    refresh();
+}
+
+void ComponentPowerChartView::refresh() {
+    const bool plotted = model_.hasPlot();
+    placeholder_->setVisible(!plotted);
+    content_->setVisible(plotted);
+    setAccessibleDescription(qtext(ComponentPowerForecast::accessibilitySummary(model_)));
+    if (!plotted) return;
+    strip_->refresh(model_);
+    const auto& inputs = model_.inputs();
+    secondaryRow_->setItems(ComponentPowerStrip::secondaryRow(inputs));
+    auto directional = ComponentPowerStrip::directionalRow(inputs);
+    directionalRow_->setVisible(!directional.empty());
+    directionalRow_->setItems(std::move(directional));
+    const auto rows = inputs.forecast ? ComponentPowerForecast::rows(*inputs.forecast)
+                                      : std::vector<ComponentPowerForecast::Row>{};
+    // A forecast with entries shows its strip, even when none of them is a strip key.
+    forecastStrip_->setVisible(inputs.forecast && !inputs.forecast->empty());
+    forecastStrip_->setRows(rows);
+    chartArea_->refresh();
+}
 
 }  // namespace pelmox

@@ -71,12 +71,19 @@ QFont canvasQFont(const CanvasFont& font) {
     return qfont;
 }
 
+QFont QtTextMeasure::qfont(const CanvasFont& font) const {
+    if (!base_) return canvasQFont(font);
+    QFont sized = *base_;
+    sized.setPixelSize(fontPixelSize(font.pixelSize));
+    return sized;
+}
+
 double QtTextMeasure::textWidth(std::string_view text, const CanvasFont& font) const {
-    return QFontMetricsF(canvasQFont(font)).horizontalAdvance(qtext(text));
+    return QFontMetricsF(qfont(font)).horizontalAdvance(qtext(text));
 }
 
 CanvasFontMetrics QtTextMeasure::fontMetrics(const CanvasFont& font) const {
-    const QFontMetricsF metrics(canvasQFont(font));
+    const QFontMetricsF metrics(qfont(font));
     return {metrics.ascent(), metrics.descent(), metrics.capHeight()};
 }
 
@@ -155,20 +162,35 @@ void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style
 void QPainterCanvas::fillPath(const CanvasPath& path, const Color& color, double opacity) {
     const QPainterPath qpath = toQPainterPath(path);
     const QColor fill = resolvedColor(color, appearance_, opacity);
-    if (fill.alpha() == 255 || !fillThroughLayer(qpath, fill)) painter_.fillPath(qpath, fill);
+    if (fill.alpha() == 255 || !fillThroughLayer({qpath}, fill)) painter_.fillPath(qpath, fill);
+}
+
+void QPainterCanvas::fillPieces(const std::vector<CanvasPath>& pieces, const Color& color,
+                                double opacity) {
+    std::vector<QPainterPath> qpieces;
+    qpieces.reserve(pieces.size());
+    for (const auto& piece : pieces) qpieces.push_back(toQPainterPath(piece));
+    const QColor fill = resolvedColor(color, appearance_, opacity);
+    if (fill.alpha() < 255 && fillThroughLayer(qpieces, fill)) return;
+    // Pieces that share no pixel blend as the whole would.
+    for (const auto& piece : qpieces) painter_.fillPath(piece, fill);
 }
 
 // Qt's raster engine hands a translucent blend of many spans (a tall area) to its thread pool
 // and waits for it: the hand-offs cost many times the blend itself. Opaque fills and image
 // blends stay on this thread, so the area is filled opaque into a scratch layer in device
-// pixels and laid on with the colour's alpha: the same pixels, up to rounding.
-bool QPainterCanvas::fillThroughLayer(const QPainterPath& path, const QColor& color) {
+// pixels and laid on with the colour's alpha: the same pixels, up to rounding. Pieces are
+// rasterised one by one: Qt's rasteriser starts over with a larger cell pool whenever an outline
+// outgrows it, which makes one long outline cost many times its pieces.
+bool QPainterCanvas::fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color) {
     // Below this many device rows the blend stays small enough for Qt to do it inline.
     constexpr int kMinimumRows = 48;
     constexpr int kMaximumSide = 8192;
     const QTransform device = painter_.deviceTransform();
     if (device.type() > QTransform::TxScale) return false;
-    const QRect area = device.mapRect(path.controlPointRect()).toAlignedRect();
+    QRectF bounds;
+    for (const auto& piece : pieces) bounds = bounds.united(piece.controlPointRect());
+    const QRect area = device.mapRect(bounds).toAlignedRect();
     if (area.isEmpty()) return true;
     if (area.height() < kMinimumRows || area.width() > kMaximumSide || area.height() > kMaximumSide) {
         return false;
@@ -186,7 +208,7 @@ bool QPainterCanvas::fillThroughLayer(const QPainterPath& path, const QColor& co
         layer.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
         QColor opaque = color;
         opaque.setAlpha(255);
-        layer.fillPath(path, opaque);
+        for (const auto& piece : pieces) layer.fillPath(piece, opaque);
     }
     painter_.save();
     painter_.setWorldTransform(QTransform());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <QFont>
@@ -19,11 +20,20 @@ int fontPixelSize(double points);
 // The application's font for a canvas font: its general typeface at the given pixel size.
 QFont canvasQFont(const CanvasFont& font);
 
-// Text measures of the application's fonts, without a painter.
+// Text measures of the application's fonts, without a painter; or of `base` (its family,
+// design, weight and spacing) at the sizes asked for.
 class QtTextMeasure : public TextMeasure {
   public:
+    QtTextMeasure() = default;
+    explicit QtTextMeasure(QFont base) : base_(std::move(base)) {}
+
+    // The font of `font`'s size (and boldness, without a base) that is measured.
+    QFont qfont(const CanvasFont& font) const;
     double textWidth(std::string_view text, const CanvasFont& font) const override;
     CanvasFontMetrics fontMetrics(const CanvasFont& font) const override;
+
+  private:
+    std::optional<QFont> base_;
 };
 
 // The path in Qt's form, filled with the winding rule.
@@ -52,6 +62,7 @@ class QPainterCanvas final : public Canvas {
     void fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) override;
     void drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
                     double opacity) override;
+    void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;
@@ -59,7 +70,7 @@ class QPainterCanvas final : public Canvas {
 
   private:
     void applyStroke(const StrokeStyle& style);
-    bool fillThroughLayer(const QPainterPath& path, const QColor& color);
+    bool fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color);
 
 
     QPainter& painter_;

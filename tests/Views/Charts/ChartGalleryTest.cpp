@@ -21,7 +21,7 @@ TEST(ChartGalleryTest, ChartFixturesRender) {
             EXPECT_GE(image.height(), 200) << entry.name;
         }
     }
-    EXPECT_EQ(charts, 7);
+    EXPECT_EQ(charts, 9);
 }
 
 TEST(ChartGalleryTest, FixtureErrorsNameTheField) {
@@ -47,6 +47,18 @@ TEST(ChartGalleryTest, ComponentFixturesMakeTheirSamples) {
     EXPECT_TRUE(inputs.samples[3].precededByGap);
     EXPECT_EQ(inputs.samples[3].powerInW, 17);
     EXPECT_DOUBLE_EQ(inputs.samples[3].wattage, 10);
+    EXPECT_FALSE(inputs.forecast);
+    EXPECT_FALSE(inputs.batteryIsCharging);
+
+    const auto strip = gallery::componentPowerInputs(nlohmann::json::parse(R"({"chart": "componentPower",
+        "averageWatts": 12.5, "sessionEnergyWh": 2, "batteryIsCharging": false,
+        "forecast": {"gpu": {"headline": "2 W", "deltaPct": -3}}})"));
+    EXPECT_EQ(strip.averageWatts, 12.5);
+    EXPECT_EQ(strip.sessionEnergy_Wh, 2);
+    EXPECT_FALSE(strip.lifetimeEnergy_Wh);
+    EXPECT_EQ(strip.batteryIsCharging, false);
+    ASSERT_TRUE(strip.forecast);
+    EXPECT_EQ(strip.forecast->at("gpu"), (ForecastReadout{"2 W", std::nullopt, -3.0}));
 
     const auto bad = nlohmann::json::parse(
         R"({"chart": "componentPower", "segments": [{"components": {"gpu": "lots"}}]})");

@@ -119,13 +119,19 @@ TEST_F(ComponentPowerChartViewTest, TextsFollowTheWindowsTypeSize) {
 TEST_F(ComponentPowerChartViewTest, PaintsTheSeriesColours) {
     view.setInputs(busyInputs());
     view.setPalette(paletteFor(Appearance::dark));
-    view.resize(400, 240);
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    view.render(&image);
-    // Some pixel of the plot carries the CPU outline's blue.
+    view.resize(400, 400);
+    QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::black);
+    view.render(&whole);
+    // Only the plot: the strip above it has blue too.
+    const auto* plot = view.findChild<QWidget*>("plot");
+    ASSERT_TRUE(plot);
+    const QImage image = whole.copy(QRect(plot->mapTo(&view, QPoint(0, 0)), plot->size()));
+    ASSERT_FALSE(image.isNull());
+    // Some pixel of the plot carries the CPU outline's blue, nearly whole where the line covers
+    // a row only in part (no other series is near it).
     const QColor blue = resolvedColor(ThemeColors::blue(), Appearance::dark);
-    EXPECT_TRUE(test::containsColor(image, blue));
+    EXPECT_TRUE(test::containsColor(image, blue, 48));
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ constexpr double kBandLineWidth = 0.6;
 constexpr double kOutlineWidth = 1.6;
 // Half a point: a device pixel at twice the scale.
 constexpr double kThinningColumn = 0.5;
+// Bands are filled in pieces of about this many points of their upper edge, cut where a point
+// is a whole number of device pixels at the scales 1, 1.25, 1.5, 1.75 and 2.
+constexpr std::size_t kPiecePoints = 64;
+constexpr double kSeamStep = 4;
 
 double finiteOrZero(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? *value : 0;
@@ -33,7 +37,7 @@ void addOutlines(ComponentPowerPlot& plot, const std::vector<const ComponentSeri
                  bool smoothed) {
     for (auto it = chartable.rbegin(); it != chartable.rend(); ++it) {
         const ComponentSeries& series = **it;
-        ComponentPowerPlot::Shape shape{series.id, series.color, {}, {}};
+        ComponentPowerPlot::Shape shape{series.id, series.color, {}, {}, {}};
         shape.runs = ChartRuns::runs(plot.xs.size(), plot.gapBreaks, series.values);
         for (const auto& run : shape.runs) {
             shape.paths.push_back(ChartRuns::runPath(
@@ -51,9 +55,10 @@ std::vector<CanvasPoint> edgePoints(const ComponentPowerPlot& plot, const std::v
     return ChartRuns::thinnedToColumns(std::move(points), kThinningColumn);
 }
 
-// One closed outline per run: along the upper edge, back along the lower one.
-CanvasPath bandPath(const ComponentPowerPlot& plot, const std::vector<double>& lower,
-                    const std::vector<double>& upper, ChartRuns::IndexRun run) {
+// One outline per run, along the upper edge and back along the lower one, and the same band in
+// pieces for its fill.
+void addBandRun(ComponentPowerPlot::Shape& shape, const ComponentPowerPlot& plot, const std::vector<double>& lower,
+                const std::vector<double>& upper, ChartRuns::IndexRun run) {
     const auto top = edgePoints(plot, upper, run);
     const auto bottom = edgePoints(plot, lower, run);
     CanvasPath path;
@@ -62,7 +67,8 @@ CanvasPath bandPath(const ComponentPowerPlot& plot, const std::vector<double>& l
     for (const auto& point : top) path.lineTo(point);
     for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) path.lineTo(*it);
     path.lineTo(bottom.front());
-    return path;
+    shape.paths.push_back(std::move(path));
+    shape.fills.push_back(ChartRuns::bandPieces(top, bottom, kSeamStep, kPiecePoints));
 }
 
 // Missing values count as 0 and do not break a band; only gap breaks do.
@@ -76,8 +82,8 @@ void addBands(ComponentPowerPlot& plot, const std::vector<const ComponentSeries*
         for (std::size_t i = 0; i < count; ++i) {
             upper[i] = lower[i] + (i < series.values.size() ? finiteOrZero(series.values[i]) : 0);
         }
-        ComponentPowerPlot::Shape shape{series.id, series.color, runs, {}};
-        for (const auto& run : runs) shape.paths.push_back(bandPath(plot, lower, upper, run));
+        ComponentPowerPlot::Shape shape{series.id, series.color, runs, {}, {}};
+        for (const auto& run : runs) addBandRun(shape, plot, lower, upper, run);
         plot.shapes.push_back(std::move(shape));
         std::swap(lower, upper);
     }
@@ -127,12 +133,12 @@ void ComponentPowerPlot::draw(Canvas& canvas) const {
     const bool dark = isDark(canvas.appearance());
     for (const auto& rect : hatchedGaps) ChartGapPattern::drawHatch(canvas, rect, dark, 6, 0.5);
     for (const auto& shape : shapes) {
-        for (const auto& path : shape.paths) {
+        for (std::size_t i = 0; i < shape.paths.size(); ++i) {
             if (stacked) {
-                canvas.fillPath(path, shape.color, kBandOpacity);
-                canvas.strokePath(path, {shape.color, 1, kBandLineWidth});
+                canvas.fillPieces(shape.fills[i], shape.color, kBandOpacity);
+                canvas.strokePath(shape.paths[i], {shape.color, 1, kBandLineWidth});
             } else {
-                canvas.strokePath(path, {shape.color, 1, kOutlineWidth});
+                canvas.strokePath(shape.paths[i], {shape.color, 1, kOutlineWidth});
             }
         }
     }

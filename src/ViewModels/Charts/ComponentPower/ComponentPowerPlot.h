@@ -23,6 +23,8 @@ struct ComponentPowerPlot {
         Color color;
         std::vector<ChartRuns::IndexRun> runs;
         std::vector<CanvasPath> paths;
+        // Stacked: per run, the band in pieces for its fill (ChartRuns::bandPieces).
+        std::vector<std::vector<CanvasPath>> fills;
     };
 
     CanvasSize size;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <span>
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/ChartPlotFrame.h"
@@ -339,6 +341,67 @@ TEST(ComponentPowerPlotTest, RedrawsDeriveNothing) {
     model.setInputs(appended);
     redraw();
     EXPECT_EQ(model.derivationCount(), 3u);
+}
+
+}  // namespace
+}  // namespace pelmox
+
+namespace pelmox {
+namespace {
+
+// The area a closed path of straight lines encloses, by the shoelace formula.
+double enclosedArea(const CanvasPath& path) {
+    double twice = 0;
+    CanvasPoint start, last;
+    for (const auto& element : path.elements()) {
+        if (element.verb == PathVerb::move) {
+            start = last = element.to;
+            continue;
+        }
+        const CanvasPoint to = element.verb == PathVerb::close ? start : element.to;
+        twice += last.x * to.y - to.x * last.y;
+        last = to;
+    }
+    twice += last.x * start.y - start.x * last.y;
+    return std::abs(twice) / 2;
+}
+
+TEST(ComponentPowerPlotTest, DenseBandsAreFilledInPiecesThatCoverTheBand) {
+    // 301 points a third of a point apart on a wavy upper edge over a wavy lower one.
+    std::vector<CanvasPoint> upper, lower;
+    for (int i = 0; i <= 300; ++i) {
+        const double x = i / 3.0;
+        upper.push_back({x, 20 + 5 * std::sin(i * 0.7)});
+        lower.push_back({x, 60 + 3 * std::cos(i * 0.3)});
+    }
+    CanvasPath outline;
+    outline.moveTo(lower.front());
+    for (const auto& point : upper) outline.lineTo(point);
+    for (auto it = lower.rbegin(); it != lower.rend(); ++it) outline.lineTo(*it);
+    outline.close();
+
+    const auto pieces = ChartRuns::bandPieces(upper, lower, 4, 64);
+    ASSERT_EQ(pieces.size(), 5u);  // seams at 24, 44, 64 and 88: after points 64, 128, 192, 256
+    double covered = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        covered += enclosedArea(pieces[i]);
+        const double seam = pieces[i].elements().front().to.x;
+        EXPECT_EQ(std::fmod(seam, 4), 0) << i;
+    }
+    EXPECT_NEAR(covered, enclosedArea(outline), 1e-9);
+
+    const auto whole = ChartRuns::bandPieces(std::span(upper).first(40), std::span(lower).first(40), 4, 64);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_TRUE(ChartRuns::bandPieces({}, lower, 4, 64).empty());
+
+    // The stacked plot fills its bands so.
+    std::vector<PowerSample> samples;
+    for (int i = 0; i < 2000; ++i) samples.push_back(componentSample(i, {0.5, 1.5 + std::sin(i * 0.1), 1, 0.5, 0.5}));
+    const auto plot = ComponentPowerPlot::make(plotModelOf(samples, {true, true, true}), kComponentPlotSize);
+    for (const auto& shape : plot.shapes) {
+        ASSERT_EQ(shape.fills.size(), shape.paths.size());
+        EXPECT_GT(shape.fills[0].size(), 1u) << shape.id;
+    }
 }
 
 }  // namespace
