@@ -112,7 +112,9 @@ std::vector<GalleryEntry> makeEntries() {
     for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
                                 "battery-level-forecasts", "battery-level-collecting",
                                 "component-power-stacked", "component-power-outlined",
-                                "component-power-compact"}) {
+                                "component-power-compact", "power-flow-charging",
+                                "power-flow-draining", "power-flow-holding", "power-flow-gap",
+                                "power-flow-collecting"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
     for (auto& entry : energyChartEntries()) entries.push_back(std::move(entry));

@@ -3,7 +3,9 @@
 #include <QVBoxLayout>
 
 #include "Services/Settings/SettingsManager.h"
-#include "Views/Charts/ComponentPowerChartArea.h"
+#include "ViewModels/Charts/ComponentPower/ComponentPowerPlot.h"
+#include "Views/Charts/ChartPlotArea.h"
+#include "Views/Charts/ChartPlotWidget.h"
 
 namespace pelmox {
 
@@ -16,7 +18,9 @@ ComponentPowerChartView::ComponentPowerChartView(SettingsManager& settings, QWid
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    chartArea_ = new ComponentPowerChartArea(model_, this);
+    chartArea_ = new ChartPlotArea(new ChartPlotWidget<Model, ComponentPowerPlot>(model_, this),
+                                   Model::yAxisWidth, Model::chartMinHeight, Model::plotBottomInset,
+                                   this);
     column->addWidget(chartArea_, 1);
 
     settingsObserver_ = settings_.settings.subscribe([this](const PelmoxSettings& value) {
@@ -25,6 +29,7 @@ ComponentPowerChartView::ComponentPowerChartView(SettingsManager& settings, QWid
         model_.setSettings(chosen);
         refresh();
     });
+    refresh();
 }
 
 ComponentPowerChartView::~ComponentPowerChartView() = default;
@@ -34,6 +39,8 @@ void ComponentPowerChartView::setInputs(ComponentPowerChartInputs inputs) {
     refresh();
 }
 
-void ComponentPowerChartView::refresh() { chartArea_->refresh(); }
+void ComponentPowerChartView::refresh() {
+    chartArea_->refresh(model_.wattLabels(), model_.timeLabels(), model_.inputs().compact);
+}
 
 }  // namespace pelmox

@@ -7,7 +7,7 @@
 
 namespace pelmox {
 
-class ComponentPowerChartArea;
+class ChartPlotArea;
 class SettingsManager;
 
 // The component power chart: per-component power over the host's window of samples, stacked or
@@ -28,7 +28,7 @@ class ComponentPowerChartView final : public QWidget {
 
     SettingsManager& settings_;
     ComponentPowerChartModel model_;
-    ComponentPowerChartArea* chartArea_ = nullptr;
+    ChartPlotArea* chartArea_ = nullptr;
     // Last: ends before the widgets go.
     Subscription settingsObserver_;
 };

@@ -11,7 +11,8 @@ TEST(ChartGalleryTest, ChartFixturesRender) {
     test::qtApplication();
     int charts = 0;
     for (const auto& entry : gallery::galleryEntries()) {
-        if (!entry.name.starts_with("battery-level-") && !entry.name.starts_with("component-power-")) {
+        if (!entry.name.starts_with("battery-level-") && !entry.name.starts_with("component-power-") &&
+            !entry.name.starts_with("power-flow-")) {
             continue;
         }
         ++charts;
@@ -21,7 +22,7 @@ TEST(ChartGalleryTest, ChartFixturesRender) {
             EXPECT_GE(image.height(), 200) << entry.name;
         }
     }
-    EXPECT_EQ(charts, 7);
+    EXPECT_EQ(charts, 12);
 }
 
 TEST(ChartGalleryTest, FixtureErrorsNameTheField) {

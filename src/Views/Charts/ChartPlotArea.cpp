@@ -1,13 +1,9 @@
-#include "Views/Charts/ComponentPowerChartArea.h"
-
-#include <cmath>
+#include "Views/Charts/ChartPlotArea.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "ViewModels/Charts/ChartPlotFrame.h"
-#include "ViewModels/Charts/ComponentPower/ComponentPowerPlot.h"
-#include "Views/Charts/ChartPlotWidget.h"
 #include "Views/Charts/ChartTimelineRow.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
@@ -15,13 +11,11 @@
 namespace pelmox {
 namespace {
 
-using Model = ComponentPowerChartModel;
-
 constexpr FontSpec kWattLabelFont{11, FontWeight::regular, FontDesign::monospaced};
 
-
-TokenLabel* wattLabel(QWidget* parent) {
+TokenLabel* wattLabel(QWidget* parent, const char* name) {
     auto* label = new TokenLabel(ChartPlotFrame::axisColor(), parent);
+    label->setObjectName(name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setScaledFont(*label, kWattLabelFont);
     return label;
@@ -29,8 +23,9 @@ TokenLabel* wattLabel(QWidget* parent) {
 
 }  // namespace
 
-ComponentPowerChartArea::ComponentPowerChartArea(const Model& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+ChartPlotArea::ChartPlotArea(QWidget* plot, double yAxisWidth, double chartMinHeight,
+                             double plotBottomInset, QWidget* parent)
+    : QWidget(parent), yAxisWidth_(yAxisWidth), plot_(plot) {
     setObjectName("chartArea");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -40,47 +35,39 @@ ComponentPowerChartArea::ComponentPowerChartArea(const Model& model, QWidget* pa
     plotRow->setSpacing(4);
     auto* watts = new QWidget(this);
     watts->setObjectName("wattLabels");
-    watts->setFixedWidth(static_cast<int>(Model::yAxisWidth));
-    watts->setMinimumHeight(static_cast<int>(Model::chartMinHeight));
+    watts->setFixedWidth(static_cast<int>(yAxisWidth));
+    watts->setMinimumHeight(static_cast<int>(chartMinHeight));
     auto* wattColumn = new QVBoxLayout(watts);
-    // The labels span the plot height: "0 W" sits on the plot's bottom edge.
-    wattColumn->setContentsMargins(0, 0, 0, static_cast<int>(Model::plotBottomInset));
+    wattColumn->setContentsMargins(0, 0, 0, static_cast<int>(plotBottomInset));
     wattColumn->setSpacing(0);
-    topLabel_ = wattLabel(watts);
-    topLabel_->setObjectName("maxWatts");
-    middleLabel_ = wattLabel(watts);
-    middleLabel_->setObjectName("midWatts");
-    bottomLabel_ = wattLabel(watts);
-    bottomLabel_->setObjectName("zeroWatts");
+    topLabel_ = wattLabel(watts, "maxWatts");
+    middleLabel_ = wattLabel(watts, "midWatts");
+    bottomLabel_ = wattLabel(watts, "zeroWatts");
     wattColumn->addWidget(topLabel_);
     wattColumn->addStretch(1);
     wattColumn->addWidget(middleLabel_);
     wattColumn->addStretch(1);
     wattColumn->addWidget(bottomLabel_);
     plotRow->addWidget(watts);
-    plot_ = new ChartPlotWidget<Model, ComponentPowerPlot>(model_, this);
-    plot_->setMinimumHeight(static_cast<int>(Model::chartMinHeight));
+    plot_->setParent(this);
     plot_->setObjectName("plot");
+    plot_->setMinimumHeight(static_cast<int>(chartMinHeight));
     plotRow->addWidget(plot_, 1);
     column->addLayout(plotRow, 1);
 
     timeRow_ = new ChartTimelineRow(this);
     timeRow_->setObjectName("timeRow");
     column->addWidget(timeRow_);
-    refresh();
 }
 
-void ComponentPowerChartArea::refresh() {
-    const auto labels = model_.wattLabels();
-    topLabel_->setText(QString::fromStdString(labels.top));
-    middleLabel_->setText(QString::fromStdString(labels.middle));
-    bottomLabel_->setText(QString::fromStdString(labels.bottom));
-
-    auto times = model_.timeLabels();
-    const bool compact = model_.inputs().compact;
+void ChartPlotArea::refresh(const ChartScale::WattLabels& watts,
+                            std::vector<ChartTimeLabels::Label> times, bool compact) {
+    topLabel_->setText(QString::fromStdString(watts.top));
+    middleLabel_->setText(QString::fromStdString(watts.middle));
+    bottomLabel_->setText(QString::fromStdString(watts.bottom));
     timeRow_->setVisible(!times.empty());
     // The labels line up with the canvas, which starts after the watt column and its spacing.
-    timeRow_->setInsets({static_cast<int>(Model::yAxisWidth) + 4, compact ? 8 : 0, compact ? 12 : 0});
+    timeRow_->setInsets({static_cast<int>(yAxisWidth_) + 4, compact ? 8 : 0, compact ? 12 : 0});
     timeRow_->setLabels(std::move(times), compact);
     plot_->update();
 }
