@@ -11,13 +11,13 @@
 namespace pelmox {
 namespace {
 
-constexpr FontSpec kWattLabelFont{11, FontWeight::regular, FontDesign::monospaced};
+constexpr FontSpec kPlotAreaWattFont{11, FontWeight::regular, FontDesign::monospaced};
 
-TokenLabel* wattLabel(QWidget* parent, const char* name) {
+TokenLabel* plotAreaWattLabel(QWidget* parent, const char* name) {
     auto* label = new TokenLabel(ChartPlotFrame::axisColor(), parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setScaledFont(*label, kWattLabelFont);
+    setScaledFont(*label, kPlotAreaWattFont);
     return label;
 }
 
@@ -40,9 +40,9 @@ ChartPlotArea::ChartPlotArea(QWidget* plot, double yAxisWidth, double chartMinHe
     auto* wattColumn = new QVBoxLayout(watts);
     wattColumn->setContentsMargins(0, 0, 0, static_cast<int>(plotBottomInset));
     wattColumn->setSpacing(0);
-    topLabel_ = wattLabel(watts, "maxWatts");
-    middleLabel_ = wattLabel(watts, "midWatts");
-    bottomLabel_ = wattLabel(watts, "zeroWatts");
+    topLabel_ = plotAreaWattLabel(watts, "maxWatts");
+    middleLabel_ = plotAreaWattLabel(watts, "midWatts");
+    bottomLabel_ = plotAreaWattLabel(watts, "zeroWatts");
     wattColumn->addWidget(topLabel_);
     wattColumn->addStretch(1);
     wattColumn->addWidget(middleLabel_);

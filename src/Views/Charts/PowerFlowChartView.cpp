@@ -15,14 +15,14 @@
 namespace pelmox {
 namespace {
 
-using Model = PowerFlowChartModel;
+using FlowModel = PowerFlowChartModel;
 
-constexpr FontSpec kHeadlineFont{11, FontWeight::medium, FontDesign::standard, true};
-constexpr FontSpec kDetailFont{10};
+constexpr FontSpec kFlowHeadlineFont{11, FontWeight::medium, FontDesign::standard, true};
+constexpr FontSpec kFlowForecastDetailFont{10};
 // The placeholder stands where the header, plot and time labels would.
-constexpr double kPlaceholderExtraHeight = 80;
+constexpr double kFlowPlaceholderExtraHeight = 80;
 
-TokenLabel* forecastLine(QWidget* parent, const char* name, const FontSpec& font, double opacity) {
+TokenLabel* flowForecastLine(QWidget* parent, const char* name, const FontSpec& font, double opacity) {
     auto* label = new TokenLabel(SystemColors::label(), parent);
     label->setObjectName(name);
     label->setOpacity(opacity);
@@ -37,13 +37,13 @@ TokenLabel* forecastLine(QWidget* parent, const char* name, const FontSpec& font
 PowerFlowChartView::PowerFlowChartView(SettingsManager& settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
     setObjectName("powerFlowChart");
-    model_.setSettings(Model::Settings::of(settings_.settings.get()));
+    model_.setSettings(FlowModel::Settings::of(settings_.settings.get()));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
     placeholder_ = makeChartPlaceholder(this);
-    placeholder_->setMinimumHeight(static_cast<int>(Model::chartMinHeight + kPlaceholderExtraHeight));
+    placeholder_->setMinimumHeight(static_cast<int>(FlowModel::chartMinHeight + kFlowPlaceholderExtraHeight));
     placeholder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     root->addWidget(placeholder_, 1);
 
@@ -54,9 +54,9 @@ PowerFlowChartView::PowerFlowChartView(SettingsManager& settings, QWidget* paren
     column->setSpacing(10);
     topRow_ = new PowerFlowHeaderRow(content_);
     column->addWidget(topRow_);
-    auto* plot = new ChartPlotWidget<Model, PowerFlowPlot>(model_, content_);
+    auto* plot = new ChartPlotWidget<FlowModel, PowerFlowPlot>(model_, content_);
     plot->setAccessibleName(QStringLiteral("Power flow over time"));
-    chartArea_ = new ChartPlotArea(plot, Model::yAxisWidth, Model::chartMinHeight, 0, content_);
+    chartArea_ = new ChartPlotArea(plot, FlowModel::yAxisWidth, FlowModel::chartMinHeight, 0, content_);
     column->addWidget(chartArea_, 1);
 
     forecast_ = new QWidget(content_);
@@ -64,15 +64,15 @@ PowerFlowChartView::PowerFlowChartView(SettingsManager& settings, QWidget* paren
     auto* lines = new QVBoxLayout(forecast_);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(1);
-    headline_ = forecastLine(forecast_, "forecastHeadline", kHeadlineFont, 0.7);
-    detail_ = forecastLine(forecast_, "forecastDetail", kDetailFont, 0.45);
+    headline_ = flowForecastLine(forecast_, "forecastHeadline", kFlowHeadlineFont, 0.7);
+    detail_ = flowForecastLine(forecast_, "forecastDetail", kFlowForecastDetailFont, 0.45);
     lines->addWidget(headline_);
     lines->addWidget(detail_);
     column->addWidget(forecast_);
     root->addWidget(content_, 1);
 
     settingsObserver_ = settings_.settings.subscribe([this](const PelmoxSettings& value) {
-        const auto chosen = Model::Settings::of(value);
+        const auto chosen = FlowModel::Settings::of(value);
         if (chosen == model_.settings()) return;
         model_.setSettings(chosen);
         refresh();

@@ -14,19 +14,19 @@
 namespace pelmox {
 namespace {
 
-constexpr FontSpec kCaptionFont{9, FontWeight::semibold, FontDesign::standard, false, 1.4};
-constexpr FontSpec kDetailFont{10, FontWeight::regular, FontDesign::monospaced};
-constexpr double kCornerRadius = 8;
+constexpr FontSpec kFlowCaptionFont{9, FontWeight::semibold, FontDesign::standard, false, 1.4};
+constexpr FontSpec kFlowBusCurrentFont{10, FontWeight::regular, FontDesign::monospaced};
+constexpr double kFlowPanelRadius = 8;
 
-FontSpec valueFont(bool compact) {
+FontSpec flowValueFont(bool compact) {
     return {compact ? 12.0 : 16.0, FontWeight::semibold, FontDesign::rounded, true};
 }
-FontSpec unitFont(bool compact) { return {compact ? 9.0 : 10.0, FontWeight::medium}; }
+FontSpec flowUnitFont(bool compact) { return {compact ? 9.0 : 10.0, FontWeight::medium}; }
 
 // The 1 pt separator between cells, 5 pt short of the row's top and bottom.
-class VerticalRule final : public QWidget {
+class FlowCellRule final : public QWidget {
   public:
-    explicit VerticalRule(QWidget* parent) : QWidget(parent) {
+    explicit FlowCellRule(QWidget* parent) : QWidget(parent) {
         setObjectName("rule");
         setFixedWidth(1);
     }
@@ -39,7 +39,7 @@ class VerticalRule final : public QWidget {
     }
 };
 
-QWidget* makeCell(const PowerFlowHeader::Cell& cell, bool compact, QWidget* parent) {
+QWidget* makeFlowCell(const PowerFlowHeader::Cell& cell, bool compact, QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setObjectName("cell");
     auto* column = new QVBoxLayout(widget);
@@ -49,11 +49,11 @@ QWidget* makeCell(const PowerFlowHeader::Cell& cell, bool compact, QWidget* pare
     caption->setObjectName("caption");
     caption->setOpacity(0.42);
     caption->setMinimumScaleFactor(0.8);
-    setScaledFont(*caption, kCaptionFont);
+    setScaledFont(*caption, kFlowCaptionFont);
     caption->setText(qtext(cell.caption));
     column->addWidget(caption);
 
-    auto* value = new ValueUnitLine(valueFont(compact), unitFont(compact), widget);
+    auto* value = new ValueUnitLine(flowValueFont(compact), flowUnitFont(compact), widget);
     value->setObjectName("value");
     value->setMinimumScaleFactor(0.7);
     value->setValue(qtext(cell.value), cell.valueColor, cell.valueOpacity);
@@ -64,7 +64,7 @@ QWidget* makeCell(const PowerFlowHeader::Cell& cell, bool compact, QWidget* pare
         auto* detail = new TokenLabel(SystemColors::primary(), widget);
         detail->setObjectName("detail");
         detail->setOpacity(0.55);
-        setScaledFont(*detail, kDetailFont);
+        setScaledFont(*detail, kFlowBusCurrentFont);
         detail->setText(qtext(*cell.detail));
         column->addWidget(detail);
     }
@@ -95,8 +95,8 @@ void PowerFlowHeaderRow::rebuild() {
         delete item;
     }
     for (std::size_t i = 0; i < header_.cells.size(); ++i) {
-        if (i > 0) row_->addWidget(new VerticalRule(this));
-        row_->addWidget(makeCell(header_.cells[i], compact_, this), 1);
+        if (i > 0) row_->addWidget(new FlowCellRule(this));
+        row_->addWidget(makeFlowCell(header_.cells[i], compact_, this), 1);
     }
     updateGeometry();
     update();
@@ -109,7 +109,7 @@ void PowerFlowHeaderRow::paintEvent(QPaintEvent*) {
     // The stroke lies inside the panel's edge.
     const QRectF inner = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath panel;
-    panel.addRoundedRect(inner, kCornerRadius - 0.5, kCornerRadius - 0.5);
+    panel.addRoundedRect(inner, kFlowPanelRadius - 0.5, kFlowPanelRadius - 0.5);
     painter.fillPath(panel, resolvedColor(SystemColors::primary(), appearance, 0.035));
     painter.setPen(QPen(resolvedColor(SystemColors::primary(), appearance, 0.07), 1));
     painter.drawPath(panel);

@@ -16,8 +16,8 @@
 namespace pelmox {
 namespace {
 
-constexpr double kGap = 3;
-constexpr double kUnitOpacity = 0.4;
+constexpr double kValueUnitGap = 3;
+constexpr double kValueUnitOpacity = 0.4;
 
 }  // namespace
 
@@ -58,7 +58,7 @@ void ValueUnitLine::setMinimumScaleFactor(double minimumScale) {
 QFont ValueUnitLine::unitFont() const { return scaledFont(unitSpec_, *this); }
 
 double ValueUnitLine::unitRoom() const {
-    return unit_ ? kGap + QFontMetricsF(unitFont()).horizontalAdvance(*unit_) : 0;
+    return unit_ ? kValueUnitGap + QFontMetricsF(unitFont()).horizontalAdvance(*unit_) : 0;
 }
 
 QSize ValueUnitLine::sizeHint() const {
@@ -100,8 +100,8 @@ void ValueUnitLine::paintEvent(QPaintEvent*) {
     painter.drawText(QPointF(0, baseline), shown);
     if (!unit_) return;
     painter.setFont(unit);
-    painter.setPen(resolvedColor(SystemColors::primary(), appearance, kUnitOpacity));
-    painter.drawText(QPointF(valueMetrics.horizontalAdvance(shown) + kGap, baseline), *unit_);
+    painter.setPen(resolvedColor(SystemColors::primary(), appearance, kValueUnitOpacity));
+    painter.drawText(QPointF(valueMetrics.horizontalAdvance(shown) + kValueUnitGap, baseline), *unit_);
 }
 
 }  // namespace pelmox

@@ -35,17 +35,17 @@ class PowerFlowChartViewTest : public test::ChartViewFixture<PowerFlowChartView>
 };
 
 // Half an hour charging at 20 W from 60 W in.
-PowerFlowChartInputs chargingInputs(bool compact = false) {
+PowerFlowChartInputs flowChargingInputs(bool compact = false) {
     std::vector<PowerSample> samples;
     for (int minute = 0; minute <= 30; ++minute) samples.push_back(flowSample(60.0 * minute, 20, 60));
-    PowerFlowChartInputs inputs{PowerSampleList(samples)};
+    auto inputs = test::flowInputs(samples);
     inputs.compact = compact;
     return inputs;
 }
 
 TEST_F(PowerFlowChartViewTest, CollectsDataBeforeTheSecondSample) {
     for (const auto& samples : {std::vector<PowerSample>{}, flowSamples({-5})}) {
-        PowerFlowChartInputs inputs{PowerSampleList(samples)};
+        auto inputs = test::flowInputs(samples);
         inputs.forecast = ForecastReadout{"Empty in 2h", std::nullopt, std::nullopt};
         view.setInputs(inputs);
         EXPECT_TRUE(shown("placeholder"));
@@ -57,13 +57,13 @@ TEST_F(PowerFlowChartViewTest, CollectsDataBeforeTheSecondSample) {
     }
     EXPECT_EQ(view.model().derivationCount(), 0u) << "nothing derived for the placeholder";
 
-    view.setInputs(chargingInputs());
+    view.setInputs(flowChargingInputs());
     EXPECT_FALSE(shown("placeholder"));
     EXPECT_TRUE(shown("topRow") && shown("plot"));
 }
 
 TEST_F(PowerFlowChartViewTest, ShowsTheHeaderScaleAndTimeLabels) {
-    auto inputs = chargingInputs();
+    auto inputs = flowChargingInputs();
     view.setInputs(inputs);
     EXPECT_EQ(captions(), (QStringList{"NET", "POWER IN", "LOAD"}));
     EXPECT_EQ(values(), (QStringList{"+20 W", "60", "40"}));
@@ -95,7 +95,7 @@ TEST_F(PowerFlowChartViewTest, ShowsTheHeaderScaleAndTimeLabels) {
 }
 
 TEST_F(PowerFlowChartViewTest, ForecastReadoutUnderThePlot) {
-    auto inputs = chargingInputs();
+    auto inputs = flowChargingInputs();
     view.setInputs(inputs);
     EXPECT_FALSE(shown("forecastReadout"));
 
@@ -113,13 +113,13 @@ TEST_F(PowerFlowChartViewTest, ForecastReadoutUnderThePlot) {
 }
 
 TEST_F(PowerFlowChartViewTest, SettingsRedrawButOnlyTheIdleTimeDerivesAgain) {
-    view.setInputs(chargingInputs());
+    view.setInputs(flowChargingInputs());
     view.resize(400, 320);
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.render(&image);
     const std::size_t derived = view.model().derivationCount();
     EXPECT_EQ(derived, 1u);
-    view.setInputs(chargingInputs());
+    view.setInputs(flowChargingInputs());
     settings.settings.modify([](PelmoxSettings& record) { record.chartSmoothing = false; });
     EXPECT_FALSE(view.model().settings().smoothed);
     view.render(&image);
@@ -130,7 +130,7 @@ TEST_F(PowerFlowChartViewTest, SettingsRedrawButOnlyTheIdleTimeDerivesAgain) {
 }
 
 TEST_F(PowerFlowChartViewTest, TextsFollowTheWindowsTypeSize) {
-    view.setInputs(chargingInputs());
+    view.setInputs(flowChargingInputs());
     QWidget window;
     HostEnvironment environment(window);
     view.setParent(&window);
@@ -151,7 +151,7 @@ TEST_F(PowerFlowChartViewTest, TextsFollowTheWindowsTypeSize) {
 }
 
 TEST_F(PowerFlowChartViewTest, PaintsTheNetStateColour) {
-    view.setInputs(chargingInputs());
+    view.setInputs(flowChargingInputs());
     view.setPalette(paletteFor(Appearance::dark));
     view.resize(400, 320);
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);

@@ -9,7 +9,7 @@ namespace {
 
 // Raises `peak` to the magnitude of `value`; NaN and infinities leave it, so the scale stays
 // finite whatever the history holds.
-void raise(double& peak, double value) {
+void raiseFlowPeak(double& peak, double value) {
     if (std::isfinite(value) && std::abs(value) >= peak) peak = std::abs(value);
 }
 
@@ -30,9 +30,9 @@ FlowDerived FlowDerived::build(const PowerSampleList& samples, double minHalfRan
         derived.net.push_back(sample.wattage);
         derived.timestamps.push_back(sample.timestamp);
         derived.gapFlags.push_back(sample.precededByGap);
-        if (sample.powerInW) raise(peak, *sample.powerInW);
-        raise(peak, *derived.load.back());
-        raise(peak, sample.wattage);
+        if (sample.powerInW) raiseFlowPeak(peak, *sample.powerInW);
+        raiseFlowPeak(peak, *derived.load.back());
+        raiseFlowPeak(peak, sample.wattage);
     }
     derived.halfRange = ChartScale::roundedUpToStep(peak, ChartScale::niceStep(2 * peak));
     derived.axis = ChartTimeAxis::withGapFlags(derived.timestamps, derived.gapFlags, !showIdleTime);

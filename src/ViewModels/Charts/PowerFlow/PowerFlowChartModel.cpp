@@ -11,13 +11,13 @@ namespace pelmox {
 namespace {
 
 // "+12", "−4" (U+2212), "+0": the sign of the unrounded value, then the rounded magnitude.
-std::string spokenWatts(double watts) {
+std::string spokenFlowWatts(double watts) {
     const auto magnitude = roundedInteger<long long>(std::abs(watts));
     if (!magnitude) return "unknown";
     return (watts >= 0 ? "+" : "\u2212") + std::to_string(*magnitude);
 }
 
-std::string spokenDuration(const std::vector<WallTime>& timestamps) {
+std::string spokenFlowDuration(const std::vector<WallTime>& timestamps) {
     if (timestamps.empty()) return "the current window";
     const long long minutes =
         clampedTruncatedInteger<long long>(secondsBetween(timestamps.front(), timestamps.back()) / 60);
@@ -99,8 +99,8 @@ std::string PowerFlowChartModel::accessibilitySummary() const {
         any = true;
     }
     const double current = flow.net.empty() ? 0 : flow.net.back();
-    return "Currently " + spokenWatts(current) + " watts, range " + spokenWatts(low) + " to " +
-           spokenWatts(high) + " watts over " + spokenDuration(flow.timestamps) + ".";
+    return "Currently " + spokenFlowWatts(current) + " watts, range " + spokenFlowWatts(low) + " to " +
+           spokenFlowWatts(high) + " watts over " + spokenFlowDuration(flow.timestamps) + ".";
 }
 
 }  // namespace pelmox

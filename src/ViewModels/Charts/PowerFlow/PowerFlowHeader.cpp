@@ -9,25 +9,25 @@
 namespace pelmox {
 namespace {
 
-constexpr const char* kDash = "\u2014";
+constexpr const char* kFlowDash = "\u2014";
 
-std::string wholeNumber(double watts) {
+std::string flowWholeNumber(double watts) {
     const auto rounded = roundedInteger<long long>(watts);
-    return rounded ? std::to_string(*rounded) : kDash;
+    return rounded ? std::to_string(*rounded) : kFlowDash;
 }
 
-PowerFlowHeader::Cell netCell(const PowerFlowChartModel& model) {
+PowerFlowHeader::Cell flowNetCell(const PowerFlowChartModel& model) {
     const auto& net = model.derived().net;
-    return {"NET", net.empty() ? kDash : PowerFlowHeader::formatValue(net.back(), true),
+    return {"NET", net.empty() ? kFlowDash : PowerFlowHeader::formatValue(net.back(), true),
             model.netColor(), 1, std::nullopt, std::nullopt};
 }
 
-PowerFlowHeader::Cell wattCell(const char* caption, double watts, const Color& color) {
-    return {caption, wholeNumber(watts), color, 1, "W", std::nullopt};
+PowerFlowHeader::Cell flowWattCell(const char* caption, double watts, const Color& color) {
+    return {caption, flowWholeNumber(watts), color, 1, "W", std::nullopt};
 }
 
-PowerFlowHeader::Cell busCell(const PowerFlowChartInputs& inputs) {
-    PowerFlowHeader::Cell cell{"BUS", kDash, SystemColors::primary(), 0.4, std::nullopt, std::nullopt};
+PowerFlowHeader::Cell flowBusCell(const PowerFlowChartInputs& inputs) {
+    PowerFlowHeader::Cell cell{"BUS", kFlowDash, SystemColors::primary(), 0.4, std::nullopt, std::nullopt};
     if (inputs.systemVoltageMv) {
         cell.value = formatFixed(*inputs.systemVoltageMv / 1000.0, 1);
         cell.valueOpacity = 0.88;
@@ -43,7 +43,7 @@ PowerFlowHeader::Cell busCell(const PowerFlowChartInputs& inputs) {
 
 std::string PowerFlowHeader::formatValue(double watts, bool signedValue) {
     const auto rounded = roundedInteger<long long>(watts);
-    if (!rounded) return kDash;
+    if (!rounded) return kFlowDash;
     return (signedValue && *rounded >= 0 ? "+" : "") + std::to_string(*rounded) + " W";
 }
 
@@ -58,10 +58,10 @@ PowerFlowHeader PowerFlowHeader::of(const PowerFlowChartModel& model) {
     }
     const double load = flow.load.empty() ? 0 : std::abs(flow.load.back().value_or(0.0));
     PowerFlowHeader header;
-    header.cells = {netCell(model), wattCell("POWER IN", powerIn, ThemeColors::blue()),
-                    wattCell("LOAD", load, ThemeColors::orange())};
+    header.cells = {flowNetCell(model), flowWattCell("POWER IN", powerIn, ThemeColors::blue()),
+                    flowWattCell("LOAD", load, ThemeColors::orange())};
     const auto& inputs = model.inputs();
-    if (inputs.systemCurrentMa || inputs.systemVoltageMv) header.cells.push_back(busCell(inputs));
+    if (inputs.systemCurrentMa || inputs.systemVoltageMv) header.cells.push_back(flowBusCell(inputs));
     return header;
 }
 

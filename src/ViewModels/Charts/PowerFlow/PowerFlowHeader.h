@@ -26,6 +26,7 @@ struct PowerFlowHeader {
     std::vector<Cell> cells;
 
     static PowerFlowHeader of(const PowerFlowChartModel& model);
+    bool operator==(const PowerFlowHeader&) const = default;
 
     // The watts rounded half away from zero and " W"; a "+" before 0 and more when `signed`.
     // 12.4 signed gives "+12 W", −0.3 signed "+0 W", −5.5 "-6 W".

@@ -10,59 +10,57 @@
 namespace pelmox {
 namespace {
 
-using Model = PowerFlowChartModel;
+using FlowModel = PowerFlowChartModel;
 
-constexpr double kAreaOpacity = 0.28;
-constexpr double kPowerInWidth = 2.6;
-constexpr double kLoadWidth = 1.4;
-constexpr double kNetWidth = 1.6;
-// Half a point: a device pixel at twice the scale.
-constexpr double kThinningColumn = 0.5;
+constexpr double kFlowAreaOpacity = 0.28;
+constexpr double kFlowPowerInWidth = 2.6;
+constexpr double kFlowLoadWidth = 1.4;
+constexpr double kFlowNetWidth = 1.6;
 
-bool isFinite(const std::optional<double>& value) { return value && std::isfinite(*value); }
+bool isKnownFlowValue(const std::optional<double>& value) { return value && std::isfinite(*value); }
 
-double valueOf(double value) { return value; }
-double valueOf(const std::optional<double>& value) { return *value; }
+double flowValue(double value) { return value; }
+double flowValue(const std::optional<double>& value) { return *value; }
 
 // Points of samples first … last of `values` (all present and finite), thinned.
 template <typename Value>
-std::vector<CanvasPoint> seriesPoints(const PowerFlowPlot& plot, const std::vector<Value>& values,
+std::vector<CanvasPoint> flowPoints(const PowerFlowPlot& plot, const std::vector<Value>& values,
                                       std::size_t first, std::size_t last) {
     std::vector<CanvasPoint> points;
     points.reserve(last - first + 1);
     for (std::size_t i = first; i <= last; ++i) {
-        points.push_back({plot.xs[i], plot.yFor(valueOf(values[i]))});
+        points.push_back({plot.xs[i], plot.yFor(flowValue(values[i]))});
     }
-    return ChartRuns::thinnedToColumns(std::move(points), kThinningColumn);
+    return ChartRuns::thinnedToColumns(std::move(points), ChartRuns::thinningColumn);
 }
 
 // Whether segment i (samples i − 1 to i) is drawn at all: not at a gap break, net known at both
 // ends.
-bool segmentDrawn(const PowerFlowPlot& plot, const FlowDerived& flow, std::size_t i) {
+bool flowSegmentDrawn(const PowerFlowPlot& plot, const FlowDerived& flow, std::size_t i) {
     return !plot.gapBreaks[i] && std::isfinite(flow.net[i - 1]) && std::isfinite(flow.net[i]);
 }
 
-Model::FillState segmentState(const FlowDerived& flow, std::size_t i) {
-    return Model::fillState((flow.net[i - 1] + flow.net[i]) / 2);
+FlowModel::FillState flowSegmentState(const FlowDerived& flow, std::size_t i) {
+    return FlowModel::fillState((flow.net[i - 1] + flow.net[i]) / 2);
 }
 
-bool hasBand(const FlowDerived& flow, std::size_t i) {
-    return isFinite(flow.powerIn[i - 1]) && isFinite(flow.powerIn[i]) && isFinite(flow.load[i - 1]) &&
-           isFinite(flow.load[i]);
+bool flowHasBand(const FlowDerived& flow, std::size_t i) {
+    return isKnownFlowValue(flow.powerIn[i - 1]) && isKnownFlowValue(flow.powerIn[i]) && isKnownFlowValue(flow.load[i - 1]) &&
+           isKnownFlowValue(flow.load[i]);
 }
 
-CanvasPath areaPath(const PowerFlowPlot& plot, const FlowDerived& flow, const PowerFlowPlot::Area& area) {
+CanvasPath flowAreaPath(const PowerFlowPlot& plot, const FlowDerived& flow, const PowerFlowPlot::Area& area) {
     const std::size_t from = area.first - 1;
     CanvasPath path;
     if (area.band) {
-        const auto top = seriesPoints(plot, flow.powerIn, from, area.last);
-        const auto bottom = seriesPoints(plot, flow.load, from, area.last);
+        const auto top = flowPoints(plot, flow.powerIn, from, area.last);
+        const auto bottom = flowPoints(plot, flow.load, from, area.last);
         path.reserve(top.size() + bottom.size() + 1);
         path.moveTo(top.front());
         for (std::size_t k = 1; k < top.size(); ++k) path.lineTo(top[k]);
         for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) path.lineTo(*it);
     } else {
-        const auto net = seriesPoints(plot, flow.net, from, area.last);
+        const auto net = flowPoints(plot, flow.net, from, area.last);
         path.reserve(net.size() + 3);
         path.moveTo({plot.xs[from], plot.zeroY()});
         for (const auto& point : net) path.lineTo(point);
@@ -72,11 +70,11 @@ CanvasPath areaPath(const PowerFlowPlot& plot, const FlowDerived& flow, const Po
     return path;
 }
 
-void addAreas(PowerFlowPlot& plot, const FlowDerived& flow) {
+void addFlowAreas(PowerFlowPlot& plot, const FlowDerived& flow) {
     for (std::size_t i = 1; i < flow.net.size(); ++i) {
-        if (!segmentDrawn(plot, flow, i)) continue;
-        const auto state = segmentState(flow, i);
-        const bool band = state == Model::FillState::hold && hasBand(flow, i);
+        if (!flowSegmentDrawn(plot, flow, i)) continue;
+        const auto state = flowSegmentState(flow, i);
+        const bool band = state == FlowModel::FillState::hold && flowHasBand(flow, i);
         auto* previous = plot.areas.empty() ? nullptr : &plot.areas.back();
         if (previous && previous->last + 1 == i && previous->state == state && previous->band == band) {
             previous->last = i;
@@ -84,32 +82,32 @@ void addAreas(PowerFlowPlot& plot, const FlowDerived& flow) {
             plot.areas.push_back({state, band, i, i, {}});
         }
     }
-    for (auto& area : plot.areas) area.path = areaPath(plot, flow, area);
+    for (auto& area : plot.areas) area.path = flowAreaPath(plot, flow, area);
 }
 
-void addOutline(PowerFlowPlot& plot, const std::vector<std::optional<double>>& values,
+void addFlowOutline(PowerFlowPlot& plot, const std::vector<std::optional<double>>& values,
                 const Color& color, double width, bool smoothed) {
     for (const auto& run : ChartRuns::runs(plot.xs.size(), plot.gapBreaks, values)) {
         plot.lines.push_back({color, width, run,
-                              ChartRuns::runPath(seriesPoints(plot, values, run.first, run.last), smoothed)});
+                              ChartRuns::runPath(flowPoints(plot, values, run.first, run.last), smoothed)});
     }
 }
 
 // Consecutive segments of one state make one line, so the colour changes only where the state
 // does; runs split by a state change share their end point.
-void addNetLine(PowerFlowPlot& plot, const FlowDerived& flow, bool smoothed) {
+void addFlowNetLine(PowerFlowPlot& plot, const FlowDerived& flow, bool smoothed) {
     const std::size_t count = flow.net.size();
     std::size_t i = 1;
     while (i < count) {
-        if (!segmentDrawn(plot, flow, i)) {
+        if (!flowSegmentDrawn(plot, flow, i)) {
             ++i;
             continue;
         }
-        const auto state = segmentState(flow, i);
+        const auto state = flowSegmentState(flow, i);
         std::size_t j = i + 1;
-        while (j < count && segmentDrawn(plot, flow, j) && segmentState(flow, j) == state) ++j;
-        plot.lines.push_back({Model::stateColor(state), kNetWidth, {i - 1, j - 1},
-                              ChartRuns::runPath(seriesPoints(plot, flow.net, i - 1, j - 1), smoothed)});
+        while (j < count && flowSegmentDrawn(plot, flow, j) && flowSegmentState(flow, j) == state) ++j;
+        plot.lines.push_back({FlowModel::stateColor(state), kFlowNetWidth, {i - 1, j - 1},
+                              ChartRuns::runPath(flowPoints(plot, flow.net, i - 1, j - 1), smoothed)});
         i = j;
     }
 }
@@ -141,10 +139,10 @@ PowerFlowPlot PowerFlowPlot::make(const PowerFlowChartModel& model, CanvasSize s
             plot.hatchedGaps.push_back({plot.xs[start], 0, plot.xs[end] - plot.xs[start], size.height});
         }
     }
-    addAreas(plot, flow);
-    addOutline(plot, flow.powerIn, ThemeColors::blue(), kPowerInWidth, settings.smoothed);
-    addOutline(plot, flow.load, ThemeColors::orange(), kLoadWidth, settings.smoothed);
-    addNetLine(plot, flow, settings.smoothed);
+    addFlowAreas(plot, flow);
+    addFlowOutline(plot, flow.powerIn, ThemeColors::blue(), kFlowPowerInWidth, settings.smoothed);
+    addFlowOutline(plot, flow.load, ThemeColors::orange(), kFlowLoadWidth, settings.smoothed);
+    addFlowNetLine(plot, flow, settings.smoothed);
     return plot;
 }
 
@@ -158,7 +156,7 @@ void PowerFlowPlot::draw(Canvas& canvas) const {
     const bool dark = isDark(canvas.appearance());
     for (const auto& rect : hatchedGaps) ChartGapPattern::drawHatch(canvas, rect, dark, 6, 0.5);
     for (const auto& area : areas) {
-        canvas.fillPath(area.path, PowerFlowChartModel::stateColor(area.state), kAreaOpacity);
+        canvas.fillPath(area.path, PowerFlowChartModel::stateColor(area.state), kFlowAreaOpacity);
     }
     for (const auto& line : lines) canvas.strokePath(line.path, {line.color, 1, line.width});
     ChartPlotFrame::drawBottomTicks(canvas, size);

@@ -14,25 +14,25 @@ namespace {
 using test::flowModelOf;
 using test::flowSample;
 using test::flowSamples;
-using Model = PowerFlowChartModel;
-using State = Model::FillState;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using FlowChartModel = PowerFlowChartModel;
+using FlowState = FlowChartModel::FillState;
+constexpr double kModelNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(PowerFlowChartModelTest, NetStateAndColour) {
     struct Case {
         double watts;
-        State state;
+        FlowState state;
     };
-    const Case cases[] = {{2, State::charge},  {40, State::charge}, {1.99, State::hold}, {0, State::hold},
-                          {-1.99, State::hold}, {-2, State::drain},  {-30, State::drain}, {kNaN, State::hold}};
+    const Case cases[] = {{2, FlowState::charge},  {40, FlowState::charge}, {1.99, FlowState::hold}, {0, FlowState::hold},
+                          {-1.99, FlowState::hold}, {-2, FlowState::drain},  {-30, FlowState::drain}, {kModelNaN, FlowState::hold}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.watts);
-        EXPECT_EQ(Model::fillState(c.watts), c.state);
-        EXPECT_EQ(flowModelOf(flowSamples({-20, c.watts})).netColor(), Model::stateColor(c.state));
+        EXPECT_EQ(FlowChartModel::fillState(c.watts), c.state);
+        EXPECT_EQ(flowModelOf(flowSamples({-20, c.watts})).netColor(), FlowChartModel::stateColor(c.state));
     }
-    EXPECT_EQ(Model::stateColor(State::charge), ThemeColors::green());
-    EXPECT_EQ(Model::stateColor(State::hold), ThemeColors::beige());
-    EXPECT_EQ(Model::stateColor(State::drain), ThemeColors::red());
+    EXPECT_EQ(FlowChartModel::stateColor(FlowState::charge), ThemeColors::green());
+    EXPECT_EQ(FlowChartModel::stateColor(FlowState::hold), ThemeColors::beige());
+    EXPECT_EQ(FlowChartModel::stateColor(FlowState::drain), ThemeColors::red());
     EXPECT_EQ(flowModelOf({}).netColor(), ThemeColors::beige());
 }
 
@@ -47,7 +47,7 @@ TEST(PowerFlowChartModelTest, SymmetricScaleAndItsLabels) {
               (ChartScale::WattLabels{"60 W", "0 W", "-60 W"}));
     // The axis texts round half away from zero; what is not a number reads "—".
     for (const auto& [watts, text] : std::vector<std::pair<double, std::string>>{
-             {2.5, "3 W"}, {-0.4, "0 W"}, {-2.5, "-3 W"}, {kNaN, "\u2014"}}) {
+             {2.5, "3 W"}, {-0.4, "0 W"}, {-2.5, "-3 W"}, {kModelNaN, "\u2014"}}) {
         EXPECT_EQ(ChartScale::formatWatts(watts), text) << watts;
     }
     EXPECT_EQ(small.timeLabels().size(), 5u);
@@ -56,27 +56,27 @@ TEST(PowerFlowChartModelTest, SymmetricScaleAndItsLabels) {
 
 TEST(PowerFlowChartModelTest, SeriesAreDerivedOncePerContentAndIdleSetting) {
     const auto samples = flowSamples({-5, 10, 12, 3});
-    Model model = flowModelOf(samples);
+    FlowChartModel model = flowModelOf(samples);
     model.derived();
     model.halfRange();
     model.netColor();
     EXPECT_EQ(model.derivationCount(), 1u);
 
     // The same content in a new list derives nothing.
-    model.setInputs({PowerSampleList(samples)});
+    model.setInputs(test::flowInputs(samples));
     model.derived();
     EXPECT_EQ(model.derivationCount(), 1u);
 
     // A value changed between the same ends and count is a new window.
     auto changed = samples;
     changed[1].wattage = 45;
-    model.setInputs({PowerSampleList(changed)});
+    model.setInputs(test::flowInputs(changed));
     EXPECT_EQ(model.halfRange(), 60);
     EXPECT_EQ(model.derivationCount(), 2u);
 
     auto appended = changed;
     appended.push_back(flowSample(240, 2));
-    model.setInputs({PowerSampleList(appended)});
+    model.setInputs(test::flowInputs(appended));
     EXPECT_EQ(model.derived().net.size(), 5u);
     EXPECT_EQ(model.derivationCount(), 3u);
 
@@ -89,10 +89,10 @@ TEST(PowerFlowChartModelTest, SeriesAreDerivedOncePerContentAndIdleSetting) {
     EXPECT_EQ(model.derivationCount(), 4u);
 
     PelmoxSettings settings;
-    EXPECT_EQ(Model::Settings::of(settings), (Model::Settings{true, true}));
+    EXPECT_EQ(FlowChartModel::Settings::of(settings), (FlowChartModel::Settings{true, true}));
     settings.setShowIdleTimeOnGraphs(false);
     settings.chartSmoothing = false;
-    EXPECT_EQ(Model::Settings::of(settings), (Model::Settings{false, false}));
+    EXPECT_EQ(FlowChartModel::Settings::of(settings), (FlowChartModel::Settings{false, false}));
 }
 
 TEST(PowerFlowChartModelTest, SpokenSummary) {
@@ -112,7 +112,7 @@ TEST(PowerFlowChartModelTest, SpokenSummary) {
          "Currently \u22120 watts, range \u22120 to \u22120 watts over 59 minutes."},
         {"90 minutes: one hour", {flowSample(0, -2.5), flowSample(5400, 2.5)},
          "Currently +3 watts, range \u22123 to +3 watts over 1 hour."},
-        {"a reading that is not a number", {flowSample(0, -6), flowSample(60, 8), flowSample(120, kNaN)},
+        {"a reading that is not a number", {flowSample(0, -6), flowSample(60, 8), flowSample(120, kModelNaN)},
          "Currently unknown watts, range \u22126 to +8 watts over 2 minutes."},
     };
     for (const auto& c : cases) {
@@ -127,7 +127,7 @@ TEST(PowerFlowChartModelTest, HeaderCells) {
     EXPECT_EQ(PowerFlowHeader::formatValue(-0.3, true), "+0 W");
     EXPECT_EQ(PowerFlowHeader::formatValue(-5.5, true), "-6 W");
     EXPECT_EQ(PowerFlowHeader::formatValue(12.4, false), "12 W");
-    EXPECT_EQ(PowerFlowHeader::formatValue(kNaN, true), "\u2014");
+    EXPECT_EQ(PowerFlowHeader::formatValue(kModelNaN, true), "\u2014");
 
     // Power in from the last sample that measured it; the load's magnitude from the last sample.
     auto model = flowModelOf({flowSample(0, 2, 45.6), flowSample(60, -40.4), flowSample(120, -0.3)});
@@ -141,7 +141,7 @@ TEST(PowerFlowChartModelTest, HeaderCells) {
     EXPECT_EQ(PowerFlowHeader::of(model).cells[1].value, "0");
     EXPECT_EQ(PowerFlowHeader::of(model).cells[0].valueColor, ThemeColors::red());
     EXPECT_EQ(PowerFlowHeader::of(flowModelOf(flowSamples({0, 2.4}))).cells[0].value, "+2 W");
-    EXPECT_EQ(PowerFlowHeader::of(flowModelOf(flowSamples({0, kNaN}))).cells[0].value, "\u2014");
+    EXPECT_EQ(PowerFlowHeader::of(flowModelOf(flowSamples({0, kModelNaN}))).cells[0].value, "\u2014");
     EXPECT_EQ(PowerFlowHeader::of(flowModelOf({})).cells[0].value, "\u2014");
 
     struct BusCase {
@@ -162,15 +162,17 @@ TEST(PowerFlowChartModelTest, HeaderCells) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PowerFlowChartInputs inputs{PowerSampleList(flowSamples({-3, -3}))};
+        auto inputs = test::flowInputs(flowSamples({-3, -3}));
         inputs.systemVoltageMv = c.voltageMv;
         inputs.systemCurrentMa = c.currentMa;
         inputs.compact = c.compact;
-        Model busModel;
+        FlowChartModel busModel;
         busModel.setInputs(inputs);
         const auto cells = PowerFlowHeader::of(busModel).cells;
         ASSERT_EQ(cells.size(), c.bus ? 4u : 3u);
-        if (c.bus) EXPECT_EQ(cells[3], *c.bus);
+        if (c.bus) {
+            EXPECT_EQ(cells[3], *c.bus);
+        }
     }
 }
 

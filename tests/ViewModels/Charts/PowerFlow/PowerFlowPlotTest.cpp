@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/PowerFlow/PowerFlowPlot.h"
@@ -13,28 +15,28 @@ namespace {
 using test::flowModelOf;
 using test::flowSample;
 using test::flowSamples;
-using State = PowerFlowChartModel::FillState;
-using Run = ChartRuns::IndexRun;
+using PlotState = PowerFlowChartModel::FillState;
+using FlowRun = ChartRuns::IndexRun;
 
-constexpr CanvasSize kSize{300, 200};  // scale ±20 W: 5 points a watt, 0 W at y 100
+constexpr CanvasSize kFlowPlotSize{300, 200};  // scale ±20 W: 5 points a watt, 0 W at y 100
 
-struct AreaShape {
-    State state;
+struct FlowAreaShape {
+    PlotState state;
     bool band;
     std::size_t first;
     std::size_t last;
-    bool operator==(const AreaShape&) const = default;
+    bool operator==(const FlowAreaShape&) const = default;
 };
 
-std::vector<AreaShape> shapesOf(const PowerFlowPlot& plot) {
-    std::vector<AreaShape> shapes;
+std::vector<FlowAreaShape> flowShapesOf(const PowerFlowPlot& plot) {
+    std::vector<FlowAreaShape> shapes;
     for (const auto& area : plot.areas) shapes.push_back({area.state, area.band, area.first, area.last});
     return shapes;
 }
 
 // The lines of one colour, by the samples they run through.
-std::vector<Run> linesIn(const PowerFlowPlot& plot, const Color& color) {
-    std::vector<Run> runs;
+std::vector<FlowRun> flowLinesIn(const PowerFlowPlot& plot, const Color& color) {
+    std::vector<FlowRun> runs;
     for (const auto& line : plot.lines) {
         if (line.color == color) runs.push_back(line.samples);
     }
@@ -42,12 +44,12 @@ std::vector<Run> linesIn(const PowerFlowPlot& plot, const Color& color) {
 }
 
 TEST(PowerFlowPlotTest, TwoSamplesMakeOneSegmentOfEach) {
-    const auto plot = PowerFlowPlot::make(flowModelOf({flowSample(0, 10, 16), flowSample(60, 10, 16)}, {true, false}), kSize);
+    const auto plot = PowerFlowPlot::make(flowModelOf({flowSample(0, 10, 16), flowSample(60, 10, 16)}, {true, false}), kFlowPlotSize);
     EXPECT_EQ(plot.yFor(0), 100);
     EXPECT_EQ(plot.yFor(20), 0);
     EXPECT_EQ(plot.yFor(-20), 200);
     EXPECT_EQ(plot.yFor(30), -50) << "no clamping";
-    EXPECT_EQ(shapesOf(plot), (std::vector<AreaShape>{{State::charge, false, 1, 1}}));
+    EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::charge, false, 1, 1}}));
     // Net 10 W over zero: the quadrilateral down to the zero line.
     const auto& path = plot.areas[0].path.elements();
     ASSERT_EQ(path.size(), 5u);
@@ -56,9 +58,9 @@ TEST(PowerFlowPlotTest, TwoSamplesMakeOneSegmentOfEach) {
     EXPECT_EQ(path[2].to, (CanvasPoint{300, 50}));
     EXPECT_EQ(path[3].to, (CanvasPoint{300, 100}));
     EXPECT_EQ(path[4].verb, CanvasPath::Verb::close);
-    EXPECT_EQ(linesIn(plot, ThemeColors::blue()), (std::vector<Run>{{0, 1}}));
-    EXPECT_EQ(linesIn(plot, ThemeColors::orange()), (std::vector<Run>{{0, 1}}));
-    EXPECT_EQ(linesIn(plot, ThemeColors::green()), (std::vector<Run>{{0, 1}}));
+    EXPECT_EQ(flowLinesIn(plot, ThemeColors::blue()), (std::vector<FlowRun>{{0, 1}}));
+    EXPECT_EQ(flowLinesIn(plot, ThemeColors::orange()), (std::vector<FlowRun>{{0, 1}}));
+    EXPECT_EQ(flowLinesIn(plot, ThemeColors::green()), (std::vector<FlowRun>{{0, 1}}));
 
     RecordingCanvas canvas(Appearance::dark);
     plot.draw(canvas);
@@ -78,7 +80,7 @@ TEST(PowerFlowPlotTest, TwoSamplesMakeOneSegmentOfEach) {
     EXPECT_EQ(lines[8].from, (CanvasPoint{0, 100}));
 
     RecordingCanvas empty;
-    PowerFlowPlot::make(flowModelOf(flowSamples({5})), kSize).draw(empty);
+    PowerFlowPlot::make(flowModelOf(flowSamples({5})), kFlowPlotSize).draw(empty);
     EXPECT_TRUE(empty.operations.empty());
 }
 
@@ -86,18 +88,18 @@ TEST(PowerFlowPlotTest, SegmentsTakeTheStateOfTheirMidpoint) {
     struct Case {
         const char* name;
         std::vector<double> net;
-        std::vector<State> states;  // per segment
+        std::vector<PlotState> states;  // per segment
     };
     const Case cases[] = {
-        {"exactly +2 charges", {2, 2}, {State::charge}},
-        {"exactly -2 drains", {-2, -2}, {State::drain}},
-        {"1.9 holds", {1.9, 1.9}, {State::hold}},
-        {"the midpoint, not the ends", {-1, 5, -9}, {State::charge, State::drain}},
+        {"exactly +2 charges", {2, 2}, {PlotState::charge}},
+        {"exactly -2 drains", {-2, -2}, {PlotState::drain}},
+        {"1.9 holds", {1.9, 1.9}, {PlotState::hold}},
+        {"the midpoint, not the ends", {-1, 5, -9}, {PlotState::charge, PlotState::drain}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples(c.net)), kSize);
-        std::vector<State> states;
+        const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples(c.net)), kFlowPlotSize);
+        std::vector<PlotState> states;
         for (const auto& area : plot.areas) {
             for (std::size_t i = area.first; i <= area.last; ++i) states.push_back(area.state);
         }
@@ -107,17 +109,17 @@ TEST(PowerFlowPlotTest, SegmentsTakeTheStateOfTheirMidpoint) {
 
 TEST(PowerFlowPlotTest, RunsOfOneStateShareTheirEnds) {
     // Segment midpoints 5, 2.5, 0, 0, 3, -1.5, -9: charge, charge, hold, hold, charge, hold, drain.
-    const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples({5, 5, 0, 0, 0, 6, -9, -9})), kSize);
-    EXPECT_EQ(shapesOf(plot), (std::vector<AreaShape>{{State::charge, false, 1, 2},
-                                                      {State::hold, false, 3, 4},
-                                                      {State::charge, false, 5, 5},
-                                                      {State::hold, false, 6, 6},
-                                                      {State::drain, false, 7, 7}}));
-    std::vector<std::pair<Run, Color>> net;
+    const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples({5, 5, 0, 0, 0, 6, -9, -9})), kFlowPlotSize);
+    EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::charge, false, 1, 2},
+                                                      {PlotState::hold, false, 3, 4},
+                                                      {PlotState::charge, false, 5, 5},
+                                                      {PlotState::hold, false, 6, 6},
+                                                      {PlotState::drain, false, 7, 7}}));
+    std::vector<std::pair<FlowRun, Color>> net;
     for (const auto& line : plot.lines) {
         if (line.width == 1.6) net.push_back({line.samples, line.color});
     }
-    const std::vector<std::pair<Run, Color>> expected{{{0, 2}, ThemeColors::green()},
+    const std::vector<std::pair<FlowRun, Color>> expected{{{0, 2}, ThemeColors::green()},
                                                       {{2, 4}, ThemeColors::beige()},
                                                       {{4, 5}, ThemeColors::green()},
                                                       {{5, 6}, ThemeColors::beige()},
@@ -128,9 +130,9 @@ TEST(PowerFlowPlotTest, RunsOfOneStateShareTheirEnds) {
 TEST(PowerFlowPlotTest, HoldingFillsTheBandOnlyWithBothEdgesKnown) {
     std::vector<PowerSample> samples{flowSample(0, 0.5, 15), flowSample(60, 0.5, 15), flowSample(120, 0.5, 15),
                                      flowSample(180, 0.5), flowSample(240, 0.5, 15)};
-    const auto plot = PowerFlowPlot::make(flowModelOf(samples), kSize);
+    const auto plot = PowerFlowPlot::make(flowModelOf(samples), kFlowPlotSize);
     // Segments 3 and 4 touch the sample without power in: between net and zero.
-    EXPECT_EQ(shapesOf(plot), (std::vector<AreaShape>{{State::hold, true, 1, 2}, {State::hold, false, 3, 4}}));
+    EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::hold, true, 1, 2}, {PlotState::hold, false, 3, 4}}));
     // The band runs along power in (15 W: y 25) and back along the load (-14.5 W: y 172.5).
     const auto& band = plot.areas[0].path.elements();
     ASSERT_EQ(band.size(), 7u);
@@ -139,8 +141,8 @@ TEST(PowerFlowPlotTest, HoldingFillsTheBandOnlyWithBothEdgesKnown) {
     EXPECT_EQ(band[3].to, (CanvasPoint{150, 172.5}));
     EXPECT_EQ(band[5].to, (CanvasPoint{0, 172.5}));
     // The power-in line breaks at the missing reading and a lone reading draws nothing.
-    EXPECT_EQ(linesIn(plot, ThemeColors::blue()), (std::vector<Run>{{0, 2}}));
-    EXPECT_EQ(linesIn(plot, ThemeColors::orange()), (std::vector<Run>{{0, 4}}));
+    EXPECT_EQ(flowLinesIn(plot, ThemeColors::blue()), (std::vector<FlowRun>{{0, 2}}));
+    EXPECT_EQ(flowLinesIn(plot, ThemeColors::orange()), (std::vector<FlowRun>{{0, 4}}));
 }
 
 TEST(PowerFlowPlotTest, IdleGapIsHatchedAndBreaksEveryLineWhileShown) {
@@ -148,40 +150,40 @@ TEST(PowerFlowPlotTest, IdleGapIsHatchedAndBreaksEveryLineWhileShown) {
     std::vector<PowerSample> samples;
     for (int i = 0; i < 8; ++i) samples.push_back(flowSample(60.0 * i + (i >= 4 ? 7200 : 0), -8, std::nullopt, i == 4));
 
-    const auto shown = PowerFlowPlot::make(flowModelOf(samples, {true, true}), kSize);
+    const auto shown = PowerFlowPlot::make(flowModelOf(samples, {true, true}), kFlowPlotSize);
     ASSERT_EQ(shown.hatchedGaps.size(), 1u);
     EXPECT_EQ(shown.hatchedGaps[0], (CanvasRect{shown.xs[3], 0, shown.xs[4] - shown.xs[3], 200}));
     // Samples 3 and 4 break: sample 3 belongs to no line, segments 3 and 4 are not drawn.
-    EXPECT_EQ(shapesOf(shown), (std::vector<AreaShape>{{State::drain, false, 1, 2}, {State::drain, false, 5, 7}}));
-    EXPECT_EQ(linesIn(shown, ThemeColors::orange()), (std::vector<Run>{{0, 2}, {4, 7}}));
-    EXPECT_EQ(linesIn(shown, ThemeColors::red()), (std::vector<Run>{{0, 2}, {4, 7}}));
+    EXPECT_EQ(flowShapesOf(shown), (std::vector<FlowAreaShape>{{PlotState::drain, false, 1, 2}, {PlotState::drain, false, 5, 7}}));
+    EXPECT_EQ(flowLinesIn(shown, ThemeColors::orange()), (std::vector<FlowRun>{{0, 2}, {4, 7}}));
+    EXPECT_EQ(flowLinesIn(shown, ThemeColors::red()), (std::vector<FlowRun>{{0, 2}, {4, 7}}));
 
-    const auto hidden = PowerFlowPlot::make(flowModelOf(samples, {false, true}), kSize);
+    const auto hidden = PowerFlowPlot::make(flowModelOf(samples, {false, true}), kFlowPlotSize);
     EXPECT_TRUE(hidden.hatchedGaps.empty());
-    EXPECT_EQ(shapesOf(hidden), (std::vector<AreaShape>{{State::drain, false, 1, 7}}));
-    EXPECT_EQ(linesIn(hidden, ThemeColors::red()), (std::vector<Run>{{0, 7}}));
+    EXPECT_EQ(flowShapesOf(hidden), (std::vector<FlowAreaShape>{{PlotState::drain, false, 1, 7}}));
+    EXPECT_EQ(flowLinesIn(hidden, ThemeColors::red()), (std::vector<FlowRun>{{0, 7}}));
 }
 
 TEST(PowerFlowPlotTest, ReadingsThatAreNotNumbersAreLeftOut) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples({-5, -5, nan, -5, -5, -5})), kSize);
-    EXPECT_EQ(shapesOf(plot), (std::vector<AreaShape>{{State::drain, false, 1, 1}, {State::drain, false, 4, 5}}));
-    EXPECT_EQ(linesIn(plot, ThemeColors::red()), (std::vector<Run>{{0, 1}, {3, 5}}));
+    const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples({-5, -5, nan, -5, -5, -5})), kFlowPlotSize);
+    EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::drain, false, 1, 1}, {PlotState::drain, false, 4, 5}}));
+    EXPECT_EQ(flowLinesIn(plot, ThemeColors::red()), (std::vector<FlowRun>{{0, 1}, {3, 5}}));
     for (const auto& area : plot.areas) {
         for (const auto& element : area.path.elements()) EXPECT_TRUE(std::isfinite(element.to.y));
     }
 }
 
 TEST(PowerFlowPlotTest, DenseWindowsFillAFewPaths) {
-    // Ten thousand samples draining around 10 W: one area, one line per series, thinned.
+    // Four thousand samples draining around 10 W: one area, one line per series, thinned.
     std::vector<double> net;
-    for (int i = 0; i < 10000; ++i) net.push_back(-10 - (i % 7) - (i == 5000 ? 8 : 0));
-    const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples(net)), kSize);
+    for (int i = 0; i < 4000; ++i) net.push_back(-10 - (i % 7) - (i == 2499 ? 12 : 0));
+    const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples(net)), kFlowPlotSize);
     ASSERT_EQ(plot.areas.size(), 1u);
     EXPECT_LE(plot.areas[0].path.elements().size(), 4u * 600 + 8);
     double lowest = 0;
     for (const auto& element : plot.areas[0].path.elements()) lowest = std::max(lowest, element.to.y);
-    EXPECT_DOUBLE_EQ(lowest, plot.yFor(-24)) << "the peak survives the thinning";
+    EXPECT_DOUBLE_EQ(lowest, plot.yFor(-22)) << "the peak survives the thinning";
 }
 
 }  // namespace

@@ -17,12 +17,16 @@ std::vector<PowerSample> flowSamples(const std::vector<double>& net, std::option
     return samples;
 }
 
+PowerFlowChartInputs flowInputs(const std::vector<PowerSample>& samples) {
+    PowerFlowChartInputs inputs;
+    inputs.samples = PowerSampleList(samples);
+    return inputs;
+}
+
 PowerFlowChartModel flowModelOf(const std::vector<PowerSample>& samples, PowerFlowChartModel::Settings settings) {
     PowerFlowChartModel model;
     model.setSettings(settings);
-    PowerFlowChartInputs inputs;
-    inputs.samples = PowerSampleList(samples);
-    model.setInputs(std::move(inputs));
+    model.setInputs(flowInputs(samples));
     return model;
 }
 

@@ -17,6 +17,8 @@ PowerSample flowSample(double seconds, double wattage, std::optional<double> pow
 std::vector<PowerSample> flowSamples(const std::vector<double>& net,
                                      std::optional<double> powerInW = std::nullopt);
 
+PowerFlowChartInputs flowInputs(const std::vector<PowerSample>& samples);
+
 PowerFlowChartModel flowModelOf(const std::vector<PowerSample>& samples,
                                 PowerFlowChartModel::Settings settings = {});
 
