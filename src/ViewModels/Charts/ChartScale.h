@@ -25,6 +25,10 @@ struct WattLabels {
     bool operator==(const WattLabels&) const = default;
 };
 
+// The value rounded half away from zero in plain decimal digits ("-3", "12"); "—" for a value
+// that is not a finite number or does not fit an integer.
+std::string wholeNumber(double value);
+
 // "4 W": the watts rounded half away from zero; "—" for a value that is not a finite number or
 // does not fit an integer.
 std::string formatWatts(double watts);

@@ -27,6 +27,10 @@ class CanvasPath {
     }
     void close() { elements_.push_back({Verb::close, {}, {}, {}}); }
     void addRect(CanvasRect rect);
+    // The elements of `other` after these: its subpaths become subpaths of this path.
+    void addPath(const CanvasPath& other) {
+        elements_.insert(elements_.end(), other.elements_.begin(), other.elements_.end());
+    }
     void reserve(std::size_t elements) { elements_.reserve(elements); }
 
     bool empty() const { return elements_.empty(); }

@@ -5,16 +5,12 @@
 #include "Platform/Values/NumberText.h"
 #include "Platform/Values/NumericConversion.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Charts/ChartScale.h"
 
 namespace pelmox {
 namespace {
 
 constexpr const char* kFlowDash = "\u2014";
-
-std::string flowWholeNumber(double watts) {
-    const auto rounded = roundedInteger<long long>(watts);
-    return rounded ? std::to_string(*rounded) : kFlowDash;
-}
 
 PowerFlowHeader::Cell flowNetCell(const PowerFlowChartModel& model) {
     const auto& net = model.derived().net;
@@ -23,7 +19,7 @@ PowerFlowHeader::Cell flowNetCell(const PowerFlowChartModel& model) {
 }
 
 PowerFlowHeader::Cell flowWattCell(const char* caption, double watts, const Color& color) {
-    return {caption, flowWholeNumber(watts), color, 1, "W", std::nullopt};
+    return {caption, ChartScale::wholeNumber(watts), color, 1, "W", std::nullopt};
 }
 
 PowerFlowHeader::Cell flowBusCell(const PowerFlowChartInputs& inputs) {

@@ -70,6 +70,9 @@ CanvasPath flowAreaPath(const PowerFlowPlot& plot, const FlowDerived& flow, cons
     return path;
 }
 
+constexpr FlowModel::FillState kFlowStates[] = {FlowModel::FillState::charge, FlowModel::FillState::hold,
+                                                FlowModel::FillState::drain};
+
 void addFlowAreas(PowerFlowPlot& plot, const FlowDerived& flow) {
     for (std::size_t i = 1; i < flow.net.size(); ++i) {
         if (!flowSegmentDrawn(plot, flow, i)) continue;
@@ -79,24 +82,42 @@ void addFlowAreas(PowerFlowPlot& plot, const FlowDerived& flow) {
         if (previous && previous->last + 1 == i && previous->state == state && previous->band == band) {
             previous->last = i;
         } else {
-            plot.areas.push_back({state, band, i, i, {}});
+            plot.areas.push_back({state, band, i, i});
         }
     }
-    for (auto& area : plot.areas) area.path = flowAreaPath(plot, flow, area);
+    for (const auto state : kFlowStates) {
+        PowerFlowPlot::Fill fill{state, {}};
+        for (const auto& area : plot.areas) {
+            if (area.state == state) fill.path.addPath(flowAreaPath(plot, flow, area));
+        }
+        if (!fill.path.empty()) plot.fills.push_back(std::move(fill));
+    }
+}
+
+// One line through `runs` of `values`.
+template <typename Value>
+PowerFlowPlot::Line flowLine(const PowerFlowPlot& plot, const std::vector<Value>& values,
+                             std::vector<ChartRuns::IndexRun> runs, const Color& color, double width,
+                             bool smoothed) {
+    PowerFlowPlot::Line line{color, width, std::move(runs), {}};
+    for (const auto& run : line.runs) {
+        line.path.addPath(ChartRuns::runPath(flowPoints(plot, values, run.first, run.last), smoothed));
+    }
+    return line;
 }
 
 void addFlowOutline(PowerFlowPlot& plot, const std::vector<std::optional<double>>& values,
-                const Color& color, double width, bool smoothed) {
-    for (const auto& run : ChartRuns::runs(plot.xs.size(), plot.gapBreaks, values)) {
-        plot.lines.push_back({color, width, run,
-                              ChartRuns::runPath(flowPoints(plot, values, run.first, run.last), smoothed)});
-    }
+                    const Color& color, double width, bool smoothed) {
+    auto runs = ChartRuns::runs(plot.xs.size(), plot.gapBreaks, values);
+    if (runs.empty()) return;
+    plot.lines.push_back(flowLine(plot, values, std::move(runs), color, width, smoothed));
 }
 
-// Consecutive segments of one state make one line, so the colour changes only where the state
+// Consecutive segments of one state make one run, so the colour changes only where the state
 // does; runs split by a state change share their end point.
 void addFlowNetLine(PowerFlowPlot& plot, const FlowDerived& flow, bool smoothed) {
     const std::size_t count = flow.net.size();
+    std::vector<std::pair<FlowModel::FillState, ChartRuns::IndexRun>> runs;
     std::size_t i = 1;
     while (i < count) {
         if (!flowSegmentDrawn(plot, flow, i)) {
@@ -106,9 +127,17 @@ void addFlowNetLine(PowerFlowPlot& plot, const FlowDerived& flow, bool smoothed)
         const auto state = flowSegmentState(flow, i);
         std::size_t j = i + 1;
         while (j < count && flowSegmentDrawn(plot, flow, j) && flowSegmentState(flow, j) == state) ++j;
-        plot.lines.push_back({FlowModel::stateColor(state), kFlowNetWidth, {i - 1, j - 1},
-                              ChartRuns::runPath(flowPoints(plot, flow.net, i - 1, j - 1), smoothed)});
+        runs.push_back({state, {i - 1, j - 1}});
         i = j;
+    }
+    for (const auto state : kFlowStates) {
+        std::vector<ChartRuns::IndexRun> ofState;
+        for (const auto& [runState, run] : runs) {
+            if (runState == state) ofState.push_back(run);
+        }
+        if (ofState.empty()) continue;
+        plot.lines.push_back(
+            flowLine(plot, flow.net, std::move(ofState), FlowModel::stateColor(state), kFlowNetWidth, smoothed));
     }
 }
 
@@ -155,8 +184,8 @@ void PowerFlowPlot::draw(Canvas& canvas) const {
     }
     const bool dark = isDark(canvas.appearance());
     for (const auto& rect : hatchedGaps) ChartGapPattern::drawHatch(canvas, rect, dark, 6, 0.5);
-    for (const auto& area : areas) {
-        canvas.fillPath(area.path, PowerFlowChartModel::stateColor(area.state), kFlowAreaOpacity);
+    for (const auto& fill : fills) {
+        canvas.fillPath(fill.path, PowerFlowChartModel::stateColor(fill.state), kFlowAreaOpacity);
     }
     for (const auto& line : lines) canvas.strokePath(line.path, {line.color, 1, line.width});
     ChartPlotFrame::drawBottomTicks(canvas, size);

@@ -17,9 +17,11 @@ namespace pelmox {
 // A segment (from sample i − 1 to i) takes the state of its net midpoint. Its area lies between
 // the net line and the zero line, or, while holding with power in and load both known at its
 // ends, between the power-in and the load lines. Consecutive segments of one state and form
-// are filled as one path, so no seams show between them and a window of thousands of samples
-// fills a handful of paths; lines and area edges are thinned to the extremes of each half-point
-// column (ChartRuns::thinnedToColumns).
+// make one closed outline, and all outlines of one state are filled as one path, as the runs
+// of one line are stroked as one: however often the net power crosses the hold band, a paint
+// fills at most three paths and strokes at most five, with no seams between segments. Lines
+// and area edges are thinned to the extremes of each half-point column
+// (ChartRuns::thinnedToColumns).
 struct PowerFlowPlot {
     using FillState = PowerFlowChartModel::FillState;
 
@@ -29,13 +31,18 @@ struct PowerFlowPlot {
         bool band = false;  // between power in and load, else between net and zero
         std::size_t first = 1;
         std::size_t last = 1;
+        bool operator==(const Area&) const = default;
+    };
+    // The outlines of every area of one state, filled in its colour.
+    struct Fill {
+        FillState state = FillState::hold;
         CanvasPath path;
     };
-    // A line of one colour through samples first … last.
+    // The runs of one line, each through samples first … last, stroked as one path.
     struct Line {
         Color color;
         double width = 1;
-        ChartRuns::IndexRun samples;
+        std::vector<ChartRuns::IndexRun> runs;
         CanvasPath path;
     };
 
@@ -45,8 +52,10 @@ struct PowerFlowPlot {
     std::vector<double> xs;         // one per sample
     std::vector<bool> gapBreaks;    // one per sample
     std::vector<CanvasRect> hatchedGaps;  // only while idle time is shown
-    std::vector<Area> areas;
-    // In painting order: power in, load, then the net line's runs of one state each.
+    std::vector<Area> areas;  // in sample order
+    std::vector<Fill> fills;  // charge, hold, drain; only those with areas
+    // In painting order: power in, load, then the net line in each state's colour (charge,
+    // hold, drain); only those with runs.
     std::vector<Line> lines;
 
     // Nothing to draw with fewer than two samples.
@@ -56,7 +65,7 @@ struct PowerFlowPlot {
     // h − h × (watts + halfRange) / range: 0 W at half the height, no clamping.
     double yFor(double watts) const;
     double zeroY() const { return yFor(0); }
-    // Paints in order: backdrop, zero line, hatches, areas, lines, bottom ticks.
+    // Paints in order: backdrop, zero line, hatches, fills, lines, bottom ticks.
     void draw(Canvas& canvas) const;
 };
 

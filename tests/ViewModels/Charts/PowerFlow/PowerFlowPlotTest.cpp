@@ -38,7 +38,7 @@ std::vector<FlowAreaShape> flowShapesOf(const PowerFlowPlot& plot) {
 std::vector<FlowRun> flowLinesIn(const PowerFlowPlot& plot, const Color& color) {
     std::vector<FlowRun> runs;
     for (const auto& line : plot.lines) {
-        if (line.color == color) runs.push_back(line.samples);
+        if (line.color == color) runs.insert(runs.end(), line.runs.begin(), line.runs.end());
     }
     return runs;
 }
@@ -51,7 +51,8 @@ TEST(PowerFlowPlotTest, TwoSamplesMakeOneSegmentOfEach) {
     EXPECT_EQ(plot.yFor(30), -50) << "no clamping";
     EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::charge, false, 1, 1}}));
     // Net 10 W over zero: the quadrilateral down to the zero line.
-    const auto& path = plot.areas[0].path.elements();
+    ASSERT_EQ(plot.fills.size(), 1u);
+    const auto& path = plot.fills[0].path.elements();
     ASSERT_EQ(path.size(), 5u);
     EXPECT_EQ(path[0].to, (CanvasPoint{0, 100}));
     EXPECT_EQ(path[1].to, (CanvasPoint{0, 50}));
@@ -115,10 +116,15 @@ TEST(PowerFlowPlotTest, RunsOfOneStateShareTheirEnds) {
                                                       {PlotState::charge, false, 5, 5},
                                                       {PlotState::hold, false, 6, 6},
                                                       {PlotState::drain, false, 7, 7}}));
+    // One fill per state and one stroke per line colour, however many runs.
+    EXPECT_EQ(plot.fills.size(), 3u);
+    EXPECT_EQ(plot.lines.size(), 4u);  // the load, then the net line in three colours
     std::vector<std::pair<FlowRun, Color>> net;
     for (const auto& line : plot.lines) {
-        if (line.width == 1.6) net.push_back({line.samples, line.color});
+        if (line.width != 1.6) continue;
+        for (const auto& run : line.runs) net.push_back({run, line.color});
     }
+    std::sort(net.begin(), net.end(), [](const auto& a, const auto& b) { return a.first.first < b.first.first; });
     const std::vector<std::pair<FlowRun, Color>> expected{{{0, 2}, ThemeColors::green()},
                                                       {{2, 4}, ThemeColors::beige()},
                                                       {{4, 5}, ThemeColors::green()},
@@ -134,8 +140,12 @@ TEST(PowerFlowPlotTest, HoldingFillsTheBandOnlyWithBothEdgesKnown) {
     // Segments 3 and 4 touch the sample without power in: between net and zero.
     EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::hold, true, 1, 2}, {PlotState::hold, false, 3, 4}}));
     // The band runs along power in (15 W: y 25) and back along the load (-14.5 W: y 172.5).
-    const auto& band = plot.areas[0].path.elements();
-    ASSERT_EQ(band.size(), 7u);
+    // Both are filled as one path: the band's outline, then the quadrilaterals'.
+    ASSERT_EQ(plot.fills.size(), 1u);
+    const auto& band = plot.fills[0].path.elements();
+    ASSERT_EQ(band.size(), 7u + 6u);
+    EXPECT_EQ(band[6].verb, CanvasPath::Verb::close);
+    EXPECT_EQ(band[7].verb, CanvasPath::Verb::move);
     EXPECT_EQ(band[0].to, (CanvasPoint{0, 25}));
     EXPECT_EQ(band[2].to, (CanvasPoint{150, 25}));
     EXPECT_EQ(band[3].to, (CanvasPoint{150, 172.5}));
@@ -169,8 +179,8 @@ TEST(PowerFlowPlotTest, ReadingsThatAreNotNumbersAreLeftOut) {
     const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples({-5, -5, nan, -5, -5, -5})), kFlowPlotSize);
     EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::drain, false, 1, 1}, {PlotState::drain, false, 4, 5}}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::red()), (std::vector<FlowRun>{{0, 1}, {3, 5}}));
-    for (const auto& area : plot.areas) {
-        for (const auto& element : area.path.elements()) EXPECT_TRUE(std::isfinite(element.to.y));
+    for (const auto& fill : plot.fills) {
+        for (const auto& element : fill.path.elements()) EXPECT_TRUE(std::isfinite(element.to.y));
     }
 }
 
@@ -179,10 +189,10 @@ TEST(PowerFlowPlotTest, DenseWindowsFillAFewPaths) {
     std::vector<double> net;
     for (int i = 0; i < 4000; ++i) net.push_back(-10 - (i % 7) - (i == 2499 ? 12 : 0));
     const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples(net)), kFlowPlotSize);
-    ASSERT_EQ(plot.areas.size(), 1u);
-    EXPECT_LE(plot.areas[0].path.elements().size(), 4u * 600 + 8);
+    ASSERT_EQ(plot.fills.size(), 1u);
+    EXPECT_LE(plot.fills[0].path.elements().size(), 4u * 600 + 8);
     double lowest = 0;
-    for (const auto& element : plot.areas[0].path.elements()) lowest = std::max(lowest, element.to.y);
+    for (const auto& element : plot.fills[0].path.elements()) lowest = std::max(lowest, element.to.y);
     EXPECT_DOUBLE_EQ(lowest, plot.yFor(-22)) << "the peak survives the thinning";
 }
 
