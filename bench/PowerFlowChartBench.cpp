@@ -4,8 +4,8 @@
 //             Goal at 10 000 samples: under 10 ms.
 //   draw    – one paint of a dashboard-sized plot through the QPainter canvas into a 2x image:
 //             geometry, net areas, runs, paths and their strokes and fills, smoothed and
-//             straight. The net power wanders across the hold band, so the net line and area
-//             change colour often. Goal at 10 000 samples: under 5 ms.
+//             straight; "flapping" is the worst case, the net state changing every few samples
+//             and the input unmeasured at every seventh. Goal at 10 000 samples: under 5 ms.
 //   refresh – the host hands the same samples again in a new list and the plot is painted:
 //             the "derivations" counter must stay 0.
 
@@ -20,10 +20,13 @@
 namespace pelmox {
 namespace {
 
-// `count` readings 10 s apart on external power, the net power wandering between charging,
-// holding and draining around a load of about 15 W; `gaps` idle hours spread evenly. `seed`
-// shifts every value, so two seeds give the same ends and other content.
-std::vector<PowerSample> windowOfSamples(int count, int gaps, double seed = 0) {
+// `count` readings 10 s apart on external power around a load of about 15 W, the net power
+// wandering slowly between charging, holding and draining, the input unmeasured for a twentieth
+// of the window; `gaps` idle hours spread evenly. `seed` shifts every value, so two seeds give
+// the same ends and other content. `flapping` adds a swing of 2 W every few readings, so the net
+// state changes every two or three samples, and leaves the input unmeasured at every seventh:
+// the worst case for the areas and lines.
+std::vector<PowerSample> windowOfSamples(int count, int gaps, double seed = 0, bool flapping = false) {
     std::vector<PowerSample> samples;
     samples.reserve(static_cast<std::size_t>(count));
     const double start = 1797206400;
@@ -35,10 +38,10 @@ std::vector<PowerSample> windowOfSamples(int count, int gaps, double seed = 0) {
         const double wave = std::sin(i * 0.05 + seed) * 0.5 + std::sin(i * 0.011 + 2 * seed) * 0.5;
         PowerSample sample;
         sample.timestamp = *dateFromUnixSeconds(t);
-        sample.wattage = 6 * wave + 2 * std::sin(i * 0.7 + seed);
+        sample.wattage = 6 * wave + (flapping ? 2 * std::sin(i * 0.7 + seed) : 0.3 * std::sin(i * 0.9 + seed));
         const double load = 15 + 4 * wave;
-        // Every seventh reading lacks the input measure, as on a busy adapter.
-        if (i % 7 != 0) sample.powerInW = std::max(0.0, load + sample.wattage);
+        const bool unmeasured = flapping ? i % 7 == 0 : i >= count / 3 && i < count / 3 + count / 20;
+        if (!unmeasured) sample.powerInW = std::max(0.0, load + sample.wattage);
         sample.externalConnected = true;
         sample.precededByGap = gap;
         samples.push_back(sample);
@@ -63,14 +66,16 @@ void derive(benchmark::State& state) {
 }
 BENCHMARK(derive)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
 
-void draw(benchmark::State& state, bool smoothed) {
+void draw(benchmark::State& state, bool smoothed, bool flapping) {
     PowerFlowChartModel model;
     model.setSettings({true, smoothed});
-    model.setInputs(windowOf(state));
+    model.setInputs(inputsOf(windowOfSamples(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                             0, flapping)));
     chartbench::drawRounds<PowerFlowPlot>(state, model);
 }
-BENCHMARK_CAPTURE(draw, smoothed, true)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(draw, straight, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw, smoothed, true, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw, straight, false, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw, flapping, true, true)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
 
 void plotScene(benchmark::State& state) {
     PowerFlowChartModel model;

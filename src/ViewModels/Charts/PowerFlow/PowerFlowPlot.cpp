@@ -49,25 +49,109 @@ bool flowHasBand(const FlowDerived& flow, std::size_t i) {
            isKnownFlowValue(flow.load[i]);
 }
 
-CanvasPath flowAreaPath(const PowerFlowPlot& plot, const FlowDerived& flow, const PowerFlowPlot::Area& area) {
-    const std::size_t from = area.first - 1;
-    CanvasPath path;
-    if (area.band) {
-        const auto top = flowPoints(plot, flow.powerIn, from, area.last);
-        const auto bottom = flowPoints(plot, flow.load, from, area.last);
-        path.reserve(top.size() + bottom.size() + 1);
-        path.moveTo(top.front());
-        for (std::size_t k = 1; k < top.size(); ++k) path.lineTo(top[k]);
-        for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) path.lineTo(*it);
-    } else {
-        const auto net = flowPoints(plot, flow.net, from, area.last);
-        path.reserve(net.size() + 3);
-        path.moveTo({plot.xs[from], plot.zeroY()});
-        for (const auto& point : net) path.lineTo(point);
-        path.lineTo({plot.xs[area.last], plot.zeroY()});
+// Adds segment i to the upper and lower edges of one state's outline: the band or the net line
+// and the zero line where the segment has that state, flat on the zero line where it has
+// another. A net line that crosses zero meets it at the crossing.
+void addFlowSegmentEdges(const PowerFlowPlot& plot, const FlowDerived& flow, std::size_t i, bool ofState,
+                         bool band, std::vector<CanvasPoint>& upper, std::vector<CanvasPoint>& lower) {
+    const double x0 = plot.xs[i - 1];
+    const double x1 = plot.xs[i];
+    const double zero = plot.zeroY();
+    if (!ofState) {
+        upper.insert(upper.end(), {{x0, zero}, {x1, zero}});
+        lower.insert(lower.end(), {{x0, zero}, {x1, zero}});
+        return;
     }
-    path.close();
-    return path;
+    if (band) {
+        upper.insert(upper.end(), {{x0, plot.yFor(*flow.powerIn[i - 1])}, {x1, plot.yFor(*flow.powerIn[i])}});
+        lower.insert(lower.end(), {{x0, plot.yFor(*flow.load[i - 1])}, {x1, plot.yFor(*flow.load[i])}});
+        return;
+    }
+    const double n0 = flow.net[i - 1];
+    const double n1 = flow.net[i];
+    upper.push_back({x0, plot.yFor(std::max(n0, 0.0))});
+    lower.push_back({x0, plot.yFor(std::min(n0, 0.0))});
+    if ((n0 > 0 && n1 < 0) || (n0 < 0 && n1 > 0)) {
+        const double crossing = x0 + (x1 - x0) * n0 / (n0 - n1);
+        upper.push_back({crossing, zero});
+        lower.push_back({crossing, zero});
+    }
+    upper.push_back({x1, plot.yFor(std::max(n1, 0.0))});
+    lower.push_back({x1, plot.yFor(std::min(n1, 0.0))});
+}
+
+// The point of polyline `edge` (x ascending) at `x`, on the segment that spans it.
+CanvasPoint flowEdgeAt(const std::vector<CanvasPoint>& edge, double x) {
+    const auto after = std::lower_bound(edge.begin(), edge.end(), x,
+                                        [](const CanvasPoint& point, double at) { return point.x < at; });
+    if (after == edge.begin()) return {x, edge.front().y};
+    if (after == edge.end()) return {x, edge.back().y};
+    const CanvasPoint from = *(after - 1);
+    const CanvasPoint to = *after;
+    const double t = to.x > from.x ? (x - from.x) / (to.x - from.x) : 1;
+    return {x, from.y + (to.y - from.y) * t};
+}
+
+// The outline between `upper` and `lower` (x ascending, same x range) cut into pieces
+// kFlowFillPiece points wide at whole points, each closed. Qt's antialiased fill walks a list
+// of a pixel row's cells for every new cell, so an outline that crosses a row many times (a
+// noisy net line) costs the square of its crossings; pieces keep those lists short, and their
+// cuts on whole points leave no seam.
+void addFlowOutlinePieces(std::vector<CanvasPath>& pieces, const std::vector<CanvasPoint>& upper,
+                          const std::vector<CanvasPoint>& lower) {
+    constexpr double kFlowFillPiece = 8;
+    const double start = std::min(upper.front().x, lower.front().x);
+    const double end = std::max(upper.back().x, lower.back().x);
+    for (double from = start; from < end;) {
+        const double to = std::min(end, (std::floor(from / kFlowFillPiece) + 1) * kFlowFillPiece);
+        CanvasPath path;
+        path.moveTo(flowEdgeAt(upper, from));
+        for (const auto& point : upper) {
+            if (point.x > from && point.x < to) path.lineTo(point);
+        }
+        path.lineTo(flowEdgeAt(upper, to));
+        path.lineTo(flowEdgeAt(lower, to));
+        for (auto it = lower.rbegin(); it != lower.rend(); ++it) {
+            if (it->x > from && it->x < to) path.lineTo(*it);
+        }
+        path.lineTo(flowEdgeAt(lower, from));
+        path.close();
+        pieces.push_back(std::move(path));
+        from = to;
+    }
+}
+
+// Every area of `state` as closed outlines, one per stretch of consecutive areas (cut into
+// pieces): along the upper edge and back along the lower one, both thinned to the columns.
+// However often the state changes, an outline keeps a few points a column, and no seams show
+// between segments.
+std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDerived& flow,
+                                        FlowModel::FillState state) {
+    std::vector<CanvasPath> pieces;
+    std::vector<CanvasPoint> upper;
+    std::vector<CanvasPoint> lower;
+    bool ofState = false;  // whether the stretch holds an area of the state
+    auto close = [&] {
+        if (ofState && !upper.empty()) {
+            addFlowOutlinePieces(pieces, ChartRuns::thinnedToColumns(std::move(upper), ChartRuns::thinningColumn),
+                                 ChartRuns::thinnedToColumns(std::move(lower), ChartRuns::thinningColumn));
+        }
+        upper.clear();
+        lower.clear();
+        ofState = false;
+    };
+    std::size_t previousLast = 0;
+    for (const auto& area : plot.areas) {
+        if (area.first != previousLast + 1) close();
+        const bool matches = area.state == state;
+        for (std::size_t i = area.first; i <= area.last; ++i) {
+            addFlowSegmentEdges(plot, flow, i, matches, area.band, upper, lower);
+        }
+        ofState = ofState || matches;
+        previousLast = area.last;
+    }
+    close();
+    return pieces;
 }
 
 constexpr FlowModel::FillState kFlowStates[] = {FlowModel::FillState::charge, FlowModel::FillState::hold,
@@ -86,11 +170,7 @@ void addFlowAreas(PowerFlowPlot& plot, const FlowDerived& flow) {
         }
     }
     for (const auto state : kFlowStates) {
-        PowerFlowPlot::Fill fill{state, {}};
-        for (const auto& area : plot.areas) {
-            if (area.state == state) fill.path.addPath(flowAreaPath(plot, flow, area));
-        }
-        if (!fill.path.empty()) plot.fills.push_back(std::move(fill));
+        for (auto& piece : flowStatePieces(plot, flow, state)) plot.fills.push_back({state, std::move(piece)});
     }
 }
 

@@ -16,12 +16,12 @@ namespace pelmox {
 //
 // A segment (from sample i − 1 to i) takes the state of its net midpoint. Its area lies between
 // the net line and the zero line, or, while holding with power in and load both known at its
-// ends, between the power-in and the load lines. Consecutive segments of one state and form
-// make one closed outline, and all outlines of one state are filled as one path, as the runs
-// of one line are stroked as one: however often the net power crosses the hold band, a paint
-// fills at most three paths and strokes at most five, with no seams between segments. Lines
-// and area edges are thinned to the extremes of each half-point column
-// (ChartRuns::thinnedToColumns).
+// ends, between the power-in and the load lines. The areas of one state are filled as one
+// outline per stretch without a break (flat on the zero line under the other states'
+// segments), cut into pieces 8 points wide, and the runs of one line are stroked as one path:
+// however often the net power crosses the hold band, a paint strokes at most five paths and
+// fills a few pieces per state, with no seams between segments. Lines and outlines are thinned
+// to the extremes of each half-point column (ChartRuns::thinnedToColumns).
 struct PowerFlowPlot {
     using FillState = PowerFlowChartModel::FillState;
 
@@ -33,7 +33,7 @@ struct PowerFlowPlot {
         std::size_t last = 1;
         bool operator==(const Area&) const = default;
     };
-    // The outlines of every area of one state, filled in its colour.
+    // A piece of the outlines of one state's areas, filled in its colour.
     struct Fill {
         FillState state = FillState::hold;
         CanvasPath path;
@@ -53,7 +53,7 @@ struct PowerFlowPlot {
     std::vector<bool> gapBreaks;    // one per sample
     std::vector<CanvasRect> hatchedGaps;  // only while idle time is shown
     std::vector<Area> areas;  // in sample order
-    std::vector<Fill> fills;  // charge, hold, drain; only those with areas
+    std::vector<Fill> fills;  // the pieces of charge, then hold, then drain
     // In painting order: power in, load, then the net line in each state's colour (charge,
     // hold, drain); only those with runs.
     std::vector<Line> lines;

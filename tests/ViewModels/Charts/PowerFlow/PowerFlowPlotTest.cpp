@@ -34,6 +34,23 @@ std::vector<FlowAreaShape> flowShapesOf(const PowerFlowPlot& plot) {
     return shapes;
 }
 
+// Every point of the fills' outlines, in order.
+std::vector<CanvasPoint> fillPointsOf(const PowerFlowPlot& plot) {
+    std::vector<CanvasPoint> points;
+    for (const auto& fill : plot.fills) {
+        for (const auto& element : fill.path.elements()) {
+            if (element.verb != CanvasPath::Verb::close) points.push_back(element.to);
+        }
+    }
+    return points;
+}
+
+bool hasPoint(const std::vector<CanvasPoint>& points, CanvasPoint wanted) {
+    return std::any_of(points.begin(), points.end(), [&](CanvasPoint point) {
+        return std::abs(point.x - wanted.x) < 1e-9 && std::abs(point.y - wanted.y) < 1e-9;
+    });
+}
+
 // The lines of one colour, by the samples they run through.
 std::vector<FlowRun> flowLinesIn(const PowerFlowPlot& plot, const Color& color) {
     std::vector<FlowRun> runs;
@@ -51,14 +68,21 @@ TEST(PowerFlowPlotTest, TwoSamplesMakeOneSegmentOfEach) {
     EXPECT_EQ(plot.yFor(30), -50) << "no clamping";
     EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::charge, false, 1, 1}}));
     // Net 10 W over zero: the quadrilateral down to the zero line.
-    ASSERT_EQ(plot.fills.size(), 1u);
+    // Filled in pieces 8 points wide, cut on whole points: the first from x 0 to 8.
+    ASSERT_EQ(plot.fills.size(), 38u);
+    for (const auto& fill : plot.fills) {
+        EXPECT_EQ(fill.state, PlotState::charge);
+        const double from = fill.path.elements().front().to.x;
+        EXPECT_EQ(from, 8 * std::floor(from / 8));
+    }
     const auto& path = plot.fills[0].path.elements();
     ASSERT_EQ(path.size(), 5u);
-    EXPECT_EQ(path[0].to, (CanvasPoint{0, 100}));
-    EXPECT_EQ(path[1].to, (CanvasPoint{0, 50}));
-    EXPECT_EQ(path[2].to, (CanvasPoint{300, 50}));
-    EXPECT_EQ(path[3].to, (CanvasPoint{300, 100}));
+    EXPECT_EQ(path[0].to, (CanvasPoint{0, 50}));
+    EXPECT_EQ(path[1].to, (CanvasPoint{8, 50}));
+    EXPECT_EQ(path[2].to, (CanvasPoint{8, 100}));
+    EXPECT_EQ(path[3].to, (CanvasPoint{0, 100}));
     EXPECT_EQ(path[4].verb, CanvasPath::Verb::close);
+    EXPECT_EQ(plot.fills.back().path.elements()[1].to, (CanvasPoint{300, 50}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::blue()), (std::vector<FlowRun>{{0, 1}}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::orange()), (std::vector<FlowRun>{{0, 1}}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::green()), (std::vector<FlowRun>{{0, 1}}));
@@ -66,7 +90,7 @@ TEST(PowerFlowPlotTest, TwoSamplesMakeOneSegmentOfEach) {
     RecordingCanvas canvas(Appearance::dark);
     plot.draw(canvas);
     const auto fills = canvas.all<RecordingCanvas::FilledPath>();
-    ASSERT_EQ(fills.size(), 2u);  // the background, then the net area
+    ASSERT_EQ(fills.size(), 1u + 38u);  // the background, then the pieces of the net area
     EXPECT_EQ(fills[1].color, ThemeColors::green());
     EXPECT_EQ(fills[1].opacity, 0.28);
     const auto strokes = canvas.all<RecordingCanvas::StrokedPath>();
@@ -108,6 +132,16 @@ TEST(PowerFlowPlotTest, SegmentsTakeTheStateOfTheirMidpoint) {
     }
 }
 
+TEST(PowerFlowPlotTest, NetCrossingZeroMeetsTheZeroLineWhereItCrosses) {
+    // -2 W to 8 W (midpoint 3 W, charging): zero at a fifth of the way, x 60.
+    const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples({-2, 8})), kFlowPlotSize);
+    const auto points = fillPointsOf(plot);
+    EXPECT_TRUE(hasPoint(points, {60, 100})) << "the crossing";
+    EXPECT_TRUE(hasPoint(points, {0, 110}));
+    EXPECT_TRUE(hasPoint(points, {300, 60}));
+    for (const auto& point : points) EXPECT_TRUE(point.y >= 60 && point.y <= 110) << point.x << ", " << point.y;
+}
+
 TEST(PowerFlowPlotTest, RunsOfOneStateShareTheirEnds) {
     // Segment midpoints 5, 2.5, 0, 0, 3, -1.5, -9: charge, charge, hold, hold, charge, hold, drain.
     const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples({5, 5, 0, 0, 0, 6, -9, -9})), kFlowPlotSize);
@@ -117,7 +151,11 @@ TEST(PowerFlowPlotTest, RunsOfOneStateShareTheirEnds) {
                                                       {PlotState::hold, false, 6, 6},
                                                       {PlotState::drain, false, 7, 7}}));
     // One fill per state and one stroke per line colour, however many runs.
-    EXPECT_EQ(plot.fills.size(), 3u);
+    std::vector<PlotState> filled;
+    for (const auto& fill : plot.fills) {
+        if (filled.empty() || filled.back() != fill.state) filled.push_back(fill.state);
+    }
+    EXPECT_EQ(filled, (std::vector<PlotState>{PlotState::charge, PlotState::hold, PlotState::drain}));
     EXPECT_EQ(plot.lines.size(), 4u);  // the load, then the net line in three colours
     std::vector<std::pair<FlowRun, Color>> net;
     for (const auto& line : plot.lines) {
@@ -140,16 +178,13 @@ TEST(PowerFlowPlotTest, HoldingFillsTheBandOnlyWithBothEdgesKnown) {
     // Segments 3 and 4 touch the sample without power in: between net and zero.
     EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::hold, true, 1, 2}, {PlotState::hold, false, 3, 4}}));
     // The band runs along power in (15 W: y 25) and back along the load (-14.5 W: y 172.5).
-    // Both are filled as one path: the band's outline, then the quadrilaterals'.
-    ASSERT_EQ(plot.fills.size(), 1u);
-    const auto& band = plot.fills[0].path.elements();
-    ASSERT_EQ(band.size(), 7u + 6u);
-    EXPECT_EQ(band[6].verb, CanvasPath::Verb::close);
-    EXPECT_EQ(band[7].verb, CanvasPath::Verb::move);
-    EXPECT_EQ(band[0].to, (CanvasPoint{0, 25}));
-    EXPECT_EQ(band[2].to, (CanvasPoint{150, 25}));
-    EXPECT_EQ(band[3].to, (CanvasPoint{150, 172.5}));
-    EXPECT_EQ(band[5].to, (CanvasPoint{0, 172.5}));
+    // One outline, in pieces: the band's corners, then the net line (0.5 W) over the zero line.
+    for (const auto& fill : plot.fills) EXPECT_EQ(fill.state, PlotState::hold);
+    const auto points = fillPointsOf(plot);
+    for (const CanvasPoint corner : {CanvasPoint{0, 25}, CanvasPoint{150, 25}, CanvasPoint{150, 172.5},
+                                     CanvasPoint{0, 172.5}, CanvasPoint{300, plot.yFor(0.5)}, CanvasPoint{300, 100}}) {
+        EXPECT_TRUE(hasPoint(points, corner)) << corner.x << ", " << corner.y;
+    }
     // The power-in line breaks at the missing reading and a lone reading draws nothing.
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::blue()), (std::vector<FlowRun>{{0, 2}}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::orange()), (std::vector<FlowRun>{{0, 4}}));
@@ -189,10 +224,10 @@ TEST(PowerFlowPlotTest, DenseWindowsFillAFewPaths) {
     std::vector<double> net;
     for (int i = 0; i < 4000; ++i) net.push_back(-10 - (i % 7) - (i == 2499 ? 12 : 0));
     const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples(net)), kFlowPlotSize);
-    ASSERT_EQ(plot.fills.size(), 1u);
-    EXPECT_LE(plot.fills[0].path.elements().size(), 4u * 600 + 8);
+    const auto points = fillPointsOf(plot);
+    EXPECT_LE(points.size(), 2 * 4u * 600 + 4 * 38);
     double lowest = 0;
-    for (const auto& element : plot.fills[0].path.elements()) lowest = std::max(lowest, element.to.y);
+    for (const auto& point : points) lowest = std::max(lowest, point.y);
     EXPECT_DOUBLE_EQ(lowest, plot.yFor(-22)) << "the peak survives the thinning";
 }
 
