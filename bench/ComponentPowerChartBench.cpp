@@ -46,9 +46,7 @@ std::vector<PowerSample> windowOfSamples(int count, int gaps, double seed = 0) {
 }
 
 ComponentPowerChartInputs inputsOf(const std::vector<PowerSample>& samples) {
-    ComponentPowerChartInputs inputs;
-    inputs.samples = PowerSampleList(samples);
-    return inputs;
+    return chartbench::inputsOf<ComponentPowerChartInputs>(samples);
 }
 
 ComponentPowerChartInputs windowOf(const benchmark::State& state, double seed = 0) {

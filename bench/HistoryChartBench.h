@@ -7,14 +7,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
 
 #include "ViewModels/Drawing/RecordingCanvas.h"
+#include "ViewModels/PowerViewModel/PowerSampleList.h"
 #include "Views/Drawing/QPainterCanvas.h"
 
 namespace pelmox::chartbench {
+
+// A chart's inputs holding `samples` and nothing else.
+template <typename Inputs>
+Inputs inputsOf(const std::vector<PowerSample>& samples) {
+    Inputs inputs;
+    inputs.samples = PowerSampleList(samples);
+    return inputs;
+}
 
 // A dashboard-sized plot.
 constexpr CanvasSize kPlotSize{560, 180};

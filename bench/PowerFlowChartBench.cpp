@@ -50,9 +50,7 @@ std::vector<PowerSample> windowOfSamples(int count, int gaps, double seed = 0, b
 }
 
 PowerFlowChartInputs inputsOf(const std::vector<PowerSample>& samples) {
-    PowerFlowChartInputs inputs;
-    inputs.samples = PowerSampleList(samples);
-    return inputs;
+    return chartbench::inputsOf<PowerFlowChartInputs>(samples);
 }
 
 PowerFlowChartInputs windowOf(const benchmark::State& state, double seed = 0) {

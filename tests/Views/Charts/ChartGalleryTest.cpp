@@ -59,5 +59,28 @@ TEST(ChartGalleryTest, ComponentFixturesMakeTheirSamples) {
     }
 }
 
+TEST(ChartGalleryTest, PowerFlowFixturesMakeTheirSamples) {
+    const auto fixture = nlohmann::json::parse(R"({"chart": "powerFlow", "compact": true, "systemVoltageMv": 20000,
+        "forecast": {"headline": "Full in 1h"}, "segments": [
+        {"minutes": 1, "stepSeconds": 60, "loadW": 10, "wobble": 0},
+        {"idleMinutesBefore": 30, "minutes": 1, "stepSeconds": 60, "external": true, "loadW": 10, "wobble": 0,
+         "netW": 25},
+        {"minutes": 0, "stepSeconds": 60, "external": true, "loadW": 10, "wobble": 0, "powerInMeasured": false}]})");
+    const auto inputs = gallery::powerFlowInputs(fixture);
+    ASSERT_EQ(inputs.samples.size(), 5u);
+    EXPECT_DOUBLE_EQ(inputs.samples[0].wattage, -10);
+    EXPECT_FALSE(inputs.samples[0].powerInW);
+    EXPECT_TRUE(inputs.samples[2].precededByGap);
+    EXPECT_EQ(inputs.samples[2].powerInW, 35);
+    EXPECT_DOUBLE_EQ(inputs.samples[2].wattage, 25);
+    EXPECT_FALSE(inputs.samples[4].powerInW);
+    EXPECT_TRUE(inputs.compact);
+    EXPECT_EQ(inputs.systemVoltageMv, 20000);
+    EXPECT_FALSE(inputs.systemCurrentMa);
+    ASSERT_TRUE(inputs.forecast);
+    EXPECT_EQ(inputs.forecast->headline, "Full in 1h");
+    EXPECT_FALSE(inputs.forecast->detail);
+}
+
 }  // namespace
 }  // namespace pelmox
