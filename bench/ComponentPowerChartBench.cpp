@@ -12,18 +12,12 @@
 
 #include <cmath>
 
-#include <QImage>
-#include <QPainter>
-
+#include "HistoryChartBench.h"
 #include "Models/History/UnixTime.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerPlot.h"
-#include "ViewModels/Drawing/RecordingCanvas.h"
-#include "Views/Drawing/QPainterCanvas.h"
 
 namespace pelmox {
 namespace {
-
-constexpr CanvasSize kPlotSize{560, 180};
 
 // `count` readings 10 s apart on battery with wandering component watts; `gaps` idle hours
 // spread evenly. `seed` shifts every value, so two seeds give the same ends and other content.
@@ -52,74 +46,34 @@ std::vector<PowerSample> windowOfSamples(int count, int gaps, double seed = 0) {
 }
 
 ComponentPowerChartInputs inputsOf(const std::vector<PowerSample>& samples) {
-    ComponentPowerChartInputs inputs;
-    inputs.samples = PowerSampleList(samples);
-    return inputs;
+    return chartbench::inputsOf<ComponentPowerChartInputs>(samples);
 }
 
-void setWindow(benchmark::State& state) {
-    state.counters["samples"] = static_cast<double>(state.range(0));
-    state.counters["gaps"] = static_cast<double>(state.range(1));
+ComponentPowerChartInputs windowOf(const benchmark::State& state, double seed = 0) {
+    return inputsOf(windowOfSamples(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), seed));
 }
 
 void derive(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const int gaps = static_cast<int>(state.range(1));
-    // Two windows with the same ends and count, so every round derives afresh.
-    const ComponentPowerChartInputs windows[] = {inputsOf(windowOfSamples(count, gaps, 0)),
-                                                 inputsOf(windowOfSamples(count, gaps, 1))};
+    const ComponentPowerChartInputs windows[] = {windowOf(state, 0), windowOf(state, 1)};
     ComponentPowerChartModel model;
-    std::size_t round = 0;
-    for (auto _ : state) {
-        model.setInputs(windows[round++ % 2]);
-        benchmark::DoNotOptimize(model.derived().series.data());
-    }
-    setWindow(state);
-    state.counters["derivations"] =
-        benchmark::Counter(static_cast<double>(model.derivationCount()), benchmark::Counter::kAvgIterations);
+    chartbench::deriveRounds(state, model, windows);
 }
 BENCHMARK(derive)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-
-void paint(const ComponentPowerChartModel& model, QImage& image) {
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    QPainterCanvas canvas(painter, Appearance::dark);
-    ComponentPowerPlot::make(model, kPlotSize).draw(canvas);
-}
-
-QImage plotImage() {
-    QImage image(static_cast<int>(kPlotSize.width * 2), static_cast<int>(kPlotSize.height * 2),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    return image;
-}
 
 void draw(benchmark::State& state, bool stacked) {
     ComponentPowerChartModel model;
     model.setSettings({true, stacked, true});
-    model.setInputs(inputsOf(windowOfSamples(static_cast<int>(state.range(0)),
-                                             static_cast<int>(state.range(1)))));
-    model.derived();
-    QImage image = plotImage();
-    for (auto _ : state) paint(model, image);
-    setWindow(state);
-    state.counters["derivations"] = static_cast<double>(model.derivationCount() - 1);
+    model.setInputs(windowOf(state));
+    chartbench::drawRounds<ComponentPowerPlot>(state, model);
 }
 BENCHMARK_CAPTURE(draw, stacked, true)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(draw, outlines, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
 
-// The Qt-free part of a draw alone: geometry, runs, paths and the recorded operations.
 void plotScene(benchmark::State& state) {
     ComponentPowerChartModel model;
     model.setSettings({true, true, true});
-    model.setInputs(inputsOf(windowOfSamples(static_cast<int>(state.range(0)),
-                                             static_cast<int>(state.range(1)))));
-    for (auto _ : state) {
-        RecordingCanvas canvas;
-        ComponentPowerPlot::make(model, kPlotSize).draw(canvas);
-        benchmark::DoNotOptimize(canvas.operations.data());
-    }
-    setWindow(state);
+    model.setInputs(windowOf(state));
+    chartbench::sceneRounds<ComponentPowerPlot>(state, model);
 }
 BENCHMARK(plotScene)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
 
@@ -128,18 +82,8 @@ void refresh(benchmark::State& state) {
     ComponentPowerChartModel model;
     model.setSettings({true, true, true});
     model.setInputs(inputsOf(samples));
-    model.derived();
-    const std::size_t before = model.derivationCount();
-    // The same content in two other lists, taken in turn: every round hashes the samples.
     const ComponentPowerChartInputs copies[] = {inputsOf(samples), inputsOf(samples)};
-    QImage image = plotImage();
-    std::size_t round = 0;
-    for (auto _ : state) {
-        model.setInputs(copies[round++ % 2]);
-        paint(model, image);
-    }
-    setWindow(state);
-    state.counters["derivations"] = static_cast<double>(model.derivationCount() - before);
+    chartbench::refreshRounds<ComponentPowerPlot>(state, model, copies);
 }
 BENCHMARK(refresh)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
 

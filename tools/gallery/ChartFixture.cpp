@@ -12,6 +12,7 @@
 #include "Services/Settings/SettingsManager.h"
 #include "Views/Charts/BatteryLevelChartView.h"
 #include "Views/Charts/ComponentPowerChartView.h"
+#include "Views/Charts/PowerFlowChartView.h"
 
 namespace pelmox::gallery {
 namespace {
@@ -112,6 +113,28 @@ std::vector<PowerSample> componentPowerSamples(const json& fixture) {
     });
 }
 
+// A load that wanders around "loadW" by `wobble` (relative) and a net battery power that wanders
+// around "netW" by "netWobble" watts; on external power the input carries both (unless
+// "powerInMeasured" is false), on battery the battery carries the load.
+std::vector<PowerSample> powerFlowSamples(const json& fixture) {
+    int index = 0;  // across segments, so the waves run on through an idle gap
+    return segmentSamples(fixture, [&](const json& segment, int, int, PowerSample& sample) {
+        const double t = index++;
+        const double wave = 0.6 * std::sin(0.23 * t + 1.3) + 0.4 * std::sin(0.051 * t + 0.4);
+        const double netWave = 0.7 * std::sin(0.37 * t + 0.2) + 0.3 * std::sin(0.09 * t + 2.1);
+        const double load = std::max(0.0, field<double>(segment, "loadW", 10) *
+                                              (1 + field<double>(segment, "wobble", 0.3) * wave));
+        sample.externalConnected = field<bool>(segment, "external", false);
+        if (!sample.externalConnected) {
+            sample.wattage = -load;
+            return;
+        }
+        sample.wattage = field<double>(segment, "netW", 0) + field<double>(segment, "netWobble", 0) * netWave;
+        sample.isCharging = sample.wattage > 0.5;
+        if (field<bool>(segment, "powerInMeasured", true)) sample.powerInW = std::max(0.0, load + sample.wattage);
+    });
+}
+
 std::optional<double> optionalDouble(const json& object, const char* name) {
     if (!object.contains(name) || object.at(name).is_null()) return std::nullopt;
     return field<double>(object, name, 0);
@@ -187,9 +210,23 @@ ComponentPowerChartInputs componentPowerInputs(const json& fixture) {
     return inputs;
 }
 
+PowerFlowChartInputs powerFlowInputs(const json& fixture) {
+    PowerFlowChartInputs inputs;
+    inputs.samples = PowerSampleList(powerFlowSamples(fixture));
+    inputs.compact = field<bool>(fixture, "compact", false);
+    inputs.systemVoltageMv = optionalInt(fixture, "systemVoltageMv");
+    inputs.systemCurrentMa = optionalInt(fixture, "systemCurrentMa");
+    if (fixture.contains("forecast") && !fixture.at("forecast").is_null()) {
+        const json& forecast = fixture.at("forecast");
+        inputs.forecast = ForecastReadout{field<std::string>(forecast, "headline", ""), std::nullopt, std::nullopt};
+        if (forecast.contains("detail")) inputs.forecast->detail = field<std::string>(forecast, "detail", "");
+    }
+    return inputs;
+}
+
 std::unique_ptr<QWidget> chartFromFixture(const json& fixture, GalleryWorkspace& workspace) {
     const auto chart = field<std::string>(fixture, "chart", "");
-    if (chart != "batteryLevel" && chart != "componentPower") {
+    if (chart != "batteryLevel" && chart != "componentPower" && chart != "powerFlow") {
         throw std::runtime_error("chart fixture: unknown chart \"" + chart + "\"");
     }
     workspace.settings().settings.modify([&](PelmoxSettings& settings) {
@@ -203,6 +240,11 @@ std::unique_ptr<QWidget> chartFromFixture(const json& fixture, GalleryWorkspace&
         if (fixture.contains("isolated") && !fixture.at("isolated").is_null()) {
             view->setIsolation(field<std::string>(fixture, "isolated", ""));
         }
+        return framed(fixture, view);
+    }
+    if (chart == "powerFlow") {
+        auto* view = new PowerFlowChartView(workspace.settings());
+        view->setInputs(powerFlowInputs(fixture));
         return framed(fixture, view);
     }
     auto* view = new BatteryLevelChartView(workspace.settings());

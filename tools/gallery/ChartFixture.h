@@ -7,6 +7,7 @@
 
 #include "ViewModels/Charts/BatteryLevelChartModel.h"
 #include "ViewModels/Shared/ComponentPowerChartInputs.h"
+#include "ViewModels/Shared/PowerFlowChartInputs.h"
 #include "GalleryCatalog.h"
 
 class QWidget;
@@ -39,11 +40,22 @@ namespace pelmox::gallery {
 // battery the battery delivers the components and "otherW"; on external power the input also
 // carries "chargeW" into the battery. The strip's rows read optional "averageWatts",
 // "sessionEnergyWh", "lifetimeEnergyWh" and "batteryIsCharging"; optional "forecast" maps
-// component ids to {"headline", "deltaPct"}; "isolated" names the series shown alone. Throws
-// std::runtime_error naming the field that is wrong.
+// component ids to {"headline", "deltaPct"}; "isolated" names the series shown alone. The power
+// flow chart ("chart": "powerFlow") reads
+// "smoothing", "compact", the bus readings and a forecast readout, and segments of the load the
+// system draws and, on external power, the battery's net power:
+//
+//   {"chart": "powerFlow", "width": 460, "systemVoltageMv": 20000, "systemCurrentMa": 2250,
+//    "forecast": {"headline": "Full in 40 min", "detail": "at the present rate"},
+//    "segments": [{"minutes": 60, "stepSeconds": 60, "external": true, "loadW": 14,
+//                  "wobble": 0.3, "netW": 40, "netWobble": 2, "powerInMeasured": true}]}
+//
+// The load wanders by `wobble` (relative), the net power by "netWobble" watts; on battery the
+// battery carries the load. Throws std::runtime_error naming the field that is wrong.
 
 BatteryLevelChartInputs batteryLevelInputs(const nlohmann::json& fixture);
 ComponentPowerChartInputs componentPowerInputs(const nlohmann::json& fixture);
+PowerFlowChartInputs powerFlowInputs(const nlohmann::json& fixture);
 
 // The chart of the fixture on the settings of `workspace`, in a frame of the fixture's width.
 std::unique_ptr<QWidget> chartFromFixture(const nlohmann::json& fixture, GalleryWorkspace& workspace);

@@ -120,7 +120,9 @@ std::vector<GalleryEntry> makeEntries() {
                                 "battery-level-forecasts", "battery-level-collecting",
                                 "component-power-stacked", "component-power-outlined",
                                 "component-power-compact", "component-power-isolated",
-                                "component-power-popover-isolated"}) {
+                                "component-power-popover-isolated", "power-flow-charging",
+                                "power-flow-draining", "power-flow-holding", "power-flow-gap",
+                                "power-flow-collecting"}) {
         entries.push_back(chartFixtureEntry(chartFixtureDirectory() / (std::string(fixture) + ".json")));
     }
     for (auto& entry : energyChartEntries()) entries.push_back(std::move(entry));

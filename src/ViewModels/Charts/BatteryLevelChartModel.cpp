@@ -9,16 +9,13 @@
 #include "Platform/Values/NumericConversion.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/ChartPlotFrame.h"
+#include "ViewModels/Charts/ChartScale.h"
 
 namespace pelmox {
 namespace {
 
 constexpr const char* kNoValue = "—";
 
-std::string roundedChartText(double value) {
-    const auto rounded = roundedInteger<long long>(value);
-    return rounded ? std::to_string(*rounded) : kNoValue;
-}
 
 bool endsAfter(const std::optional<ForecastSeries>& forecast, WallTime date) {
     return forecast && !forecast->points.empty() && forecast->points.back().date > date;
@@ -141,9 +138,9 @@ std::string BatteryLevelChartModel::accessibilitySummary() const {
     }
     const double seconds = std::max(0.0, secondsBetween(samples.front().timestamp,
                                                         samples.back().timestamp));
-    return "Currently " + roundedChartText(adjustedPct(samples.back().batteryPct)) + " percent, range " +
-           roundedChartText(low) + " to " + roundedChartText(high) + " percent over " +
-           roundedChartText(seconds / 60) + " minutes";
+    return "Currently " + ChartScale::wholeNumber(adjustedPct(samples.back().batteryPct)) + " percent, range " +
+           ChartScale::wholeNumber(low) + " to " + ChartScale::wholeNumber(high) + " percent over " +
+           ChartScale::wholeNumber(seconds / 60) + " minutes";
 }
 
 PhaseSegment BatteryLevelChartModel::segmentPhase(const PowerSample& sample) {

@@ -41,6 +41,8 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
 // points covers the pixels a line through all of them covers, so a window of thousands of samples
 // costs a paint no more than the plot's width in pixels. Points in ascending x; a column width
 // that is not positive keeps every point.
+// The column width the plots thin with: half a point, a device pixel at twice the scale.
+inline constexpr double thinningColumn = 0.5;
 std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth);
 
 // The band between the polylines `upper` and `lower` (each in ascending x over the same span,

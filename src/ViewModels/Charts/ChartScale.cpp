@@ -21,9 +21,14 @@ double roundedUpToStep(double value, double step) {
     return step * std::ceil(value / step);
 }
 
+std::string wholeNumber(double value) {
+    const auto rounded = roundedInteger<long long>(value);
+    return rounded ? std::to_string(*rounded) : "\u2014";
+}
+
 std::string formatWatts(double watts) {
-    const auto rounded = roundedInteger<long long>(watts);
-    return rounded ? std::to_string(*rounded) + " W" : "\u2014";
+    const std::string number = wholeNumber(watts);
+    return roundedInteger<long long>(watts) ? number + " W" : number;
 }
 
 }  // namespace pelmox::ChartScale

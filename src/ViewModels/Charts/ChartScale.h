@@ -17,6 +17,18 @@ double niceStep(double span);
 // not positive or either is not finite.
 double roundedUpToStep(double value, double step);
 
+// The labels of a plot's watt column, top to bottom.
+struct WattLabels {
+    std::string top;
+    std::string middle;
+    std::string bottom;
+    bool operator==(const WattLabels&) const = default;
+};
+
+// The value rounded half away from zero in plain decimal digits ("-3", "12"); "—" for a value
+// that is not a finite number or does not fit an integer.
+std::string wholeNumber(double value);
+
 // "4 W": the watts rounded half away from zero; "—" for a value that is not a finite number or
 // does not fit an integer.
 std::string formatWatts(double watts);

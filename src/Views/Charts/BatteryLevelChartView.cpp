@@ -8,6 +8,7 @@
 #include "Models/Settings/SettingsEnums.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/BatteryLevelPlot.h"
+#include "Views/Charts/ChartPlaceholder.h"
 #include "Views/Charts/ChartPlotWidget.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
@@ -19,7 +20,6 @@ namespace pelmox {
 
 namespace {
 
-constexpr FontSpec placeholderFont{12};
 constexpr FontSpec titleFont{12, FontWeight::medium};
 constexpr FontSpec axisFont{11, FontWeight::regular, FontDesign::monospaced};
 constexpr FontSpec valueFont{15, FontWeight::semibold, FontDesign::rounded, true};
@@ -43,9 +43,7 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(4);
 
-    placeholder_ = makeLabel(SystemColors::label(), Qt::AlignCenter, placeholderFont, this, 0.6);
-    placeholder_->setObjectName("placeholder");
-    placeholder_->setText(QStringLiteral("Collecting data…"));
+    placeholder_ = makeChartPlaceholder(this);
     root->addWidget(placeholder_);
 
     title_ = makeLabel(SystemColors::label(), Qt::AlignLeft | Qt::AlignVCenter, titleFont, this, 0.5);

@@ -7,7 +7,10 @@
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerForecast.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerStrip.h"
-#include "Views/Charts/ComponentPowerChartArea.h"
+#include "ViewModels/Charts/ComponentPower/ComponentPowerPlot.h"
+#include "Views/Charts/ChartPlaceholder.h"
+#include "Views/Charts/ChartPlotArea.h"
+#include "Views/Charts/ChartPlotWidget.h"
 #include "Views/Charts/ComponentPowerForecastStrip.h"
 #include "Views/Charts/ComponentPowerHeader.h"
 #include "Views/Drawing/FontScaling.h"
@@ -27,12 +30,7 @@ ComponentPowerChartView::ComponentPowerChartView(SettingsManager& settings, QWid
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    placeholder_ = new TokenLabel(SystemColors::primary(), this);
-    placeholder_->setObjectName("placeholder");
-    placeholder_->setOpacity(0.6);
-    placeholder_->setAlignment(Qt::AlignCenter);
-    setScaledFont(*placeholder_, FontSpec{12});
-    placeholder_->setText(QStringLiteral("Collecting data\u2026"));
+    placeholder_ = makeChartPlaceholder(this);
     placeholder_->setMinimumHeight(static_cast<int>(Model::chartMinHeight + 90));
     root->addWidget(placeholder_, 1);
 
@@ -52,7 +50,8 @@ ComponentPowerChartView::ComponentPowerChartView(SettingsManager& settings, QWid
     directionalRow_->setObjectName("directionalRow");
     header->addWidget(directionalRow_);
     column->addLayout(header);
-    chartArea_ = new ComponentPowerChartArea(model_, content_);
+    chartArea_ = new ChartPlotArea(new ChartPlotWidget<Model, ComponentPowerPlot>(model_, content_),
+                                   Model::yAxisWidth, Model::chartMinHeight, Model::plotBottomInset, content_);
     column->addWidget(chartArea_, 1);
     forecastStrip_ = new ComponentPowerForecastStrip(content_);
     column->addWidget(forecastStrip_);
@@ -97,7 +96,7 @@ void ComponentPowerChartView::refresh() {
     // A forecast with entries shows its strip, even when none of them is a strip key.
     forecastStrip_->setVisible(inputs.forecast && !inputs.forecast->empty());
     forecastStrip_->setRows(rows);
-    chartArea_->refresh();
+    chartArea_->refresh(model_.wattLabels(), model_.timeLabels(), inputs.compact);
 }
 
 }  // namespace pelmox

@@ -10,7 +10,7 @@
 
 namespace pelmox {
 
-class ComponentPowerChartArea;
+class ChartPlotArea;
 class ComponentPowerForecastStrip;
 class ComponentPowerInstrumentStrip;
 class ComponentPowerStatRow;
@@ -45,7 +45,7 @@ class ComponentPowerChartView final : public QWidget {
     ComponentPowerInstrumentStrip* strip_ = nullptr;
     ComponentPowerStatRow* secondaryRow_ = nullptr;
     ComponentPowerStatRow* directionalRow_ = nullptr;
-    ComponentPowerChartArea* chartArea_ = nullptr;
+    ChartPlotArea* chartArea_ = nullptr;
     ComponentPowerForecastStrip* forecastStrip_ = nullptr;
     // Last: ends before the widgets go.
     Subscription settingsObserver_;

@@ -7,9 +7,9 @@
 
 #include "ViewModels/Drawing/TextFitting.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
+#include "Views/Drawing/WidgetFontMeasure.h"
 
 namespace pelmox {
 namespace {
@@ -17,28 +17,6 @@ namespace {
 constexpr double dimmedOpacity = 0.5;
 // How far a value label may shrink before it is shortened.
 constexpr double valueLabelMinimumScale = 0.75;
-
-// Measures text in one widget's font (its family and weight) at the sizes the fitting asks for.
-class WidgetFontMeasure final : public TextMeasure {
-  public:
-    explicit WidgetFontMeasure(QFont font) : font_(std::move(font)) {}
-
-    QFont at(const CanvasFont& font) const {
-        QFont sized = font_;
-        sized.setPixelSize(fontPixelSize(font.pixelSize));
-        return sized;
-    }
-    double textWidth(std::string_view text, const CanvasFont& font) const override {
-        return QFontMetricsF(at(font)).horizontalAdvance(qtext(text));
-    }
-    CanvasFontMetrics fontMetrics(const CanvasFont& font) const override {
-        const QFontMetricsF metrics(at(font));
-        return {metrics.ascent(), metrics.descent(), metrics.capHeight()};
-    }
-
-  private:
-    QFont font_;
-};
 
 QColor axisInk(const QWidget& widget, bool dimmed) {
     return resolvedColor(ProcessEnergyChartModel::axisLabelColor(), appearanceOf(widget),
@@ -70,7 +48,7 @@ void EnergyValueAxis::paintEvent(QPaintEvent*) {
     painter.setPen(axisInk(*this, dimmed_));
     const WidgetFontMeasure measure(font());
     const double room = ProcessEnergyChartModel::yAxisWidth - ProcessEnergyChartModel::yLabelGap;
-    const CanvasFont requested{static_cast<double>(font().pixelSize())};
+    const CanvasFont requested = measure.requested();
     const double top = overhang();
     for (const auto& label : labels_) {
         const FittedText fitted = shrinkThenElide(label.text, requested, room, measure,

@@ -1,5 +1,7 @@
 #include "Views/Drawing/SegmentStroke.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -122,7 +124,7 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
     const double seamOverlap = kSeamOverlap * pen.widthF();
     std::vector<QLineF> drawn;
-    QPainterPath patches;
+    std::vector<QPolygonF> patches;
     for (const auto& points : subpaths) {
         std::vector<QLineF> segments;
         for (std::size_t i = 1; i < points.size(); ++i) {
@@ -135,7 +137,7 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
             double after = capReach;
             if (i + 1 < segments.size()) {
                 const Joint joint = jointOf(segments[i], segments[i + 1], halfWidth, pen.miterLimit());
-                if (!joint.patch.isEmpty()) patches.addPolygon(joint.patch);
+                if (!joint.patch.isEmpty()) patches.push_back(joint.patch);
                 after = joint.reach + seamOverlap;
             }
             drawn.push_back(extended(segments[i], before, after));
@@ -147,9 +149,16 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
     flat.setCapStyle(Qt::FlatCap);
     painter.setPen(flat);
     painter.drawLines(drawn.data(), static_cast<int>(drawn.size()));
-    if (!patches.isEmpty()) {
-        patches.setFillRule(Qt::WindingFill);
-        painter.fillPath(patches, pen.color());
+    // Qt's antialiased fill walks a pixel row's list of cells for every new cell, so one path
+    // of thousands of patches (a noisy line's sharp turns) costs the square of the patches on a
+    // row. Patches follow the path, so a few dozen at a time lie close together.
+    constexpr std::size_t kPatchBatch = 32;
+    for (std::size_t first = 0; first < patches.size(); first += kPatchBatch) {
+        QPainterPath batch;
+        batch.setFillRule(Qt::WindingFill);
+        const std::size_t end = std::min(patches.size(), first + kPatchBatch);
+        for (std::size_t i = first; i < end; ++i) batch.addPolygon(patches[i]);
+        painter.fillPath(batch, pen.color());
     }
     painter.setPen(pen);
     return true;

@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
+#include "ViewModels/Drawing/TextFitting.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/QtText.h"
+#include "Views/Drawing/WidgetFontMeasure.h"
 
 namespace pelmox {
 
@@ -30,9 +33,18 @@ void TokenLabel::setElided(bool elided, Qt::TextElideMode mode) {
     update();
 }
 
+void TokenLabel::setMinimumScaleFactor(double minimumScale) {
+    if (minimumScale == minimumScale_) return;
+    minimumScale_ = minimumScale;
+    updateGeometry();
+    update();
+}
+
 QSize TokenLabel::minimumSizeHint() const {
     QSize size = QLabel::minimumSizeHint();
-    if (elided_ && !wordWrap()) size.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")));
+    if ((elided_ || minimumScale_ < 1) && !wordWrap()) {
+        size.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")));
+    }
     return size;
 }
 
@@ -42,6 +54,14 @@ void TokenLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
     const QRect area = contentsRect();
+    if (minimumScale_ < 1 && !wordWrap()) {
+        const WidgetFontMeasure measure(font());
+        const auto fitted = shrinkThenElide(text().toStdString(), measure.requested(), area.width(),
+                                            measure, minimumScale_);
+        painter.setFont(measure.at(fitted.font));
+        painter.drawText(area, flags, qtext(fitted.text));
+        return;
+    }
     const bool elide = elided_ && !wordWrap();
     painter.drawText(area, flags,
                      elide ? fontMetrics().elidedText(text(), elideMode_, area.width()) : text());

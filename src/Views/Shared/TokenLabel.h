@@ -23,6 +23,10 @@ class TokenLabel final : public QLabel {
     // where `mode` puts it (none unless set: the label keeps its full width).
     void setElided(bool elided, Qt::TextElideMode mode = Qt::ElideRight);
 
+    // A single line that, given less than its width, first shrinks down to `minimumScale` × its
+    // size and then ends in "…" (shrinkThenElide); 1 turns the shrinking off again.
+    void setMinimumScaleFactor(double minimumScale);
+
     QSize minimumSizeHint() const override;
 
   protected:
@@ -33,6 +37,7 @@ class TokenLabel final : public QLabel {
     double opacity_ = 1;
     bool elided_ = false;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
+    double minimumScale_ = 1;
 };
 
 }  // namespace pelmox

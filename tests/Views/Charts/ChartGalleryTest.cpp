@@ -11,7 +11,8 @@ TEST(ChartGalleryTest, ChartFixturesRender) {
     test::qtApplication();
     int charts = 0;
     for (const auto& entry : gallery::galleryEntries()) {
-        if (!entry.name.starts_with("battery-level-") && !entry.name.starts_with("component-power-")) {
+        if (!entry.name.starts_with("battery-level-") && !entry.name.starts_with("component-power-") &&
+            !entry.name.starts_with("power-flow-")) {
             continue;
         }
         ++charts;
@@ -21,7 +22,7 @@ TEST(ChartGalleryTest, ChartFixturesRender) {
             EXPECT_GE(image.height(), 200) << entry.name;
         }
     }
-    EXPECT_EQ(charts, 9);
+    EXPECT_EQ(charts, 14);
 }
 
 TEST(ChartGalleryTest, FixtureErrorsNameTheField) {
@@ -68,6 +69,29 @@ TEST(ChartGalleryTest, ComponentFixturesMakeTheirSamples) {
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("gpu"), std::string::npos);
     }
+}
+
+TEST(ChartGalleryTest, PowerFlowFixturesMakeTheirSamples) {
+    const auto fixture = nlohmann::json::parse(R"({"chart": "powerFlow", "compact": true, "systemVoltageMv": 20000,
+        "forecast": {"headline": "Full in 1h"}, "segments": [
+        {"minutes": 1, "stepSeconds": 60, "loadW": 10, "wobble": 0},
+        {"idleMinutesBefore": 30, "minutes": 1, "stepSeconds": 60, "external": true, "loadW": 10, "wobble": 0,
+         "netW": 25},
+        {"minutes": 0, "stepSeconds": 60, "external": true, "loadW": 10, "wobble": 0, "powerInMeasured": false}]})");
+    const auto inputs = gallery::powerFlowInputs(fixture);
+    ASSERT_EQ(inputs.samples.size(), 5u);
+    EXPECT_DOUBLE_EQ(inputs.samples[0].wattage, -10);
+    EXPECT_FALSE(inputs.samples[0].powerInW);
+    EXPECT_TRUE(inputs.samples[2].precededByGap);
+    EXPECT_EQ(inputs.samples[2].powerInW, 35);
+    EXPECT_DOUBLE_EQ(inputs.samples[2].wattage, 25);
+    EXPECT_FALSE(inputs.samples[4].powerInW);
+    EXPECT_TRUE(inputs.compact);
+    EXPECT_EQ(inputs.systemVoltageMv, 20000);
+    EXPECT_FALSE(inputs.systemCurrentMa);
+    ASSERT_TRUE(inputs.forecast);
+    EXPECT_EQ(inputs.forecast->headline, "Full in 1h");
+    EXPECT_FALSE(inputs.forecast->detail);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Models/Settings/PelmoxSettings.h"
+#include "ViewModels/Charts/ChartScale.h"
 #include "ViewModels/Charts/ChartTimeLabels.h"
 #include "ViewModels/Charts/ComponentPower/ComponentDerived.h"
 #include "ViewModels/Charts/SampleFingerprint.h"
@@ -49,12 +50,7 @@ class ComponentPowerChartModel {
         Color color;
         bool operator==(const RailCell&) const = default;
     };
-    struct WattLabels {
-        std::string top;
-        std::string middle;
-        std::string bottom;
-        bool operator==(const WattLabels&) const = default;
-    };
+    using WattLabels = ChartScale::WattLabels;
 
     void setInputs(ComponentPowerChartInputs inputs);
     void setSettings(Settings settings) { settings_ = settings; }

@@ -12,8 +12,6 @@ namespace {
 constexpr double kBandOpacity = 0.55;
 constexpr double kBandLineWidth = 0.6;
 constexpr double kOutlineWidth = 1.6;
-// Half a point: a device pixel at twice the scale.
-constexpr double kThinningColumn = 0.5;
 // Bands are filled in pieces of about this many points of their upper edge, cut where a point
 // is a whole number of device pixels at the scales 1, 1.25, 1.5, 1.75 and 2.
 constexpr std::size_t kPiecePoints = 64;
@@ -41,7 +39,7 @@ void addOutlines(ComponentPowerPlot& plot, const std::vector<const ComponentSeri
         shape.runs = ChartRuns::runs(plot.xs.size(), plot.gapBreaks, series.values);
         for (const auto& run : shape.runs) {
             shape.paths.push_back(ChartRuns::runPath(
-                ChartRuns::thinnedToColumns(outlinePoints(plot, series, run), kThinningColumn), smoothed));
+                ChartRuns::thinnedToColumns(outlinePoints(plot, series, run), ChartRuns::thinningColumn), smoothed));
         }
         plot.shapes.push_back(std::move(shape));
     }
@@ -52,7 +50,7 @@ std::vector<CanvasPoint> edgePoints(const ComponentPowerPlot& plot, const std::v
     std::vector<CanvasPoint> points;
     points.reserve(run.last - run.first + 1);
     for (std::size_t j = run.first; j <= run.last; ++j) points.push_back({plot.xs[j], plot.yFor(edge[j])});
-    return ChartRuns::thinnedToColumns(std::move(points), kThinningColumn);
+    return ChartRuns::thinnedToColumns(std::move(points), ChartRuns::thinningColumn);
 }
 
 // One outline per run, along the upper edge and back along the lower one, and the same band in

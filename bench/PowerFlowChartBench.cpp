@@ -1,0 +1,97 @@
+// The power flow chart at 2 000 and 10 000 samples, with no idle gap and with 50, shown:
+//   derive  – a host hands a new window: the samples' fingerprint, the three series, the
+//             symmetric scale and the time axis (PowerFlowChartModel::setInputs + derived()).
+//             Goal at 10 000 samples: under 10 ms.
+//   draw    – one paint of a dashboard-sized plot through the QPainter canvas into a 2x image:
+//             geometry, net areas, runs, paths and their strokes and fills, smoothed and
+//             straight; "flapping" is the worst case, the net state changing every few samples
+//             and the input unmeasured at every seventh. Goal at 10 000 samples: under 5 ms.
+//   refresh – the host hands the same samples again in a new list and the plot is painted:
+//             the "derivations" counter must stay 0.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "HistoryChartBench.h"
+#include "Models/History/UnixTime.h"
+#include "ViewModels/Charts/PowerFlow/PowerFlowPlot.h"
+
+namespace pelmox {
+namespace {
+
+// `count` readings 10 s apart on external power around a load of about 15 W, the net power
+// wandering slowly between charging, holding and draining, the input unmeasured for a twentieth
+// of the window; `gaps` idle hours spread evenly. `seed` shifts every value, so two seeds give
+// the same ends and other content. `flapping` adds a swing of 2 W every few readings, so the net
+// state changes every two or three samples, and leaves the input unmeasured at every seventh:
+// the worst case for the areas and lines.
+std::vector<PowerSample> windowOfSamples(int count, int gaps, double seed = 0, bool flapping = false) {
+    std::vector<PowerSample> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    const double start = 1797206400;
+    const int every = gaps > 0 ? count / (gaps + 1) : count + 1;
+    double t = start;
+    for (int i = 0; i < count; ++i) {
+        const bool gap = i > 0 && i % every == 0;
+        t += gap ? 3600 : 10;
+        const double wave = std::sin(i * 0.05 + seed) * 0.5 + std::sin(i * 0.011 + 2 * seed) * 0.5;
+        PowerSample sample;
+        sample.timestamp = *dateFromUnixSeconds(t);
+        sample.wattage = 6 * wave + (flapping ? 2 * std::sin(i * 0.7 + seed) : 0.3 * std::sin(i * 0.9 + seed));
+        const double load = 15 + 4 * wave;
+        const bool unmeasured = flapping ? i % 7 == 0 : i >= count / 3 && i < count / 3 + count / 20;
+        if (!unmeasured) sample.powerInW = std::max(0.0, load + sample.wattage);
+        sample.externalConnected = true;
+        sample.precededByGap = gap;
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+PowerFlowChartInputs inputsOf(const std::vector<PowerSample>& samples) {
+    return chartbench::inputsOf<PowerFlowChartInputs>(samples);
+}
+
+PowerFlowChartInputs windowOf(const benchmark::State& state, double seed = 0) {
+    return inputsOf(windowOfSamples(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), seed));
+}
+
+void derive(benchmark::State& state) {
+    const PowerFlowChartInputs windows[] = {windowOf(state, 0), windowOf(state, 1)};
+    PowerFlowChartModel model;
+    chartbench::deriveRounds(state, model, windows);
+}
+BENCHMARK(derive)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+
+void draw(benchmark::State& state, bool smoothed, bool flapping) {
+    PowerFlowChartModel model;
+    model.setSettings({true, smoothed});
+    model.setInputs(inputsOf(windowOfSamples(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                             0, flapping)));
+    chartbench::drawRounds<PowerFlowPlot>(state, model);
+}
+BENCHMARK_CAPTURE(draw, smoothed, true, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw, straight, false, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw, flapping, true, true)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+
+void plotScene(benchmark::State& state) {
+    PowerFlowChartModel model;
+    model.setInputs(windowOf(state));
+    chartbench::sceneRounds<PowerFlowPlot>(state, model);
+}
+BENCHMARK(plotScene)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+
+void refresh(benchmark::State& state) {
+    const auto samples = windowOfSamples(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    PowerFlowChartModel model;
+    model.setInputs(inputsOf(samples));
+    const PowerFlowChartInputs copies[] = {inputsOf(samples), inputsOf(samples)};
+    chartbench::refreshRounds<PowerFlowPlot>(state, model, copies);
+}
+BENCHMARK(refresh)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pelmox
+
+BENCHMARK_MAIN();

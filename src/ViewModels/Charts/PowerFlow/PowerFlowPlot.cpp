@@ -1,0 +1,274 @@
+#include "ViewModels/Charts/PowerFlow/PowerFlowPlot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Utilities/ThemeColors.h"
+#include "ViewModels/Charts/ChartGapPattern.h"
+#include "ViewModels/Charts/ChartPlotFrame.h"
+
+namespace pelmox {
+namespace {
+
+using FlowModel = PowerFlowChartModel;
+
+constexpr double kFlowAreaOpacity = 0.28;
+constexpr double kFlowPowerInWidth = 2.6;
+constexpr double kFlowLoadWidth = 1.4;
+constexpr double kFlowNetWidth = 1.6;
+
+bool isKnownFlowValue(const std::optional<double>& value) { return value && std::isfinite(*value); }
+
+double flowValue(double value) { return value; }
+double flowValue(const std::optional<double>& value) { return *value; }
+
+// Points of samples first … last of `values` (all present and finite), thinned.
+template <typename Value>
+std::vector<CanvasPoint> flowPoints(const PowerFlowPlot& plot, const std::vector<Value>& values,
+                                      std::size_t first, std::size_t last) {
+    std::vector<CanvasPoint> points;
+    points.reserve(last - first + 1);
+    for (std::size_t i = first; i <= last; ++i) {
+        points.push_back({plot.xs[i], plot.yFor(flowValue(values[i]))});
+    }
+    return ChartRuns::thinnedToColumns(std::move(points), ChartRuns::thinningColumn);
+}
+
+// Whether segment i (samples i − 1 to i) is drawn at all: not at a gap break, net known at both
+// ends.
+bool flowSegmentDrawn(const PowerFlowPlot& plot, const FlowDerived& flow, std::size_t i) {
+    return !plot.gapBreaks[i] && std::isfinite(flow.net[i - 1]) && std::isfinite(flow.net[i]);
+}
+
+FlowModel::FillState flowSegmentState(const FlowDerived& flow, std::size_t i) {
+    return FlowModel::fillState((flow.net[i - 1] + flow.net[i]) / 2);
+}
+
+bool flowHasBand(const FlowDerived& flow, std::size_t i) {
+    return isKnownFlowValue(flow.powerIn[i - 1]) && isKnownFlowValue(flow.powerIn[i]) && isKnownFlowValue(flow.load[i - 1]) &&
+           isKnownFlowValue(flow.load[i]);
+}
+
+// Adds segment i to the upper and lower edges of one state's outline: the band or the net line
+// and the zero line where the segment has that state, flat on the zero line where it has
+// another. A net line that crosses zero meets it at the crossing.
+void addFlowSegmentEdges(const PowerFlowPlot& plot, const FlowDerived& flow, std::size_t i, bool ofState,
+                         bool band, std::vector<CanvasPoint>& upper, std::vector<CanvasPoint>& lower) {
+    const double x0 = plot.xs[i - 1];
+    const double x1 = plot.xs[i];
+    const double zero = plot.zeroY();
+    if (!ofState) {
+        upper.insert(upper.end(), {{x0, zero}, {x1, zero}});
+        lower.insert(lower.end(), {{x0, zero}, {x1, zero}});
+        return;
+    }
+    if (band) {
+        upper.insert(upper.end(), {{x0, plot.yFor(*flow.powerIn[i - 1])}, {x1, plot.yFor(*flow.powerIn[i])}});
+        lower.insert(lower.end(), {{x0, plot.yFor(*flow.load[i - 1])}, {x1, plot.yFor(*flow.load[i])}});
+        return;
+    }
+    const double n0 = flow.net[i - 1];
+    const double n1 = flow.net[i];
+    upper.push_back({x0, plot.yFor(std::max(n0, 0.0))});
+    lower.push_back({x0, plot.yFor(std::min(n0, 0.0))});
+    if ((n0 > 0 && n1 < 0) || (n0 < 0 && n1 > 0)) {
+        const double crossing = x0 + (x1 - x0) * n0 / (n0 - n1);
+        upper.push_back({crossing, zero});
+        lower.push_back({crossing, zero});
+    }
+    upper.push_back({x1, plot.yFor(std::max(n1, 0.0))});
+    lower.push_back({x1, plot.yFor(std::min(n1, 0.0))});
+}
+
+// The point of polyline `edge` (x ascending) at `x`, on the segment that spans it.
+CanvasPoint flowEdgeAt(const std::vector<CanvasPoint>& edge, double x) {
+    const auto after = std::lower_bound(edge.begin(), edge.end(), x,
+                                        [](const CanvasPoint& point, double at) { return point.x < at; });
+    if (after == edge.begin()) return {x, edge.front().y};
+    if (after == edge.end()) return {x, edge.back().y};
+    const CanvasPoint from = *(after - 1);
+    const CanvasPoint to = *after;
+    const double t = to.x > from.x ? (x - from.x) / (to.x - from.x) : 1;
+    return {x, from.y + (to.y - from.y) * t};
+}
+
+// The outline between `upper` and `lower` (x ascending, same x range) cut into pieces
+// kFlowFillPiece points wide at whole points, each closed. Qt's antialiased fill walks a list
+// of a pixel row's cells for every new cell, so an outline that crosses a row many times (a
+// noisy net line) costs the square of its crossings; pieces keep those lists short, and their
+// cuts on whole points leave no seam.
+void addFlowOutlinePieces(std::vector<CanvasPath>& pieces, const std::vector<CanvasPoint>& upper,
+                          const std::vector<CanvasPoint>& lower) {
+    constexpr double kFlowFillPiece = 8;
+    const double start = std::min(upper.front().x, lower.front().x);
+    const double end = std::max(upper.back().x, lower.back().x);
+    for (double from = start; from < end;) {
+        const double to = std::min(end, (std::floor(from / kFlowFillPiece) + 1) * kFlowFillPiece);
+        CanvasPath path;
+        path.moveTo(flowEdgeAt(upper, from));
+        for (const auto& point : upper) {
+            if (point.x > from && point.x < to) path.lineTo(point);
+        }
+        path.lineTo(flowEdgeAt(upper, to));
+        path.lineTo(flowEdgeAt(lower, to));
+        for (auto it = lower.rbegin(); it != lower.rend(); ++it) {
+            if (it->x > from && it->x < to) path.lineTo(*it);
+        }
+        path.lineTo(flowEdgeAt(lower, from));
+        path.close();
+        pieces.push_back(std::move(path));
+        from = to;
+    }
+}
+
+// Every area of `state` as closed outlines, one per stretch of consecutive areas (cut into
+// pieces): along the upper edge and back along the lower one, both thinned to the columns.
+// However often the state changes, an outline keeps a few points a column, and no seams show
+// between segments.
+std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDerived& flow,
+                                        FlowModel::FillState state) {
+    std::vector<CanvasPath> pieces;
+    std::vector<CanvasPoint> upper;
+    std::vector<CanvasPoint> lower;
+    bool ofState = false;  // whether the stretch holds an area of the state
+    auto close = [&] {
+        if (ofState && !upper.empty()) {
+            addFlowOutlinePieces(pieces, ChartRuns::thinnedToColumns(std::move(upper), ChartRuns::thinningColumn),
+                                 ChartRuns::thinnedToColumns(std::move(lower), ChartRuns::thinningColumn));
+        }
+        upper.clear();
+        lower.clear();
+        ofState = false;
+    };
+    std::size_t previousLast = 0;
+    for (const auto& area : plot.areas) {
+        if (area.first != previousLast + 1) close();
+        const bool matches = area.state == state;
+        for (std::size_t i = area.first; i <= area.last; ++i) {
+            addFlowSegmentEdges(plot, flow, i, matches, area.band, upper, lower);
+        }
+        ofState = ofState || matches;
+        previousLast = area.last;
+    }
+    close();
+    return pieces;
+}
+
+constexpr FlowModel::FillState kFlowStates[] = {FlowModel::FillState::charge, FlowModel::FillState::hold,
+                                                FlowModel::FillState::drain};
+
+void addFlowAreas(PowerFlowPlot& plot, const FlowDerived& flow) {
+    for (std::size_t i = 1; i < flow.net.size(); ++i) {
+        if (!flowSegmentDrawn(plot, flow, i)) continue;
+        const auto state = flowSegmentState(flow, i);
+        const bool band = state == FlowModel::FillState::hold && flowHasBand(flow, i);
+        auto* previous = plot.areas.empty() ? nullptr : &plot.areas.back();
+        if (previous && previous->last + 1 == i && previous->state == state && previous->band == band) {
+            previous->last = i;
+        } else {
+            plot.areas.push_back({state, band, i, i});
+        }
+    }
+    for (const auto state : kFlowStates) {
+        for (auto& piece : flowStatePieces(plot, flow, state)) plot.fills.push_back({state, std::move(piece)});
+    }
+}
+
+// One line through `runs` of `values`.
+template <typename Value>
+PowerFlowPlot::Line flowLine(const PowerFlowPlot& plot, const std::vector<Value>& values,
+                             std::vector<ChartRuns::IndexRun> runs, const Color& color, double width,
+                             bool smoothed) {
+    PowerFlowPlot::Line line{color, width, std::move(runs), {}};
+    for (const auto& run : line.runs) {
+        line.path.addPath(ChartRuns::runPath(flowPoints(plot, values, run.first, run.last), smoothed));
+    }
+    return line;
+}
+
+void addFlowOutline(PowerFlowPlot& plot, const std::vector<std::optional<double>>& values,
+                    const Color& color, double width, bool smoothed) {
+    auto runs = ChartRuns::runs(plot.xs.size(), plot.gapBreaks, values);
+    if (runs.empty()) return;
+    plot.lines.push_back(flowLine(plot, values, std::move(runs), color, width, smoothed));
+}
+
+// Consecutive segments of one state make one run, so the colour changes only where the state
+// does; runs split by a state change share their end point.
+void addFlowNetLine(PowerFlowPlot& plot, const FlowDerived& flow, bool smoothed) {
+    const std::size_t count = flow.net.size();
+    std::vector<std::pair<FlowModel::FillState, ChartRuns::IndexRun>> runs;
+    std::size_t i = 1;
+    while (i < count) {
+        if (!flowSegmentDrawn(plot, flow, i)) {
+            ++i;
+            continue;
+        }
+        const auto state = flowSegmentState(flow, i);
+        std::size_t j = i + 1;
+        while (j < count && flowSegmentDrawn(plot, flow, j) && flowSegmentState(flow, j) == state) ++j;
+        runs.push_back({state, {i - 1, j - 1}});
+        i = j;
+    }
+    for (const auto state : kFlowStates) {
+        std::vector<ChartRuns::IndexRun> ofState;
+        for (const auto& [runState, run] : runs) {
+            if (runState == state) ofState.push_back(run);
+        }
+        if (ofState.empty()) continue;
+        plot.lines.push_back(
+            flowLine(plot, flow.net, std::move(ofState), FlowModel::stateColor(state), kFlowNetWidth, smoothed));
+    }
+}
+
+}  // namespace
+
+double PowerFlowPlot::yFor(double watts) const {
+    const double h = size.height;
+    return h - h * ((watts + halfRange) / range);
+}
+
+PowerFlowPlot PowerFlowPlot::make(const PowerFlowChartModel& model, CanvasSize size) {
+    PowerFlowPlot plot;
+    plot.size = size;
+    if (!model.hasPlot()) return plot;
+    const auto& flow = model.derived();
+    const auto& settings = model.settings();
+    plot.halfRange = flow.halfRange;
+    plot.range = model.range();
+
+    plot.xs.reserve(flow.timestamps.size());
+    for (const auto& stamp : flow.timestamps) plot.xs.push_back(flow.axis.x(stamp, size.width));
+    plot.gapBreaks = ChartRuns::gapBreaks(flow.gapFlags, settings.showIdleTime);
+    if (settings.showIdleTime) {
+        for (const auto& gap : ChartGapPattern::gapRanges(flow.gapFlags)) {
+            const auto start = static_cast<std::size_t>(gap.start);
+            const auto end = static_cast<std::size_t>(gap.end);
+            if (end >= plot.xs.size()) break;
+            plot.hatchedGaps.push_back({plot.xs[start], 0, plot.xs[end] - plot.xs[start], size.height});
+        }
+    }
+    addFlowAreas(plot, flow);
+    addFlowOutline(plot, flow.powerIn, ThemeColors::blue(), kFlowPowerInWidth, settings.smoothed);
+    addFlowOutline(plot, flow.load, ThemeColors::orange(), kFlowLoadWidth, settings.smoothed);
+    addFlowNetLine(plot, flow, settings.smoothed);
+    return plot;
+}
+
+void PowerFlowPlot::draw(Canvas& canvas) const {
+    if (isEmpty()) return;
+    ChartPlotFrame::drawBackdrop(canvas, size, size.height);
+    if (halfRange > 0) {
+        const double y = zeroY();
+        canvas.strokeLine({0, y}, {size.width, y}, {SystemColors::secondary(), 0.25, 0.5});
+    }
+    const bool dark = isDark(canvas.appearance());
+    for (const auto& rect : hatchedGaps) ChartGapPattern::drawHatch(canvas, rect, dark, 6, 0.5);
+    for (const auto& fill : fills) {
+        canvas.fillPath(fill.path, PowerFlowChartModel::stateColor(fill.state), kFlowAreaOpacity);
+    }
+    for (const auto& line : lines) canvas.strokePath(line.path, {line.color, 1, line.width});
+    ChartPlotFrame::drawBottomTicks(canvas, size);
+}
+
+}  // namespace pelmox
