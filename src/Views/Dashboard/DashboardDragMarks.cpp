@@ -46,7 +46,7 @@ void DashboardDragMarks::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = appearanceOf(*this);
     if (dragged_) {
-        QPen pen(resolvedColor(secondaryLabel(), appearance, Marks::placeholderOpacity), Marks::placeholderLineWidth);
+        QPen pen(resolvedColor(SystemColors::secondaryLabel(), appearance, Marks::placeholderOpacity), Marks::placeholderLineWidth);
         // Dash lengths are in units of the line width.
         pen.setDashPattern({Marks::placeholderDash / Marks::placeholderLineWidth,
                             Marks::placeholderGap / Marks::placeholderLineWidth});

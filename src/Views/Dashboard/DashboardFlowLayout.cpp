@@ -129,6 +129,8 @@ int DashboardFlowLayout::indexAt(const QPoint& point) const {
     return -1;
 }
 
+bool DashboardFlowLayout::isAnimating() const { return !animation_.isNull(); }
+
 void DashboardFlowLayout::animateNextPlacement() {
     animateNext_ = true;
     invalidate();

@@ -33,7 +33,7 @@ class DashboardFlowLayout final : public QLayout {
     // The next placement glides the items from where they are to their cells with the reorder
     // spring (at once with reduce motion); placements while it runs retarget it.
     void animateNextPlacement();
-    bool isAnimating() const { return static_cast<bool>(animation_); }
+    bool isAnimating() const;
     // Called after each placement and each step of its animation.
     void setPlaced(std::function<void()> placed) { placed_ = std::move(placed); }
     // The index of the item whose cell holds `point` (in the parent's coordinates); -1 in the

@@ -9,11 +9,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
-#include <QTimer>
 
 #include "ViewModels/Dashboard/DashboardCardReorder.h"
 #include "Views/Dashboard/CardContextMenu.h"
 #include "Views/Dashboard/DashboardDragMarks.h"
+#include "Views/Dashboard/DashboardFlowLayout.h"
 #include "Views/Dashboard/DashboardViewFixture.h"
 
 namespace pelmox {
@@ -45,7 +45,12 @@ class DashboardReorderViewTest : public test::DashboardViewFixture {
             QApplication::sendEvent(&grid(), &event);
             return event.isAccepted();
         }
-        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier, type);
+        if (type == QEvent::DragMove) {
+            QDragMoveEvent event(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&grid(), &event);
+            return event.isAccepted() && event.dropAction() == Qt::MoveAction;
+        }
+        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&grid(), &event);
         return event.isAccepted() && event.dropAction() == Qt::MoveAction;
     }
@@ -93,7 +98,7 @@ TEST_F(DashboardReorderViewTest, TheMenuOffersTheMovesTowardTheOtherEndOnly) {
 
     // The card's own menu, opened as a right click opens it: "Move to Last" on the second card.
     DashboardCardView* second = grid().card(before[1]);
-    emit second->customContextMenuRequested(QPoint(10, 10));
+    Q_EMIT second->customContextMenuRequested(QPoint(10, 10));
     auto* menu = second->findChild<QMenu*>(QStringLiteral("CardReorderMenu"));
     ASSERT_NE(menu, nullptr);
     menu->actions()[4]->trigger();
@@ -180,20 +185,21 @@ TEST_F(DashboardReorderViewTest, TextFromElsewhereIsRefusedAndMovesOrStoresNothi
     EXPECT_TRUE(stored().dashboardCardOrder.empty());
 }
 
-TEST_F(DashboardReorderViewTest, ACancelledDragLeavesNoCardUnseen) {
+TEST_F(DashboardReorderViewTest, ADragThatEndsOffTheGridLeavesNoCardUnseen) {
     const Ids before = shownIds();
-    bool fadedDuringDrag = false;
-    // Escape ends the drag's own event loop.
-    QTimer::singleShot(0, [&] {
-        fadedDuringDrag = faded(before[3]);
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+    std::vector<bool> fadedWhileMarked;
+    const Subscription watch = grid().reorder().draggingId.subscribe([&](const std::optional<std::string>& id) {
+        fadedWhileMarked.push_back(id.has_value());
     });
+    // Here the drag ends without reaching the grid's handlers, as one released outside the window
+    // or cancelled with Escape does.
     grid().dragCard(before[3]);
-    EXPECT_TRUE(fadedDuringDrag);
+    EXPECT_EQ(fadedWhileMarked, (std::vector<bool>{true, false})) << "marked for the drag, then cleared";
     EXPECT_EQ(grid().reorder().draggingId.get(), std::nullopt);
     EXPECT_EQ(grid().reorder().dropTargetId.get(), std::nullopt);
     EXPECT_FALSE(faded(before[3]));
     EXPECT_FALSE(grid().dragMarks().isVisible());
+    EXPECT_EQ(shownIds(), before);
     EXPECT_TRUE(stored().dashboardCardOrder.empty());
 }
 
