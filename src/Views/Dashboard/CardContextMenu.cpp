@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "Views/Drawing/FontScaling.h"
+
 namespace pelmox {
 namespace {
 
@@ -31,6 +33,9 @@ void cardReorderMenu(QWidget& view, std::function<CardReorderMenu()> make) {
     QObject::connect(&view, &QWidget::customContextMenuRequested, &view, [&view, make](const QPoint& at) {
         QMenu* menu = makeCardReorderMenu(make(), &view);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // A window of its own: it takes the dashboard's dark look and text scale from the card.
+        menu->setPalette(view.palette());
+        menu->setFont(scaledFont(FontSpec{13}, view));
         menu->popup(view.mapToGlobal(at));
     });
 }

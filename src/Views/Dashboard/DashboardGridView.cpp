@@ -37,9 +37,9 @@ QByteArray randomToken() {
     return token.toHex();
 }
 
-// The card as the drag shows it: at most 320 × 240 (scaled down to fit, never up), with the
-// card's rounded corners.
-QPixmap dragPreview(DashboardCardView& card) {
+}  // namespace
+
+QPixmap DashboardGridView::dragPreview(DashboardCardView& card) {
     namespace Style = DashboardReorderStyle;
     const QPixmap grabbed = card.grab();
     const qreal ratio = grabbed.devicePixelRatio();
@@ -57,10 +57,9 @@ QPixmap dragPreview(DashboardCardView& card) {
     clip.addRoundedRect(QRectF(QPointF(), size), Style::previewCornerRadius, Style::previewCornerRadius);
     painter.setClipPath(clip);
     painter.drawPixmap(QRectF(QPointF(), size), grabbed, QRectF(grabbed.rect()));
+    painter.end();
     return preview;
 }
-
-}  // namespace
 
 DashboardGridView::DashboardGridView(const DashboardEnvironment& environment, DashboardContentModel& content,
                                      const DashboardCardBodies& bodies, QWidget* parent)

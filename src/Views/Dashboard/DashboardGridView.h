@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -59,6 +60,8 @@ class DashboardGridView final : public QWidget {
     std::unique_ptr<QMimeData> dragPayload(const std::string& id) const;
     // Drags the card until it is dropped or cancelled; no card stays marked afterwards.
     void dragCard(const std::string& id);
+    // The card as the drag shows it: scaled down to fit 320 × 240 (never up), corners rounded.
+    static QPixmap dragPreview(DashboardCardView& card);
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

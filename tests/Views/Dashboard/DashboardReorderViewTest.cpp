@@ -203,6 +203,17 @@ TEST_F(DashboardReorderViewTest, ADragThatEndsOffTheGridLeavesNoCardUnseen) {
     EXPECT_TRUE(stored().dashboardCardOrder.empty());
 }
 
+TEST_F(DashboardReorderViewTest, TheDragPreviewIsTheCardScaledIntoItsBoundsWithRoundedCorners) {
+    DashboardCardView* card = grid().cards().front();
+    const QImage preview = DashboardGridView::dragPreview(*card).toImage();
+    const QSizeF shown = QSizeF(preview.size()) / preview.devicePixelRatio();
+    EXPECT_LE(shown.width(), 320.5);
+    EXPECT_LE(shown.height(), 240.5);
+    EXPECT_NEAR(shown.width() / shown.height(), double(card->width()) / card->height(), 0.02);
+    EXPECT_EQ(preview.pixelColor(0, 0).alpha(), 0) << "the corner is cut";
+    EXPECT_EQ(preview.pixelColor(preview.width() / 2, preview.height() / 2).alpha(), 255);
+}
+
 TEST_F(DashboardReorderViewTest, AUserEditClearsTheActivePreset) {
     DashboardPreset preset;
     preset.name = "Desk";
