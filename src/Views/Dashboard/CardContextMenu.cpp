@@ -34,7 +34,7 @@ void cardReorderMenu(QWidget& view, std::function<CardReorderMenu()> make) {
         QMenu* menu = makeCardReorderMenu(make(), &view);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         // A window of its own: it takes the dashboard's dark look and text scale from the card.
-        menu->setPalette(view.palette());
+        menu->setPalette(view.window()->palette());
         menu->setFont(scaledFont(FontSpec{13}, view));
         menu->popup(view.mapToGlobal(at));
     });
