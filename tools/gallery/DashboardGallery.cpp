@@ -1,7 +1,13 @@
 #include "DashboardGallery.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -9,16 +15,24 @@
 #include "GalleryFixtures.h"
 #include "Services/Settings/DevMode.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Dashboard/DashboardCardReorder.h"
 #include "ViewModels/Shared/TooltipState.h"
+#include "Views/Dashboard/CardContextMenu.h"
+#include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/DashboardWindow.h"
+#include "Views/Dashboard/DesktopContentView.h"
 
 namespace pelmox::gallery {
 namespace {
 
+// A card dragged over another: the dragged card and the card it hovers, by id.
+using CardDrag = std::pair<std::string, std::string>;
+
 // The dashboard window as a page of the gallery, with what it reads kept alongside it.
 class DashboardPage final : public QWidget {
   public:
-    explicit DashboardPage(GalleryWorkspace& workspace) : devMode_(workspace.defaults()) {
+    explicit DashboardPage(GalleryWorkspace& workspace, std::optional<CardDrag> drag = std::nullopt)
+        : devMode_(workspace.defaults()), drag_(std::move(drag)) {
         services_.mainQueue = workspace.popoverServices().mainQueue;
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -30,11 +44,38 @@ class DashboardPage final : public QWidget {
         setFixedSize(1100, 1600);
     }
 
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        // The grid has its cards once it is shown; the drag then holds still for the picture.
+        if (!drag_) return;
+        DashboardCardReorder& reorder = window_->content().grid().reorder();
+        reorder.dragStarted(drag_->first);
+        reorder.dragEntered(drag_->second);
+        drag_.reset();
+    }
+
   private:
     DevMode devMode_;
     DashboardServices services_;
     DashboardWindow* window_ = nullptr;
+    std::optional<CardDrag> drag_;
 };
+
+// The reorder menu of a card in the middle of the grid and of the first card, side by side.
+std::unique_ptr<QWidget> makeReorderMenus() {
+    auto page = std::make_unique<QWidget>();
+    auto* row = new QHBoxLayout(page.get());
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(24);
+    for (const bool first : {false, true}) {
+        QMenu* menu = makeCardReorderMenu({!first, true, {}, {}, {}, {}}, page.get());
+        menu->setWindowFlags(Qt::Widget);
+        row->addWidget(menu, 0, Qt::AlignTop);
+    }
+    row->addStretch(1);
+    return page;
+}
 
 // A charging Mac with a day's range, sessions, a grade and AI energy: every card is present.
 void fillDashboardFixture(GalleryWorkspace& workspace) {
@@ -61,7 +102,20 @@ std::vector<GalleryEntry> dashboardEntries() {
                  fillDashboardFixture(workspace);
                  return std::make_unique<DashboardPage>(workspace);
              },
-             Appearance::dark}};
+             Appearance::dark},
+            {"dashboard-card-drag",
+             "The dashboard while the Power Flow card is dragged over the Power Adapter card: its cell "
+             "dashed and empty, the hovered card outlined in blue",
+             1,
+             [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
+                 fillDashboardFixture(workspace);
+                 return std::make_unique<DashboardPage>(workspace, CardDrag{"powerFlow", "adapter"});
+             },
+             Appearance::dark},
+            {"dashboard-card-menu",
+             "A card's reorder menu in the middle of the grid (every item) and on the first card (the "
+             "moves back disabled)",
+             2, [](GalleryWorkspace&) { return makeReorderMenus(); }}};
 }
 
 }  // namespace pelmox::gallery

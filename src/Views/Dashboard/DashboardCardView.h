@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,9 +37,16 @@ class DashboardCardView final : public QWidget {
     // A rebuild made new accessory content (the card's id stays).
     void setItem(const DashboardGridItem& item);
 
+    // How the grid reorders this card: `moveBy` for the accessibility actions "Move Forward"
+    // (+1) and "Move Back" (−1), `startDrag` when the pointer drags the card.
+    void setReordering(std::function<void(long)> moveBy, std::function<void()> startDrag);
+    void moveBy(long delta) const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     void showAccessory(const std::optional<std::string>& text, const std::optional<Color>& tint);
@@ -49,6 +57,9 @@ class DashboardCardView final : public QWidget {
     TokenLabel* title_ = nullptr;
     QPointer<TokenLabel> accessory_;
     QWidget* body_ = nullptr;
+    std::function<void(long)> moveBy_;
+    std::function<void()> startDrag_;
+    std::optional<QPoint> pressedAt_;
 };
 
 }  // namespace pelmox
