@@ -91,7 +91,7 @@ QWidget* leaderBlock(QWidget* parent, const TopValues::Row& first) {
     name->setElided(true, Qt::ElideMiddle);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1, Qt::AlignBottom);
-    line->addWidget(text(block, first.energy, SystemColors::primary(), 0.6, leaderEnergyFont), 0, Qt::AlignBottom);
+    line->addWidget(energyText(block, first.energy, SystemColors::primary(), 0.6, leaderEnergyFont), 0, Qt::AlignBottom);
     ContainerBorder::attach(*block, 4, withOpacity(SystemColors::secondary(), 0.25), 0.5);
     return block;
 }
@@ -103,10 +103,10 @@ QWidget* headerRow(QWidget* parent) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     const Color& ink = SystemColors::primary();
-    line->addWidget(text(header, "PROCESS", ink, 0.35, headerFont));
+    line->addWidget(energyText(header, "PROCESS", ink, 0.35, headerFont));
     line->addStretch(1);
-    line->addWidget(energyColumn(text(header, "ENERGY", ink, 0.35, headerFont), energyColumnWidth));
-    line->addWidget(energyColumn(text(header, "NOW W", ink, 0.35, headerFont), nowColumnWidth));
+    line->addWidget(energyColumn(energyText(header, "ENERGY", ink, 0.35, headerFont), energyColumnWidth));
+    line->addWidget(energyColumn(energyText(header, "NOW W", ink, 0.35, headerFont), nowColumnWidth));
     return header;
 }
 
@@ -122,8 +122,8 @@ QWidget* processRow(QWidget* parent, const TopValues::Row& row) {
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     columns->addWidget(name, 1);
     columns->addSpacing(4);
-    columns->addWidget(energyColumn(text(line, row.energy, MetricColors::primaryText(), 1, rowEnergyFont), energyColumnWidth));
-    columns->addWidget(energyColumn(text(line, row.now, MetricColors::secondaryText(), 1, rowNowFont), nowColumnWidth));
+    columns->addWidget(energyColumn(energyText(line, row.energy, MetricColors::primaryText(), 1, rowEnergyFont), energyColumnWidth));
+    columns->addWidget(energyColumn(energyText(line, row.now, MetricColors::secondaryText(), 1, rowNowFont), nowColumnWidth));
     line->setAccessibleName(QString::fromStdString(row.label));
     line->setAccessibleDescription(QString::fromStdString(row.energy + ", " + row.now + " W now"));
     return line;
@@ -149,7 +149,10 @@ TopProcessesCardBody::~TopProcessesCardBody() { refresh_.reset(); }
 
 std::vector<double> TopProcessesCardBody::tickOpacities() const {
     std::vector<double> opacities;
-    for (const ActivityTick* tick : findChildren<ActivityTick*>()) opacities.push_back(tick->opacity());
+    // The tick has no meta-object of its own: found by name, then checked.
+    for (const QWidget* widget : findChildren<QWidget*>(QStringLiteral("ActivityTick"))) {
+        if (const auto* tick = dynamic_cast<const ActivityTick*>(widget)) opacities.push_back(tick->opacity());
+    }
     return opacities;
 }
 
@@ -200,7 +203,7 @@ EnergyChartCardBody::EnergyChartCardBody(const DashboardEnvironment& environment
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    notice_ = new SevenDayHistoryNotice(EnergyCardTopValues::noticeMinHeight, this);
+    notice_ = new SevenDayHistoryNotice(EnergyCardValues::noticeMinHeight, this);
     chart_ = new ProcessEnergyChartView(environment_.settings, {environment_.services.clock, {}}, this);
     stack->addWidget(notice_);
     stack->addWidget(chart_);
@@ -224,7 +227,7 @@ EnergyChartCardBody::~EnergyChartCardBody() { refresh_.reset(); }
 void EnergyChartCardBody::refresh() {
     PowerViewModel& viewModel = environment_.viewModel;
     const HistoryTimeScale scale = environment_.settings.settings.get().historyTimeScale;
-    const bool waiting = EnergyCardTopValues::showsNotice(scale, viewModel.hasDayOfHistory());
+    const bool waiting = EnergyCardValues::showsNotice(scale, viewModel.hasDayOfHistory());
     notice_->setVisible(waiting);
     chart_->setVisible(!waiting);
     if (waiting) return;

@@ -22,7 +22,7 @@
 namespace pelmox {
 namespace {
 
-constexpr int cardSpacing = 8;
+constexpr int habitCardSpacing = 8;
 constexpr int explanationTopPadding = 4;
 constexpr FontSpec explanationFont{12};
 constexpr int whyChartTopPadding = 6;
@@ -108,7 +108,7 @@ HabitScoreCardBody::HabitScoreCardBody(PowerViewModel& viewModel, std::function<
     grade_ = display.habitScore.value_or(std::string());
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(cardSpacing);
+    stack->setSpacing(habitCardSpacing);
     metrics_ = new MetricCardBody(this);
     stack->addWidget(metrics_);
     explanation_ = new TokenLabel(SystemColors::primary(), this);

@@ -17,7 +17,7 @@
 namespace pelmox {
 namespace {
 
-constexpr int cardSpacing = 8;
+constexpr int metricCardSpacing = 8;
 constexpr int profileSpacing = 10;
 constexpr int profileSymbolWidth = 14;
 constexpr int profileSymbolTopPadding = 2;
@@ -62,7 +62,7 @@ MetricCardBody::MetricCardBody(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MetricCardBody"));
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
-    stack_->setSpacing(cardSpacing);
+    stack_->setSpacing(metricCardSpacing);
     headline_ = new MetricHeadline({}, this);
     stack_->addWidget(headline_);
     stack_->addStretch(1);
