@@ -105,7 +105,9 @@ QWidget* headerRow(QWidget* parent) {
     const Color& ink = SystemColors::primary();
     line->addWidget(energyText(header, "PROCESS", ink, 0.35, headerFont));
     line->addStretch(1);
-    line->addWidget(energyColumn(energyText(header, "ENERGY", ink, 0.35, headerFont), energyColumnWidth));
+    auto* energy = energyColumn(energyText(header, "ENERGY", ink, 0.35, headerFont), energyColumnWidth);
+    energy->setObjectName(QStringLiteral("EnergyColumn"));
+    line->addWidget(energy);
     line->addWidget(energyColumn(energyText(header, "NOW W", ink, 0.35, headerFont), nowColumnWidth));
     return header;
 }
@@ -122,7 +124,9 @@ QWidget* processRow(QWidget* parent, const TopValues::Row& row) {
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     columns->addWidget(name, 1);
     columns->addSpacing(4);
-    columns->addWidget(energyColumn(energyText(line, row.energy, MetricColors::primaryText(), 1, rowEnergyFont), energyColumnWidth));
+    auto* energy = energyColumn(energyText(line, row.energy, MetricColors::primaryText(), 1, rowEnergyFont), energyColumnWidth);
+    energy->setObjectName(QStringLiteral("EnergyColumn"));
+    columns->addWidget(energy);
     columns->addWidget(energyColumn(energyText(line, row.now, MetricColors::secondaryText(), 1, rowNowFont), nowColumnWidth));
     line->setAccessibleName(QString::fromStdString(row.label));
     line->setAccessibleDescription(QString::fromStdString(row.energy + ", " + row.now + " W now"));
@@ -194,6 +198,12 @@ void TopProcessesCardBody::rebuild() {
     listLayout->setSpacing(6);
     for (const TopValues::Row& row : rows_) listLayout->addWidget(processRow(list, row));
     add(list);
+    // The energy column is 64 points unless a figure at the present text scale needs more; every
+    // row and the header keep one width so the figures line up.
+    const auto energies = findChildren<TokenLabel*>(QStringLiteral("EnergyColumn"));
+    int width = energyColumnWidth;
+    for (const TokenLabel* energy : energies) width = std::max(width, energy->fontMetrics().horizontalAdvance(energy->text()) + 2);
+    for (TokenLabel* energy : energies) energy->setFixedWidth(width);
     updateGeometry();
 }
 
