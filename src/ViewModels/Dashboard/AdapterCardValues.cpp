@@ -36,15 +36,10 @@ MetricCardContent unpluggedCard() {
     return card;
 }
 
+// The name of a cable that is not built into the MagSafe connector.
 std::optional<std::string> cableText(std::optional<CableType> type) {
-    if (!type) return std::nullopt;
-    switch (*type) {
-    case CableType::active: return "Active";
-    case CableType::passive: return "Passive";
-    case CableType::optical: return "Optical";
-    case CableType::magsafe: return std::nullopt;
-    }
-    return std::nullopt;
+    if (!type || *type == CableType::magsafe) return std::nullopt;
+    return std::string(rawValue(*type));
 }
 
 void addAdapterRows(const AdapterInfo& info, std::vector<MetricCardItem>& items) {
@@ -56,18 +51,7 @@ void addAdapterRows(const AdapterInfo& info, std::vector<MetricCardItem>& items)
 
 }  // namespace
 
-std::string_view connectionText(ConnectionType type) {
-    switch (type) {
-    case ConnectionType::magsafe3: return "MagSafe 3";
-    case ConnectionType::thunderbolt5: return "Thunderbolt 5";
-    case ConnectionType::thunderbolt4: return "Thunderbolt 4";
-    case ConnectionType::thunderbolt3: return "Thunderbolt 3";
-    case ConnectionType::usbCPD: return "USB-C PD";
-    case ConnectionType::usbC: return "USB-C";
-    case ConnectionType::unknown: return "External";
-    }
-    return "External";
-}
+std::string_view connectionText(ConnectionType type) { return rawValue(type); }
 
 std::string profileLine(const std::vector<USBPDProfile>& profiles) {
     std::vector<std::string> entries;
