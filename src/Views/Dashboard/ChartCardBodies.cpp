@@ -71,6 +71,8 @@ SystemPowerCardBody::SystemPowerCardBody(const DashboardEnvironment& environment
     QVBoxLayout* stack = chartBodyStack(*this);
     notice_ = new SevenDayHistoryNotice(SystemPowerCardValues::noticeMinHeight, this);
     live_ = new ComponentPowerView(this);
+    // The waiting message wraps; the stand-in keeps the notice's room so it is never squeezed.
+    live_->setMinimumHeight(static_cast<int>(SystemPowerCardValues::noticeMinHeight));
     QVBoxLayout* chartLayout = nullptr;
     chartStack_ = makeChartStack(*this, chartLayout);
     chart_ = new ComponentPowerChartView(environment_.settings, chartStack_);
