@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "DashboardCardsGallery.h"
 #include "DashboardWidgetsGallery.h"
 #include "GalleryFixtures.h"
 #include "Services/Settings/DevMode.h"
@@ -34,6 +35,7 @@ class DashboardPage final : public QWidget {
     explicit DashboardPage(GalleryWorkspace& workspace, std::optional<CardDrag> drag = std::nullopt)
         : devMode_(workspace.defaults()), drag_(std::move(drag)) {
         services_.mainQueue = workspace.popoverServices().mainQueue;
+        services_.systemUptime = galleryUptimeSeconds;
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         window_ = new DashboardWindow({workspace.viewModel(), workspace.settings(), NotificationCenter::shared(),
@@ -79,7 +81,7 @@ std::unique_ptr<QWidget> makeReorderMenus() {
 
 // A charging Mac with a day's range, sessions, a grade and AI energy: every card is present.
 void fillDashboardFixture(GalleryWorkspace& workspace) {
-    DisplayState state = chargingState();
+    DisplayState state = withLongTermFacts(withAdapterFacts(chargingState()));
     state.dailySocRangeText = "Today: 41% \u2014 87%";
     state.dailySocRangeColor = ThemeColors::green();
     state.sessions.push_back(SessionRecord{});
@@ -90,14 +92,13 @@ void fillDashboardFixture(GalleryWorkspace& workspace) {
     PowerViewModel& viewModel = workspace.viewModel();
     viewModel.displayState.set(state);
     viewModel.currentState.set(chargingReading());
-    const HistoryTimeScale scale = workspace.settings().settings.get().historyTimeScale;
-    viewModel.aiEnergyCache.set({{scale, {{"claude-code", {{WallTime{}, 4.0}}}}}});
+    fillDashboardCardData(workspace);
 }
 
 }  // namespace
 
 std::vector<GalleryEntry> dashboardEntries() {
-    return {{"dashboard", "The dashboard window at 1100 x 1600 with every card's frame", 1,
+    return {{"dashboard", "The dashboard window at 1100 x 1600 with every card on the adapter", 1,
              [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                  fillDashboardFixture(workspace);
                  return std::make_unique<DashboardPage>(workspace);

@@ -15,6 +15,8 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/ContainerBorder.h"
+#include "Views/Dashboard/EnergyCardBodies.h"
+#include "Views/Dashboard/SoCRangeAccessoryLabel.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -135,29 +137,28 @@ DashboardCardView::DashboardCardView(const DashboardGridItem& item, QWidget* bod
     ContainerBorder::attach(*this, Style::cornerRadius, Style::border(), Style::borderWidth);
 }
 
-TokenLabel* DashboardCardView::accessory() const { return accessory_.data(); }
+TokenLabel* DashboardCardView::accessory() const { return accessoryText_.data(); }
 
 void DashboardCardView::setItem(const DashboardGridItem& item) {
-    if (item.chargeRange) {
-        showAccessory(item.chargeRange->text, item.chargeRange->tint);
-    } else {
-        showAccessory(item.windowChip, std::nullopt);
-    }
-}
-
-void DashboardCardView::showAccessory(const std::optional<std::string>& text, const std::optional<Color>& tint) {
-    if (!text) {
-        if (accessory_) delete accessory_.data();
+    if (item.chargeRange == shownRange_ && item.windowChip == shownChip_ && (accessory_ || (!shownRange_ && !shownChip_))) {
         return;
     }
-    if (!accessory_) {
-        accessory_ = new TokenLabel(Style::secondaryText(), this);
-        accessory_->setObjectName(QStringLiteral("DashboardCardAccessory"));
-        setScaledFont(*accessory_, {11, FontWeight::medium, FontDesign::standard, true});
-        header_->addWidget(accessory_, 0, Qt::AlignVCenter);
+    shownRange_ = item.chargeRange;
+    shownChip_ = item.windowChip;
+    if (accessory_) delete accessory_.data();
+    if (item.chargeRange) {
+        auto* label = new SoCRangeAccessoryLabel(item.chargeRange->text, item.chargeRange->tint, this);
+        accessory_ = label;
+        accessoryText_ = &label->range();
+    } else if (item.windowChip) {
+        auto* chip = new WindowLabelChip(*item.windowChip, this);
+        chip->label().setObjectName(QStringLiteral("DashboardCardAccessory"));
+        accessory_ = chip;
+        accessoryText_ = &chip->label();
+    } else {
+        return;
     }
-    accessory_->setColor(tint.value_or(Style::secondaryText()));
-    accessory_->setText(QString::fromStdString(*text));
+    header_->addWidget(accessory_, 0, Qt::AlignVCenter);
 }
 
 void DashboardCardView::setReordering(std::function<void(long)> moveBy, std::function<void()> startDrag) {

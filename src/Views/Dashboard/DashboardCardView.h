@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Platform/Values/Color.h"
+#include "ViewModels/Dashboard/DashboardCardCatalogue.h"
 
 class QHBoxLayout;
 
@@ -31,7 +32,8 @@ class DashboardCardView final : public QWidget {
     TokenLabel& titleLabel() const { return *title_; }
     // The badge; none for a card without a symbol.
     QWidget* badge() const { return badge_; }
-    // The header accessory shown now; none without one.
+    // The text of the header accessory shown now (the charge range, the window chip's label);
+    // none without one.
     TokenLabel* accessory() const;
 
     // A rebuild made new accessory content (the card's id stays).
@@ -49,13 +51,14 @@ class DashboardCardView final : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
-    void showAccessory(const std::optional<std::string>& text, const std::optional<Color>& tint);
-
     std::string id_;
     QHBoxLayout* header_ = nullptr;
     QWidget* badge_ = nullptr;
     TokenLabel* title_ = nullptr;
-    QPointer<TokenLabel> accessory_;
+    QPointer<QWidget> accessory_;
+    QPointer<TokenLabel> accessoryText_;
+    std::optional<ChargeRangeAccessory> shownRange_;
+    std::optional<std::string> shownChip_;
     QWidget* body_ = nullptr;
     std::function<void(long)> moveBy_;
     std::function<void()> startDrag_;
