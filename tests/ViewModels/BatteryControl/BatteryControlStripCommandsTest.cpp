@@ -81,7 +81,10 @@ protected:
 
     // The helper's answer arrives.
     void settle() {
-        while (queue->pump() > 0) {
+        for (int round = 0; round < 8; ++round) {
+            clock->advance(Duration::zero());
+            while (queue->pump() > 0) {
+            }
         }
     }
 

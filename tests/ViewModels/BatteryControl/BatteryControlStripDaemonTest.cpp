@@ -29,6 +29,7 @@ protected:
         reading.currentCapacity = 85;
         reading.externalConnected = true;
         reading.currentDrawW = 0.1;
+        reading.isCompact = false;  // the dashboard's card
         strip->setInputs(reading);
         strip->appeared();
         return strip;

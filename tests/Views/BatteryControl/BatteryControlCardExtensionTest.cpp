@@ -80,7 +80,10 @@ protected:
 
     std::size_t sent(HelperMethod method) const { return helper.count(method); }
     void settle() {
-        while (queue->pump() > 0) {
+        for (int round = 0; round < 8; ++round) {
+            clock->advance(Duration::zero());
+            while (queue->pump() > 0) {
+            }
         }
     }
 };
