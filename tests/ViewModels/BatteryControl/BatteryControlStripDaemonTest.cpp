@@ -2,6 +2,7 @@
 // PelmoxHelper, which then holds the simulated battery at the limit.
 
 #include "Services/HelperClient/DaemonFixture.h"
+#include "Platform/PowerManagement/ExternalDisplayProbe.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Concurrency/Task.h"
 #include "Services/HelperClient/HelperManager.h"
@@ -15,7 +16,8 @@ protected:
     BatteryControlStripDaemonTest() : HelperManagerDaemonFixture("battery_control_strip_tests") {}
 
     // The helper enabled and a strip on screen over it, the battery at 85 % on the adapter.
-    std::unique_ptr<BatteryControlStripController> enabledStrip() {
+    // With `clamshell`, the experimental clamshell switch is on and a display is attached.
+    std::unique_ptr<BatteryControlStripController> enabledStrip(bool clamshell = false) {
         service->setApproved(true);
         bool enabled = false;
         startDetached(manager->enable(true), [&enabled](std::exception_ptr error) { enabled = !error; });
@@ -24,6 +26,13 @@ protected:
         sources.clock = clock;
         sources.mainQueue = queue;
         sources.helper = BatteryControlStripController::HelperSource::of(manager);
+        struct Display final : ExternalDisplayProbe {
+            bool hasExternalDisplay() const override { return true; }
+        };
+        if (clamshell) {
+            sources.displays = std::make_shared<Display>();
+            sources.clamshellDischargeSwitch = [] { return true; };
+        }
         auto strip = std::make_unique<BatteryControlStripController>(std::move(sources));
         BatteryControlStripInputs reading;
         reading.currentCapacity = 85;
@@ -125,6 +134,20 @@ TEST_F(BatteryControlStripDaemonTest, TheHelperRefusesADischargeBelowTheLimitAnd
     strip->setSliderValueFromGauge(90);
     strip->commitSliderValue();
     ASSERT_TRUE(tickUntil([&] { return manager->helperState.get()->chargeLimit == 90; }));
+    strip->beginForceDischarge();
+    ASSERT_TRUE(waitUntil([&] { return strip->state().dischargeErrorMessage.has_value(); }));
+    EXPECT_EQ(*strip->state().dischargeErrorMessage, "Battery is already at the 90% limit.");
+    EXPECT_FALSE(strip->state().dischargePending);
+    EXPECT_FALSE(dischargeForced());
+}
+
+TEST_F(BatteryControlStripDaemonTest, WithTheClamshellSwitchTheKeepAwakeGoesFirstAndTheRefusalStillSpeaks) {
+    auto strip = enabledStrip(true);
+    strip->setSliderValueFromGauge(90);
+    strip->commitSliderValue();
+    ASSERT_TRUE(tickUntil([&] { return manager->helperState.get()->chargeLimit == 90; }));
+    // The helper arms the keep-awake, then refuses the discharge: its sentence, not the
+    // keep-awake's, reaches the strip.
     strip->beginForceDischarge();
     ASSERT_TRUE(waitUntil([&] { return strip->state().dischargeErrorMessage.has_value(); }));
     EXPECT_EQ(*strip->state().dischargeErrorMessage, "Battery is already at the 90% limit.");
