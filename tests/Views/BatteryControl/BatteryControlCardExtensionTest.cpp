@@ -17,6 +17,7 @@
 #include "Views/BatteryControl/BatteryControlStripRows.h"
 #include "Views/BatteryControl/DischargePreflightDialog.h"
 #include "Views/BatteryControl/PelmoxPillButton.h"
+#include "Views/Shared/ActionButton.h"
 #include "Platform/PowerManagement/ExternalDisplayProbe.h"
 #include "Views/BatteryControl/ChargeLimitGauge.h"
 #include "Views/Shared/HostEnvironment.h"
