@@ -150,6 +150,8 @@ void BatteryControlCardExtension::render() {
     presentPreflight();
 }
 
+DischargePreflightDialog* BatteryControlCardExtension::preflightDialog() const { return preflight_.data(); }
+
 void BatteryControlCardExtension::presentPreflight() {
     const auto payload = controller_->state().permissionPayload;
     if (preflight_ && (!payload || *payload != preflight_->payload())) {

@@ -50,7 +50,7 @@ public:
     BatteryControlNoticeRow* errorRow() const { return errorRow_; }
     BatteryControlEstimateRow* estimateRow() const { return estimateRow_; }
     // The question before a forced discharge, while it is asked.
-    DischargePreflightDialog* preflightDialog() const { return preflight_.data(); }
+    DischargePreflightDialog* preflightDialog() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -11,9 +11,8 @@
 
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Platform/PowerManagement/ExternalDisplayProbe.h"
-#include "Platform/PowerManagement/LidState.h"
 #include "Services/HelperClient/FakeHelper.h"
+#include "StripProbes.h"
 #include "ViewModels/BatteryControl/BatteryControlStripController.h"
 
 namespace pelmox {
@@ -22,18 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeHelper;
 namespace Actions = BatteryControlStripActions;
-
-class Lid final : public LidState {
-public:
-    std::optional<bool> clamshellClosed() const override { return closed; }
-    bool closed = false;
-};
-
-class Displays final : public ExternalDisplayProbe {
-public:
-    bool hasExternalDisplay() const override { return connected; }
-    bool connected = false;
-};
 
 class BatteryControlStripCommandsTest : public ::testing::Test {
 protected:
@@ -126,8 +113,8 @@ protected:
     bool sandbox = false;
     bool clamshellSwitch = false;
     int refreshes = 0;
-    std::shared_ptr<Lid> lid = std::make_shared<Lid>();
-    std::shared_ptr<Displays> displays = std::make_shared<Displays>();
+    std::shared_ptr<test::SwitchableLid> lid = std::make_shared<test::SwitchableLid>();
+    std::shared_ptr<test::SwitchableDisplays> displays = std::make_shared<test::SwitchableDisplays>();
     std::unique_ptr<BatteryControlStripController> strip;
 };
 

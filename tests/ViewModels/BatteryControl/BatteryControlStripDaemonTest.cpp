@@ -129,30 +129,20 @@ TEST_F(BatteryControlStripDaemonTest, ADischargeStartsShowsAsHaltAndItsHaltGives
     EXPECT_TRUE(tickUntil([&] { return !chargingInhibited(); }));
 }
 
+// With the clamshell switch the helper first arms its keep-awake, then refuses: its sentence, not
+// the keep-awake's, reaches the strip.
 TEST_F(BatteryControlStripDaemonTest, TheHelperRefusesADischargeBelowTheLimitAndTheStripSaysWhy) {
-    auto strip = enabledStrip();
-    strip->setSliderValueFromGauge(90);
-    strip->commitSliderValue();
-    ASSERT_TRUE(tickUntil([&] { return manager->helperState.get()->chargeLimit == 90; }));
-    strip->beginForceDischarge();
-    ASSERT_TRUE(waitUntil([&] { return strip->state().dischargeErrorMessage.has_value(); }));
-    EXPECT_EQ(*strip->state().dischargeErrorMessage, "Battery is already at the 90% limit.");
-    EXPECT_FALSE(strip->state().dischargePending);
-    EXPECT_FALSE(dischargeForced());
-}
-
-TEST_F(BatteryControlStripDaemonTest, WithTheClamshellSwitchTheKeepAwakeGoesFirstAndTheRefusalStillSpeaks) {
-    auto strip = enabledStrip(true);
-    strip->setSliderValueFromGauge(90);
-    strip->commitSliderValue();
-    ASSERT_TRUE(tickUntil([&] { return manager->helperState.get()->chargeLimit == 90; }));
-    // The helper arms the keep-awake, then refuses the discharge: its sentence, not the
-    // keep-awake's, reaches the strip.
-    strip->beginForceDischarge();
-    ASSERT_TRUE(waitUntil([&] { return strip->state().dischargeErrorMessage.has_value(); }));
-    EXPECT_EQ(*strip->state().dischargeErrorMessage, "Battery is already at the 90% limit.");
-    EXPECT_FALSE(strip->state().dischargePending);
-    EXPECT_FALSE(dischargeForced());
+    for (bool clamshell : {false, true}) {
+        auto strip = enabledStrip(clamshell);
+        strip->setSliderValueFromGauge(90);
+        strip->commitSliderValue();
+        ASSERT_TRUE(tickUntil([&] { return manager->helperState.get()->chargeLimit == 90; }));
+        strip->beginForceDischarge();
+        ASSERT_TRUE(waitUntil([&] { return strip->state().dischargeErrorMessage.has_value(); })) << clamshell;
+        EXPECT_EQ(*strip->state().dischargeErrorMessage, "Battery is already at the 90% limit.") << clamshell;
+        EXPECT_FALSE(strip->state().dischargePending);
+        EXPECT_FALSE(dischargeForced());
+    }
 }
 
 }  // namespace
