@@ -237,6 +237,9 @@ BatteryControlStripController::Sources AppDelegate::batteryControlStripSources()
     sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
     sources.lid = std::make_shared<SimulatedMachineLidState>(mac_);
     sources.displays = displayProbe_;
+    sources.clamshellDischargeSwitch = [settings = &settings_] {
+        return settings->settings.get().experimentalClamshellDischarge();
+    };
     return sources;
 }
 
