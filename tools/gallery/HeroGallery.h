@@ -10,4 +10,8 @@ namespace pelmox::gallery {
 // phases.
 std::vector<GalleryEntry> heroEntries();
 
+// The power path around the Mac: the charger on and off, a dock and a display hub with their
+// children placed around them.
+std::vector<GalleryEntry> heroPowerPathEntries();
+
 }  // namespace pelmox::gallery
