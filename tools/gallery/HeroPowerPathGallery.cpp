@@ -60,7 +60,10 @@ void adapterScene(HeroFrame& frame, CanvasSize size, AdapterPaintPhase fade) {
 }
 
 DeviceNode device(std::string id, std::string name, USBDevice::DeviceType type, std::optional<std::int64_t> battery = {}) {
-    DeviceNode node{.id = std::move(id), .name = std::move(name), .deviceType = type};
+    DeviceNode node;
+    node.id = std::move(id);
+    node.name = std::move(name);
+    node.deviceType = type;
     node.batteryLevel = battery;
     return node;
 }

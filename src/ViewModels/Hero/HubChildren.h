@@ -24,7 +24,7 @@ struct VChildOverride {
     double cableFromY = 0;
     double cableToX = 0;  // the cable's end at the child
     double cableToY = 0;
-    CableRoute cableSegs;  // from the hub to the child
+    CableRoute cableSegs = {};  // from the hub to the child
     double pillX = 0;
     double pillY = 0;
     double labelMaxW = 0;
@@ -37,7 +37,7 @@ struct HubFrame {
     double centerX = 0;
     double topY = 0;
     double bottomY = 0;
-    std::vector<double> slotYs;  // its ports, top to bottom
+    std::vector<double> slotYs = {};  // its ports, top to bottom
     double slotEdgeX = 0;        // where the cables leave the ports
     double outerX = 0;           // its edge on the side of its ports
     double routeDir = 1;         // +1: ports face right; anything not above 0: left
@@ -75,7 +75,7 @@ struct HubChildLook {
     std::string_view symbol;  // the device's symbol
     std::string_view name;    // the abbreviated name; cut to 32 characters here
     Color cableColor;
-    CableOptions cable;  // animation and pulse colour; the route is the record's
+    CableOptions cable = {};  // animation and pulse colour; the route is the record's
 };
 
 // One child drawn from its record: the cable along the record's pieces, a "Hold" pill on it for

@@ -31,9 +31,9 @@ double pulsePhase(CanvasPoint from, CanvasPoint to);
 struct CableOptions {
     bool animated = false;  // record a moving pulse (never under reduce motion)
     bool reversed = false;  // the pulse runs from the route's end back to its start
-    std::optional<double> forcedMidX;  // the column of a computed route
-    std::optional<Color> dotColor;     // the pulse's colour
-    std::optional<CableRoute> customSegs;  // the whole route, given by the caller
+    std::optional<double> forcedMidX = std::nullopt;      // the column of a computed route
+    std::optional<Color> dotColor = std::nullopt;         // the pulse's colour
+    std::optional<CableRoute> customSegs = std::nullopt;  // the whole route, given by the caller
 };
 
 // One cable of the hero: `col` at line width 1.5 along its route with rounded corners, and, when

@@ -153,7 +153,9 @@ TEST(HubChildrenTest, CanvasEdgesBoundTheRowsButNotTheHubDistance) {
     EXPECT_DOUBLE_EQ(left.at(0).cableSegs[0].to.x, 265) << "lanes run out to the left";
 
     Placement none;
-    none.overrides.set(3, VChildOverride{.iconX = 1});
+    VChildOverride earlier;
+    earlier.iconX = 1;
+    none.overrides.set(3, earlier);
     none.place({}, threePortHub);
     EXPECT_DOUBLE_EQ(none.at(3).iconX, 1) << "no children: the table is untouched";
 }
@@ -161,7 +163,8 @@ TEST(HubChildrenTest, CanvasEdgesBoundTheRowsButNotTheHubDistance) {
 TEST(HubChildrenTest, DrawsAChildFromItsRecord) {
     Placement placement;
     placement.place({0, 1, 2}, threePortHub);
-    DeviceNode held{.id = "kb", .name = std::string(40, 'K')};
+    DeviceNode held;
+    held.name = std::string(40, 'K');
     held.batteryLevel = 100;
     HeroDrawingFixture fixture;
     auto frame = fixture.frame();
@@ -179,7 +182,8 @@ TEST(HubChildrenTest, DrawsAChildFromItsRecord) {
     ASSERT_EQ(symbols.size(), 1u);
     EXPECT_EQ(symbols[0].rect, (CanvasRect{542.5, 94.5, 15, 15}));
 
-    DeviceNode display{.id = "d", .name = "Studio Display"};
+    DeviceNode display;
+    display.name = "Studio Display";
     HeroDrawingFixture plain;
     auto plainFrame = plain.frame();
     drawHubChild(plainFrame, placement.at(1), display, {.symbol = "display", .name = display.name,

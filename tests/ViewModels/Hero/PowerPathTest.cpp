@@ -96,7 +96,8 @@ TEST(CableTest, CornerRadiusShrinksWithShortPiecesWithoutDividingByZero) {
         HeroDrawingFixture fixture;
         auto frame = fixture.frame();
         cable(frame, c.from, c.to, HeroPalette::cableColor(), {.customSegs = c.segs});
-        const auto& elements = fixture.canvas.all<RecordingCanvas::StrokedPath>()[0].path.elements();
+        const auto strokes = fixture.canvas.all<RecordingCanvas::StrokedPath>();
+        const auto& elements = strokes[0].path.elements();
         EXPECT_EQ(elements[1].to, c.firstCornerStart);
         for (const auto& element : elements) {
             EXPECT_TRUE(std::isfinite(element.to.x) && std::isfinite(element.to.y));
@@ -110,7 +111,8 @@ TEST(CableTest, CustomRouteIsFollowedByThePulseWhileTheLineStartsAtFrom) {
     auto frame = fixture.frame();
     const CableRoute route{{{10, 10}, {60, 10}}, {{60, 10}, {60, 80}}};
     cable(frame, {0, 0}, {60, 80}, HeroPalette::cableColor(), {.animated = true, .forcedMidX = 999, .customSegs = route});
-    const auto& elements = fixture.canvas.all<RecordingCanvas::StrokedPath>()[0].path.elements();
+    const auto strokes = fixture.canvas.all<RecordingCanvas::StrokedPath>();
+    const auto& elements = strokes[0].path.elements();
     EXPECT_EQ(elements[0].to, (CanvasPoint{0, 0}));
     EXPECT_EQ(elements[1].to, (CanvasPoint{54, 10})) << "straight from `from` to the first corner";
     EXPECT_EQ(elements.back().to, (CanvasPoint{60, 80}));
