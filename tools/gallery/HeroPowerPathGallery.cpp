@@ -10,6 +10,7 @@
 #include "HeroGallery.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Hero/HeroAdapter.h"
+#include "ViewModels/Hero/HeroAnimation.h"
 #include "ViewModels/Hero/HeroDeviceRules.h"
 #include "ViewModels/Hero/HeroPalette.h"
 #include "ViewModels/Hero/HubChildren.h"
