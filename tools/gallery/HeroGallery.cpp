@@ -79,6 +79,7 @@ std::vector<GalleryEntry> heroEntries() {
                            1.5, [model](GalleryWorkspace&) { return macPage(model); }});
     }
     for (GalleryEntry& entry : heroPowerPathEntries()) entries.push_back(std::move(entry));
+    for (GalleryEntry& entry : heroFlowchartEntries()) entries.push_back(std::move(entry));
     return entries;
 }
 

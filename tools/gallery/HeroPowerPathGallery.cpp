@@ -38,7 +38,9 @@ CanvasRect drawSceneMac(HeroFrame& frame, CanvasSize size, double x, const std::
     return body;
 }
 
-double portHeight(const CanvasRect& body, double position) { return body.y + body.height * position; }
+double portHeight(const CanvasRect& body, double position) {
+    return body.y + body.height * position;
+}
 
 // The charger on the Mac's MagSafe port; `fade` as the flowchart fades it (body, then cable).
 void adapterScene(HeroFrame& frame, CanvasSize size, AdapterPaintPhase fade) {
@@ -60,15 +62,6 @@ void adapterScene(HeroFrame& frame, CanvasSize size, AdapterPaintPhase fade) {
     }
 }
 
-DeviceNode device(std::string id, std::string name, USBDevice::DeviceType type, std::optional<std::int64_t> battery = {}) {
-    DeviceNode node;
-    node.id = std::move(id);
-    node.name = std::move(name);
-    node.deviceType = type;
-    node.batteryLevel = battery;
-    return node;
-}
-
 const Color& dotColorFor(const DeviceNode& node) {
     static const Color network = HeroPalette::stroke(1, 1);
     if (node.batteryLevel && *node.batteryLevel >= 100) return ThemeColors::beige();
@@ -87,11 +80,13 @@ void drawChildren(HeroFrame& frame, CanvasSize size, const std::vector<DeviceNod
         const DeviceNode& child = children[i];
         const bool held = child.batteryLevel && *child.batteryLevel >= 100;
         const std::string symbol = DeviceTopologyList::symbolFor(child);
-        const Color cableColor = held ? HeroPalette::faded(ThemeColors::beige(), 0.7, 0.55)
+        const Color cableColor = held                     ? HeroPalette::faded(ThemeColors::beige(), 0.7, 0.55)
                                  : isNetworkDevice(child) ? HeroPalette::networkCableColor()
                                                           : HeroPalette::cableColor();
         drawHubChild(frame, *overrides.find(i), child,
-                     {.symbol = symbol, .name = child.name, .cableColor = cableColor,
+                     {.symbol = symbol,
+                      .name = child.name,
+                      .cableColor = cableColor,
                       .cable = {.animated = animated,
                                 .reversed = isNetworkDevice(child),
                                 .dotColor = held ? std::optional<Color>(ThemeColors::beige()) : std::nullopt}});
@@ -111,11 +106,16 @@ void dockScene(HeroFrame& frame, CanvasSize size) {
     cable(frame, {body.x + body.width - 2, portY}, {lx + 2, portY}, HeroPalette::cableColor());
     drawConnectionDot(frame, {lx + 2, portY}, DesktopTheme::electricBlue(), 3.3);
     drawChildren(frame, size,
-                 {device("k", "Magic Keyboard", USBDevice::DeviceType::hid, 100),
-                  device("e", "USB 10/100/1000 LAN", USBDevice::DeviceType::network),
-                  device("s", "Samsung Portable SSD T7", USBDevice::DeviceType::storage)},
-                 {.centerX = (lx + rx) / 2, .topY = slots.front() - 20, .bottomY = slots.back() + 38, .slotYs = slots,
-                  .slotEdgeX = rx - 2, .outerX = rx, .routeDir = 1},
+                 {galleryDevice("k", "Magic Keyboard", USBDevice::DeviceType::hid, 100),
+                  galleryDevice("e", "USB 10/100/1000 LAN", USBDevice::DeviceType::network),
+                  galleryDevice("s", "Samsung Portable SSD T7", USBDevice::DeviceType::storage)},
+                 {.centerX = (lx + rx) / 2,
+                  .topY = slots.front() - 20,
+                  .bottomY = slots.back() + 38,
+                  .slotYs = slots,
+                  .slotEdgeX = rx - 2,
+                  .outerX = rx,
+                  .routeDir = 1},
                  false);
 }
 
@@ -143,27 +143,40 @@ void displayScene(HeroFrame& frame, CanvasSize size, bool powerViaDisplay) {
     drawConnectionDot(frame, {rect.x + 2, cy}, powerViaDisplay ? pill : DesktopTheme::electricBlue(), 3.3);
     const CanvasRect screen = monitorBody(rect);
     drawChildren(frame, size,
-                 {device("c", "FaceTime HD Camera", USBDevice::DeviceType::camera),
-                  device("m", "MX Master 3S Receiver", USBDevice::DeviceType::hid, 100),
-                  device("a", "Scarlett 2i2 USB Audio Interface 4th Gen", USBDevice::DeviceType::audio)},
-                 {.centerX = rect.x + rect.width / 2, .topY = screen.y, .bottomY = screen.y + screen.height,
-                  .slotYs = slots, .slotEdgeX = rect.x + rect.width - 2, .outerX = rect.x + rect.width, .routeDir = 1},
+                 {galleryDevice("c", "FaceTime HD Camera", USBDevice::DeviceType::camera),
+                  galleryDevice("m", "MX Master 3S Receiver", USBDevice::DeviceType::hid, 100),
+                  galleryDevice("a", "Scarlett 2i2 USB Audio Interface 4th Gen", USBDevice::DeviceType::audio)},
+                 {.centerX = rect.x + rect.width / 2,
+                  .topY = screen.y,
+                  .bottomY = screen.y + screen.height,
+                  .slotYs = slots,
+                  .slotEdgeX = rect.x + rect.width - 2,
+                  .outerX = rect.x + rect.width,
+                  .routeDir = 1},
                  true);
 }
 
-struct Cell {
-    const char* caption;
-    PowerPhase phase;
-    HeroMacView::Scene scene;
-};
+}  // namespace
 
-std::unique_ptr<QWidget> scenePage(std::vector<Cell> cells, int columns, QSize cellSize) {
+DeviceNode galleryDevice(std::string id, std::string name, USBDevice::DeviceType type,
+                         std::optional<std::int64_t> battery, std::vector<DeviceNode> children) {
+    DeviceNode node;
+    node.id = std::move(id);
+    node.name = std::move(name);
+    node.deviceType = type;
+    node.batteryLevel = battery;
+    node.speed = USBDevice::USBSpeed::superSpeed;
+    node.children = std::move(children);
+    return node;
+}
+
+std::unique_ptr<QWidget> heroScenePage(std::vector<HeroSceneCell> cells, int columns, QSize cellSize) {
     auto page = std::make_unique<QWidget>();
     auto* grid = new QGridLayout(page.get());
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setSpacing(4);
     int index = 0;
-    for (Cell& cell : cells) {
+    for (HeroSceneCell& cell : cells) {
         auto* box = new QWidget(page.get());
         auto* column = new QGridLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
@@ -187,36 +200,41 @@ std::unique_ptr<QWidget> scenePage(std::vector<Cell> cells, int columns, QSize c
     return page;
 }
 
-}  // namespace
-
 std::vector<GalleryEntry> heroPowerPathEntries() {
     return {
         {"dashboard-hero-adapter", "The hero's charger on the Mac: on, held, fading out and gone", 1.5,
          [](GalleryWorkspace&) {
-             return scenePage(
-                 {{"Adapter on, charging", PowerPhase::charging,
-                   [](HeroFrame& f, CanvasSize s) { adapterScene(f, s, {1, 1}); }},
-                  {"Adapter on, held at the limit", PowerPhase::chargeLimitHold,
-                   [](HeroFrame& f, CanvasSize s) { adapterScene(f, s, {1, 1}); }},
-                  {"Unplugged, fading out", PowerPhase::draining,
-                   [](HeroFrame& f, CanvasSize s) { adapterScene(f, s, {0.5, 0.3}); }},
-                  {"Adapter off (on battery)", PowerPhase::draining,
-                   [](HeroFrame& f, CanvasSize s) { adapterScene(f, s, {0, 0}); }}},
-                 2, {440, 230});
+             return heroScenePage({{"Adapter on, charging", PowerPhase::charging,
+                                    [](HeroFrame& f, CanvasSize s) {
+                                        adapterScene(f, s, {1, 1});
+                                    }},
+                                   {"Adapter on, held at the limit", PowerPhase::chargeLimitHold,
+                                    [](HeroFrame& f, CanvasSize s) {
+                                        adapterScene(f, s, {1, 1});
+                                    }},
+                                   {"Unplugged, fading out", PowerPhase::draining,
+                                    [](HeroFrame& f, CanvasSize s) {
+                                        adapterScene(f, s, {0.5, 0.3});
+                                    }},
+                                   {"Adapter off (on battery)", PowerPhase::draining,
+                                    [](HeroFrame& f, CanvasSize s) {
+                                        adapterScene(f, s, {0, 0});
+                                    }}},
+                                  2, {440, 230});
          }},
         {"dashboard-hero-dock", "A dock on the Mac's right port with three devices around it", 1.5,
          [](GalleryWorkspace&) {
-             return scenePage({{"Dock with a held keyboard, a network adapter and a disk", PowerPhase::charging,
-                                dockScene}},
-                              1, {640, 420});
+             return heroScenePage(
+                 {{"Dock with a held keyboard, a network adapter and a disk", PowerPhase::charging, dockScene}}, 1,
+                 {640, 420});
          }},
         {"dashboard-hero-display-hub", "A display hub with its children around it; also powering the Mac", 1.5,
          [](GalleryWorkspace&) {
-             return scenePage({{"Studio Display feeding three devices", PowerPhase::charging,
-                                [](HeroFrame& f, CanvasSize s) { displayScene(f, s, false); }},
-                               {"The same display powering the Mac", PowerPhase::charging,
-                                [](HeroFrame& f, CanvasSize s) { displayScene(f, s, true); }}},
-                              1, {720, 440});
+             return heroScenePage({{"Studio Display feeding three devices", PowerPhase::charging,
+                                    [](HeroFrame& f, CanvasSize s) { displayScene(f, s, false); }},
+                                   {"The same display powering the Mac", PowerPhase::charging,
+                                    [](HeroFrame& f, CanvasSize s) { displayScene(f, s, true); }}},
+                                  1, {720, 440});
          }},
     };
 }

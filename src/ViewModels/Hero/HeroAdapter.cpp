@@ -17,7 +17,9 @@ constexpr double adapterHaloRadius = 11;
 
 }  // namespace
 
-double adapterLabelSize(double w) { return 12 * (1 + 0.55 * std::max(0.0, w / 72 - 1)); }
+double adapterLabelSize(double w) {
+    return 12 * (1 + 0.55 * std::max(0.0, w / 72 - 1));
+}
 
 void drawAdapter(HeroFrame& frame, double cx, double cy, double w, double h, double opacity) {
     const Color& color = HeroPalette::powerPillColor(frame.display.phase);
@@ -26,9 +28,11 @@ void drawAdapter(HeroFrame& frame, double cx, double cy, double w, double h, dou
     Canvas& canvas = frame.canvas();
     canvas.fillPath(outline, color, 0.12 * opacity);
     if (frame.reduceMotion) {
-        canvas.strokePath(outline, {.color = color, .opacity = adapterOutlineOpacity * opacity, .width = adapterOutlineWidth});
+        canvas.strokePath(outline,
+                          {.color = color, .opacity = adapterOutlineOpacity * opacity, .width = adapterOutlineWidth});
     } else {
-        const CanvasRect grown{box.x - adapterHaloGrowth, box.y - adapterHaloGrowth, w + 2 * adapterHaloGrowth, h + 2 * adapterHaloGrowth};
+        const CanvasRect grown{box.x - adapterHaloGrowth, box.y - adapterHaloGrowth, w + 2 * adapterHaloGrowth,
+                               h + 2 * adapterHaloGrowth};
         frame.pulses.addEffect([halo = roundedRectPath(grown, adapterHaloRadius), outline = std::move(outline), color,
                                 opacity](Canvas& replay, double time) {
             replay.fillPath(halo, color, opacity * (0.06 + 0.03 * std::sin(1.2 * time)));

@@ -9,7 +9,7 @@
 namespace pelmox {
 namespace {
 
-constexpr double childCanvasMargin = 24;    // kept free at the canvas's edges when sizing the rooms
+constexpr double childCanvasMargin = 24;     // kept free at the canvas's edges when sizing the rooms
 constexpr double childSideEdgeMargin = 104;  // from the canvas's edge to a side child's icon
 constexpr double childSideMinDistance = 30;  // from the hub's edge to a side child's icon, always
 constexpr double childLaneStart = 14;
@@ -32,7 +32,8 @@ childBands childBandsFor(const HubFrame& hub, CanvasSize canvas) {
     const bool right = hub.routeDir > 0;
     const double roomAbove = std::max(0.0, hub.topY - childCanvasMargin);
     const double roomBelow = std::max(0.0, canvas.height - hub.bottomY - childCanvasMargin);
-    const double roomSide = std::max(0.0, right ? canvas.width - hub.outerX - childCanvasMargin : hub.outerX - childCanvasMargin);
+    const double roomSide =
+        std::max(0.0, right ? canvas.width - hub.outerX - childCanvasMargin : hub.outerX - childCanvasMargin);
     double aboveH = std::clamp(roomAbove * 0.5, 42.0, 160.0);
     aboveH = std::max(std::min(aboveH, roomAbove - 18), 34.0);
     const double aboveLane = std::max(22.0, aboveH * 0.55);
@@ -51,14 +52,17 @@ childBands childBandsFor(const HubFrame& hub, CanvasSize canvas) {
     return bands;
 }
 
-double childRowLabelWidth(std::size_t count, double spacing) { return count <= 1 ? childWideLabel : spacing - 8; }
+double childRowLabelWidth(std::size_t count, double spacing) {
+    return count <= 1 ? childWideLabel : spacing - 8;
+}
 
 // The k-th of `count` children in a row centred on the hub; the cable leaves the port along its
 // lane, crosses at `laneY` and meets the icon `childIconGap` short of it, from above or below.
 void childPlaceInRow(VChildOverride& child, const HubFrame& hub, double spacing, std::size_t count, std::size_t k,
-                std::size_t position, double rowY, double laneY, double labelWidth) {
+                     std::size_t position, double rowY, double laneY, double labelWidth) {
     const CanvasPoint port{child.cableFromX, child.cableFromY};
-    const double iconX = hub.centerX - spacing * (static_cast<double>(count) - 1) / 2 + spacing * static_cast<double>(k);
+    const double iconX =
+        hub.centerX - spacing * (static_cast<double>(count) - 1) / 2 + spacing * static_cast<double>(k);
     const double laneX = hub.outerX + hub.routeDir * (childLaneStart + childLaneStep * static_cast<double>(position));
     const double endY = child.zone == ChildZone::above ? rowY + childIconGap : rowY - childIconGap;
     child.iconX = iconX;
@@ -115,11 +119,11 @@ void placeChildrenAroundHub(const std::vector<std::size_t>& childIdxs, const Hub
         switch (child.zone) {
             case ChildZone::above:
                 childPlaceInRow(child, hub, spacing, aboveCount, aboveK++, i, bands.aboveRowY, bands.aboveLaneY,
-                           childRowLabelWidth(aboveCount, spacing));
+                                childRowLabelWidth(aboveCount, spacing));
                 break;
             case ChildZone::below:
                 childPlaceInRow(child, hub, spacing, belowCount, belowK++, i, bands.belowRowY, bands.belowLaneY,
-                           childRowLabelWidth(belowCount, spacing));
+                                childRowLabelWidth(belowCount, spacing));
                 break;
             case ChildZone::side: {
                 child.iconX = bands.sideX;

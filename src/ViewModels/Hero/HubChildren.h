@@ -38,9 +38,9 @@ struct HubFrame {
     double topY = 0;
     double bottomY = 0;
     std::vector<double> slotYs = {};  // its ports, top to bottom
-    double slotEdgeX = 0;        // where the cables leave the ports
-    double outerX = 0;           // its edge on the side of its ports
-    double routeDir = 1;         // +1: ports face right; anything not above 0: left
+    double slotEdgeX = 0;             // where the cables leave the ports
+    double outerX = 0;                // its edge on the side of its ports
+    double routeDir = 1;              // +1: ports face right; anything not above 0: left
 };
 
 // What every hub of one flowchart frame shares: the canvas, the spacing of children in the

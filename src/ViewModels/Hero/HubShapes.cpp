@@ -20,7 +20,9 @@ constexpr double hubMeasureHeight = 50;
 
 using HeroPalette::byAppearance;
 
-RGBAColor hubGrey(double level) { return {level, level, level, 1}; }
+RGBAColor hubGrey(double level) {
+    return {level, level, level, 1};
+}
 
 // The warm hubGrey of the hubs' port labels and the dock's caption.
 const Color& hubLabelColor() {
@@ -28,7 +30,9 @@ const Color& hubLabelColor() {
     return color;
 }
 
-void hubDrawSlot(Canvas& canvas, double x, double cy) { drawPortSlot(canvas, {x, cy - hubSlotHeight / 2, hubSlotWidth, hubSlotHeight}); }
+void hubDrawSlot(Canvas& canvas, double x, double cy) {
+    drawPortSlot(canvas, {x, cy - hubSlotHeight / 2, hubSlotWidth, hubSlotHeight});
+}
 
 void hubDrawStand(Canvas& canvas, const CanvasRect& body) {
     static const Color footFill = byAppearance("hero.monitor.foot", hubGrey(0.68), hubGrey(0.10));
@@ -47,7 +51,7 @@ void hubDrawStand(Canvas& canvas, const CanvasRect& body) {
 }
 
 void hubDrawMonitorPorts(HeroFrame& frame, const CanvasRect& body, std::string_view name,
-                      const std::vector<double>& portYs) {
+                         const std::vector<double>& portYs) {
     Canvas& canvas = frame.canvas();
     const double minY = body.y, maxX = body.x + body.width, maxY = body.y + body.height;
     for (const double y : portYs) {

@@ -9,14 +9,16 @@
 namespace pelmox {
 namespace {
 
-constexpr double pathSameHeight = 0.5;   // ends closer in y than this are joined straight
+constexpr double pathSameHeight = 0.5;  // ends closer in y than this are joined straight
 constexpr double pathCornerRadius = 6;
 constexpr double pathLengthFloor = 0.0001;  // a piece of no length divides by this instead
 constexpr double pathCableWidth = 1.5;
 constexpr double pathDotDiameter = 6;
 constexpr double pathHaloDiameter = 10;
 
-double pathDistance(CanvasPoint a, CanvasPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double pathDistance(CanvasPoint a, CanvasPoint b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
 
 CanvasPoint pathAlong(CanvasPoint from, CanvasPoint towards, double length, double by) {
     return {from.x + (towards.x - from.x) / length * by, from.y + (towards.y - from.y) / length * by};
@@ -80,9 +82,9 @@ void cable(HeroFrame& frame, CanvasPoint from, CanvasPoint to, const Color& col,
     CableRoute route = options.customSegs ? *options.customSegs : orthogonalSegments(from, to, options.forcedMidX);
     frame.canvas().strokePath(cablePath(from, route), {.color = col, .width = pathCableWidth});
     if (!options.animated || frame.reduceMotion) return;
-    const Color& pulse = options.dotColor          ? *options.dotColor
-                         : options.reversed        ? pathReversedPulseColor()
-                                                   : DesktopTheme::electricBlue();
+    const Color& pulse = options.dotColor   ? *options.dotColor
+                         : options.reversed ? pathReversedPulseColor()
+                                            : DesktopTheme::electricBlue();
     frame.pulses.add(
         {.segments = std::move(route), .color = pulse, .reversed = options.reversed, .phase = pulsePhase(from, to)});
 }
@@ -93,12 +95,12 @@ void drawConnectionDot(HeroFrame& frame, CanvasPoint at, const Color& color, dou
         frame.canvas().fillPath(dot, color, 1);
         return;
     }
-    frame.pulses.addEffect([dot = std::move(dot), halo = dotCirclePath(at, pathHaloDiameter), color, phase](
-                               Canvas& replay, double time) {
-        const double k = 0.7 + 0.3 * std::sin(1.4 * time + phase);
-        replay.fillPath(halo, color, 0.15 * k);
-        replay.fillPath(dot, color, k);
-    });
+    frame.pulses.addEffect(
+        [dot = std::move(dot), halo = dotCirclePath(at, pathHaloDiameter), color, phase](Canvas& replay, double time) {
+            const double k = 0.7 + 0.3 * std::sin(1.4 * time + phase);
+            replay.fillPath(halo, color, 0.15 * k);
+            replay.fillPath(dot, color, k);
+        });
 }
 
 std::optional<std::string> displayRatedCaption(const std::optional<PowerState>& state) {

@@ -29,8 +29,8 @@ CanvasPath cablePath(CanvasPoint from, const CableRoute& route);
 double pulsePhase(CanvasPoint from, CanvasPoint to);
 
 struct CableOptions {
-    bool animated = false;  // record a moving pulse (never under reduce motion)
-    bool reversed = false;  // the pulse runs from the route's end back to its start
+    bool animated = false;                                // record a moving pulse (never under reduce motion)
+    bool reversed = false;                                // the pulse runs from the route's end back to its start
     std::optional<double> forcedMidX = std::nullopt;      // the column of a computed route
     std::optional<Color> dotColor = std::nullopt;         // the pulse's colour
     std::optional<CableRoute> customSegs = std::nullopt;  // the whole route, given by the caller

@@ -12,8 +12,13 @@ namespace pelmox {
 namespace {
 
 // A monitor-like hub with three ports on its right edge in a 1000 × 500 canvas.
-const HubFrame threePortHub{.centerX = 550, .topY = 180, .bottomY = 318, .slotYs = {200, 240, 280},
-                            .slotEdgeX = 598, .outerX = 600, .routeDir = 1};
+const HubFrame threePortHub{.centerX = 550,
+                            .topY = 180,
+                            .bottomY = 318,
+                            .slotYs = {200, 240, 280},
+                            .slotEdgeX = 598,
+                            .outerX = 600,
+                            .routeDir = 1};
 
 std::vector<CanvasPoint> routePoints(const CableRoute& route) {
     std::vector<CanvasPoint> points;
@@ -144,8 +149,13 @@ TEST(HubChildrenTest, CanvasEdgesBoundTheRowsButNotTheHubDistance) {
     right.place({0, 1, 2}, nearEdge);
     EXPECT_DOUBLE_EQ(right.at(1).iconX, 980) << "30 beyond the hub, past the 104-point margin";
 
-    HubFrame leftDock{.centerX = 300, .topY = 180, .bottomY = 318, .slotYs = {200, 240, 280},
-                      .slotEdgeX = 281, .outerX = 279, .routeDir = -1};
+    HubFrame leftDock{.centerX = 300,
+                      .topY = 180,
+                      .bottomY = 318,
+                      .slotYs = {200, 240, 280},
+                      .slotEdgeX = 281,
+                      .outerX = 279,
+                      .routeDir = -1};
     Placement left;
     left.place({0, 1, 2}, leftDock);
     expectRoute(left.at(1), {{281, 240}, {199.75, 240}});  // side distance 255 × 0.35 = 89.25
@@ -169,7 +179,9 @@ TEST(HubChildrenTest, DrawsAChildFromItsRecord) {
     HeroDrawingFixture fixture;
     auto frame = fixture.frame();
     drawHubChild(frame, placement.at(0), held,
-                 {.symbol = "keyboard", .name = held.name, .cableColor = HeroPalette::cableColor(),
+                 {.symbol = "keyboard",
+                  .name = held.name,
+                  .cableColor = HeroPalette::cableColor(),
                   .cable = {.animated = true, .dotColor = ThemeColors::beige()}});
     const auto& jobs = fixture.pulses.pending();
     ASSERT_EQ(jobs.size(), 1u);
@@ -186,8 +198,8 @@ TEST(HubChildrenTest, DrawsAChildFromItsRecord) {
     display.name = "Studio Display";
     HeroDrawingFixture plain;
     auto plainFrame = plain.frame();
-    drawHubChild(plainFrame, placement.at(1), display, {.symbol = "display", .name = display.name,
-                                                        .cableColor = HeroPalette::cableColor()});
+    drawHubChild(plainFrame, placement.at(1), display,
+                 {.symbol = "display", .name = display.name, .cableColor = HeroPalette::cableColor()});
     EXPECT_EQ(plain.texts(), (std::vector<std::string>{"Studio Display"})) << "no pill below 100 %";
     EXPECT_EQ(plain.canvas.all<RecordingCanvas::Symbol>()[0].color, ThemeColors::blue());
     EXPECT_TRUE(plain.pulses.pending().empty());

@@ -138,7 +138,11 @@ TEST(DockTest, PlateSpansItsRowsAndHoldsItsSlotsInside) {
     };
     const Case cases[] = {
         {{100}, PortLayout::Side::right, 100, {300, 80, 38, 60}, {{332, 96, 4, 8}, {302, 96, 4, 8}}},
-        {{100, 200}, PortLayout::Side::right, 150, {300, 80, 38, 158}, {{332, 96, 4, 8}, {332, 196, 4, 8}, {302, 146, 4, 8}}},
+        {{100, 200},
+         PortLayout::Side::right,
+         150,
+         {300, 80, 38, 158},
+         {{332, 96, 4, 8}, {332, 196, 4, 8}, {302, 146, 4, 8}}},
         // The uplink far above and below the plate is held 8 inside its edges.
         {{100}, PortLayout::Side::left, 10, {300, 80, 38, 60}, {{302, 96, 4, 8}, {332, 84, 4, 8}}},
         {{100}, PortLayout::Side::left, 400, {300, 80, 38, 60}, {{302, 96, 4, 8}, {332, 128, 4, 8}}},

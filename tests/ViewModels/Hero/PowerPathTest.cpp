@@ -56,9 +56,12 @@ TEST(CableTest, StrokesRoundedCornersAndRecordsItsPulse) {
     // The quadratic corners (144,50) ctrl (150,50) → (150,56) and (150,84) ctrl (150,90) → (156,90),
     // each as the cubic that traces it.
     const std::vector<CanvasPath::Element> expected{
-        {Verb::move, {100, 50}, {}, {}},       {Verb::line, {144, 50}, {}, {}},
-        {Verb::cubic, {150, 56}, {148, 50}, {150, 52}}, {Verb::line, {150, 84}, {}, {}},
-        {Verb::cubic, {156, 90}, {150, 88}, {152, 90}}, {Verb::line, {200, 90}, {}, {}},
+        {Verb::move, {100, 50}, {}, {}},
+        {Verb::line, {144, 50}, {}, {}},
+        {Verb::cubic, {150, 56}, {148, 50}, {150, 52}},
+        {Verb::line, {150, 84}, {}, {}},
+        {Verb::cubic, {156, 90}, {150, 88}, {152, 90}},
+        {Verb::line, {200, 90}, {}, {}},
     };
     const auto& elements = strokes[0].path.elements();
     ASSERT_EQ(elements.size(), expected.size());
@@ -110,7 +113,8 @@ TEST(CableTest, CustomRouteIsFollowedByThePulseWhileTheLineStartsAtFrom) {
     HeroDrawingFixture fixture;
     auto frame = fixture.frame();
     const CableRoute route{{{10, 10}, {60, 10}}, {{60, 10}, {60, 80}}};
-    cable(frame, {0, 0}, {60, 80}, HeroPalette::cableColor(), {.animated = true, .forcedMidX = 999, .customSegs = route});
+    cable(frame, {0, 0}, {60, 80}, HeroPalette::cableColor(),
+          {.animated = true, .forcedMidX = 999, .customSegs = route});
     const auto strokes = fixture.canvas.all<RecordingCanvas::StrokedPath>();
     const auto& elements = strokes[0].path.elements();
     EXPECT_EQ(elements[0].to, (CanvasPoint{0, 0}));
@@ -131,7 +135,9 @@ TEST(CableTest, PulseColourAndWhenNothingIsRecorded) {
         {Appearance::dark, false, {.animated = true}, blueDark},
         {Appearance::dark, false, {.animated = true, .reversed = true}, RGBAColor{1, 1, 1, 1}},
         {Appearance::light, false, {.animated = true, .reversed = true}, RGBAColor{0, 0, 0, 1}},
-        {Appearance::dark, false, {.animated = true, .reversed = true, .dotColor = ThemeColors::beige()},
+        {Appearance::dark,
+         false,
+         {.animated = true, .reversed = true, .dotColor = ThemeColors::beige()},
          ThemeColors::beige().dark()},
         {Appearance::dark, false, {.animated = false}, std::nullopt},
         {Appearance::dark, true, {.animated = true}, std::nullopt},
@@ -165,8 +171,8 @@ TEST(ConnectionDotTest, BreathesThroughAnEffectOrStandsStillUnderReduceMotion) {
     drawConnectionDot(frame, {50, 20}, ThemeColors::beige(), 5);
     EXPECT_TRUE(moving.canvas.operations.empty()) << "nothing drawn at once";
     // At 1.4 t + phase = π/2 the dot is at full strength, a half-cycle later at 0.4.
-    for (const auto& [time, k] : {std::pair{(std::numbers::pi / 2 - 5) / 1.4, 1.0},
-                                  std::pair{(3 * std::numbers::pi / 2 - 5) / 1.4, 0.4}}) {
+    for (const auto& [time, k] :
+         {std::pair{(std::numbers::pi / 2 - 5) / 1.4, 1.0}, std::pair{(3 * std::numbers::pi / 2 - 5) / 1.4, 0.4}}) {
         const auto replayed = moving.replayEffects(time).all<RecordingCanvas::FilledPath>();
         ASSERT_EQ(replayed.size(), 2u);
         EXPECT_EQ(bounds(replayed[0].path), halo);
