@@ -27,7 +27,7 @@ HeroMacView::Scene flowScene(const FlowSet& set) {
             computeFlowchart(rows, portLayout(frame.model), power, size.width, constants);
         drawFlowchart(frame, {.rows = rows,
                               .size = size,
-                              .dx = 0,
+                              .dx = geometry.targetShift,
                               .power = power,
                               .geometry = geometry,
                               .adapterActual = 61.0,

@@ -62,12 +62,6 @@ void adapterScene(HeroFrame& frame, CanvasSize size, AdapterPaintPhase fade) {
     }
 }
 
-const Color& dotColorFor(const DeviceNode& node) {
-    static const Color network = HeroPalette::stroke(1, 1);
-    if (node.batteryLevel && *node.batteryLevel >= 100) return ThemeColors::beige();
-    return isNetworkDevice(node) ? network : DesktopTheme::electricBlue();
-}
-
 // The children of one hub, placed around it and drawn with their port dots.
 void drawChildren(HeroFrame& frame, CanvasSize size, const std::vector<DeviceNode>& children, const HubFrame& hub,
                   bool animated) {
@@ -78,19 +72,16 @@ void drawChildren(HeroFrame& frame, CanvasSize size, const std::vector<DeviceNod
     placeChildrenAroundHub(rows, hub, {.canvas = size, .childSpacing = 100, .rowToPort = rowToPort}, overrides);
     for (std::size_t i = 0; i < children.size(); ++i) {
         const DeviceNode& child = children[i];
-        const bool held = child.batteryLevel && *child.batteryLevel >= 100;
+        const bool held = isHeldDevice(child);
         const std::string symbol = DeviceTopologyList::symbolFor(child);
-        const Color cableColor = held                     ? HeroPalette::faded(ThemeColors::beige(), 0.7, 0.55)
-                                 : isNetworkDevice(child) ? HeroPalette::networkCableColor()
-                                                          : HeroPalette::cableColor();
         drawHubChild(frame, *overrides.find(i), child,
                      {.symbol = symbol,
                       .name = child.name,
-                      .cableColor = cableColor,
+                      .cableColor = deviceCableColor(child),
                       .cable = {.animated = animated,
                                 .reversed = isNetworkDevice(child),
                                 .dotColor = held ? std::optional<Color>(ThemeColors::beige()) : std::nullopt}});
-        drawConnectionDot(frame, {hub.slotEdgeX, hub.slotYs[std::min(i, hub.slotYs.size() - 1)]}, dotColorFor(child),
+        drawConnectionDot(frame, {hub.slotEdgeX, hub.slotYs[std::min(i, hub.slotYs.size() - 1)]}, deviceDotColor(child),
                           0.7 * static_cast<double>(i) + 5);
     }
 }

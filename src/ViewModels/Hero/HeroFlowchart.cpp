@@ -64,19 +64,9 @@ std::string wattText(double watts) {
     return buffer;
 }
 
-bool isHeld(const DeviceNode& node) {
-    return node.batteryLevel && *node.batteryLevel >= 100;
-}
-
 const Color& networkDotColor() {
     static const Color color = HeroPalette::stroke(1, 1);
     return color;
-}
-
-// The colour of a dot where a device's cable meets its port.
-const Color& deviceDotColor(const DeviceNode& node) {
-    if (isHeld(node)) return ThemeColors::beige();
-    return isNetworkDevice(node) ? networkDotColor() : DesktopTheme::electricBlue();
 }
 
 FlowSizes sizesFor(const FlowchartFrameInputs& in) {
@@ -153,7 +143,7 @@ void drawMac(FlowState& f) {
         for (const HeroRow& row : in.rows) {
             if (row.depth != 0 || row.portId != order[k]) continue;
             displayHub = displayHub || row.isDisplayHub();
-            held = held || isHeld(row.node);
+            held = held || isHeldDevice(row.node);
             network = network || isNetworkDevice(row.node);
         }
         const Color* color = &DesktopTheme::electricBlue();
@@ -268,11 +258,6 @@ void placeHubChildren(FlowState& f) {
     }
 }
 
-Color rowCableColor(const DeviceNode& node) {
-    if (isHeld(node)) return HeroPalette::faded(ThemeColors::beige(), 0.7, 0.55);
-    return isNetworkDevice(node) ? HeroPalette::networkCableColor() : HeroPalette::cableColor();
-}
-
 // The top-level ancestor of the row is a dock: its cables do not pulse.
 bool underDock(const FlowState& f, std::size_t index) {
     return dockAncestorId(f.in.rows[index].depth, index, f.in.rows, f.docks).has_value();
@@ -282,7 +267,7 @@ CableOptions rowCable(const FlowState& f, std::size_t index) {
     const DeviceNode& node = f.in.rows[index].node;
     return {.animated = !underDock(f, index),
             .reversed = isNetworkDevice(node),
-            .dotColor = isHeld(node) ? std::optional<Color>(ThemeColors::beige()) : std::nullopt};
+            .dotColor = isHeldDevice(node) ? std::optional<Color>(ThemeColors::beige()) : std::nullopt};
 }
 
 void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double leftCol) {
@@ -295,7 +280,7 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
     const double y = rowY ? *rowY : z.cy;
     const std::optional<std::string> dockId = dockAncestorId(row.depth, index, in.rows, f.docks);
     Side side = sideForRow(in.rows, index, dockId, {f.monitors, f.docks, f.sides, f.portSides});
-    Color color = rowCableColor(node);
+    Color color = deviceCableColor(node);
     std::optional<CanvasPoint> start;
     std::optional<double> forcedMid;
     const auto parentDisplay = row.parentDisp ? f.monitors.find(*row.parentDisp) : f.monitors.end();
@@ -308,7 +293,7 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
         start = CanvasPoint{dock.side == Side::left ? dock.lx + 2 : dock.rx - 2, y};
     } else if (parent && f.rows.rowY.contains(*parent) && f.rowX.contains(*parent)) {
         start = CanvasPoint{*f.rowX.find(*parent) + (side == Side::right ? 8 : -8), *f.rows.rowY.find(*parent)};
-        if (!isHeld(node)) color = HeroPalette::faded(HeroPalette::cableColor(), 0.6);
+        if (!isHeldDevice(node)) color = HeroPalette::faded(HeroPalette::cableColor(), 0.6);
     } else if (const auto port = row.depth == 0 ? portOf(f, row.portId) : std::nullopt) {
         start = CanvasPoint{port->x + (side == Side::right ? 2 : -2), port->y};
         if (side == Side::right) {
@@ -330,7 +315,7 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
     CableOptions options = rowCable(f, index);
     options.forcedMidX = forcedMid;
     cable(f.frame, *start, end, color, options);
-    if (isHeld(node)) {
+    if (isHeldDevice(node)) {
         f.frame.text.drawDevicePill("Hold", (start->x + end.x) / 2, (start->y + end.y) / 2, false, true, true);
     }
     f.frame.text.drawIcon(DeviceTopologyList::symbolFor(node), {iconX, y}, 15, deviceIconColor(node));
@@ -358,10 +343,11 @@ void drawDeviceRows(FlowState& f) {
             drawHubChild(f.frame, *placed, row.node,
                          {.symbol = DeviceTopologyList::symbolFor(row.node),
                           .name = row.node.name,
-                          .cableColor = rowCableColor(row.node),
+                          .cableColor = deviceCableColor(row.node),
                           .cable = rowCable(f, index)});
             f.rowX.set(index, placed->iconX);
-            f.sides.set(index, placed->iconX < placed->cableFromX ? Side::left : Side::right);
+            const auto dockId = dockAncestorId(row.depth, index, f.in.rows, f.docks);
+            f.sides.set(index, sideForRow(f.in.rows, index, dockId, {f.monitors, f.docks, f.sides, f.portSides}));
             continue;
         }
         drawDeviceRow(f, index, rightCol, leftCol);

@@ -23,8 +23,8 @@ struct FlowchartFrameInputs {
     double sysW = 0;
     double battW = 0;        // positive while charging
     double slide = 1;        // the charger's eased presence: the Mac stands right of it at 1
-    AdapterPaintPhase fade;  // the charger's body and cable opacities
-    HeroConstants constants;
+    AdapterPaintPhase fade = {};  // the charger's body and cable opacities
+    HeroConstants constants = {};
 };
 
 // The flowchart: the charger and its cable with its wattage, the Mac with its internals, its

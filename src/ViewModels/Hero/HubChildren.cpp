@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Hero/HeroDeviceRules.h"
 #include "ViewModels/Hero/HeroPalette.h"
 
 namespace pelmox {
@@ -148,11 +149,26 @@ const Color& deviceIconColor(const DeviceNode& node) {
     return plain;
 }
 
+bool isHeldDevice(const DeviceNode& node) {
+    return node.batteryLevel && *node.batteryLevel >= 100;
+}
+
+const Color& deviceDotColor(const DeviceNode& node) {
+    static const Color network = HeroPalette::stroke(1, 1);
+    if (isHeldDevice(node)) return ThemeColors::beige();
+    return isNetworkDevice(node) ? network : DesktopTheme::electricBlue();
+}
+
+Color deviceCableColor(const DeviceNode& node) {
+    if (isHeldDevice(node)) return HeroPalette::faded(ThemeColors::beige(), 0.7, 0.55);
+    return isNetworkDevice(node) ? HeroPalette::networkCableColor() : HeroPalette::cableColor();
+}
+
 void drawHubChild(HeroFrame& frame, const VChildOverride& placement, const DeviceNode& node, HubChildLook look) {
     look.cable.customSegs = placement.cableSegs;
     cable(frame, {placement.cableFromX, placement.cableFromY}, {placement.cableToX, placement.cableToY},
           look.cableColor, look.cable);
-    if (node.batteryLevel && *node.batteryLevel >= 100) {
+    if (isHeldDevice(node)) {
         frame.text.drawDevicePill("Hold", placement.pillX, placement.pillY, false, true, true);
     }
     frame.text.drawIcon(look.symbol, {placement.iconX, placement.iconY}, 15, deviceIconColor(node));

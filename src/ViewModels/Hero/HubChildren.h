@@ -69,6 +69,14 @@ ChildZone zoneFor(std::size_t slotIdx, std::size_t slotCount);
 // A device's symbol colour in the flowchart: blue for a display, the tertiary text colour for a
 // hub, otherwise white at 0.85 (dark) or black at 0.7 (light).
 const Color& deviceIconColor(const DeviceNode& node);
+// The dot where a device's cable meets its port: beige for a device at a battery level of 100 or
+// more, white (dark) or black (light) for a network device, else electric blue.
+const Color& deviceDotColor(const DeviceNode& node);
+// A device's cable: beige at 0.55 (dark) or 0.7 (light) at a battery level of 100 or more, the
+// network cable colour for a network device, else the plain cable colour.
+Color deviceCableColor(const DeviceNode& node);
+// The device reports a battery level of 100 or more: it is drawn as held.
+bool isHeldDevice(const DeviceNode& node);
 
 // What the flowchart decided about a child besides its place.
 struct HubChildLook {

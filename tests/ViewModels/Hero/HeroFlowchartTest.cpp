@@ -86,7 +86,7 @@ TEST(HeroFlowchartTest, DockDevicesHangOffThePlateWithoutPulses) {
     const auto texts = fixture.texts();
     EXPECT_TRUE(hasText(texts, "Dock"));
     for (const char* name : {"Disk A", "Disk B", "Disk C"}) EXPECT_TRUE(hasText(texts, name)) << name;
-    EXPECT_EQ(fixture.pulses.pending().size(), 1u) << "only the charger's cable pulses";
+    EXPECT_EQ(fixture.pulses.pending().size(), 2u) << "only the charger's cable and the Mac's inner cable pulse";
 }
 
 TEST(HeroFlowchartTest, ReduceMotionRecordsNothing) {
