@@ -4,6 +4,7 @@
 #include "HeroGallery.h"
 #include "ViewModels/Hero/HeroFlowchart.h"
 #include "ViewModels/Hero/HeroLayoutGeometry.h"
+#include "ViewModels/Hero/VerticalCompact.h"
 #include "Views/Hero/HeroMacView.h"
 
 namespace pelmox::gallery {
@@ -75,6 +76,17 @@ std::vector<GalleryEntry> heroFlowchartEntries() {
                                                   {galleryDevice("c", "FaceTime HD Camera", T::camera),
                                                    galleryDevice("m", "MX Master 3S Receiver", T::hid, 100)})}},
                                ConnectionType::thunderbolt4}});
+         }},
+        {"dashboard-hero-compact", "The vertical compact hero at 400 and at 240 points wide", 1.5,
+         [](GalleryWorkspace&) {
+             const auto at = [](double width) {
+                 return [width](HeroFrame& frame, CanvasSize size) {
+                     drawVerticalCompact(frame, {width, size.height}, 14, 18, 61.0, 96);
+                 };
+             };
+             return heroScenePage({{"400 points wide", PowerPhase::charging, at(400)},
+                                   {"240 points wide: the side run is clipped", PowerPhase::chargeLimitHold, at(240)}},
+                                  2, {400, 340});
          }},
     };
 }
