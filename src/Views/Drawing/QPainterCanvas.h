@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class QPainterCanvas final : public Canvas {
     void drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
                     double opacity) override;
     void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) override;
+    // Kept as an image of device pixels, the last few per thread by key, size, scale and
+    // appearance; drawn afresh where the canvas is not on whole device pixels.
+    void drawReusable(std::string_view key, CanvasSize size, const std::function<void(Canvas&)>& draw) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;
@@ -71,6 +75,7 @@ class QPainterCanvas final : public Canvas {
   private:
     void applyStroke(const StrokeStyle& style);
     bool fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color);
+    bool paintThroughLayer(QRectF bounds, double alpha, const std::function<void(QPainter&)>& paint);
 
 
     QPainter& painter_;
