@@ -1,5 +1,7 @@
 #include "ViewModels/Charts/ChartGapPattern.h"
 
+#include <algorithm>
+
 #include "ViewModels/Drawing/CanvasPath.h"
 
 namespace pelmox::ChartGapPattern {
@@ -29,6 +31,21 @@ void addDiagonals(CanvasPath& diagonals, CanvasRect rect, double spacing) {
     }
 }
 
+// The diagonals' parts inside `rect`, so that many gaps need no clip.
+void addDiagonalsInside(CanvasPath& diagonals, CanvasRect rect, double spacing) {
+    const double maxY = rect.y + rect.height;
+    const double right = rect.x + rect.width;
+    for (double offset = 0; offset < rect.width + rect.height; offset += spacing) {
+        // From (start, maxY) rising at 45° to (start + height, minY).
+        const double start = rect.x + offset - rect.height;
+        const double from = std::max(start, rect.x);
+        const double to = std::min(start + rect.height, right);
+        if (!(from < to)) continue;
+        diagonals.moveTo({from, maxY - (from - start)});
+        diagonals.lineTo({to, maxY - (to - start)});
+    }
+}
+
 bool isHatched(CanvasRect rect, double spacing) { return rect.width > 2 && spacing > 0; }
 
 }  // namespace
@@ -55,7 +72,7 @@ void drawHatches(Canvas& canvas, const std::vector<CanvasRect>& rects, bool isDa
     for (const auto& rect : rects) {
         if (!isHatched(rect, spacing)) continue;
         pieces.emplace_back().addRect(rect);
-        addDiagonals(diagonals, rect, spacing);
+        addDiagonalsInside(diagonals, rect, spacing);
     }
     if (pieces.size() <= 1) {
         for (const auto& rect : rects) drawHatch(canvas, rect, isDark, spacing, lineWidth);
@@ -63,12 +80,7 @@ void drawHatches(Canvas& canvas, const std::vector<CanvasRect>& rects, bool isDa
     }
     const Color& ink = hatchInk(isDark);
     canvas.fillPieces(pieces, ink, isDark ? 0.1 : 0.08);
-    CanvasPath area;
-    for (const auto& piece : pieces) area.addPath(piece);
-    canvas.saveState();
-    canvas.clipToPath(area);
     canvas.strokePath(diagonals, {ink, isDark ? 0.12 : 0.1, lineWidth});
-    canvas.restoreState();
 }
 
 }  // namespace pelmox::ChartGapPattern

@@ -23,8 +23,9 @@ std::vector<GapRange> gapRanges(const std::vector<bool>& gapFlags);
 // points wide or narrower, or a spacing that is not positive.
 void drawHatch(Canvas& canvas, CanvasRect rect, bool isDark, double spacing, double lineWidth);
 // The hatches of several rectangles that overlap nowhere, as drawHatch draws each, but filled
-// with one fill of their pieces and one stroke of their diagonals clipped to them all: a window
-// with many gaps costs a paint two translucent blends, not two per gap.
+// with one fill of their pieces and one stroke of their diagonals cut at the rectangles' edges
+// (flat ends, no clip): a window with many gaps costs a paint two translucent blends, not two
+// per gap. A single rectangle is hatched by drawHatch.
 void drawHatches(Canvas& canvas, const std::vector<CanvasRect>& rects, bool isDark, double spacing, double lineWidth);
 
 }  // namespace ChartGapPattern

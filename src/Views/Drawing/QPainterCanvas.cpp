@@ -196,7 +196,7 @@ void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style
             layer.setBrush(Qt::NoBrush);
             for (const auto& batch : subpathBatches(path)) layer.drawPath(batch);
         };
-        if (paintThroughLayer(qpath.controlPointRect().adjusted(-reach, -reach, reach, reach), pen.color().alphaF(),
+        if (paintThroughLayer({qpath.controlPointRect().adjusted(-reach, -reach, reach, reach)}, pen.color().alphaF(),
                               paint)) {
             return;
         }
@@ -224,8 +224,9 @@ void QPainterCanvas::fillPieces(const std::vector<CanvasPath>& pieces, const Col
 // Pieces are rasterised one by one: Qt's rasteriser starts over with a larger cell pool whenever
 // an outline outgrows it, which makes one long outline cost many times its pieces.
 bool QPainterCanvas::fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color) {
-    QRectF bounds;
-    for (const auto& piece : pieces) bounds = bounds.united(piece.controlPointRect());
+    std::vector<QRectF> bounds;
+    bounds.reserve(pieces.size());
+    for (const auto& piece : pieces) bounds.push_back(piece.controlPointRect());
     QColor opaque = color;
     opaque.setAlpha(255);
     return paintThroughLayer(bounds, color.alphaF(), [&](QPainter& layer) {
@@ -235,45 +236,62 @@ bool QPainterCanvas::fillThroughLayer(const std::vector<QPainterPath>& pieces, c
 
 // Qt's raster engine hands a translucent blend of many spans (a tall area) to its thread pool
 // and waits for it: the hand-offs cost many times the blend itself. Opaque fills and image
-// blends stay on this thread, so what `paint` paints opaque is painted into a scratch layer of
-// device pixels, under this painter's clip, and laid on with `alpha`: the same pixels, up to
-// rounding.
-bool QPainterCanvas::paintThroughLayer(QRectF bounds, double alpha, const std::function<void(QPainter&)>& paint) {
+// blends stay on this thread, so what `paint` paints opaque within `bounds` is painted into a
+// scratch layer of device pixels and laid on with `alpha` under this painter's clip: the same
+// pixels, up to rounding. Only the columns of `bounds` are cleared and laid on, each stretch of
+// overlapping ones once, so a long thin area costs its own pixels, not its bounding box's.
+bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double alpha,
+                                       const std::function<void(QPainter&)>& paint) {
     // Below this many device rows the blend stays small enough for Qt to do it inline.
     constexpr int kMinimumRows = 48;
     constexpr int kMaximumSide = 8192;
     const QTransform device = painter_.deviceTransform();
     if (device.type() > QTransform::TxScale) return false;
-    if (painter_.hasClipping()) bounds = bounds.intersected(painter_.clipBoundingRect());
-    const QRect area = device.mapRect(bounds).toAlignedRect();
-    if (area.isEmpty()) return true;
-    if (area.height() < kMinimumRows || area.width() > kMaximumSide || area.height() > kMaximumSide) {
-        return false;
+    const QRectF clip = painter_.hasClipping() ? painter_.clipBoundingRect() : QRectF();
+    std::vector<QRect> areas;
+    for (const auto& rect : bounds) {
+        const QRect area = device.mapRect(clip.isNull() ? rect : rect.intersected(clip)).toAlignedRect();
+        if (!area.isEmpty()) areas.push_back(area);
     }
-    if (layer_.width() < area.width() || layer_.height() < area.height()) {
-        layer_ = QImage(std::max(layer_.width(), area.width()), std::max(layer_.height(), area.height()),
+    if (areas.empty()) return true;
+    std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    // Stretches that share a column become one, so no pixel is laid on twice.
+    std::vector<QRect> stretches{areas.front()};
+    for (const auto& area : areas) {
+        if (area.left() <= stretches.back().right()) {
+            stretches.back() = stretches.back().united(area);
+        } else {
+            stretches.push_back(area);
+        }
+    }
+    QRect whole;
+    for (const auto& stretch : stretches) whole = whole.united(stretch);
+    if (whole.height() < kMinimumRows || whole.width() > kMaximumSide || whole.height() > kMaximumSide) return false;
+    if (layer_.width() < whole.width() || layer_.height() < whole.height()) {
+        layer_ = QImage(std::max(layer_.width(), whole.width()), std::max(layer_.height(), whole.height()),
                         QImage::Format_ARGB32_Premultiplied);
     }
-    for (int y = 0; y < area.height(); ++y) {
-        std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y)), area.width(), 0);
+    for (const auto& stretch : stretches) {
+        for (int y = stretch.top(); y <= stretch.bottom(); ++y) {
+            std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y - whole.top())) + (stretch.left() - whole.left()),
+                        stretch.width(), 0);
+        }
     }
     {
         QPainter layer(&layer_);
         layer.setRenderHints(painter_.renderHints());
-        layer.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
-        if (painter_.hasClipping()) layer.setClipPath(painter_.clipPath());
+        layer.setTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
         paint(layer);
     }
     painter_.save();
-    // The layer holds only what the clip lets through; a clip that is not a whole-pixel
-    // rectangle would send the blend down Qt's span-by-span path.
-    painter_.setClipping(false);
     painter_.setWorldTransform(QTransform());
     // Whole device pixels at scale one: nothing to smooth, and Qt's plain image blend.
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_.setOpacity(painter_.opacity() * alpha);
-    const QRectF target = painter_.deviceTransform().inverted().mapRect(QRectF(area));
-    painter_.drawImage(target, layer_, QRectF(0, 0, area.width(), area.height()));
+    const QTransform toPainter = painter_.deviceTransform().inverted();
+    for (const auto& stretch : stretches) {
+        painter_.drawImage(toPainter.mapRect(QRectF(stretch)), layer_, QRectF(stretch.translated(-whole.topLeft())));
+    }
     painter_.restore();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QFont>
 #include <QImage>
@@ -75,7 +76,7 @@ class QPainterCanvas final : public Canvas {
   private:
     void applyStroke(const StrokeStyle& style);
     bool fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color);
-    bool paintThroughLayer(QRectF bounds, double alpha, const std::function<void(QPainter&)>& paint);
+    bool paintThroughLayer(const std::vector<QRectF>& bounds, double alpha, const std::function<void(QPainter&)>& paint);
 
 
     QPainter& painter_;
