@@ -21,6 +21,7 @@
 #include "GalleryFixtures.h"
 #include "HeroGallery.h"
 #include "LiveChartGallery.h"
+#include "PopoverOpenGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "TrayIconGallery.h"
 #include "App/Qt/QtMainQueue.h"
@@ -116,6 +117,7 @@ std::vector<GalleryEntry> makeEntries() {
                            return window;
                        },
                        Appearance::dark});
+    for (auto& entry : popoverOpenEntries()) entries.push_back(std::move(entry));
     for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
                                 "battery-level-forecasts", "battery-level-collecting",
                                 "component-power-stacked", "component-power-outlined",
