@@ -218,7 +218,7 @@ QImage renderGalleryEntry(const GalleryEntry& entry, Appearance appearance) {
         widget->resize(widget->width(), widget->layout()->totalHeightForWidth(widget->width()));
     }
     // Work a view queues behind its first layout (the popover measures its height so) settles too.
-    for (int turn = 0; turn < 3; ++turn) QCoreApplication::sendPostedEvents();
+    for (int turn = 0; turn < 8; ++turn) QCoreApplication::sendPostedEvents();
     const QSize points = widget->size();
     QImage image(points * entry.scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(entry.scale);

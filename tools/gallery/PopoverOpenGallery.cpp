@@ -10,6 +10,7 @@
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Desktop/ScreenInfo.h"
 #include "Views/Popover/PopoverContentView.h"
+#include "Views/Popover/PopoverSections.h"
 
 namespace pelmox::gallery {
 namespace {
@@ -117,7 +118,7 @@ GalleryEntry openEntry(const char* name, const char* description, bool onAdapter
                 auto window = std::make_unique<PopoverWindow>();
                 auto* content = new PopoverContentView(workspace.popoverEnvironment());
                 content->state().capacityLog = monthOfCapacity();
-                content->refreshNow();
+                content->sectionContext().requestRefresh();
                 window->setContent(content);
                 return window;
             },

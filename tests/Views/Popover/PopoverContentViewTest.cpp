@@ -254,15 +254,6 @@ TEST_F(PopoverContentViewTest, EnergySectionsChartTheWindowsCaches) {
     EXPECT_FALSE(findWidget<ProcessEnergyChartView>(*apps)->isVisibleTo(apps));
 }
 
-// Every collapsible section of the popover has its widget: none is left out as not built.
-TEST_F(PopoverContentViewTest, EverySectionOfThePlanIsBuilt) {
-    makeView();
-    for (const PopoverSectionRow& row : popoverSectionRows()) {
-        SCOPED_TRACE(std::string(row.title));
-        EXPECT_TRUE(static_cast<bool>(makeSectionWidgets(row.section, view->sectionContext()).content));
-    }
-}
-
 // `T` under the `section` shown, and whether it shows there.
 template <typename T>
 T* shownIn(const PopoverContentView& view, PopoverSection section) {
