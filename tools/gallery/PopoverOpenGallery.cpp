@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "BatteryHistoryGallery.h"
 #include "ChartFixture.h"
 #include "GalleryFixtures.h"
 #include "MenuBar/PopoverWindow.h"
@@ -95,21 +96,6 @@ DisplayState openState(bool onAdapter) {
     return state;
 }
 
-// Thirty daily rows up to the hour shown: health falling slowly, cycles rising.
-std::vector<CapacityLogEntry> monthOfCapacity() {
-    std::vector<CapacityLogEntry> log;
-    for (int day = 0; day < 30; ++day) {
-        CapacityLogEntry entry;
-        entry.timestamp = hourStart() - std::chrono::hours(24 * (29 - day));
-        entry.healthPct = 96.2 - day * 0.11 + ((day % 3) - 1) * 0.25;
-        entry.cycleCount = 412 + day * 13 / 10;
-        entry.designCapacity_mAh = 4382;
-        entry.nominalCapacity_mAh = static_cast<std::int64_t>(entry.healthPct * 43.82);
-        log.push_back(entry);
-    }
-    return log;
-}
-
 GalleryEntry openEntry(const char* name, const char* description, bool onAdapter, double screenHeight) {
     return {name, description, 2,
             [onAdapter, screenHeight](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
@@ -117,7 +103,7 @@ GalleryEntry openEntry(const char* name, const char* description, bool onAdapter
                 workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(screenHeight);
                 auto window = std::make_unique<PopoverWindow>();
                 auto* content = new PopoverContentView(workspace.popoverEnvironment());
-                content->state().capacityLog = monthOfCapacity();
+                content->state().capacityLog = capacityLog(hourStart(), 30, 412);
                 content->sectionContext().requestRefresh();
                 window->setContent(content);
                 return window;
