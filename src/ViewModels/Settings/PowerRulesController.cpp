@@ -116,18 +116,10 @@ void PowerRulesController::refreshNotificationStatus() {
 void PowerRulesController::menuTapped() {
     const bool deniedBefore = notificationsDenied_;
     refreshNotificationStatus();
-    Alerts* alerts = panel_.panelServices().alerts;
-    if (!deniedBefore || !alerts) return;
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = blockedAlertTitle;
-    alert.informativeText = blockedAlertMessage;
-    alert.buttons = {"Open Notification Settings", "Add Anyway"};
-    alert.cancelButton = 1;
-    alerts->show(std::move(alert), [weak = std::weak_ptr(self_)](std::size_t button) {
-        const auto self = weak.lock();
-        if (self && button == 0) (**self).openNotificationSettings();
-    });
+    if (!deniedBefore) return;
+    panel_.confirm({Alert::Style::warning, blockedAlertTitle, blockedAlertMessage,
+                    {"Open Notification Settings", "Add Anyway"}, 1},
+                   [this] { openNotificationSettings(); });
 }
 
 void PowerRulesController::openNotificationSettings() {

@@ -299,12 +299,15 @@ void SettingsPanelController::loadDatabaseInfo() {
             });
             return;
         }
-        queue->post([weak, clock, queue] {
+        // Held weakly from inside the queue, so waiting work never keeps the queue alive.
+        queue->post([weak, clock, weakQueue = std::weak_ptr(queue)] {
             const auto self = weak.lock();
             if (!self || (**self).retriedDatabaseInfo_) return;
             (**self).retriedDatabaseInfo_ = true;
-            clock->callAfter(databaseInfoRetryDelay, [weak, queue] {
-                queue->post([weak] {
+            clock->callAfter(databaseInfoRetryDelay, [weak, weakQueue] {
+                const auto later = weakQueue.lock();
+                if (!later) return;
+                later->post([weak] {
                     if (const auto self = weak.lock()) (**self).loadDatabaseInfo();
                 });
             });
@@ -323,19 +326,16 @@ void SettingsPanelController::setProcessSamplingInterval(double seconds) {
 
 // --- Advanced ---
 
-void SettingsPanelController::confirmReset() {
+void SettingsPanelController::confirm(Alert alert, std::function<void()> onFirstButton) {
     Alerts* alerts = services().alerts;
     if (!alerts) return;
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = resetTitle;
-    alert.informativeText = resetMessage;
-    alert.buttons = {"Reset", "Cancel"};
-    alert.cancelButton = 1;
-    alerts->show(std::move(alert), [weak = std::weak_ptr(self_)](std::size_t button) {
-        const auto self = weak.lock();
-        if (self && button == 0) (**self).resetToDefaults();
+    alerts->show(std::move(alert), [weak = std::weak_ptr(self_), run = std::move(onFirstButton)](std::size_t button) {
+        if (weak.lock() && button == 0) run();
     });
+}
+
+void SettingsPanelController::confirmReset() {
+    confirm({Alert::Style::warning, resetTitle, resetMessage, {"Reset", "Cancel"}, 1}, [this] { resetToDefaults(); });
 }
 
 // The trackers are told too, so the interval the panel then shows is the one that runs.
@@ -348,18 +348,9 @@ void SettingsPanelController::resetToDefaults() {
 }
 
 void SettingsPanelController::confirmUninstall() {
-    Alerts* alerts = services().alerts;
-    if (!alerts || uninstalling_) return;
-    Alert alert;
-    alert.style = Alert::Style::critical;
-    alert.message = uninstallTitle;
-    alert.informativeText = uninstallMessage;
-    alert.buttons = {"Uninstall", "Cancel"};
-    alert.cancelButton = 1;
-    alerts->show(std::move(alert), [weak = std::weak_ptr(self_)](std::size_t button) {
-        const auto self = weak.lock();
-        if (self && button == 0) (**self).uninstall();
-    });
+    if (uninstalling_) return;
+    confirm({Alert::Style::critical, uninstallTitle, uninstallMessage, {"Uninstall", "Cancel"}, 1},
+            [this] { uninstall(); });
 }
 
 void SettingsPanelController::uninstall() {

@@ -12,6 +12,7 @@
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Concurrency/Signal.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Desktop/Alerts.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Settings/SettingsSectionPlan.h"
 #include "ViewModels/Shared/TransientMessage.h"
@@ -155,6 +156,9 @@ public:
     // Runs the uninstall, then quits. From then on the panel stays covered.
     void uninstall();
     bool isUninstalling() const { return uninstalling_; }
+    // Shows `alert` (its cancel button last); its first button runs `onFirstButton` while the panel
+    // lives. Nothing is shown without alerts.
+    void confirm(Alert alert, std::function<void()> onFirstButton);
     void setDeveloperMode(bool enabled);
     void quit();
 

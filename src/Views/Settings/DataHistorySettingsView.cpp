@@ -1,6 +1,5 @@
 #include "Views/Settings/DataHistorySettingsView.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -52,6 +51,7 @@ DataHistorySettingsView::DataHistorySettingsView(SettingsPanelController& contro
     for (const ExportSeries series : allCases<ExportSeries>()) {
         auto* box = new QCheckBox(QString::fromUtf8(displayName(series).data(), static_cast<qsizetype>(displayName(series).size())), this);
         box->setObjectName(QStringLiteral("ExportSeries"));
+        box->setAccessibleName(box->text());
         setScaledFont(*box, {11});
         box->setFocusPolicy(Qt::StrongFocus);
         QObject::connect(box, &QCheckBox::toggled, this,
@@ -124,17 +124,16 @@ QWidget* DataHistorySettingsView::makeFormatRow() {
     line->addStretch(1);
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
-    auto* group = new QButtonGroup(row);
-    group->setExclusive(true);
+    // Not a button group: Tab reaches both segments; the controller keeps one chosen.
     for (const HistoryExportFormat format : allCases<HistoryExportFormat>()) {
         const std::string_view raw = rawValue(format);
         auto* segment = new QPushButton(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())), row);
         segment->setObjectName(QStringLiteral("ExportFormat"));
+        segment->setAccessibleName(segment->text());
         segment->setCheckable(true);
         segment->setFixedWidth(65);
         segment->setFocusPolicy(Qt::StrongFocus);
         setScaledFont(*segment, {11});
-        group->addButton(segment);
         QObject::connect(segment, &QPushButton::clicked, this, [this, format] { exporter().setFormat(format); });
         segments->addWidget(segment);
         formats_.push_back(segment);
@@ -180,7 +179,10 @@ void DataHistorySettingsView::refresh() {
         series_[i]->setChecked(model.isSelected(cases[i]));
     }
     const auto formats = allCases<HistoryExportFormat>();
-    for (std::size_t i = 0; i < formats_.size(); ++i) formats_[i]->setChecked(formats[i] == model.format());
+    for (std::size_t i = 0; i < formats_.size(); ++i) {
+        const QSignalBlocker quiet(formats_[i]);
+        formats_[i]->setChecked(formats[i] == model.format());
+    }
     const QString title = QString::fromStdString(model.exportButtonTitle());
     exportTitle_->setText(title);
     export_->setAccessibleName(title);

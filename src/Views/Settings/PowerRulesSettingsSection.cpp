@@ -34,6 +34,9 @@ class RuleStepper final : public QSpinBox {
         setScaledFont(*this, {11, FontWeight::regular, FontDesign::monospaced});
     }
 
+    // The label depends on the display unit too: writes it again for the same value.
+    void refreshLabel() { lineEdit()->setText(textFromValue(value())); }
+
   protected:
     QString textFromValue(int value) const override { return label_(value); }
 
@@ -195,8 +198,7 @@ void PowerRulesSettingsSection::showValues(const std::vector<LowPowerRule>& list
                               ? static_cast<int>(std::trunc(rule.temperatureThresholdC))
                               : static_cast<int>(rule.thresholdPercent);
         parts.stepper->setValue(value);
-        // The label depends on the display unit too.
-        parts.stepper->lineEdit()->setText(parts.stepper->textFromValue(parts.stepper->value()));
+        static_cast<RuleStepper*>(parts.stepper)->refreshLabel();
     }
 }
 
