@@ -109,7 +109,8 @@ QWidget* DiagnosticsSettingsView::makeActions() {
     status_ = settingsText({}, {10}, SystemColors::primary(), row, true);
     status_->setOpacity(0.5);
     status_->setObjectName(QStringLiteral("DiagnosticsStatus"));
-    line->addWidget(status_, 1);
+    line->addWidget(status_);
+    line->addStretch(1);
     return row;
 }
 
