@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>

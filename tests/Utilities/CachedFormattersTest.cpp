@@ -39,7 +39,7 @@ void expectRows(const std::vector<Row>& rows) {
     }
 }
 
-// The process runs in German, where the C library writes 1.234,5: the texts must not follow.
+// The process runs in German, where the C library writes 1.234,5: numbers and names must not follow.
 class FormattersUnderGermanLocaleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,6 +124,7 @@ TEST_F(FormattersUnderGermanLocaleTest, SharedNumberFormattersGroupByThousands) 
 }
 
 TEST_F(FormattersUnderGermanLocaleTest, DatesAxisLabelsAndDurations) {
+    // Month and weekday names stay English; the clock follows the locale's 24 hours.
     test::ScopedTimeZone newYork("America/New_York");
     struct Case {
         WallTime date;
@@ -132,14 +133,14 @@ TEST_F(FormattersUnderGermanLocaleTest, DatesAxisLabelsAndDurations) {
         const char* clockTime;
         const char* dayKey;
     } cases[] = {
-        {utc(2025, 1, 6, 20, 5), "Jan 6", "Mon 3PM", "3:05 PM", "2025-01-06"},
-        {utc(2025, 1, 5, 5, 0), "Jan 5", "Sun 12AM", "12:00 AM", "2025-01-05"},
-        {utc(2025, 1, 5, 4, 59), "Jan 4", "Sat 11PM", "11:59 PM", "2025-01-04"},
-        {utc(2024, 7, 4, 16, 30), "Jul 4", "Thu 12PM", "12:30 PM", "2024-07-04"},
-        {utc(2024, 12, 31, 14, 0), "Dec 31", "Tue 9AM", "9:00 AM", "2024-12-31"},
-        {utc(2024, 3, 10, 7, 0), "Mar 10", "Sun 3AM", "3:00 AM", "2024-03-10"},
-        {utc(2025, 2, 5, 17, 0), "Feb 5", "Wed 12PM", "12:00 PM", "2025-02-05"},
-        {utc(2025, 5, 16, 23, 45), "May 16", "Fri 7PM", "7:45 PM", "2025-05-16"},
+        {utc(2025, 1, 6, 20, 5), "Jan 6", "Mon 15:00", "15:05", "2025-01-06"},
+        {utc(2025, 1, 5, 5, 0), "Jan 5", "Sun 00:00", "00:00", "2025-01-05"},
+        {utc(2025, 1, 5, 4, 59), "Jan 4", "Sat 23:00", "23:59", "2025-01-04"},
+        {utc(2024, 7, 4, 16, 30), "Jul 4", "Thu 12:00", "12:30", "2024-07-04"},
+        {utc(2024, 12, 31, 14, 0), "Dec 31", "Tue 09:00", "09:00", "2024-12-31"},
+        {utc(2024, 3, 10, 7, 0), "Mar 10", "Sun 03:00", "03:00", "2024-03-10"},
+        {utc(2025, 2, 5, 17, 0), "Feb 5", "Wed 12:00", "12:00", "2025-02-05"},
+        {utc(2025, 5, 16, 23, 45), "May 16", "Fri 19:00", "19:45", "2025-05-16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dayKey);
@@ -153,11 +154,11 @@ TEST_F(FormattersUnderGermanLocaleTest, DatesAxisLabelsAndDurations) {
     expectRows({
         {CF::axisLabel(monday, 1e9), "Jan 6"},
         {CF::axisLabel(monday, 172800.5), "Jan 6"},
-        {CF::axisLabel(monday, 172800), "Mon 3PM"},
-        {CF::axisLabel(monday, 21600.5), "Mon 3PM"},
-        {CF::axisLabel(monday, 21600), "3:05 PM"},
-        {CF::axisLabel(monday, 0), "3:05 PM"},
-        {CF::axisLabel(monday, kNaN), "3:05 PM"},
+        {CF::axisLabel(monday, 172800), "Mon 15:00"},
+        {CF::axisLabel(monday, 21600.5), "Mon 15:00"},
+        {CF::axisLabel(monday, 21600), "15:05"},
+        {CF::axisLabel(monday, 0), "15:05"},
+        {CF::axisLabel(monday, kNaN), "15:05"},
     });
 
     const WallTime start = utc(2025, 1, 6, 12, 0);

@@ -3,7 +3,7 @@
 # Inputs: PROBE (the program), ROOT (a directory this test owns).
 
 file(REMOVE_RECURSE ${ROOT})
-file(MAKE_DIRECTORY ${ROOT})
+file(MAKE_DIRECTORY ${ROOT} ${ROOT}/sim-probe)
 
 function(run_helper verb out_var)
     execute_process(

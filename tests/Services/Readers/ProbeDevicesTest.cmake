@@ -5,7 +5,9 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../Support/ProbeScript.cmake)
 
+# The probe reads a simulated Mac in a folder that exists; an empty one starts fresh.
 file(REMOVE_RECURSE ${SIM_DIR})
+file(MAKE_DIRECTORY ${SIM_DIR})
 
 run_probe(devices first)
 expect("${first}" macBookPro macModel case)

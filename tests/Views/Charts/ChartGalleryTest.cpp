@@ -15,6 +15,8 @@ TEST(ChartGalleryTest, ChartFixturesRender) {
             !entry.name.starts_with("power-flow-")) {
             continue;
         }
+        // The live power-flow diagram shares the prefix; its own test renders it.
+        if (entry.name == "power-flow-hub-chain" || entry.name == "power-flow-states") continue;
         ++charts;
         for (auto appearance : {Appearance::light, Appearance::dark}) {
             const QImage image = gallery::renderGalleryEntry(entry, appearance);
