@@ -105,16 +105,22 @@ EnergyStore& energyStore() {
 
 WallTime windowStart(WallTime end, std::int64_t hours) { return end - std::chrono::hours(hours); }
 
+// A key never asked before in this process: every repetition and every run of a cold
+// benchmark must build, so the counter outlives them all.
+EnergyHistoryWindow freshWindow() {
+    static double key = 0;
+    key += 1;
+    return EnergyHistoryWindow::rolling(key);
+}
+
 // Every iteration asks under a new key, so every call builds.
 void BM_EnergyHistoryCold(benchmark::State& state) {
     auto& fixture = energyStore();
     const WallTime to = fixture.end();
     const WallTime from = windowStart(to, state.range(0));
-    double key = 0;
     for (auto _ : state) {
-        key += 1;
-        auto snapshot = fixture.store().cachedEnergyHistory(
-            EnergyHistoryKind::processes, EnergyHistoryWindow::rolling(key), from, to);
+        auto snapshot = fixture.store().cachedEnergyHistory(EnergyHistoryKind::processes,
+                                                            freshWindow(), from, to);
         benchmark::DoNotOptimize(snapshot);
     }
 }
@@ -181,7 +187,7 @@ public:
         exec(db, "COMMIT");
         sqlite3_close(db);
         store_ = std::make_unique<PelmoxDatabase>(paths, center_);
-        store_->sync([] {});  // the launch's integrity check is no part of a build
+        store_->waitForQuickCheck();  // the launch's integrity check is no part of a build
     }
     ~YearOfProcessEnergy() {
         store_.reset();
@@ -209,14 +215,18 @@ void BM_EnergyHistoryColdOfAYear(benchmark::State& state) {
     auto& fixture = yearOfProcessEnergy();
     const WallTime to = fixture.end();
     const WallTime from = to - std::chrono::hours(24 * state.range(0));
-    double key = 1e6;
     std::size_t summaries = 0;
+    const auto builds = fixture.store().sync([&] { return fixture.store().energyHistoryBuildCount(); });
     for (auto _ : state) {
-        key += 1;
-        auto snapshot = fixture.store().cachedEnergyHistory(
-            EnergyHistoryKind::processes, EnergyHistoryWindow::rolling(key), from, to);
+        auto snapshot = fixture.store().cachedEnergyHistory(EnergyHistoryKind::processes,
+                                                            freshWindow(), from, to);
         summaries = snapshot.summaries.size();
         benchmark::DoNotOptimize(snapshot);
+    }
+    const auto built =
+        fixture.store().sync([&] { return fixture.store().energyHistoryBuildCount(); }) - builds;
+    if (built != static_cast<decltype(built)>(state.iterations())) {
+        state.SkipWithError("a cold read was answered from the cache");
     }
     state.counters["summaries"] = static_cast<double>(summaries);
 }
@@ -319,7 +329,7 @@ void BM_PruneThirtyDaysOfAYear(benchmark::State& state) {
         fs::create_directories(paths.userDataDir());
         fs::copy_file(source.file(), paths.databaseFile());
         auto store = std::make_unique<PelmoxDatabase>(paths, center);
-        store->sync([] {});  // the launch's integrity check is no part of the run
+        store->waitForQuickCheck();  // the launch's integrity check is no part of the run
         const auto before = count(paths.databaseFile(), "SELECT COUNT(*) FROM power_samples");
         state.ResumeTiming();
 

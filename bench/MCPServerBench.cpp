@@ -1,14 +1,19 @@
-// Round trips of "tools/call get_overview" through the whole MCP server over loopback: the
-// transport's io thread, the hop to the main queue (run on a thread of its own here), the read
-// tools over a power view model holding a full reading, and the reply. One connection per
-// request, as the bridge makes them; 1 and 32 clients at once.
+// Round trips through the whole MCP server over loopback: "tools/call get_overview" (the
+// transport's io thread, the hop to the main queue, run on a thread of its own here, the read
+// tools over a power view model holding a full reading, and the reply) and "ping" (answered on
+// the io thread), beside the same ping to a minimal standalone Asio server that reads a request
+// and writes a fixed reply. One connection per request, as the bridge makes them; 1 and 32
+// clients at once. Goal: the server's ping median at most 1.1 times the minimal server's.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <array>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+
+#include <asio.hpp>
 
 #include "LoopbackPost.h"
 #include "Platform/Concurrency/NotificationCenter.h"
@@ -106,6 +111,75 @@ void BM_GetOverviewRoundTrip(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GetOverviewRoundTrip)->Threads(1)->Threads(32)->UseRealTime();
+
+constexpr std::string_view kPingBody = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+
+void BM_ServerPingRoundTrip(benchmark::State& state) {
+    ServerUnderTest& server = serverUnderTest();
+    runRoundTrips(state, server.port, mcpPostRequest(server.port, server.token, kPingBody));
+}
+BENCHMARK(BM_ServerPingRoundTrip)->Threads(1)->Threads(32)->UseRealTime();
+
+// The reference: one io thread that accepts, reads up to the end of the head and the body its
+// Content-Length announces, writes a fixed 200 reply with "Connection: close" and closes.
+class MinimalAsioServer {
+public:
+    MinimalAsioServer() : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+        accept();
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+    struct Connection : std::enable_shared_from_this<Connection> {
+        explicit Connection(asio::ip::tcp::socket s) : socket(std::move(s)) {}
+        void read() {
+            socket.async_read_some(asio::buffer(chunk), [self = shared_from_this()](std::error_code error,
+                                                                                 std::size_t count) {
+                if (error) return;
+                self->data.append(self->chunk.data(), count);
+                const auto head = self->data.find("\r\n\r\n");
+                if (head == std::string::npos) return self->read();
+                std::size_t length = 0;
+                const auto field = self->data.find("Content-Length:");
+                if (field != std::string::npos && field < head) length = std::stoul(self->data.substr(field + 15));
+                if (self->data.size() < head + 4 + length) return self->read();
+                self->write();
+            });
+        }
+        void write() {
+            static const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 36\r\n"
+                "Connection: close\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}";
+            asio::async_write(socket, asio::buffer(reply), [self = shared_from_this()](std::error_code, std::size_t) {
+                std::error_code ignored;
+                self->socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+                self->socket.close(ignored);
+            });
+        }
+        asio::ip::tcp::socket socket;
+        std::array<char, 4096> chunk{};
+        std::string data;
+    };
+
+    void accept() {
+        acceptor_.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
+            if (!error) std::make_shared<Connection>(std::move(socket))->read();
+            accept();
+        });
+    }
+
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    std::thread thread_;
+};
+
+void BM_MinimalAsioPingRoundTrip(benchmark::State& state) {
+    // Never destroyed: its thread runs until the program exits.
+    static MinimalAsioServer* server = new MinimalAsioServer();
+    runRoundTrips(state, server->port(), mcpPostRequest(server->port(), "token", kPingBody));
+}
+BENCHMARK(BM_MinimalAsioPingRoundTrip)->Threads(1)->Threads(32)->UseRealTime();
 
 }  // namespace
 }  // namespace pelmox

@@ -46,6 +46,7 @@ class PelmoxApp;
 class PelmoxDatabase;
 class PowerMonitor;
 class PowerViewModel;
+struct PopoverServices;
 class QtAlerts;
 class QtApplicationActivation;
 class QtUrlOpener;
@@ -142,6 +143,8 @@ private:
     const std::shared_ptr<SettingsPanelServices>& settingsPanelServices();
     // What every battery-control strip is made from: the helper, the lid and the displays.
     BatteryControlStripController::Sources batteryControlStripSources() const;
+    // What every charge-limit view reads: the popover's section and the dashboard's card.
+    PopoverServices chargeLimitCardServices() const;
     void updatePollingState();
     void comeToFront();
     // Runs `work` on the main queue while the delegate exists.

@@ -61,6 +61,7 @@
 #include "Services/MCP/BatteryControlCommandService.h"
 #include "Services/Readers/BluetoothBatteryService.h"
 #include "Services/Readers/MacModelService.h"
+#include "Services/Readers/MacOSBatteryHealthProvider.h"
 #include "Services/Readers/USBDeviceService.h"
 #include "Services/Readers/WirelessHIDService.h"
 #include "Services/Settings/DevMode.h"
@@ -86,6 +87,10 @@ void logDisplay(const Logger& log, const DisplayState& display) {
 }  // namespace
 
 void AppDelegate::makeViewModel() {
+    // The battery health the system reports; the view model reads its mirror for the health text
+    // and the cards show its figure. Its first query is queued now.
+    MacOSBatteryHealthProvider::configureShared(systemInfo_, mainQueue_, mac_->clock());
+    MacOSBatteryHealthProvider::shared();
     attribution_ = EnergyAttribution::create(std::make_shared<LinuxProcessSource>(), std::make_shared<FileBundleInfo>());
     PowerViewModel::Environment environment;
     environment.mainQueue = mainQueue_;

@@ -64,6 +64,7 @@
 #include "Services/Insights/HabitScoringService.h"
 #include "Services/MCP/BatteryControlCommandService.h"
 #include "Services/Readers/BluetoothBatteryService.h"
+#include "Services/Readers/MacOSBatteryHealthProvider.h"
 #include "Services/Readers/MacModelService.h"
 #include "Services/Readers/USBDeviceService.h"
 #include "Services/Readers/WirelessHIDService.h"
@@ -75,6 +76,7 @@
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "Views/BatteryControl/BatteryControlCardExtension.h"
+#include "Views/BatteryControl/ChargeLimitSources.h"
 #include "Views/Dashboard/DesktopWindowController.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
@@ -142,6 +144,15 @@ void AppDelegate::makeDashboardController() {
     services.clock = mac_->clock();
     services.alerts = alerts_.get();
     services.settingsPanel = settingsPanelServices();
+    services.macHealth = MacOSBatteryHealthProvider::shared().shared_from_this();
+    services.macModel = [models = macModels_] { return models->current(); };
+    // The charge-limit card reads what the popover's charge-limit section reads, and embeds the
+    // same battery-control strip.
+    services.makeChargeLimitCardController = [this] {
+        return makeChargeLimitCardController(*viewModel_, settings_, NotificationCenter::shared(),
+                                             chargeLimitCardServices());
+    };
+    services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
         DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
                                         DevMode::shared(), UserDefaults::standard()},
@@ -246,27 +257,22 @@ BatteryControlStripController::Sources AppDelegate::batteryControlStripSources()
     sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
     sources.lid = std::make_shared<SimulatedMachineLidState>(mac_);
     sources.displays = displayProbe_;
+    sources.clamshellDischargeSwitch = [settings = &settings_] {
+        return settings->settings.get().experimentalClamshellDischarge();
+    };
     return sources;
 }
 
-std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
-    auto iconHost = std::make_unique<QtStatusItemHost>();
-    QtStatusItemHost& host = *iconHost;
+PopoverServices AppDelegate::chargeLimitCardServices() const {
     PopoverServices services;
     services.chargeGateReader = chargeLimit_->gate;
     services.chargeLimitInferrer = chargeLimit_->inferrer;
     services.chargeLimitConflictDetector = chargeLimit_->conflicts;
     services.helperManager = helper_;
+    services.macHealth = MacOSBatteryHealthProvider::shared().shared_from_this();
     services.sandbox = SandboxConfig::shared();
     services.mainQueue = mainQueue_;
-    services.background = backgroundPool_;
-    services.screen = std::make_shared<QtScreenInfo>();
     services.clock = mac_->clock();
-    services.describeProcess = [metadata = attribution_.metadata](std::string_view name) {
-        return metadata ? metadata->describe(name) : std::string();
-    };
-    services.macModel = [models = macModels_] { return models->current(); };
-    services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     services.chargeLimitAvailability = [models = macModels_, system = systemInfo_] {
         return currentChargeLimitAvailability(*models, *system);
     };
@@ -281,6 +287,20 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
         services.urls, [sandbox = services.sandbox] { return sandbox->values().enabled; }, systemInfo_);
     services.openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     services.chargeToFullNow = [batterySettings] { return batterySettings->openChargeToFullNow(); };
+    return services;
+}
+
+std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
+    auto iconHost = std::make_unique<QtStatusItemHost>();
+    QtStatusItemHost& host = *iconHost;
+    PopoverServices services = chargeLimitCardServices();
+    services.background = backgroundPool_;
+    services.screen = std::make_shared<QtScreenInfo>();
+    services.describeProcess = [metadata = attribution_.metadata](std::string_view name) {
+        return metadata ? metadata->describe(name) : std::string();
+    };
+    services.macModel = [models = macModels_] { return models->current(); };
+    services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     services.settingsPanel = settingsPanelServices();
     services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
     auto controller = std::make_unique<StatusBarController>(

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 namespace pelmox {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -24,6 +27,12 @@ bool caseInsensitiveLess(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));
     });
+}
+
+bool caseInsensitiveEqual(std::string_view a, std::string_view b) {
+    const icu::UnicodeString left = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
+    const icu::UnicodeString right = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
+    return left.caseCompare(right, U_FOLD_CASE_DEFAULT) == 0;
 }
 
 }  // namespace pelmox

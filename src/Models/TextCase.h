@@ -35,4 +35,8 @@ std::string joined(const Texts& texts, std::string_view separator) {
 // "Mouse". A strict weak ordering.
 bool caseInsensitiveLess(std::string_view a, std::string_view b);
 
+// Whether two UTF-8 texts are the same apart from letter case, by Unicode case folding ("Été"
+// equals "éTÉ"). Malformed bytes compare as replacement characters.
+bool caseInsensitiveEqual(std::string_view a, std::string_view b);
+
 }  // namespace pelmox

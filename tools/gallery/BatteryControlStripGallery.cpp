@@ -10,7 +10,9 @@
 
 #include "GalleryBlocks.h"
 #include "Utilities/ThemeColors.h"
+#include "Platform/PowerManagement/LidState.h"
 #include "Views/BatteryControl/BatteryControlCardExtension.h"
+#include "Views/BatteryControl/DischargePreflightDialog.h"
 #include "Views/BatteryControl/PelmoxPillButton.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
@@ -31,9 +33,11 @@ public:
     }
     ~StripColumn() override { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
 
-    // A strip under `caption`, its helper's state and readings set before it appears.
+    // A strip under `caption`, its helper's state and readings set before it appears; the
+    // readings' draw is first fed as `draws`, for the time estimate.
     BatteryControlCardExtension& add(const QString& caption, const std::optional<HelperState>& helper,
-                                     const BatteryControlStripInputs& inputs) {
+                                     const BatteryControlStripInputs& inputs, const std::vector<double>& draws = {},
+                                     bool lidClosed = false) {
         auto* label = new TokenLabel(SystemColors::primary(), this);
         label->setText(caption);
         label->setOpacity(0.5);
@@ -42,8 +46,14 @@ public:
         scenes_.push_back(std::make_unique<StripScene>());
         StripScene& scene = *scenes_.back();
         scene.helperState.set(helper);
+        scene.lidClosed = lidClosed;
         auto* strip = static_cast<BatteryControlCardExtension*>(scene.factory()({}));
         strip->setParent(this);
+        BatteryControlStripInputs reading = inputs;
+        for (double draw : draws) {
+            reading.currentDrawW = draw;
+            strip->setInputs(reading);
+        }
         strip->setInputs(inputs);
         layout()->addWidget(strip);
         static_cast<QVBoxLayout*>(layout())->addSpacing(10);
@@ -86,6 +96,37 @@ std::unique_ptr<QWidget> stripsPage(bool compact) {
     column->add(QStringLiteral("FULL"), limitAt(100), on(true, 100, 3, compact));
     column->add(QStringLiteral("NO HELPER STATE YET: THE GAUGE IS INERT"), std::nullopt, on(true, 80, 0.2, compact));
     return column;
+}
+
+HelperState running(bool discharge, bool topUp) {
+    HelperState state = limitAt(80);
+    state.forceDischargeActive = discharge;
+    state.topUpActive = topUp;
+    return state;
+}
+
+std::unique_ptr<QWidget> actionsPage(bool compact) {
+    auto column = std::make_unique<StripColumn>(compact ? 308 : 408);
+    column->add(QStringLiteral("FORCE DISCHARGE RUNNING: STATUS ROW AND ESTIMATE"), running(true, false),
+                on(true, 92, -11.6, compact), {-11.2, -12.1, -11.9});
+    column->add(QStringLiteral("TOP-OFF RUNNING, CHARGING"), running(false, true), on(true, 91, 14.2, compact),
+                {13.8, 14.4, 14.1});
+    HelperState aborted = limitAt(80);
+    aborted.lastDischargeAbortReason = "Discharge stopped: the battery reached 40°C.";
+    aborted.lastDischargeAbortAt = HelperDate::fromWallTime(std::chrono::system_clock::now());
+    column->add(QStringLiteral("THE HELPER STOPPED A DISCHARGE, A REFUSED START"), aborted, on(true, 88, 0.2, compact))
+        .controller()
+        .showTransientCardError("Couldn't start the discharge — the helper rejected the request.");
+    column->add(QStringLiteral("LID CLOSED: NO DISCHARGE"), limitAt(80), on(true, 88, 0.2, compact), {}, true);
+    column->add(QStringLiteral("ON BATTERY: BOTH PILLS DISABLED"), limitAt(80), on(false, 64, -7.4, compact));
+    return column;
+}
+
+std::unique_ptr<QWidget> preflightPage(DischargePreflight payload) {
+    auto dialog = std::make_unique<DischargePreflightDialog>(payload, [] {}, [] {});
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->resize(420, dialog->heightForWidth(420) > 0 ? dialog->heightForWidth(420) : dialog->sizeHint().height());
+    return dialog;
 }
 
 // The pointer over `pill`, or pressing it.
@@ -167,6 +208,12 @@ BatteryControlStripFactory StripScene::factory() {
     sources.clock = clock;
     sources.mainQueue = queue;
     sources.helper.state = &helperState;
+    struct SceneLid final : LidState {
+        explicit SceneLid(bool closed) : closed(closed) {}
+        std::optional<bool> clamshellClosed() const override { return closed; }
+        bool closed;
+    };
+    sources.lid = std::make_shared<SceneLid>(lidClosed);
     return makeBatteryControlStripFactory(std::move(sources));
 }
 
@@ -179,6 +226,17 @@ std::vector<GalleryEntry> batteryControlStripEntries() {
         {"battery-control-strip-compact",
          "The battery-control strip as the popover's section embeds it: no banner, no error row", 2,
          [](GalleryWorkspace&) { return stripsPage(true); }},
+        {"battery-control-strip-actions-regular",
+         "The strip's actions in the dashboard's card: a running discharge with its status row and estimate, a "
+         "running top-off, the helper's abort reason with a refused start, the clamshell notice, on battery",
+         2, [](GalleryWorkspace&) { return actionsPage(false); }},
+        {"battery-control-strip-actions-compact",
+         "The strip's actions in the popover: side-by-side pills, the clamshell notice and estimate only", 2,
+         [](GalleryWorkspace&) { return actionsPage(true); }},
+        {"discharge-preflight-clamshell", "The question before a discharge with the lid closed (stand-in sheet)", 2,
+         [](GalleryWorkspace&) { return preflightPage(DischargePreflight::clamshellWithoutDisplay); }},
+        {"discharge-preflight-displays", "The question before a discharge with external displays (stand-in sheet)",
+         2, [](GalleryWorkspace&) { return preflightPage(DischargePreflight::dischargeDisplayResetWarning); }},
         {"pill-buttons", "The strip's pill buttons: regular and compact, plain and emphasized, in every state", 2,
          pillButtonsPage},
     };

@@ -21,6 +21,7 @@ struct StripScene {
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<PumpedMainQueue> queue = std::make_shared<PumpedMainQueue>();
     Published<std::optional<HelperState>> helperState;
+    bool lidClosed = false;
 };
 
 // The battery-control strip in its modes, regular and compact, and every state of its pill

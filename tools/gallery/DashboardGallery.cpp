@@ -1,25 +1,41 @@
 #include "DashboardGallery.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "DashboardCardsGallery.h"
 #include "DashboardWidgetsGallery.h"
 #include "GalleryFixtures.h"
 #include "Services/Settings/DevMode.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Dashboard/DashboardCardReorder.h"
 #include "ViewModels/Shared/TooltipState.h"
+#include "Views/Dashboard/CardContextMenu.h"
+#include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/DashboardWindow.h"
+#include "Views/Dashboard/DesktopContentView.h"
 
 namespace pelmox::gallery {
 namespace {
 
+// A card dragged over another: the dragged card and the card it hovers, by id.
+using CardDrag = std::pair<std::string, std::string>;
+
 // The dashboard window as a page of the gallery, with what it reads kept alongside it.
 class DashboardPage final : public QWidget {
   public:
-    explicit DashboardPage(GalleryWorkspace& workspace) : devMode_(workspace.defaults()) {
+    explicit DashboardPage(GalleryWorkspace& workspace, std::optional<CardDrag> drag = std::nullopt)
+        : devMode_(workspace.defaults()), drag_(std::move(drag)) {
         services_.mainQueue = workspace.popoverServices().mainQueue;
+        services_.systemUptime = galleryUptimeSeconds;
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         window_ = new DashboardWindow({workspace.viewModel(), workspace.settings(), NotificationCenter::shared(),
@@ -30,15 +46,42 @@ class DashboardPage final : public QWidget {
         setFixedSize(1100, 1600);
     }
 
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        // The grid has its cards once it is shown; the drag then holds still for the picture.
+        if (!drag_) return;
+        DashboardCardReorder& reorder = window_->content().grid().reorder();
+        reorder.dragStarted(drag_->first);
+        reorder.dragEntered(drag_->second);
+        drag_.reset();
+    }
+
   private:
     DevMode devMode_;
     DashboardServices services_;
     DashboardWindow* window_ = nullptr;
+    std::optional<CardDrag> drag_;
 };
+
+// The reorder menu of a card in the middle of the grid and of the first card, side by side.
+std::unique_ptr<QWidget> makeReorderMenus() {
+    auto page = std::make_unique<QWidget>();
+    auto* row = new QHBoxLayout(page.get());
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(24);
+    for (const bool first : {false, true}) {
+        QMenu* menu = makeCardReorderMenu({!first, true, {}, {}, {}, {}}, page.get());
+        menu->setWindowFlags(Qt::Widget);
+        row->addWidget(menu, 0, Qt::AlignTop);
+    }
+    row->addStretch(1);
+    return page;
+}
 
 // A charging Mac with a day's range, sessions, a grade and AI energy: every card is present.
 void fillDashboardFixture(GalleryWorkspace& workspace) {
-    DisplayState state = chargingState();
+    DisplayState state = withLongTermFacts(withAdapterFacts(chargingState()));
     state.dailySocRangeText = "Today: 41% \u2014 87%";
     state.dailySocRangeColor = ThemeColors::green();
     state.sessions.push_back(SessionRecord{});
@@ -49,19 +92,31 @@ void fillDashboardFixture(GalleryWorkspace& workspace) {
     PowerViewModel& viewModel = workspace.viewModel();
     viewModel.displayState.set(state);
     viewModel.currentState.set(chargingReading());
-    const HistoryTimeScale scale = workspace.settings().settings.get().historyTimeScale;
-    viewModel.aiEnergyCache.set({{scale, {{"claude-code", {{WallTime{}, 4.0}}}}}});
+    fillDashboardCardData(workspace);
 }
 
 }  // namespace
 
 std::vector<GalleryEntry> dashboardEntries() {
-    return {{"dashboard", "The dashboard window at 1100 x 1600 with every card's frame", 1,
+    return {{"dashboard", "The dashboard window at 1100 x 1600 with every card on the adapter", 1,
              [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                  fillDashboardFixture(workspace);
                  return std::make_unique<DashboardPage>(workspace);
              },
-             Appearance::dark}};
+             Appearance::dark},
+            {"dashboard-card-drag",
+             "The dashboard while the Power Flow card is dragged over the Power Adapter card: its cell "
+             "dashed and empty, the hovered card outlined in blue",
+             1,
+             [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
+                 fillDashboardFixture(workspace);
+                 return std::make_unique<DashboardPage>(workspace, CardDrag{"powerFlow", "adapter"});
+             },
+             Appearance::dark},
+            {"dashboard-card-menu",
+             "A card's reorder menu in the middle of the grid (every item) and on the first card (the "
+             "moves back disabled)",
+             2, [](GalleryWorkspace&) { return makeReorderMenus(); }}};
 }
 
 }  // namespace pelmox::gallery

@@ -79,7 +79,7 @@ std::unique_ptr<QWidget> habitCardPage(GalleryWorkspace& workspace) {
     auto page = widgetColumn(527, 0);
     const DashboardGridItem item{findDashboardCard("habitScore")};
     auto* card = new DashboardCardView(item, new HabitScoreCardBody(workspace.viewModel(), [] {}));
-    card->setFixedHeight(330);
+    card->setFixedHeight(560);
     page->layout()->addWidget(card);
     return page;
 }
@@ -126,7 +126,7 @@ std::vector<GalleryEntry> dashboardWidgetEntries() {
          metricWidgetsPage},
         {"habit-details-sheet", "The habit details sheet for a C- grade whose weakest factor is temperature", 1,
          habitSheetPage},
-        {"habit-card", "The habit card's frame with the grade chart and the \"Why this grade\" button", 2,
+        {"habit-card", "The habit card: grade, factor rows, explanation, grade chart and \"Why this grade\"", 2,
          habitCardPage},
         chartEntry("habit-grade-chart-year", "The habit grade chart with a year of daily grades (no dots)", 365),
         chartEntry("habit-grade-chart-month", "The habit grade chart with 30 daily grades, dotted", 30),

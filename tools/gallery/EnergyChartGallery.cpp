@@ -49,6 +49,8 @@ TrackedEnergySummary fixtureSummary(const std::vector<EnergySeriesPoint>& points
     return summary;
 }
 
+}  // namespace
+
 ProcessEnergyChartInputs fourConsumersWithGap() {
     ProcessEnergyChartInputs inputs;
     inputs.timeScale = HistoryTimeScale::oneHour;
@@ -71,6 +73,8 @@ ProcessEnergyChartInputs fourConsumersWithGap() {
     };
     return inputs;
 }
+
+namespace {
 
 void useIdleTime(GalleryWorkspace& workspace, bool show) {
     workspace.settings().settings.modify(

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "GalleryCatalog.h"
+#include "ViewModels/Charts/Energy/ProcessEnergyChartModel.h"
 
 namespace pelmox::gallery {
 
@@ -10,5 +11,8 @@ namespace pelmox::gallery {
 // idle gap (idle time shown), the popover's compact form with idle time hidden, the chart while
 // collecting, the energy bars alone and the coverage caption.
 std::vector<GalleryEntry> energyChartEntries();
+
+// Six apps over an hour with an idle gap, their summaries and forecasts.
+ProcessEnergyChartInputs fourConsumersWithGap();
 
 }  // namespace pelmox::gallery

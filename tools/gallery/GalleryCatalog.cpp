@@ -12,6 +12,7 @@
 #include "BatteryControlStripGallery.h"
 #include "ChargeLimitGallery.h"
 #include "ChartFixture.h"
+#include "DashboardCardsGallery.h"
 #include "DashboardGallery.h"
 #include "DashboardWidgetsGallery.h"
 #include "SettingsGallery.h"
@@ -132,6 +133,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : chargeLimitEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardWidgetEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : dashboardCardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : settingsEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));

@@ -82,14 +82,16 @@ TopProcessesService::Snapshot TopProcessesService::fetchFromSystem(int limit) {
     const WallTime now = clock_->now();
     Samples previousSamples;
     Names previousNames;
+    std::optional<WallTime> previousScan;
     {
         std::lock_guard lock(samplesMutex_);
         previousSamples = previousSamples_;
         previousNames = nameCache_;
+        previousScan = previousScan_;
     }
     Samples samples;
     samples.reserve(pids->size());
-    std::vector<Candidate> candidates = measure(*pids, now, previousSamples, samples);
+    std::vector<Candidate> candidates = measure(*pids, now, previousScan, previousSamples, samples);
     std::ranges::stable_sort(candidates, std::ranges::greater{}, &Candidate::cpuPercent);
 
     double totalCpuPercent = 0;
@@ -109,27 +111,46 @@ TopProcessesService::Snapshot TopProcessesService::fetchFromSystem(int limit) {
     std::lock_guard lock(samplesMutex_);
     previousSamples_ = std::move(samples);
     nameCache_ = std::move(names);
+    previousScan_ = now;
     return result;
 }
 
 // Records every readable pid in `next`; a candidate is a pid that used CPU since a previous
-// sample younger than the horizon. A lower CPU time than before means the pid was reused.
+// sample younger than the horizon. A lower CPU time than before means the pid was reused. A
+// quiet pid due to be skipped keeps its sample unread; when read again, what it used counts
+// over the time since the previous scan.
 std::vector<TopProcessesService::Candidate> TopProcessesService::measure(
-    std::span<const std::int32_t> pids, WallTime now, const Samples& previous, Samples& next) {
+    std::span<const std::int32_t> pids, WallTime now, std::optional<WallTime> previousScan,
+    const Samples& previous, Samples& next) {
     std::vector<Candidate> candidates;
     for (const std::int32_t pid : pids) {
         if (pid <= 0) continue;
+        const auto before = previous.find(pid);
+        if (before != previous.end() && before->second.skipScans > 0) {
+            ProcSample carried = before->second;
+            --carried.skipScans;
+            carried.skipped = true;
+            next[pid] = carried;
+            continue;
+        }
         const auto cpu = source_->cpuTimeNs(pid);
         if (!cpu) continue;
-        next[pid] = ProcSample{*cpu, now};
-        const auto before = previous.find(pid);
+        ProcSample& sample = next[pid] = ProcSample{*cpu, now};
         if (before == previous.end()) continue;
-        const double elapsed = secondsIn(now - before->second.timestamp);
-        if (elapsed <= 0 || elapsed >= secondsIn(kStaleSampleHorizon)) continue;
+        const double sinceRead = secondsIn(now - before->second.timestamp);
+        if (sinceRead <= 0 || sinceRead >= secondsIn(kStaleSampleHorizon)) continue;
         if (*cpu < before->second.cpuTimeNs) continue;
+        if (*cpu == before->second.cpuTimeNs) {
+            sample.quietReads = before->second.quietReads + 1;
+            if (sample.quietReads >= kQuietReadsBeforeSkipping) sample.skipScans = kQuietSkippedScans;
+            continue;
+        }
+        const double elapsed =
+            before->second.skipped && previousScan && *previousScan < now ? secondsIn(now - *previousScan)
+                                                                         : sinceRead;
         const double cpuPercent =
             static_cast<double>(*cpu - before->second.cpuTimeNs) / (elapsed * 1e9) * 100;
-        if (cpuPercent > 0) candidates.push_back(Candidate{pid, cpuPercent});
+        candidates.push_back(Candidate{pid, cpuPercent});
     }
     return candidates;
 }

@@ -26,6 +26,10 @@ namespace pelmox {
 // less than 120 s apart to get a rate, so the first scan is empty. Scans are cached for 10 s
 // (for limits up to the cached one), so both energy trackers share one.
 //
+// Most processes sleep: one whose CPU time did not grow over two reads in a row is read only
+// every fourth scan while it stays so. CPU time is cumulative, so nothing it uses is lost: the
+// growth found at its next read counts in that scan, as if used since the scan before.
+//
 // Kernel threads, "kernel_task" and the privileged helper are never listed, but their CPU counts
 // in the total that power is apportioned by. Argument vectors serve only to choose a process's
 // name (the last component of argv[0]) and to classify it.
@@ -48,6 +52,9 @@ class TopProcessesService final : public CPUPackagePowerSink {
     static constexpr auto kCacheTTL = std::chrono::seconds(10);
     static constexpr auto kStaleSampleHorizon = std::chrono::seconds(120);
     static constexpr int kMinimumScanLimit = 8;
+    // Reads without CPU growth after which a process is skipped, and the scans it then skips.
+    static constexpr int kQuietReadsBeforeSkipping = 2;
+    static constexpr int kQuietSkippedScans = 3;
 
     explicit TopProcessesService(std::shared_ptr<ProcessSource> source,
                                  std::shared_ptr<Clock> clock = Clock::system(),
@@ -77,7 +84,10 @@ class TopProcessesService final : public CPUPackagePowerSink {
   private:
     struct ProcSample {
         std::uint64_t cpuTimeNs = 0;
-        WallTime timestamp;
+        WallTime timestamp;  // of the read
+        int quietReads = 0;  // reads in a row without CPU growth
+        int skipScans = 0;   // scans still to pass without reading it
+        bool skipped = false;  // carried over from an earlier scan without a read
     };
     struct NameEntry {
         std::uint64_t startTime = 0;
@@ -89,7 +99,8 @@ class TopProcessesService final : public CPUPackagePowerSink {
     Snapshot snapshot(int limit);
     Snapshot fetchFromSystem(int limit);
     std::vector<Candidate> measure(std::span<const std::int32_t> pids, WallTime now,
-                                   const Samples& previous, Samples& next);
+                                   std::optional<WallTime> previousScan, const Samples& previous,
+                                   Samples& next);
     std::vector<TopProcess> name(std::span<const Candidate> candidates, int limit,
                                  double totalCpuPercent, std::optional<double> packageWatts,
                                  const Names& previous, Names& next);
@@ -109,6 +120,7 @@ class TopProcessesService final : public CPUPackagePowerSink {
     std::mutex samplesMutex_;  // the two maps of the previous scan
     Samples previousSamples_;
     Names nameCache_;
+    std::optional<WallTime> previousScan_;  // of the last scan that listed the processes
 
     mutable std::mutex powerMutex_;
     std::optional<double> cpuPackageWatts_;

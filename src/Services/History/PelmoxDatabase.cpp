@@ -50,6 +50,7 @@ PelmoxDatabase::PelmoxDatabase(const Paths& paths, NotificationCenter& notificat
 }
 
 PelmoxDatabase::~PelmoxDatabase() {
+    integrityCheck_.stop();
     auto close = [this] {
         for (auto& statement : statements_) statement.reset();
         db_.reset();
@@ -134,7 +135,7 @@ bool PelmoxDatabase::ensureSetUp() {
     setUpPending_ = false;
     log_.notice("history file free again: set up, recording goes on");
     prepareCachedStatements();
-    runQuickCheck();
+    queueQuickCheck();
     return true;
 }
 
@@ -255,29 +256,14 @@ bool PelmoxDatabase::stepRow(sqlite3_stmt* statement, std::string_view context) 
 }
 
 // Damage that no statement has met yet would otherwise stay silent until a read runs into
-// it, while new rows go on being appended to the file. Runs as the queue's first work, so
-// that construction does not wait for a scan of the whole file.
+// it, while new rows go on being appended to the file. The scan runs beside the queue, so that
+// neither construction nor the first reads wait for a scan of the whole file.
 void PelmoxDatabase::queueQuickCheck() {
     if (!db_) return;
-    queue_.async([this] { runQuickCheck(); });
+    integrityCheck_.start(file_, options_.busyTimeoutMilliseconds.value_or(kBusyTimeoutMilliseconds));
 }
 
-void PelmoxDatabase::runQuickCheck() {
-    int rc = SQLITE_OK;
-    const auto statement = prepareStatement(db_.get(), "PRAGMA quick_check", rc);
-    if (!statement) {
-        logSqliteError(lastErrorCode(), "quick_check prepare");
-        return;
-    }
-    bool damaged = false;
-    const bool read = forEachRow(statement.get(), "quick_check", [&] {
-        const SqliteRowReader row(statement.get());
-        if (row.textView(0) == "ok") return;
-        damaged = true;
-        log_.error("quick_check: {}", row.textView(0));
-    });
-    if (read && damaged) signalCorruption();
-}
+void PelmoxDatabase::waitForQuickCheck() { integrityCheck_.wait(); }
 
 void PelmoxDatabase::logSqliteError(int rc, std::string_view context) {
     const std::string message = db_ ? sqlite3_errmsg(db_.get()) : "<no db>";

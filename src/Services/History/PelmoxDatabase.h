@@ -29,6 +29,7 @@
 #include "Platform/Logging/Logger.h"
 #include "Services/History/EnergyHistoryCache.h"
 #include "Services/History/EnergyTable.h"
+#include "Services/History/HistoryIntegrityCheck.h"
 #include "Services/History/HistorySchema.h"
 #include "Services/History/HistoryWriteResult.h"
 #include "Services/History/SqliteHandle.h"
@@ -87,6 +88,8 @@ public:
     static void setShared(const std::shared_ptr<PelmoxDatabase>& store);
 
     bool hasConnection() const { return db_ != nullptr; }
+    // Waits until the file's integrity check, which runs beside the queue, has finished.
+    void waitForQuickCheck();
 
     // True once the corruption notification was posted, including during construction, before
     // anyone could observe it. Never cleared. Thread-safe.
@@ -432,7 +435,6 @@ private:
     bool runMigrations(std::optional<std::int32_t> version);
     void prepareCachedStatements();
     void queueQuickCheck();
-    void runQuickCheck();  // on the queue
     // The construction steps from the connection settings to the energy rollups, without
     // waiting for locks; false when one of them met a lock held elsewhere.
     bool setUp();
@@ -483,6 +485,7 @@ private:
     int failedWritesInARow_ = 0;
     bool unwritableReported_ = false;
     std::atomic<bool> folderUnwritable_{false};
+    HistoryIntegrityCheck integrityCheck_{[this] { signalCorruption(); }};
     // Declared last, so destroyed first: its worker is joined before any member that queued
     // work uses goes away, and work still pending then is dropped unrun.
     SerialQueue queue_{"com.pelmox.database"};

@@ -47,6 +47,7 @@ MCPHTTPTransport::Core::Core(Route route, Limits limits)
       route_(std::move(route)),
       limits_(limits),
       acceptPause_(io),
+      deadlineTimer_(io),
       refusedLine_(io, limits.logWindow, LogLevel::error,
                    countedLine(capReached(limits.maxConnections) + " rejected", "peers")),
       evictedLine_(io, limits.logWindow, LogLevel::notice,
@@ -126,6 +127,8 @@ void MCPHTTPTransport::Core::teardown() {
         listener_.reset();
     }
     acceptPause_.cancel();
+    deadlineTimerAt_.reset();
+    deadlineTimer_.cancel();
     // Reports what they held back now, and lets the io thread end when the transport goes.
     for (auto* line : {&refusedLine_, &evictedLine_, &idleLine_}) {
         reportHeldBack(*line);
@@ -230,23 +233,52 @@ void MCPHTTPTransport::Core::armDeadline(const ConnectionPtr& connection) {
 
 void MCPHTTPTransport::Core::armTimer(const ConnectionPtr& connection, std::chrono::steady_clock::time_point at,
                                       std::chrono::milliseconds deadline) {
-    const std::uint64_t generation = ++connection->timerGeneration;
-    connection->timer.expires_at(at);
-    connection->timer.async_wait([this, connection, generation, deadline](std::error_code error) {
-        if (error || connection->closed || generation != connection->timerGeneration) return;
+    if (connection->deadline) deadlines_.erase(*connection->deadline);
+    connection->deadline = deadlines_.emplace(at, connection);
+    connection->deadlineLength = deadline;
+    if (!deadlineTimerAt_ || at < *deadlineTimerAt_) armDeadlineTimer();
+}
+
+void MCPHTTPTransport::Core::cancelTimer(const ConnectionPtr& connection) {
+    if (!connection->deadline) return;
+    // The timer stays as it is: firing early for a deadline that went away costs one turn.
+    deadlines_.erase(*connection->deadline);
+    connection->deadline.reset();
+}
+
+void MCPHTTPTransport::Core::armDeadlineTimer() {
+    if (deadlines_.empty()) {
+        deadlineTimerAt_.reset();
+        deadlineTimer_.cancel();
+        return;
+    }
+    const auto at = deadlines_.begin()->first;
+    deadlineTimerAt_ = at;
+    deadlineTimer_.expires_at(at);
+    deadlineTimer_.async_wait([this, at](std::error_code error) {
+        // Cancelled, or set again for another time meanwhile: that wait takes over.
+        if (error || deadlineTimerAt_ != at) return;
+        deadlineTimerAt_.reset();
+        deadlinesPassed();
+    });
+}
+
+void MCPHTTPTransport::Core::deadlinesPassed() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+        const ConnectionPtr connection = deadlines_.begin()->second;
+        deadlines_.erase(deadlines_.begin());
+        connection->deadline.reset();
+        if (connection->closed) continue;
         if (connection->phase == Phase::silent || connection->phase == Phase::head ||
             connection->phase == Phase::body) {
-            const double seconds = std::chrono::duration<double>(deadline).count();
+            const double seconds = std::chrono::duration<double>(connection->deadlineLength).count();
             logThrottled(idleLine_, "MCP: connection idle past " + formatFixed(seconds, 6) +
                                         "s without a complete request \u2014 cancelling");
         }
         close(connection);
-    });
-}
-
-void MCPHTTPTransport::Core::cancelTimer(const ConnectionPtr& connection) {
-    ++connection->timerGeneration;
-    connection->timer.cancel();
+    }
+    if (!deadlineTimerAt_) armDeadlineTimer();
 }
 
 // Receiving.
@@ -357,6 +389,11 @@ MCPHTTPTransport::Reply MCPHTTPTransport::Core::makeReply(std::uint64_t connecti
     return [weakCore, connectionID](std::optional<JSONRPCResponse> response) {
         auto core = weakCore.lock();
         if (!core) return;
+        // Answered on the io thread itself (what needs no application state): at once.
+        if (core->io.get_executor().running_in_this_thread()) {
+            core->deliver(connectionID, std::move(response));
+            return;
+        }
         asio::post(core->io, [weakCore, connectionID, response = std::move(response)]() mutable {
             if (auto core = weakCore.lock()) core->deliver(connectionID, std::move(response));
         });

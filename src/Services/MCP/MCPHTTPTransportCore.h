@@ -50,14 +50,15 @@ private:
     enum class Phase { silent, head, body, routing, replying, draining };
 
     struct Connection {
-        Connection(std::uint64_t id, asio::ip::tcp::socket socket)
-            : id(id), socket(std::move(socket)), timer(this->socket.get_executor()) {}
+        Connection(std::uint64_t id, asio::ip::tcp::socket socket) : id(id), socket(std::move(socket)) {}
 
         std::uint64_t id;
         asio::ip::tcp::socket socket;
-        asio::steady_timer timer;
         std::chrono::steady_clock::time_point acceptedAt = std::chrono::steady_clock::now();
-        std::uint64_t timerGeneration = 0;  // tells a stale expiry from the current one
+        // Its entry in `deadlines_` while one is set, and that deadline's length for the log.
+        std::optional<std::multimap<std::chrono::steady_clock::time_point,
+                                    std::shared_ptr<Connection>>::iterator> deadline;
+        std::chrono::milliseconds deadlineLength{0};
         Phase phase = Phase::silent;
         std::uint64_t drainOrder = 0;  // its key in `draining_` once answered
         bool closed = false;
@@ -91,6 +92,8 @@ private:
     void armTimer(const ConnectionPtr& connection, std::chrono::steady_clock::time_point at,
                   std::chrono::milliseconds deadline);
     void cancelTimer(const ConnectionPtr& connection);
+    void armDeadlineTimer();
+    void deadlinesPassed();
     void receive(const ConnectionPtr& connection);
     void readAvailable(const ConnectionPtr& connection);
     void received(const ConnectionPtr& connection, std::error_code error);
@@ -125,6 +128,11 @@ private:
     // Bytes are read here, then kept by the connection; lingering peers' bytes are thrown away.
     std::vector<char> scratch_ = std::vector<char>(readChunkBytes);
     std::uint64_t nextConnectionID_ = 1;
+    // Every connection's deadline, soonest first, behind one timer: a request moves its own
+    // deadline three or four times, and only a sooner one than the timer's sets it again.
+    std::multimap<std::chrono::steady_clock::time_point, ConnectionPtr> deadlines_;
+    asio::steady_timer deadlineTimer_;
+    std::optional<std::chrono::steady_clock::time_point> deadlineTimerAt_;
     std::uint64_t nextDrainOrder_ = 1;
 
     ThrottledLine refusedLine_;

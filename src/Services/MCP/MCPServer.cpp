@@ -17,6 +17,7 @@
 #include "Platform/Values/Base64.h"
 #include "Platform/Values/UTF8.h"
 #include "Services/MCP/LogEscaping.h"
+#include "Services/MCP/MCPMethod.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
 
 namespace pelmox {
@@ -72,6 +73,10 @@ std::optional<std::string> readTokenFile(const std::filesystem::path& file) {
     return text;
 }
 
+bool needsMainQueue(const JSONRPCRequest& request) {
+    return request.id && mcpMethodFromRawValue(request.method) == MCPMethod::toolsCall;
+}
+
 }  // namespace
 
 MCPServer::MCPServer(const PowerViewModel* viewModel, std::shared_ptr<CarbonFootprintService> carbonService,
@@ -90,6 +95,12 @@ MCPServer::MCPServer(const PowerViewModel* viewModel, std::shared_ptr<CarbonFoot
 
     auto route = [mainQueue = environment_.mainQueue, registry = std::weak_ptr(registry_)](
                      JSONRPCRequest request, MCPHTTPTransport::Reply reply) {
+        // Only a tool call reads the application's state; everything else is answered here, on
+        // the io thread, without a round trip through the main queue.
+        if (!needsMainQueue(request)) {
+            if (auto live = registry.lock()) MCPServer::route(request, *live, std::move(reply));
+            return;
+        }
         mainQueue->post([registry, request = std::move(request), reply = std::move(reply)]() mutable {
             // Gone only after the transport, whose replies then go nowhere.
             if (auto live = registry.lock()) MCPServer::route(request, *live, std::move(reply));

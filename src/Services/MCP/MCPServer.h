@@ -27,8 +27,9 @@ class UserDefaults;
 // Paths::mcpTokenFile). The port actually bound is remembered as the preferred one.
 //
 // Threads: create, start, stop and destroy on the main thread. Requests are decoded on the
-// transport's io thread and routed on the main queue; the answer goes back through the
-// transport's reply callback, so neither thread ever waits for the other. The listener's
+// transport's io thread; tool calls are routed on the main queue, everything else (initialize,
+// tools/list, ping, notifications, unknown methods) is answered on the io thread. The answer
+// goes back through the transport's reply callback, so neither thread ever waits for the other. The listener's
 // callbacks write the user default and the endpoint file on the io thread.
 class MCPServer {
 public:

@@ -76,10 +76,25 @@ bool tierIsSupported(const std::string* stored, const std::vector<CardTier>& sup
     return tier && std::find(supported.begin(), supported.end(), *tier) != supported.end();
 }
 
+// Whether a stored layout preset lacks its "id" (or holds null there).
+bool hasPresetWithoutId(const json& object) {
+    const auto presets = object.find("dashboardPresets");
+    if (presets == object.end() || !presets->is_array()) return false;
+    return std::any_of(presets->begin(), presets->end(), [](const json& preset) {
+        if (!preset.is_object()) return false;
+        const auto id = preset.find("id");
+        return id == preset.end() || id->is_null();
+    });
+}
+
 }  // namespace
 
 SettingsManager::SettingsManager(UserDefaults& defaults) : defaults_(defaults) {
     settings.set(load());
+    if (presetIdsAssigned_) {
+        log_.info("A saved dashboard layout had no identifier; stored with a new one");
+        save();
+    }
     // Charts always open on the shortest scale; stored on the next save.
     settings.modify([](PelmoxSettings& s) { s.historyTimeScale = HistoryTimeScale::tenMinutes; });
     runMigration(containerBordersMigrationKey, turnContainerBordersOff);
@@ -109,6 +124,7 @@ PelmoxSettings SettingsManager::load() {
         return PelmoxSettings();
     }
     auto decoded = SettingsCoder::decode(object, std::chrono::system_clock::now());
+    presetIdsAssigned_ = hasPresetWithoutId(object);
     if (decoded.problems.empty()) return std::move(decoded.settings);
     const json asRead = SettingsCoder::encode(decoded.settings).object;
     for (const auto& problem : decoded.problems) {

@@ -81,6 +81,9 @@ private:
 
     UserDefaults& defaults_;
     std::map<std::string, UnreadField> unreadFields_;
+    // A stored layout preset had no identifier and got a fresh one: stored at once, so the
+    // active preset still names it on the next launch.
+    bool presetIdsAssigned_ = false;
     Logger log_{"com.pelmox.app", "Settings"};
 };
 

@@ -55,7 +55,35 @@ bool BatteryControlStripController::isDischargeActive() const {
 }
 
 BatteryControlStripLayout BatteryControlStripController::layout() const {
-    return BatteryControlStripLayout::from(inputs_.isCompact, isDischargeActive(), state_.dischargeErrorMessage);
+    BatteryControlStripLayout layout =
+        BatteryControlStripLayout::from(inputs_.isCompact, isDischargeActive(), state_.dischargeErrorMessage);
+    const auto helper = helperState();
+    const bool active = isDischargeActive();
+    layout.showsClamshellNotice =
+        state_.isLidClosed && !active && !BatteryControlStripActions::clamshellDischargeAllowed(actionFacts());
+    if (!inputs_.isCompact) {
+        if (active) layout.dischargeStatusLimit = helper->chargeLimit;
+        layout.abortBanner = BatteryControlStripActions::abortBannerCopy(helper, sources_.clock->now());
+    }
+    layout.estimate = BatteryControlStripActions::estimate(helper, inputs_.currentCapacity, inputs_.maxCapacityMah,
+                                                           state_.recentDrawSamples);
+    return layout;
+}
+
+BatteryControlStripActionFacts BatteryControlStripController::actionFacts() const {
+    BatteryControlStripActionFacts facts;
+    facts.helper = helperState();
+    facts.capacity = inputs_.currentCapacity;
+    facts.drawW = inputs_.currentDrawW;
+    facts.onExternalPower = isOnExternalPower();
+    facts.limit = sliderLimit();
+    facts.topUpRequested = state_.topUpRequested;
+    facts.dischargePending = state_.dischargePending;
+    facts.dischargeStopPending = state_.dischargeStopPending;
+    facts.isLidClosed = state_.isLidClosed;
+    facts.externalDisplayConnected = state_.externalDisplayConnected;
+    facts.clamshellSwitchOn = sources_.clamshellDischargeSwitch && sources_.clamshellDischargeSwitch();
+    return facts;
 }
 
 std::optional<std::string> BatteryControlStripController::chargeCeilingText() const {

@@ -30,6 +30,8 @@ struct BatteryControlStripState {
     bool hasLoadedHelperState = false;
     bool gaugeInteracting = false;
     bool dischargeDisplayWarningAcknowledged = false;
+    // The sheet to confirm before a forced discharge starts, while it shows.
+    std::optional<DischargePreflight> permissionPayload;
     // The last failed command's sentence, under the action row.
     std::optional<std::string> dischargeErrorMessage;
     // The last present battery draws in watts, oldest first, at most 30.
@@ -71,6 +73,8 @@ public:
         std::shared_ptr<const LidState> lid;
         std::shared_ptr<const ExternalDisplayProbe> displays;
         std::shared_ptr<Announcer> announcer;
+        // The settings' experimental clamshell discharge. Empty: off.
+        std::function<bool()> clamshellDischargeSwitch;
     };
 
     static constexpr Duration debounceDelay = std::chrono::milliseconds(500);
@@ -78,6 +82,12 @@ public:
     static constexpr Duration burstInterval = std::chrono::seconds(1);
     static constexpr Duration watchInterval = std::chrono::seconds(2);
     static constexpr int commitBurstSeconds = 6;
+    static constexpr int dischargeBurstSeconds = 12;
+    static constexpr Duration dischargeStartTimeout = std::chrono::seconds(45);
+    static constexpr Duration dischargeStopTimeout = std::chrono::seconds(12);
+    static constexpr Duration topUpStartTimeout = std::chrono::seconds(6);
+    // After the helper accepted a top-up: how long it has to report it running.
+    static constexpr Duration topUpAcceptedTimeout = std::chrono::seconds(12);
 
     // `onChargeLimitCommit` runs just before a new limit is sent to the helper.
     explicit BatteryControlStripController(Sources sources, std::function<void()> onChargeLimitCommit = {});
@@ -123,6 +133,22 @@ public:
     std::optional<std::string> chargeCeilingText() const;
     std::optional<int> sailingBandResumePercent() const;
 
+    // The action pills and what they read.
+    BatteryControlStripActionFacts actionFacts() const;
+    BatteryControlStripPill forceDischargePill() const { return BatteryControlStripActions::forceDischargePill(actionFacts()); }
+    BatteryControlStripPill topUpPill() const { return BatteryControlStripActions::topUpPill(actionFacts()); }
+    TopUpMode topUpMode() const { return BatteryControlStripActions::topUpMode(actionFacts()); }
+
+    // The force-discharge pill's click: a stop while a discharge runs, else a start, which may
+    // first ask for a preflight sheet.
+    void invokeForceDischarge();
+    // Starts the discharge without further questions (also the sheet's confirmation).
+    void beginForceDischarge();
+    void confirmPreflight();
+    void cancelPreflight();
+    // The top-up pill's click: halts a running top-off, else starts one.
+    void performTopUpAction();
+
     // A stop of a forced discharge settles once the helper no longer reports the discharge and
     // the battery is not clearly draining (`drawW` none or at least -3 W).
     void maybeClearStopPendingIfSettled(std::optional<double> drawW);
@@ -142,6 +168,19 @@ private:
     void watchTick();
     void burstTick(int remaining);
     void handleCommitReply(bool success, const std::optional<HelperErrorInfo>& error);
+    std::optional<HelperProxy> controlProxy() const;
+    bool sandboxed() const { return sources_.sandboxEnabled && sources_.sandboxEnabled(); }
+    // A reply handler that runs `handle` on the main queue while this strip lives.
+    HelperProxy::SuccessReply onMain(
+        std::function<void(BatteryControlStripController&, bool, const std::optional<HelperErrorInfo>&)> handle);
+    void sendForceDischarge(bool on);
+    void dispatchForceDischarge(bool on, bool keepAwakeArmed);
+    void handleDischargeReply(bool on, bool keepAwakeArmed, bool success, const std::optional<HelperErrorInfo>& error);
+    void invokeTopUp();
+    void invokeCancelTopUp();
+    void handleTopUpReply(bool success, const std::optional<HelperErrorInfo>& error);
+    // Drops a top-up request the helper has not reported running within `timeout`.
+    void armTopUpTimeout(Duration timeout, bool saysWhy);
 
     Sources sources_;
     BatteryControlStripInputs inputs_;

@@ -6,6 +6,7 @@
 
 #include "Helper/HelperState.h"
 #include "ViewModels/BatteryControl/BatteryControlMode.h"
+#include "ViewModels/BatteryControl/BatteryControlStripActions.h"
 #include "ViewModels/BatteryControl/ChargeLimitFacts.h"
 
 namespace pelmox {
@@ -64,6 +65,13 @@ struct BatteryControlStripLayout {
     bool showsModeBanner = false;
     // The transient error of a failed command, while it shows (a regular strip only).
     std::optional<std::string> errorRow;
+    // The lid is closed and a discharge could not keep the Mac awake.
+    bool showsClamshellNotice = false;
+    // The discharge status row with the helper's limit, while a forced discharge runs (regular only).
+    std::optional<std::int64_t> dischargeStatusLimit;
+    // The helper's reason for its last automatic discharge stop (regular only).
+    std::optional<std::string> abortBanner;
+    std::optional<BatteryControlStripEstimate> estimate;
 
     static BatteryControlStripLayout from(bool isCompact, bool isDischargeActive,
                                           const std::optional<std::string>& errorMessage);

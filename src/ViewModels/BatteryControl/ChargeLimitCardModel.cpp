@@ -36,8 +36,9 @@ ChargeLimitPill chargeLimitCardPill(const ChargeLimitCardFacts& facts) {
     const bool external = base.onExternalPower();
     std::optional<double> watts;
     if (base.reading) watts = base.reading->smoothedWattage;
-    return {false, chargeLimitCardPillText(base.availability, external, base.gate, watts, base.limit),
-            chargeLimitGateColor(base.availability, external, base.gate)};
+    const ChargeLimitAvailability availability = base.pillAvailability();
+    return {false, chargeLimitCardPillText(availability, external, base.gate, watts, base.limit),
+            chargeLimitGateColor(availability, external, base.gate)};
 }
 
 bool chargeLimitCardShowsAdvancedCTA(const ChargeLimitCardFacts& facts) {

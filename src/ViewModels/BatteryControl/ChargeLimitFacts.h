@@ -32,6 +32,15 @@ struct ChargeLimitFacts {
 
     bool onExternalPower() const { return reading && reading->externalConnected; }
     bool isNative() const { return availability == ChargeLimitAvailability::native; }
+    // What the status pills go by. While Pelmox's helper holds the charge, a system without a
+    // charge limit of its own still has a charge gate to report: asking for a newer macOS there
+    // would tell the person that working battery control does not work.
+    ChargeLimitAvailability pillAvailability() const {
+        if (availability == ChargeLimitAvailability::unsupportedOS && status.isEnabled()) {
+            return ChargeLimitAvailability::native;
+        }
+        return availability;
+    }
     // The helper is outdated or being replaced: the notice row shows.
     bool showsOutdatedNotice() const { return helperOutdated || stalePhase != StaleHelperPhase::none; }
 };

@@ -24,6 +24,9 @@ ChargeLimitFeed::ChargeLimitFeed(Sources sources)
       lastGate_(sources_.gate->state.get()),
       activation_(sources_.gate),
       self_(std::make_shared<ChargeLimitFeed*>(this)) {
+    // The header's pill shows before the section first opens: it must not claim a native limit
+    // that the section, once opened, says this system lacks.
+    if (sources_.availability) availability_ = sources_.availability();
     subscribe();
 }
 

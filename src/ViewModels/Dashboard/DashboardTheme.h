@@ -85,4 +85,29 @@ inline constexpr double sheetIdealHeight = 640;
 inline constexpr double sandboxPanelWidth = 320;
 
 }  // namespace DashboardChrome
+
+// The marks of a card drag and the motion of every reorder.
+namespace DashboardReorderStyle {
+
+inline constexpr double springResponse = 0.34;
+inline constexpr double springDamping = 0.78;
+// The dragged card keeps its cell but is not seen (not 0: it stays a drop target).
+inline constexpr double draggedOpacity = 0.001;
+// The dashed outline in the dragged card's cell: secondaryLabel at placeholderOpacity.
+inline constexpr double placeholderCornerRadius = 12;
+inline constexpr double placeholderInset = 2;
+inline constexpr double placeholderLineWidth = 2;
+inline constexpr double placeholderDash = 6;
+inline constexpr double placeholderGap = 4;
+inline constexpr double placeholderOpacity = 0.6;
+// The outline of the hovered card: ThemeColors::blue at dropTargetOpacity.
+inline constexpr double dropTargetCornerRadius = 8;
+inline constexpr double dropTargetLineWidth = 2;
+inline constexpr double dropTargetOpacity = 0.5;
+// The drag's picture of the card.
+inline constexpr double previewMaximumWidth = 320;
+inline constexpr double previewMaximumHeight = 240;
+inline constexpr double previewCornerRadius = 12;
+
+}  // namespace DashboardReorderStyle
 }  // namespace pelmox

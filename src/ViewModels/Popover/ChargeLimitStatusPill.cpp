@@ -14,7 +14,7 @@ std::optional<MonotonicTime> ChargeHandshakeStamps::nextWindowEnd(MonotonicTime 
 }
 
 bool chargeHandshakePending(const ChargeLimitFacts& facts, const ChargeHandshakeStamps& stamps, MonotonicTime now) {
-    if (facts.availability != ChargeLimitAvailability::native) return false;
+    if (facts.pillAvailability() != ChargeLimitAvailability::native) return false;
     if (!facts.onExternalPower()) return false;
     if (stamps.commitIsRecent(now)) return true;
     if (!stamps.gateChangedAt) return false;
@@ -48,8 +48,9 @@ bool batteryFullAtRest(const PowerState& reading) {
 }  // namespace
 
 std::string chargeLimitStatusPillText(const ChargeLimitFacts& facts) {
-    if (facts.availability == ChargeLimitAvailability::unsupportedOS) return "Update macOS";
-    if (facts.availability == ChargeLimitAvailability::noBattery) return "No Battery";
+    const ChargeLimitAvailability availability = facts.pillAvailability();
+    if (availability == ChargeLimitAvailability::unsupportedOS) return "Update macOS";
+    if (availability == ChargeLimitAvailability::noBattery) return "No Battery";
     if (!facts.onExternalPower()) return "On Battery";
     switch (facts.gate) {
         case ChargeGateState::charging:
@@ -73,10 +74,12 @@ std::string chargeLimitStatusPillText(const ChargeLimitFacts& facts) {
 }
 
 Color chargeLimitStatusPillColor(const ChargeLimitFacts& facts) {
-    if (facts.isNative() && facts.onExternalPower() && facts.reading->phase == PowerPhase::thermalHold) {
+    const ChargeLimitAvailability availability = facts.pillAvailability();
+    if (availability == ChargeLimitAvailability::native && facts.onExternalPower() &&
+        facts.reading->phase == PowerPhase::thermalHold) {
         return ThemeColors::yellow();
     }
-    return chargeLimitGateColor(facts.availability, facts.onExternalPower(), facts.gate);
+    return chargeLimitGateColor(availability, facts.onExternalPower(), facts.gate);
 }
 
 ChargeLimitPill ChargeLimitPill::from(const ChargeLimitFacts& facts, const ChargeHandshakeStamps& stamps,

@@ -5,6 +5,8 @@
 
 #include "Views/BatteryControl/BatteryControlModeBanner.h"
 #include "Views/BatteryControl/BatteryControlNoticeRow.h"
+#include "Views/BatteryControl/BatteryControlStripRows.h"
+#include "Views/BatteryControl/DischargePreflightDialog.h"
 #include "Views/BatteryControl/ChargeLimitGauge.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtText.h"
@@ -41,9 +43,21 @@ BatteryControlCardExtension::BatteryControlCardExtension(BatteryControlStripCont
     banner_ = new BatteryControlModeBanner(this);
     stack->addWidget(banner_);
     stack->addWidget(buildSliderRow());
-    stack->addWidget(buildActionRow());
+    actionRow_ = new BatteryControlActionRow(stripActionRowTopPadding, this);
+    actionRow_->onForceDischarge = [this] { controller_->invokeForceDischarge(); };
+    actionRow_->onTopUp = [this] { controller_->performTopUpAction(); };
+    stack->addWidget(actionRow_);
+    clamshellRow_ = new BatteryControlNoticeRow(BatteryControlNoticeRow::clamshellTints(), this);
+    clamshellRow_->setText(BatteryControlStripActions::clamshellNotice);
+    stack->addWidget(clamshellRow_);
+    dischargeStatus_ = new DischargeStatusRow(this);
+    stack->addWidget(dischargeStatus_);
+    abortRow_ = new BatteryControlNoticeRow(BatteryControlNoticeRow::abortTints(), this);
+    stack->addWidget(abortRow_);
     errorRow_ = new BatteryControlNoticeRow(BatteryControlNoticeRow::errorTints(), this);
     stack->addWidget(errorRow_);
+    estimateRow_ = new BatteryControlEstimateRow(this);
+    stack->addWidget(estimateRow_);
     render();
     changed_ = controller_->changed.connect([this] { render(); });
 }
@@ -87,14 +101,6 @@ QWidget* BatteryControlCardExtension::buildSliderRow() {
     return row;
 }
 
-QWidget* BatteryControlCardExtension::buildActionRow() {
-    actionRow_ = new QWidget(this);
-    actionButtons_ = new QHBoxLayout(actionRow_);
-    actionButtons_->setContentsMargins(0, stripActionRowTopPadding, 0, 0);
-    actionButtons_->setSpacing(stripSpacing);
-    return actionRow_;
-}
-
 void BatteryControlCardExtension::setInputs(const BatteryControlStripInputs& inputs) { controller_->setInputs(inputs); }
 
 void BatteryControlCardExtension::showEvent(QShowEvent* event) {
@@ -128,9 +134,36 @@ void BatteryControlCardExtension::render() {
         sailingBand_->setAccessibleName(qtext(Rules::sailingBandAccessibleText(*resume)));
     }
 
-    actionRow_->setVisible(actionButtons_->count() > 0);
+    actionRow_->setCompact(controller.inputs().isCompact);
+    actionRow_->set(controller.forceDischargePill(), controller.topUpPill());
+    clamshellRow_->setVisible(layout.showsClamshellNotice);
+    dischargeStatus_->setVisible(layout.dischargeStatusLimit.has_value());
+    if (layout.dischargeStatusLimit) {
+        dischargeStatus_->set(*layout.dischargeStatusLimit, controller.displayPercent(), controller.inputs().currentDrawW);
+    }
+    abortRow_->setVisible(layout.abortBanner.has_value());
+    if (layout.abortBanner) abortRow_->setText(*layout.abortBanner);
     errorRow_->setVisible(layout.errorRow.has_value());
     if (layout.errorRow) errorRow_->setText(*layout.errorRow);
+    estimateRow_->setVisible(layout.estimate.has_value());
+    if (layout.estimate) estimateRow_->set(*layout.estimate);
+    presentPreflight();
+}
+
+DischargePreflightDialog* BatteryControlCardExtension::preflightDialog() const { return preflight_.data(); }
+
+void BatteryControlCardExtension::presentPreflight() {
+    const auto payload = controller_->state().permissionPayload;
+    if (preflight_ && (!payload || *payload != preflight_->payload())) {
+        DischargePreflightDialog* dialog = preflight_.data();
+        preflight_.clear();
+        dialog->dismiss();
+        dialog->deleteLater();
+    }
+    if (!payload || preflight_) return;
+    preflight_ = new DischargePreflightDialog(
+        *payload, [this] { controller_->confirmPreflight(); }, [this] { controller_->cancelPreflight(); }, this);
+    preflight_->open();
 }
 
 BatteryControlStripFactory makeBatteryControlStripFactory(BatteryControlStripController::Sources sources) {

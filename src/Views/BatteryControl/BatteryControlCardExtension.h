@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
+
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/BatteryControl/BatteryControlStripController.h"
 #include "Views/BatteryControl/BatteryControlStrip.h"
@@ -12,8 +14,12 @@ class QVBoxLayout;
 
 namespace pelmox {
 
+class BatteryControlActionRow;
+class BatteryControlEstimateRow;
 class BatteryControlModeBanner;
 class BatteryControlNoticeRow;
+class DischargePreflightDialog;
+class DischargeStatusRow;
 class ChargeLimitGauge;
 class TokenLabel;
 
@@ -21,7 +27,8 @@ class TokenLabel;
 // charge-limit section (compact) embed: the mode banner (regular only), the charge-limit gauge
 // with the charge ceiling and the sailing band under it, the action row, and the rows under it.
 // Its controller holds the state and talks to the helper; the strip tells it when it comes on
-// screen and leaves it. Main thread only.
+// screen and leaves it, and asks the preflight question when the controller wants it answered.
+// Main thread only.
 class BatteryControlCardExtension final : public BatteryControlStrip {
 public:
     BatteryControlCardExtension(BatteryControlStripController::Sources sources,
@@ -35,9 +42,15 @@ public:
     ChargeLimitGauge* gauge() const { return gauge_; }
     TokenLabel* ceilingLabel() const { return ceiling_; }
     TokenLabel* sailingBandLabel() const { return sailingBand_; }
-    // Where the action buttons go; hidden while it holds none.
-    QWidget* actionRow() const { return actionRow_; }
+    // The force-discharge and top-up pills.
+    BatteryControlActionRow* actionRow() const { return actionRow_; }
+    BatteryControlNoticeRow* clamshellRow() const { return clamshellRow_; }
+    DischargeStatusRow* dischargeStatusRow() const { return dischargeStatus_; }
+    BatteryControlNoticeRow* abortRow() const { return abortRow_; }
     BatteryControlNoticeRow* errorRow() const { return errorRow_; }
+    BatteryControlEstimateRow* estimateRow() const { return estimateRow_; }
+    // The question before a forced discharge, while it is asked.
+    DischargePreflightDialog* preflightDialog() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,17 +58,21 @@ protected:
 
 private:
     QWidget* buildSliderRow();
-    QWidget* buildActionRow();
     void render();
+    void presentPreflight();
 
     std::unique_ptr<BatteryControlStripController> controller_;
     BatteryControlModeBanner* banner_ = nullptr;
     ChargeLimitGauge* gauge_ = nullptr;
     TokenLabel* ceiling_ = nullptr;
     TokenLabel* sailingBand_ = nullptr;
-    QWidget* actionRow_ = nullptr;
-    QHBoxLayout* actionButtons_ = nullptr;
+    BatteryControlActionRow* actionRow_ = nullptr;
+    BatteryControlNoticeRow* clamshellRow_ = nullptr;
+    DischargeStatusRow* dischargeStatus_ = nullptr;
+    BatteryControlNoticeRow* abortRow_ = nullptr;
     BatteryControlNoticeRow* errorRow_ = nullptr;
+    BatteryControlEstimateRow* estimateRow_ = nullptr;
+    QPointer<DischargePreflightDialog> preflight_;
     Subscription changed_;  // last: ends before the rows go
 };
 

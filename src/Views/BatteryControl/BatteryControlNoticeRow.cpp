@@ -14,6 +14,16 @@ BatteryControlNoticeRow::Tints BatteryControlNoticeRow::errorTints() {
     return {"xmark.octagon.fill", ThemeColors::red(), 0.85, {ThemeColors::red(), 0.1, 7, 0.4}};
 }
 
+BatteryControlNoticeRow::Tints BatteryControlNoticeRow::clamshellTints() {
+    return {"laptopcomputer.slash", SystemColors::secondary(), 0.8, {SystemColors::secondary(), 0.08, 7, 0.25}};
+}
+
+BatteryControlNoticeRow::Tints BatteryControlNoticeRow::abortTints() {
+    return {"exclamationmark.triangle.fill", ThemeColors::beige(), 0.85, {ThemeColors::beige(), 0.12, 7, 0.45}};
+}
+
+TintedPlate::Style BatteryControlNoticeRow::dischargePlate() { return {ThemeColors::orange(), 0.12, 7, 0.45}; }
+
 BatteryControlNoticeRow::BatteryControlNoticeRow(const Tints& tints, QWidget* parent)
     : TintedPlate(tints.plate, parent) {
     auto* row = new QHBoxLayout(this);

@@ -21,6 +21,12 @@ public:
 
     // "xmark.octagon.fill" on red: the error of a failed command.
     static Tints errorTints();
+    // "laptopcomputer.slash" in the secondary colour: the clamshell notice.
+    static Tints clamshellTints();
+    // "exclamationmark.triangle.fill" on beige: the helper stopped a discharge by itself.
+    static Tints abortTints();
+    // The discharge status row's plate: orange.
+    static TintedPlate::Style dischargePlate();
 
     BatteryControlNoticeRow(const Tints& tints, QWidget* parent = nullptr);
 

@@ -4,10 +4,20 @@
 
 #include <QLabel>
 
+#include "Platform/System/SystemUptime.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/Dashboard/AdapterCardValues.h"
+#include "ViewModels/Dashboard/BatteryCardValues.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "Views/BatteryControl/ChargeLimitCardView.h"
+#include "Views/BatteryControl/ChargeLimitShortcutSheet.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
 #include "Views/Dashboard/DashboardEnvironment.h"
 #include "Views/Dashboard/BatteryHealthCardBody.h"
+#include "Views/Dashboard/ChartCardBodies.h"
+#include "Views/Dashboard/EnergyCardBodies.h"
+#include "Views/Dashboard/MetricCardBody.h"
 #include "Views/Dashboard/DashboardSessionsBody.h"
 #include "Views/Dashboard/HabitScoreCardBody.h"
 #include "Views/Drawing/FontScaling.h"
@@ -27,11 +37,70 @@ QWidget* makePlaceholderBody() {
     return label;
 }
 
+std::function<double()> uptimeOf(const DashboardServices& services) {
+    return services.systemUptime ? services.systemUptime : std::function<double()>(systemUptimeSeconds);
+}
+
+QWidget* makeChargeLimitCard(const DashboardCardContext& context) {
+    const DashboardServices& services = context.environment.services;
+    if (!services.makeChargeLimitCardController) return nullptr;
+    auto controller = services.makeChargeLimitCardController();
+    if (!controller) return nullptr;
+    return new ChargeLimitCardView(std::move(controller), services.makeBatteryControlStrip);
+}
+
+// The bodies of the metric cards: a headline and rows the card's values derive afresh after
+// each reading.
+void addMetricCards(DashboardCardBodies& bodies) {
+    bodies.add("battery", [](const DashboardCardContext& context) -> QWidget* {
+        PowerViewModel& viewModel = context.environment.viewModel;
+        return new MetricCardBody(viewModel, [&viewModel, uptime = uptimeOf(context.environment.services)] {
+            return BatteryCardValues::batteryCard(viewModel.displayState.get(), viewModel.currentState.get(), uptime());
+        });
+    });
+    bodies.add("adapter", [](const DashboardCardContext& context) -> QWidget* {
+        PowerViewModel& viewModel = context.environment.viewModel;
+        return new MetricCardBody(viewModel, [&viewModel, uptime = uptimeOf(context.environment.services)] {
+            return AdapterCardValues::adapterCard(viewModel.currentState.get(), viewModel.displayState.get(), uptime());
+        });
+    });
+    bodies.add("lifetimeStats", [](const DashboardCardContext& context) -> QWidget* {
+        PowerViewModel& viewModel = context.environment.viewModel;
+        return new MetricCardBody(viewModel,
+                                  [&viewModel] { return BatteryCardValues::lifetimeCard(viewModel.displayState.get()); });
+    });
+}
+
+void addChartCards(DashboardCardBodies& bodies) {
+    using Chart = HistoricalChartCardBody::Chart;
+    bodies.add("systemPower", [](const DashboardCardContext& context) -> QWidget* {
+        return new SystemPowerCardBody(context.environment);
+    });
+    bodies.add("powerFlow", [](const DashboardCardContext& context) -> QWidget* {
+        return new HistoricalChartCardBody(context.environment, Chart::powerFlow);
+    });
+    bodies.add("batteryLevel", [](const DashboardCardContext& context) -> QWidget* {
+        return new HistoricalChartCardBody(context.environment, Chart::batteryLevel);
+    });
+    bodies.add("topProcesses", [](const DashboardCardContext& context) -> QWidget* {
+        return new TopProcessesCardBody(context.environment);
+    });
+    bodies.add("energyByApp", [](const DashboardCardContext& context) -> QWidget* {
+        return new EnergyChartCardBody(context.environment, EnergyChartCardBody::Kind::apps);
+    });
+    bodies.add("aiEnergy", [](const DashboardCardContext& context) -> QWidget* {
+        return new EnergyChartCardBody(context.environment, EnergyChartCardBody::Kind::aiAgents);
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<const DashboardCardBodies> DashboardCardBodies::standard() {
     static const std::shared_ptr<const DashboardCardBodies> bodies = [] {
         auto made = std::make_shared<DashboardCardBodies>();
+        made->add("chargeLimit", makeChargeLimitCard);
+        addMetricCards(*made);
+        addChartCards(*made);
         made->add("recentSessions", [](const DashboardCardContext& context) -> QWidget* {
             return new DashboardSessionsBody(context.environment.viewModel);
         });

@@ -1,7 +1,10 @@
 #include "Views/Dashboard/DashboardCardView.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -12,6 +15,8 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/ContainerBorder.h"
+#include "Views/Dashboard/EnergyCardBodies.h"
+#include "Views/Dashboard/SoCRangeAccessoryLabel.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -54,6 +59,37 @@ class DashboardCardBadge final : public QWidget {
     Color color_;
 };
 
+QString moveForwardAction() { return QCoreApplication::translate("DashboardCardView", "Move Forward"); }
+QString moveBackAction() { return QCoreApplication::translate("DashboardCardView", "Move Back"); }
+
+// The card to assistive technology: a group named by its title with the two reorder actions,
+// offered at every position (at an end they do nothing).
+class DashboardCardAccessible final : public QAccessibleWidget {
+  public:
+    explicit DashboardCardAccessible(DashboardCardView* card) : QAccessibleWidget(card, QAccessible::Grouping) {}
+
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << moveForwardAction() << moveBackAction();
+    }
+
+    void doAction(const QString& action) override {
+        const auto& card = *static_cast<DashboardCardView*>(widget());
+        if (action == moveForwardAction()) {
+            card.moveBy(+1);
+        } else if (action == moveBackAction()) {
+            card.moveBy(-1);
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+};
+
+QAccessibleInterface* cardAccessible(const QString&, QObject* object) {
+    // The card has no meta-object of its own: it is recognised by its type.
+    if (auto* card = dynamic_cast<DashboardCardView*>(object)) return new DashboardCardAccessible(card);
+    return nullptr;
+}
+
 QString qtText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -62,6 +98,11 @@ QString qtText(std::string_view text) {
 
 DashboardCardView::DashboardCardView(const DashboardGridItem& item, QWidget* body, QWidget* parent)
     : QWidget(parent), id_(item.id()), body_(body) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QString::fromLatin1("DashboardCard_") + qtText(item.id()));
     setAccessibleName(qtText(item.card->title));
     // The cell is the card's size, whatever its content asks for.
@@ -96,29 +137,59 @@ DashboardCardView::DashboardCardView(const DashboardGridItem& item, QWidget* bod
     ContainerBorder::attach(*this, Style::cornerRadius, Style::border(), Style::borderWidth);
 }
 
-TokenLabel* DashboardCardView::accessory() const { return accessory_.data(); }
+TokenLabel* DashboardCardView::accessory() const { return accessoryText_.data(); }
 
 void DashboardCardView::setItem(const DashboardGridItem& item) {
-    if (item.chargeRange) {
-        showAccessory(item.chargeRange->text, item.chargeRange->tint);
-    } else {
-        showAccessory(item.windowChip, std::nullopt);
-    }
-}
-
-void DashboardCardView::showAccessory(const std::optional<std::string>& text, const std::optional<Color>& tint) {
-    if (!text) {
-        if (accessory_) delete accessory_.data();
+    if (item.chargeRange == shownRange_ && item.windowChip == shownChip_ && (accessory_ || (!shownRange_ && !shownChip_))) {
         return;
     }
-    if (!accessory_) {
-        accessory_ = new TokenLabel(Style::secondaryText(), this);
-        accessory_->setObjectName(QStringLiteral("DashboardCardAccessory"));
-        setScaledFont(*accessory_, {11, FontWeight::medium, FontDesign::standard, true});
-        header_->addWidget(accessory_, 0, Qt::AlignVCenter);
+    shownRange_ = item.chargeRange;
+    shownChip_ = item.windowChip;
+    if (accessory_) delete accessory_.data();
+    if (item.chargeRange) {
+        auto* label = new SoCRangeAccessoryLabel(item.chargeRange->text, item.chargeRange->tint, this);
+        accessory_ = label;
+        accessoryText_ = &label->range();
+    } else if (item.windowChip) {
+        auto* chip = new WindowLabelChip(*item.windowChip, this);
+        chip->label().setObjectName(QStringLiteral("DashboardCardAccessory"));
+        accessory_ = chip;
+        accessoryText_ = &chip->label();
+    } else {
+        return;
     }
-    accessory_->setColor(tint.value_or(Style::secondaryText()));
-    accessory_->setText(QString::fromStdString(*text));
+    header_->addWidget(accessory_, 0, Qt::AlignVCenter);
+}
+
+void DashboardCardView::setReordering(std::function<void(long)> moveBy, std::function<void()> startDrag) {
+    moveBy_ = std::move(moveBy);
+    startDrag_ = std::move(startDrag);
+}
+
+void DashboardCardView::moveBy(long delta) const {
+    if (moveBy_) moveBy_(delta);
+}
+
+void DashboardCardView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !startDrag_) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pressedAt_ = event->position().toPoint();
+    event->accept();
+}
+
+void DashboardCardView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
+        pressedAt_.reset();
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    pressedAt_.reset();
+    // The drag runs its own event loop; the grid may rebuild this card meanwhile.
+    const auto startDrag = startDrag_;
+    startDrag();
 }
 
 void DashboardCardView::paintEvent(QPaintEvent*) {

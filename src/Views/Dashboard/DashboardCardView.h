@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include "Platform/Values/Color.h"
+#include "ViewModels/Dashboard/DashboardCardCatalogue.h"
 
 class QHBoxLayout;
 
@@ -30,25 +32,37 @@ class DashboardCardView final : public QWidget {
     TokenLabel& titleLabel() const { return *title_; }
     // The badge; none for a card without a symbol.
     QWidget* badge() const { return badge_; }
-    // The header accessory shown now; none without one.
+    // The text of the header accessory shown now (the charge range, the window chip's label);
+    // none without one.
     TokenLabel* accessory() const;
 
     // A rebuild made new accessory content (the card's id stays).
     void setItem(const DashboardGridItem& item);
 
+    // How the grid reorders this card: `moveBy` for the accessibility actions "Move Forward"
+    // (+1) and "Move Back" (−1), `startDrag` when the pointer drags the card.
+    void setReordering(std::function<void(long)> moveBy, std::function<void()> startDrag);
+    void moveBy(long delta) const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
-    void showAccessory(const std::optional<std::string>& text, const std::optional<Color>& tint);
-
     std::string id_;
     QHBoxLayout* header_ = nullptr;
     QWidget* badge_ = nullptr;
     TokenLabel* title_ = nullptr;
-    QPointer<TokenLabel> accessory_;
+    QPointer<QWidget> accessory_;
+    QPointer<TokenLabel> accessoryText_;
+    std::optional<ChargeRangeAccessory> shownRange_;
+    std::optional<std::string> shownChip_;
     QWidget* body_ = nullptr;
+    std::function<void(long)> moveBy_;
+    std::function<void()> startDrag_;
+    std::optional<QPoint> pressedAt_;
 };
 
 }  // namespace pelmox

@@ -3,14 +3,18 @@
 #include <functional>
 #include <memory>
 
+#include "Models/Devices/MacModel.h"
+
 class QWidget;
 
 namespace pelmox {
 
 class Alerts;
 class BackgroundExecutor;
+class BatteryControlStrip;
 class ChargeGateReaderObservable;
 class ChargeLimitConflictDetector;
+class ChargeLimitCardController;
 class ChargeLimitInferrer;
 class DashboardCardBodies;
 class Clock;
@@ -49,6 +53,17 @@ struct DashboardServices {
     Alerts* alerts = nullptr;
     // The health figure of the system's battery settings; null: the reading's own.
     std::shared_ptr<MacOSBatteryHealthProvider> macHealth;
+    // The detected Mac (its typical maximum load); empty: unknown.
+    std::function<MacModel()> macModel;
+    // Seconds since boot for the time-estimate rows, read at each evaluation; empty: the
+    // system's (systemUptimeSeconds).
+    std::function<double()> systemUptime;
+    // The charge-limit card's controller, made when the card is placed; empty or null: the
+    // card shows its placeholder.
+    std::function<std::shared_ptr<ChargeLimitCardController>()> makeChargeLimitCardController;
+    // The battery-control strip the charge-limit card embeds (a BatteryControlStripFactory);
+    // empty: none.
+    std::function<BatteryControlStrip*(std::function<void()> onChargeLimitCommit)> makeBatteryControlStrip;
     // The cards' bodies; null: DashboardCardBodies::standard().
     std::shared_ptr<const DashboardCardBodies> cardBodies;
     // What the settings sheet's panel works with; null: none (SettingsPanelServices).

@@ -2,14 +2,19 @@
 
 #include <cmath>
 
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include "Platform/Values/NumericConversion.h"
+#include "ViewModels/Dashboard/DashboardTheme.h"
+#include "Views/Drawing/SpringAnimation.h"
 
 namespace pelmox {
 namespace {
 
 int pixels(double points) { return clampedRoundedInteger<int>(points); }
+
+int between(int from, int to, double progress) { return pixels(from + (to - from) * progress); }
 
 }  // namespace
 
@@ -17,6 +22,7 @@ DashboardFlowLayout::DashboardFlowLayout(double spacing, double cellHeight, QWid
     : QLayout(parent), cache_(cellHeight, spacing) {}
 
 DashboardFlowLayout::~DashboardFlowLayout() {
+    if (animation_) QObject::disconnect(animation_, nullptr, nullptr, nullptr);
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
@@ -97,13 +103,12 @@ QSize DashboardFlowLayout::minimumSize() const {
     return {margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
-void DashboardFlowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    // A copy: placing a card may lay out more than this layout.
-    const PlacementResult result = placementsFor(rect.width());
+std::vector<QRect> DashboardFlowLayout::cellsIn(const QRect& rect) const {
+    const PlacementResult& result = placementsFor(rect.width());
     const QMargins margins = contentsMargins();
     const double left = rect.x() + margins.left();
     const double top = rect.y() + margins.top();
+    std::vector<QRect> cells;
     for (std::size_t i = 0; i < items_.size() && i < result.placements.size(); ++i) {
         const CanvasRect& cell = result.placements[i];
         // Edges rounded on their own, so neighbouring cells keep an even gap.
@@ -111,8 +116,80 @@ void DashboardFlowLayout::setGeometry(const QRect& rect) {
         const int y0 = pixels(top + cell.y);
         const int x1 = pixels(left + cell.x + cell.width);
         const int y1 = pixels(top + cell.y + cell.height);
-        items_[i]->setGeometry(QRect(x0, y0, x1 - x0, y1 - y0));
+        cells.emplace_back(x0, y0, x1 - x0, y1 - y0);
     }
+    return cells;
+}
+
+int DashboardFlowLayout::indexAt(const QPoint& point) const {
+    const std::vector<QRect> cells = cellsIn(geometry());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].contains(point)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool DashboardFlowLayout::isAnimating() const { return !animation_.isNull(); }
+
+void DashboardFlowLayout::animateNextPlacement() {
+    animateNext_ = true;
+    invalidate();
+}
+
+void DashboardFlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    // A copy: placing a card may lay out more than this layout.
+    const std::vector<QRect> cells = cellsIn(rect);
+    if (animateNext_ || animation_) {
+        animateNext_ = false;
+        startAnimation(cells);
+        return;
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) items_[i]->setGeometry(cells[i]);
+    if (placed_) placed_();
+}
+
+void DashboardFlowLayout::startAnimation(const std::vector<QRect>& cells) {
+    glides_.clear();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        QWidget* widget = items_[i]->widget();
+        if (!widget) {
+            items_[i]->setGeometry(cells[i]);
+            continue;
+        }
+        // A widget never placed starts in its cell.
+        const QRect from = widget->geometry().isEmpty() ? cells[i] : widget->geometry();
+        glides_.push_back({widget, from, cells[i]});
+    }
+    // A retarget starts a fresh spring from where the cards are now.
+    if (animation_) {
+        QObject::disconnect(animation_, nullptr, nullptr, nullptr);
+        animation_->stop();
+    }
+    QWidget* owner = parentWidget();
+    if (!owner) {
+        stepAnimation(1);
+        return;
+    }
+    animation_ = animateWithSpring(
+        *owner, DashboardReorderStyle::springResponse, DashboardReorderStyle::springDamping,
+        [this](double progress) { stepAnimation(progress); },
+        [this] {
+            animation_ = nullptr;
+            stepAnimation(1);
+            glides_.clear();
+        });
+}
+
+void DashboardFlowLayout::stepAnimation(double progress) {
+    for (const Glide& glide : glides_) {
+        if (!glide.widget) continue;
+        glide.widget->setGeometry(QRect(QPoint(between(glide.from.x(), glide.to.x(), progress),
+                                               between(glide.from.y(), glide.to.y(), progress)),
+                                        QSize(between(glide.from.width(), glide.to.width(), progress),
+                                              between(glide.from.height(), glide.to.height(), progress))));
+    }
+    if (placed_) placed_();
 }
 
 }  // namespace pelmox

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QLayout>
+#include <QPointer>
+#include <QRect>
+
+class QVariantAnimation;
 
 #include "ViewModels/Dashboard/DashboardFlowPlacement.h"
 
@@ -25,6 +30,15 @@ class DashboardFlowLayout final : public QLayout {
     GridSpan span(int index) const;
     // Puts the items in `order` (a permutation of their indices), keeping each item's span.
     void reorder(const std::vector<int>& order);
+    // The next placement glides the items from where they are to their cells with the reorder
+    // spring (at once with reduce motion); placements while it runs retarget it.
+    void animateNextPlacement();
+    bool isAnimating() const;
+    // Called after each placement and each step of its animation.
+    void setPlaced(std::function<void()> placed) { placed_ = std::move(placed); }
+    // The index of the item whose cell holds `point` (in the parent's coordinates); -1 in the
+    // padding and the gaps.
+    int indexAt(const QPoint& point) const;
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -43,10 +57,24 @@ class DashboardFlowLayout final : public QLayout {
   private:
     // The packing for a layout `width` wide (its margins included).
     const PlacementResult& placementsFor(int width) const;
+    // The items' cells inside `rect`, in item order.
+    std::vector<QRect> cellsIn(const QRect& rect) const;
+    void startAnimation(const std::vector<QRect>& cells);
+    void stepAnimation(double progress);
+
+    struct Glide {
+        QPointer<QWidget> widget;
+        QRect from;
+        QRect to;
+    };
 
     std::vector<QLayoutItem*> items_;
     std::vector<GridSpan> spans_;
     mutable DashboardFlowCache cache_;
+    bool animateNext_ = false;
+    std::vector<Glide> glides_;
+    QPointer<QVariantAnimation> animation_;
+    std::function<void()> placed_;
 };
 
 }  // namespace pelmox

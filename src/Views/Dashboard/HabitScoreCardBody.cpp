@@ -8,17 +8,23 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "ViewModels/Dashboard/CardBodyValues.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Dashboard/HabitGradeHistoryChartView.h"
+#include "Views/Dashboard/MetricCardBody.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/FocusRing.h"
 #include "Views/Shared/GuiThread.h"
+#include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 namespace {
 
+constexpr int habitCardSpacing = 8;
+constexpr int explanationTopPadding = 4;
+constexpr FontSpec explanationFont{12};
 constexpr int whyChartTopPadding = 6;
 constexpr int whyButtonTopPadding = 6;
 constexpr double whyCornerRadius = 8;
@@ -98,10 +104,22 @@ void HabitWhyButton::keyPressEvent(QKeyEvent* event) {
 HabitScoreCardBody::HabitScoreCardBody(PowerViewModel& viewModel, std::function<void()> showDetails, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("HabitScoreCardBody"));
+    const DisplayState& display = viewModel.displayState.get();
+    grade_ = display.habitScore.value_or(std::string());
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    const DisplayState& display = viewModel.displayState.get();
+    stack->setSpacing(habitCardSpacing);
+    metrics_ = new MetricCardBody(this);
+    stack->addWidget(metrics_);
+    explanation_ = new TokenLabel(SystemColors::primary(), this);
+    explanation_->setObjectName(QStringLiteral("HabitExplanation"));
+    explanation_->setOpacity(0.4);
+    explanation_->setWordWrap(true);
+    explanation_->setText(QString::fromUtf8(HabitScoreCardValues::explanation.data(),
+                                            static_cast<qsizetype>(HabitScoreCardValues::explanation.size())));
+    explanation_->setContentsMargins(0, explanationTopPadding, 0, 0);
+    setScaledFont(*explanation_, explanationFont);
+    stack->addWidget(explanation_);
     chart_ = new HabitGradeHistoryChartView(display.habitScoreHistory, display.habitScoreColor, this);
     stack->addSpacing(whyChartTopPadding);
     stack->addWidget(chart_);
@@ -111,12 +129,22 @@ HabitScoreCardBody::HabitScoreCardBody(PowerViewModel& viewModel, std::function<
         if (showDetails) showDetails();
     });
     stack->addWidget(why_);
+    show(display);
     observer_ = observeOnGuiThread(viewModel.displayState, this, [this](const DisplayState& state) { show(state); });
 }
 
 HabitScoreCardBody::~HabitScoreCardBody() { observer_.reset(); }
 
 void HabitScoreCardBody::show(const DisplayState& display) {
+    // The grade the card was built with stands until a newer one is published.
+    if (display.habitScore) grade_ = *display.habitScore;
+    MetricCardContent content;
+    content.headline = HabitScoreCardValues::headline(grade_, display.habitScoreColor);
+    content.items.push_back(MetricCardItem::divider());
+    for (MetricRowContent& row : HabitScoreCardValues::factorRows(display.habitScoreFactors)) {
+        content.items.push_back(MetricCardItem::of(std::move(row)));
+    }
+    metrics_->setContent(std::move(content));
     chart_->setSnapshots(display.habitScoreHistory, display.habitScoreColor);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "Platform/Values/Color.h"
+#include "ViewModels/Dashboard/MetricCardContent.h"
 #include "ViewModels/Dashboard/MetricStyle.h"
 
 class QHBoxLayout;
@@ -28,16 +29,7 @@ QFont metricNumberQFont(const MetricNumberFont& font);
 // size) and shrinks to 0.6 of its size before it is cut with "…". Main thread only.
 class MetricHeadline final : public QWidget {
   public:
-    struct Content {
-        std::string primary;  // already formatted
-        std::optional<std::string> subtitle = std::nullopt;
-        std::optional<std::string> chip = std::nullopt;
-        std::optional<Color> chipColor = std::nullopt;
-        std::optional<Color> accent = std::nullopt;
-        MetricHeadlineSize size = MetricHeadlineSize::compact;
-
-        bool operator==(const Content&) const = default;
-    };
+    using Content = MetricHeadlineContent;
 
     explicit MetricHeadline(Content content, QWidget* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Platform/Values/Color.h"
+#include "ViewModels/Dashboard/MetricCardContent.h"
 #include "ViewModels/Dashboard/MetricStyle.h"
 
 namespace pelmox {
@@ -19,18 +20,7 @@ class TokenLabel;
 // right-aligned lines, the symbol and label then staying at the top). Main thread only.
 class MetricRow final : public QWidget {
   public:
-    struct Content {
-        std::string icon;  // a symbol name (SymbolIcon)
-        std::string label;
-        std::string value;
-        std::optional<Color> iconTint = std::nullopt;
-        std::optional<Color> valueColor = std::nullopt;
-        MetricStatus status = MetricStatus::neutral;
-        bool mono = true;
-        bool wraps = false;
-
-        bool operator==(const Content&) const = default;
-    };
+    using Content = MetricRowContent;
 
     explicit MetricRow(Content content, QWidget* parent = nullptr);
 

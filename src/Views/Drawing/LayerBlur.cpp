@@ -88,12 +88,12 @@ qreal targetPixelRatio(const QPainter& painter) {
 }
 
 void paintBlurredLayer(QPainter& painter, const QRectF& bounds, double radius,
-                       const std::function<void(QPainter&)>& draw) {
+                       const std::function<void(QPainter&)>& draw, double pixelsPerRadius) {
     const double deviceScale = targetPixelRatio(painter);
     // A blur this wide has no detail finer than its radius: the layer needs only about
-    // `minimumBlurPixels` pixels per radius, which keeps wide glows cheap at display rate.
+    // `pixelsPerRadius` pixels per radius, which keeps wide glows cheap at display rate.
     const double scale =
-        radius > 0 ? std::min(deviceScale, minimumBlurPixels / radius) : deviceScale;
+        radius > 0 ? std::min(deviceScale, pixelsPerRadius / radius) : deviceScale;
     const QRectF area = bounds.adjusted(-3 * radius, -3 * radius, 3 * radius, 3 * radius);
     const QSize pixels(clampedRoundedInteger<int>(std::ceil(area.width() * scale)),
                        clampedRoundedInteger<int>(std::ceil(area.height() * scale)));

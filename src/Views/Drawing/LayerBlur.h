@@ -21,8 +21,10 @@ inline constexpr double minimumBlurPixels = 2.5;
 
 // Paints what `draw` draws into a separate layer covering `bounds` (in the painter's
 // coordinates, before its transform's scale), blurred by `radius` points, onto `painter`. The
-// layer has the device's resolution, or less for a wide blur (minimumBlurPixels per radius).
+// layer has the device's resolution, or less for a wide blur (`pixelsPerRadius`, at least
+// minimumBlurPixels by default; a faint glow that redraws at display rate may ask for fewer).
 void paintBlurredLayer(QPainter& painter, const QRectF& bounds, double radius,
-                       const std::function<void(QPainter&)>& draw);
+                       const std::function<void(QPainter&)>& draw,
+                       double pixelsPerRadius = minimumBlurPixels);
 
 }  // namespace pelmox

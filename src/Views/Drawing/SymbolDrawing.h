@@ -28,6 +28,7 @@ std::span<const Entry> powerSymbols();
 std::span<const Entry> deviceSymbols();
 std::span<const Entry> dashboardSymbols();
 std::span<const Entry> settingsSymbols();
+std::span<const Entry> metricSymbols();
 
 // A battery lying on its side with its cap on the right, charged to `fraction` (0...1) of its
 // inner width, less `cutout`.

@@ -225,6 +225,14 @@ void arrowDownToLine(QPainter& painter, const QColor& color) {
 
 void stopFill(QPainter& painter, const QColor& color) { fill(painter, color, roundedRect(QRectF(5, 5, 14, 14), 2.5)); }
 
+// A laptop, its screen and base, struck through: the lid is closed.
+void laptopSlash(QPainter& painter, const QColor& color) {
+    QPainterPath laptop = roundedRect(QRectF(5, 5.5, 14, 10), 1.5);
+    laptop.addPath(polyline({{2.5, 18.5}, {21.5, 18.5}}));
+    stroke(painter, color, laptop);
+    stroke(painter, color, polyline({{3.5, 3}, {20.5, 21}}));
+}
+
 }  // namespace pelmox::symbols::control_glyphs
 
 namespace pelmox::symbols {
@@ -259,6 +267,7 @@ std::span<const Entry> controlSymbols() {
         {"xmark.octagon.fill", xmarkOctagonFill},
         {"arrow.down.to.line", arrowDownToLine},
         {"stop.fill", stopFill},
+        {"laptopcomputer.slash", laptopSlash},
     };
     return table;
 }

@@ -16,6 +16,8 @@ namespace {
 
 constexpr double flipRotation = 60;
 constexpr double flipBlur = 1.2;
+// Pixels per blur radius of a flipping digit's layer.
+constexpr double kFlipPixelsPerRadius = 1.5;
 constexpr double perspective = 0.6;
 
 // Share of an entering cell's way in, `elapsed` seconds after its start.
@@ -133,9 +135,12 @@ void FlipNumber::paint(QPainter& painter, QPointF baseline, const QFont& font, c
         painter.save();
         painter.setOpacity(painter.opacity() * look.opacity);
         if (look.blur > 0.05) {
-            const QRectF bounds(center.x() - width, center.y() - metrics.height(), 2 * width,
-                                2 * metrics.height());
-            paintBlurredLayer(painter, bounds, look.blur, draw);
+            // The turn widens the near edge by at most 1 / (1 - 0.3) and hardly heightens the
+            // glyph; the layer adds the blur's own margin.
+            const QRectF bounds(center.x() - 0.75 * width, center.y() - 0.6 * metrics.height(),
+                                1.5 * width, 1.2 * metrics.height());
+            // A moving, blurred digit shows no detail finer than its blur.
+            paintBlurredLayer(painter, bounds, look.blur, draw, kFlipPixelsPerRadius);
         } else {
             draw(painter);
         }

@@ -21,6 +21,8 @@ namespace {
 using namespace RadialGauge;
 
 constexpr int frameIntervalMs = 16;
+// Pixels per blur radius of the moving value arc's glow.
+constexpr double kGlowPixelsPerRadius = 1.5;
 
 double steadySeconds() {
     using namespace std::chrono;
@@ -99,6 +101,19 @@ struct RadialGaugeView::StaticLayers {
     QRectF area;  // what both layers cover, in points
     QImage under;
     QImage over;
+};
+
+// The needle's blurred shadow at the centre angle, per size and resolution.
+struct RadialGaugeView::NeedleShadow {
+    struct Key {
+        QSize size;
+        qreal pixelRatio = 1;
+        bool centered = false;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    QRectF area;  // in points
+    QImage image;
 };
 
 RadialGaugeView::RadialGaugeView(double wattage, Color color, ColorBlindMode colorBlindMode,
@@ -300,6 +315,25 @@ const RadialGaugeView::StaticLayers& RadialGaugeView::staticLayers(const Geometr
     return *layers_;
 }
 
+const RadialGaugeView::NeedleShadow& RadialGaugeView::needleShadow(const Geometry& g, qreal pixelRatio) {
+    const NeedleShadow::Key key{size(), pixelRatio, centered_};
+    if (needleShadow_ && needleShadow_->key == key) return *needleShadow_;
+    constexpr double blur = 1.5;
+    const QPainterPath needle = needlePath(RadialGauge::needle(g, centerAngle));
+    const QRectF bounds = needle.boundingRect();
+    const QRectF area = bounds.adjusted(-3 * blur - 1, -3 * blur - 1, 3 * blur + 1, 3 * blur + 1);
+    auto shadow = std::make_unique<NeedleShadow>();
+    shadow->key = key;
+    shadow->area = area;
+    shadow->image = layerImage(area, pixelRatio, [&](QPainter& painter) {
+        paintBlurredLayer(painter, bounds, blur, [&](QPainter& layer) {
+            layer.fillPath(needle, QColor::fromRgbF(0, 0, 0, 0.28f));
+        });
+    });
+    needleShadow_ = std::move(shadow);
+    return *needleShadow_;
+}
+
 void RadialGaugeView::paintDial(QPainter& painter, const Geometry& g, Appearance appearance) {
     const double s = g.strokeWidth;
     const double angle = drawnAngle();
@@ -312,19 +346,27 @@ void RadialGaugeView::paintDial(QPainter& painter, const Geometry& g, Appearance
     if (target && showsMotionGlow(angle, *target)) {
         QColor glow = color;
         glow.setAlphaF(glow.alphaF() * 0.4f);
-        paintBlurredLayer(painter, value.boundingRect(), s * 0.38, [&](QPainter& layer) {
-            layer.strokePath(value, QPen(glow, s * 1.2, Qt::SolidLine, Qt::RoundCap));
-        });
+        // Faint, wide and only while the needle moves: a coarse layer shows no difference and
+        // keeps each frame's blur small.
+        paintBlurredLayer(
+            painter, value.boundingRect(), s * 0.38,
+            [&](QPainter& layer) { layer.strokePath(value, QPen(glow, s * 1.2, Qt::SolidLine, Qt::RoundCap)); },
+            kGlowPixelsPerRadius);
     }
     painter.strokePath(value, roundPen(color, s));
 
     painter.drawImage(layers.area.topLeft(), layers.over);
 
-    const QPainterPath needle = needlePath(RadialGauge::needle(g, angle));
-    paintBlurredLayer(painter, needle.boundingRect().translated(0.5, 1), 1.5, [&](QPainter& layer) {
-        layer.fillPath(needle.translated(0.5, 1), QColor::fromRgbF(0, 0, 0, 0.28f));
-    });
-    painter.fillPath(needle, color);
+    // The needle's shadow, blurred once, turns with the needle about the dial's centre.
+    const NeedleShadow& shadow = needleShadow(g, targetPixelRatio(painter));
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(QPointF(0.5, 1) + qpoint(g.center));
+    painter.rotate(angle - centerAngle);
+    painter.translate(-qpoint(g.center));
+    painter.drawImage(shadow.area, shadow.image);
+    painter.restore();
+    painter.fillPath(needlePath(RadialGauge::needle(g, angle)), color);
 }
 
 void RadialGaugeView::paintReadout(QPainter& painter, const Geometry& g, Appearance appearance) {

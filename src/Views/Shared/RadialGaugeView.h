@@ -65,6 +65,8 @@ class RadialGaugeView final : public QWidget {
     struct StaticLayers;
     const StaticLayers& staticLayers(const RadialGauge::Geometry& g, qreal pixelRatio,
                                      Appearance appearance);
+    struct NeedleShadow;
+    const NeedleShadow& needleShadow(const RadialGauge::Geometry& g, qreal pixelRatio);
     void paintDial(QPainter& painter, const RadialGauge::Geometry& g, Appearance appearance);
     void paintReadout(QPainter& painter, const RadialGauge::Geometry& g, Appearance appearance);
 
@@ -83,6 +85,7 @@ class RadialGaugeView final : public QWidget {
     FlipNumber number_;
     CanvasLabelCache labels_;
     std::unique_ptr<StaticLayers> layers_;
+    std::unique_ptr<NeedleShadow> needleShadow_;
     QTimer frameTimer_;
     Subscription environmentObserver_;  // last: ends before the rest goes
 };

@@ -50,6 +50,12 @@ int FakeProcessSource::nameReads() const {
     return nameReads_;
 }
 
+int FakeProcessSource::cpuTimeReads(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    const auto found = cpuTimeReads_.find(pid);
+    return found == cpuTimeReads_.end() ? 0 : found->second;
+}
+
 std::optional<std::vector<std::int32_t>> FakeProcessSource::listPids() {
     std::lock_guard lock(mutex_);
     ++listings_;
@@ -61,6 +67,7 @@ std::optional<std::vector<std::int32_t>> FakeProcessSource::listPids() {
 
 std::optional<std::uint64_t> FakeProcessSource::cpuTimeNs(std::int32_t pid) {
     std::lock_guard lock(mutex_);
+    ++cpuTimeReads_[pid];
     const auto* process = find(pid);
     return process ? process->cpuTimeNs : std::nullopt;
 }

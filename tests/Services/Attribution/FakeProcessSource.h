@@ -20,8 +20,8 @@ struct FakeProcess {
     std::optional<std::string> executablePath;
 };
 
-// An in-memory process table; pids list in ascending order. Counts the reads of argument vectors
-// and names so tests can see what a cache saved. Thread-safe.
+// An in-memory process table; pids list in ascending order. Counts the reads of argument vectors,
+// names and CPU times so tests can see what a cache saved. Thread-safe.
 class FakeProcessSource final : public ProcessSource {
   public:
     // A process named `name` (title and command name), child of `parent`, started at `start`.
@@ -36,6 +36,7 @@ class FakeProcessSource final : public ProcessSource {
     int listings() const;
     int argumentReads() const;
     int nameReads() const;
+    int cpuTimeReads(std::int32_t pid) const;
 
     std::optional<std::vector<std::int32_t>> listPids() override;
     std::optional<std::uint64_t> cpuTimeNs(std::int32_t pid) override;
@@ -53,6 +54,7 @@ class FakeProcessSource final : public ProcessSource {
     int listings_ = 0;
     int argumentReads_ = 0;
     int nameReads_ = 0;
+    std::map<std::int32_t, int> cpuTimeReads_;
 };
 
 }  // namespace pelmox::test

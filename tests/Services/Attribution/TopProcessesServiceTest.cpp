@@ -195,6 +195,39 @@ TEST_F(TopProcessesServiceTest, NamesAreReadOncePerProcessLife) {
     EXPECT_EQ(sampler.fetch(8).at(0).name, "thunderbird");
 }
 
+// A sleeping process is read every fourth scan once two reads found no growth; what it uses
+// meanwhile counts at its next read, over the time since the scan before.
+TEST_F(TopProcessesServiceTest, QuietProcessesAreReadLessOftenAndLoseNoCpuTime) {
+    source->add(10, "firefox");
+    source->add(11, "sleeper");
+    const auto scan = [&](const std::map<std::int32_t, double>& burn) {
+        for (const auto& [pid, seconds] : burn) source->burn(pid, seconds);
+        clock->advance(10s);
+        return byName(sampler.fetch(8));
+    };
+    sampler.fetch(8);
+    scan({{10, 1}});
+    scan({{10, 1}});  // the second read without growth
+    EXPECT_EQ(source->cpuTimeReads(11), 3);
+    for (int skipped = 0; skipped < TopProcessesService::kQuietSkippedScans; ++skipped) {
+        const auto rows = scan({{10, 1}, {11, skipped == 1 ? 2.0 : 0.0}});
+        EXPECT_EQ(rows.count("sleeper"), 0u) << "not read while skipped";
+    }
+    EXPECT_EQ(source->cpuTimeReads(11), 3);
+    EXPECT_EQ(source->cpuTimeReads(10), 3 + TopProcessesService::kQuietSkippedScans);
+
+    const auto rows = scan({{10, 1}});
+    EXPECT_EQ(source->cpuTimeReads(11), 4);
+    ASSERT_EQ(rows.count("sleeper"), 1u);
+    EXPECT_DOUBLE_EQ(rows.at("sleeper").cpuUsage, 20) << "2 s over the 10 s since the scan before";
+    EXPECT_DOUBLE_EQ(rows.at("firefox").cpuUsage, 10);
+
+    // Busy again: read at every scan.
+    scan({{11, 1}});
+    scan({{11, 1}});
+    EXPECT_EQ(source->cpuTimeReads(11), 6);
+}
+
 TEST_F(TopProcessesServiceTest, CachedScansServeLimitsUpToTheirOwn) {
     for (std::int32_t pid = 10; pid < 30; ++pid) source->add(pid, "p" + std::to_string(pid));
     sampler.fetch(8);

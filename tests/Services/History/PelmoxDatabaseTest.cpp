@@ -162,7 +162,7 @@ TEST(PelmoxDatabaseTest, DamagedPageIsReportedAtLaunchAndWhereverAReadMeetsIt) {
 
     LogCapture capture;
     auto store = home.open();
-    store->sync([] {});  // the launch check has run
+    store->waitForQuickCheck();  // the launch check has run
     EXPECT_GE(capture.count(LogLevel::error, "quick_check"), 1u);
     EXPECT_EQ(home.corruptionPosts, 1);
 

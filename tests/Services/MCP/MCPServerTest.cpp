@@ -197,6 +197,47 @@ TEST_F(MCPServerTest, AnswersOverHTTPWithTheFileToken) {
     EXPECT_TRUE(notification->body.empty());
 }
 
+// Only a tool call reads the application's state; the rest is answered on the transport's
+// thread, even while the main thread is busy elsewhere.
+TEST_F(MCPServerTest, OnlyToolCallsWaitForTheMainQueue) {
+    const std::uint16_t port = startAndWait();
+    const std::string token = MCPServer::loadOrCreateToken(paths);
+    const auto unpumped = [&](const std::string& body) {
+        const std::string request = httpRequest(
+            "POST /mcp HTTP/1.1",
+            {"Host: 127.0.0.1", "Content-Type: application/json", "Authorization: Bearer " + token}, body);
+        return std::async(std::launch::async, [port, request] { return roundTrip(port, request); });
+    };
+    struct Case {
+        const char* body;
+        int status;
+    };
+    for (const Case& row : {Case{R"({"jsonrpc":"2.0","id":1,"method":"ping"})", 200},
+                            Case{R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{}})", 200},
+                            Case{R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})", 200},
+                            Case{R"({"jsonrpc":"2.0","id":4,"method":"no/such"})", 200},
+                            Case{R"({"jsonrpc":"2.0","method":"notifications/initialized"})", 202}}) {
+        SCOPED_TRACE(row.body);
+        auto reply = unpumped(row.body);
+        ASSERT_EQ(reply.wait_for(20s), std::future_status::ready);
+        const auto parsed = parseReply(reply.get().bytes);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->status, row.status);
+    }
+    EXPECT_FALSE(mainQueue->waitForWork(0ms)) << "nothing went to the main queue";
+
+    auto call = unpumped(R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"get_overview"}})");
+    EXPECT_TRUE(mainQueue->waitForWork(20s));
+    EXPECT_EQ(call.wait_for(50ms), std::future_status::timeout) << "waits for the main queue";
+    while (call.wait_for(0s) != std::future_status::ready) {
+        mainQueue->waitForWork(5ms);
+        mainQueue->pump();
+    }
+    const auto parsed = parseReply(call.get().bytes);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->status, 200);
+}
+
 TEST_F(MCPServerTest, TokenEditedWhileStoppedTakesEffectOnTheNextStart) {
     startAndWait();
     server->stop();

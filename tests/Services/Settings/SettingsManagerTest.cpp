@@ -296,3 +296,40 @@ TEST_F(SettingsManagerTest, ReconcileTiersSavesOnlyWhenATierReallyChanges) {
 
 }  // namespace
 }  // namespace pelmox
+
+namespace pelmox {
+namespace {
+
+// A preset stored without an identifier gets one once, and it is stored, so the active preset
+// still names it after the next launch; a malformed preset costs nothing but itself.
+TEST_F(SettingsManagerTest, PresetsAreReadOneByOneAndAMissingIdIsStoredOnce) {
+    setMigrationFlags();
+    PelmoxSettings old;
+    old.pollingInterval = 3;
+    json stored = SettingsCoder::encode(old).object;
+    stored["dashboardPresets"] = json::array({json{{"name", "Desk"}, {"cardOrder", {"battery"}}}});
+    store(stored);
+    UUID assigned;
+    {
+        SettingsManager manager(defaults);
+        ASSERT_EQ(manager.settings.get().dashboardPresets.size(), 1u);
+        assigned = manager.settings.get().dashboardPresets[0].id;
+        EXPECT_EQ(storedSettings().dashboardPresets.at(0).id, assigned) << "stored at once";
+    }
+    {
+        SettingsManager next(defaults);
+        EXPECT_EQ(next.settings.get().dashboardPresets.at(0).id, assigned) << "the next launch reads the same id";
+    }
+
+    stored["dashboardPresets"] = json::array({json{{"cardOrder", {"battery"}}}, json{{"name", "Kept"}}});
+    store(stored);
+    LogCapture capture;
+    SettingsManager manager(defaults);
+    ASSERT_EQ(manager.settings.get().dashboardPresets.size(), 1u);
+    EXPECT_EQ(manager.settings.get().dashboardPresets[0].name, "Kept");
+    EXPECT_EQ(manager.settings.get().pollingInterval, 3);
+    EXPECT_EQ(capture.count(LogLevel::error, "dashboardPresets[0]"), 1u);
+}
+
+}  // namespace
+}  // namespace pelmox

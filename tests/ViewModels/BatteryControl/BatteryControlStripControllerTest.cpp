@@ -11,9 +11,8 @@
 
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Platform/PowerManagement/ExternalDisplayProbe.h"
-#include "Platform/PowerManagement/LidState.h"
 #include "Services/HelperClient/FakeHelper.h"
+#include "StripProbes.h"
 #include "ViewModels/BatteryControl/BatteryControlStripController.h"
 #include "ViewModels/Shared/Announcer.h"
 
@@ -30,17 +29,8 @@ public:
     std::vector<std::string> spoken;
 };
 
-class SwitchableLid final : public LidState {
-public:
-    std::optional<bool> clamshellClosed() const override { return closed; }
-    std::optional<bool> closed = false;
-};
-
-class SwitchableDisplays final : public ExternalDisplayProbe {
-public:
-    bool hasExternalDisplay() const override { return connected; }
-    bool connected = false;
-};
+using test::SwitchableDisplays;
+using test::SwitchableLid;
 
 class BatteryControlStripControllerTest : public ::testing::Test {
 protected:

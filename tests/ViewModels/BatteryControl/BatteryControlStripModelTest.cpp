@@ -101,10 +101,15 @@ TEST(BatteryControlStripModelTest, TheSailingBandShowsOnlyWhileChargingIsPausedB
 }
 
 TEST(BatteryControlStripModelTest, ACompactStripHasNoBannerAndNoErrorRow) {
-    EXPECT_EQ(BatteryControlStripLayout::from(false, false, "failed"),
-              (BatteryControlStripLayout{true, std::string("failed")}));
-    EXPECT_EQ(BatteryControlStripLayout::from(true, false, "failed"), (BatteryControlStripLayout{false, std::nullopt}));
-    EXPECT_EQ(BatteryControlStripLayout::from(false, true, std::nullopt), (BatteryControlStripLayout{false, std::nullopt}))
+    const auto layout = [](bool banner, std::optional<std::string> error) {
+        BatteryControlStripLayout made;
+        made.showsModeBanner = banner;
+        made.errorRow = std::move(error);
+        return made;
+    };
+    EXPECT_EQ(BatteryControlStripLayout::from(false, false, "failed"), layout(true, "failed"));
+    EXPECT_EQ(BatteryControlStripLayout::from(true, false, "failed"), layout(false, std::nullopt));
+    EXPECT_EQ(BatteryControlStripLayout::from(false, true, std::nullopt), layout(false, std::nullopt))
         << "a forced discharge removes the banner";
     EXPECT_EQ(Rules::limitAnnouncement(80), "Charge limit set to 80 percent");
 }

@@ -14,6 +14,11 @@
 #include "Views/BatteryControl/BatteryControlCardExtension.h"
 #include "Views/BatteryControl/BatteryControlModeBanner.h"
 #include "Views/BatteryControl/BatteryControlNoticeRow.h"
+#include "Views/BatteryControl/BatteryControlStripRows.h"
+#include "Views/BatteryControl/DischargePreflightDialog.h"
+#include "Views/BatteryControl/PelmoxPillButton.h"
+#include "Views/Shared/ActionButton.h"
+#include "Platform/PowerManagement/ExternalDisplayProbe.h"
 #include "Views/BatteryControl/ChargeLimitGauge.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"
@@ -39,6 +44,7 @@ protected:
         sources.helper.state = &helperState;
         sources.helper.controlProxy = [this] { return std::optional(HelperProxy(link, {})); };
         sources.helper.refreshNow = [] {};
+        sources.displays = displays;
         auto strip = std::make_unique<BatteryControlCardExtension>(std::move(sources), [this] { ++commits; });
         BatteryControlStripInputs inputs;
         inputs.currentCapacity = 64;
@@ -67,6 +73,20 @@ protected:
     std::shared_ptr<HelperLink> link = helper.makeLink();
     Published<std::optional<HelperState>> helperState;
     int commits = 0;
+    struct Displays final : ExternalDisplayProbe {
+        bool hasExternalDisplay() const override { return connected; }
+        bool connected = false;
+    };
+    std::shared_ptr<Displays> displays = std::make_shared<Displays>();
+
+    std::size_t sent(HelperMethod method) const { return helper.count(method); }
+    void settle() {
+        for (int round = 0; round < 8; ++round) {
+            clock->advance(Duration::zero());
+            while (queue->pump() > 0) {
+            }
+        }
+    }
 };
 
 TEST_F(BatteryControlCardExtensionTest, ComingOnScreenLoadsTheLimitAndLeavingSendsOneWaiting) {
@@ -97,7 +117,7 @@ TEST_F(BatteryControlCardExtensionTest, TheCompactStripHasNeitherBannerNorErrorR
         strip->controller().showTransientCardError("<b>helper</b> said no");
         EXPECT_EQ(strip->modeBanner()->isVisible(), !compact);
         EXPECT_EQ(strip->errorRow()->isVisible(), !compact);
-        EXPECT_FALSE(strip->actionRow()->isVisible()) << "no buttons in it yet";
+        EXPECT_TRUE(strip->actionRow()->isVisible());
         if (!compact) {
             EXPECT_EQ(strip->modeBanner()->mode().kind, BatteryControlMode::Kind::charging);
             EXPECT_EQ(strip->modeBanner()->accessibleName(), QStringLiteral("Charging"));
@@ -108,6 +128,82 @@ TEST_F(BatteryControlCardExtensionTest, TheCompactStripHasNeitherBannerNorErrorR
         strip->hide();
         EXPECT_FALSE(strip->errorRow()->isVisible());
     }
+}
+
+TEST_F(BatteryControlCardExtensionTest, ThePillsShareACompactRowAndCentreOrStackInARegularOne) {
+    auto compact = make(true);
+    compact->show();
+    BatteryControlActionRow& row = *compact->actionRow();
+    EXPECT_EQ(row.forceDischarge()->width(), row.topUp()->width());
+    EXPECT_EQ(row.forceDischarge()->y(), row.topUp()->y());
+
+    auto regular = make(false);
+    regular->show();
+    BatteryControlActionRow& wide = *regular->actionRow();
+    wide.resize(500, wide.heightForWidth(500));
+    EXPECT_FALSE(wide.isStacked());
+    EXPECT_EQ(wide.forceDischarge()->width(), BatteryControlActionRow::regularPillWidth);
+    EXPECT_EQ(wide.forceDischarge()->x(), 500 - wide.topUp()->geometry().right() - 1) << "centred";
+    wide.resize(300, wide.heightForWidth(300));
+    EXPECT_TRUE(wide.isStacked());
+    EXPECT_EQ(wide.topUp()->width(), 300);
+    EXPECT_GT(wide.topUp()->y(), wide.forceDischarge()->y());
+    EXPECT_EQ(wide.forceDischarge()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    EXPECT_EQ(wide.topUp()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+}
+
+TEST_F(BatteryControlCardExtensionTest, ThePillsSendTheirCommandsAndTheRowsFollowTheHelper) {
+    auto strip = make(false);
+    strip->show();
+    PelmoxPillButton& topUp = *strip->actionRow()->topUp();
+    PelmoxPillButton& discharge = *strip->actionRow()->forceDischarge();
+    EXPECT_FALSE(discharge.isEnabled()) << "64 % is below the 70 % limit";
+    EXPECT_EQ(discharge.toolTip(), QStringLiteral("Battery is already at or below the 70% limit."));
+    ASSERT_TRUE(topUp.isEnabled());
+    topUp.click();
+    settle();
+    EXPECT_EQ(sent(HelperMethod::releaseLimitUntilFullThenRestore), 1u);
+    EXPECT_EQ(topUp.text(), QStringLiteral("Topping up to 100%…"));
+    EXPECT_FALSE(topUp.isEnabled());
+
+    HelperState state = helperState.get().value();
+    state.forceDischargeActive = true;
+    state.topUpActive = false;
+    helperState.set(state);
+    EXPECT_TRUE(strip->dischargeStatusRow()->isVisible());
+    EXPECT_FALSE(strip->modeBanner()->isVisible());
+    EXPECT_EQ(strip->dischargeStatusRow()->headline()->text(), QStringLiteral("Discharging — 64% → 70%"));
+    EXPECT_EQ(discharge.text(), QStringLiteral("Halt Discharge"));
+
+    state.forceDischargeActive = false;
+    state.lastDischargeAbortReason = "<i>Stopped</i>: the battery ran hot.";
+    state.lastDischargeAbortAt = HelperDate::fromWallTime(clock->now());
+    helperState.set(state);
+    EXPECT_FALSE(strip->dischargeStatusRow()->isVisible());
+    ASSERT_TRUE(strip->abortRow()->isVisible());
+    EXPECT_EQ(strip->abortRow()->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(strip->abortRow()->label()->text(), QStringLiteral("<i>Stopped</i>: the battery ran hot."));
+}
+
+TEST_F(BatteryControlCardExtensionTest, AnExternalDisplayAsksFirstAndTheAnswerStartsTheDischarge) {
+    displays->connected = true;
+    auto strip = make(false);
+    BatteryControlStripInputs inputs = strip->controller().inputs();
+    inputs.currentCapacity = 85;
+    strip->setInputs(inputs);
+    strip->show();
+    PelmoxPillButton& discharge = *strip->actionRow()->forceDischarge();
+    ASSERT_TRUE(discharge.isEnabled());
+    discharge.click();
+    DischargePreflightDialog* dialog = strip->preflightDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Displays and devices will briefly re-sync"));
+    EXPECT_EQ(sent(HelperMethod::forceDischarge), 0u);
+    dialog->primaryButton()->click();
+    settle();
+    EXPECT_FALSE(strip->preflightDialog());
+    EXPECT_EQ(sent(HelperMethod::forceDischarge), 1u);
+    EXPECT_EQ(discharge.text(), QStringLiteral("Starting discharge…"));
 }
 
 TEST_F(BatteryControlCardExtensionTest, TheBannerWrapsItsDetailRatherThanCuttingIt) {

@@ -19,6 +19,7 @@
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "ViewModels/ViewModelFixture.h"
+#include "Views/Dashboard/DashboardViewFixture.h"
 #include "Views/Dashboard/DashboardCardBodies.h"
 #include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/DashboardFlowLayout.h"
@@ -45,50 +46,14 @@ QWidget* tallBody(const DashboardCardContext&) {
     return body;
 }
 
-// The dashboard's content on the fixture's view model, shown off screen.
-class DashboardViewTest : public test::ViewModelFixture {
+// The fixture's dashboard with a card body far taller than its cell.
+class DashboardViewTest : public test::DashboardViewFixture {
   protected:
     DashboardViewTest() {
-        test::qtApplication();
-        services.mainQueue = mainQueue;
-        services.clock = clock;
-        services.sandbox = sandbox;
         auto bodies = std::make_shared<DashboardCardBodies>();
         bodies->add("battery", tallBody);
         services.cardBodies = bodies;
     }
-
-    ~DashboardViewTest() override {
-        window.reset();
-        test::processPostedEvents();
-    }
-
-    DashboardWindow& makeWindow() {
-        window = std::make_unique<DashboardWindow>(environment());
-        window->setAttribute(Qt::WA_DontShowOnScreen);
-        window->resize(1100, 1600);
-        window->show();
-        test::processPostedEvents();
-        return *window;
-    }
-
-    DashboardEnvironment environment() {
-        return {*viewModel, settings, notifications, tips, devMode, services};
-    }
-    DesktopContentView& content() { return window->content(); }
-    DashboardGridView& grid() { return content().grid(); }
-
-    std::vector<std::string> shownIds() {
-        std::vector<std::string> ids;
-        for (const DashboardCardView* card : grid().cards()) ids.push_back(card->cardId());
-        return ids;
-    }
-
-    DevMode devMode{defaults};
-    TooltipState tips;
-    std::shared_ptr<SandboxConfig> sandbox = std::make_shared<SandboxConfig>();
-    DashboardServices services;
-    std::unique_ptr<DashboardWindow> window;
 };
 
 TEST_F(DashboardViewTest, TheGridPacksTwoCardsPerBandAndKeepsEveryBodyInItsCell) {

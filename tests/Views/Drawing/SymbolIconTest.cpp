@@ -11,6 +11,10 @@
 #include "Models/Devices/WirelessDevice.h"
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
+#include "ViewModels/Dashboard/AdapterCardValues.h"
+#include "ViewModels/Dashboard/BatteryCardValues.h"
+#include "ViewModels/Dashboard/CardBodyValues.h"
+#include "ViewModels/PowerViewModel/DisplayState.h"
 #include "ViewModels/Shared/DeviceTopologyList.h"
 #include "Views/Drawing/SymbolIcon.h"
 
@@ -59,6 +63,32 @@ std::set<std::string> namesTheViewsUse() {
         names.emplace(sfSymbol(type));
     }
     for (std::int64_t percent : {100, 80, 55, 30, 10}) names.insert(DeviceTopologyList::batteryChip(percent).symbol);
+    // The dashboard cards' rows, connected and unplugged, with lifetime figures and every factor.
+    DisplayState display = DisplayState::loading();
+    BatteryDiagnostics diagnostics;
+    AdapterInfo adapter;
+    adapter.cableType = CableType::active;
+    adapter.dataSpeed = "40 Gb/s";
+    adapter.pdSpecRevision = "PD 3.1";
+    adapter.chargingPort = 1;
+    diagnostics.adapterInfo = adapter;
+    diagnostics.lifetimeStats = LifetimeStats{};
+    display.diagnostics = diagnostics;
+    display.wallPowerText = "60 W";
+    display.adapterEfficiencyText = "90%";
+    display.connectionType = ConnectionType::usbC;
+    PowerState plugged;
+    plugged.externalConnected = true;
+    plugged.adapterWatts = 60;
+    const MetricCardContent cards[] = {
+        BatteryCardValues::batteryCard(display, PowerState{}, 0), BatteryCardValues::lifetimeCard(display),
+        AdapterCardValues::adapterCard(plugged, display, 0), AdapterCardValues::adapterCard(std::nullopt, display, 0)};
+    for (const MetricCardContent& card : cards) {
+        for (const MetricRowContent& row : card.rows()) names.insert(row.icon);
+    }
+    const std::map<std::string, std::string> factors = {{"Charge Depth", ""}, {"Temperature", ""},
+        {"High SoC Exposure", ""}, {"Cycle Pattern", ""}, {"Data Confidence", ""}};
+    for (const MetricRowContent& row : HabitScoreCardValues::factorRows(factors)) names.insert(row.icon);
     return names;
 }
 

@@ -36,7 +36,10 @@ TEST(LiveGalleryTest, EveryLiveViewRendersInBothAppearances) {
     test::qtApplication();
     int views = 0;
     for (const auto& entry : gallery::galleryEntries()) {
-        const bool live = entry.name.starts_with("component-breakdown") || entry.name.starts_with("power-flow") ||
+        // The power-flow history chart's fixtures share the diagram's prefix; they are not live views.
+        const bool diagram = entry.name == "power-flow" || entry.name == "power-flow-hub-chain" ||
+                             entry.name == "power-flow-states";
+        const bool live = entry.name.starts_with("component-breakdown") || diagram ||
                           entry.name.starts_with("device-topology");
         if (!live) continue;
         ++views;

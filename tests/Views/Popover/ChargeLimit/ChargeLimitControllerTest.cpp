@@ -164,6 +164,12 @@ TEST_F(ChargeLimitControllerTest, AppearingReadsTheAvailabilityAndRefreshesTheHe
     EXPECT_EQ(controller->pill().text, "Update macOS");
 }
 
+TEST_F(ChargeLimitControllerTest, TheHeaderPillKnowsTheSystemBeforeTheSectionFirstOpens) {
+    scene.availability = ChargeLimitAvailability::unsupportedOS;
+    auto controller = scene.makeController();
+    EXPECT_EQ(controller->pill().text, "Update macOS") << "not the gate of a native limit that is not there";
+}
+
 TEST_F(ChargeLimitControllerTest, ReEnableRunsOneRecoveryAtATime) {
     scene.approveHelperBefore(true);
     scene.holdRecoveries();

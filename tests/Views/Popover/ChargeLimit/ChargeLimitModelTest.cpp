@@ -218,9 +218,21 @@ TEST(ChargeLimitStatusPillTest, TextAndColour) {
         held.helperLimitPercent = 80;
         return held;
     };
+    // Pelmox's own helper holds the charge on a system without a limit of its own.
+    auto helperEnabled = [](ChargeLimitFacts held) {
+        held.status = HelperStatus::enabled();
+        held.helperLimitPercent = 80;
+        held.limit = InferredLimit::unknown();
+        return held;
+    };
     const Row rows[] = {
         {"old system", facts(Availability::unsupportedOS, reading(true), Gate::paused, 80), "Update macOS",
          SystemColors::secondary()},
+        {"old system, the helper holds 80", helperEnabled(facts(Availability::unsupportedOS, reading(true), Gate::paused, 80)),
+         "Limited at 80%", ThemeColors::beige()},
+        {"old system, the helper lets charge in",
+         helperEnabled(facts(Availability::unsupportedOS, reading(true, 12), Gate::charging, 80)), "Charging",
+         ThemeColors::blue()},
         {"no battery", facts(Availability::noBattery, std::nullopt, Gate::unknown, 80), "No Battery",
          SystemColors::secondary()},
         {"no reading", facts(Availability::native, std::nullopt, Gate::charging, 80), "On Battery",

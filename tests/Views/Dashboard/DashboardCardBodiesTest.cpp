@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "Models/Settings/SandboxConfig.h"
+#include "Services/Settings/DevMode.h"
+#include "Utilities/ThemeColors.h"
+#include "Support/QtTestApplication.h"
+#include "ViewModels/Shared/TooltipState.h"
+#include "ViewModels/ViewModelFixture.h"
+#include "Views/Charts/HistoricalCoverageLabel.h"
+#include "Views/Charts/Live/ComponentPowerView.h"
+#include "Views/Dashboard/ChartCardBodies.h"
+#include "Views/Dashboard/DashboardCardView.h"
+#include "Views/Dashboard/DashboardGridView.h"
+#include "Views/Dashboard/DashboardWindow.h"
+#include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Dashboard/EnergyCardBodies.h"
+#include "Views/Dashboard/HabitScoreCardBody.h"
+#include "Views/Dashboard/MetricCardBody.h"
+#include "Views/Dashboard/MetricHeadline.h"
+#include "Views/Dashboard/MetricRow.h"
+#include "Views/Shared/TokenLabel.h"
+
+namespace pelmox {
+namespace {
+
+PowerSample sampleAt(WallTime time) {
+    return PowerSample(time, -8, 80, 0.5, 3, 1, 0.1, 0.7, 9, std::nullopt, std::nullopt, 0, false, false, 30);
+}
+
+// The dashboard with the application's own card bodies on the fixture's view model.
+class DashboardCardBodiesTest : public test::ViewModelFixture {
+  protected:
+    DashboardCardBodiesTest() {
+        test::qtApplication();
+        services.mainQueue = mainQueue;
+        services.clock = clock;
+        services.sandbox = sandbox;
+        services.systemUptime = [] { return 3600.0 * 25 + 120; };
+    }
+
+    ~DashboardCardBodiesTest() override {
+        window.reset();
+        test::processPostedEvents();
+    }
+
+    DashboardWindow& makeWindow() {
+        window = std::make_unique<DashboardWindow>(DashboardEnvironment{*viewModel, settings, notifications, tips, devMode, services});
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(1100, 1600);
+        window->show();
+        test::processPostedEvents();
+        return *window;
+    }
+
+    template <typename Body>
+    Body* body(const char* id) {
+        DashboardCardView* card = window->content().grid().card(id);
+        return card ? dynamic_cast<Body*>(card->body()) : nullptr;
+    }
+
+    std::vector<std::string> rowLabels(const MetricCardBody& metrics) {
+        std::vector<std::string> labels;
+        for (const MetricRow* row : metrics.rows()) labels.push_back(row->content().label + "=" + row->content().value);
+        return labels;
+    }
+
+    DevMode devMode{defaults};
+    TooltipState tips;
+    std::shared_ptr<SandboxConfig> sandbox = std::make_shared<SandboxConfig>();
+    DashboardServices services;
+    std::unique_ptr<DashboardWindow> window;
+};
+
+TEST_F(DashboardCardBodiesTest, EveryCardOfThisBatchHasItsBodyAndTheChargeLimitCardNeedsItsController) {
+    makeWindow();
+    for (const char* id : {"battery", "adapter", "lifetimeStats"}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(body<MetricCardBody>(id), nullptr);
+    }
+    EXPECT_NE(body<SystemPowerCardBody>("systemPower"), nullptr);
+    EXPECT_NE(body<HistoricalChartCardBody>("powerFlow"), nullptr);
+    EXPECT_NE(body<HistoricalChartCardBody>("batteryLevel"), nullptr);
+    EXPECT_NE(body<TopProcessesCardBody>("topProcesses"), nullptr);
+    EXPECT_NE(body<EnergyChartCardBody>("energyByApp"), nullptr);
+    // Without a controller the charge-limit card keeps its placeholder.
+    EXPECT_EQ(window->content().grid().card("chargeLimit")->body()->objectName(),
+              QStringLiteral("DashboardCardPlaceholder"));
+}
+
+TEST_F(DashboardCardBodiesTest, MetricCardsFollowEachReadingAndKeepTheirRows) {
+    PowerState state = reading(at(0));
+    state.maxCapacity_mAh = 4000;
+    state.designCapacity_mAh = 4500;
+    state.instantAmperage_mA = -900;
+    state.voltage_mV = 12000;
+    viewModel->currentState.set(state);
+    makeWindow();
+    MetricCardBody* battery = body<MetricCardBody>("battery");
+    ASSERT_NE(battery, nullptr);
+    ASSERT_EQ(battery->rows().size(), 11u) << "on battery: eight rows and the three estimates";
+    EXPECT_EQ(battery->rows()[8]->content().value, "1d 1h");
+    const MetricRow* current = battery->rows()[5];
+    EXPECT_EQ(current->content().value, "900 mA");
+
+    state.instantAmperage_mA = 1500;
+    viewModel->currentState.set(state);
+    test::processPostedEvents();
+    EXPECT_EQ(battery->rows()[5], current) << "a new value keeps the row";
+    EXPECT_EQ(current->content().value, "1500 mA");
+
+    MetricCardBody* adapter = body<MetricCardBody>("adapter");
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->headline().content().primary, "Unplugged");
+    state.externalConnected = true;
+    state.adapterWatts = 96;
+    viewModel->currentState.set(state);
+    test::processPostedEvents();
+    EXPECT_EQ(adapter->headline().content().primary, "Full-rate");
+    EXPECT_EQ(battery->rows().size(), 8u) << "on the adapter the estimates move to the adapter card";
+    const auto labels = rowLabels(*adapter);
+    EXPECT_EQ(labels.front(), "Rated=96 W");
+    EXPECT_EQ(labels.back(), "Pelmox Estimate=N/A");
+}
+
+TEST_F(DashboardCardBodiesTest, AdapterTextsAreShownAsPlainText) {
+    PowerState state = reading(at(0));
+    state.externalConnected = true;
+    viewModel->currentState.set(state);
+    DisplayState display = DisplayState::loading();
+    BatteryDiagnostics diagnostics;
+    AdapterInfo info;
+    info.cableType = CableType::active;
+    info.dataSpeed = "<b>40 Gb/s</b>";
+    diagnostics.adapterInfo = info;
+    display.diagnostics = diagnostics;
+    viewModel->displayState.set(display);
+    makeWindow();
+    MetricCardBody* adapter = body<MetricCardBody>("adapter");
+    ASSERT_NE(adapter, nullptr);
+    const auto labels = rowLabels(*adapter);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "Data=<b>40 Gb/s</b>");
+    for (const TokenLabel* label : adapter->findChildren<TokenLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(DashboardCardBodiesTest, SystemPowerSwitchesBetweenLiveChartAndNotice) {
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::oneHour; });
+    makeWindow();
+    SystemPowerCardBody* systemPower = body<SystemPowerCardBody>("systemPower");
+    HistoricalChartCardBody* level = body<HistoricalChartCardBody>("batteryLevel");
+    ASSERT_NE(systemPower, nullptr);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(systemPower->shows(), HistoryCardShows::standIn);
+    EXPECT_FALSE(systemPower->live().isHidden());
+    EXPECT_EQ(level->shows(), HistoryCardShows::standIn);
+    EXPECT_FALSE(level->collecting().isHidden());
+
+    viewModel->historicalCache.set({{HistoryTimeScale::oneHour, PowerSampleList({sampleAt(at(0))})}});
+    test::processPostedEvents();
+    EXPECT_EQ(systemPower->shows(), HistoryCardShows::standIn) << "one sample: still live";
+    EXPECT_EQ(level->shows(), HistoryCardShows::chart) << "the chart draws from one sample";
+    EXPECT_NE(level->coverage().text().indexOf(QStringLiteral("Coverage calculating")), -1);
+
+    viewModel->historicalCache.set(
+        {{HistoryTimeScale::oneHour, PowerSampleList({sampleAt(at(0)), sampleAt(at(60))})}});
+    test::processPostedEvents();
+    EXPECT_EQ(systemPower->shows(), HistoryCardShows::chart);
+
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::sevenDays; });
+    test::processPostedEvents();
+    EXPECT_EQ(systemPower->shows(), HistoryCardShows::notice);
+    EXPECT_EQ(level->shows(), HistoryCardShows::notice);
+}
+
+TEST_F(DashboardCardBodiesTest, TopProcessesShowTheLeaderRowsAndTicks) {
+    makeWindow();
+    TopProcessesCardBody* top = body<TopProcessesCardBody>("topProcesses");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->leader(), nullptr);
+    ASSERT_NE(top->placeholder(), nullptr);
+    EXPECT_EQ(top->placeholder()->text(), QStringLiteral("Collecting per-app energy\u2026"));
+
+    const HistoryTimeScale scale = settings.settings.get().historyTimeScale;
+    EnergySeries series;
+    EnergySummaries summaries;
+    for (const auto& [name, watts] : {std::pair{"<i>Busy</i>", 4.0}, std::pair{"Half", 2.0}}) {
+        series[name] = {{at(0), watts}, {at(30), watts}};
+        summaries[name].energyWh = watts;
+    }
+    viewModel->processEnergyCache.set({{scale, series}});
+    viewModel->processEnergySummaryCache.set({{scale, summaries}});
+    test::processPostedEvents();
+    ASSERT_EQ(top->rows().size(), 2u);
+    ASSERT_NE(top->leader(), nullptr);
+    EXPECT_EQ(top->placeholder(), nullptr);
+    EXPECT_EQ(top->tickOpacities(), (std::vector<double>{1, 0.5}));
+    const auto names = top->leader()->findChildren<TokenLabel*>();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front()->text(), QStringLiteral("<i>Busy</i>"));
+    EXPECT_EQ(names.front()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(DashboardCardBodiesTest, HabitCardShowsTheGradeFactorsAndExplanation) {
+    DisplayState display = DisplayState::loading();
+    display.habitScore = "B";
+    display.habitScoreColor = ThemeColors::blue();
+    display.habitScoreFactors = {{"Temperature", "Cool"}, {"Data Confidence", "High"}, {"Other", "x"}};
+    viewModel->displayState.set(display);
+    makeWindow();
+    HabitScoreCardBody* habit = body<HabitScoreCardBody>("habitScore");
+    ASSERT_NE(habit, nullptr);
+    EXPECT_EQ(habit->metrics().headline().content().primary, "B");
+    EXPECT_EQ(habit->metrics().headline().content().accent, ThemeColors::blue());
+    EXPECT_EQ(rowLabels(habit->metrics()), (std::vector<std::string>{"Temperature=Cool", "Data Confidence=High"}));
+    EXPECT_TRUE(habit->explanation().wordWrap());
+}
+
+}  // namespace
+}  // namespace pelmox
