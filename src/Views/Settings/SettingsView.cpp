@@ -261,7 +261,6 @@ void SettingsView::scrollTo(const std::string& viewId) {
     animation->setStartValue(bar->value());
     animation->setEndValue(goal);
     scrollAnimation_ = animation;
-    toastAnimation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
