@@ -6,14 +6,15 @@
 #include <QObject>
 #include <QPointer>
 
+#include "Views/Dashboard/ManagePresetsSheet.h"
+#include "Views/Dashboard/SavePresetSheet.h"
+
 class QMenu;
 
 namespace pelmox {
 
 class DashboardContentModel;
 class DashboardToolbarButton;
-class ManagePresetsSheet;
-class SavePresetSheet;
 class SettingsManager;
 
 // The dashboard toolbar's "Layout Presets" menu: the stored presets (the active one checked),

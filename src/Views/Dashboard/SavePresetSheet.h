@@ -5,10 +5,10 @@
 #include <vector>
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 
 class QLineEdit;
-class QMessageBox;
 class QPushButton;
 
 namespace pelmox {

@@ -62,7 +62,7 @@ DashboardPreset preset(std::string name, std::vector<std::string> order) {
 class LayoutPresetViewTest : public test::DashboardViewFixture {
   protected:
     LayoutPresetMenu& presets() { return window->toolbar().layoutPresets(); }
-    const PelmoxSettings& stored() { return settings.settings.get(); }
+    PelmoxSettings stored() { return settings.settings.get(); }
     std::vector<std::string> liveIds() {
         std::vector<std::string> ids;
         for (const DashboardGridItem& item : content().model().orderedCards.get()) ids.emplace_back(item.id());
@@ -267,7 +267,7 @@ TEST_F(LayoutPresetViewTest, TheSandboxPanelEditsTheConfigurationLive) {
     auto* source = panel.findChildren<QComboBox*>(QStringLiteral("SandboxPicker")).at(0);
     EXPECT_EQ(source->currentText(), QStringLiteral("Battery"));
     EXPECT_EQ(source->count(), 5);
-    emit source->activated(2);
+    Q_EMIT source->activated(2);
     test::processPostedEvents();
     EXPECT_EQ(sandbox->values().powerSource, SandboxPowerSource::acFull);
     EXPECT_EQ(net->color(), ThemeColors::blue());
