@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QMenu>
-#include <QWidgetAction>
 
 #include <chrono>
 #include "Services/Settings/SettingsManager.h"
@@ -12,8 +11,6 @@
 #include "Views/Dashboard/DashboardToolbar.h"
 #include "Views/Dashboard/ManagePresetsSheet.h"
 #include "Views/Dashboard/SavePresetSheet.h"
-#include "Views/Drawing/FontScaling.h"
-#include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 namespace {
@@ -37,6 +34,11 @@ LayoutPresetMenu::LayoutPresetMenu(SettingsManager& settingsManager, DashboardCo
     menu_ = new QMenu(button_);
     menu_->setObjectName(QStringLiteral("LayoutPresetMenu"));
     connect(menu_, &QMenu::aboutToShow, this, [this] { rebuildMenu(); });
+    connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
+        const std::size_t index = action->data().toULongLong();
+        // A copy: the choice may rebuild the entries.
+        if (index < entries_.size()) choose(DashboardPresetActions::MenuEntry(entries_[index]));
+    });
     connect(button_, &QAbstractButton::clicked, this,
             [this] { menu_->popup(button_->mapToGlobal(QPoint(0, button_->height()))); });
     rebuildMenu();
@@ -58,56 +60,52 @@ std::vector<std::string> LayoutPresetMenu::liveIds() const {
     return ids;
 }
 
-void LayoutPresetMenu::rebuildMenu() {
-    menu_->clear();
-    menu_->addSection(QString::fromUtf8(DashboardPresetActions::menuHeader.data(),
-                                        static_cast<qsizetype>(DashboardPresetActions::menuHeader.size())));
-    for (const Entry& entry : DashboardPresetActions::menuEntries(settings_.settings.get())) {
-        switch (entry.kind) {
-            case Entry::Kind::divider:
-                menu_->addSeparator();
-                break;
-            case Entry::Kind::preset: {
-                QAction* action = menu_->addAction(menuText(entry.label));
-                action->setCheckable(entry.checked);
-                action->setChecked(entry.checked);
-                const UUID id = *entry.presetId;
-                connect(action, &QAction::triggered, this, [this, id] {
-                    const auto& presets = settings_.settings.get().dashboardPresets;
-                    const auto preset = std::find_if(presets.begin(), presets.end(),
-                                                     [&id](const DashboardPreset& p) { return p.id == id; });
-                    if (preset == presets.end()) return;
-                    const DashboardPreset chosen = *preset;
-                    const std::vector<std::string> sorted =
-                        DashboardPresetActions::loadPreset(settings_, chosen, liveIds());
-                    // The live list follows the preset's order at once.
-                    std::vector<DashboardGridItem> cards = content_.orderedCards.get();
-                    std::stable_sort(cards.begin(), cards.end(), [&sorted](const auto& a, const auto& b) {
-                        return std::find(sorted.begin(), sorted.end(), a.id()) <
-                               std::find(sorted.begin(), sorted.end(), b.id());
-                    });
-                    content_.setOrderedCards(std::move(cards));
-                });
-                break;
-            }
-            case Entry::Kind::update:
-                connect(menu_->addAction(menuText(entry.label)), &QAction::triggered, this,
-                        [this] { DashboardPresetActions::updateActivePreset(settings_, liveIds()); });
-                break;
-            case Entry::Kind::save:
-                connect(menu_->addAction(menuText(entry.label)), &QAction::triggered, this,
-                        [this] { presentSaveSheet(); });
-                break;
-            case Entry::Kind::manage:
-                connect(menu_->addAction(menuText(entry.label)), &QAction::triggered, this,
-                        [this] { presentManageSheet(); });
-                break;
-            case Entry::Kind::reset:
-                connect(menu_->addAction(menuText(entry.label)), &QAction::triggered, this,
-                        [this] { DashboardPresetActions::resetToDefault(settings_); });
-                break;
+void fillLayoutPresetMenu(QMenu& menu, const std::vector<DashboardPresetActions::MenuEntry>& entries) {
+    menu.clear();
+    menu.addSection(QString::fromUtf8(DashboardPresetActions::menuHeader.data(),
+                                      static_cast<qsizetype>(DashboardPresetActions::menuHeader.size())));
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const Entry& entry = entries[index];
+        if (entry.kind == Entry::Kind::divider) {
+            menu.addSeparator();
+            continue;
         }
+        QAction* action = menu.addAction(menuText(entry.label));
+        action->setCheckable(entry.checked);
+        action->setChecked(entry.checked);
+        action->setData(static_cast<qulonglong>(index));
     }
+}
+
+void LayoutPresetMenu::rebuildMenu() {
+    entries_ = DashboardPresetActions::menuEntries(settings_.settings.get());
+    fillLayoutPresetMenu(*menu_, entries_);
+}
+
+void LayoutPresetMenu::choose(const DashboardPresetActions::MenuEntry& entry) {
+    switch (entry.kind) {
+        case Entry::Kind::preset: applyPreset(*entry.presetId); break;
+        case Entry::Kind::update: DashboardPresetActions::updateActivePreset(settings_, liveIds()); break;
+        case Entry::Kind::save: presentSaveSheet(); break;
+        case Entry::Kind::manage: presentManageSheet(); break;
+        case Entry::Kind::reset: DashboardPresetActions::resetToDefault(settings_); break;
+        case Entry::Kind::divider: break;
+    }
+}
+
+void LayoutPresetMenu::applyPreset(const UUID& id) {
+    const auto& presets = settings_.settings.get().dashboardPresets;
+    const auto preset =
+        std::find_if(presets.begin(), presets.end(), [&id](const DashboardPreset& p) { return p.id == id; });
+    if (preset == presets.end()) return;
+    const DashboardPreset chosen = *preset;
+    const std::vector<std::string> sorted = DashboardPresetActions::loadPreset(settings_, chosen, liveIds());
+    // The live list follows the preset's order at once.
+    std::vector<DashboardGridItem> cards = content_.orderedCards.get();
+    std::stable_sort(cards.begin(), cards.end(), [&sorted](const auto& a, const auto& b) {
+        return std::find(sorted.begin(), sorted.end(), a.id()) < std::find(sorted.begin(), sorted.end(), b.id());
+    });
+    content_.setOrderedCards(std::move(cards));
 }
 
 void LayoutPresetMenu::presentSaveSheet() {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "ViewModels/Dashboard/DashboardPresetActions.h"
 #include "Views/Dashboard/ManagePresetsSheet.h"
 #include "Views/Dashboard/SavePresetSheet.h"
 
@@ -16,6 +17,9 @@ namespace pelmox {
 class DashboardContentModel;
 class DashboardToolbarButton;
 class SettingsManager;
+
+// Fills `menu` with the header section and `entries`; each entry's action carries its index.
+void fillLayoutPresetMenu(QMenu& menu, const std::vector<DashboardPresetActions::MenuEntry>& entries);
 
 // The dashboard toolbar's "Layout Presets" menu: the stored presets (the active one checked),
 // "Update “…”", "Save Current Layout…", "Manage Presets…" and "Reset to Default", each entry
@@ -37,6 +41,8 @@ class LayoutPresetMenu final : public QObject {
 
   private:
     void rebuildMenu();
+    void choose(const DashboardPresetActions::MenuEntry& entry);
+    void applyPreset(const UUID& id);
     std::vector<std::string> liveIds() const;
     void closeSaveSheet();
 
@@ -44,6 +50,7 @@ class LayoutPresetMenu final : public QObject {
     DashboardContentModel& content_;
     DashboardToolbarButton* button_ = nullptr;
     QMenu* menu_ = nullptr;
+    std::vector<DashboardPresetActions::MenuEntry> entries_;
     // The naming sheet's text; emptied before each presentation.
     std::string newPresetName_;
     QPointer<SavePresetSheet> saveSheet_;
