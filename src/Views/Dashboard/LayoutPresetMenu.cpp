@@ -35,6 +35,7 @@ LayoutPresetMenu::LayoutPresetMenu(SettingsManager& settingsManager, DashboardCo
     menu_->setObjectName(QStringLiteral("LayoutPresetMenu"));
     connect(menu_, &QMenu::aboutToShow, this, [this] { rebuildMenu(); });
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
+        if (!action->data().isValid()) return;
         const std::size_t index = action->data().toULongLong();
         // A copy: the choice may rebuild the entries.
         if (index < entries_.size()) choose(DashboardPresetActions::MenuEntry(entries_[index]));

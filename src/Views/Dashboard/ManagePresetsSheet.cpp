@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -51,6 +52,18 @@ class ActiveBadge final : public QLabel {
         painter.drawRoundedRect(QRectF(rect()), 3, 3);
         painter.setPen(Qt::white);
         painter.drawText(contentsRect(), Qt::AlignCenter, text());
+    }
+};
+
+// The rename field keeps its Return: it commits the rename and must not also press "Done".
+class RenameField final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
     }
 };
 
@@ -218,7 +231,7 @@ QWidget* ManagePresetsSheet::makeRenameRow(const DashboardPreset& preset, QWidge
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(4);
     auto* line = new QHBoxLayout;
-    renameField_ = new QLineEdit(QString::fromStdString(editName_), row);
+    renameField_ = new RenameField(QString::fromStdString(editName_), row);
     renameField_->setObjectName(QStringLiteral("PresetRenameField"));
     renameField_->setPlaceholderText(QStringLiteral("Name"));
     setScaledFont(*renameField_, {13});

@@ -217,6 +217,7 @@ TEST_F(LayoutPresetViewTest, TheManagementSheetRenamesAndDeletesPresets) {
     QTest::keyClick(sheet.renameField(), Qt::Key_Return);
     test::processPostedEvents();
     EXPECT_EQ(sheet.renameError(), std::optional<std::string>("A preset named “HOME” already exists."));
+    EXPECT_TRUE(sheet.isVisible()) << "Return in the field does not also press Done";
     EXPECT_EQ(sheet.editingId(), work.id);
     EXPECT_EQ(stored().dashboardPresets[0].name, "Work");
     ASSERT_NE(sheet.findChild<TokenLabel*>(QStringLiteral("PresetRenameError")), nullptr);
