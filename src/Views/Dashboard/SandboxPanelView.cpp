@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -345,7 +346,10 @@ QWidget* SandboxPanelView::labeledSlider(QWidget* parent, const QString& label, 
     });
     refreshers_.push_back([slider, value, read, minimum, maximum, unit](const Values& v) {
         const double current = read(v);
-        value->setText(QString::asprintf("%.0f", current) + unit);
+        // The C library's printf, as the value's format asks (34.5 prints as 34).
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.0f", current);
+        value->setText(QString::fromLatin1(digits) + unit);
         if (slider->isSliderDown()) return;
         const QSignalBlocker blocker(slider);
         const double fraction = std::clamp((current - minimum) / (maximum - minimum), 0.0, 1.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -311,7 +312,9 @@ TEST_F(LayoutPresetViewTest, TheSandboxPanelEditsTheConfigurationLive) {
     EXPECT_DOUBLE_EQ(*sandbox->values().wattageOverride, seeded);
     values.clear();
     for (auto* label : panel.findChildren<TokenLabel*>(QStringLiteral("SandboxSliderValue"))) values.push_back(label->text());
-    EXPECT_EQ(values.back(), QString::asprintf("%.0fW", seeded));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.0fW", seeded);
+    EXPECT_EQ(values.back(), QString::fromLatin1(expected)) << "unclamped";
     manual = panel.findChild<QCheckBox*>(QStringLiteral("SandboxManualWattage"));
     manual->click();
     test::processPostedEvents();
