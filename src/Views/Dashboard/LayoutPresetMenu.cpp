@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QMenu>
+#include <QStyle>
 
 #include <chrono>
 #include "Services/Settings/SettingsManager.h"
@@ -63,8 +64,11 @@ std::vector<std::string> LayoutPresetMenu::liveIds() const {
 
 void fillLayoutPresetMenu(QMenu& menu, const std::vector<DashboardPresetActions::MenuEntry>& entries) {
     menu.clear();
-    menu.addSection(QString::fromUtf8(DashboardPresetActions::menuHeader.data(),
-                                      static_cast<qsizetype>(DashboardPresetActions::menuHeader.size())));
+    const QString header = QString::fromUtf8(DashboardPresetActions::menuHeader.data(),
+                                             static_cast<qsizetype>(DashboardPresetActions::menuHeader.size()));
+    menu.addSection(header);
+    // A section's title does not widen the menu by itself.
+    menu.setMinimumWidth(menu.fontMetrics().horizontalAdvance(header) + 4 * menu.style()->pixelMetric(QStyle::PM_MenuHMargin) + 24);
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const Entry& entry = entries[index];
         if (entry.kind == Entry::Kind::divider) {

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -74,6 +75,28 @@ QPixmap symbolPixmap(const char* name, const QColor& color, int side) {
     pixmap.setDevicePixelRatio(2);
     return pixmap;
 }
+
+// A peripheral's checkbox: its symbol in the secondary colour of the appearance it is shown in.
+class DeviceToggle final : public QCheckBox {
+  public:
+    DeviceToggle(const QString& title, const char* symbol, QWidget* parent) : QCheckBox(title, parent), symbol_(symbol) {
+        setIconSize(QSize(12, 12));
+        refreshIcon();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) refreshIcon();
+        QCheckBox::changeEvent(event);
+    }
+
+  private:
+    void refreshIcon() {
+        setIcon(QIcon(symbolPixmap(symbol_, resolvedColor(SystemColors::secondary(), appearanceOf(*this)), 12)));
+    }
+
+    const char* symbol_;
+};
 
 template <typename Enum, std::size_t N>
 std::vector<QString> labelsOf(const std::array<Enum, N>& options, std::string_view (*label)(Enum)) {
@@ -360,10 +383,8 @@ QWidget* SandboxPanelView::labeledSlider(QWidget* parent, const QString& label, 
 
 QWidget* SandboxPanelView::deviceToggle(QWidget* parent, const QString& title, const char* icon,
                                         bool Values::* field) {
-    auto* toggle = new QCheckBox(title, parent);
+    auto* toggle = new DeviceToggle(title, icon, parent);
     toggle->setObjectName(QStringLiteral("SandboxDeviceToggle"));
-    toggle->setIcon(QIcon(symbolPixmap(icon, resolvedColor(SystemColors::secondary(), appearanceOf(*parent)), 12)));
-    toggle->setIconSize(QSize(12, 12));
     setScaledFont(*toggle, {10});
     connect(toggle, &QCheckBox::toggled, this, [this, field](bool on) { edit([field, on](Values& v) { v.*field = on; }); });
     refreshers_.push_back([toggle, field](const Values& v) {
