@@ -73,15 +73,7 @@ QToolButton* iconButton(const char* symbol, const Color& color, double opacity, 
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setFocusPolicy(Qt::StrongFocus);
-    // The symbol in its colour, drawn at twice the size for sharp edges.
-    QPixmap pixmap(28, 28);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(painter, symbol, QRectF(0, 0, 28, 28), resolvedColor(color, appearanceOf(*parent), opacity));
-    painter.end();
-    pixmap.setDevicePixelRatio(2);
-    button->setIcon(QIcon(pixmap));
+    button->setIcon(QIcon(symbolPixmap(symbol, resolvedColor(color, appearanceOf(*parent), opacity), 14)));
     return button;
 }
 

@@ -65,17 +65,6 @@ class SandboxCard final : public QWidget {
     }
 };
 
-QPixmap symbolPixmap(const char* name, const QColor& color, int side) {
-    QPixmap pixmap(side * 2, side * 2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(painter, name, QRectF(0, 0, side * 2, side * 2), color);
-    painter.end();
-    pixmap.setDevicePixelRatio(2);
-    return pixmap;
-}
-
 // A peripheral's checkbox: its symbol in the secondary colour of the appearance it is shown in.
 class DeviceToggle final : public QCheckBox {
   public:
