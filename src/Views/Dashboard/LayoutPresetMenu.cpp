@@ -34,7 +34,11 @@ LayoutPresetMenu::LayoutPresetMenu(SettingsManager& settingsManager, DashboardCo
     button_->setObjectName(QStringLiteral("DashboardLayoutPresets"));
     menu_ = new QMenu(button_);
     menu_->setObjectName(QStringLiteral("LayoutPresetMenu"));
-    connect(menu_, &QMenu::aboutToShow, this, [this] { rebuildMenu(); });
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        // A popup takes the application's palette; the menu follows the dashboard's.
+        menu_->setPalette(button_->window()->palette());
+        rebuildMenu();
+    });
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
         if (!action->data().isValid()) return;
         const std::size_t index = action->data().toULongLong();
