@@ -4,15 +4,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 
+#include "Models/Settings/SandboxConfig.h"
+#include "Services/Settings/SettingsManager.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Dashboard/DashboardPresetActions.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/Eyebrow.h"
 #include "Views/Dashboard/HabitDetailsSheet.h"
 #include "Views/Dashboard/HabitGradeHistoryChartView.h"
 #include "Views/Dashboard/HabitScoreCardBody.h"
+#include "Views/Dashboard/LayoutPresetMenu.h"
+#include "Views/Dashboard/ManagePresetsSheet.h"
+#include "Views/Dashboard/SandboxPanelView.h"
+#include "Views/Dashboard/SavePresetSheet.h"
 #include "Views/Dashboard/MetricDivider.h"
 #include "Views/Dashboard/MetricHeadline.h"
 #include "Views/Dashboard/MetricRow.h"
@@ -84,6 +94,98 @@ std::unique_ptr<QWidget> habitCardPage(GalleryWorkspace& workspace) {
     return page;
 }
 
+// Three saved layouts, "Work" active; the first holds seven cards.
+void storeGalleryPresets(SettingsManager& settings) {
+    settings.settings.modify([](PelmoxSettings& record) {
+        record.dashboardPresets.clear();
+        const WallTime created{lastGradeDay};
+        DashboardPreset work;
+        work.name = "Work";
+        work.cardOrder = {"battery", "adapter", "powerFlow", "systemPower", "habitScore", "sessions", "energy"};
+        work.createdAt = created;
+        DashboardPreset travel;
+        travel.name = "Travel & battery";
+        travel.cardOrder = {"battery", "habitScore"};
+        travel.createdAt = created - std::chrono::hours(24 * 12);
+        DashboardPreset desk;
+        desk.name = "Desk";
+        desk.cardOrder = {"adapter"};
+        desk.createdAt = created - std::chrono::hours(24 * 40);
+        record.dashboardPresets = {work, travel, desk};
+        record.activePresetId = work.id;
+    });
+}
+
+// The preset menu with no presets, and with three of which one is active, side by side.
+std::unique_ptr<QWidget> presetMenusPage(GalleryWorkspace& workspace) {
+    auto page = std::make_unique<QWidget>();
+    auto* row = new QHBoxLayout(page.get());
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(24);
+    PelmoxSettings none = workspace.settings().settings.get();
+    none.dashboardPresets.clear();
+    none.activePresetId.reset();
+    storeGalleryPresets(workspace.settings());
+    for (const PelmoxSettings& settings : {none, workspace.settings().settings.get()}) {
+        auto* menu = new QMenu(page.get());
+        fillLayoutPresetMenu(*menu, DashboardPresetActions::menuEntries(settings));
+        menu->setWindowFlags(Qt::Widget);
+        row->addWidget(menu, 0, Qt::AlignTop);
+    }
+    row->addStretch(1);
+    return page;
+}
+
+// A sheet as a page of its own.
+std::unique_ptr<QWidget> sheetPage(QDialog* sheet) {
+    auto page = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(page.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    sheet->setParent(page.get());
+    sheet->setWindowFlags(Qt::Widget);
+    layout->addWidget(sheet);
+    return page;
+}
+
+std::unique_ptr<QWidget> savePresetSheetPage(GalleryWorkspace&) {
+    auto* sheet = new SavePresetSheet("", {"Work", "Desk"}, [](const std::string&) {}, [] {});
+    sheet->nameField().setText(QStringLiteral("work "));
+    return sheetPage(sheet);
+}
+
+std::unique_ptr<QWidget> managePresetsSheetPage(GalleryWorkspace& workspace) {
+    storeGalleryPresets(workspace.settings());
+    auto* sheet = new ManagePresetsSheet(workspace.settings());
+    sheet->startRename(workspace.settings().settings.get().dashboardPresets[1]);
+    sheet->renameField()->setText(QStringLiteral("desk"));
+    sheet->commitRename(workspace.settings().settings.get().dashboardPresets[1]);
+    auto page = sheetPage(sheet);
+    page->setFixedSize(400, 300);
+    return page;
+}
+
+// The panel off (the header alone) and on with a monitor, a dock and a manual wattage.
+std::unique_ptr<QWidget> sandboxPanelPage(GalleryWorkspace&) {
+    auto page = std::make_unique<QWidget>();
+    auto* row = new QHBoxLayout(page.get());
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    const auto off = std::make_shared<SandboxConfig>();
+    const auto on = std::make_shared<SandboxConfig>();
+    on->update([](SandboxConfig::Values& values) {
+        values.enabled = true;
+        values.powerSource = SandboxPowerSource::acCharging;
+        values.externalMonitor = true;
+        values.dock = true;
+        values.keyboard = true;
+        values.wattageOverride = 42;
+    });
+    row->addWidget(new SandboxPanelView(off), 0, Qt::AlignTop);
+    row->addWidget(new SandboxPanelView(on));
+    page->setFixedHeight(1040);
+    return page;
+}
+
 GalleryEntry chartEntry(const char* name, const char* description, std::size_t days) {
     return {name, description, 2, [days](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                 auto page = widgetColumn(460, 0);
@@ -128,6 +230,15 @@ std::vector<GalleryEntry> dashboardWidgetEntries() {
          habitSheetPage},
         {"habit-card", "The habit card: grade, factor rows, explanation, grade chart and \"Why this grade\"", 2,
          habitCardPage},
+        {"layout-preset-menu",
+         "The layout preset menu with no presets, and with three presets of which Work is active", 2,
+         presetMenusPage},
+        {"save-preset-sheet", "The naming sheet with a name that a stored preset has in other letters", 2,
+         savePresetSheetPage},
+        {"manage-presets-sheet", "The management sheet: Work active, Travel renaming to a taken name", 2,
+         managePresetsSheetPage},
+        {"sandbox-panel", "The sandbox panel off, and on with a monitor, a dock, a keyboard and 42 W manual", 2,
+         sandboxPanelPage},
         chartEntry("habit-grade-chart-year", "The habit grade chart with a year of daily grades (no dots)", 365),
         chartEntry("habit-grade-chart-month", "The habit grade chart with 30 daily grades, dotted", 30),
         chartEntry("habit-grade-chart-empty", "The habit grade chart's placeholder with one grade", 1),

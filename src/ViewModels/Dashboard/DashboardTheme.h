@@ -81,9 +81,6 @@ inline constexpr double sheetIdealWidth = 440;
 inline constexpr double sheetMinimumHeight = 520;
 inline constexpr double sheetIdealHeight = 640;
 
-// The sandbox panel beside the cards.
-inline constexpr double sandboxPanelWidth = 320;
-
 }  // namespace DashboardChrome
 
 // The marks of a card drag and the motion of every reorder.

@@ -12,6 +12,7 @@
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
 #include "Views/Dashboard/DashboardEnvironment.h"
+#include "Views/Dashboard/LayoutPresetMenu.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
@@ -101,6 +102,9 @@ DashboardToolbar::DashboardToolbar(const DashboardEnvironment& environment, Dash
     timeScale_->setFixedHeight(toolbarControlHeight());
     row->addWidget(timeScale_);
 
+    presets_ = new LayoutPresetMenu(environment.settings, content, this);
+    row->addWidget(&presets_->button());
+
     sandbox_ = new DashboardToolbarButton("flask", QStringLiteral("Toggle Sandbox Panel"),
                                           QStringLiteral("Toggle Sandbox Panel"), this);
     sandbox_->setObjectName(QStringLiteral("DashboardSandboxToggle"));
@@ -113,7 +117,8 @@ DashboardToolbar::DashboardToolbar(const DashboardEnvironment& environment, Dash
     row->addWidget(settings_);
     row->addStretch(1);
 
-    for (QWidget* control : {static_cast<QWidget*>(timeScale_), static_cast<QWidget*>(sandbox_),
+    for (QWidget* control : {static_cast<QWidget*>(timeScale_), static_cast<QWidget*>(&presets_->button()),
+                             static_cast<QWidget*>(sandbox_),
                              static_cast<QWidget*>(settings_)}) {
         ContainerBorder::attach(*control, Chrome::controlBorderRadius, controlBorderColor(),
                                 Chrome::controlBorderWidth);

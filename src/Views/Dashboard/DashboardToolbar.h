@@ -13,6 +13,7 @@
 namespace pelmox {
 
 class DashboardContentModel;
+class LayoutPresetMenu;
 class TimeScaleSelector;
 struct DashboardEnvironment;
 
@@ -39,6 +40,7 @@ class DashboardToolbarButton final : public QAbstractButton {
 };
 
 // The dashboard's toolbar, centred: the time-window selector (bound to the settings), the
+// layout presets menu, the
 // sandbox toggle (in developer mode only; orange while the sandbox drives the readings) and the
 // settings button. Each control has the container border. Main thread only.
 class DashboardToolbar final : public QWidget {
@@ -48,6 +50,7 @@ class DashboardToolbar final : public QWidget {
     ~DashboardToolbar() override;
 
     TimeScaleSelector& timeScale() const { return *timeScale_; }
+    LayoutPresetMenu& layoutPresets() const { return *presets_; }
     DashboardToolbarButton& sandboxToggle() const { return *sandbox_; }
     DashboardToolbarButton& settingsButton() const { return *settings_; }
 
@@ -55,6 +58,7 @@ class DashboardToolbar final : public QWidget {
     void updateSandboxTint(bool sandboxEnabled);
 
     TimeScaleSelector* timeScale_ = nullptr;
+    LayoutPresetMenu* presets_ = nullptr;
     DashboardToolbarButton* sandbox_ = nullptr;
     DashboardToolbarButton* settings_ = nullptr;
     // Last: end before the widgets go.

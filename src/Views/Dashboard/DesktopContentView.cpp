@@ -15,6 +15,7 @@
 #include "Views/Dashboard/DashboardCardBodies.h"
 #include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/HabitDetailsSheet.h"
+#include "Views/Dashboard/SandboxPanelView.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Settings/SettingsView.h"
@@ -29,28 +30,6 @@ namespace {
 namespace Chrome = DashboardChrome;
 
 int whole(double points) { return static_cast<int>(points); }
-
-// Stands where the developer's sandbox panel goes until it is built.
-QWidget* makeSandboxPanelStandIn(QWidget* parent) {
-    auto* panel = new DashboardBackdropView(parent);
-    panel->setObjectName(QStringLiteral("DashboardSandboxPanel"));
-    panel->setFixedWidth(whole(Chrome::sandboxPanelWidth));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
-    auto* title = new TokenLabel(DashboardCardStyle::title(), panel);
-    title->setText(QStringLiteral("Sandbox"));
-    setScaledFont(*title, {15, FontWeight::semibold});
-    layout->addWidget(title);
-    auto* note = new TokenLabel(DashboardCardStyle::secondaryText(), panel);
-    note->setObjectName(QStringLiteral("DashboardSandboxNote"));
-    note->setWordWrap(true);
-    note->setText(QStringLiteral("The sandbox panel is not available yet."));
-    setScaledFont(*note, {12});
-    layout->addWidget(note);
-    layout->addStretch(1);
-    return panel;
-}
 
 }  // namespace
 
@@ -218,7 +197,8 @@ void DesktopContentView::showSandboxPanel(bool shown) {
         delete sandboxPanel_.data();
         return;
     }
-    sandboxPanel_ = makeSandboxPanelStandIn(this);
+    const std::shared_ptr<SandboxConfig>& config = environment_.services.sandbox;
+    sandboxPanel_ = new SandboxPanelView(config ? config : SandboxConfig::shared(), this);
     static_cast<QHBoxLayout*>(layout())->addWidget(sandboxPanel_);
     sandboxPanel_->show();
 }

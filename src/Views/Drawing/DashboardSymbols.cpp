@@ -3,7 +3,8 @@
 
 #include "Views/Drawing/SymbolDrawing.h"
 
-// The dashboard's symbols on the 24 × 24 grid: the card badges and the toolbar's flask.
+// The dashboard's symbols on the 24 × 24 grid: the card badges, the toolbar's flask and
+// presets, and the preset sheet's buttons.
 namespace pelmox::symbols {
 namespace {
 
@@ -147,6 +148,49 @@ void boltBatteryBlockFill(QPainter& painter, const QColor& color) {
     fill(painter, color, block.simplified().subtracted(bolt));
 }
 
+// Three overlapping cards: the layout presets.
+void rectangle3Group(QPainter& painter, const QColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(3, 4, 8, 16), 2, 2);
+    path.addRoundedRect(QRectF(13, 4, 8, 7), 2, 2);
+    path.addRoundedRect(QRectF(13, 13, 8, 7), 2, 2);
+    stroke(painter, color, path);
+}
+
+// A pencil, point down-left.
+void pencil(QPainter& painter, const QColor& color) {
+    QPainterPath path;
+    path.moveTo(15.5, 4.5);
+    path.lineTo(19.5, 8.5);
+    path.lineTo(8.5, 19.5);
+    path.lineTo(3.8, 20.2);
+    path.lineTo(4.5, 15.5);
+    path.closeSubpath();
+    path.moveTo(13.2, 6.8);
+    path.lineTo(17.2, 10.8);
+    stroke(painter, color, path);
+}
+
+// A bin with its lid and handle.
+void trash(QPainter& painter, const QColor& color) {
+    QPainterPath path;
+    path.moveTo(3.5, 6);
+    path.lineTo(20.5, 6);
+    path.moveTo(9, 6);
+    path.lineTo(9, 3.5);
+    path.lineTo(15, 3.5);
+    path.lineTo(15, 6);
+    path.moveTo(5.5, 6);
+    path.lineTo(6.8, 20.5);
+    path.lineTo(17.2, 20.5);
+    path.lineTo(18.5, 6);
+    path.moveTo(10, 10);
+    path.lineTo(10, 17);
+    path.moveTo(14, 10);
+    path.lineTo(14, 17);
+    stroke(painter, color, path);
+}
+
 }  // namespace
 
 std::span<const Entry> dashboardSymbols() {
@@ -160,6 +204,9 @@ std::span<const Entry> dashboardSymbols() {
         {"heart.text.square.fill", heartTextSquareFill},
         {"chart.line.uptrend.xyaxis", chartLineUptrend},
         {"flask", flask},
+        {"rectangle.3.group", rectangle3Group},
+        {"pencil", pencil},
+        {"trash", trash},
         {"cylinder.split.1x2.fill", cylinderSplitFill},
         {"waveform.path.ecg", waveformECG},
         {"bolt.batteryblock.fill", boltBatteryBlockFill},

@@ -150,4 +150,15 @@ bool drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, co
 
 QIcon SymbolIcon(std::string_view name) { return QIcon(new SymbolIconEngine(std::string(name))); }
 
+QPixmap symbolPixmap(std::string_view name, const QColor& color, int side) {
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawSymbol(painter, name, QRectF(0, 0, side * 2, side * 2), color);
+    painter.end();
+    pixmap.setDevicePixelRatio(2);
+    return pixmap;
+}
+
 }  // namespace pelmox

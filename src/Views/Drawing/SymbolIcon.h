@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QRectF>
 
 class QPainter;
@@ -36,5 +37,8 @@ bool drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, co
 // colour at paint time (the disabled text colour for a disabled icon), so it follows light and
 // dark. An unknown name gives the fallback's icon.
 QIcon SymbolIcon(std::string_view name);
+
+// The symbol in one fixed colour, `side` points square, drawn at twice the pixels for sharp edges.
+QPixmap symbolPixmap(std::string_view name, const QColor& color, int side);
 
 }  // namespace pelmox
