@@ -15,6 +15,7 @@
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
 #include "App/WindowControllers.h"
+#include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -133,6 +134,20 @@ void AppDelegate::makeDashboardController() {
                                              chargeLimitCardServices());
     };
     services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
+    services.makeAdvancedBatteryControlCardController = [this] {
+        AdvancedBatteryControlCardController::Sources sources;
+        sources.viewModel = viewModel_.get();
+        sources.settings = &settings_;
+        sources.notifications = &NotificationCenter::shared();
+        sources.clock = mac_->clock();
+        sources.mainQueue = mainQueue_;
+        sources.helper = AdvancedBatteryControlCardController::HelperSource::of(helper_);
+        sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
+        sources.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
+            return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+        };
+        return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
+    };
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
         DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
                                         DevMode::shared(), UserDefaults::standard()},
@@ -283,6 +298,20 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     services.settingsPanel = settingsPanelServices();
     services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
+    services.makeAdvancedBatteryControlCardController = [this] {
+        AdvancedBatteryControlCardController::Sources sources;
+        sources.viewModel = viewModel_.get();
+        sources.settings = &settings_;
+        sources.notifications = &NotificationCenter::shared();
+        sources.clock = mac_->clock();
+        sources.mainQueue = mainQueue_;
+        sources.helper = AdvancedBatteryControlCardController::HelperSource::of(helper_);
+        sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
+        sources.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
+            return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+        };
+        return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
+    };
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

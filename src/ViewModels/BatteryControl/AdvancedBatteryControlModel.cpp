@@ -72,6 +72,27 @@ std::string sparklineAccessibility(const std::vector<std::pair<WallTime, double>
            formatFixed(high, 1) + " over " + std::to_string(minutes) + " minutes";
 }
 
+namespace {
+
+TriggerTile tile(std::string icon, std::string label, std::string detail, bool on, bool disabled) {
+    TriggerTile made{std::move(icon), std::move(label), std::move(detail), on, disabled, {}};
+    made.accessibleLabel = made.label + " trigger, " + (on ? "active" : "idle") + ". " + made.detail + ".";
+    return made;
+}
+
+}  // namespace
+
+TriggerTile ruleTile(const std::string& icon, const std::string& label, std::size_t count) {
+    const std::string detail =
+        count == 0 ? "Add a rule" : std::to_string(count) + " rule" + (count == 1 ? "" : "s");
+    return tile(icon, label, detail, count > 0, false);
+}
+
+TriggerTile manualTile(bool toppingUp, const std::optional<std::string>& message) {
+    const std::string detail = message ? *message : toppingUp ? "Topping up…" : "Top up now";
+    return tile(toppingUp ? "bolt.badge.clock.fill" : "bolt.fill", "Manual", detail, toppingUp, toppingUp);
+}
+
 std::string helperDisabledText(bool available) {
     return available ? "Set up Battery Control to use these rules." : "Battery Control isn't available on this Mac.";
 }

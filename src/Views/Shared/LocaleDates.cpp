@@ -21,4 +21,12 @@ std::string localeShortDate(WallTime date) {
     return QLocale().toString(localDateTime(date).date(), QLocale::ShortFormat).toStdString();
 }
 
+std::string localeHourMinute(WallTime date) {
+    return QLocale().toString(localDateTime(date).time(), QLocale::ShortFormat).toStdString();
+}
+
+std::string localeWeekday(WallTime date) {
+    return QLocale().toString(localDateTime(date), QStringLiteral("ddd")).toStdString();
+}
+
 }  // namespace pelmox
