@@ -46,12 +46,25 @@ std::optional<std::int64_t> sliderStore(double position, std::int64_t stored, st
 
 std::string sliderValueText(std::int64_t value, const std::string& unit) { return std::to_string(value) + unit; }
 
-std::vector<std::pair<WallTime, double>> temperatureSamples(const std::vector<PowerSample>& history) {
+namespace {
+
+template <typename History>
+std::vector<std::pair<WallTime, double>> withTemperature(const History& history) {
     std::vector<std::pair<WallTime, double>> samples;
     for (const PowerSample& sample : history) {
         if (sample.temperatureC && *sample.temperatureC > 0) samples.emplace_back(sample.timestamp, *sample.temperatureC);
     }
     return samples;
+}
+
+}  // namespace
+
+std::vector<std::pair<WallTime, double>> temperatureSamples(const std::vector<PowerSample>& history) {
+    return withTemperature(history);
+}
+
+std::vector<std::pair<WallTime, double>> temperatureSamples(const PowerSampleList& history) {
+    return withTemperature(history);
 }
 
 std::string sparklineAccessibility(const std::vector<std::pair<WallTime, double>>& samples) {

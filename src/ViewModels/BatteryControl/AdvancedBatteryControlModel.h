@@ -9,6 +9,7 @@
 
 #include "Models/History/PowerSample.h"
 #include "Platform/Values/Color.h"
+#include "ViewModels/PowerViewModel/PowerSampleList.h"
 
 namespace pelmox {
 
@@ -52,6 +53,7 @@ std::string sliderValueText(std::int64_t value, const std::string& unit);
 
 // The recent temperature section: the cached readings that carry a temperature above 0, in order.
 std::vector<std::pair<WallTime, double>> temperatureSamples(const std::vector<PowerSample>& history);
+std::vector<std::pair<WallTime, double>> temperatureSamples(const PowerSampleList& history);
 // "Currently 36.2 degrees Celsius, range 31.0 to 37.4 over 59 minutes".
 std::string sparklineAccessibility(const std::vector<std::pair<WallTime, double>>& samples);
 

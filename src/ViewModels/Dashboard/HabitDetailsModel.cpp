@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Models/TextCase.h"
+
 namespace pelmox {
 namespace {
 
@@ -79,13 +81,6 @@ std::size_t scoreBandOf(std::int64_t score) {
     if (score >= 70) return 1;
     if (score >= 50) return 2;
     return 3;
-}
-
-std::string asciiLowercased(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return lower;
 }
 
 }  // namespace
