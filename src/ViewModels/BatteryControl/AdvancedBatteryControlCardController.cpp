@@ -10,7 +10,7 @@
 
 namespace pelmox {
 
-namespace Rules = AdvancedBatteryControlRules;
+namespace AdvancedRules = AdvancedBatteryControlRules;
 
 AdvancedBatteryControlCardController::HelperSource AdvancedBatteryControlCardController::HelperSource::of(
     const std::shared_ptr<HelperManager>& manager) {
@@ -67,9 +67,9 @@ void AdvancedBatteryControlCardController::helperStateChanged() {
     notify();
 }
 
-Rules::TemperaturePause AdvancedBatteryControlCardController::temperaturePause() const {
+AdvancedRules::TemperaturePause AdvancedBatteryControlCardController::temperaturePause() const {
     const auto state = helperState();
-    return Rules::temperaturePause(sources_.viewModel->displayState.get().temperatureCelsius, threshold(), hysteresis(),
+    return AdvancedRules::temperaturePause(sources_.viewModel->displayState.get().temperatureCelsius, threshold(), hysteresis(),
                                    state && state->heatPauseActive);
 }
 
@@ -89,7 +89,7 @@ std::vector<std::pair<WallTime, double>> AdvancedBatteryControlCardController::t
     const auto& cache = sources_.viewModel->historicalCache.get();
     const auto found = cache.find(sources_.settings->settings.get().historyTimeScale);
     if (found == cache.end()) return {};
-    return Rules::temperatureSamples(found->second);
+    return AdvancedRules::temperatureSamples(found->second);
 }
 
 std::string AdvancedBatteryControlCardController::timeScaleLabel() const {
@@ -102,36 +102,36 @@ double AdvancedBatteryControlCardController::textScaleMultiplier() const {
 
 void AdvancedBatteryControlCardController::store(double position, std::int64_t lowest, std::int64_t highest,
                                                  std::int64_t PelmoxSettings::*field) {
-    const auto value = Rules::sliderStore(position, sources_.settings->settings.get().*field, lowest, highest);
+    const auto value = AdvancedRules::sliderStore(position, sources_.settings->settings.get().*field, lowest, highest);
     if (!value) return;
     sources_.settings->settings.modify([&](PelmoxSettings& record) { record.*field = *value; });
     sources_.settings->save();
 }
 
 void AdvancedBatteryControlCardController::setThreshold(double position) {
-    store(position, Rules::thresholdLowest, Rules::thresholdHighest, &PelmoxSettings::heatProtectionThresholdC);
+    store(position, AdvancedRules::thresholdLowest, AdvancedRules::thresholdHighest, &PelmoxSettings::heatProtectionThresholdC);
 }
 
 void AdvancedBatteryControlCardController::setHysteresis(double position) {
-    store(position, Rules::hysteresisLowest, Rules::hysteresisHighest, &PelmoxSettings::heatProtectionHysteresisC);
+    store(position, AdvancedRules::hysteresisLowest, AdvancedRules::hysteresisHighest, &PelmoxSettings::heatProtectionHysteresisC);
 }
 
 void AdvancedBatteryControlCardController::setSailingBand(double position) {
-    store(position, Rules::sailingBandLowest, Rules::sailingBandHighest, &PelmoxSettings::batteryControlSailingBand);
+    store(position, AdvancedRules::sailingBandLowest, AdvancedRules::sailingBandHighest, &PelmoxSettings::batteryControlSailingBand);
 }
 
-Rules::TriggerTile AdvancedBatteryControlCardController::calendarTile() const {
+AdvancedRules::TriggerTile AdvancedBatteryControlCardController::calendarTile() const {
     const auto& rules = sources_.settings->settings.get().smartTopOffRules;
     const auto count = std::count_if(rules.begin(), rules.end(),
                                      [](const TopOffRule& rule) { return rule.kind() == TopOffRule::Kind::calendar; });
-    return Rules::ruleTile("calendar", "Calendar", static_cast<std::size_t>(count));
+    return AdvancedRules::ruleTile("calendar", "Calendar", static_cast<std::size_t>(count));
 }
 
-Rules::TriggerTile AdvancedBatteryControlCardController::geofenceTile() const {
+AdvancedRules::TriggerTile AdvancedBatteryControlCardController::geofenceTile() const {
     const auto& rules = sources_.settings->settings.get().smartTopOffRules;
     const auto count = std::count_if(rules.begin(), rules.end(),
                                      [](const TopOffRule& rule) { return rule.kind() == TopOffRule::Kind::geofence; });
-    return Rules::ruleTile("location", "Geofence", static_cast<std::size_t>(count));
+    return AdvancedRules::ruleTile("location", "Geofence", static_cast<std::size_t>(count));
 }
 
 bool AdvancedBatteryControlCardController::toppingUp() const {
@@ -139,8 +139,8 @@ bool AdvancedBatteryControlCardController::toppingUp() const {
     return (state && state->topUpActive) || manualTopUpRequested_;
 }
 
-Rules::TriggerTile AdvancedBatteryControlCardController::manualTile() const {
-    return Rules::manualTile(toppingUp(), manualTopUpError_);
+AdvancedRules::TriggerTile AdvancedBatteryControlCardController::manualTile() const {
+    return AdvancedRules::manualTile(toppingUp(), manualTopUpError_);
 }
 
 void AdvancedBatteryControlCardController::invokeManualTopUp() {

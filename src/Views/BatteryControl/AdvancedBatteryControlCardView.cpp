@@ -23,8 +23,8 @@
 namespace pelmox {
 namespace {
 
-namespace Rules = AdvancedBatteryControlRules;
-namespace Spark = TemperatureSparkline;
+namespace AdvancedRules = AdvancedBatteryControlRules;
+namespace Sparkline = TemperatureSparkline;
 
 const FontSpec headerFont{11, FontWeight::semibold, FontDesign::monospaced, false, 0.9};
 
@@ -241,8 +241,8 @@ void AdvancedBatteryControlCardView::render() {
     disabledRow_->setVisible(!enabled);
     if (!enabled) {
         const bool available = controller_->batteryControlAvailable();
-        disabledText_->setText(qtext(Rules::helperDisabledText(available)));
-        disabledRow_->setToolTip(qtext(Rules::helperDisabledHelp(available)));
+        disabledText_->setText(qtext(AdvancedRules::helperDisabledText(available)));
+        disabledRow_->setToolTip(qtext(AdvancedRules::helperDisabledHelp(available)));
         disabledRow_->setAccessibleName(disabledText_->text());
         disabledRow_->setEnabled(available);
         disabledWand_->setVisible(available);
@@ -260,13 +260,13 @@ void showSetting(QSlider& slider, TokenLabel& value, std::int64_t stored, const 
     const QSignalBlocker quiet(slider);
     slider.setValue(static_cast<int>(stored));
     slider.setAccessibleDescription(qtext(spoken));
-    value.setText(qtext(Rules::sliderValueText(stored, unit)));
+    value.setText(qtext(AdvancedRules::sliderValueText(stored, unit)));
 }
 
 }  // namespace
 
 void AdvancedBatteryControlCardView::renderTemperaturePause() {
-    const Rules::TemperaturePause pause = controller_->temperaturePause();
+    const AdvancedRules::TemperaturePause pause = controller_->temperaturePause();
     pauseSymbol_->setSymbol(pause.symbol, pause.symbolColor);
     chip_->setChip(pause.chipText, pause.chipTint, pause.chipFilled);
     reading_->setText(qtext(pause.readingText));
@@ -295,10 +295,10 @@ void AdvancedBatteryControlCardView::renderRecentTemperature() {
     if (!charted) return;
     const double thresholdC = static_cast<double>(controller_->threshold());
     const double resumeC = thresholdC - static_cast<double>(controller_->hysteresis());
-    const double current = Spark::current(samples);
-    chart_->setAccessibleDescription(qtext(Rules::sparklineAccessibility(samples)));
-    sparklineValue_->setText(qtext(Spark::degreeText(current)));
-    sparklineValue_->setColor(Spark::lineColor(current, thresholdC, resumeC));
+    const double current = Sparkline::current(samples);
+    chart_->setAccessibleDescription(qtext(AdvancedRules::sparklineAccessibility(samples)));
+    sparklineValue_->setText(qtext(Sparkline::degreeText(current)));
+    sparklineValue_->setColor(Sparkline::lineColor(current, thresholdC, resumeC));
     sparkline_->setChart(std::move(samples), thresholdC, resumeC, controller_->textScaleMultiplier());
 }
 

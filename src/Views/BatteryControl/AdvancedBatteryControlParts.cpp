@@ -19,7 +19,7 @@
 namespace pelmox {
 namespace {
 
-namespace Spark = TemperatureSparkline;
+namespace Sparkline = TemperatureSparkline;
 
 const FontSpec chipFont{9, FontWeight::bold, FontDesign::monospaced, false, 0.6};
 
@@ -158,7 +158,7 @@ TemperatureSparklineCanvas::TemperatureSparklineCanvas(QWidget* parent) : QWidge
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void TemperatureSparklineCanvas::setChart(Spark::Samples samples, double thresholdC, double resumeC, double textScale) {
+void TemperatureSparklineCanvas::setChart(Sparkline::Samples samples, double thresholdC, double resumeC, double textScale) {
     samples_ = std::move(samples);
     thresholdC_ = thresholdC;
     resumeC_ = resumeC;
@@ -168,7 +168,7 @@ void TemperatureSparklineCanvas::setChart(Spark::Samples samples, double thresho
 
 void TemperatureSparklineCanvas::paintEvent(QPaintEvent*) {
     drawnLabels_.clear();
-    const Spark::Bounds bounds = Spark::yBounds(samples_);
+    const Sparkline::Bounds bounds = Sparkline::yBounds(samples_);
     if (samples_.size() < 2 || !(bounds.hi - bounds.lo > 0)) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -180,7 +180,7 @@ void TemperatureSparklineCanvas::paintEvent(QPaintEvent*) {
         color.setAlphaF(static_cast<float>(axis.alphaF() * opacity));
         return color;
     };
-    const Spark::Rect plot = Spark::plotRect(width(), height());
+    const Sparkline::Rect plot = Sparkline::plotRect(width(), height());
     painter.setFont(scaledSystemFont(9, FontWeight::regular, FontDesign::monospaced, textScale_));
     const QFontMetricsF metrics(painter.font());
     const auto label = [&](const std::string& text, double x, double y, Qt::Alignment align) {
@@ -195,13 +195,13 @@ void TemperatureSparklineCanvas::paintEvent(QPaintEvent*) {
         drawnLabels_.push_back(text);
     };
     for (const double value : {bounds.hi, (bounds.hi + bounds.lo) / 2, bounds.lo}) {
-        const double y = Spark::yOf(value, bounds, plot);
+        const double y = Sparkline::yOf(value, bounds, plot);
         painter.setPen(QPen(faded(0.16), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.drawLine(QPointF(plot.x, y), QPointF(plot.maxX(), y));
-        label(Spark::degreeText(value), Spark::leftAxisWidth - 5, y, Qt::AlignRight | Qt::AlignVCenter);
+        label(Sparkline::degreeText(value), Sparkline::leftAxisWidth - 5, y, Qt::AlignRight | Qt::AlignVCenter);
     }
-    const auto ticks = Spark::tickTimes(samples_);
-    const bool weekdays = Spark::ticksShowWeekdays(samples_);
+    const auto ticks = Sparkline::tickTimes(samples_);
+    const bool weekdays = Sparkline::ticksShowWeekdays(samples_);
     for (int index = 0; index < 4; ++index) {
         const double x = plot.x + index / 3.0 * plot.width;
         painter.setPen(QPen(faded(0.4), 0.5));
@@ -210,15 +210,15 @@ void TemperatureSparklineCanvas::paintEvent(QPaintEvent*) {
         const Qt::Alignment align = index == 0 ? Qt::AlignLeft : index == 3 ? Qt::AlignRight : Qt::AlignHCenter;
         label(weekdays ? localeWeekday(at) : localeHourMinute(at), x, plot.maxY() + 4, align);
     }
-    if (Spark::showsThreshold(thresholdC_, bounds)) {
+    if (Sparkline::showsThreshold(thresholdC_, bounds)) {
         QPen dashed(resolvedColor(ThemeColors::red(), appearance, 0.45), 0.5);
         dashed.setDashPattern({6, 6});  // 3 on, 3 off at a width of 0.5
         painter.setPen(dashed);
-        const double y = Spark::yOf(thresholdC_, bounds, plot);
+        const double y = Sparkline::yOf(thresholdC_, bounds, plot);
         painter.drawLine(QPointF(plot.x, y), QPointF(plot.maxX(), y));
     }
-    const Color line = Spark::lineColor(Spark::current(samples_), thresholdC_, resumeC_);
-    const auto points = Spark::points(samples_, bounds, plot);
+    const Color line = Sparkline::lineColor(Sparkline::current(samples_), thresholdC_, resumeC_);
+    const auto points = Sparkline::points(samples_, bounds, plot);
     QPainterPath stroke;
     stroke.moveTo(points.front().first, points.front().second);
     for (std::size_t index = 1; index < points.size(); ++index) stroke.lineTo(points[index].first, points[index].second);

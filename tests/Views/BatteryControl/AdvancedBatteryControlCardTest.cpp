@@ -205,7 +205,9 @@ TEST_F(AdvancedBatteryControlCardTest, TheSparklineShowsFromTwoReadingsWithATemp
     EXPECT_EQ(view.chart()->accessibleDescription(),
               QStringLiteral("Currently 38.4 degrees Celsius, range 31.0 to 38.4 over 1 minutes"));
     EXPECT_EQ(view.scaleLabel()->text(), QStringLiteral("10m"));
-    view.sparkline()->repaint();
+    test::processPostedEvents();
+    ASSERT_GT(view.sparkline()->width(), 40);
+    view.sparkline()->grab();
     // Degree labels first (the data's middle 34.7 ± 4.2), then four clock-time ticks.
     ASSERT_EQ(view.sparkline()->drawnLabels().size(), 7u);
     EXPECT_EQ(view.sparkline()->drawnLabels()[0], "38.9°");
