@@ -26,7 +26,7 @@ namespace {
 namespace AdvancedRules = AdvancedBatteryControlRules;
 namespace Sparkline = TemperatureSparkline;
 
-const FontSpec headerFont{11, FontWeight::semibold, FontDesign::monospaced, false, 0.9};
+const FontSpec sectionHeaderFont{11, FontWeight::semibold, FontDesign::monospaced, false, 0.9};
 
 // A row drawn as a faint rounded plate that is a button as a whole.
 class PlateButton final : public QAbstractButton {
@@ -47,21 +47,21 @@ protected:
     }
 };
 
-QHBoxLayout* row(int spacing) {
+QHBoxLayout* sectionRow(int spacing) {
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
 }
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
+QVBoxLayout* sectionColumn(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
 }
 
-TokenLabel* text(QWidget* parent, const FontSpec& font, double opacity, const Color& color = SystemColors::primary()) {
+TokenLabel* sectionText(QWidget* parent, const FontSpec& font, double opacity, const Color& color = SystemColors::primary()) {
     auto* label = new TokenLabel(color, parent);
     label->setOpacity(opacity);
     label->setTextFormat(Qt::PlainText);
@@ -70,18 +70,18 @@ TokenLabel* text(QWidget* parent, const FontSpec& font, double opacity, const Co
 }
 
 // A section's header: its symbol, its capitalised title and what sits at the right end.
-QHBoxLayout* header(QWidget* parent, SymbolView* symbol, const char* title) {
-    auto* layout = row(8);
+QHBoxLayout* sectionHeader(QWidget* parent, SymbolView* symbol, const char* title) {
+    auto* layout = sectionRow(8);
     symbol->setParent(parent);
     layout->addWidget(symbol, 0, Qt::AlignVCenter);
-    auto* label = text(parent, headerFont, 0.55);
+    auto* label = sectionText(parent, sectionHeaderFont, 0.55);
     label->setText(QString::fromUtf8(title));
     layout->addWidget(label, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     return layout;
 }
 
-QWidget* divider(QWidget* parent) {
+QWidget* sectionDivider(QWidget* parent) {
     auto* line = new MetricDivider(parent);
     auto* effect = new QGraphicsOpacityEffect(line);
     effect->setOpacity(0.4);
@@ -95,15 +95,15 @@ AdvancedBatteryControlCardView::AdvancedBatteryControlCardView(
     std::shared_ptr<AdvancedBatteryControlCardController> controller, QWidget* parent)
     : QWidget(parent), controller_(std::move(controller)) {
     setObjectName(QStringLiteral("AdvancedBatteryControlCard"));
-    auto* content = column(this, 12);
+    auto* content = sectionColumn(this, 12);
     content->setContentsMargins(0, 6, 0, 6);
     buildDisabledRow(*content);
     sections_ = new QWidget(this);
-    auto* sections = column(sections_, 12);
+    auto* sections = sectionColumn(sections_, 12);
     sections->addWidget(buildTemperaturePause());
-    sections->addWidget(divider(sections_));
+    sections->addWidget(sectionDivider(sections_));
     sections->addWidget(buildScheduledTopOff());
-    sections->addWidget(divider(sections_));
+    sections->addWidget(sectionDivider(sections_));
     sections->addWidget(buildRecentTemperature());
     content->addWidget(sections_);
     content->addStretch(1);
@@ -121,7 +121,7 @@ void AdvancedBatteryControlCardView::buildDisabledRow(QVBoxLayout& content) {
     layout->addWidget(new SymbolView("exclamationmark.shield", {12, FontWeight::semibold}, SystemColors::primary(), 0.5,
                                      disabledRow_),
                       0, Qt::AlignVCenter);
-    disabledText_ = text(disabledRow_, {11}, 0.55);
+    disabledText_ = sectionText(disabledRow_, {11}, 0.55);
     disabledText_->setWordWrap(true);
     layout->addWidget(disabledText_, 1);
     disabledWand_ = new SymbolView("wand.and.stars", {11}, ThemeColors::teal(), 1, disabledRow_);
@@ -136,13 +136,13 @@ AdvancedBatteryControlCardView::SliderRow AdvancedBatteryControlCardView::slider
     QWidget* parent = column.parentWidget();
     auto* rows = new QVBoxLayout;
     rows->setSpacing(2);
-    auto* top = row(6);
-    auto* name = text(parent, {11}, 0.7);
+    auto* top = sectionRow(6);
+    auto* name = sectionText(parent, {11}, 0.7);
     name->setText(QString::fromUtf8(label));
     top->addWidget(name);
     top->addStretch(1);
     SliderRow made;
-    made.value = text(parent, {11, FontWeight::semibold, FontDesign::monospaced}, 0.85);
+    made.value = sectionText(parent, {11, FontWeight::semibold, FontDesign::monospaced}, 0.85);
     top->addWidget(made.value);
     rows->addLayout(top);
     made.slider = new QSlider(Qt::Horizontal, parent);
@@ -160,16 +160,16 @@ AdvancedBatteryControlCardView::SliderRow AdvancedBatteryControlCardView::slider
 
 QWidget* AdvancedBatteryControlCardView::buildTemperaturePause() {
     auto* section = new QWidget(sections_);
-    auto* rows = column(section, 8);
+    auto* rows = sectionColumn(section, 8);
     pauseSymbol_ = new SymbolView("thermometer.medium", {13, FontWeight::semibold}, ThemeColors::orange());
-    auto* top = header(section, pauseSymbol_, "TEMPERATURE PAUSE");
+    auto* top = sectionHeader(section, pauseSymbol_, "TEMPERATURE PAUSE");
     chip_ = new TemperatureStatusChip(section);
     top->addWidget(chip_, 0, Qt::AlignVCenter);
     rows->addLayout(top);
-    auto* reading = row(6);
-    reading_ = text(section, {22, FontWeight::semibold, FontDesign::monospaced}, 1);
+    auto* reading = sectionRow(6);
+    reading_ = sectionText(section, {22, FontWeight::semibold, FontDesign::monospaced}, 1);
     reading->addWidget(reading_, 0, Qt::AlignBottom);
-    resume_ = text(section, {11, FontWeight::regular, FontDesign::standard, true}, 0.5);
+    resume_ = sectionText(section, {11, FontWeight::regular, FontDesign::standard, true}, 0.5);
     reading->addWidget(resume_, 0, Qt::AlignBottom);
     reading->addStretch(1);
     rows->addLayout(reading);
@@ -182,8 +182,8 @@ QWidget* AdvancedBatteryControlCardView::buildTemperaturePause() {
 
 QWidget* AdvancedBatteryControlCardView::buildScheduledTopOff() {
     auto* section = new QWidget(sections_);
-    auto* rows = column(section, 8);
-    auto* top = header(section, new SymbolView("calendar.badge.clock", {13, FontWeight::semibold}, ThemeColors::teal()),
+    auto* rows = sectionColumn(section, 8);
+    auto* top = sectionHeader(section, new SymbolView("calendar.badge.clock", {13, FontWeight::semibold}, ThemeColors::teal()),
                        "SCHEDULED TOP-OFF");
     editRules_ = new ActionButton(tr("Edit rules"), ActionButton::Style::borderless, section);
     setScaledFont(*editRules_, {11});
@@ -192,7 +192,7 @@ QWidget* AdvancedBatteryControlCardView::buildScheduledTopOff() {
     top->addWidget(editRules_, 0, Qt::AlignVCenter);
     rows->addLayout(top);
     sailingBand_ = sliderRow(*rows, "Sailing band", 1, 20, &AdvancedBatteryControlCardController::setSailingBand);
-    auto* tiles = row(8);
+    auto* tiles = sectionRow(8);
     calendarTile_ = new TriggerTileButton(section);
     geofenceTile_ = new TriggerTileButton(section);
     manualTile_ = new TriggerTileButton(section);
@@ -208,14 +208,14 @@ QWidget* AdvancedBatteryControlCardView::buildScheduledTopOff() {
 
 QWidget* AdvancedBatteryControlCardView::buildRecentTemperature() {
     auto* section = new QWidget(sections_);
-    auto* rows = column(section, 6);
-    auto* top = header(section,
+    auto* rows = sectionColumn(section, 6);
+    auto* top = sectionHeader(section,
                        new SymbolView("chart.line.uptrend.xyaxis", {13, FontWeight::semibold}, ThemeColors::orange()),
                        "RECENT TEMPERATURE");
-    scale_ = text(section, {10, FontWeight::semibold, FontDesign::monospaced, false, 0.5}, 0.5);
+    scale_ = sectionText(section, {10, FontWeight::semibold, FontDesign::monospaced, false, 0.5}, 0.5);
     top->addWidget(scale_, 0, Qt::AlignVCenter);
     rows->addLayout(top);
-    placeholder_ = text(section, {11}, 0.45);
+    placeholder_ = sectionText(section, {11}, 0.45);
     placeholder_->setText(tr("Collecting data…"));
     placeholder_->setAlignment(Qt::AlignCenter);
     placeholder_->setMinimumHeight(64);
@@ -228,7 +228,7 @@ QWidget* AdvancedBatteryControlCardView::buildRecentTemperature() {
     chartRow->setSpacing(8);
     sparkline_ = new TemperatureSparklineCanvas(chart_);
     chartRow->addWidget(sparkline_, 1);
-    sparklineValue_ = text(chart_, {13, FontWeight::semibold, FontDesign::monospaced}, 1);
+    sparklineValue_ = sectionText(chart_, {13, FontWeight::semibold, FontDesign::monospaced}, 1);
     sparklineValue_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     chartRow->addWidget(sparklineValue_, 0, Qt::AlignVCenter);
     rows->addWidget(chart_);

@@ -1,6 +1,5 @@
 #include "Views/BatteryControl/AdvancedBatteryControlParts.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,7 +20,7 @@ namespace {
 
 namespace Sparkline = TemperatureSparkline;
 
-const FontSpec chipFont{9, FontWeight::bold, FontDesign::monospaced, false, 0.6};
+const FontSpec statusChipFont{9, FontWeight::bold, FontDesign::monospaced, false, 0.6};
 
 QLinearGradient heatGradient(const QRectF& box, Appearance appearance) {
     QLinearGradient gradient(box.left(), box.center().y(), box.right(), box.center().y());
@@ -30,7 +29,7 @@ QLinearGradient heatGradient(const QRectF& box, Appearance appearance) {
     return gradient;
 }
 
-QPainterPath capsule(const QRectF& box) {
+QPainterPath heatCapsule(const QRectF& box) {
     QPainterPath path;
     const double radius = box.height() / 2;
     path.addRoundedRect(box, radius, radius);
@@ -41,7 +40,7 @@ QPainterPath capsule(const QRectF& box) {
 
 TemperatureStatusChip::TemperatureStatusChip(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setScaledFont(*this, chipFont);
+    setScaledFont(*this, statusChipFont);
 }
 
 void TemperatureStatusChip::setChip(const std::string& text, const Color& tint, bool filled) {
@@ -64,10 +63,10 @@ void TemperatureStatusChip::paintEvent(QPaintEvent*) {
     const Appearance appearance = appearanceOf(*this);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (filled_) {
-        painter.fillPath(capsule(box), resolvedColor(tint_, appearance));
+        painter.fillPath(heatCapsule(box), resolvedColor(tint_, appearance));
     } else {
         painter.setPen(QPen(resolvedColor(tint_, appearance, 0.6), 1));
-        painter.drawPath(capsule(box));
+        painter.drawPath(heatCapsule(box));
     }
     painter.setPen(filled_ ? QColor(Qt::white) : resolvedColor(tint_, appearance));
     painter.setFont(font());
@@ -92,19 +91,16 @@ void TemperatureGradientBar::paintEvent(QPaintEvent*) {
     const Appearance appearance = appearanceOf(*this);
     const QRectF track = rect();
     painter.setOpacity(0.2);
-    painter.fillPath(capsule(track), heatGradient(track, appearance));
+    painter.fillPath(heatCapsule(track), heatGradient(track, appearance));
     painter.setOpacity(1);
     const QRectF fill(track.left(), track.top(), track.width() * fraction_, track.height());
     // The gradient spans the fill itself, so a short fill still runs teal to red.
-    if (fill.width() > 0) painter.fillPath(capsule(fill), heatGradient(fill, appearance));
+    if (fill.width() > 0) painter.fillPath(heatCapsule(fill), heatGradient(fill, appearance));
 }
 
 TriggerTileButton::TriggerTileButton(QWidget* parent) : QAbstractButton(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    fade_ = new QGraphicsOpacityEffect(this);
-    fade_->setOpacity(1);
-    setGraphicsEffect(fade_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(4);
@@ -125,14 +121,15 @@ TriggerTileButton::TriggerTileButton(QWidget* parent) : QAbstractButton(parent) 
 
 void TriggerTileButton::setTile(const AdvancedBatteryControlRules::TriggerTile& tile) {
     tile_ = tile;
-    symbol_->setSymbol(tile.icon, tile.on ? ThemeColors::teal() : SystemColors::primary(), tile.on ? 1 : 0.55);
+    // A running trigger is drawn faded while it cannot be clicked.
+    const double fade = tile.disabled ? 0.65 : 1.0;
+    symbol_->setSymbol(tile.icon, tile.on ? ThemeColors::teal() : SystemColors::primary(), (tile.on ? 1 : 0.55) * fade);
     label_->setText(qtext(tile.label));
+    label_->setOpacity(0.85 * fade);
     detail_->setText(qtext(tile.detail));
     detail_->setColor(tile.on ? ThemeColors::teal() : SystemColors::primary());
-    detail_->setOpacity(tile.on ? 0.85 : 0.5);
+    detail_->setOpacity((tile.on ? 0.85 : 0.5) * fade);
     setEnabled(!tile.disabled);
-    // A running trigger is drawn faded while it cannot be clicked.
-    fade_->setOpacity(tile.disabled ? 0.65 : 1.0);
     setAccessibleName(qtext(tile.accessibleLabel));
     update();
 }
@@ -146,6 +143,7 @@ void TriggerTileButton::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath frame;
     frame.addRoundedRect(box, 6, 6);
+    painter.setOpacity(tile_.disabled ? 0.65 : 1.0);
     painter.fillPath(frame, resolvedColor(SystemColors::primary(), appearance, tile_.on ? 0.07 : 0.04));
     painter.setPen(QPen(tile_.on ? resolvedColor(ThemeColors::teal(), appearance, 0.45)
                                  : resolvedColor(SystemColors::primary(), appearance, 0.12),

@@ -10,8 +10,6 @@
 #include "ViewModels/BatteryControl/AdvancedBatteryControlModel.h"
 #include "ViewModels/BatteryControl/TemperatureSparklineModel.h"
 
-class QGraphicsOpacityEffect;
-
 namespace pelmox {
 
 class SymbolView;
@@ -65,7 +63,6 @@ protected:
 
 private:
     AdvancedBatteryControlRules::TriggerTile tile_;
-    QGraphicsOpacityEffect* fade_ = nullptr;
     SymbolView* symbol_ = nullptr;
     TokenLabel* label_ = nullptr;
     TokenLabel* detail_ = nullptr;

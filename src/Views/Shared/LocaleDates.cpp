@@ -22,7 +22,11 @@ std::string localeShortDate(WallTime date) {
 }
 
 std::string localeHourMinute(WallTime date) {
-    return QLocale().toString(localDateTime(date).time(), QLocale::ShortFormat).toStdString();
+    // The locale's own short format may carry seconds; only its clock (12 or 24 hours) is kept.
+    const QLocale locale;
+    const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    return locale.toString(localDateTime(date).time(), twelveHour ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm"))
+        .toStdString();
 }
 
 std::string localeWeekday(WallTime date) {
