@@ -15,7 +15,6 @@
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
 #include "App/WindowControllers.h"
-#include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -70,6 +69,7 @@
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Services/Settings/SettingsWriteBehind.h"
+#include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
@@ -298,20 +298,6 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     services.settingsPanel = settingsPanelServices();
     services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
-    services.makeAdvancedBatteryControlCardController = [this] {
-        AdvancedBatteryControlCardController::Sources sources;
-        sources.viewModel = viewModel_.get();
-        sources.settings = &settings_;
-        sources.notifications = &NotificationCenter::shared();
-        sources.clock = mac_->clock();
-        sources.mainQueue = mainQueue_;
-        sources.helper = AdvancedBatteryControlCardController::HelperSource::of(helper_);
-        sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
-        sources.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-            return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-        };
-        return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
-    };
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),
         StatusBarController::Environment{settings_, UserDefaults::standard(), NotificationCenter::shared(), {}});

@@ -114,6 +114,7 @@ TriggerTileButton::TriggerTileButton(QWidget* parent) : QAbstractButton(parent) 
     top->addWidget(label_, 1);
     column->addLayout(top);
     detail_ = new TokenLabel(SystemColors::primary(), this);
+    detail_->setTextFormat(Qt::PlainText);
     detail_->setElided(true, Qt::ElideRight);
     setScaledFont(*detail_, {10});
     column->addWidget(detail_);
