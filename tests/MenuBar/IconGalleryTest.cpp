@@ -87,7 +87,10 @@ TEST(IconGalleryTest, WholePopoverPagesLeadWithTheChargeLimitSection) {
     test::qtApplication();
     int pages = 0;
     for (const auto& entry : gallery::galleryEntries()) {
-        if (entry.name != "popover" && !entry.name.starts_with("popover-facts-")) continue;
+        if (entry.name != "popover" && !entry.name.starts_with("popover-facts-") &&
+            !entry.name.starts_with("popover-open-")) {
+            continue;
+        }
         SCOPED_TRACE(entry.name);
         gallery::GalleryWorkspace workspace;
         std::unique_ptr<QWidget> page = entry.make(workspace);
@@ -101,7 +104,7 @@ TEST(IconGalleryTest, WholePopoverPagesLeadWithTheChargeLimitSection) {
         EXPECT_NE(content->section(PopoverSection::chargeLimit), nullptr);
         ++pages;
     }
-    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(pages, 7);
 }
 
 }  // namespace

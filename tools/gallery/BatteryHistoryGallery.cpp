@@ -14,21 +14,6 @@ constexpr int kChartWidth = 420;
 constexpr int kChartHeight = 170;
 constexpr int kCardWidth = 640;
 
-// `days` daily rows ending at `end`: health falling from 96.2 with a little noise, cycles rising
-// from `firstCycles` about 1.3 a day.
-std::vector<CapacityLogEntry> capacityLog(WallTime end, int days, std::int64_t firstCycles) {
-    std::vector<CapacityLogEntry> log;
-    for (int day = 0; day < days; ++day) {
-        CapacityLogEntry entry;
-        entry.timestamp = end - std::chrono::seconds(static_cast<long long>((days - 1 - day) * kGalleryDay));
-        entry.healthPct = 96.2 - day * 0.11 + ((day % 3) - 1) * 0.25;
-        entry.cycleCount = firstCycles + day * 13 / 10;
-        entry.designCapacity_mAh = 4382;
-        entry.nominalCapacity_mAh = static_cast<std::int64_t>(entry.healthPct * 43.82);
-        log.push_back(entry);
-    }
-    return log;
-}
 
 ForecastSeries straightForecast(WallTime from, double days, double start, double end, std::string readout) {
     const auto to = from + std::chrono::seconds(static_cast<long long>(days * kGalleryDay));
@@ -102,6 +87,20 @@ std::unique_ptr<QWidget> healthCard(GalleryWorkspace& workspace) {
 }
 
 }  // namespace
+
+std::vector<CapacityLogEntry> capacityLog(WallTime end, int days, std::int64_t firstCycles) {
+    std::vector<CapacityLogEntry> log;
+    for (int day = 0; day < days; ++day) {
+        CapacityLogEntry entry;
+        entry.timestamp = end - std::chrono::seconds(static_cast<long long>((days - 1 - day) * kGalleryDay));
+        entry.healthPct = 96.2 - day * 0.11 + ((day % 3) - 1) * 0.25;
+        entry.cycleCount = firstCycles + day * 13 / 10;
+        entry.designCapacity_mAh = 4382;
+        entry.nominalCapacity_mAh = static_cast<std::int64_t>(entry.healthPct * 43.82);
+        log.push_back(entry);
+    }
+    return log;
+}
 
 std::vector<GalleryEntry> batteryHistoryEntries() {
     return {

@@ -23,6 +23,7 @@
 #include "GalleryFixtures.h"
 #include "HeroGallery.h"
 #include "LiveChartGallery.h"
+#include "PopoverOpenGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "TrayIconGallery.h"
 #include "App/Qt/QtMainQueue.h"
@@ -118,6 +119,7 @@ std::vector<GalleryEntry> makeEntries() {
                            return window;
                        },
                        Appearance::dark});
+    for (auto& entry : popoverOpenEntries()) entries.push_back(std::move(entry));
     for (const char* fixture : {"battery-level-charging", "battery-level-discharging-gap",
                                 "battery-level-forecasts", "battery-level-collecting",
                                 "component-power-stacked", "component-power-outlined",
@@ -220,7 +222,7 @@ QImage renderGalleryEntry(const GalleryEntry& entry, Appearance appearance) {
         widget->resize(widget->width(), widget->layout()->totalHeightForWidth(widget->width()));
     }
     // Work a view queues behind its first layout (the popover measures its height so) settles too.
-    for (int turn = 0; turn < 3; ++turn) QCoreApplication::sendPostedEvents();
+    for (int turn = 0; turn < 8; ++turn) QCoreApplication::sendPostedEvents();
     const QSize points = widget->size();
     QImage image(points * entry.scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(entry.scale);

@@ -78,6 +78,8 @@ std::vector<GalleryEntry> heroEntries() {
                                ") at several battery levels and phases",
                            1.5, [model](GalleryWorkspace&) { return macPage(model); }});
     }
+    for (GalleryEntry& entry : heroPowerPathEntries()) entries.push_back(std::move(entry));
+    for (GalleryEntry& entry : heroFlowchartEntries()) entries.push_back(std::move(entry));
     return entries;
 }
 

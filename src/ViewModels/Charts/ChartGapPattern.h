@@ -22,6 +22,11 @@ std::vector<GapRange> gapRanges(const std::vector<bool>& gapFlags);
 // A faint fill with 45° diagonals `spacing` apart, clipped to `rect`; nothing for a rectangle 2
 // points wide or narrower, or a spacing that is not positive.
 void drawHatch(Canvas& canvas, CanvasRect rect, bool isDark, double spacing, double lineWidth);
+// The hatches of several rectangles that overlap nowhere, as drawHatch draws each, but filled
+// with one fill of their pieces and one stroke of their diagonals cut at the rectangles' edges
+// (flat ends, no clip): a window with many gaps costs a paint two translucent blends, not two
+// per gap. A single rectangle is hatched by drawHatch.
+void drawHatches(Canvas& canvas, const std::vector<CanvasRect>& rects, bool isDark, double spacing, double lineWidth);
 
 }  // namespace ChartGapPattern
 }  // namespace pelmox

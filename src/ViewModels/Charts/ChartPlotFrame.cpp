@@ -1,5 +1,7 @@
 #include "ViewModels/Charts/ChartPlotFrame.h"
 
+#include <string>
+
 #include "ViewModels/Drawing/CanvasPath.h"
 
 namespace pelmox::ChartPlotFrame {
@@ -10,7 +12,9 @@ const Color& axisColor() {
     return color;
 }
 
-void drawBackdrop(Canvas& canvas, CanvasSize size, double plotHeight) {
+namespace {
+
+void paintBackdrop(Canvas& canvas, CanvasSize size, double plotHeight) {
     static const Color black = Color::fixed("black", RGBAColor::fromWhite(0));
     const bool dark = isDark(canvas.appearance());
     const double width = size.width;
@@ -28,6 +32,15 @@ void drawBackdrop(Canvas& canvas, CanvasSize size, double plotHeight) {
         const double x = width * i / 4;
         canvas.strokeLine({x, 0}, {x, size.height}, vertical);
     }
+}
+
+}  // namespace
+
+void drawBackdrop(Canvas& canvas, CanvasSize size, double plotHeight) {
+    // The same for every paint of a size: translucent lines over the full height cost a paint
+    // more than the series drawn over them.
+    canvas.drawReusable("chartBackdrop " + std::to_string(plotHeight), size,
+                        [&](Canvas& layer) { paintBackdrop(layer, size, plotHeight); });
 }
 
 void drawBottomTicks(Canvas& canvas, CanvasSize size) {

@@ -51,8 +51,16 @@ std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, doubl
 // edge and back along the lower one. Together they cover what the one outline along `upper` and
 // back along `lower` covers; with a seam step of whole device pixels their seams leave no
 // trace (Canvas::fillPieces). One piece when the band is short.
+//
+// The history charts fill every area so, with the defaults: pieces of about 64 points, whose
+// seams fall on whole device pixels at the scales 1, 1.25, 1.5, 1.75 and 2. Qt's antialiased
+// fill walks a pixel row's list of cells for every new cell, so an outline that crosses a row
+// many times (a noisy line) costs the square of its crossings, and its rasteriser starts over
+// with a larger cell pool whenever one outline outgrows it: short pieces keep both cheap.
+inline constexpr double bandSeamStep = 4;
+inline constexpr std::size_t bandPiecePoints = 64;
 std::vector<CanvasPath> bandPieces(std::span<const CanvasPoint> upper, std::span<const CanvasPoint> lower,
-                                   double seamStep, std::size_t piecePoints);
+                                   double seamStep = bandSeamStep, std::size_t piecePoints = bandPiecePoints);
 
 // A run's path: the monotone spline through `points` when `smoothed`, else straight lines from
 // the first point to each following one. Empty without points.

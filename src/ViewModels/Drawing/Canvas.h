@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -155,6 +156,15 @@ class Canvas : public TextMeasure {
     // as fillPath fills their union. Rasterisers take a long outline far faster in pieces; seams
     // on whole device pixels leave no trace.
     virtual void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) = 0;
+
+    // What `draw` draws on this canvas, which must depend on nothing but `key`, `size` and the
+    // canvas's appearance: the area `size` at the origin, kept by a canvas that can lay the same
+    // picture again in a later paint (a chart's background and grid) instead of drawing it afresh.
+    virtual void drawReusable(std::string_view key, CanvasSize size, const std::function<void(Canvas&)>& draw) {
+        (void)key;
+        (void)size;
+        draw(*this);
+    }
 
     // The clip stack: saveState keeps the current clip, clipToRect narrows it, restoreState
     // returns to the kept one. Calls pair up within one drawing.

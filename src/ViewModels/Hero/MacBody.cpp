@@ -61,14 +61,19 @@ StrokeStyle hairline(const Color& color, double width) { return {.color = color,
 
 }  // namespace
 
-void drawMacBody(Canvas& canvas, MacModel model, CanvasRect body) {
-    const double x = body.x, y = body.y, w = body.width, h = body.height;
-    canvas.fillPath(roundedRectPath({x + 3, y + 3, w, h}, bodyRadius), bodyShadow(), 1);
-    const CanvasPath shape = roundedRectPath(body, bodyRadius);
+void drawRaisedSlab(Canvas& canvas, CanvasRect rect, double radius, double highlightInset) {
+    const double x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    canvas.fillPath(roundedRectPath({x + 3, y + 3, w, h}, radius), bodyShadow(), 1);
+    const CanvasPath shape = roundedRectPath(rect, radius);
     canvas.fillPathWithGradient(shape, CanvasGradient::linear({x, y}, {x + w, y + h},
                                                               {{0, bodyTopColor()}, {1, bodyBottomColor()}}));
     canvas.strokePath(shape, hairline(HeroPalette::shapeStroke(), 1.5));
-    canvas.strokeLine({x + 8, y + 0.75}, {x + w - 8, y + 0.75}, hairline(topHighlight(), 0.5));
+    canvas.strokeLine({x + highlightInset, y + 0.75}, {x + w - highlightInset, y + 0.75}, hairline(topHighlight(), 0.5));
+}
+
+void drawMacBody(Canvas& canvas, MacModel model, CanvasRect body) {
+    drawRaisedSlab(canvas, body, bodyRadius, 8);
+    const double x = body.x, y = body.y, w = body.width, h = body.height;
     if (isLaptop(model)) canvas.strokeLine({x + 14, y + h - 5}, {x + w - 14, y + h - 5}, hairline(hingeLine(), 0.5));
 }
 

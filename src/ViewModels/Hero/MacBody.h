@@ -13,6 +13,11 @@ namespace pelmox {
 // gradient, a hairline outline, a highlight along its top and, on the laptops, a hinge line.
 void drawMacBody(Canvas& canvas, MacModel model, CanvasRect body);
 
+// The raised slab of the Mac, a monitor and a dock: a drop shadow 3 points right and down, a
+// diagonal grey gradient, a 1.5-point outline and a highlight along the top that stops
+// `highlightInset` short of each end.
+void drawRaisedSlab(Canvas& canvas, CanvasRect rect, double radius, double highlightInset);
+
 // The slots and labels of the ports in use along the body's left and right edges: a port is
 // drawn only when its height (body top + height × its position) is one of `activeYs` exactly;
 // the callers compute those heights with the same formula.

@@ -8,6 +8,7 @@
 #include "ViewModels/Drawing/CanvasPath.h"
 #include "ViewModels/Hero/BatteryModule.h"
 #include "ViewModels/Hero/HeroPalette.h"
+#include "ViewModels/Hero/PowerPath.h"
 #include "ViewModels/Hero/SystemPill.h"
 #include "ViewModels/Shared/BadgeStyle.h"
 
@@ -56,10 +57,6 @@ void drawThermalBadge(HeroFrame& frame, double cx, double yb, double fs) {
 }
 
 }  // namespace
-
-double pulsePhase(CanvasPoint from, CanvasPoint to) {
-    return 0.003 * (from.x + to.x) / 2 + 0.008 * (from.y + to.y) / 2;
-}
 
 void drawInnerCable(HeroFrame& frame, CanvasPoint start, CanvasPoint end, double battW, const Color& color, double s) {
     static const Color bar = byAppearance("hero.innerCable.bar", {0, 0, 0, 0.1}, {0, 0, 0, 0.45});

@@ -17,8 +17,4 @@ void drawMacInternals(HeroFrame& frame, CanvasRect body, double sysW, double bat
 // pill while the battery gives power).
 void drawInnerCable(HeroFrame& frame, CanvasPoint start, CanvasPoint end, double battW, const Color& color, double s);
 
-// The hero's pulse phase for a segment: 0.003 × its mid x + 0.008 × its mid y, so neighbouring
-// cables do not pulse in step.
-double pulsePhase(CanvasPoint from, CanvasPoint to);
-
 }  // namespace pelmox

@@ -16,6 +16,8 @@ HistoricalCoverageLabel::HistoricalCoverageLabel(QWidget* parent) : QWidget(pare
     label_ = new TokenLabel(SystemColors::primary(), this);
     label_->setObjectName(QStringLiteral("coverageText"));
     setScaledFont(*label_, FontSpec{10});
+    // A long note wraps rather than widening the chart's column (the popover's is 348 points).
+    label_->setWordWrap(true);
     layout->addWidget(label_);
     setSummary(std::nullopt);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -31,31 +33,52 @@ double sweep(double startDeg, double endDeg, bool clockwise) {
     return counterclockwise == 0 ? 0 : counterclockwise - 360;
 }
 
+void append(QPainterPath& qpath, const CanvasPath::Element& element) {
+    const QPointF to(element.to.x, element.to.y);
+    switch (element.verb) {
+        case CanvasPath::Verb::move:
+            qpath.moveTo(to);
+            break;
+        case CanvasPath::Verb::line:
+            qpath.lineTo(to);
+            break;
+        case CanvasPath::Verb::cubic:
+            qpath.cubicTo(QPointF(element.control1.x, element.control1.y),
+                          QPointF(element.control2.x, element.control2.y), to);
+            break;
+        case CanvasPath::Verb::close:
+            qpath.closeSubpath();
+            break;
+    }
+}
+
 }  // namespace
 
 QPainterPath toQPainterPath(const CanvasPath& path) {
     QPainterPath qpath;
     qpath.setFillRule(Qt::WindingFill);
-    for (const auto& element : path.elements()) {
-        const QPointF to(element.to.x, element.to.y);
-        switch (element.verb) {
-            case CanvasPath::Verb::move:
-                qpath.moveTo(to);
-                break;
-            case CanvasPath::Verb::line:
-                qpath.lineTo(to);
-                break;
-            case CanvasPath::Verb::cubic:
-                qpath.cubicTo(QPointF(element.control1.x, element.control1.y),
-                              QPointF(element.control2.x, element.control2.y), to);
-                break;
-            case CanvasPath::Verb::close:
-                qpath.closeSubpath();
-                break;
-        }
-    }
+    for (const auto& element : path.elements()) append(qpath, element);
     return qpath;
 }
+
+namespace {
+
+// `path` in Qt's form as consecutive groups of a few subpaths each.
+std::vector<QPainterPath> subpathBatches(const CanvasPath& path) {
+    constexpr int kSubpathsPerBatch = 32;
+    std::vector<QPainterPath> batches;
+    int subpaths = 0;
+    for (const auto& element : path.elements()) {
+        if (batches.empty() || (element.verb == CanvasPath::Verb::move && ++subpaths > kSubpathsPerBatch)) {
+            batches.emplace_back().setFillRule(Qt::WindingFill);
+            subpaths = 1;
+        }
+        append(batches.back(), element);
+    }
+    return batches;
+}
+
+}  // namespace
 
 int fontPixelSize(double points) {
     return std::max(1, clampedRoundedInteger<int>(points, 1));
@@ -155,8 +178,30 @@ void QPainterCanvas::drawImage(std::string_view name, CanvasRect rect) {
 
 void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style) {
     applyStroke(style);
-    if (strokeAsSegments(painter_, path, painter_.pen())) return;
-    painter_.drawPath(toQPainterPath(path));
+    const QPen pen = painter_.pen();
+    if (strokeAsSegments(painter_, path, pen)) return;
+    const QPainterPath qpath = toQPainterPath(path);
+    if (pen.color().alpha() < 255) {
+        // Miters reach at most half the limit times the width past the path.
+        const double reach = pen.widthF() / 2 * std::max(1.0, pen.miterLimit()) + 1;
+        QPen opaque = pen;
+        QColor color = pen.color();
+        color.setAlpha(255);
+        opaque.setColor(color);
+        // Opaque in the layer, a few subpaths at a time: Qt's antialiased fill walks a pixel
+        // row's list of cells for every new cell, so many subpaths crossing one row (the
+        // diagonals of many hatched gaps) cost the square of their crossings as one outline.
+        const auto paint = [&](QPainter& layer) {
+            layer.setPen(opaque);
+            layer.setBrush(Qt::NoBrush);
+            for (const auto& batch : subpathBatches(path)) layer.drawPath(batch);
+        };
+        if (paintThroughLayer({qpath.controlPointRect().adjusted(-reach, -reach, reach, reach)}, pen.color().alphaF(),
+                              paint)) {
+            return;
+        }
+    }
+    painter_.drawPath(qpath);
 }
 
 void QPainterCanvas::fillPath(const CanvasPath& path, const Color& color, double opacity) {
@@ -176,49 +221,143 @@ void QPainterCanvas::fillPieces(const std::vector<CanvasPath>& pieces, const Col
     for (const auto& piece : qpieces) painter_.fillPath(piece, fill);
 }
 
+// Pieces are rasterised one by one: Qt's rasteriser starts over with a larger cell pool whenever
+// an outline outgrows it, which makes one long outline cost many times its pieces.
+bool QPainterCanvas::fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color) {
+    std::vector<QRectF> bounds;
+    bounds.reserve(pieces.size());
+    for (const auto& piece : pieces) bounds.push_back(piece.controlPointRect());
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    return paintThroughLayer(bounds, color.alphaF(), [&](QPainter& layer) {
+        for (const auto& piece : pieces) layer.fillPath(piece, opaque);
+    });
+}
+
 // Qt's raster engine hands a translucent blend of many spans (a tall area) to its thread pool
 // and waits for it: the hand-offs cost many times the blend itself. Opaque fills and image
-// blends stay on this thread, so the area is filled opaque into a scratch layer in device
-// pixels and laid on with the colour's alpha: the same pixels, up to rounding. Pieces are
-// rasterised one by one: Qt's rasteriser starts over with a larger cell pool whenever an outline
-// outgrows it, which makes one long outline cost many times its pieces.
-bool QPainterCanvas::fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color) {
+// blends stay on this thread, so what `paint` paints opaque within `bounds` is painted into a
+// scratch layer of device pixels and laid on with `alpha` under this painter's clip: the same
+// pixels, up to rounding. Only the columns of `bounds` are cleared and laid on, each stretch of
+// overlapping ones once, so a long thin area costs its own pixels, not its bounding box's.
+bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double alpha,
+                                       const std::function<void(QPainter&)>& paint) {
     // Below this many device rows the blend stays small enough for Qt to do it inline.
     constexpr int kMinimumRows = 48;
     constexpr int kMaximumSide = 8192;
     const QTransform device = painter_.deviceTransform();
     if (device.type() > QTransform::TxScale) return false;
-    QRectF bounds;
-    for (const auto& piece : pieces) bounds = bounds.united(piece.controlPointRect());
-    const QRect area = device.mapRect(bounds).toAlignedRect();
-    if (area.isEmpty()) return true;
-    if (area.height() < kMinimumRows || area.width() > kMaximumSide || area.height() > kMaximumSide) {
-        return false;
+    const QRectF clip = painter_.hasClipping() ? painter_.clipBoundingRect() : QRectF();
+    std::vector<QRect> areas;
+    for (const auto& rect : bounds) {
+        const QRect area = device.mapRect(clip.isNull() ? rect : rect.intersected(clip)).toAlignedRect();
+        if (!area.isEmpty()) areas.push_back(area);
     }
-    if (layer_.width() < area.width() || layer_.height() < area.height()) {
-        layer_ = QImage(std::max(layer_.width(), area.width()), std::max(layer_.height(), area.height()),
+    if (areas.empty()) return true;
+    std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    // Stretches that share a column become one, so no pixel is laid on twice.
+    std::vector<QRect> stretches{areas.front()};
+    for (const auto& area : areas) {
+        if (area.left() <= stretches.back().right()) {
+            stretches.back() = stretches.back().united(area);
+        } else {
+            stretches.push_back(area);
+        }
+    }
+    QRect whole;
+    for (const auto& stretch : stretches) whole = whole.united(stretch);
+    if (whole.height() < kMinimumRows || whole.width() > kMaximumSide || whole.height() > kMaximumSide) return false;
+    if (layer_.width() < whole.width() || layer_.height() < whole.height()) {
+        layer_ = QImage(std::max(layer_.width(), whole.width()), std::max(layer_.height(), whole.height()),
                         QImage::Format_ARGB32_Premultiplied);
     }
-    for (int y = 0; y < area.height(); ++y) {
-        std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y)), area.width(), 0);
+    for (const auto& stretch : stretches) {
+        for (int y = stretch.top(); y <= stretch.bottom(); ++y) {
+            std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y - whole.top())) + (stretch.left() - whole.left()),
+                        stretch.width(), 0);
+        }
     }
     {
         QPainter layer(&layer_);
         layer.setRenderHints(painter_.renderHints());
-        layer.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
-        QColor opaque = color;
-        opaque.setAlpha(255);
-        for (const auto& piece : pieces) layer.fillPath(piece, opaque);
+        layer.setTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
+        paint(layer);
     }
     painter_.save();
     painter_.setWorldTransform(QTransform());
     // Whole device pixels at scale one: nothing to smooth, and Qt's plain image blend.
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter_.setOpacity(painter_.opacity() * color.alphaF());
-    const QRectF target = painter_.deviceTransform().inverted().mapRect(QRectF(area));
-    painter_.drawImage(target, layer_, QRectF(0, 0, area.width(), area.height()));
+    painter_.setOpacity(painter_.opacity() * alpha);
+    const QTransform toPainter = painter_.deviceTransform().inverted();
+    for (const auto& stretch : stretches) {
+        painter_.drawImage(toPainter.mapRect(QRectF(stretch)), layer_, QRectF(stretch.translated(-whole.topLeft())));
+    }
     painter_.restore();
     return true;
+}
+
+namespace {
+
+// A picture drawReusable keeps.
+struct ReusablePicture {
+    std::string key;
+    QSize pixels;
+    double scaleX = 1;
+    double scaleY = 1;
+    Appearance appearance = Appearance::light;
+    QImage image;
+};
+
+// A few charts, light and dark, at a size or two each.
+constexpr std::size_t kKeptPictures = 8;
+
+// Most recently drawn last. Per thread, as the painters that use them.
+std::vector<ReusablePicture>& keptPictures() {
+    thread_local std::vector<ReusablePicture> kept;
+    return kept;
+}
+
+}  // namespace
+
+void QPainterCanvas::drawReusable(std::string_view key, CanvasSize size, const std::function<void(Canvas&)>& draw) {
+    constexpr int kMaximumSide = 8192;
+    const QTransform device = painter_.deviceTransform();
+    const QPointF origin = device.map(QPointF(0, 0));
+    const QSize pixels(static_cast<int>(std::ceil(size.width * device.m11() - 1e-9)),
+                       static_cast<int>(std::ceil(size.height * device.m22() - 1e-9)));
+    const bool onWholePixels = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0 &&
+                               origin.x() == std::round(origin.x()) && origin.y() == std::round(origin.y());
+    if (!onWholePixels || pixels.isEmpty() || pixels.width() > kMaximumSide || pixels.height() > kMaximumSide) {
+        draw(*this);
+        return;
+    }
+    auto& kept = keptPictures();
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const ReusablePicture& picture) {
+        return picture.key == key && picture.pixels == pixels && picture.scaleX == device.m11() &&
+               picture.scaleY == device.m22() && picture.appearance == appearance_;
+    });
+    if (found == kept.end()) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHints(painter_.renderHints());
+            painter.setTransform(QTransform::fromScale(device.m11(), device.m22()));
+            QPainterCanvas canvas(painter, appearance_);
+            draw(canvas);
+        }
+        if (kept.size() >= kKeptPictures) kept.erase(kept.begin());
+        kept.push_back({std::string(key), pixels, device.m11(), device.m22(), appearance_, std::move(image)});
+    } else {
+        std::rotate(found, found + 1, kept.end());
+    }
+    const QImage& image = kept.back().image;
+    painter_.save();
+    painter_.setWorldTransform(QTransform());
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRectF target = painter_.deviceTransform().inverted().mapRect(QRectF(origin, QSizeF(pixels)));
+    painter_.drawImage(target, image);
+    painter_.restore();
 }
 
 void QPainterCanvas::fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QFont>
 #include <QImage>
@@ -63,6 +65,9 @@ class QPainterCanvas final : public Canvas {
     void drawSymbol(std::string_view name, CanvasRect rect, const Color& color,
                     double opacity) override;
     void fillPieces(const std::vector<CanvasPath>& pieces, const Color& color, double opacity) override;
+    // Kept as an image of device pixels, the last few per thread by key, size, scale and
+    // appearance; drawn afresh where the canvas is not on whole device pixels.
+    void drawReusable(std::string_view key, CanvasSize size, const std::function<void(Canvas&)>& draw) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;
@@ -71,6 +76,7 @@ class QPainterCanvas final : public Canvas {
   private:
     void applyStroke(const StrokeStyle& style);
     bool fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color);
+    bool paintThroughLayer(const std::vector<QRectF>& bounds, double alpha, const std::function<void(QPainter&)>& paint);
 
 
     QPainter& painter_;

@@ -39,7 +39,8 @@ void drawFallback(QPainter& painter, const QColor& color);
 
 // The symbols' pen: `width` grid units, round caps and joins, no fill.
 void stroke(QPainter& painter, const QColor& color, const QPainterPath& path, double width = 2);
-// Filled with the non-zero winding rule, no outline.
+// Filled with the path's own fill rule, no outline: a shape cut with subtracted() keeps its holes.
+// A path of overlapping parts that must merge unites them (united()) or sets Qt::WindingFill.
 void fill(QPainter& painter, const QColor& color, const QPainterPath& path);
 
 QPainterPath polygon(std::initializer_list<QPointF> points);

@@ -40,10 +40,7 @@ void xmarkCircleFill(QPainter& painter, const QColor& color) {
     QPainterPathStroker pen;
     pen.setWidth(2.2);
     pen.setCapStyle(Qt::RoundCap);
-    // Drawn with the difference's own (odd-even) rule: under the winding rule the hole fills in.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(circle({12, 12}, 10).subtracted(pen.createStroke(cross)));
+    fill(painter, color, circle({12, 12}, 10).subtracted(pen.createStroke(cross)));
 }
 
 // Eight teeth on a ring around a hole; a wider hole makes the outlined gear.
@@ -166,30 +163,23 @@ QPainterPath strokeOutline(const QPainterPath& path, double width) {
 
 QPainterPath disc() { return circle({12, 12}, 10); }
 
-// Fills a shape that has holes cut out of it: the even-odd rule the cut leaves keeps them open.
-void fillCut(QPainter& painter, const QColor& color, const QPainterPath& shape) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(shape);
-}
-
 // A disc with two bars cut out of it.
 void pauseCircleFill(QPainter& painter, const QColor& color) {
     QPainterPath bars = roundedRect(QRectF(8.5, 7.5, 2.5, 9), 1);
     bars.addPath(roundedRect(QRectF(13, 7.5, 2.5, 9), 1));
-    fillCut(painter, color, disc().subtracted(bars));
+    fill(painter, color, disc().subtracted(bars));
 }
 
 // A disc with the bolt on its side cut out of it.
 void boltHorizontalCircleFill(QPainter& painter, const QColor& color) {
     QTransform shrink;
     shrink.translate(12, 12).rotate(90).scale(0.62, 0.62).translate(-12, -12);
-    fillCut(painter, color, disc().subtracted(shrink.map(boltPath())));
+    fill(painter, color, disc().subtracted(shrink.map(boltPath())));
 }
 
 // A disc with a tick cut out of it.
 void checkmarkCircleFill(QPainter& painter, const QColor& color) {
-    fillCut(painter, color, disc().subtracted(strokeOutline(polyline({{7.5, 12.5}, {10.5, 15.5}, {16.5, 8.5}}), 2.2)));
+    fill(painter, color, disc().subtracted(strokeOutline(polyline({{7.5, 12.5}, {10.5, 15.5}, {16.5, 8.5}}), 2.2)));
 }
 
 // The bolt with a small exclamation mark beside it: charging that cannot keep up.
@@ -204,7 +194,7 @@ void boltBadgeExclamationFill(QPainter& painter, const QColor& color) {
 void boltBadgeClockFill(QPainter& painter, const QColor& color) {
     fill(painter, color, QTransform::fromTranslate(-3, 0).map(boltPath()));
     const QPainterPath hands = polyline({{18, 14.5}, {18, 17}, {19.8, 18}});
-    fillCut(painter, color, circle({18, 17}, 5).subtracted(strokeOutline(hands, 1.4)));
+    fill(painter, color, circle({18, 17}, 5).subtracted(strokeOutline(hands, 1.4)));
 }
 
 // An octagon with a cross cut out of it: an error.
@@ -212,7 +202,7 @@ void xmarkOctagonFill(QPainter& painter, const QColor& color) {
     QPainterPath cross = polyline({{8.5, 8.5}, {15.5, 15.5}});
     cross.addPath(polyline({{15.5, 8.5}, {8.5, 15.5}}));
     const QPainterPath octagon = polygon({{8, 2}, {16, 2}, {22, 8}, {22, 16}, {16, 22}, {8, 22}, {2, 16}, {2, 8}});
-    fillCut(painter, color, octagon.subtracted(strokeOutline(cross, 2.2)));
+    fill(painter, color, octagon.subtracted(strokeOutline(cross, 2.2)));
 }
 
 // An arrow down onto a line.

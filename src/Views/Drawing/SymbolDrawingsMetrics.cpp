@@ -7,15 +7,6 @@
 // health, time, estimates, charger and cable facts, and the habit grade's factors.
 namespace pelmox::symbols::metric_glyphs {
 
-// A shape with holes cut out of it: the result of a path subtraction, which only the odd-even
-// rule fills as cut whatever the direction of its outlines.
-void fillCut(QPainter& painter, const QColor& color, QPainterPath path) {
-    path.setFillRule(Qt::OddEvenFill);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(path);
-}
-
 // A thermometer: the tube, the bulb and `level` (0...1) of mercury.
 void thermometer(QPainter& painter, const QColor& color, double level) {
     QPainterPath tube = roundedRect(QRectF(9.5, 2.5, 5, 13), 2.5);
@@ -91,7 +82,7 @@ void heartFill(QPainter& painter, const QColor& color) { fill(painter, color, he
 
 // A heart with a bolt cut out of it: the application's own estimate.
 void boltHeartFill(QPainter& painter, const QColor& color) {
-    fillCut(painter, color, heartPath().subtracted(polygon({{13, 6}, {9, 13}, {12, 13}, {11, 18}, {15, 10.5}, {12, 10.5}})));
+    fill(painter, color, heartPath().subtracted(polygon({{13, 6}, {9, 13}, {12, 13}, {11, 18}, {15, 10.5}, {12, 10.5}})));
 }
 
 void clock(QPainter& painter, const QColor& color) {
@@ -127,7 +118,7 @@ void arrowUpForwardCircleFill(QPainter& painter, const QColor& color) {
     pen.setJoinStyle(Qt::RoundJoin);
     const QPainterPath arrow = pen.createStroke(polyline({{8, 16}, {16, 8}})).united(
         pen.createStroke(polyline({{10, 8}, {16, 8}, {16, 14}})));
-    fillCut(painter, color, circle({12, 12}, 10).subtracted(arrow));
+    fill(painter, color, circle({12, 12}, 10).subtracted(arrow));
 }
 
 // A disc with an upward arrow cut out of it; `bothWays` adds a head at the bottom.
@@ -139,7 +130,7 @@ void arrowCircleFill(QPainter& painter, const QColor& color, bool bothWays) {
     QPainterPath arrow = pen.createStroke(polyline({{12, 6.5}, {12, 17.5}}));
     arrow = arrow.united(pen.createStroke(polyline({{8, 10.5}, {12, 6.5}, {16, 10.5}})));
     if (bothWays) arrow = arrow.united(pen.createStroke(polyline({{8, 13.5}, {12, 17.5}, {16, 13.5}})));
-    fillCut(painter, color, circle({12, 12}, 10).subtracted(arrow));
+    fill(painter, color, circle({12, 12}, 10).subtracted(arrow));
 }
 
 void arrowUpCircleFill(QPainter& painter, const QColor& color) { arrowCircleFill(painter, color, false); }
@@ -177,7 +168,7 @@ void boltShield(QPainter& painter, const QColor& color) {
     fill(painter, color, boltPath());
 }
 
-void boltShieldFill(QPainter& painter, const QColor& color) { fillCut(painter, color, shieldPath().subtracted(boltPath())); }
+void boltShieldFill(QPainter& painter, const QColor& color) { fill(painter, color, shieldPath().subtracted(boltPath())); }
 
 // The shield outline with an exclamation mark: protection that needs attention.
 void exclamationShield(QPainter& painter, const QColor& color) {
@@ -191,7 +182,7 @@ void checkmarkShieldFill(QPainter& painter, const QColor& color) {
     pen.setWidth(2.2);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    fillCut(painter, color, shieldPath().subtracted(pen.createStroke(polyline({{8.5, 12}, {11, 14.5}, {15.5, 9.5}}))));
+    fill(painter, color, shieldPath().subtracted(pen.createStroke(polyline({{8.5, 12}, {11, 14.5}, {15.5, 9.5}}))));
 }
 
 // A wall outlet of type J: two slots and the earth pin in a rounded face.
@@ -208,12 +199,12 @@ void outlet(QPainter& painter, const QColor& color) {
 }
 
 void outletFill(QPainter& painter, const QColor& color) {
-    fillCut(painter, color, roundedRect(QRectF(3, 3, 18, 18), 5).subtracted(outletHoles()));
+    fill(painter, color, roundedRect(QRectF(3, 3, 18, 18), 5).subtracted(outletHoles()));
 }
 
 void houseFill(QPainter& painter, const QColor& color) {
     const QPainterPath house = polygon({{12, 3}, {21.5, 11}, {19, 11}, {19, 20.5}, {5, 20.5}, {5, 11}, {2.5, 11}});
-    fillCut(painter, color, house.subtracted(roundedRect(QRectF(10, 14, 4, 6.5), 1)));
+    fill(painter, color, house.subtracted(roundedRect(QRectF(10, 14, 4, 6.5), 1)));
 }
 
 void leafFill(QPainter& painter, const QColor& color) {
@@ -225,7 +216,7 @@ void leafFill(QPainter& painter, const QColor& color) {
     QPainterPathStroker pen;
     pen.setWidth(1.6);
     pen.setCapStyle(Qt::RoundCap);
-    fillCut(painter, color, leaf.subtracted(pen.createStroke(polyline({{6, 18}, {16, 8}}))));
+    fill(painter, color, leaf.subtracted(pen.createStroke(polyline({{6, 18}, {16, 8}}))));
 }
 
 }  // namespace pelmox::symbols::metric_glyphs

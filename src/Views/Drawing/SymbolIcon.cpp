@@ -22,11 +22,11 @@ void stroke(QPainter& painter, const QColor& color, const QPainterPath& path, do
 }
 
 void fill(QPainter& painter, const QColor& color, const QPainterPath& path) {
-    QPainterPath winding = path;
-    winding.setFillRule(Qt::WindingFill);
+    // The path's own rule: QPainterPath's set operations leave even-odd outlines whose holes
+    // the winding rule would fill in again.
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawPath(winding);
+    painter.drawPath(path);
 }
 
 QPainterPath polygon(std::initializer_list<QPointF> points) {

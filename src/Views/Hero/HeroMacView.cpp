@@ -29,6 +29,11 @@ void HeroMacView::setInputs(Inputs inputs) {
     update();
 }
 
+void HeroMacView::setScene(Scene scene) {
+    scene_ = std::move(scene);
+    update();
+}
+
 void HeroMacView::setFrozenTime(double seconds) {
     frozenTime_ = seconds;
     updateTimer();
@@ -50,8 +55,12 @@ void HeroMacView::paintEvent(QPaintEvent*) {
     HeroCanvasText text(canvas, textCache_, userMultiplierOf(*this));
     HeroFrame frame{text, pulses_, inputs_.display, inputs_.model, reduceMotion};
     pulses_.begin();
-    const CanvasRect body = macBodyRect({static_cast<double>(width()), static_cast<double>(height())}, HeroConstants{}.macW);
-    drawMacPicture(frame, body, inputs_.systemWatts, inputs_.batteryWatts);
+    const CanvasSize size{static_cast<double>(width()), static_cast<double>(height())};
+    if (scene_) {
+        scene_(frame, size);
+    } else {
+        drawMacPicture(frame, macBodyRect(size, HeroConstants{}.macW), inputs_.systemWatts, inputs_.batteryWatts);
+    }
     pulses_.commit();
     pulses_.replay(canvas, now(), [&](const PulseJobStore::Job& job, double time) {
         strokeFlowingPulse(painter, job.segments, job.color, appearance, time, job.reversed, reduceMotion,

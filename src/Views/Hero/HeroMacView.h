@@ -1,16 +1,19 @@
 #pragma once
 
+#include <functional>
+
 #include <QTimer>
 #include <QWidget>
 
 #include "Models/Devices/MacModel.h"
 #include "ViewModels/Hero/HeroCanvasText.h"
+#include "ViewModels/Hero/HeroFrame.h"
 #include "ViewModels/Hero/PulseJobStore.h"
 #include "ViewModels/PowerViewModel/DisplayState.h"
 
 namespace pelmox {
 
-// The hero's Mac on its own: body, ports and internals drawn by the Qt-free hero drawing
+// The hero's Mac on its own, or a scene around it: body, ports and internals drawn by the Qt-free hero drawing
 // (ViewModels/Hero) onto a QPainter canvas, with the pulses and effects that drawing recorded
 // replayed over it. They move only while the widget is shown, motion is not reduced and
 // something was recorded: a timer then repaints at 60 Hz; a paint never asks for another.
@@ -26,6 +29,10 @@ class HeroMacView final : public QWidget {
         double batteryWatts = 0;  // positive while charging
     };
     void setInputs(Inputs inputs);
+
+    // Draws this instead of the Mac alone (the Mac with what hangs off it); none: the Mac.
+    using Scene = std::function<void(HeroFrame&, CanvasSize)>;
+    void setScene(Scene scene);
 
     // A fixed animation time in seconds instead of the clock, for still renders.
     void setFrozenTime(double seconds);
@@ -45,6 +52,7 @@ class HeroMacView final : public QWidget {
     double now() const;
 
     Inputs inputs_;
+    Scene scene_;
     HeroTextCache textCache_;
     PulseJobStore pulses_;
     QTimer frameTimer_;

@@ -137,6 +137,10 @@ PopoverContentView::PopoverContentView(const PopoverEnvironment& environment, QW
     observers_.push_back(observeOnGuiThread(viewModel.uiActive, this, onChange));  // the diagram's motion
     observers_.push_back(observeOnGuiThread(viewModel.processEnergyCache, this, onChange));
     observers_.push_back(observeOnGuiThread(viewModel.aiEnergyCache, this, onChange));
+    // The history charts and whether a week or a month has a day of history yet.
+    observers_.push_back(observeOnGuiThread(viewModel.historicalCache, this, onChange));
+    observers_.push_back(observeOnGuiThread(viewModel.historicalCoverageCache, this, onChange));
+    observers_.push_back(observeOnGuiThread(viewModel.oldestHistoryDate, this, onChange));
     observers_.push_back(observeOnGuiThread(
         environment_.settings.settings, this,
         [this](const PelmoxSettings& settings) { handleSettings(settings); }));

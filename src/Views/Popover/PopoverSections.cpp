@@ -11,6 +11,7 @@
 #include "Views/Popover/PopoverEnergySections.h"
 #include "Views/Popover/PopoverFactSections.h"
 #include "Views/Popover/PopoverLiveSections.h"
+#include "Views/Popover/PopoverPowerSections.h"
 #include "Views/Popover/PopoverTrendSections.h"
 #include "Views/Popover/SessionsView.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
@@ -105,9 +106,15 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     case connectedDevices: return {[&context] { return makeConnectedDevicesSection(context); }, {}};
     case healthTrend: return {[&context] { return makeHealthTrendSection(context); }, {}};
     case cycleTrend: return {[&context] { return makeCycleTrendSection(context); }, {}};
-    // Not built yet: powerHistory, systemPower.
-    default: return {};
+    case powerHistory: return {[&context] { return makePowerHistorySection(context); }, {}};
+    case systemPower: return {[&context] { return makeSystemPowerSection(context); }, {}};
+    // Not collapsible sections of the popover.
+    case hero:
+    case batteryBar:
+    case powerFlow:
+    case carbonFootprint: return {};
     }
+    return {};
 }
 
 QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context) {

@@ -290,6 +290,32 @@ TEST(ChartGapPatternTest, HatchFillsAndStrokesDiagonalsInsideTheRectangle) {
     EXPECT_EQ(elements[2].to, (CanvasPoint{6, 15}));
     EXPECT_EQ(elements[3].to, (CanvasPoint{16, 5}));
     EXPECT_EQ(elements[5].to, (CanvasPoint{22, 5}));
+
+    // Several gaps: one fill of all the rectangles and one stroke of all their diagonals, cut at
+    // their edges; a narrow one is left out, and a single one is hatched as above.
+    Recording many(Appearance::dark);
+    ChartGapPattern::drawHatches(many, {{10, 5, 2.5, 10}, {40, 5, 1, 10}, {60, 5, 2.5, 10}}, true, 6, 0.5);
+    ASSERT_EQ(many.operations.size(), 2u);
+    const auto fills = std::get<Recording::FilledPath>(many.operations[0]);
+    EXPECT_EQ(fills.color.dark(), RGBAColor::fromWhite(1));
+    EXPECT_DOUBLE_EQ(fills.opacity, 0.1);
+    EXPECT_EQ(fills.path.elements().size(), 2 * 5u);  // two rectangles
+    const auto diagonals = std::get<Recording::StrokedPath>(many.operations[1]);
+    EXPECT_DOUBLE_EQ(diagonals.style.opacity, 0.12);
+    // Each rectangle's diagonals from its left or bottom edge to its right edge; the one at
+    // offset 0 only touches the top-left corner and is left out.
+    const auto& cut = diagonals.path.elements();
+    ASSERT_EQ(cut.size(), 2 * 4u);
+    EXPECT_EQ(cut[0].to, (CanvasPoint{10, 11}));
+    EXPECT_EQ(cut[1].to, (CanvasPoint{12.5, 8.5}));
+    EXPECT_EQ(cut[2].to, (CanvasPoint{12, 15}));
+    EXPECT_EQ(cut[3].to, (CanvasPoint{12.5, 14.5}));
+    EXPECT_EQ(cut[4].to, (CanvasPoint{60, 11}));
+    Recording single(Appearance::light);
+    ChartGapPattern::drawHatches(single, {{10, 5, 2.5, 10}, {40, 5, 1, 10}}, false, 6, 0.5);
+    ASSERT_EQ(single.operations.size(), 5u);
+    EXPECT_EQ(std::get<Recording::Clip>(single.operations[2]).rect, (CanvasRect{10, 5, 2.5, 10}));
+    EXPECT_EQ(std::get<Recording::StrokedPath>(single.operations[3]).path, stroke.path);
 }
 
 }  // namespace

@@ -104,6 +104,18 @@ std::vector<Face> faces() {
                           "connected devices", "Health Trend", "cycle count"}});
     }
     {
+        // A fresh install on battery: component power and the system's estimate, but nothing
+        // stored yet (no energy, sessions or lifetime figures) and no devices. The history,
+        // device and trend sections stay: each shows its own waiting state.
+        DisplayState state = display(PowerPhase::draining);
+        state.timeRemaining = "4:12";
+        state.componentPower = ComponentPower{};
+        faces.push_back({"no-history-no-devices", state, powerState(false, PowerPhase::draining), false,
+                         false, true,
+                         {"Charge Limit", "power flow", "System Power", "battery", "Energy by App",
+                          "connected devices", "Health Trend", "cycle count"}});
+    }
+    {
         // The sandbox's simulated reading: draining with the system's estimate only, before the
         // first reading has reached the view model's current state.
         DisplayState state = display(PowerPhase::draining);

@@ -125,6 +125,46 @@ TEST(SymbolIconTest, AnUnknownNameDrawsTheNeutralFallback) {
     EXPECT_FALSE(SymbolIcon("no.such.symbol").pixmap(24, 24).isNull());
 }
 
+// Symbols with a cut-out: a point of the hole (on the 24 × 24 grid) that must stay clear and one
+// of the shape around it that must be inked. The cut shapes' outlines come from QPainterPath's
+// set operations, whose holes a winding-rule fill closes again.
+TEST(SymbolIconTest, CutOutSymbolsKeepTheirHoles) {
+    test::qtApplication();
+    struct Case {
+        std::string_view name;
+        QPointF hole;
+        QPointF ink;
+    };
+    const Case cases[] = {
+        {"gear", {12, 12}, {12, 6.5}},
+        {"gearshape.fill", {12, 12}, {12, 16.5}},
+        {"circle.circle.fill", {17.5, 12}, {12, 12}},
+        {"xmark.circle.fill", {12, 12}, {12, 5}},
+        {"exclamationmark.triangle.fill", {12, 11.5}, {8, 17}},
+        {"heart.text.square.fill", {12, 12}, {4, 12}},
+        {"cylinder.split.1x2.fill", {12, 12}, {12, 6}},
+        {"pause.circle.fill", {9.75, 12}, {12, 12}},
+        {"checkmark.circle.fill", {10.5, 15.5}, {12, 5}},
+        {"xmark.octagon.fill", {12, 12}, {12, 5}},
+        {"bolt.batteryblock.fill", {11.5, 12.5}, {5, 9}},
+        {"battery.100.bolt", {11, 12}, {6, 12}},
+    };
+    // Four pixels a grid unit, so each point's pixel lies wholly inside its area.
+    constexpr int kUnit = 4;
+    for (const auto& c : cases) {
+        QImage image(24 * kUnit, 24 * kUnit, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        EXPECT_TRUE(drawSymbol(painter, c.name, QRectF(0, 0, image.width(), image.height()), Qt::black)) << c.name;
+        painter.end();
+        const auto alphaAt = [&](QPointF point) {
+            return qAlpha(image.pixel(static_cast<int>(point.x() * kUnit), static_cast<int>(point.y() * kUnit)));
+        };
+        EXPECT_EQ(alphaAt(c.hole), 0) << c.name;
+        EXPECT_EQ(alphaAt(c.ink), 255) << c.name;
+    }
+}
+
 TEST(SymbolIconTest, TheTintIsTheCallersColour) {
     test::qtApplication();
     QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QImage>
 
 #include "GalleryCatalog.h"
 #include "Support/QtTestApplication.h"
+#include "ViewModels/Hero/HubShapes.h"
 #include "Views/Hero/HeroMacView.h"
 #include "Views/Shared/HostEnvironment.h"
 
@@ -70,19 +74,46 @@ TEST(HeroMacViewTest, SteadyRepaintsMeasureNoText) {
     EXPECT_EQ(view.textCache().misses, misses);
 }
 
-TEST(HeroMacViewTest, GalleryShowsEveryModel) {
+TEST(HeroMacViewTest, SceneAroundTheMacIsDrawnInsteadAndMeasuresNoTextWhenSteady) {
     test::qtApplication();
-    int pages = 0;
+    HeroMacView view;
+    view.setFixedSize(420, 240);
+    view.setInputs(inputs(18, 42));
+    int drawn = 0;
+    view.setScene([&](HeroFrame& frame, CanvasSize size) {
+        ++drawn;
+        EXPECT_EQ(size, (CanvasSize{420, 240}));
+        drawMonitor(frame, {20, 40, 180, 142}, "Apple Studio Display", {80, 120}, true, "96W rated");
+        drawDockShape(frame, 260, 298, {80, 120}, PortLayout::Side::right, 100);
+    });
+    QImage image(420, 240, QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
+    const auto misses = view.textCache().misses;
+    view.render(&image);
+    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(view.textCache().misses, misses);
+}
+
+TEST(HeroMacViewTest, GalleryShowsEveryModelAndThePowerPath) {
+    test::qtApplication();
+    std::vector<std::string> expected;
+    for (const MacModel model : allMacModels) expected.push_back("dashboard-hero-" + std::string(caseName(model)));
+    for (const char* scene :
+         {"dashboard-hero-adapter", "dashboard-hero-dock", "dashboard-hero-display-hub",
+          "dashboard-hero-flowchart-dock", "dashboard-hero-flowchart-display", "dashboard-hero-compact"}) {
+        expected.push_back(scene);
+    }
+    std::vector<std::string> pages;
     for (const auto& entry : gallery::galleryEntries()) {
         if (!entry.name.starts_with("dashboard-hero-")) continue;
-        ++pages;
+        pages.push_back(entry.name);
         const QImage dark = gallery::renderGalleryEntry(entry, Appearance::dark);
         EXPECT_GE(dark.width(), 900) << entry.name;
-        if (entry.name == "dashboard-hero-macBookPro") {
+        if (entry.name == "dashboard-hero-macBookPro" || entry.name == "dashboard-hero-display-hub") {
             EXPECT_NE(dark, gallery::renderGalleryEntry(entry, Appearance::light)) << "drawn for each appearance";
         }
     }
-    EXPECT_EQ(pages, static_cast<int>(allMacModels.size()));
+    EXPECT_EQ(pages, expected);
 }
 
 }  // namespace

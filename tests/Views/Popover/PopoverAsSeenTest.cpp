@@ -18,15 +18,16 @@
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Popover/PopoverContentView.h"
+#include "Views/Popover/PopoverSections.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/TokenLabel.h"
 
-// The popover as a person meets it: in its window, on a screen 1000 points high (so at most 750
+// The popover as a person meets it: in its window, on a screen 1200 points high (so at most 900
 // points tall), full of facts, after the event loop has settled.
 namespace pelmox {
 namespace {
 
-constexpr int tallest = 750 + 2;  // the content's limit and the window's one-point border
+constexpr int tallest = 900 + 2;  // the content's limit and the window's one-point border
 
 DisplayState everyFact(double watts = 12.6) {
     DisplayState state =
@@ -39,7 +40,7 @@ class PopoverAsSeenTest : public ::testing::Test {
   protected:
     PopoverAsSeenTest() {
         test::qtApplication();
-        workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(1000.0);
+        workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(1200.0);
         workspace.useChargeLimitGate(ChargeGateState::charging);
         workspace.viewModel().currentState.set(gallery::chargingReading());
         workspace.viewModel().displayState.set(everyFact());
@@ -119,6 +120,16 @@ TEST_F(PopoverAsSeenTest, TheHeightFollowsTheContentUpToItsLimitAndHoldsStill) {
 
     for (const std::string& id : shownSections()) setFolded(id, true);
     EXPECT_EQ(window->height(), folded) << "folding everything again gives the first height back";
+}
+
+// Every collapsible section of the popover has its widget where the application has its
+// services: none is left out as not built.
+TEST_F(PopoverAsSeenTest, EverySectionOfThePlanIsBuilt) {
+    open();
+    for (const PopoverSectionRow& row : popoverSectionRows()) {
+        SCOPED_TRACE(std::string(row.title));
+        EXPECT_TRUE(static_cast<bool>(makeSectionWidgets(row.section, content->sectionContext()).content));
+    }
 }
 
 TEST_F(PopoverAsSeenTest, EveryTextFollowsTheTextScale) {

@@ -22,7 +22,12 @@
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "ViewModels/ViewModelFixture.h"
+#include "ViewModels/Charts/ChartSamples.h"
+#include "Views/Charts/ComponentPowerChartView.h"
+#include "Views/Charts/HistoricalCoverageLabel.h"
+#include "Views/Charts/Live/ComponentPowerView.h"
 #include "Views/Charts/Live/PowerFlowView.h"
+#include "Views/Charts/PowerFlowChartView.h"
 #include "Views/Charts/ProcessEnergyChartView.h"
 #include "Views/Popover/BatteryDetailsSection.h"
 #include "Views/Popover/DetailRowView.h"
@@ -126,21 +131,22 @@ TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
 
     CollapsibleSection* sessions = view->section(PopoverSection::recentSessions);
     ASSERT_NE(sessions, nullptr);
-    EXPECT_TRUE(view->section(PopoverSection::details)->presenter().zebra())
+    EXPECT_TRUE(view->section(PopoverSection::powerHistory)->presenter().zebra())
         << "the first section shown is shaded";
-    EXPECT_FALSE(view->section(PopoverSection::processEnergy)->presenter().zebra());
-    EXPECT_TRUE(view->section(PopoverSection::connectedDevices)->presenter().zebra());
-    EXPECT_FALSE(sessions->presenter().zebra());
+    EXPECT_FALSE(view->section(PopoverSection::details)->presenter().zebra());
+    EXPECT_TRUE(view->section(PopoverSection::processEnergy)->presenter().zebra());
+    EXPECT_FALSE(view->section(PopoverSection::connectedDevices)->presenter().zebra());
+    EXPECT_TRUE(sessions->presenter().zebra());
     EXPECT_EQ(sectionTitles(),
-              (std::vector<std::string>{"Battery", "Energy by App", "Connected Devices", "Recent Sessions",
-                                        "Health Trend", "Cycle Count"}));
+              (std::vector<std::string>{"Power Flow", "Battery", "Energy by App", "Connected Devices",
+                                        "Recent Sessions", "Health Trend", "Cycle Count"}));
 
     viewModel->displayState.set(full);
     mainQueue->pump();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(view->section(PopoverSection::recentSessions), nullptr);
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Battery", "Energy by App", "Connected Devices",
-                                                         "Health Trend", "Cycle Count"}));
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Flow", "Battery", "Energy by App",
+                                                         "Connected Devices", "Health Trend", "Cycle Count"}));
 }
 
 // The rows shown by the unfolded `section`, as "label=value".
@@ -173,7 +179,7 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
 
     // Charging without an estimate yet: the placeholder stands between the adapter and the rest.
     EXPECT_EQ(sectionTitles(),
-              (std::vector<std::string>{"Power Adapter", "Time Estimates", "Battery", "Energy by App",
+              (std::vector<std::string>{"Power Adapter", "Power Flow", "Time Estimates", "Battery", "Energy by App",
                                         "Connected Devices", "Lifetime Stats", "Health Trend", "Cycle Count",
                                         "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
@@ -195,7 +201,7 @@ TEST_F(PopoverContentViewTest, FactSectionsFollowTheReadingAndTheDisplayState) {
     state.habitScoreColor = ThemeColors::green();
     viewModel->displayState.set(state);
     mainQueue->pump();
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Battery", "Energy by App", "Connected Devices",
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Power Adapter", "Power Flow", "Battery", "Energy by App", "Connected Devices",
                                                          "Lifetime Stats", "Health Trend", "Cycle Count",
                                                          "Battery Habit"}));
     EXPECT_EQ(shownRows(*view->section(PopoverSection::powerAdapter)),
@@ -246,6 +252,97 @@ TEST_F(PopoverContentViewTest, EnergySectionsChartTheWindowsCaches) {
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisibleTo(apps));
     EXPECT_FALSE(findWidget<ProcessEnergyChartView>(*apps)->isVisibleTo(apps));
+}
+
+// `T` under the `section` shown, and whether it shows there.
+template <typename T>
+T* shownIn(const PopoverContentView& view, PopoverSection section) {
+    CollapsibleSection* frame = view.section(section);
+    if (!frame) return nullptr;
+    T* found = findWidget<T>(*frame);
+    return found && found->isVisibleTo(frame) ? found : nullptr;
+}
+
+// The two history sections chart the shared window's samples: the power flow always (with the
+// input bus only on external power), the component power from two samples on and the live
+// breakdown below that; a week without a day of history shows the notice in both. One choice
+// of window changes both at once.
+TEST_F(PopoverContentViewTest, PowerSectionsChartTheSharedWindow) {
+    settings.settings.modify([](PelmoxSettings& record) {
+        record.collapsedSections.clear();
+        record.historyTimeScale = HistoryTimeScale::tenMinutes;
+    });
+    makeView();
+    PowerState plugged = reading(at(0), 20);
+    plugged.externalConnected = true;
+    plugged.adapterWatts = 96;
+    plugged.systemCurrentIn_mA = 2100;
+    plugged.systemVoltageIn_mV = 20000;
+    DisplayState state = DisplayState::loading();
+    state.phase = PowerPhase::charging;
+    state.componentPower = ComponentPower{};
+    state.componentPower->cpuAndMemoryAvailable = false;
+    const test::ComponentWatts watts{0.5, 3, 1, 0.1, 0.6};
+    viewModel->historicalCache.set(
+        {{HistoryTimeScale::tenMinutes,
+          PowerSampleList({test::componentSample(0, watts), test::componentSample(30, watts),
+                           test::componentSample(60, watts)})},
+         {HistoryTimeScale::oneHour, PowerSampleList({test::componentSample(0, watts)})}});
+    HistoricalCoverageSummary coverage;
+    coverage.collectedSeconds = 60;
+    viewModel->historicalCoverageCache.set({{HistoryTimeScale::tenMinutes, coverage}});
+    viewModel->currentState.set(plugged);
+    viewModel->displayState.set(state);
+    mainQueue->pump();
+
+    auto* flow = shownIn<PowerFlowChartView>(*view, PopoverSection::powerHistory);
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->model().inputs().samples.size(), 3u);
+    EXPECT_TRUE(flow->model().inputs().compact);
+    EXPECT_EQ(flow->model().inputs().adapterMaxW, 96.0);
+    EXPECT_EQ(flow->model().inputs().systemCurrentMa, 2100);
+    auto* flowCoverage = shownIn<HistoricalCoverageLabel>(*view, PopoverSection::powerHistory);
+    ASSERT_NE(flowCoverage, nullptr);
+    EXPECT_TRUE(flowCoverage->text().contains(QStringLiteral("Battery flow inferred · system inferred")))
+        << flowCoverage->text().toStdString();
+    auto* components = shownIn<ComponentPowerChartView>(*view, PopoverSection::systemPower);
+    ASSERT_NE(components, nullptr);
+    EXPECT_EQ(components->model().inputs().samples.size(), 3u);
+    auto* componentCoverage = shownIn<HistoricalCoverageLabel>(*view, PopoverSection::systemPower);
+    ASSERT_NE(componentCoverage, nullptr);
+    EXPECT_TRUE(componentCoverage->text().contains(QStringLiteral("CPU/RAM unavailable")))
+        << componentCoverage->text().toStdString();
+
+    // On battery the same bus figures no longer reach the chart.
+    plugged.externalConnected = false;
+    viewModel->currentState.set(plugged);
+    mainQueue->pump();
+    EXPECT_EQ(flow->model().inputs().systemCurrentMa, std::nullopt);
+
+    // One sample in the hour: the flow chart takes it, System Power shows the live breakdown.
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::oneHour; });
+    mainQueue->pump();
+    EXPECT_EQ(flow->model().inputs().samples.size(), 1u);
+    EXPECT_EQ(shownIn<ComponentPowerChartView>(*view, PopoverSection::systemPower), nullptr);
+    EXPECT_NE(shownIn<ComponentPowerView>(*view, PopoverSection::systemPower), nullptr);
+
+    // A week before a day of history: the notice in both, and no chart.
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::sevenDays; });
+    mainQueue->pump();
+    for (PopoverSection section : {PopoverSection::powerHistory, PopoverSection::systemPower}) {
+        SCOPED_TRACE(std::string(rawValue(section)));
+        EXPECT_NE(shownIn<SevenDayHistoryNotice>(*view, section), nullptr);
+        EXPECT_EQ(shownIn<PowerFlowChartView>(*view, section), nullptr);
+        EXPECT_EQ(shownIn<ComponentPowerChartView>(*view, section), nullptr);
+        EXPECT_EQ(shownIn<ComponentPowerView>(*view, section), nullptr);
+    }
+
+    // A day of history arrives while the week is chosen: the charts come back by themselves.
+    viewModel->oldestHistoryDate.set(clock->now() - std::chrono::hours(30));
+    mainQueue->pump();
+    EXPECT_EQ(shownIn<SevenDayHistoryNotice>(*view, PopoverSection::powerHistory), nullptr);
+    EXPECT_NE(shownIn<PowerFlowChartView>(*view, PopoverSection::powerHistory), nullptr);
+    EXPECT_NE(shownIn<ComponentPowerView>(*view, PopoverSection::systemPower), nullptr);
 }
 
 // The shown labels of `rows`, top to bottom.

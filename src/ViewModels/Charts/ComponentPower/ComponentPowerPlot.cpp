@@ -12,10 +12,6 @@ namespace {
 constexpr double kBandOpacity = 0.55;
 constexpr double kBandLineWidth = 0.6;
 constexpr double kOutlineWidth = 1.6;
-// Bands are filled in pieces of about this many points of their upper edge, cut where a point
-// is a whole number of device pixels at the scales 1, 1.25, 1.5, 1.75 and 2.
-constexpr std::size_t kPiecePoints = 64;
-constexpr double kSeamStep = 4;
 
 double finiteOrZero(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? *value : 0;
@@ -66,7 +62,7 @@ void addBandRun(ComponentPowerPlot::Shape& shape, const ComponentPowerPlot& plot
     for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) path.lineTo(*it);
     path.lineTo(bottom.front());
     shape.paths.push_back(std::move(path));
-    shape.fills.push_back(ChartRuns::bandPieces(top, bottom, kSeamStep, kPiecePoints));
+    shape.fills.push_back(ChartRuns::bandPieces(top, bottom));
 }
 
 // Missing values count as 0 and do not break a band; only gap breaks do.
@@ -128,17 +124,17 @@ ComponentPowerPlot ComponentPowerPlot::make(const ComponentPowerChartModel& mode
 void ComponentPowerPlot::draw(Canvas& canvas) const {
     if (isEmpty()) return;
     ChartPlotFrame::drawBackdrop(canvas, size, plotHeight);
-    const bool dark = isDark(canvas.appearance());
-    for (const auto& rect : hatchedGaps) ChartGapPattern::drawHatch(canvas, rect, dark, 6, 0.5);
+    ChartGapPattern::drawHatches(canvas, hatchedGaps, isDark(canvas.appearance()), 6, 0.5);
+    // The runs of one series lie side by side: one fill and one stroke for all of them.
     for (const auto& shape : shapes) {
-        for (std::size_t i = 0; i < shape.paths.size(); ++i) {
-            if (stacked) {
-                canvas.fillPieces(shape.fills[i], shape.color, kBandOpacity);
-                canvas.strokePath(shape.paths[i], {shape.color, 1, kBandLineWidth});
-            } else {
-                canvas.strokePath(shape.paths[i], {shape.color, 1, kOutlineWidth});
-            }
+        CanvasPath stroke;
+        for (const auto& path : shape.paths) stroke.addPath(path);
+        if (stacked) {
+            std::vector<CanvasPath> pieces;
+            for (const auto& fill : shape.fills) pieces.insert(pieces.end(), fill.begin(), fill.end());
+            canvas.fillPieces(pieces, shape.color, kBandOpacity);
         }
+        canvas.strokePath(stroke, {shape.color, 1, stacked ? kBandLineWidth : kOutlineWidth});
     }
     ChartPlotFrame::drawBottomTicks(canvas, size);
 }

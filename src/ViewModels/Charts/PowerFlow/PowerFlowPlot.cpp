@@ -80,47 +80,6 @@ void addFlowSegmentEdges(const PowerFlowPlot& plot, const FlowDerived& flow, std
     lower.push_back({x1, plot.yFor(std::min(n1, 0.0))});
 }
 
-// The point of polyline `edge` (x ascending) at `x`, on the segment that spans it.
-CanvasPoint flowEdgeAt(const std::vector<CanvasPoint>& edge, double x) {
-    const auto after = std::lower_bound(edge.begin(), edge.end(), x,
-                                        [](const CanvasPoint& point, double at) { return point.x < at; });
-    if (after == edge.begin()) return {x, edge.front().y};
-    if (after == edge.end()) return {x, edge.back().y};
-    const CanvasPoint from = *(after - 1);
-    const CanvasPoint to = *after;
-    const double t = to.x > from.x ? (x - from.x) / (to.x - from.x) : 1;
-    return {x, from.y + (to.y - from.y) * t};
-}
-
-// The outline between `upper` and `lower` (x ascending, same x range) cut into pieces
-// kFlowFillPiece points wide at whole points, each closed. Qt's antialiased fill walks a list
-// of a pixel row's cells for every new cell, so an outline that crosses a row many times (a
-// noisy net line) costs the square of its crossings; pieces keep those lists short, and their
-// cuts on whole points leave no seam.
-void addFlowOutlinePieces(std::vector<CanvasPath>& pieces, const std::vector<CanvasPoint>& upper,
-                          const std::vector<CanvasPoint>& lower) {
-    constexpr double kFlowFillPiece = 8;
-    const double start = std::min(upper.front().x, lower.front().x);
-    const double end = std::max(upper.back().x, lower.back().x);
-    for (double from = start; from < end;) {
-        const double to = std::min(end, (std::floor(from / kFlowFillPiece) + 1) * kFlowFillPiece);
-        CanvasPath path;
-        path.moveTo(flowEdgeAt(upper, from));
-        for (const auto& point : upper) {
-            if (point.x > from && point.x < to) path.lineTo(point);
-        }
-        path.lineTo(flowEdgeAt(upper, to));
-        path.lineTo(flowEdgeAt(lower, to));
-        for (auto it = lower.rbegin(); it != lower.rend(); ++it) {
-            if (it->x > from && it->x < to) path.lineTo(*it);
-        }
-        path.lineTo(flowEdgeAt(lower, from));
-        path.close();
-        pieces.push_back(std::move(path));
-        from = to;
-    }
-}
-
 // Every area of `state` as closed outlines, one per stretch of consecutive areas (cut into
 // pieces): along the upper edge and back along the lower one, both thinned to the columns.
 // However often the state changes, an outline keeps a few points a column, and no seams show
@@ -133,8 +92,9 @@ std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDer
     bool ofState = false;  // whether the stretch holds an area of the state
     auto close = [&] {
         if (ofState && !upper.empty()) {
-            addFlowOutlinePieces(pieces, ChartRuns::thinnedToColumns(std::move(upper), ChartRuns::thinningColumn),
-                                 ChartRuns::thinnedToColumns(std::move(lower), ChartRuns::thinningColumn));
+            const auto top = ChartRuns::thinnedToColumns(std::move(upper), ChartRuns::thinningColumn);
+            const auto bottom = ChartRuns::thinnedToColumns(std::move(lower), ChartRuns::thinningColumn);
+            for (auto& piece : ChartRuns::bandPieces(top, bottom)) pieces.push_back(std::move(piece));
         }
         upper.clear();
         lower.clear();
@@ -170,7 +130,8 @@ void addFlowAreas(PowerFlowPlot& plot, const FlowDerived& flow) {
         }
     }
     for (const auto state : kFlowStates) {
-        for (auto& piece : flowStatePieces(plot, flow, state)) plot.fills.push_back({state, std::move(piece)});
+        auto pieces = flowStatePieces(plot, flow, state);
+        if (!pieces.empty()) plot.fills.push_back({state, std::move(pieces)});
     }
 }
 
@@ -262,10 +223,9 @@ void PowerFlowPlot::draw(Canvas& canvas) const {
         const double y = zeroY();
         canvas.strokeLine({0, y}, {size.width, y}, {SystemColors::secondary(), 0.25, 0.5});
     }
-    const bool dark = isDark(canvas.appearance());
-    for (const auto& rect : hatchedGaps) ChartGapPattern::drawHatch(canvas, rect, dark, 6, 0.5);
+    ChartGapPattern::drawHatches(canvas, hatchedGaps, isDark(canvas.appearance()), 6, 0.5);
     for (const auto& fill : fills) {
-        canvas.fillPath(fill.path, PowerFlowChartModel::stateColor(fill.state), kFlowAreaOpacity);
+        canvas.fillPieces(fill.pieces, PowerFlowChartModel::stateColor(fill.state), kFlowAreaOpacity);
     }
     for (const auto& line : lines) canvas.strokePath(line.path, {line.color, 1, line.width});
     ChartPlotFrame::drawBottomTicks(canvas, size);

@@ -18,9 +18,10 @@ namespace pelmox {
 // the net line and the zero line, or, while holding with power in and load both known at its
 // ends, between the power-in and the load lines. The areas of one state are filled as one
 // outline per stretch without a break (flat on the zero line under the other states'
-// segments), cut into pieces 8 points wide, and the runs of one line are stroked as one path:
-// however often the net power crosses the hold band, a paint strokes at most five paths and
-// fills a few pieces per state, with no seams between segments. Lines and outlines are thinned
+// segments), cut into pieces as the component chart's bands are (ChartRuns::bandPieces), and
+// the runs of one line are stroked as one path: however often the net power crosses the hold
+// band, a paint strokes at most five paths and fills at most three sets of pieces, with no seams
+// between segments. Lines and outlines are thinned
 // to the extremes of each half-point column (ChartRuns::thinnedToColumns).
 struct PowerFlowPlot {
     using FillState = PowerFlowChartModel::FillState;
@@ -33,10 +34,10 @@ struct PowerFlowPlot {
         std::size_t last = 1;
         bool operator==(const Area&) const = default;
     };
-    // A piece of the outlines of one state's areas, filled in its colour.
+    // The outlines of one state's areas in pieces (ChartRuns::bandPieces), filled in its colour.
     struct Fill {
         FillState state = FillState::hold;
-        CanvasPath path;
+        std::vector<CanvasPath> pieces;
     };
     // The runs of one line, each through samples first … last, stroked as one path.
     struct Line {
@@ -53,7 +54,7 @@ struct PowerFlowPlot {
     std::vector<bool> gapBreaks;    // one per sample
     std::vector<CanvasRect> hatchedGaps;  // only while idle time is shown
     std::vector<Area> areas;  // in sample order
-    std::vector<Fill> fills;  // the pieces of charge, then hold, then drain
+    std::vector<Fill> fills;  // charge, then hold, then drain; only states with areas
     // In painting order: power in, load, then the net line in each state's colour (charge,
     // hold, drain); only those with runs.
     std::vector<Line> lines;

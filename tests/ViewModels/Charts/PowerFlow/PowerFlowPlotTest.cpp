@@ -38,8 +38,10 @@ std::vector<FlowAreaShape> flowShapesOf(const PowerFlowPlot& plot) {
 std::vector<CanvasPoint> fillPointsOf(const PowerFlowPlot& plot) {
     std::vector<CanvasPoint> points;
     for (const auto& fill : plot.fills) {
-        for (const auto& element : fill.path.elements()) {
-            if (element.verb != CanvasPath::Verb::close) points.push_back(element.to);
+        for (const auto& piece : fill.pieces) {
+            for (const auto& element : piece.elements()) {
+                if (element.verb != CanvasPath::Verb::close) points.push_back(element.to);
+            }
         }
     }
     return points;
@@ -68,21 +70,17 @@ TEST(PowerFlowPlotTest, TwoSamplesMakeOneSegmentOfEach) {
     EXPECT_EQ(plot.yFor(30), -50) << "no clamping";
     EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::charge, false, 1, 1}}));
     // Net 10 W over zero: the quadrilateral down to the zero line.
-    // Filled in pieces 8 points wide, cut on whole points: the first from x 0 to 8.
-    ASSERT_EQ(plot.fills.size(), 38u);
-    for (const auto& fill : plot.fills) {
-        EXPECT_EQ(fill.state, PlotState::charge);
-        const double from = fill.path.elements().front().to.x;
-        EXPECT_EQ(from, 8 * std::floor(from / 8));
-    }
-    const auto& path = plot.fills[0].path.elements();
+    // One piece: a band this short is not cut.
+    ASSERT_EQ(plot.fills.size(), 1u);
+    EXPECT_EQ(plot.fills[0].state, PlotState::charge);
+    ASSERT_EQ(plot.fills[0].pieces.size(), 1u);
+    const auto& path = plot.fills[0].pieces[0].elements();
     ASSERT_EQ(path.size(), 5u);
-    EXPECT_EQ(path[0].to, (CanvasPoint{0, 50}));
-    EXPECT_EQ(path[1].to, (CanvasPoint{8, 50}));
-    EXPECT_EQ(path[2].to, (CanvasPoint{8, 100}));
-    EXPECT_EQ(path[3].to, (CanvasPoint{0, 100}));
+    EXPECT_EQ(path[0].to, (CanvasPoint{0, 100}));
+    EXPECT_EQ(path[1].to, (CanvasPoint{0, 50}));
+    EXPECT_EQ(path[2].to, (CanvasPoint{300, 50}));
+    EXPECT_EQ(path[3].to, (CanvasPoint{300, 100}));
     EXPECT_EQ(path[4].verb, CanvasPath::Verb::close);
-    EXPECT_EQ(plot.fills.back().path.elements()[1].to, (CanvasPoint{300, 50}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::blue()), (std::vector<FlowRun>{{0, 1}}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::orange()), (std::vector<FlowRun>{{0, 1}}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::green()), (std::vector<FlowRun>{{0, 1}}));
@@ -90,7 +88,7 @@ TEST(PowerFlowPlotTest, TwoSamplesMakeOneSegmentOfEach) {
     RecordingCanvas canvas(Appearance::dark);
     plot.draw(canvas);
     const auto fills = canvas.all<RecordingCanvas::FilledPath>();
-    ASSERT_EQ(fills.size(), 1u + 38u);  // the background, then the pieces of the net area
+    ASSERT_EQ(fills.size(), 1u + 1u);  // the background, then the net area
     EXPECT_EQ(fills[1].color, ThemeColors::green());
     EXPECT_EQ(fills[1].opacity, 0.28);
     const auto strokes = canvas.all<RecordingCanvas::StrokedPath>();
@@ -214,9 +212,7 @@ TEST(PowerFlowPlotTest, ReadingsThatAreNotNumbersAreLeftOut) {
     const auto plot = PowerFlowPlot::make(flowModelOf(flowSamples({-5, -5, nan, -5, -5, -5})), kFlowPlotSize);
     EXPECT_EQ(flowShapesOf(plot), (std::vector<FlowAreaShape>{{PlotState::drain, false, 1, 1}, {PlotState::drain, false, 4, 5}}));
     EXPECT_EQ(flowLinesIn(plot, ThemeColors::red()), (std::vector<FlowRun>{{0, 1}, {3, 5}}));
-    for (const auto& fill : plot.fills) {
-        for (const auto& element : fill.path.elements()) EXPECT_TRUE(std::isfinite(element.to.y));
-    }
+    for (const auto& point : fillPointsOf(plot)) EXPECT_TRUE(std::isfinite(point.y));
 }
 
 TEST(PowerFlowPlotTest, DenseWindowsFillAFewPaths) {
@@ -229,6 +225,12 @@ TEST(PowerFlowPlotTest, DenseWindowsFillAFewPaths) {
     double lowest = 0;
     for (const auto& point : points) lowest = std::max(lowest, point.y);
     EXPECT_DOUBLE_EQ(lowest, plot.yFor(-22)) << "the peak survives the thinning";
+    // Cut into pieces as the component chart's bands, on seams of whole device pixels.
+    ASSERT_EQ(plot.fills.size(), 1u);
+    EXPECT_GT(plot.fills[0].pieces.size(), 10u);
+    for (std::size_t i = 1; i < plot.fills[0].pieces.size(); ++i) {
+        EXPECT_EQ(std::fmod(plot.fills[0].pieces[i].elements().front().to.x, ChartRuns::bandSeamStep), 0) << i;
+    }
 }
 
 }  // namespace

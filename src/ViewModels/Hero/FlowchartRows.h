@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ViewModels/Hero/HeroPlacements.h"
+#include "ViewModels/Hero/HeroRow.h"
+
+namespace pelmox {
+
+// The ports of a display that feeds devices, centred on the flowchart's middle, and its direct
+// children in row order.
+struct DisplaySlots {
+    std::vector<double> slotYs;
+    std::vector<std::size_t> directChildRowIdxs;
+};
+
+// The slots of a dock: one per direct child, on the side of its Mac port.
+struct HubSlots {
+    std::vector<double> slotYs;
+    std::vector<std::size_t> directChildRowIdxs;
+    PortLayout::Side side = PortLayout::Side::right;
+    std::int64_t portId = 0;
+};
+
+// Where the flowchart puts every device row vertically, before anything is drawn.
+struct FlowchartRowLayout {
+    std::map<std::string, DisplaySlots> displays;  // by the display's device id
+    std::map<std::string, HubSlots> hubs;          // by the dock's device id
+    RowYMap rowY;
+    PlacedRows placed;
+    RowYMap rowToPort;  // a hub child's row to the y of the hub port it was given
+};
+
+// Gives each row a y around the middle `cy`, `pitch` apart: a display's children on its ports
+// (by their USB port number where both have location ids, the next free port below when it is
+// taken), a dock's children on its slots, a hub with one child stacked with it, other nested
+// rows spread on the middle, devices on left ports spread on the middle and devices on right
+// ports alternately above and below everything placed; then rows beside the Mac on one side
+// are pushed apart to at least 0.9 × pitch.
+FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double pitch, const PortSideMap& portSides);
+
+}  // namespace pelmox
