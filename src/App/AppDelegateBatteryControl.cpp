@@ -153,6 +153,9 @@ void AppDelegate::makeCalibrationDetector() {
 void AppDelegate::makeCalendarService() {
     ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard(), notifier_);
     settingsPanelServices()->calendar = ruleEngines_->calendar()->store();
+    settingsPanelServices()->requestNotificationPermission = [rules = ruleEngines_->lowPower()] {
+        rules->requestAuthorizationIfNeeded();
+    };
 }
 
 void AppDelegate::connectLowPowerRules() { ruleEngines_->lowPower()->setHelper(helper_); }

@@ -150,14 +150,8 @@ void AppDelegate::registerLoginItem() {
     inputs.notifier = notifier_;
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
     settingsPanelServices()->updates = appServices_->updates;
-    // "Send Diagnostic Report…" sends the report at once until the panel has its diagnostics row.
-    cancellables_.push_back(NotificationCenter::shared().addObserver(
-        pelmoxOpenSettings, [this](const Notification& notification) {
-            const auto& payload = notification.payload;
-            const bool diagnostics =
-                payload.is_object() && payload.contains("scrollTo") && payload["scrollTo"] == "diagnostics";
-            if (diagnostics && appServices_) appServices_->sendDiagnosticReport();
-        }));
+    settingsPanelServices()->diagnostics = appServices_->diagnostics;
+    settingsPanelServices()->uninstall = appServices_->uninstall;
     appServices_->launchAtLogin->registerAtLaunchUnlessUserDisabled();
 }
 

@@ -13,6 +13,7 @@
 #include "App/PelmoxApp.h"
 #include "App/Qt/QtAlerts.h"
 #include "App/Qt/QtApplicationActivation.h"
+#include "App/Qt/QtFileChooser.h"
 #include "App/Qt/QtPasteboard.h"
 #include "App/WindowControllers.h"
 #include "App/Wiring/AppleSiliconGate.h"
@@ -32,6 +33,7 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Desktop/FileBundleInfo.h"
+#include "Platform/Values/UrlText.h"
 #include "Platform/Desktop/WorkspaceSleepNotifier.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Hardware/BootToken.h"
@@ -105,7 +107,25 @@ const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices
         return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
     };
     services->openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
-    // The calendar and the updates join when they are made, later in launch.
+    services->database = [this] { return database_; };
+    services->setEnergySamplingInterval = [this](double seconds) {
+        // Processes first, then agents, as the panel promises.
+        if (attribution_.processes) attribution_.processes->updateInterval(seconds);
+        if (attribution_.agents) attribution_.agents->updateInterval(seconds);
+    };
+    services->notifier = notifier_;
+    services->files = std::make_shared<QtFileChooser>();
+    services->bundles = std::make_shared<FileBundleInfo>();
+    services->pasteboard = std::make_shared<QtPasteboard>();
+    services->revealFile = [urls = urls_.get()](const std::filesystem::path& file) {
+        urls->open("file://" + percentEncoded(file.parent_path().string(), "/"));
+    };
+    services->alerts = alerts_.get();
+    services->quit = [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    // The calendar, the rules engine, the updates, the diagnostics and the uninstall join when
+    // they are made, later in launch.
     settingsPanel_ = std::move(services);
     return settingsPanel_;
 }

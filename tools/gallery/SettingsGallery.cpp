@@ -5,11 +5,15 @@
 #include <QMetaObject>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Desktop/EventStore.h"
+#include "Platform/Desktop/Notifier.h"
+#include "Platform/Files/Paths.h"
+#include "Services/History/PelmoxDatabase.h"
 #include "Services/Settings/DevMode.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "Views/Settings/SettingsView.h"
@@ -26,12 +30,43 @@ class DeniedCalendar final : public EventStore {
     Subscription observeChanges(std::function<void()>) override { return {}; }
 };
 
+// Notifications the person turned off.
+class DeniedNotifier final : public Notifier {
+  public:
+    void setDelegate(std::weak_ptr<NotificationDelegate>) override {}
+    NotificationAuthorizationStatus authorizationStatus() const override { return NotificationAuthorizationStatus::denied; }
+    void requestAuthorization(std::function<void(bool)> completion) override { completion(false); }
+    std::vector<NotificationCategory> categories() const override { return {}; }
+    void setCategories(std::vector<NotificationCategory>) override {}
+    void add(NotificationRequest, std::function<void(std::optional<std::string>)> completion) override {
+        completion(std::nullopt);
+    }
+    void removeDelivered(const std::vector<std::string>&) override {}
+};
+
 struct PageSetup {
     bool developerMode = false;
     bool calendarDenied = false;
     std::optional<std::string> jumpTo;
     int height = 640;
+    bool powerRules = false;   // three rules, notifications denied
+    bool database = false;     // a history file, for the Data row
+    bool uninstalling = false; // the cover of a running uninstall
 };
+
+void addPowerRules(SettingsManager& settings) {
+    settings.settings.modify([](PelmoxSettings& record) {
+        LowPowerRule battery;
+        LowPowerRule app;
+        app.kind = LowPowerRule::Kind::appLaunch;
+        app.bundleID = "com.example.render";
+        app.displayName = "Render Studio";
+        LowPowerRule hot;
+        hot.kind = LowPowerRule::Kind::batteryHot;
+        hot.enabled = false;
+        record.lowPowerRules = {battery, app, hot};
+    });
+}
 
 // The panel as the dashboard's sheet holds it, with what it reads kept alongside it.
 class SettingsPage final : public QWidget {
@@ -50,6 +85,14 @@ class SettingsPage final : public QWidget {
                 record.showCarbonFootprint = true;
             });
         }
+        if (setup.powerRules) {
+            services->notifier = std::make_shared<DeniedNotifier>();
+            addPowerRules(workspace.settings());
+        }
+        if (setup.database) {
+            database_ = std::make_shared<PelmoxDatabase>(Paths::underRoot(dir_.path().toStdString()));
+            services->database = [database = database_] { return database; };
+        }
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         view_ = new SettingsView({workspace.settings(), &devMode_, NotificationCenter::shared(), services,
@@ -57,6 +100,7 @@ class SettingsPage final : public QWidget {
                                  std::nullopt, [] {}, this);
         layout->addWidget(view_);
         setFixedSize(440, setup.height);
+        if (setup.uninstalling) view_->controller().uninstall();
     }
 
   protected:
@@ -66,7 +110,10 @@ class SettingsPage final : public QWidget {
         // Once the list has its final layout: straight to the card, as the scroll ends.
         QMetaObject::invokeMethod(this, [this] {
             QMetaObject::invokeMethod(this, [this] {
-                if (QWidget* anchor = view_->anchor(*jumpTo_)) {
+                QWidget* anchor = view_->anchor(*jumpTo_);
+                // A card without a view id: by its body's name.
+                if (!anchor) anchor = view_->findChild<QWidget*>(QString::fromStdString(*jumpTo_));
+                if (anchor) {
                     QScrollArea& area = view_->scrollArea();
                     area.verticalScrollBar()->setValue(anchor->mapTo(area.widget(), QPoint()).y());
                 }
@@ -75,6 +122,8 @@ class SettingsPage final : public QWidget {
     }
 
   private:
+    QTemporaryDir dir_;
+    std::shared_ptr<PelmoxDatabase> database_;
     DevMode devMode_;
     std::optional<std::string> jumpTo_;
     SettingsView* view_ = nullptr;
@@ -97,6 +146,13 @@ std::vector<GalleryEntry> settingsEntries() {
         page("settings-mcp", "The settings panel scrolled to the MCP Server card", {false, false, "mcp", 640}),
         page("settings-calendar-denied", "Insights with calendar prediction on and calendar access denied",
              {false, true, {}, 1500}),
+        page("settings-power-rules", "Power Rules with three rules while notifications are denied, and the Data card",
+             {false, false, "PowerRulesSettings", 640, true, true}),
+        page("settings-data-history", "The Data & History export card", {false, false, "dataHistory", 640}),
+        page("settings-advanced", "The Advanced card with the diagnostics row, Debug Mode and the footer",
+             {false, false, "diagnostics", 640}),
+        page("settings-uninstalling", "The panel covered while the uninstall runs", {false, false, "diagnostics", 640,
+                                                                                       false, false, true}),
     };
 }
 

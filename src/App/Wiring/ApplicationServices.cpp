@@ -80,14 +80,6 @@ void ApplicationServices::startAtLaunch() {
     launchAtLogin->registerAtLaunchUnlessUserDisabled();
 }
 
-void ApplicationServices::sendDiagnosticReport() {
-    diagnosticsQueue->async([exporter = diagnostics, queue = mainQueue] {
-        constexpr int hours = 24;
-        const auto report = exporter->writeTempSupportBundle(hours, std::nullopt);
-        queue->post([exporter, report] { exporter->presentSupportEmail(std::nullopt, report); });
-    });
-}
-
 std::unique_ptr<ApplicationServices> makeApplicationServices(const Paths& paths, ApplicationServicesInputs inputs) {
     auto services = std::make_unique<ApplicationServices>();
     services->mainQueue = inputs.mainQueue;

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Logging/InProcessLogStore.h"
 #include "Services/Lifecycle/DiagnosticLogExporter.h"
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
@@ -35,13 +34,7 @@ struct ApplicationServices {
     // the person switched it off (a copy outside the install roots only logs why it did not).
     void startAtLaunch();
 
-    // "Send Diagnostic Report…" while there is no settings window: the report of the last 24 h
-    // is written to a private file off the main thread, then the support e-mail opens on it.
-    void sendDiagnosticReport();
-
     std::shared_ptr<MainQueue> mainQueue;
-    // Builds reports, which wait up to 15 s for the log tool; joined when the services go.
-    std::unique_ptr<SerialQueue> diagnosticsQueue = std::make_unique<SerialQueue>("com.pelmox.app.diagnostics");
 };
 
 struct ApplicationServicesInputs {

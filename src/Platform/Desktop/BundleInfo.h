@@ -6,11 +6,13 @@
 
 namespace pelmox {
 
-// The identifier and short version an application bundle's information file declares; each
-// absent when missing or not a string.
+// The identifier, short version and names an application bundle's information file declares;
+// each absent when missing or not a string.
 struct BundleDescription {
     std::optional<std::string> identifier;
     std::optional<std::string> version;
+    std::optional<std::string> displayName;  // "CFBundleDisplayName"
+    std::optional<std::string> name;         // "CFBundleName"
 
     bool operator==(const BundleDescription&) const = default;
 };

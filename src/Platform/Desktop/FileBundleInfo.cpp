@@ -32,6 +32,8 @@ std::optional<BundleDescription> FileBundleInfo::describeBundle(const std::strin
     BundleDescription description;
     description.identifier = stringField(json, "CFBundleIdentifier");
     description.version = stringField(json, "CFBundleShortVersionString");
+    description.displayName = stringField(json, "CFBundleDisplayName");
+    description.name = stringField(json, "CFBundleName");
     return description;
 }
 

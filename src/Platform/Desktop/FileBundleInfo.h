@@ -6,7 +6,7 @@ namespace pelmox {
 
 // BundleInfo over plain directories: a bundle "Name.app" carries its information as the JSON
 // object "Contents/Info.json" with the keys "CFBundleIdentifier" and
-// "CFBundleShortVersionString". That file is read with readUntrustedFile, up to 64 KiB. This
+// "CFBundleShortVersionString" (and the names "CFBundleDisplayName", "CFBundleName"). That file is read with readUntrustedFile, up to 64 KiB. This
 // system keeps no register of launched applications, so runningApplication() knows none.
 class FileBundleInfo final : public BundleInfo {
   public:

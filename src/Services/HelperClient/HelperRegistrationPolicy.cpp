@@ -1,10 +1,9 @@
 #include "Services/HelperClient/HelperRegistrationPolicy.h"
 
 #include <sys/stat.h>
+#include <unistd.h>  // environ
 
 #include <utility>
-
-extern char** environ;
 
 namespace pelmox {
 namespace {

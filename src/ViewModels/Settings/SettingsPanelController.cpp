@@ -1,15 +1,22 @@
 #include "ViewModels/Settings/SettingsPanelController.h"
 
+#include "Models/ByteCountText.h"
 #include "Models/RawValueEnum.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/EventStore.h"
 #include "Platform/Desktop/UrlOpener.h"
+#include "Services/History/PelmoxDatabase.h"
 #include "Services/Lifecycle/LoginItemControl.h"
+#include "Services/Lifecycle/UninstallService.h"
 #include "Services/Lifecycle/UpdateController.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Services/Settings/SettingsWriteBehind.h"
+#include "ViewModels/Settings/DiagnosticsReportController.h"
+#include "ViewModels/Settings/HistoryExportController.h"
+#include "ViewModels/Settings/PowerRulesController.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 
 namespace pelmox {
@@ -21,6 +28,17 @@ std::shared_ptr<Clock> clockOf(const SettingsPanelServices& services) {
 
 bool deniedStatus(EventAuthorizationStatus status) {
     return status == EventAuthorizationStatus::denied || status == EventAuthorizationStatus::restricted;
+}
+
+constexpr Duration databaseInfoRetryDelay = std::chrono::seconds(1);
+
+// Holds only what outlives the panel: the panel may go while the uninstall runs.
+Task<void> uninstallAndQuit(std::shared_ptr<UninstallService> service, std::function<void()> quit) {
+    if (service) {
+        Task<void> removal = service->uninstall();
+        co_await removal;
+    }
+    if (quit) quit();
 }
 
 }  // namespace
@@ -37,6 +55,18 @@ SettingsPanelController::SettingsPanelController(Environment environment,
     observers_.push_back(env_.settings.settings.subscribe(notify));
     if (env_.devMode) observers_.push_back(env_.devMode->isEnabled.subscribe(notify));
     observers_.push_back(toast_.changed.connect(notify));
+    powerRules_ = std::make_unique<PowerRulesController>(*this, env_.mainQueue);
+    HistoryExportController::Environment exportEnvironment;
+    exportEnvironment.database = services().database;
+    exportEnvironment.files = services().files;
+    exportEnvironment.background = services().background;
+    exportEnvironment.mainQueue = env_.mainQueue;
+    exportEnvironment.clock = clock_;
+    historyExport_ = std::make_unique<HistoryExportController>(std::move(exportEnvironment));
+    diagnostics_ = std::make_unique<DiagnosticsReportController>(env_.services, env_.mainQueue, clock_);
+    observers_.push_back(powerRules_->changed.connect(notify));
+    observers_.push_back(historyExport_->changed.connect(notify));
+    observers_.push_back(diagnostics_->changed.connect(notify));
     followUpdates();
 }
 
@@ -55,7 +85,10 @@ void SettingsPanelController::followUpdates() {
 
 void SettingsPanelController::appear() {
     resyncLaunchAtLoginFromSystem();
+    loadDatabaseInfo();
+    powerRules_->refreshNotificationStatus();
     refreshCalendarAuthorizationStatus();
+    diagnostics_->appear();
     if (initialScrollTarget_) scrollLater(*initialScrollTarget_);
     scrollObserver_ = env_.notifications.addObserver(pelmoxOpenSettings, [this](const Notification& note) {
         const auto& payload = note.payload;
@@ -235,6 +268,104 @@ void SettingsPanelController::openCalendarSettings() {
     const auto& urls = services().urls;
     if (urls && urls->open(calendarSettingsURL)) return;
     showTransientToast(calendarSettingsFailure);
+}
+
+// --- Data ---
+
+void SettingsPanelController::runOffMain(std::function<void()> work) const {
+    if (services().background) {
+        services().background->run(std::move(work));
+    } else {
+        work();
+    }
+}
+
+std::string SettingsPanelController::databaseInfoText(const DatabaseInfo& info) {
+    return storageByteText(info.bytes) + " \u00B7 " + std::to_string(info.sampleCount) + " samples";
+}
+
+// The size and count come from the database's own queue, never waited for here. A database not
+// open yet gets one more look a second later.
+void SettingsPanelController::loadDatabaseInfo() {
+    runOffMain([source = services().database, queue = env_.mainQueue, clock = clock_, weak = std::weak_ptr(self_)] {
+        const auto database = source ? source() : nullptr;
+        if (database) {
+            const PelmoxDatabase::DatabaseInfo read = database->databaseInfo();
+            queue->post([weak, info = DatabaseInfo{read.bytes, read.sampleCount}] {
+                const auto self = weak.lock();
+                if (!self) return;
+                (**self).databaseInfo_ = info;
+                (**self).changed.emit();
+            });
+            return;
+        }
+        // Held weakly from inside the queue, so waiting work never keeps the queue alive.
+        queue->post([weak, clock, weakQueue = std::weak_ptr(queue)] {
+            const auto self = weak.lock();
+            if (!self || (**self).retriedDatabaseInfo_) return;
+            (**self).retriedDatabaseInfo_ = true;
+            clock->callAfter(databaseInfoRetryDelay, [weak, weakQueue] {
+                const auto later = weakQueue.lock();
+                if (!later) return;
+                later->post([weak] {
+                    if (const auto self = weak.lock()) (**self).loadDatabaseInfo();
+                });
+            });
+        });
+    });
+}
+
+void SettingsPanelController::setRetentionDays(std::int64_t days) {
+    update([days](PelmoxSettings& record) { record.dataRetentionDays = days; });
+}
+
+void SettingsPanelController::setProcessSamplingInterval(double seconds) {
+    update([seconds](PelmoxSettings& record) { record.processEnergySamplingInterval = seconds; });
+    if (services().setEnergySamplingInterval) services().setEnergySamplingInterval(seconds);
+}
+
+// --- Advanced ---
+
+void SettingsPanelController::confirm(Alert alert, std::function<void()> onFirstButton) {
+    Alerts* alerts = services().alerts;
+    if (!alerts) return;
+    alerts->show(std::move(alert), [weak = std::weak_ptr(self_), run = std::move(onFirstButton)](std::size_t button) {
+        if (weak.lock() && button == 0) run();
+    });
+}
+
+void SettingsPanelController::confirmReset() {
+    confirm({Alert::Style::warning, resetTitle, resetMessage, {"Reset", "Cancel"}, 1}, [this] { resetToDefaults(); });
+}
+
+// The trackers are told too, so the interval the panel then shows is the one that runs.
+void SettingsPanelController::resetToDefaults() {
+    env_.settings.reset();
+    if (services().setEnergySamplingInterval) {
+        services().setEnergySamplingInterval(settings().processEnergySamplingInterval);
+    }
+    changed.emit();
+}
+
+void SettingsPanelController::confirmUninstall() {
+    if (uninstalling_) return;
+    confirm({Alert::Style::critical, uninstallTitle, uninstallMessage, {"Uninstall", "Cancel"}, 1},
+            [this] { uninstall(); });
+}
+
+void SettingsPanelController::uninstall() {
+    if (uninstalling_) return;
+    uninstalling_ = true;
+    changed.emit();
+    startDetached(uninstallAndQuit(services().uninstall, services().quit));
+}
+
+void SettingsPanelController::setDeveloperMode(bool enabled) {
+    if (env_.devMode) env_.devMode->setEnabled(enabled);
+}
+
+void SettingsPanelController::quit() {
+    if (services().quit) services().quit();
 }
 
 }  // namespace pelmox

@@ -11,6 +11,8 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Concurrency/Signal.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Desktop/Alerts.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Settings/SettingsSectionPlan.h"
 #include "ViewModels/Shared/TransientMessage.h"
@@ -18,12 +20,16 @@
 namespace pelmox {
 
 class DevMode;
+class DiagnosticsReportController;
+class HistoryExportController;
 class NotificationCenter;
+class PowerRulesController;
 class SettingsManager;
 
 // The settings panel without Qt: the settings record as the panel's controls edit it, the list
 // of sections, scrolling on request, the toast, and the work behind the rows of the Display,
-// General, Software Update, Battery Charging and Insights sections. The widgets call these only
+// General, Software Update, Battery Charging, Insights, Data and Advanced sections; Power Rules,
+// Data & History and the diagnostics row have controllers of their own, made with this one. The widgets call these only
 // for a person's own changes: a value the panel writes back (a failed launch at login, a resync
 // with the system) changes the record without running any row's follow-up.
 //
@@ -110,8 +116,56 @@ public:
     bool calendarAccessDenied() const { return calendarAccessDenied_; }
     void openCalendarSettings();
 
+    // --- Power Rules, Data & History, the diagnostics row: their own controllers ---
+    PowerRulesController& powerRules() const { return *powerRules_; }
+    HistoryExportController& historyExport() const { return *historyExport_; }
+    DiagnosticsReportController& diagnostics() const { return *diagnostics_; }
+    const SettingsPanelServices& panelServices() const { return *env_.services; }
+
+    // --- Data ---
+    struct DatabaseInfo {
+        std::int64_t bytes = 0;
+        std::int64_t sampleCount = 0;
+    };
+    // Read off the main thread when the panel appears; none until then, or while no database is
+    // open (one retry a second later).
+    const std::optional<DatabaseInfo>& databaseInfo() const { return databaseInfo_; }
+    // "12.3 MB · 845 samples".
+    static std::string databaseInfoText(const DatabaseInfo& info);
+    void loadDatabaseInfo();
+    void setRetentionDays(std::int64_t days);
+    // Stores the interval and restarts both energy trackers' sampling with it.
+    void setProcessSamplingInterval(double seconds);
+
+    // --- Advanced ---
+    static constexpr const char* resetTitle = "Reset Settings?";
+    static constexpr const char* resetMessage = "All settings will be restored to their defaults. This cannot be undone.";
+    static constexpr const char* uninstallTitle = "Uninstall Pelmox?";
+    static constexpr const char* uninstallMessage =
+        "This turns off battery control and restores your charge settings, disconnects Pelmox from your AI "
+        "assistants (such as Claude, Cursor and Codex), permanently deletes all Pelmox data, caches and "
+        "permission grants, and moves Pelmox to the Trash. This cannot be undone.";
+    static constexpr const char* uninstallCaption =
+        "Removes all data, permissions and AI-assistant connections, then moves Pelmox to the Trash.";
+    // Asks first; "Reset" restores the defaults.
+    void confirmReset();
+    // The defaults, published and saved; both energy trackers sample at the default interval.
+    void resetToDefaults();
+    // Asks first; "Uninstall" removes everything and quits.
+    void confirmUninstall();
+    // Runs the uninstall, then quits. From then on the panel stays covered.
+    void uninstall();
+    bool isUninstalling() const { return uninstalling_; }
+    // Shows `alert` (its cancel button last); its first button runs `onFirstButton` while the panel
+    // lives. Nothing is shown without alerts.
+    void confirm(Alert alert, std::function<void()> onFirstButton);
+    void setDeveloperMode(bool enabled);
+    void quit();
+
 private:
     const SettingsPanelServices& services() const { return *env_.services; }
+    Task<void> uninstallThenQuit();
+    void runOffMain(std::function<void()> work) const;
     void save();
     void clampVisibilityAfterToggle();
     void scrollLater(std::string viewId);
@@ -124,6 +178,12 @@ private:
     TransientMessage toast_;
     std::optional<std::string> launchAtLoginError_;
     bool calendarAccessDenied_ = false;
+    std::optional<DatabaseInfo> databaseInfo_;
+    bool retriedDatabaseInfo_ = false;
+    bool uninstalling_ = false;
+    std::unique_ptr<PowerRulesController> powerRules_;
+    std::unique_ptr<HistoryExportController> historyExport_;
+    std::unique_ptr<DiagnosticsReportController> diagnostics_;
     Subscription scrollObserver_;
     std::vector<Subscription> observers_;
     // Guards work that comes back later against a closed panel.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -8,13 +9,21 @@
 
 namespace pelmox {
 
+class Alerts;
 class BackgroundExecutor;
+class BundleInfo;
 class Clock;
 class DevMode;
+class DiagnosticLogExporter;
 class EventStore;
+class FileChooser;
 class LoginItemControl;
 class MainQueue;
+class Notifier;
+class Pasteboard;
+class PelmoxDatabase;
 class SettingsWriteBehind;
+class UninstallService;
 class UpdateController;
 class UrlOpener;
 
@@ -41,6 +50,25 @@ struct SettingsPanelServices {
     // The system's Battery settings, the one way every screen opens them; whether they opened.
     // Empty: they do not open.
     std::function<bool()> openBatterySettings;
+
+    // --- Power Rules, Data, Data & History and Advanced ---
+    // The history store while it is open; empty or null: not open yet.
+    std::function<std::shared_ptr<PelmoxDatabase>()> database;
+    // Both energy trackers restart sampling at this many seconds; empty: nothing samples.
+    std::function<void(double seconds)> setEnergySamplingInterval;
+    std::shared_ptr<Notifier> notifier;               // the notification permission; empty: not denied
+    // Asks for the notification permission while it is undecided (the rules engine); empty: never asks.
+    std::function<void()> requestNotificationPermission;
+    std::shared_ptr<FileChooser> files;               // open and save panels; empty: every panel cancels
+    std::shared_ptr<BundleInfo> bundles;              // reads a chosen application; empty: none can be read
+    std::filesystem::path applicationsFolder = "/Applications";  // where the application panel starts
+    std::shared_ptr<DiagnosticLogExporter> diagnostics;  // empty: the report is empty
+    std::shared_ptr<Pasteboard> pasteboard;           // empty: nothing is copied
+    // Shows a saved file in the file manager; empty: not shown.
+    std::function<void(const std::filesystem::path&)> revealFile;
+    std::shared_ptr<UninstallService> uninstall;      // empty: uninstalling only quits
+    Alerts* alerts = nullptr;                         // the confirmations; null: nothing is confirmed
+    std::function<void()> quit;                       // ends the application; empty: nothing happens
 };
 
 }  // namespace pelmox

@@ -39,4 +39,15 @@ const IntervalOptions& idlePollingOptions() {
     return options;
 }
 
+const IntervalOptions& retentionOptions() {
+    static const IntervalOptions options{{0, "Unlimited"}, {30, "30 days"}, {60, "60 days"},
+                                        {90, "90 days"},  {180, "180 days"}, {365, "1 year"}};
+    return options;
+}
+
+const IntervalOptions& processSamplingOptions() {
+    static const IntervalOptions options{{1, "1s"}, {3, "3s"}, {5, "5s"}, {10, "10s"}, {30, "30s"}};
+    return options;
+}
+
 }  // namespace pelmox

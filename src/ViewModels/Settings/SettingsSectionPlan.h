@@ -57,5 +57,8 @@ std::string appVersionDisplay(const ApplicationInfo& info);
 using IntervalOptions = std::vector<std::pair<double, std::string>>;
 const IntervalOptions& popoverPollingOptions();
 const IntervalOptions& idlePollingOptions();
+// Days of history kept, 0 for no limit; seconds between process energy samples.
+const IntervalOptions& retentionOptions();
+const IntervalOptions& processSamplingOptions();
 
 }  // namespace pelmox

@@ -15,11 +15,12 @@ namespace pelmox {
 // replaces an older one at once with a lifetime of its own. Which deadline clears: with
 // `afterLastShow` only the last show's (an older deadline clears nothing); with `byText` every
 // deadline clears the text it was set for while that text still shows, so the same text shown
-// twice goes `lifetime` after its first show. The deadline runs on the injected clock and
+// twice goes `lifetime` after its first show; with `anyDeadline` every deadline clears whatever
+// shows then, so a text shown soon after another goes with the other's deadline. The deadline runs on the injected clock and
 // clears on the main queue. Main thread only.
 class TransientMessage {
 public:
-    enum class Expiry { afterLastShow, byText };
+    enum class Expiry { afterLastShow, byText, anyDeadline };
 
     TransientMessage(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue, Duration lifetime,
                      Expiry expiry = Expiry::afterLastShow);
@@ -33,6 +34,9 @@ public:
     Signal<> changed;
 
 private:
+    // Whether the deadline of the show numbered `generation` (of `shown`) clears what shows now.
+    bool owns(std::uint64_t generation, const std::string& shown) const;
+
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<MainQueue> mainQueue_;
     Duration lifetime_;

@@ -136,6 +136,69 @@ void arrowClockwise(QPainter& painter, const QColor& color) {
     fill(painter, color, polygon({{12.5, 1.5}, {18.5, 4.8}, {12.5, 8.2}}));
 }
 
+// The same circle turning the other way.
+void arrowCounterclockwise(QPainter& painter, const QColor& color) {
+    painter.save();
+    painter.setTransform(QTransform(-1, 0, 0, 1, 24, 0), true);
+    arrowClockwise(painter, color);
+    painter.restore();
+}
+
+// A bin: the lid with its handle over a tapering can with two grooves.
+void trash(QPainter& painter, const QColor& color) {
+    QPainterPath path = polyline({{3.5, 6}, {20.5, 6}});
+    path.addPath(polyline({{9, 6}, {9.5, 3}, {14.5, 3}, {15, 6}}));
+    path.addPath(polyline({{5.5, 6}, {7, 21}, {17, 21}, {18.5, 6}}));
+    path.addPath(polyline({{10, 10}, {10.3, 17}}));
+    path.addPath(polyline({{14, 10}, {13.7, 17}}));
+    stroke(painter, color, path, 1.7);
+}
+
+void plusCircle(QPainter& painter, const QColor& color) {
+    QPainterPath path = circle({12, 12}, 9);
+    path.addPath(polyline({{12, 7.5}, {12, 16.5}}));
+    path.addPath(polyline({{7.5, 12}, {16.5, 12}}));
+    stroke(painter, color, path, 1.8);
+}
+
+// A solid bell struck through.
+void bellSlashFill(QPainter& painter, const QColor& color) {
+    QPainterPath body;
+    body.moveTo(4, 17.5);
+    body.lineTo(20, 17.5);
+    body.cubicTo(18, 15.5, 18, 13, 18, 10);
+    body.cubicTo(18, 6, 15.5, 3.5, 12, 3.5);
+    body.cubicTo(8.5, 3.5, 6, 6, 6, 10);
+    body.cubicTo(6, 13, 6, 15.5, 4, 17.5);
+    body.addPath(circle({12, 19.5}, 2.2));
+    fill(painter, color, body);
+    stroke(painter, color, polyline({{3, 2.5}, {21, 21.5}}), 1.8);
+}
+
+// Two sheets, one over the other.
+void docOnDoc(QPainter& painter, const QColor& color) {
+    QPainterPath path = roundedRect(QRectF(8, 7, 12, 15), 2);
+    path.addPath(polyline({{5, 17}, {4, 17}, {4, 2.5}, {14, 2.5}, {14, 4}}));
+    stroke(painter, color, path, 1.7);
+}
+
+// An open box and an arrow into it (`down`) or out of it.
+void boxAndArrow(QPainter& painter, const QColor& color, bool down) {
+    QPainterPath path = polyline({{8, 9}, {4.5, 9}, {4.5, 21}, {19.5, 21}, {19.5, 9}, {16, 9}});
+    path.addPath(polyline({{12, 2.5}, {12, 15}}));
+    path.addPath(down ? polyline({{8, 11}, {12, 15}, {16, 11}}) : polyline({{8, 6.5}, {12, 2.5}, {16, 6.5}}));
+    stroke(painter, color, path, 1.7);
+}
+
+void squareAndArrowDown(QPainter& painter, const QColor& color) { boxAndArrow(painter, color, true); }
+void squareAndArrowUp(QPainter& painter, const QColor& color) { boxAndArrow(painter, color, false); }
+
+void envelope(QPainter& painter, const QColor& color) {
+    QPainterPath path = roundedRect(QRectF(2.5, 5, 19, 14), 2);
+    path.addPath(polyline({{3.5, 6.5}, {12, 13}, {20.5, 6.5}}));
+    stroke(painter, color, path, 1.7);
+}
+
 }  // namespace pelmox::symbols::settings_glyphs
 
 namespace pelmox::symbols {
@@ -156,6 +219,14 @@ std::span<const Entry> settingsSymbols() {
         {"arrow.up.right.square", arrowUpRightSquare},
         {"wand.and.stars", wandAndStars},
         {"arrow.clockwise", arrowClockwise},
+        {"arrow.counterclockwise", arrowCounterclockwise},
+        {"trash", trash},
+        {"plus.circle", plusCircle},
+        {"bell.slash.fill", bellSlashFill},
+        {"doc.on.doc", docOnDoc},
+        {"square.and.arrow.down", squareAndArrowDown},
+        {"square.and.arrow.up", squareAndArrowUp},
+        {"envelope", envelope},
     };
     return table;
 }

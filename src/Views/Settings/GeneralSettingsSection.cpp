@@ -10,23 +10,6 @@
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
-namespace {
-
-std::vector<QString> labels(const IntervalOptions& options) {
-    std::vector<QString> texts;
-    for (const auto& option : options) texts.push_back(QString::fromStdString(option.second));
-    return texts;
-}
-
-// The option showing `value`; none (-1) for a value the menu does not offer.
-int optionIndex(const IntervalOptions& options, double value) {
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        if (options[i].first == value) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-}  // namespace
 
 GeneralSettingsSection::GeneralSettingsSection(SettingsPanelController& controller, QWidget* parent)
     : SettingsSectionBody(controller, parent) {
@@ -43,13 +26,10 @@ GeneralSettingsSection::GeneralSettingsSection(SettingsPanelController& controll
     launchAtLoginError_ = settingsText({}, {10}, ThemeColors::red(), this, true);
     launchAtLoginError_->setObjectName(QStringLiteral("LaunchAtLoginError"));
     rows().addWidget(launchAtLoginError_);
-    popoverPolling_ = addPickerRow(rows(), QStringLiteral("Popover Polling"), labels(popoverPollingOptions()),
-                                   [this](int index) {
-                                       const double seconds = popoverPollingOptions()[static_cast<std::size_t>(index)].first;
-                                       this->controller().update([seconds](PelmoxSettings& record) { record.pollingInterval = seconds; });
-                                   });
-    idlePolling_ = addPickerRow(rows(), QStringLiteral("Idle Polling"), labels(idlePollingOptions()), [this](int index) {
-        const double seconds = idlePollingOptions()[static_cast<std::size_t>(index)].first;
+    popoverPolling_ = addIntervalRow(rows(), QStringLiteral("Popover Polling"), popoverPollingOptions(), [this](double seconds) {
+        this->controller().update([seconds](PelmoxSettings& record) { record.pollingInterval = seconds; });
+    });
+    idlePolling_ = addIntervalRow(rows(), QStringLiteral("Idle Polling"), idlePollingOptions(), [this](double seconds) {
         this->controller().update([seconds](PelmoxSettings& record) { record.idlePollingInterval = seconds; });
     });
 
@@ -68,8 +48,8 @@ void GeneralSettingsSection::refresh() {
     const auto& error = controller().launchAtLoginError();
     launchAtLoginError_->setText(error ? QString::fromStdString(*error) : QString());
     launchAtLoginError_->setVisible(error.has_value());
-    showSelected(*popoverPolling_, optionIndex(popoverPollingOptions(), settings.pollingInterval));
-    showSelected(*idlePolling_, optionIndex(idlePollingOptions(), settings.idlePollingInterval));
+    showInterval(*popoverPolling_, popoverPollingOptions(), settings.pollingInterval);
+    showInterval(*idlePolling_, idlePollingOptions(), settings.idlePollingInterval);
 }
 
 }  // namespace pelmox

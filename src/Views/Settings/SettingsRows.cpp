@@ -33,7 +33,30 @@ QHBoxLayout* titledRow(QBoxLayout& rows, const QString& title, QWidget*& owner) 
     return row;
 }
 
+class SettingsDividerLine final : public QWidget {
+  public:
+    SettingsDividerLine(double opacity, QWidget* parent) : QWidget(parent), opacity_(opacity) { setFixedHeight(1); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), resolvedColor(SystemColors::primary(), appearanceOf(*this), 0.15 * opacity_));
+    }
+
+  private:
+    double opacity_;
+};
+
 }  // namespace
+
+QWidget* settingsDivider(double opacity, int margin, QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    frame->setObjectName(QStringLiteral("SettingsDivider"));
+    auto* stack = new QVBoxLayout(frame);
+    stack->setContentsMargins(0, margin, 0, margin);
+    stack->addWidget(new SettingsDividerLine(opacity, frame));
+    return frame;
+}
 
 SettingsSectionCard::SettingsSectionCard(const std::string& title, const std::string& symbol, QWidget* parent)
     : QWidget(parent) {
@@ -142,6 +165,32 @@ QComboBox* addPickerRow(QBoxLayout& rows, const QString& title, const std::vecto
         if (onPick && index >= 0) onPick(index);
     });
     return picker;
+}
+
+QComboBox* addIntervalRow(QBoxLayout& rows, const QString& title, const IntervalOptions& options,
+                          std::function<void(double)> onPick) {
+    std::vector<QString> labels;
+    for (const auto& option : options) labels.push_back(QString::fromStdString(option.second));
+    return addPickerRow(rows, title, labels, [&options, onPick = std::move(onPick)](int index) {
+        if (onPick) onPick(options[static_cast<std::size_t>(index)].first);
+    });
+}
+
+void showInterval(QComboBox& picker, const IntervalOptions& options, double value) {
+    int index = -1;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i].first == value) index = static_cast<int>(i);
+    }
+    showSelected(picker, index);
+}
+
+SettingsPlainButton* settingsSymbolButton(const QString& text, const std::string& symbol, const FontSpec& font,
+                                          const Color& color, QWidget* parent) {
+    auto* button = new SettingsPlainButton(text, parent);
+    button->label().setSpacing(4);
+    if (!symbol.empty()) button->label().addWidget(new SymbolView(symbol, {10}, color, 1, button));
+    button->label().addWidget(settingsText(text, font, color, button));
+    return button;
 }
 
 SettingsPlainButton* addActionRow(QBoxLayout& rows, const QString& title, const QString& action,

@@ -12,6 +12,7 @@
 #include "Models/RawValueEnum.h"
 #include "Platform/Values/Color.h"
 #include "ViewModels/Drawing/ScaledFont.h"
+#include "ViewModels/Settings/SettingsSectionPlan.h"
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -55,6 +56,10 @@ class SettingsPlainButton final : public QAbstractButton {
     QHBoxLayout* label_ = nullptr;
 };
 
+// A hairline across the row in the primary colour at `opacity` (times the standard divider's
+// faintness), with `margin` points above and below.
+QWidget* settingsDivider(double opacity, int margin, QWidget* parent = nullptr);
+
 // A plain-text label in `font` and `color`, wrapping when `wraps`.
 TokenLabel* settingsText(const QString& text, const FontSpec& font, const Color& color, QWidget* parent,
                          bool wraps = false);
@@ -66,6 +71,17 @@ SwitchToggle* addToggleRow(QBoxLayout& rows, const QString& title, std::function
 // chosen option's index after a person's choice only.
 QComboBox* addPickerRow(QBoxLayout& rows, const QString& title, const std::vector<QString>& options,
                         std::function<void(int)> onPick);
+
+// "[symbol] text" as one plain button: the symbol at 10 pt, the text in `font`, both in
+// `color`, 4 pt apart; the button is named after the text. No symbol when `symbol` is empty.
+SettingsPlainButton* settingsSymbolButton(const QString& text, const std::string& symbol, const FontSpec& font,
+                                          const Color& color, QWidget* parent = nullptr);
+
+// The picker row over interval options (value, label): `onPick` gets the chosen value.
+QComboBox* addIntervalRow(QBoxLayout& rows, const QString& title, const IntervalOptions& options,
+                          std::function<void(double)> onPick);
+// Shows the option of `value`; none for a value the options do not hold.
+void showInterval(QComboBox& picker, const IntervalOptions& options, double value);
 
 // "title ........ action [symbol]" as one plain button, the action and symbol in the accent colour.
 SettingsPlainButton* addActionRow(QBoxLayout& rows, const QString& title, const QString& action,

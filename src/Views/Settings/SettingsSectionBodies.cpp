@@ -1,9 +1,13 @@
 #include "Views/Settings/SettingsSectionBodies.h"
 
+#include "Views/Settings/AdvancedSettingsSection.h"
 #include "Views/Settings/BatteryChargingSettingsSection.h"
+#include "Views/Settings/DataHistorySettingsView.h"
+#include "Views/Settings/DataSettingsSection.h"
 #include "Views/Settings/DisplaySettingsSection.h"
 #include "Views/Settings/GeneralSettingsSection.h"
 #include "Views/Settings/InsightsSettingsSection.h"
+#include "Views/Settings/PowerRulesSettingsSection.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SoftwareUpdateSettingsSection.h"
 #include "Views/Shared/TokenLabel.h"
@@ -32,21 +36,15 @@ SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPa
     case softwareUpdate: return new SoftwareUpdateSettingsSection(controller, parent);
     case batteryCharging: return new BatteryChargingSettingsSection(controller, parent);
     case insights: return new InsightsSettingsSection(controller, parent);
-    case advanced: {
-        // Until the Advanced card exists, the diagnostics request lands on its stand-in.
-        SettingsSectionBody* body = notAvailableYet(controller, parent);
-        body->setProperty(settingsViewIdProperty, QString::fromUtf8(diagnosticsViewId));
-        return body;
-    }
-    case powerRules:
-    case data:
-    case dataHistory:
+    case powerRules: return new PowerRulesSettingsSection(controller, parent);
+    case data: return new DataSettingsSection(controller, parent);
+    case dataHistory: return new DataHistorySettingsView(controller, parent);
+    case advanced: return new AdvancedSettingsSection(controller, parent);
+    case debugMode: return new DebugModeRow(controller, parent);
+    case footer: return new SettingsFooter(controller, parent);
     case mcp: return notAvailableYet(controller, parent);
-    // Not built yet, and nothing stands in without a card: the battery-control pane, the Debug
-    // Mode row and the footer.
-    case batteryControl:
-    case debugMode:
-    case footer: return nullptr;
+    // Not built yet, and nothing stands in without a card.
+    case batteryControl: return nullptr;
     }
     return nullptr;
 }

@@ -20,6 +20,7 @@
 #include "Views/Settings/SettingsSectionBodies.h"
 #include "Views/Settings/SettingsSectionBody.h"
 #include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/ProgressSpinner.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TintedPlate.h"
 #include "Views/Shared/TokenLabel.h"
@@ -47,6 +48,26 @@ class HeaderDivider final : public QWidget {
         QPainter painter(this);
         painter.fillRect(QRectF(12, 0, width() - 24, 1), resolvedColor(SystemColors::primary(), appearanceOf(*this), 0.1));
     }
+};
+
+// Covers the whole panel while the uninstall runs: black at 55 %, a large spinner and the text.
+class UninstallOverlay final : public QWidget {
+  public:
+    explicit UninstallOverlay(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("UninstallOverlay"));
+        setAccessibleName(QStringLiteral("Removing Pelmox"));
+        auto* stack = new QVBoxLayout(this);
+        stack->setSpacing(10);
+        stack->addStretch(1);
+        const Color white = Color::fixed("overlayText", RGBAColor{1, 1, 1, 1});
+        stack->addWidget(new ProgressSpinner(white, 28, 32, this), 0, Qt::AlignHCenter);
+        stack->addWidget(settingsText(QStringLiteral("Removing Pelmox\u2026"), {12, FontWeight::medium}, white, this), 0,
+                         Qt::AlignHCenter);
+        stack->addStretch(1);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 140)); }
 };
 
 }  // namespace
@@ -158,6 +179,7 @@ QWidget* SettingsView::makeSectionList() {
 
 void SettingsView::refresh() {
     for (SettingsSectionBody* body : bodies_) body->refresh();
+    if (controller_->isUninstalling()) showUninstallOverlay();
     const auto& text = controller_->toastText();
     if (!text) {
         fadeToast(false);
@@ -188,6 +210,16 @@ void SettingsView::fadeToast(bool in) {
     }
     toastAnimation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SettingsView::showUninstallOverlay() {
+    if (!overlay_) {
+        overlay_ = new UninstallOverlay(this);
+        refreshScaledFonts(*overlay_);
+    }
+    overlay_->setGeometry(rect());
+    overlay_->show();
+    overlay_->raise();
 }
 
 void SettingsView::placeToast() {
@@ -248,6 +280,7 @@ void SettingsView::hideEvent(QHideEvent* event) {
 
 void SettingsView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (overlay_) overlay_->setGeometry(rect());
     placeToast();
 }
 

@@ -50,6 +50,8 @@ class SettingsView final : public QWidget {
     TokenLabel* toast() const;
     // The shown entry or row carrying `viewId`; none when nothing shown carries it.
     QWidget* anchor(const std::string& viewId) const;
+    // The dimmed cover shown while the uninstall runs; none before.
+    QWidget* uninstallOverlay() const { return overlay_ && overlay_->isVisible() ? overlay_ : nullptr; }
 
     // As tall as the whole list, so a host that sizes to its content (the popover) shows as much
     // as its own limit allows.
@@ -67,6 +69,7 @@ class SettingsView final : public QWidget {
     void scrollTo(const std::string& viewId);
     void placeToast();
     void fadeToast(bool in);
+    void showUninstallOverlay();
 
     std::unique_ptr<SettingsPanelController> controller_;
     SettingsPlainButton* back_ = nullptr;
@@ -75,6 +78,7 @@ class SettingsView final : public QWidget {
     std::vector<SettingsSectionBody*> bodies_;
     TokenLabel* toast_ = nullptr;
     QWidget* toastPlate_ = nullptr;
+    QWidget* overlay_ = nullptr;
     bool toastShown_ = false;
     QPointer<QPropertyAnimation> scrollAnimation_;
     QPointer<QPropertyAnimation> toastAnimation_;

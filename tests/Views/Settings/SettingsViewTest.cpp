@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+#include <QSpinBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -18,9 +20,12 @@
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Services/Lifecycle/LoginItemControl.h"
 #include "Support/QtTestApplication.h"
+#include "Support/ScriptedAlerts.h"
 #include "Support/TempDir.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
+#include "ViewModels/Settings/PowerRulesController.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SettingsSectionBodies.h"
 #include "Views/Shared/SwitchToggle.h"
@@ -209,7 +214,8 @@ TEST_F(SettingsViewTest, TabReachesEveryControl) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     for (QWidget* control : controls) {
-        EXPECT_TRUE(reached.contains(control)) << control->accessibleName().toStdString();
+        EXPECT_TRUE(reached.contains(control))
+            << control->metaObject()->className() << " " << control->accessibleName().toStdString();
     }
 }
 
@@ -223,6 +229,90 @@ TEST_F(SettingsViewTest, AToastShowsAtTheBottomForItsTime) {
     EXPECT_EQ(panel.toast()->textFormat(), Qt::PlainText);
     step(4s);
     EXPECT_EQ(panel.toast(), nullptr);
+}
+
+// A login item the system refuses to turn on, remembering every opt-out written.
+class RefusingLoginItem final : public LoginItemControl {
+  public:
+    bool isEnabled() const override { return false; }
+    std::optional<std::string> setEnabled(bool enabled) override {
+        if (enabled) return std::string("refused");
+        return std::nullopt;
+    }
+    bool userDisabled() const override { return optOut.value_or(false); }
+    void setUserDisabled(bool disabled) override { optOut = disabled; }
+    std::optional<bool> optOut;
+};
+
+// The switch a person clicked on goes back off when the system refuses, and that write-back
+// never records an opt-out the person did not make.
+TEST_F(SettingsViewTest, ARefusedLaunchAtLoginWritesNoOptOut) {
+    auto loginItem = std::make_shared<RefusingLoginItem>();
+    services->loginItem = loginItem;
+    show();
+    SwitchToggle* launch = row<SwitchToggle>("Launch at Login");
+    ASSERT_NE(launch, nullptr);
+    QTest::mouseClick(launch, Qt::LeftButton);
+    step(0s);
+    EXPECT_FALSE(launch->isChecked());
+    EXPECT_NE(loginItem->optOut, true);
+    auto* error = view->findChild<TokenLabel*>(QStringLiteral("LaunchAtLoginError"));
+    EXPECT_EQ(error->text(), QStringLiteral("refused"));
+}
+
+// Rules are added from the menu, stepped in place and deleted from their row.
+TEST_F(SettingsViewTest, PowerRuleRowsEditTheStoredRules) {
+    show();
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("AddRuleEntries"));
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[0]->trigger();
+    step(0s);
+    auto* stepper = row<QSpinBox>("Battery \u2264");
+    ASSERT_NE(stepper, nullptr);
+    EXPECT_EQ(stepper->text(), QStringLiteral("30%"));
+    stepper->stepUp();
+    EXPECT_EQ(settings.settings.get().lowPowerRules.at(0).thresholdPercent, 35);
+    EXPECT_EQ(row<QSpinBox>("Battery \u2264"), stepper) << "an edit keeps the row";
+    stepper->setValue(100);
+    EXPECT_EQ(settings.settings.get().lowPowerRules.at(0).thresholdPercent, 80);
+
+    settings.settings.modify([](PelmoxSettings& record) { record.temperatureUnit = TemperatureUnit::fahrenheit; });
+    menu->actions()[2]->trigger();
+    step(0s);
+    auto* heat = row<QSpinBox>("Charging \u2265");
+    ASSERT_NE(heat, nullptr);
+    EXPECT_EQ(heat->text(), QStringLiteral("100\u00B0F"));
+    auto deletes = view->findChildren<SettingsPlainButton*>(QStringLiteral("DeleteRuleButton"));
+    ASSERT_EQ(deletes.size(), 2u);
+    deletes[0]->click();
+    step(0s);
+    ASSERT_EQ(settings.settings.get().lowPowerRules.size(), 1u);
+    EXPECT_EQ(settings.settings.get().lowPowerRules[0].kind, LowPowerRule::Kind::batteryHot);
+}
+
+// The Debug Mode row is there for everyone; the uninstall covers the panel until the end.
+TEST_F(SettingsViewTest, TheEndOfThePanelSwitchesDebugModeAndUninstalls) {
+    test::ScriptedAlerts alerts;
+    int quits = 0;
+    services->alerts = &alerts;
+    services->quit = [&quits] { ++quits; };
+    SettingsView& panel = show();
+    SwitchToggle* debug = row<SwitchToggle>("Debug Mode");
+    ASSERT_NE(debug, nullptr);
+    QTest::mouseClick(debug, Qt::LeftButton);
+    EXPECT_EQ(defaults.boolean("PelmoxDevMode"), true);
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("SettingsFooter")), nullptr);
+    EXPECT_NE(panel.anchor("diagnostics"), nullptr);
+
+    EXPECT_EQ(panel.uninstallOverlay(), nullptr);
+    alerts.answerNext(0);
+    auto* uninstall = view->findChild<SettingsPlainButton*>(QStringLiteral("UninstallButton"));
+    uninstall->click();
+    step(0s);
+    ASSERT_NE(panel.uninstallOverlay(), nullptr);
+    EXPECT_EQ(panel.uninstallOverlay()->geometry(), panel.rect());
+    EXPECT_FALSE(uninstall->isEnabled());
+    EXPECT_EQ(quits, 1);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmox {
+
+// The standard open and save panels, modal. Each returns the chosen location, or no value when
+// the person cancelled or the panel gave none. Main thread only.
+class FileChooser {
+public:
+    // A file to write: the panel suggests `suggestedName` and offers only `fileTypes`
+    // (extensions without the dot, such as "json"; empty: any).
+    struct SaveRequest {
+        std::string suggestedName;
+        std::vector<std::string> fileTypes;
+    };
+    // An existing folder, or a new one made in the panel.
+    struct FolderRequest {
+        std::string prompt;   // the confirm button
+        std::string message;  // shown above the list
+    };
+    // An installed application: only application bundles can be chosen, one at most.
+    struct ApplicationRequest {
+        std::filesystem::path startFolder;
+        std::string prompt;
+    };
+
+    virtual ~FileChooser() = default;
+    virtual std::optional<std::filesystem::path> chooseSaveFile(const SaveRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> chooseFolder(const FolderRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> chooseApplication(const ApplicationRequest& request) = 0;
+};
+
+}  // namespace pelmox

@@ -1,0 +1,47 @@
+#include "Models/ByteCountText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace pelmox {
+namespace {
+
+struct ByteCase {
+    std::int64_t bytes;
+    const char* storage;
+    const char* report;
+};
+
+// Both formatters over the unit edges; they differ only in the decimals of KB.
+TEST(ByteCountTextTest, BothPrecisionsAcrossTheUnitEdges) {
+    for (const ByteCase& c : std::vector<ByteCase>{
+             {-5, "-5 B", "-5 B"},
+             {0, "0 B", "0 B"},
+             {512, "512 B", "512 B"},
+             {1023, "1023 B", "1023 B"},
+             {1024, "1 KB", "1.0 KB"},
+             {1536, "2 KB", "1.5 KB"},
+             {1048575, "1024 KB", "1024.0 KB"},
+             {1048576, "1.0 MB", "1.0 MB"},
+             {12897485, "12.3 MB", "12.3 MB"},
+             {5LL * 1024 * 1024 * 1024, "5120.0 MB", "5120.0 MB"},
+         }) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(storageByteText(c.bytes), c.storage);
+        EXPECT_EQ(reportByteText(c.bytes), c.report);
+    }
+}
+
+// A comma locale of the process changes nothing.
+TEST(ByteCountTextTest, IgnoresTheProcessLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale here";
+    EXPECT_EQ(storageByteText(12897485), "12.3 MB");
+    EXPECT_EQ(reportByteText(1536), "1.5 KB");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace
+}  // namespace pelmox
