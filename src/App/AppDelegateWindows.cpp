@@ -71,6 +71,7 @@
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Services/Settings/SettingsWriteBehind.h"
+#include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
@@ -153,6 +154,20 @@ void AppDelegate::makeDashboardController() {
                                              chargeLimitCardServices());
     };
     services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
+    services.makeAdvancedBatteryControlCardController = [this] {
+        AdvancedBatteryControlCardController::Sources sources;
+        sources.viewModel = viewModel_.get();
+        sources.settings = &settings_;
+        sources.notifications = &NotificationCenter::shared();
+        sources.clock = mac_->clock();
+        sources.mainQueue = mainQueue_;
+        sources.helper = AdvancedBatteryControlCardController::HelperSource::of(helper_);
+        sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
+        sources.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
+            return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+        };
+        return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
+    };
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
         DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
                                         DevMode::shared(), UserDefaults::standard()},

@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "AdvancedBatteryControlGallery.h"
 #include "BatteryControlGallery.h"
 #include "BatteryHistoryGallery.h"
 #include "BatteryControlStripGallery.h"
@@ -138,6 +139,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : dashboardCardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : settingsEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : advancedBatteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlStripEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));

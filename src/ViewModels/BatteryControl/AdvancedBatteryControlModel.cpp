@@ -46,12 +46,25 @@ std::optional<std::int64_t> sliderStore(double position, std::int64_t stored, st
 
 std::string sliderValueText(std::int64_t value, const std::string& unit) { return std::to_string(value) + unit; }
 
-std::vector<std::pair<WallTime, double>> temperatureSamples(const std::vector<PowerSample>& history) {
+namespace {
+
+template <typename History>
+std::vector<std::pair<WallTime, double>> withTemperature(const History& history) {
     std::vector<std::pair<WallTime, double>> samples;
     for (const PowerSample& sample : history) {
         if (sample.temperatureC && *sample.temperatureC > 0) samples.emplace_back(sample.timestamp, *sample.temperatureC);
     }
     return samples;
+}
+
+}  // namespace
+
+std::vector<std::pair<WallTime, double>> temperatureSamples(const std::vector<PowerSample>& history) {
+    return withTemperature(history);
+}
+
+std::vector<std::pair<WallTime, double>> temperatureSamples(const PowerSampleList& history) {
+    return withTemperature(history);
 }
 
 std::string sparklineAccessibility(const std::vector<std::pair<WallTime, double>>& samples) {
@@ -70,6 +83,27 @@ std::string sparklineAccessibility(const std::vector<std::pair<WallTime, double>
     }
     return "Currently " + formatFixed(current, 1) + " degrees Celsius, range " + formatFixed(low, 1) + " to " +
            formatFixed(high, 1) + " over " + std::to_string(minutes) + " minutes";
+}
+
+namespace {
+
+TriggerTile tile(std::string icon, std::string label, std::string detail, bool on, bool disabled) {
+    TriggerTile made{std::move(icon), std::move(label), std::move(detail), on, disabled, {}};
+    made.accessibleLabel = made.label + " trigger, " + (on ? "active" : "idle") + ". " + made.detail + ".";
+    return made;
+}
+
+}  // namespace
+
+TriggerTile ruleTile(const std::string& icon, const std::string& label, std::size_t count) {
+    const std::string detail =
+        count == 0 ? "Add a rule" : std::to_string(count) + " rule" + (count == 1 ? "" : "s");
+    return tile(icon, label, detail, count > 0, false);
+}
+
+TriggerTile manualTile(bool toppingUp, const std::optional<std::string>& message) {
+    const std::string detail = message ? *message : toppingUp ? "Topping up…" : "Top up now";
+    return tile(toppingUp ? "bolt.badge.clock.fill" : "bolt.fill", "Manual", detail, toppingUp, toppingUp);
 }
 
 std::string helperDisabledText(bool available) {

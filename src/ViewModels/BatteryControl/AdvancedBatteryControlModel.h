@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Models/History/PowerSample.h"
 #include "Platform/Values/Color.h"
+#include "ViewModels/PowerViewModel/PowerSampleList.h"
 
 namespace pelmox {
 
@@ -51,8 +53,25 @@ std::string sliderValueText(std::int64_t value, const std::string& unit);
 
 // The recent temperature section: the cached readings that carry a temperature above 0, in order.
 std::vector<std::pair<WallTime, double>> temperatureSamples(const std::vector<PowerSample>& history);
+std::vector<std::pair<WallTime, double>> temperatureSamples(const PowerSampleList& history);
 // "Currently 36.2 degrees Celsius, range 31.0 to 37.4 over 59 minutes".
 std::string sparklineAccessibility(const std::vector<std::pair<WallTime, double>>& samples);
+
+// The scheduled top-off section's tiles.
+struct TriggerTile {
+    std::string icon;
+    std::string label;
+    std::string detail;
+    bool on = false;
+    bool disabled = false;
+    std::string accessibleLabel;  // "Calendar trigger, active. 2 rules."
+};
+inline constexpr std::int64_t sailingBandLowest = 1;
+inline constexpr std::int64_t sailingBandHighest = 20;
+// A rule tile: "Add a rule", "1 rule", "2 rules".
+TriggerTile ruleTile(const std::string& icon, const std::string& label, std::size_t count);
+// The Manual tile: a message on show replaces its detail, also while topping up.
+TriggerTile manualTile(bool toppingUp, const std::optional<std::string>& message);
 
 // The row shown while the helper is not enabled.
 std::string helperDisabledText(bool available);

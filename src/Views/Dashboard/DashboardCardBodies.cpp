@@ -10,6 +10,7 @@
 #include "ViewModels/Dashboard/BatteryCardValues.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
 #include "Views/BatteryControl/ChargeLimitCardView.h"
 #include "Views/BatteryControl/ChargeLimitShortcutSheet.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
@@ -47,6 +48,14 @@ QWidget* makeChargeLimitCard(const DashboardCardContext& context) {
     auto controller = services.makeChargeLimitCardController();
     if (!controller) return nullptr;
     return new ChargeLimitCardView(std::move(controller), services.makeBatteryControlStrip);
+}
+
+QWidget* makeAdvancedBatteryControlCard(const DashboardCardContext& context) {
+    const DashboardServices& services = context.environment.services;
+    if (!services.makeAdvancedBatteryControlCardController) return nullptr;
+    auto controller = services.makeAdvancedBatteryControlCardController();
+    if (!controller) return nullptr;
+    return new AdvancedBatteryControlCardView(std::move(controller));
 }
 
 // The bodies of the metric cards: a headline and rows the card's values derive afresh after
@@ -99,6 +108,7 @@ std::shared_ptr<const DashboardCardBodies> DashboardCardBodies::standard() {
     static const std::shared_ptr<const DashboardCardBodies> bodies = [] {
         auto made = std::make_shared<DashboardCardBodies>();
         made->add("chargeLimit", makeChargeLimitCard);
+        made->add("advancedBatteryControl", makeAdvancedBatteryControlCard);
         addMetricCards(*made);
         addChartCards(*made);
         made->add("recentSessions", [](const DashboardCardContext& context) -> QWidget* {

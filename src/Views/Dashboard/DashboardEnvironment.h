@@ -9,6 +9,7 @@ class QWidget;
 
 namespace pelmox {
 
+class AdvancedBatteryControlCardController;
 class Alerts;
 class BackgroundExecutor;
 class BatteryControlStrip;
@@ -61,6 +62,9 @@ struct DashboardServices {
     // The charge-limit card's controller, made when the card is placed; empty or null: the
     // card shows its placeholder.
     std::function<std::shared_ptr<ChargeLimitCardController>()> makeChargeLimitCardController;
+    // The advanced battery-control card's controller, made when the card is placed; empty or
+    // null: the card shows its placeholder.
+    std::function<std::shared_ptr<AdvancedBatteryControlCardController>()> makeAdvancedBatteryControlCardController;
     // The battery-control strip the charge-limit card embeds (a BatteryControlStripFactory);
     // empty: none.
     std::function<BatteryControlStrip*(std::function<void()> onChargeLimitCommit)> makeBatteryControlStrip;

@@ -17,6 +17,7 @@ void thermometer(QPainter& painter, const QColor& color, double level) {
 }
 
 void thermometerMedium(QPainter& painter, const QColor& color) { thermometer(painter, color, 0.5); }
+void thermometerHigh(QPainter& painter, const QColor& color) { thermometer(painter, color, 0.9); }
 
 // The thermometer with a wave beside it: a range of temperatures.
 void thermometerVariable(QPainter& painter, const QColor& color) {
@@ -169,6 +170,13 @@ void boltShield(QPainter& painter, const QColor& color) {
 
 void boltShieldFill(QPainter& painter, const QColor& color) { fill(painter, color, shieldPath().subtracted(boltPath())); }
 
+// The shield outline with an exclamation mark: protection that needs attention.
+void exclamationShield(QPainter& painter, const QColor& color) {
+    stroke(painter, color, shieldPath());
+    stroke(painter, color, polyline({{12, 7.5}, {12, 13}}), 2);
+    fill(painter, color, circle({12, 16.5}, 1.2));
+}
+
 void checkmarkShieldFill(QPainter& painter, const QColor& color) {
     QPainterPathStroker pen;
     pen.setWidth(2.2);
@@ -219,6 +227,8 @@ std::span<const Entry> metricSymbols() {
     using namespace metric_glyphs;
     static constexpr Entry table[] = {
         {"thermometer.medium", thermometerMedium},
+        {"thermometer.high", thermometerHigh},
+        {"exclamationmark.shield", exclamationShield},
         {"thermometer.variable", thermometerVariable},
         {"gauge.with.dots.needle.50percent", gaugeNeedle},
         {"cylinder.split.1x2", cylinderSplit},

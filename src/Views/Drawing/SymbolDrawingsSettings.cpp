@@ -43,6 +43,20 @@ QPainterPath calendarPage() {
     return path;
 }
 
+void calendar(QPainter& painter, const QColor& color) { stroke(painter, color, calendarPage(), 1.8); }
+
+// A map pin: a drop with a hole, where a place is.
+void location(QPainter& painter, const QColor& color) {
+    QPainterPath pin;
+    pin.moveTo(12, 21.5);
+    pin.cubicTo(7, 15.5, 5, 12.5, 5, 9.5);
+    pin.cubicTo(5, 5.5, 8, 2.5, 12, 2.5);
+    pin.cubicTo(16, 2.5, 19, 5.5, 19, 9.5);
+    pin.cubicTo(19, 12.5, 17, 15.5, 12, 21.5);
+    pin.addPath(circle({12, 9.5}, 2.5));
+    stroke(painter, color, pin);
+}
+
 // The calendar page with room cleared at its lower right corner for a badge.
 void calendarUnderBadge(QPainter& painter, const QColor& color) {
     painter.save();
@@ -195,6 +209,8 @@ std::span<const Entry> settingsSymbols() {
         {"paintbrush", paintbrush},
         {"chart.bar", chartBar},
         {"bell", bell},
+        {"calendar", calendar},
+        {"location", location},
         {"calendar.badge.clock", calendarBadgeClock},
         {"calendar.badge.exclamationmark", calendarBadgeExclamation},
         {"terminal", terminal},

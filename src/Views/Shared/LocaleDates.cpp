@@ -21,4 +21,16 @@ std::string localeShortDate(WallTime date) {
     return QLocale().toString(localDateTime(date).date(), QLocale::ShortFormat).toStdString();
 }
 
+std::string localeHourMinute(WallTime date) {
+    // The locale's own short format may carry seconds; only its clock (12 or 24 hours) is kept.
+    const QLocale locale;
+    const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    return locale.toString(localDateTime(date).time(), twelveHour ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm"))
+        .toStdString();
+}
+
+std::string localeWeekday(WallTime date) {
+    return QLocale().toString(localDateTime(date), QStringLiteral("ddd")).toStdString();
+}
+
 }  // namespace pelmox

@@ -13,4 +13,9 @@ std::string localeMonthDay(WallTime date);
 // The locale's short date: "1/5/25" in English (US).
 std::string localeShortDate(WallTime date);
 
+// The locale's hour and minutes, on its 12- or 24-hour clock: "3:05 PM", "15:05".
+std::string localeHourMinute(WallTime date);
+// The abbreviated weekday name: "Tue".
+std::string localeWeekday(WallTime date);
+
 }  // namespace pelmox

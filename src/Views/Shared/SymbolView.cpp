@@ -17,6 +17,13 @@ SymbolView::SymbolView(std::string name, const FontSpec& font, Color color, doub
     setScaledFont(*this, font);
 }
 
+void SymbolView::setSymbol(std::string name, Color color, double opacity) {
+    name_ = std::move(name);
+    color_ = std::move(color);
+    opacity_ = opacity;
+    update();
+}
+
 void SymbolView::setRotation(double degrees) {
     if (degrees == rotation_) return;
     rotation_ = degrees;

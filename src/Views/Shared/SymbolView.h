@@ -18,6 +18,9 @@ class SymbolView final : public QWidget {
                QWidget* parent = nullptr);
 
     const std::string& symbolName() const { return name_; }
+    const Color& color() const { return color_; }
+    // Another symbol or tint in the same place (a state change of the row it sits in).
+    void setSymbol(std::string name, Color color, double opacity = 1);
 
     // Degrees, clockwise on screen.
     double rotation() const { return rotation_; }

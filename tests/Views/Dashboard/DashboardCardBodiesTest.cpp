@@ -10,8 +10,10 @@
 #include "Services/Settings/DevMode.h"
 #include "Utilities/ThemeColors.h"
 #include "Support/QtTestApplication.h"
+#include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "ViewModels/ViewModelFixture.h"
+#include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
 #include "Views/Charts/HistoricalCoverageLabel.h"
 #include "Views/Charts/Live/ComponentPowerView.h"
 #include "Views/Dashboard/ChartCardBodies.h"
@@ -91,6 +93,25 @@ TEST_F(DashboardCardBodiesTest, EveryCardOfThisBatchHasItsBodyAndTheChargeLimitC
     // Without a controller the charge-limit card keeps its placeholder.
     EXPECT_EQ(window->content().grid().card("chargeLimit")->body()->objectName(),
               QStringLiteral("DashboardCardPlaceholder"));
+}
+
+TEST_F(DashboardCardBodiesTest, TheAdvancedBatteryControlCardGetsItsControllerWhenPlaced) {
+    Published<HelperStatus> status{HelperStatus::enabled()};
+    services.makeAdvancedBatteryControlCardController = [&] {
+        AdvancedBatteryControlCardController::Sources sources;
+        sources.viewModel = viewModel.get();
+        sources.settings = &settings;
+        sources.clock = clock;
+        sources.mainQueue = mainQueue;
+        sources.helper.status = &status;
+        return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
+    };
+    makeWindow();
+    auto* card = body<AdvancedBatteryControlCardView>("advancedBatteryControl");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->sections()->isVisible());
+    status.set(HelperStatus::disabled());
+    EXPECT_TRUE(card->helperDisabledRow()->isVisible());
 }
 
 TEST_F(DashboardCardBodiesTest, MetricCardsFollowEachReadingAndKeepTheirRows) {
