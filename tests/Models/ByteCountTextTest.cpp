@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include "Support/NonEnglishLocale.h"
 
 namespace pelmox {
 namespace {
@@ -35,12 +35,11 @@ TEST(ByteCountTextTest, BothPrecisionsAcrossTheUnitEdges) {
 
 // A comma locale of the process changes nothing.
 TEST(ByteCountTextTest, IgnoresTheProcessLocale) {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale here";
+    if (!test::NonEnglishLocale::toolAvailable()) GTEST_SKIP() << "no localedef to compile a German locale";
+    test::NonEnglishLocale german;
+    ASSERT_TRUE(german.active()) << german.failure();
     EXPECT_EQ(storageByteText(12897485), "12.3 MB");
     EXPECT_EQ(reportByteText(1536), "1.5 KB");
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace
