@@ -16,6 +16,7 @@
 #include "App/Qt/QtFileChooser.h"
 #include "App/Qt/QtPasteboard.h"
 #include "App/WindowControllers.h"
+#include "Views/Hero/DashboardHeroView.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -147,6 +148,16 @@ void AppDelegate::makeDashboardController() {
     services.settingsPanel = settingsPanelServices();
     services.macHealth = MacOSBatteryHealthProvider::shared().shared_from_this();
     services.macModel = [models = macModels_] { return models->current(); };
+    services.makeHero = [this](const DashboardEnvironment& environment) -> QWidget* {
+        return new DashboardHeroView({.viewModel = environment.viewModel,
+                                      .settings = environment.settings,
+                                      .detectedModel = [models = macModels_] { return models->current(); },
+                                      .chipName = macModels_->chipName(),
+                                      .sandbox = SandboxConfig::shared(),
+                                      .bluetoothBatteries = [bluetooth = bluetoothBatteries_] {
+                                          return bluetooth ? bluetooth->batteryByName() : BatteryByName{};
+                                      }});
+    };
     // The charge-limit card reads what the popover's charge-limit section reads, and embeds the
     // same battery-control strip.
     services.makeChargeLimitCardController = [this] {

@@ -9,6 +9,7 @@
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Hero/FlowchartRows.h"
 #include "ViewModels/Hero/HeroAdapter.h"
+#include "ViewModels/Hero/HeroDeviceText.h"
 #include "ViewModels/Hero/HeroDeviceRules.h"
 #include "ViewModels/Hero/HeroPalette.h"
 #include "ViewModels/Hero/HubChildren.h"
@@ -21,7 +22,6 @@
 #include "ViewModels/Hero/RowSelection.h"
 #include "ViewModels/Hero/SpeedBadge.h"
 #include "ViewModels/Hero/SystemPill.h"
-#include "ViewModels/Shared/DeviceTopologyList.h"
 
 namespace pelmox {
 namespace {
@@ -318,7 +318,7 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
     if (isHeldDevice(node)) {
         f.frame.text.drawDevicePill("Hold", (start->x + end.x) / 2, (start->y + end.y) / 2, false, true, true);
     }
-    f.frame.text.drawIcon(DeviceTopologyList::symbolFor(node), {iconX, y}, 15, deviceIconColor(node));
+    f.frame.text.drawIcon(sfSymbolForUSBDevice(node), {iconX, y}, 15, deviceIconColor(node));
     double labelX = iconX + (right ? 20 : -20);
     const TextAnchor anchor = right ? TextAnchor::leading : TextAnchor::trailing;
     if (z.t1 < 0.6) {
@@ -326,7 +326,7 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
         labelX += right ? badge + 10 : -(badge + 10);
     }
     const double maxW = right ? std::max(40.0, in.size.width - 28 - labelX) : std::max(40.0, labelX - 12);
-    f.frame.text.txt(truncate(node.name, labelChars), 13, FontWeight::regular,
+    f.frame.text.txt(truncate(abbreviate(node.name), labelChars), 13, FontWeight::regular,
                      node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(), {labelX, y}, anchor,
                      maxW, 18);
 }
@@ -340,9 +340,10 @@ void drawDeviceRows(FlowState& f) {
         const HeroRow& row = f.in.rows[index];
         if (row.isDisplayHub() || f.docks.count(row.node.id)) continue;
         if (const VChildOverride* placed = f.overrides.find(index)) {
+            const std::string name = abbreviate(row.node.name);
             drawHubChild(f.frame, *placed, row.node,
-                         {.symbol = DeviceTopologyList::symbolFor(row.node),
-                          .name = row.node.name,
+                         {.symbol = sfSymbolForUSBDevice(row.node),
+                          .name = name,
                           .cableColor = deviceCableColor(row.node),
                           .cable = rowCable(f, index)});
             f.rowX.set(index, placed->iconX);

@@ -131,6 +131,15 @@ QFont scaledSystemFont(double size, FontWeight weight, FontDesign design, double
     return font;
 }
 
+QFont serifDisplayFont(double size, FontWeight weight) {
+    static const bool hasFraunces = QFontDatabase::families().contains(QStringLiteral("Fraunces"));
+    if (!hasFraunces) return scaledSystemFont(size, weight, FontDesign::serif, 1);
+    QFont font(QStringLiteral("Fraunces"));
+    font.setPixelSize(fontPixelSize(size));
+    font.setWeight(qtWeight(weight));
+    return font;
+}
+
 QFont scaledFont(const FontSpec& spec, DynamicTypeSize typeSize, double userMultiplier) {
     QFont font = scaledSystemFont(spec.size, spec.weight, spec.design,
                                   osMultiplier(typeSize) * userMultiplier);

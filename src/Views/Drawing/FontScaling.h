@@ -18,6 +18,10 @@ namespace pelmox {
 // caller knows the multiplier.
 QFont scaledSystemFont(double size, FontWeight weight, FontDesign design, double multiplier);
 
+// The display serif at `size` points, not scaled: "Fraunces" when installed (asked once per
+// process), otherwise the system's serif design.
+QFont serifDisplayFont(double size, FontWeight weight);
+
 // `spec` scaled for `typeSize` and the user's multiplier.
 QFont scaledFont(const FontSpec& spec, DynamicTypeSize typeSize, double userMultiplier);
 

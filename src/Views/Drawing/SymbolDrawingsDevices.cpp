@@ -49,6 +49,19 @@ void trackpad(QPainter& painter, const QColor& color) {
     fill(painter, color, circle({13.5, 12.5}, 2.3));
 }
 
+// A phone: a tall rounded slab with the speaker slot at the top.
+void iphone(QPainter& painter, const QColor& color) {
+    QPainterPath path = roundedRect(QRectF(7, 2.5, 10, 19), 2.5);
+    path.addPath(polyline({{10.5, 5}, {13.5, 5}}));
+    stroke(painter, color, path);
+}
+
+// A tablet: a wide rounded slab with the home dot below.
+void ipad(QPainter& painter, const QColor& color) {
+    stroke(painter, color, roundedRect(QRectF(4, 2.5, 16, 19), 2));
+    fill(painter, color, circle({12, 19}, 0.9));
+}
+
 // Two earbuds with their stems.
 void airpods(QPainter& painter, const QColor& color) {
     QPainterPath path = circle({7.5, 7}, 3.5);
@@ -160,7 +173,11 @@ std::span<const Entry> deviceSymbols() {
         {"magicmouse", magicMouse},
         {"computermouse", computerMouse},
         {"rectangle.and.hand.point.up.left", trackpad},
+        {"trackpad", trackpad},
         {"airpods", airpods},
+        {"airpodspro", airpods},
+        {"iphone", iphone},
+        {"ipad", ipad},
         {"headphones", headphones},
         {"network", network},
         {"externaldrive", externalDrive},

@@ -67,15 +67,7 @@ QPainterPath boltPath(const std::array<CanvasPoint, 6>& points) {
     return path;
 }
 
-// "Fraunces" when installed, otherwise the system's serif design.
-QFont serifDisplay(double size, FontWeight weight) {
-    static const bool hasFraunces = QFontDatabase::families().contains(QStringLiteral("Fraunces"));
-    if (!hasFraunces) return scaledSystemFont(size, weight, FontDesign::serif, 1);
-    QFont font(QStringLiteral("Fraunces"));
-    font.setPixelSize(fontPixelSize(size));
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
+QFont serifDisplay(double size, FontWeight weight) { return serifDisplayFont(size, weight); }
 
 QColor mixed(const QColor& from, const QColor& to, double f) {
     f = std::clamp(f, 0.0, 1.0);

@@ -1,0 +1,30 @@
+#include "ViewModels/Hero/HeroBodyLayout.h"
+
+#include <algorithm>
+
+namespace pelmox {
+
+HeroHeights heroHeights(PerSideRows estimate, bool hasDisplayHub, std::size_t rowCount, MacModel model,
+                        const HeroConstants& constants) {
+    const double est = static_cast<double>(std::max<std::int64_t>({estimate.left, estimate.right, 4}));
+    HeroHeights heights;
+    heights.flowchart = hasDisplayHub ? std::max(constants.S * est + 48 + 24, 200.0)
+                                      : std::max(constants.S * est + 48, 220.0);
+    const double modelMinimum = isLaptop(model) ? 320 : 380;
+    heights.list = rowCount == 0 ? 0
+                                 : constants.listModeMacBand + constants.listRowH * static_cast<double>(rowCount) +
+                                       constants.listModeChrome;
+    heights.minimum = std::max({heights.flowchart, modelMinimum, heights.list});
+    return heights;
+}
+
+double heroContentHeight(const HeroHeights& heights, bool overflows) {
+    return overflows ? std::max(heights.flowchart, heights.list) : heights.flowchart;
+}
+
+HeroColumns heroColumns(double width) {
+    const double available = std::max(width - heroColumnSpacing, 0.0);
+    return {0.35 * available, 0.65 * available};
+}
+
+}  // namespace pelmox

@@ -1,0 +1,255 @@
+#include "Views/Hero/HeroCanvasView.h"
+
+#include <QAbstractScrollArea>
+#include <QDateTime>
+#include <QEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "Models/History/UnixTime.h"
+#include "ViewModels/Hero/HeroAnimation.h"
+#include "ViewModels/Hero/HeroPointer.h"
+#include "Views/Drawing/FlowingPulsePainter.h"
+#include "Views/Drawing/QPainterCanvas.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Shared/HostEnvironment.h"
+
+namespace pelmox {
+namespace {
+
+constexpr int effectsIntervalMs = 16;  // up to 60 replays a second
+constexpr int baseIntervalMs = 33;     // up to 30 base redraws a second during a transition
+
+QAbstractScrollArea* enclosingScrollArea(QWidget& widget) {
+    for (QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) return area;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+HeroCanvasView::HeroCanvasView(PulseJobStore& pulses, QWidget* parent)
+    : QWidget(parent), pulses_(pulses), now_([] {
+          return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceDateUnixSeconds;
+      }) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Device topology"));
+    effectsTimer_.setInterval(effectsIntervalMs);
+    baseTimer_.setInterval(baseIntervalMs);
+    transitionTimer_.setSingleShot(true);
+    transitionTimer_.setInterval(static_cast<int>(TransitionWindow::duration * 1000));
+    QObject::connect(&effectsTimer_, &QTimer::timeout, this, [this] { update(); });
+    QObject::connect(&baseTimer_, &QTimer::timeout, this, [this] {
+        baseTime_ = now();
+        update();
+    });
+    QObject::connect(&transitionTimer_, &QTimer::timeout, this, [this] { finishTransition(); });
+}
+
+HeroCanvasView::~HeroCanvasView() {
+    if (scrollConnection_) QObject::disconnect(scrollConnection_);
+    if (scrollArea_) scrollArea_->viewport()->removeEventFilter(this);
+}
+
+void HeroCanvasView::setPicture(const TopologyCanvasKey& key, MacModel model, Drawer draw) {
+    const bool changed = !(key == picture_) || model != model_;
+    picture_ = key;
+    model_ = model;
+    draw_ = std::move(draw);
+    followTaskKey();
+    if (changed) update();
+}
+
+void HeroCanvasView::setShift(const HeroShift& shift) {
+    if (shift.animated) {
+        shift_.retarget(shift.target, now());
+    } else {
+        shift_.settle(shift.target);
+    }
+    update();
+}
+
+void HeroCanvasView::setDashboardActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    followTaskKey();
+    update();
+}
+
+void HeroCanvasView::setTimeSource(TimeSource now) {
+    now_ = std::move(now);
+    update();
+}
+
+bool HeroCanvasView::animateEffects() const {
+    return DashboardAnimationPolicy::runsEffects(active_, inViewport_, reduceMotion());
+}
+
+bool HeroCanvasView::reduceMotion() const { return reduceMotionOf(*this); }
+
+double HeroCanvasView::now() const { return now_(); }
+
+
+void HeroCanvasView::updateViewport() {
+    bool visible = false;
+    if (isVisible()) {
+        QWidget* viewport = scrollArea_ ? scrollArea_->viewport() : window();
+        const QPoint origin = mapTo(viewport, QPoint(0, 0));
+        visible = DashboardAnimationPolicy::isInViewport(
+            {static_cast<double>(origin.x()), static_cast<double>(origin.y()), static_cast<double>(width()),
+             static_cast<double>(height())},
+            {static_cast<double>(viewport->width()), static_cast<double>(viewport->height())});
+    }
+    if (visible == inViewport_) return;
+    inViewport_ = visible;
+    followTaskKey();
+    update();
+}
+
+void HeroCanvasView::attachToViewport() {
+    QAbstractScrollArea* area = enclosingScrollArea(*this);
+    if (area == scrollArea_) return;
+    if (scrollConnection_) QObject::disconnect(scrollConnection_);
+    if (scrollArea_) scrollArea_->viewport()->removeEventFilter(this);
+    scrollArea_ = area;
+    if (area) {
+        scrollConnection_ = QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                                             [this] { updateViewport(); });
+        area->viewport()->installEventFilter(this);
+    }
+}
+
+bool HeroCanvasView::eventFilter(QObject* watched, QEvent* event) {
+    if (scrollArea_ && watched == scrollArea_->viewport() && event->type() == QEvent::Resize) updateViewport();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The transition's key: a change of the layout, a new charger transition, or of the
+// dashboard's activity, the canvas's visibility or the reduce-motion setting restarts it.
+void HeroCanvasView::followTaskKey() {
+    const QString key = QString::fromStdString(picture_.fingerprint) + '|' +
+                        QString::number(picture_.adapterStart, 'g', 17) + '|' + (active_ ? "true" : "false") + '|' +
+                        (inViewport_ ? "true" : "false") + '|' + (reduceMotion() ? "true" : "false");
+    if (key != taskKey_) {
+        taskKey_ = key;
+        restartTransition();
+    }
+    updateTimers();
+}
+
+void HeroCanvasView::restartTransition() {
+    transitionTimer_.stop();
+    transitionRunning_ = false;
+    if (active_ && inViewport_ && !reduceMotion()) {
+        transitionRunning_ = true;
+        baseTime_ = now();
+        transitionTimer_.start();
+    }
+}
+
+void HeroCanvasView::finishTransition() {
+    transitionTimer_.stop();
+    if (!transitionRunning_) return;
+    transitionRunning_ = false;
+    shift_.settle(shift_.target());
+    updateTimers();
+    update();
+}
+
+void HeroCanvasView::updateTimers() {
+    const bool rm = reduceMotion();
+    const bool shown = isVisible();
+    const bool base = shown && DashboardAnimationPolicy::runsBase(active_, inViewport_, rm, transitionRunning_);
+    const bool effects = shown && DashboardAnimationPolicy::runsEffects(active_, inViewport_, rm) &&
+                         (!pulses_.live().empty() || pulses_.liveEffectCount() > 0);
+    if (base != baseTimer_.isActive()) base ? baseTimer_.start() : baseTimer_.stop();
+    if (effects != effectsTimer_.isActive()) effects ? effectsTimer_.start() : effectsTimer_.stop();
+}
+
+void HeroCanvasView::renderBase(const TopologyCanvasKey& key, double t, double dx, bool rm, qreal ratio) {
+    const QSize pixels = size() * ratio;
+    if (base_.size() != pixels) base_ = QPixmap(pixels);
+    base_.setDevicePixelRatio(ratio);
+    base_.fill(Qt::transparent);
+    QPainter painter(&base_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = key.dark ? Appearance::dark : Appearance::light;
+    QPainterCanvas canvas(painter, appearance);
+    HeroCanvasText text(canvas, textCache_, userMultiplierOf(*this));
+    HeroFrame frame{text, pulses_, *key.display.state, model_, rm};
+    pulses_.begin();
+    if (draw_) draw_(frame, {static_cast<double>(width()), static_cast<double>(height())}, t, dx);
+    pulses_.commit();
+    // Without the effects layer the pulses stand still in the picture.
+    if (!key.animateEffects) {
+        pulses_.replay(canvas, now(), [&](const PulseJobStore::Job& job, double time) {
+            strokeFlowingPulse(painter, job.segments, job.color, appearance, time, job.reversed, rm,
+                               FlowingPulseStyle::standard());
+        });
+    }
+    baseKey_ = key;
+    ++baseRenders_;
+}
+
+void HeroCanvasView::paintEvent(QPaintEvent*) {
+    if (width() <= 0 || height() <= 0) return;
+    const Appearance appearance = appearanceOf(*this);
+    const bool rm = reduceMotion();
+    TopologyCanvasKey key = picture_;
+    key.dark = appearance == Appearance::dark;
+    key.reduceMotion = rm;
+    key.animateEffects = animateEffects();
+    key.time = transitionRunning_ ? baseTime_ : 0;
+    const double t = transitionRunning_ ? baseTime_ : now();
+    key.dx = transitionRunning_ ? shift_.value(t) : shift_.target();
+    const qreal ratio = devicePixelRatioF();
+    if (!baseKey_ || !(*baseKey_ == key) || base_.size() != size() * ratio) renderBase(key, t, key.dx, rm, ratio);
+
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, base_);
+    if (key.animateEffects) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterCanvas canvas(painter, appearance);
+        pulses_.replay(canvas, now(), [&](const PulseJobStore::Job& job, double time) {
+            strokeFlowingPulse(painter, job.segments, job.color, appearance, time, job.reversed, false,
+                               FlowingPulseStyle::standard());
+        });
+    }
+    // The timers follow what this pass recorded; they are started or stopped outside the paint.
+    QMetaObject::invokeMethod(this, [this] { updateTimers(); }, Qt::QueuedConnection);
+}
+
+void HeroCanvasView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    attachToViewport();
+    if (!environmentObserved_) {
+        if (HostEnvironment* environment = HostEnvironment::of(*this)) {
+            environmentObserved_ = true;
+            environmentObserver_ = environment->changed.connect([this] {
+                followTaskKey();
+                update();
+            });
+        }
+    }
+    updateViewport();
+    updateTimers();
+}
+
+void HeroCanvasView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateViewport();
+    updateTimers();
+}
+
+void HeroCanvasView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    updateViewport();
+}
+
+void HeroCanvasView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateViewport();
+}
+
+}  // namespace pelmox

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Models/Settings/SandboxConfig.h"
+#include "Support/QtTestApplication.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
+#include "ViewModels/ViewModelFixture.h"
+#include "Views/Hero/DashboardHeroView.h"
+#include "Views/Hero/HeroCanvasView.h"
+#include "Views/Hero/HeroHeaderView.h"
+#include "Views/Hero/WirelessClusterView.h"
+#include "Views/Shared/HostEnvironment.h"
+
+namespace pelmox {
+namespace {
+
+WirelessDevice wireless(std::string id, std::string name, std::optional<std::int64_t> level) {
+    WirelessDevice device;
+    device.id = std::move(id);
+    device.name = std::move(name);
+    device.category = WirelessDevice::Category::keyboard;
+    device.batteryLevel = level;
+    return device;
+}
+
+// The hero on the fixture's view model inside a scroll area, shown off screen, on the charger
+// with the sandbox's dock devices.
+class DashboardHeroViewTest : public test::ViewModelFixture {
+  protected:
+    DashboardHeroViewTest() {
+        test::qtApplication();
+        makeViewModel();
+        SandboxConfig::Values devices;
+        devices.keyboard = true;
+        display.usbDevices = devices.simulatedUSBDevices();
+        display.phase = PowerPhase::charging;
+        display.smoothedWattage = 30;
+        display.connectionType = ConnectionType::magsafe3;
+        PowerState reading;
+        reading.externalConnected = true;
+        reading.adapterWatts = 96;
+        reading.systemPowerIn_W = 61.6;
+        reading.phase = PowerPhase::charging;
+        viewModel->currentState.set(reading);
+        viewModel->displayState.set(display);
+    }
+
+    ~DashboardHeroViewTest() override {
+        scroll.reset();
+        QCoreApplication::processEvents();
+    }
+
+    DashboardHeroView& makeHero(int viewportHeight = 900, int spacerAbove = 0) {
+        scroll = std::make_unique<QScrollArea>();
+        scroll->setAttribute(Qt::WA_DontShowOnScreen);
+        scroll->setWidgetResizable(true);
+        environment = new HostEnvironment(*scroll);
+        auto* content = new QWidget();
+        auto* stack = new QVBoxLayout(content);
+        if (spacerAbove > 0) stack->addSpacing(spacerAbove);
+        hero = new DashboardHeroView({.viewModel = *viewModel,
+                                      .settings = settings,
+                                      .detectedModel = [] { return MacModel::macBookPro; },
+                                      .chipName = "M3 Max",
+                                      .sandbox = sandbox},
+                                     content);
+        stack->addWidget(hero);
+        stack->addStretch(1);
+        scroll->setWidget(content);
+        scroll->resize(1200, viewportHeight);
+        scroll->show();
+        settle();
+        return *hero;
+    }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            if (hero) hero->canvas().repaint();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    DisplayState display = DisplayState::loading();
+    std::shared_ptr<SandboxConfig> sandbox = std::make_shared<SandboxConfig>();
+    std::unique_ptr<QScrollArea> scroll;
+    HostEnvironment* environment = nullptr;
+    DashboardHeroView* hero = nullptr;
+};
+
+TEST_F(DashboardHeroViewTest, UnchangedPublishDoesNotRedrawTheBasePicture) {
+    HeroCanvasView& canvas = makeHero().canvas();
+    const auto renders = canvas.baseRenders();
+    EXPECT_GT(renders, 0u);
+    viewModel->displayState.set(display);  // a publish of the same values
+    viewModel->currentState.set(viewModel->currentState.get());
+    settle();
+    canvas.repaint();
+    EXPECT_EQ(canvas.baseRenders(), renders);
+
+    display.smoothedWattage = 12;
+    viewModel->displayState.set(display);
+    settle();
+    EXPECT_EQ(canvas.baseRenders(), renders + 1);
+}
+
+TEST_F(DashboardHeroViewTest, TimersRunOnlyWhileActiveVisibleAndMotionAllowed) {
+    HeroCanvasView& canvas = makeHero().canvas();
+    EXPECT_TRUE(canvas.inViewport());
+    EXPECT_FALSE(canvas.effectsTimerActive()) << "the dashboard is not active";
+    EXPECT_FALSE(canvas.baseTimerActive());
+
+    viewModel->dashboardActive.set(true);
+    settle();
+    EXPECT_TRUE(canvas.transitionRunning()) << "becoming active opens a transition";
+    EXPECT_TRUE(canvas.baseTimerActive());
+    EXPECT_TRUE(canvas.effectsTimerActive()) << "the charger's cable pulses";
+
+    canvas.finishTransition();
+    settle();
+    EXPECT_FALSE(canvas.baseTimerActive()) << "no base redraws outside a transition";
+    EXPECT_TRUE(canvas.effectsTimerActive());
+    const auto renders = canvas.baseRenders();
+    for (int i = 0; i < 5; ++i) canvas.repaint();
+    EXPECT_EQ(canvas.baseRenders(), renders) << "replays never redraw the picture";
+
+    environment->setReduceMotion(true);
+    settle();
+    EXPECT_FALSE(canvas.effectsTimerActive());
+    EXPECT_FALSE(canvas.baseTimerActive());
+    EXPECT_FALSE(canvas.transitionRunning());
+
+    environment->setReduceMotion(false);
+    settle();
+    canvas.finishTransition();
+    settle();
+    EXPECT_TRUE(canvas.effectsTimerActive());
+    scroll->hide();
+    settle();
+    EXPECT_FALSE(canvas.effectsTimerActive());
+    EXPECT_FALSE(canvas.baseTimerActive());
+}
+
+TEST_F(DashboardHeroViewTest, OutOfTheViewportNothingAnimates) {
+    viewModel->dashboardActive.set(true);
+    HeroCanvasView& canvas = makeHero(400, 2000).canvas();
+    EXPECT_FALSE(canvas.inViewport());
+    EXPECT_FALSE(canvas.transitionRunning());
+    EXPECT_FALSE(canvas.effectsTimerActive());
+    EXPECT_FALSE(canvas.baseTimerActive());
+
+    scroll->ensureWidgetVisible(&canvas);
+    settle();
+    EXPECT_TRUE(canvas.inViewport()) << "scrolled in";
+    EXPECT_TRUE(canvas.effectsTimerActive());
+}
+
+TEST_F(DashboardHeroViewTest, AccessibleNamesAndHeader) {
+    display.wirelessDevices = {wireless("k", "Magic Keyboard with Touch ID", 80)};
+    display.carbonFootprintText = "Today: 12g CO₂";
+    viewModel->displayState.set(display);
+    DashboardHeroView& view = makeHero();
+    EXPECT_EQ(view.canvas().accessibleName(), "Device topology");
+    const std::size_t rows = view.model().rows().size();
+    EXPECT_EQ(view.canvas().accessibleDescription().toStdString(),
+              std::to_string(rows) + " connected device" + (rows == 1 ? "" : "s") +
+                  ", adapter delivering 62 watts in, system load 32 watts");
+    ASSERT_EQ(view.wireless().placement(), WirelessPlacement::cluster);
+    ASSERT_EQ(view.wireless().rows().size(), 1u);
+    EXPECT_EQ(view.wireless().rows()[0]->accessibleName(),
+              "Magic Keyboard with Touch ID, wireless, Bluetooth, battery 80%");
+    EXPECT_EQ(view.header().modelLine().text(), "MacBook Pro");
+    EXPECT_EQ(view.header().chipLine().text(), "M3 Max");
+    EXPECT_EQ(view.header().carbonBadge().text(), "12g CO₂");
+    EXPECT_EQ(view.header().content().chipLabel, "Charging");
+}
+
+TEST_F(DashboardHeroViewTest, HeightFollowsTheRowsAndTheWirelessPlacementTheRoomLeft) {
+    display.usbDevices.clear();
+    display.wirelessDevices = {wireless("a", "A", 90), wireless("b", "B", 40)};
+    viewModel->displayState.set(display);
+    DashboardHeroView& view = makeHero();
+    EXPECT_EQ(view.heights(), (HeroHeights{220, 0, 320}));
+    EXPECT_EQ(view.minimumHeight(), 320 + 28);
+    // 220 + 32 + 2 × 24 + 12 = 312 fits in 320.
+    EXPECT_EQ(view.wireless().placement(), WirelessPlacement::cluster);
+
+    display.wirelessDevices.push_back(wireless("c", "C", 20));
+    viewModel->displayState.set(display);
+    settle();
+    // 220 + 116 does not fit; the 42-point summary does.
+    EXPECT_EQ(view.wireless().placement(), WirelessPlacement::summary);
+    ASSERT_EQ(view.wireless().rows().size(), 1u);
+    EXPECT_EQ(view.wireless().rows()[0]->accessibleName(),
+              "3 wireless devices, open the menu bar for details, lowest battery 20%");
+
+    SandboxConfig::Values many;
+    many.externalMonitor = true;
+    many.keyboard = true;
+    many.mouse = true;
+    many.dock = true;
+    display.usbDevices = many.simulatedUSBDevices();
+    viewModel->displayState.set(display);
+    settle();
+    EXPECT_GT(view.heights().flowchart, 220);
+    EXPECT_GE(view.minimumHeight(), static_cast<int>(view.heights().minimum) + 28);
+}
+
+}  // namespace
+}  // namespace pelmox
