@@ -70,7 +70,7 @@ DashboardHeroView::~DashboardHeroView() { observers_.clear(); }
 MacModel DashboardHeroView::activeMacModel() const {
     const MacModel detected = sources_.detectedModel ? sources_.detectedModel() : MacModel::unknown;
     const SandboxConfig::Values sandbox = sources_.sandbox ? sources_.sandbox->values() : SandboxConfig::Values{};
-    return pelmox::activeMacModel(sandbox, detected);
+    return HistoricalChartCardValues::activeMacModel(sandbox, detected);
 }
 
 void DashboardHeroView::resizeEvent(QResizeEvent* event) {

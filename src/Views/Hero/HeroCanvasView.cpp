@@ -47,10 +47,8 @@ HeroCanvasView::HeroCanvasView(PulseJobStore& pulses, QWidget* parent)
     QObject::connect(&transitionTimer_, &QTimer::timeout, this, [this] { finishTransition(); });
 }
 
-HeroCanvasView::~HeroCanvasView() {
-    if (scrollConnection_) QObject::disconnect(scrollConnection_);
-    if (scrollArea_) scrollArea_->viewport()->removeEventFilter(this);
-}
+// The scroll connection and the viewport's filter end with this object.
+HeroCanvasView::~HeroCanvasView() = default;
 
 void HeroCanvasView::setPicture(const TopologyCanvasKey& key, MacModel model, Drawer draw) {
     const bool changed = !(key == picture_) || model != model_;
@@ -94,7 +92,7 @@ double HeroCanvasView::now() const { return now_(); }
 void HeroCanvasView::updateViewport() {
     bool visible = false;
     if (isVisible()) {
-        QWidget* viewport = scrollArea_ ? scrollArea_->viewport() : window();
+        QWidget* viewport = viewport_ ? viewport_.data() : window();
         const QPoint origin = mapTo(viewport, QPoint(0, 0));
         visible = DashboardAnimationPolicy::isInViewport(
             {static_cast<double>(origin.x()), static_cast<double>(origin.y()), static_cast<double>(width()),
@@ -109,10 +107,11 @@ void HeroCanvasView::updateViewport() {
 
 void HeroCanvasView::attachToViewport() {
     QAbstractScrollArea* area = enclosingScrollArea(*this);
-    if (area == scrollArea_) return;
+    QWidget* viewport = area ? area->viewport() : nullptr;
+    if (viewport == viewport_) return;
     if (scrollConnection_) QObject::disconnect(scrollConnection_);
-    if (scrollArea_) scrollArea_->viewport()->removeEventFilter(this);
-    scrollArea_ = area;
+    if (viewport_) viewport_->removeEventFilter(this);
+    viewport_ = viewport;
     if (area) {
         scrollConnection_ = QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
                                              [this] { updateViewport(); });
@@ -121,7 +120,7 @@ void HeroCanvasView::attachToViewport() {
 }
 
 bool HeroCanvasView::eventFilter(QObject* watched, QEvent* event) {
-    if (scrollArea_ && watched == scrollArea_->viewport() && event->type() == QEvent::Resize) updateViewport();
+    if (viewport_ && watched == viewport_ && event->type() == QEvent::Resize) updateViewport();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -103,7 +103,7 @@ class HeroCanvasView final : public QWidget {
     QTimer effectsTimer_;     // 60 Hz replay of the recorded pulses
     QTimer baseTimer_;        // 30 Hz base redraws during a transition
     QTimer transitionTimer_;  // the transition's 0.75 s
-    QPointer<QAbstractScrollArea> scrollArea_;
+    QPointer<QWidget> viewport_;  // the enclosing scroll area's; none: the window
     QMetaObject::Connection scrollConnection_;
     bool environmentObserved_ = false;
     Subscription environmentObserver_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -207,8 +209,10 @@ TEST_F(DashboardHeroViewTest, HeightFollowsTheRowsAndTheWirelessPlacementTheRoom
     display.usbDevices = many.simulatedUSBDevices();
     viewModel->displayState.set(display);
     settle();
-    EXPECT_GT(view.heights().flowchart, 220);
-    EXPECT_GE(view.minimumHeight(), static_cast<int>(view.heights().minimum) + 28);
+    const double rows = static_cast<double>(view.model().rows().size());
+    ASSERT_GT(rows, 3);
+    EXPECT_EQ(view.heights().list, 250 + 30 * rows);
+    EXPECT_EQ(view.minimumHeight(), static_cast<int>(std::ceil(view.heights().minimum)) + 28);
 }
 
 }  // namespace
