@@ -23,6 +23,9 @@ std::vector<GalleryEntry> heroEntries();
 // children placed around them.
 std::vector<GalleryEntry> heroPowerPathEntries();
 
+// The whole hero widget: header, picture and wireless devices, at a few widths.
+std::vector<GalleryEntry> heroWidgetEntries();
+
 // The flowchart of the hero for a few device sets.
 std::vector<GalleryEntry> heroFlowchartEntries();
 

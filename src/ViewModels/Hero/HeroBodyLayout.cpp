@@ -18,13 +18,15 @@ HeroHeights heroHeights(PerSideRows estimate, bool hasDisplayHub, std::size_t ro
     return heights;
 }
 
-double heroContentHeight(const HeroHeights& heights, bool overflows) {
-    return overflows ? std::max(heights.flowchart, heights.list) : heights.flowchart;
+double heroContentHeight(const HeroHeights& heights, bool overflows, HeroLayout layout) {
+    const double height = overflows ? std::max(heights.flowchart, heights.list) : heights.flowchart;
+    return layout == HeroLayout::verticalCompact ? std::max(height, heroCompactPictureHeight) : height;
 }
 
-HeroColumns heroColumns(double width) {
+HeroColumns heroColumns(double width, double headerNeeds) {
     const double available = std::max(width - heroColumnSpacing, 0.0);
-    return {0.35 * available, 0.65 * available};
+    const double header = std::max(0.35 * available, std::min(headerNeeds, 0.5 * available));
+    return {header, available - header};
 }
 
 }  // namespace pelmox

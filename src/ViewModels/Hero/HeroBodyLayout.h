@@ -5,6 +5,7 @@
 #include "Models/Devices/MacModel.h"
 #include "ViewModels/Hero/HeroConstants.h"
 #include "ViewModels/Hero/HeroLayoutGeometry.h"
+#include "ViewModels/Hero/HeroPicture.h"
 
 namespace pelmox {
 
@@ -21,19 +22,25 @@ struct HeroHeights {
 HeroHeights heroHeights(PerSideRows estimate, bool hasDisplayHub, std::size_t rowCount, MacModel model,
                         const HeroConstants& constants);
 
+// The compact picture's charger, 42-point gap and Mac (36 + 42 + 170) with 12 points above and
+// below: it is never cut at the flowchart's height.
+inline constexpr double heroCompactPictureHeight = 272;
+
 // The picture's height: the flowchart's, or the list's when the flowchart overflows and the list
-// is taller.
-double heroContentHeight(const HeroHeights& heights, bool overflows);
+// is taller, and at least the compact picture's when that is drawn.
+double heroContentHeight(const HeroHeights& heights, bool overflows, HeroLayout layout = HeroLayout::flowchart);
 
 // The header's and the picture's column widths for a card `width` wide: 35 and 65 per cent of
-// what the 36-point gap between them leaves.
+// what the 36-point gap between them leaves. A header whose cards need more (`headerNeeds`: the
+// Mac's name and the carbon badge at their full width) takes it, up to half of that room, so
+// that its texts are not cut; the picture has the rest.
 struct HeroColumns {
     double header = 0;
     double canvas = 0;
 
     bool operator==(const HeroColumns&) const = default;
 };
-HeroColumns heroColumns(double width);
+HeroColumns heroColumns(double width, double headerNeeds = 0);
 
 // The card's padding: 28 points left and right, 14 above and below.
 inline constexpr double heroHorizontalPadding = 28;

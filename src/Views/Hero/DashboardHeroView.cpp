@@ -89,22 +89,27 @@ void DashboardHeroView::evaluate() {
     const MacModel macModel = activeMacModel();
     const bool reduceMotion = reduceMotionOf(*this);
 
-    const HeroColumns columns = heroColumns(std::max(0.0, width() - 2 * heroHorizontalPadding));
+    header_->setContent(heroHeaderContent(ds, state, macModel, sources_.chipName), settings.colorBlindMode);
+    const HeroColumns columns =
+        heroColumns(std::max(0.0, width() - 2 * heroHorizontalPadding), header_->cardsWidth());
+    header_->fitCards(whole(columns.header));
     const HeroEvaluation evaluation =
         model_.evaluate({ds, state, macModel, columns.canvas, canvas_->now(), reduceMotion});
     heights_ = heroHeights(model_.rowEstimate(), model_.hasDisplayHub(), model_.rows().size(), macModel,
                            model_.constants());
-    contentHeight_ = heroContentHeight(heights_, evaluation.overflows);
-    setMinimumHeight(whole(heights_.minimum + 2 * heroVerticalPadding));
+    const HeroLayout layout = chooseHeroLayout(model_.rows(), evaluation.power, columns.canvas, evaluation.overflows);
+    contentHeight_ = heroContentHeight(heights_, evaluation.overflows, layout);
+    // The header's cards stacked on a narrow card may need more than the picture.
+    const double tallest = std::max({heights_.minimum, contentHeight_, static_cast<double>(header_->minimumSizeHint().height())});
+    setMinimumHeight(whole(tallest + 2 * heroVerticalPadding));
 
     header_->setFixedWidth(std::max(0, whole(columns.header)));
     canvasColumn_->setMaximumWidth(std::max(0, whole(columns.canvas)));
     canvas_->setFixedHeight(whole(contentHeight_));
-    const double offered = std::max(heights_.minimum, height() - 2 * heroVerticalPadding);
+    const double offered = std::max(tallest, height() - 2 * heroVerticalPadding);
     wireless_->show(wirelessPlacement(model_.wirelessNodes().size(), contentHeight_, offered, model_.constants()),
                     model_.wirelessNodes());
 
-    header_->setContent(heroHeaderContent(ds, state, macModel, sources_.chipName), settings.colorBlindMode);
     if (evaluation.shift) canvas_->setShift(*evaluation.shift);
     TopologyCanvasKey key;
     key.display = display_;

@@ -1,5 +1,7 @@
 #include "Views/Hero/HeroHeaderView.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,7 +35,8 @@ TokenLabel* serifLine(double size, double kerning, const Color& color, QWidget* 
     font.setLetterSpacing(QFont::AbsoluteSpacing, kerning);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // Its full width when there is room; cut with "…" when the card is squeezed.
+    label->setElided(true);
     return label;
 }
 
@@ -83,9 +86,10 @@ HeroHeaderView::HeroHeaderView(QWidget* parent) : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    auto* cards = new QHBoxLayout();
+    auto* cards = new QBoxLayout(QBoxLayout::LeftToRight);
     cards->setSpacing(12);
     stack->addLayout(cards);
+    cards_ = cards;
 
     powerColumn_ = new QWidget(this);
     powerColumn_->setMinimumWidth(170);
@@ -100,7 +104,7 @@ HeroHeaderView::HeroHeaderView(QWidget* parent) : QWidget(parent) {
     cards->addWidget(powerColumn_, 0, Qt::AlignTop);
 
     auto* now = new QWidget(this);
-    now->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    nowColumn_ = now;
     auto* nowStack = new QVBoxLayout(now);
     nowStack->setContentsMargins(10, 10, 10, 10);
     nowStack->setSpacing(0);
@@ -118,7 +122,7 @@ HeroHeaderView::HeroHeaderView(QWidget* parent) : QWidget(parent) {
     nowStack->addWidget(chip_);
     nowStack->addStretch(1);
     cardBorder(*now);
-    cards->addWidget(now, 0, Qt::AlignTop);
+    cards->addWidget(now, 0, Qt::AlignTop | Qt::AlignLeft);
     now->raise();
     cards->addStretch(1);
 
@@ -135,6 +139,21 @@ HeroHeaderView::HeroHeaderView(QWidget* parent) : QWidget(parent) {
     gaugeOuter->addWidget(gaugeCard);
     stack->addLayout(gaugeOuter, 1);
     setContent(content_, ColorBlindMode::off);
+}
+
+int HeroHeaderView::cardsWidth() const {
+    return std::max(powerColumn_->minimumWidth(), powerColumn_->sizeHint().width()) + cards_->spacing() +
+           nowColumn_->sizeHint().width();
+}
+
+bool HeroHeaderView::cardsStacked() const { return cards_->direction() == QBoxLayout::TopToBottom; }
+
+void HeroHeaderView::fitCards(int width) {
+    const QBoxLayout::Direction direction = cardsWidth() <= width ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (cards_->direction() == direction) return;
+    cards_->setDirection(direction);
+    // The card's height is asked for at once.
+    layout()->activate();
 }
 
 QLabel& HeroHeaderView::modelLine() const { return *model_; }

@@ -5,6 +5,7 @@
 #include "Models/Settings/SettingsEnums.h"
 #include "ViewModels/Hero/HeroHeaderContent.h"
 
+class QBoxLayout;
 class QLabel;
 
 namespace pelmox {
@@ -36,6 +37,12 @@ class HeroHeaderView final : public QWidget {
     explicit HeroHeaderView(QWidget* parent = nullptr);
 
     void setContent(const HeroHeaderContent& content, ColorBlindMode colorBlindMode);
+    // The two cards side by side when both fit in `width` at their full width, else the "NOW"
+    // card below the "POWER" card, so that the Mac's name is never cut.
+    void fitCards(int width);
+    // The width the two cards need side by side.
+    int cardsWidth() const;
+    bool cardsStacked() const;
     const HeroHeaderContent& content() const { return content_; }
 
     MetricHeadline& headline() const { return *headline_; }
@@ -46,7 +53,9 @@ class HeroHeaderView final : public QWidget {
 
   private:
     HeroHeaderContent content_;
+    QBoxLayout* cards_ = nullptr;
     QWidget* powerColumn_ = nullptr;
+    QWidget* nowColumn_ = nullptr;
     MetricHeadline* headline_ = nullptr;
     TokenLabel* model_ = nullptr;
     TokenLabel* chip_ = nullptr;

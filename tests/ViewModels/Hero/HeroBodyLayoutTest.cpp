@@ -33,11 +33,16 @@ TEST(HeroBodyLayoutTest, Heights) {
     EXPECT_DOUBLE_EQ(heroContentHeight({408, 610, 610}, false), 408);
     EXPECT_DOUBLE_EQ(heroContentHeight({408, 610, 610}, true), 610) << "the list when the flowchart overflows";
     EXPECT_DOUBLE_EQ(heroContentHeight({408, 300, 408}, true), 408);
+    EXPECT_DOUBLE_EQ(heroContentHeight({220, 0, 320}, false, HeroLayout::verticalCompact), 272)
+        << "the compact picture is never cut at the flowchart's height";
 }
 
 TEST(HeroBodyLayoutTest, ColumnsShareWhatTheGapLeaves) {
     EXPECT_EQ(heroColumns(1036), (HeroColumns{350, 650}));
     EXPECT_EQ(heroColumns(20), (HeroColumns{0, 0}));
+    EXPECT_EQ(heroColumns(1036, 300), (HeroColumns{350, 650})) << "a header that fits keeps its share";
+    EXPECT_EQ(heroColumns(1036, 420), (HeroColumns{420, 580}));
+    EXPECT_EQ(heroColumns(1036, 900), (HeroColumns{500, 500})) << "at most half";
 }
 
 TEST(HeroBodyLayoutTest, WirelessPlacementFullClusterFirstThenSummary) {
