@@ -7,6 +7,8 @@
 #include "ViewModels/Hero/HeroPalette.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
+#include "ViewModels/Shared/DeviceTopologyList.h"
+#include "Views/Shared/StatusBadge.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -25,28 +27,13 @@ TokenLabel* plainText(const std::string& text, const Color& color, QWidget* pare
 // A fixed-size font: the tag and the percentages do not follow the text scale.
 QFont fixedFont(double size, FontWeight weight, FontDesign design) { return scaledSystemFont(size, weight, design, 1); }
 
-// The "Bluetooth" tag on its tinted rounded plate.
-class BluetoothTag final : public QWidget {
-  public:
-    explicit BluetoothTag(QWidget* parent) : QWidget(parent) {
-        auto* box = new QHBoxLayout(this);
-        box->setContentsMargins(5, 1, 5, 1);
-        auto* text = plainText("Bluetooth", HeroPalette::textSecondary(), this);
-        text->setFont(fixedFont(9, FontWeight::regular, FontDesign::monospaced));
-        box->addWidget(text);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance appearance = appearanceOf(*this);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(resolvedColor(SystemColors::secondary(), appearance, appearance == Appearance::dark ? 0.18 : 0.12));
-        painter.drawRoundedRect(QRectF(rect()), 3, 3);
-    }
-};
+// The "Bluetooth" tag: the device list's speed badge, fixed at 9 points.
+StatusBadge* bluetoothTag(QWidget* parent) {
+    auto* tag = new StatusBadge(QStringLiteral("Bluetooth"), StatusBadgeStyle{DeviceTopologyList::badgeFill(), std::nullopt},
+                                {9, FontWeight::regular, FontDesign::monospaced}, parent);
+    tag->setForeground(HeroPalette::textSecondary());
+    return tag;
+}
 
 // A hairline across the column at 0.4 of the separator's colour.
 class Divider final : public QWidget {
@@ -124,7 +111,7 @@ QWidget* WirelessClusterView::clusterRow(const WirelessRowContent& content) {
     }
     line->addSpacing(8);
     line->addStretch(0);
-    line->addWidget(new BluetoothTag(row));
+    line->addWidget(bluetoothTag(row));
     row->setAccessibleName(QString::fromStdString(content.accessibleLabel));
     rows_.push_back(row);
     return row;
