@@ -6,6 +6,7 @@
 
 #include "Platform/Desktop/ApplicationActivation.h"
 #include "Platform/Desktop/ApplicationInfo.h"
+#include "Services/MCP/MCPServer.h"
 
 namespace pelmox {
 
@@ -69,6 +70,11 @@ struct SettingsPanelServices {
     std::shared_ptr<UninstallService> uninstall;      // empty: uninstalling only quits
     Alerts* alerts = nullptr;                         // the confirmations; null: nothing is confirmed
     std::function<void()> quit;                       // ends the application; empty: nothing happens
+
+    // --- MCP Server ---
+    // The live server's state; empty: MCPServer::active()'s.
+    std::function<std::optional<MCPServer::Snapshot>()> mcpServer;
+    std::filesystem::path mcpBridgePath;  // the bridge assistants start; empty: beside this program
 };
 
 }  // namespace pelmox
