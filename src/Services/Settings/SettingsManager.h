@@ -52,9 +52,6 @@ public:
     // On UserDefaults::standard(); created on first use, never destroyed.
     static SettingsManager& shared();
 
-    // Where the record is stored; also holds the few switches kept beside it.
-    UserDefaults& defaults() const { return defaults_; }
-
     Published<PelmoxSettings> settings;
 
     // Writes the whole record as JSON text under `key`. A failure is logged at error level and

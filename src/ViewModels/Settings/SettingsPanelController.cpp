@@ -1,5 +1,6 @@
 #include "ViewModels/Settings/SettingsPanelController.h"
 
+#include "Platform/Files/UserDefaults.h"
 #include "Services/MCP/MCPClientConfigurator.h"
 #include "ViewModels/Settings/MCPSettingsController.h"
 
@@ -68,7 +69,7 @@ SettingsPanelController::SettingsPanelController(Environment environment,
     historyExport_ = std::make_unique<HistoryExportController>(std::move(exportEnvironment));
     diagnostics_ = std::make_unique<DiagnosticsReportController>(env_.services, env_.mainQueue, clock_);
     mcp_ = std::make_unique<MCPSettingsController>(MCPSettingsController::Environment{
-        env_.settings.defaults(), env_.notifications, env_.mainQueue, clock_, services().pasteboard,
+        services().defaults ? *services().defaults : UserDefaults::standard(), env_.notifications, env_.mainQueue, clock_, services().pasteboard,
         services().mcpServer,
         services().mcpBridgePath.empty() ? MCPClientConfigurator::bridgeBesideExecutable() : services().mcpBridgePath});
     observers_.push_back(powerRules_->changed.connect(notify));

@@ -27,6 +27,7 @@ class SettingsWriteBehind;
 class UninstallService;
 class UpdateController;
 class UrlOpener;
+class UserDefaults;
 
 // What the settings panel works with besides the settings record and developer mode. Both hosts
 // (the dashboard's sheet and the popover) hand the panel the same object; the application fills
@@ -75,6 +76,7 @@ struct SettingsPanelServices {
     // The live server's state; empty: MCPServer::active()'s.
     std::function<std::optional<MCPServer::Snapshot>()> mcpServer;
     std::filesystem::path mcpBridgePath;  // the bridge assistants start; empty: beside this program
+    UserDefaults* defaults = nullptr;     // the server's switch and port; null: UserDefaults::standard()
 };
 
 }  // namespace pelmox

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
-#include <toml++/toml.hpp>
+#include <toml++/toml.h>
 
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
@@ -83,9 +83,9 @@ TEST_F(OddBridgePathTest, SnippetsAPersonCopiesParseAndNameTheBridgeByItsFullPat
     EXPECT_EQ(desktop["mcpServers"]["pelmox"]["command"], bridge.string());
     EXPECT_EQ(step->snippet(Client::cursor), step->snippet(Client::claudeDesktop));
 
-    const auto codex = toml::parse(step->snippet(Client::codexCLI));
-    ASSERT_TRUE(codex) << step->snippet(Client::codexCLI);
-    EXPECT_EQ(codex.table()["mcp_servers"]["pelmox"]["command"].value<std::string>(), bridge.string());
+    toml::table codex;
+    ASSERT_NO_THROW(codex = toml::parse(step->snippet(Client::codexCLI))) << step->snippet(Client::codexCLI);
+    EXPECT_EQ(codex["mcp_servers"]["pelmox"]["command"].value<std::string>(), bridge.string());
 
     EXPECT_EQ(shellWordAfterSeparator(step->snippet(Client::claudeCode)), bridge.string());
     EXPECT_EQ(step->bridgePath(), bridge.string());

@@ -155,11 +155,14 @@ TEST_F(MCPSettingsControllerTest, SwitchRoundTripThroughTheRunningServer) {
     environment.defaults = &defaults;
     environment.notifications = &notifications;
     MCPServerSwitch server(viewModel, nullptr, settings, environment);
+    int stateChanges = 0;
+    const auto counted = notifications.addObserver(MCPServer::stateChangedNotification,
+                                                   [&](const Notification&) { ++stateChanges; });
     server.apply();
 
     auto pane = MCPSettingsController({defaults, notifications, mainQueue, clock, pasteboard, {}, "pelmox-mcp"});
     int paneChanges = 0;
-    const auto counted = pane.changed.connect([&] { ++paneChanges; });
+    const auto paneCounted = pane.changed.connect([&] { ++paneChanges; });
     const auto pumpUntil = [&](const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -169,8 +172,12 @@ TEST_F(MCPSettingsControllerTest, SwitchRoundTripThroughTheRunningServer) {
         return done();
     };
 
+    ASSERT_TRUE(pumpUntil([&] { return stateChanges == 1; }));  // stopped at launch
     pane.setEnabled(true);
-    ASSERT_TRUE(pumpUntil([&] { return pane.status().running; }));
+    EXPECT_EQ(pane.status().text, "Starting\u2026");
+    // The server's notification comes after it wrote the endpoint file.
+    ASSERT_TRUE(pumpUntil([&] { return stateChanges == 2; }));
+    EXPECT_TRUE(pane.status().running);
     EXPECT_GE(paneChanges, 2);  // the switch, then the server's ready
     EXPECT_EQ(pane.status().text, "Running on 127.0.0.1:" + std::to_string(*server.server().boundPort()));
     const auto paths = Paths::underRoot(dir.path());
