@@ -8,6 +8,7 @@
 #include "Views/MCPSetupWizard/MCPCodeBlock.h"
 #include "Views/Onboarding/StepColors.h"
 #include "Views/Onboarding/StepFrame.h"
+#include "Views/Onboarding/StepWidgets.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Shared/ActionButton.h"
 #include "Views/Shared/ProgressSpinner.h"
@@ -36,10 +37,13 @@ class MCPConnectStepView::Card final : public TintedPlate {
         stack->setSpacing(0);
         header_ = new SettingsPlainButton(qtext(card.title), this);
         header_->setObjectName(QStringLiteral("MCPCardHeader-") + qtext(card.id));
+        header_->setCheckable(true);  // the open card's header reads as selected
         auto& line = header_->label();
         line.setContentsMargins(14, 12, 14, 12);
         line.setSpacing(8);
-        line.addWidget(settingsText(qtext(card.title), {13, FontWeight::semibold}, SystemColors::primary(), header_));
+        auto* title = stepText(qtext(card.title), {13, FontWeight::semibold}, SystemColors::primary(), 1, false, header_);
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line.addWidget(title);
         mark_ = new SymbolView("checkmark.circle.fill", {12}, ThemeColors::green(), 1, header_);
         mark_->setAccessibleName(QStringLiteral("Configured"));
         line.addWidget(mark_);
@@ -59,7 +63,6 @@ class MCPConnectStepView::Card final : public TintedPlate {
         chevron_->setSymbol(open ? "chevron.down" : "chevron.right", SystemColors::secondaryLabel());
         header_->setAccessibleDescription(open ? QStringLiteral("Collapses setup details")
                                                : QStringLiteral("Expands setup details"));
-        header_->setCheckable(true);
         header_->setChecked(open);
         mark_->setVisible(card_.client && model.isConfigured(*card_.client));
         if (!card_.client) return;
@@ -133,8 +136,7 @@ QWidget* MCPConnectStepView::providerBody(Client client, QWidget* parent) {
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(14, 0, 14, 12);
     stack->setSpacing(10);
-    stack->addWidget(settingsText(qtext(MCPConnectStepModel::hint(client)), {11}, SystemColors::secondaryLabel(), body,
-                                  true));
+    stack->addWidget(stepText(qtext(MCPConnectStepModel::hint(client)), {11}, SystemColors::secondaryLabel(), 1, true, body));
     stack->addWidget(new MCPCodeBlock(model_->snippet(client), {env_.pasteboard, env_.clock, env_.mainQueue}, body));
 
     auto* row = new QHBoxLayout;
@@ -149,8 +151,7 @@ QWidget* MCPConnectStepView::providerBody(Client client, QWidget* parent) {
     working->setContentsMargins(0, 0, 0, 0);
     working->setSpacing(5);
     working->addWidget(new ProgressSpinner(SystemColors::secondaryLabel(), 9, 12, card->working_));
-    working->addWidget(settingsText(QStringLiteral("Configuring\u2026"), {11}, SystemColors::secondaryLabel(),
-                                    card->working_));
+    working->addWidget(stepText(QStringLiteral("Configuring\u2026"), {11}, SystemColors::secondaryLabel(), 1, false, card->working_));
     row->addWidget(card->working_, 0, Qt::AlignVCenter);
 
     card->outcome_ = new QWidget(body);
@@ -159,7 +160,7 @@ QWidget* MCPConnectStepView::providerBody(Client client, QWidget* parent) {
     outcome->setSpacing(5);
     card->outcomeMark_ = new SymbolView("checkmark.circle.fill", {11}, ThemeColors::green(), 1, card->outcome_);
     outcome->addWidget(card->outcomeMark_, 0, Qt::AlignTop);
-    card->outcomeText_ = settingsText({}, {11}, SystemColors::secondaryLabel(), card->outcome_, true);
+    card->outcomeText_ = stepText({}, {11}, SystemColors::secondaryLabel(), 1, true, card->outcome_);
     card->outcomeText_->setObjectName(QStringLiteral("MCPConfigureOutcome"));
     outcome->addWidget(card->outcomeText_, 1, Qt::AlignTop);
     row->addWidget(card->outcome_, 1);
@@ -173,8 +174,7 @@ QWidget* MCPConnectStepView::genericBody(QWidget* parent) {
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(14, 0, 14, 12);
     stack->setSpacing(10);
-    stack->addWidget(settingsText(QStringLiteral("Point it at the HTTP endpoint, or run the bundled stdio bridge:"),
-                                  {11}, SystemColors::secondaryLabel(), body, true));
+    stack->addWidget(stepText(QStringLiteral("Point it at the HTTP endpoint, or run the bundled stdio bridge:"), {11}, SystemColors::secondaryLabel(), 1, true, body));
     stack->addWidget(labeledSnippet(QStringLiteral("HTTP"), model_->httpURL(), body));
     stack->addWidget(labeledSnippet(QStringLiteral("stdio"), model_->bridgePath(), body));
     return body;
@@ -185,7 +185,7 @@ QWidget* MCPConnectStepView::labeledSnippet(const QString& label, const std::str
     auto* stack = new QVBoxLayout(holder);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(3);
-    stack->addWidget(settingsText(label, {10, FontWeight::medium}, SystemColors::secondaryLabel(), holder));
+    stack->addWidget(stepText(label, {10, FontWeight::medium}, SystemColors::secondaryLabel(), 1, false, holder));
     stack->addWidget(new MCPCodeBlock(value, {env_.pasteboard, env_.clock, env_.mainQueue}, holder));
     return holder;
 }

@@ -12,9 +12,8 @@
 #include "ViewModels/MCPSetupWizard/MCPSetupWizardState.h"
 #include "ViewModels/Settings/MCPServerStatus.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Onboarding/StepWidgets.h"
 #include "Views/Onboarding/OnboardingHero.h"
-#include "Views/Onboarding/StepColors.h"
 #include "Views/Onboarding/StepFrame.h"
 #include "Views/Shared/ColorDot.h"
 #include "Views/Shared/SwitchToggle.h"
@@ -58,8 +57,7 @@ QWidget* promptBubble(const QString& prompt, QWidget* parent) {
     auto* bubble = new TintedPlate({SystemColors::primary(), 0.05, 9}, parent);
     auto* inset = new QVBoxLayout(bubble);
     inset->setContentsMargins(12, 10, 12, 10);
-    auto* text = settingsText(QStringLiteral("\u201C") + prompt + QStringLiteral("\u201D"), {13},
-                              SystemColors::primary(), bubble, true);
+    auto* text = stepText(QStringLiteral("\u201C") + prompt + QStringLiteral("\u201D"), {13}, SystemColors::primary(), 1, true, bubble);
     text->setOpacity(0.88);
     new KeepItalic(*text);
     inset->addWidget(text);
@@ -71,8 +69,8 @@ QWidget* featureRow(const QString& title, const QString& text, QWidget* parent) 
     auto* stack = new QVBoxLayout(row);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    stack->addWidget(settingsText(title, {13, FontWeight::semibold}, SystemColors::primary(), row));
-    stack->addWidget(settingsText(text, {12}, SystemColors::secondaryLabel(), row, true));
+    stack->addWidget(stepText(title, {13, FontWeight::semibold}, SystemColors::primary(), 1, false, row));
+    stack->addWidget(stepText(text, {12}, SystemColors::secondaryLabel(), 1, true, row));
     return row;
 }
 
@@ -81,10 +79,10 @@ QWidget* tipRow(const QString& tip, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* bullet = settingsText(QStringLiteral("\u2022"), {13}, SystemColors::secondaryLabel(), row);
+    auto* bullet = stepText(QStringLiteral("\u2022"), {13}, SystemColors::secondaryLabel(), 1, false, row);
     bullet->setAccessibleName({});
     line->addWidget(bullet, 0, Qt::AlignTop);
-    auto* text = settingsText(tip, {13}, SystemColors::primary(), row, true);
+    auto* text = stepText(tip, {13}, SystemColors::primary(), 1, true, row);
     text->setOpacity(0.85);
     line->addWidget(text, 1, Qt::AlignTop);
     return row;
@@ -110,7 +108,7 @@ QWidget* makeMCPWelcomeStep(MCPSetupWizardState& state) {
     stack->setContentsMargins(0, 10, 0, 0);
     stack->setSpacing(8);
     stack->addWidget(
-        settingsText(QStringLiteral("Once connected, just ask:"), {13, FontWeight::medium}, SystemColors::secondaryLabel(), column));
+        stepText(QStringLiteral("Once connected, just ask:"), {13, FontWeight::medium}, SystemColors::secondaryLabel(), 1, false, column));
     for (const char* prompt : examplePrompts) stack->addWidget(promptBubble(QString::fromUtf8(prompt), column));
     frame->content().addWidget(column);
     frame->content().addStretch(1);
@@ -154,15 +152,14 @@ MCPEnableStepView::MCPEnableStepView(MCPSetupWizardState& state, const MCPSetupW
 }
 
 QWidget* MCPEnableStepView::makeServerCard() {
-    auto* card = new TintedPlate({StepColors::controlBackground(), 1, 10}, this);
+    TintedPlate* card = controlCard(10, 14, this);
     card->setObjectName(QStringLiteral("MCPServerCard"));
     auto* stack = new QVBoxLayout(card);
-    stack->setContentsMargins(14, 14, 14, 14);
+    stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
     auto* switchRow = new QHBoxLayout;
     switchRow->setSpacing(8);
-    switchRow->addWidget(settingsText(QStringLiteral("Enable MCP Server"), {13, FontWeight::medium},
-                                    SystemColors::primary(), card));
+    switchRow->addWidget(stepText(QStringLiteral("Enable MCP Server"), {13, FontWeight::medium}, SystemColors::primary(), 1, false, card));
     switchRow->addStretch(1);
     toggle_ = new SwitchToggle(card);
     toggle_->setObjectName(QStringLiteral("MCPWizardServerSwitch"));
@@ -175,7 +172,7 @@ QWidget* MCPEnableStepView::makeServerCard() {
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(6);
     dot_ = new ColorDot(SystemColors::secondaryLabel(), 7, card, 0.4);
-    status_ = settingsText({}, {11}, SystemColors::secondaryLabel(), card);
+    status_ = stepText({}, {11}, SystemColors::secondaryLabel(), 1, false, card);
     status_->setObjectName(QStringLiteral("MCPWizardServerStatus"));
     statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
     statusRow->addWidget(status_, 1);

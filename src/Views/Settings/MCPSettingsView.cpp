@@ -104,6 +104,7 @@ void MCPSettingsView::makeSnippetRow(SnippetRow& snippet) {
     copy->setObjectName(QStringLiteral("MCPCopy-") + qtext(snippet.label));
     copy->setToolTip(QStringLiteral("Copy"));
     snippet.mark = new SymbolView("doc.on.doc", {10}, ThemeColors::blue(), 1, copy);
+    snippet.mark->setObjectName(QStringLiteral("MCPCopyMark"));
     copy->label().addWidget(snippet.mark);
     QObject::connect(copy, &SettingsPlainButton::clicked, this, [this, &snippet] {
         mcp().copy(snippet.value->text().toStdString(), snippet.label);

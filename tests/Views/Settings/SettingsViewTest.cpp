@@ -335,8 +335,8 @@ TEST_F(SettingsViewTest, MCPCardSwitchStatusAndSnippets) {
     int posts = 0;
     const auto observer = notifications.addObserver(MCPServer::enabledKey, [&](const Notification&) { ++posts; });
     SettingsView& panel = show("mcp");
-    auto* toggle = panel.findChild<SwitchToggle*>(QStringLiteral("MCPServerSwitch"));
-    auto* status = panel.findChild<TokenLabel*>(QStringLiteral("MCPServerStatus"));
+    auto* toggle = dynamic_cast<SwitchToggle*>(panel.findChild<QWidget*>(QStringLiteral("MCPServerSwitch")));
+    auto* status = dynamic_cast<TokenLabel*>(panel.findChild<QWidget*>(QStringLiteral("MCPServerStatus")));
     auto* http = panel.findChild<QWidget*>(QStringLiteral("MCPSnippet-HTTP"));
     ASSERT_TRUE(toggle && status && http);
     EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("SettingsSectionStandIn")), nullptr);
@@ -357,8 +357,14 @@ TEST_F(SettingsViewTest, MCPCardSwitchStatusAndSnippets) {
 
     panel.findChild<QAbstractButton*>(QStringLiteral("MCPCopy-stdio"))->click();
     EXPECT_EQ(clipboard->text, "/opt/Pelmox/bin/pelmox-mcp");
-    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("MCPSnippet-stdio"))->findChild<SymbolView*>()->symbolName(),
-              "checkmark");
+    const auto mark = [&](const QString& row) {
+        QWidget* found = panel.findChild<QWidget*>(row)->findChild<QWidget*>(QStringLiteral("MCPCopyMark"));
+        return dynamic_cast<SymbolView&>(*found).symbolName();
+    };
+    EXPECT_EQ(mark(QStringLiteral("MCPSnippet-stdio")), "checkmark");
+    EXPECT_EQ(mark(QStringLiteral("MCPSnippet-HTTP")), "doc.on.doc");
+    step(1500ms);
+    EXPECT_EQ(mark(QStringLiteral("MCPSnippet-stdio")), "doc.on.doc");
 }
 
 }  // namespace
