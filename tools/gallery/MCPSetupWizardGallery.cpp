@@ -25,7 +25,8 @@ class WizardPage final : public QWidget {
   public:
     WizardPage(GalleryWorkspace& workspace, WizardScene scene) {
         const std::filesystem::path root = dir_.path().toStdString();
-        const auto bridge = root / "Applications/Pelmox/bin/pelmox-mcp";
+        // A fixed path, so the snippets read the same in every run.
+        const std::filesystem::path bridge = "/tmp/pelmox-gallery-wizard/Applications/Pelmox/bin/pelmox-mcp";
         std::filesystem::create_directories(bridge.parent_path());
         writeFileAtomically(bridge, "#!/bin/sh\n", 0755);
         const auto cursor = root / "home/ann/.cursor/mcp.json";

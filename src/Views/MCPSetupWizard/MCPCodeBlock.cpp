@@ -25,7 +25,7 @@ MCPCodeBlock::MCPCodeBlock(const std::string& text, Environment environment, QWi
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    setScaledFont(*label, {11, FontWeight::regular, FontDesign::monospaced});
+    setScaledFont(*label, {10, FontWeight::regular, FontDesign::monospaced});
     row->addWidget(label, 1, Qt::AlignTop);
     button_ = new ActionButton(QStringLiteral("Copy"), ActionButton::Style::bordered, this);
     button_->setObjectName(QStringLiteral("MCPCodeBlockCopy"));

@@ -28,16 +28,8 @@ MCPSettingsView::MCPSettingsView(SettingsPanelController& controller, QWidget* p
     description->setOpacity(0.55);
     rows().addWidget(description);
 
-    auto* switchRow = new QHBoxLayout;
-    switchRow->setSpacing(8);
-    toggle_ = new SwitchToggle(this);
+    toggle_ = addToggleRow(rows(), QStringLiteral("Enable MCP Server"), [this](bool on) { mcp().setEnabled(on); });
     toggle_->setObjectName(QStringLiteral("MCPServerSwitch"));
-    toggle_->setAccessibleName(QStringLiteral("Enable MCP Server"));
-    QObject::connect(toggle_, &SwitchToggle::toggled, this, [this](bool on) { mcp().setEnabled(on); });
-    switchRow->addWidget(toggle_);
-    switchRow->addWidget(settingsText(QStringLiteral("Enable MCP Server"), {11}, SystemColors::primary(), this));
-    switchRow->addStretch(1);
-    rows().addLayout(switchRow);
 
     rows().addWidget(makeStatusRow());
     rows().addWidget(makeWizardButton());
@@ -98,7 +90,7 @@ void MCPSettingsView::makeSnippetRow(SnippetRow& snippet) {
     snippet.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     snippet.value->setAccessibleName(qtext(snippet.label));
     inset->addWidget(snippet.value);
-    line->addWidget(plate, 1);
+    line->addWidget(plate);
 
     auto* copy = new SettingsPlainButton(QStringLiteral("Copy"), snippet.row);
     copy->setObjectName(QStringLiteral("MCPCopy-") + qtext(snippet.label));
@@ -111,7 +103,7 @@ void MCPSettingsView::makeSnippetRow(SnippetRow& snippet) {
     });
     line->addWidget(copy);
     // The field keeps to the width of its text, so field and button sit at the leading edge.
-    line->addStretch(0);
+    line->addStretch(1);
     stack->addLayout(line);
     rows().addWidget(snippet.row);
 }
