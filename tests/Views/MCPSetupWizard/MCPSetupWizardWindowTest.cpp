@@ -9,6 +9,7 @@
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/MCP/MCPClientConfigurator.h"
 #include "Support/QtTestApplication.h"
@@ -27,6 +28,13 @@ namespace {
 using namespace std::chrono_literals;
 using Step = MCPSetupWizardState::Step;
 
+class RecordingPasteboard final : public Pasteboard {
+public:
+    void clearContents() override { text.clear(); }
+    void setString(const std::string& value) override { text = value; }
+    std::string text;
+};
+
 class MCPSetupWizardWindowTest : public ::testing::Test {
 protected:
     MCPSetupWizardWindowTest() {
@@ -34,7 +42,7 @@ protected:
         std::filesystem::create_directories(bridge.parent_path());
         EXPECT_FALSE(writeFileAtomically(bridge, "#!/bin/sh\n", 0755));
         wizard = std::make_unique<MCPSetupWizardWindowController>(MCPSetupWizardEnvironment{
-            defaults, notifications, mainQueue, clock, nullptr,
+            defaults, notifications, mainQueue, clock, pasteboard,
             std::make_shared<MCPClientConfigurator>(dir / "home", bridge), std::make_shared<InlineExecutor>(),
             [this] { return server; }});
         wizard->window().setAttribute(Qt::WA_DontShowOnScreen);
@@ -64,6 +72,7 @@ protected:
     NotificationCenter notifications;
     std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<RecordingPasteboard> pasteboard = std::make_shared<RecordingPasteboard>();
     std::optional<MCPServer::Snapshot> server;
     std::unique_ptr<MCPSetupWizardWindowController> wizard;
 };
@@ -95,6 +104,19 @@ TEST_F(MCPSetupWizardWindowTest, WalkThroughAndReopen) {
     auto* connect = dynamic_cast<MCPConnectStepView*>(wizard->window().currentStep());
     ASSERT_NE(connect, nullptr);
     press(named<QAbstractButton>("MCPCardHeader-claudeCode"));
+    // Copy, and again a second later: "Copied" ends 1.5 s after the first press.
+    auto& card = named<QWidget>("MCPCard-claudeCode");
+    auto& copy = dynamic_cast<QAbstractButton&>(*card.findChild<QWidget*>(QStringLiteral("MCPCodeBlockCopy")));
+    press(copy);
+    EXPECT_EQ(pasteboard->text, "claude mcp add pelmox -- '" + bridge.string() + "'");
+    EXPECT_EQ(copy.text(), QStringLiteral("Copied"));
+    clock->advance(1s);
+    press(copy);
+    clock->advance(600ms);
+    mainQueue->pump();
+    EXPECT_EQ(copy.text(), QStringLiteral("Copy"));
+    clock->advance(1s);
+    mainQueue->pump();
     press(named<QAbstractButton>("MCPConfigure-claudeCode"));
     EXPECT_TRUE(connect->model().isConfigured(MCPClientConfigurator::Client::claudeCode));
     EXPECT_TRUE(std::filesystem::exists(dir / "home/.claude.json"));
