@@ -25,12 +25,10 @@ void record(PulseJobStore& store) {
     store.begin();
     for (int i = 0; i < 40; ++i) {
         const double y = 10 + i * 10;
-        PulseJobStore::Job job;
-        job.segments = {{{100, 210}, {300, 210}}, {{300, 210}, {300, y}}, {{300, y}, {620, y}}};
-        job.color = ThemeColors::blue();
-        job.reversed = i % 2 == 1;
-        job.phase = 0.7 * i;
-        store.add(std::move(job));
+        store.add({.segments = {{{100, 210}, {300, 210}}, {{300, 210}, {300, y}}, {{300, y}, {620, y}}},
+                   .color = ThemeColors::blue(),
+                   .reversed = i % 2 == 1,
+                   .phase = 0.7 * i});
     }
     for (int i = 0; i < 20; ++i) {
         const CanvasPoint at{320, 10 + i * 20.0};
