@@ -106,6 +106,16 @@ void placeOutsideBand(FlowchartRowLayout& layout, const std::vector<std::size_t>
     }
 }
 
+// Left-side rows when the charger stands left of the Mac on the middle line: alternately below
+// and above it, a pitch further each pair, so no device sits on the charger. Below comes first
+// because the charger's wattage pill sits above its cable.
+void placeAroundCharger(FlowchartRowLayout& layout, const std::vector<std::size_t>& left, double cy, double pitch) {
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        const double step = pitch * static_cast<double>(k / 2 + 1);
+        placeRow(layout, left[k], k % 2 == 0 ? cy + step : cy - step);
+    }
+}
+
 void separate(FlowchartRowLayout& layout, std::vector<std::size_t> group, double pitch) {
     std::stable_sort(group.begin(), group.end(),
                      [&](std::size_t a, std::size_t b) { return rowYAscending(a, b, layout.rowY); });
@@ -118,7 +128,8 @@ void separate(FlowchartRowLayout& layout, std::vector<std::size_t> group, double
 
 }  // namespace
 
-FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double pitch, const PortSideMap& portSides) {
+FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double pitch, const PortSideMap& portSides,
+                                       bool chargerLeft) {
     FlowchartRowLayout layout;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         if (rows[index].isDisplayHub()) addDisplaySlots(layout, rows, index, cy, pitch);
@@ -162,7 +173,11 @@ FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double p
     std::vector<std::size_t> left, right;
     for (const std::size_t row : topLevel) (isLeftPortRow(row, rows, portSides) ? left : right).push_back(row);
     placeOutsideBand(layout, right, rows, cy, pitch);
-    spreadOnMiddle(layout, left, cy, pitch);
+    if (chargerLeft) {
+        placeAroundCharger(layout, left, cy, pitch);
+    } else {
+        spreadOnMiddle(layout, left, cy, pitch);
+    }
 
     std::vector<std::size_t> leftGroup, rightGroup;
     for (std::size_t row = 0; row < rows.size(); ++row) {

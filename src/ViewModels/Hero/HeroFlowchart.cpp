@@ -360,7 +360,7 @@ void drawFlowchart(HeroFrame& frame, const FlowchartFrameInputs& in) {
     FlowState f{frame, in, sizesFor(in), {}, {}, {}, {}, {}, {}, {}, {}};
     drawMac(f);
     for (const auto& [id, port] : f.ports) f.portSides[id] = port.side;
-    f.rows = layoutFlowchartRows(in.rows, f.z.cy, in.constants.S, f.portSides);
+    f.rows = layoutFlowchartRows(in.rows, f.z.cy, in.constants.S, f.portSides, in.power.adapter());
     drawMonitors(f);
     drawDocks(f);
     placeHubChildren(f);

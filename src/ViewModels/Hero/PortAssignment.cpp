@@ -14,8 +14,8 @@ void appendUSBCCutouts(std::vector<MacPortCutout>& cutouts, const std::vector<Po
 
 std::vector<MacPortCutout> macPortCutouts(const PortLayout& layout, double y0, double h, double cy) {
     std::vector<MacPortCutout> cutouts;
-    appendUSBCCutouts(cutouts, layout.right, PortLayout::Side::right, y0, h);
     appendUSBCCutouts(cutouts, layout.left, PortLayout::Side::left, y0, h);
+    appendUSBCCutouts(cutouts, layout.right, PortLayout::Side::right, y0, h);
     if (cutouts.empty()) cutouts.push_back({cy, PortLayout::Side::right});
     return cutouts;
 }
