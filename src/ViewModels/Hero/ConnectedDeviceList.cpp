@@ -35,8 +35,9 @@ void drawListRow(HeroFrame& frame, const HeroRow& row, double left, double right
     }
     if (node.batteryLevel) cursor = drawListBatteryChip(frame, *node.batteryLevel, cursor, y) - itemGap;
     const double nx = x0 + nameOffset;
-    text.txt(node.name, 13, FontWeight::regular, node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(),
-             {nx, y}, TextAnchor::leading, std::max(cursor - nx, minNameWidth), 18);
+    text.txt(node.name, 13, FontWeight::regular,
+             node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(), {nx, y}, TextAnchor::leading,
+             std::max(cursor - nx, minNameWidth), 18);
 }
 
 }  // namespace
@@ -57,8 +58,8 @@ double drawListBatteryChip(HeroFrame& frame, std::int64_t percent, double rightX
     const std::string value = std::to_string(percent);
     const std::string key = "listbatt|" + value + '|' + keyFlag(text.dark()) + '|' + keyNumber(text.textScale());
     const std::string label = value + '%';
-    const CanvasFont font{.pixelSize = 10 * text.textScale(), .weight = FontWeight::regular,
-                          .design = FontDesign::monospaced};
+    const CanvasFont font{
+        .pixelSize = 10 * text.textScale(), .weight = FontWeight::regular, .design = FontDesign::monospaced};
     const HeroTextEntry& entry = text.resolved(key, label, font, 60, 14);
     const int level = static_cast<int>(std::clamp<std::int64_t>(percent, -1000, 1000));
     text.draw(label, entry, {rightX - entry.width, y - entry.height / 2, entry.width, entry.height},

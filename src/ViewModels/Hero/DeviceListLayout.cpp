@@ -1,7 +1,6 @@
 #include "ViewModels/Hero/DeviceListLayout.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "ViewModels/Hero/ConnectedDeviceList.h"
@@ -20,12 +19,6 @@ constexpr double adapterGap = 36;
 constexpr double listGap = 18;
 constexpr double captionBlock = 22;
 constexpr double minColumn = 300;
-
-std::string listWattText(std::optional<double> actual, std::optional<std::int64_t> rated) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "+%.0fW", actual ? *actual : static_cast<double>(rated.value_or(0)));
-    return buffer;
-}
 
 }  // namespace
 
@@ -52,8 +45,7 @@ DeviceListGeometry deviceListGeometry(CanvasSize size, std::size_t rowCount, boo
 
 void drawMacWithDeviceList(HeroFrame& frame, const DeviceListInputs& in) {
     const PortLayout& layout = portLayout(frame.model);
-    const DeviceListGeometry g =
-        deviceListGeometry(in.size, in.rows.size(), in.power.adapter(), layout, in.constants);
+    const DeviceListGeometry g = deviceListGeometry(in.size, in.rows.size(), in.power.adapter(), layout, in.constants);
     const PowerPhase phase = frame.display.phase;
     const Color& pill = HeroPalette::powerPillColor(phase);
     Canvas& canvas = frame.canvas();
@@ -64,7 +56,7 @@ void drawMacWithDeviceList(HeroFrame& frame, const DeviceListInputs& in) {
         drawAdapter(frame, centre.x, centre.y, g.adW, g.adW / 2);
         cable(frame, g.cableStart(), g.chargingPort, HeroPalette::powerInCableColor(phase),
               {.animated = true, .dotColor = pill});
-        drawPowerPill(frame, listWattText(in.adapterActual, in.adapterWatts), g.pillCentre(), std::nullopt);
+        drawPowerPill(frame, chargerWattText(in.adapterActual, in.adapterWatts), g.pillCentre(), std::nullopt);
     }
     drawMacBody(canvas, frame.model, g.mac);
     drawMacInternals(frame, g.mac, in.sysW, frame.display.batteryPercentageRaw, phase, in.battW);

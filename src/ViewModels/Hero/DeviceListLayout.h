@@ -15,8 +15,8 @@ namespace pelmox {
 // Where the device-list layout puts its pieces on a canvas, in points.
 struct DeviceListGeometry {
     bool adapterShown = false;
-    double adW = 0;         // the charger's width, 0 without it
-    double gap = 0;         // between the charger and the Mac, 0 without it
+    double adW = 0;  // the charger's width, 0 without it
+    double gap = 0;  // between the charger and the Mac, 0 without it
     CanvasRect mac;
     double columnLeft = 0;  // the content column holds the charger, the Mac and the list
     double columnWidth = 0;

@@ -58,6 +58,14 @@ PortSideMap portSideMap(const HeroRows& rows, const PortLayout& layout) {
     return sides;
 }
 
+void moveDocksOffTheCharger(PortSideMap& sides, const HeroRows& rows) {
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (!isDock(rows, index)) continue;
+        const auto found = sides.find(rows[index].portId);
+        if (found != sides.end()) found->second = PortLayout::Side::right;
+    }
+}
+
 bool portIsLeft(std::int64_t portId, const PortSideMap& sides) {
     const auto found = sides.find(portId);
     return found != sides.end() && found->second == PortLayout::Side::left;

@@ -41,6 +41,10 @@ std::vector<PortAssignment> assignPorts(const std::vector<std::int64_t>& ordered
 // The side of every port of the rows, by the assignment the drawing makes.
 PortSideMap portSideMap(const HeroRows& rows, const PortLayout& layout);
 
+// With the charger drawn left of the Mac, a dock on a left port hangs on the right instead: on
+// the left its plate and devices would stand on the charger and its cable.
+void moveDocksOffTheCharger(PortSideMap& sides, const HeroRows& rows);
+
 // The port's chain hangs on the left edge; false for a port no top-level row uses.
 bool portIsLeft(std::int64_t portId, const PortSideMap& sides);
 bool portIsLeft(std::int64_t portId, const HeroRows& rows, const PortLayout& layout);

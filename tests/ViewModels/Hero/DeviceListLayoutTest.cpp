@@ -41,7 +41,14 @@ TEST(DeviceListLayoutTest, GeometryForCanvasRowsAndCharger) {
     const Case cases[] = {
         {"600 wide with the charger", {600, 420}, 3, true, 64, 145, 310, {245, 60, 210, 170}, 248},
         {"the same without it: the 300 minimum column", {600, 420}, 3, false, 0, 150, 300, {150, 60, 210, 170}, 248},
-        {"300 wide: the narrowest Mac past the list's edge", {300, 400}, 2, true, 48, 28, 244, {112, 65, 180, 170},
+        {"300 wide: the narrowest Mac past the list's edge",
+         {300, 400},
+         2,
+         true,
+         48,
+         28,
+         244,
+         {112, 65, 180, 170},
          253},
         {"a tall list: the top stops at 20", {600, 300}, 5, true, 64, 145, 310, {245, 20, 210, 170}, 208},
     };
@@ -88,8 +95,8 @@ TEST(DeviceListLayoutTest, ChargerCableAndWattageWhenPowerComesInThroughIt) {
         std::optional<std::int64_t> rated;
         const char* pill;
     };
-    for (const Case& c : {Case{61.7, 96, "+62W"}, Case{std::nullopt, 96, "+96W"}, Case{std::nullopt, std::nullopt,
-                                                                                       "+0W"}}) {
+    for (const Case& c :
+         {Case{61.7, 96, "+62W"}, Case{std::nullopt, 96, "+96W"}, Case{std::nullopt, std::nullopt, "+0W"}}) {
         SCOPED_TRACE(c.pill);
         ListFrame list;
         list.draw({.connected = true}, c.actual, c.rated);
@@ -106,8 +113,8 @@ TEST(DeviceListLayoutTest, ChargerCableAndWattageWhenPowerComesInThroughIt) {
 }
 
 TEST(DeviceListLayoutTest, NoChargerWhenPowerComesThroughADisplayOrNotAtAll) {
-    for (const HeroPowerFlags power : {HeroPowerFlags{.connected = true, .hub = true, .powerViaDisplay = true},
-                                       HeroPowerFlags{}}) {
+    for (const HeroPowerFlags power :
+         {HeroPowerFlags{.connected = true, .hub = true, .powerViaDisplay = true}, HeroPowerFlags{}}) {
         ListFrame list;
         list.draw(power, 61.0, 96);
         const auto texts = list.fixture.texts();
@@ -151,13 +158,11 @@ TEST(HeroCanvasTest, LayoutChosenByWidthRowsAndPower) {
         {"470, on battery: the Mac alone", none, battery, 470, false, HeroLayoutKind::flowchart},
         {"480 is wide enough", none, charger, 480, false, HeroLayoutKind::flowchart},
         {"200 on battery: a scaled flowchart", none, battery, 200, false, HeroLayoutKind::flowchart},
-        {"a display hub on the charger is never stacked", none, hubOnCharger, 300, false,
-         HeroLayoutKind::flowchart},
+        {"a display hub on the charger is never stacked", none, hubOnCharger, 300, false, HeroLayoutKind::flowchart},
         {"power through a display", none, viaDisplay, 300, false, HeroLayoutKind::flowchart},
         {"a device that fits", one, charger, 1000, false, HeroLayoutKind::flowchart},
         {"a device that does not fit", one, charger, 400, true, HeroLayoutKind::deviceList},
-        {"a device on a narrow card with the charger: the list", one, charger, 300, true,
-         HeroLayoutKind::deviceList},
+        {"a device on a narrow card with the charger: the list", one, charger, 300, true, HeroLayoutKind::deviceList},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chooseHeroLayout(c.rows, c.power, c.width, c.overflows), c.kind) << c.name;

@@ -2,6 +2,7 @@
 
 #include "HeroTestRows.h"
 #include "Models/Devices/MacModel.h"
+#include "ViewModels/Hero/HeroLayoutGeometry.h"
 #include "ViewModels/Hero/PortAssignment.h"
 
 namespace pelmox {
@@ -100,6 +101,22 @@ TEST(PortAssignmentTest, ADisplayHubTakesTheFirstCutout) {
                                   {2, device("disp", "LG Monitor", {device("k", "Keyboard")})}});
     const PortSideMap sides = portSideMap(rows, portLayout(MacModel::macBookPro));
     EXPECT_EQ(sides, (PortSideMap{{2, L}, {1, L}})) << "the display, then the drive, on the two left ports";
+}
+
+TEST(PortAssignmentTest, WithTheChargerLeftADockHangsOnTheRight) {
+    // MacBook Air: every USB-C port on the left, where the charger stands too.
+    const HeroRows rows =
+        rowsOf({{1, hub("dock", "Dock", {device("a", "A"), device("b", "B")})}, {2, device("x", "Drive")}});
+    PortSideMap sides = portSideMap(rows, portLayout(MacModel::macBookAir));
+    ASSERT_EQ(sides, (PortSideMap{{1, L}, {2, L}}));
+    moveDocksOffTheCharger(sides, rows);
+    EXPECT_EQ(sides, (PortSideMap{{1, R}, {2, L}})) << "the drive stays; a plain device clears the charger itself";
+    const FlowchartGeometry geometry =
+        computeFlowchart(rows, portLayout(MacModel::macBookAir), {.connected = true}, 1000, {});
+    EXPECT_TRUE(geometry.facts.dockRight);
+    EXPECT_FALSE(geometry.facts.dockLeft);
+    EXPECT_TRUE(computeFlowchart(rows, portLayout(MacModel::macBookAir), {}, 1000, {}).facts.dockLeft)
+        << "on battery the dock keeps its port's side";
 }
 
 }  // namespace
