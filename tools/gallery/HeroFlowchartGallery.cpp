@@ -44,12 +44,12 @@ HeroMacView::Scene flowScene(const FlowSet& set) {
     };
 }
 
-std::unique_ptr<QWidget> setsPage(const std::vector<FlowSet>& sets, QSize size) {
+std::unique_ptr<QWidget> setsPage(const std::vector<FlowSet>& sets, QSize size, int columns = 1) {
     std::vector<HeroSceneCell> cells;
     for (const FlowSet& set : sets) {
         cells.push_back({set.caption, set.connected ? PowerPhase::charging : PowerPhase::draining, flowScene(set)});
     }
-    return heroScenePage(std::move(cells), 1, size);
+    return heroScenePage(std::move(cells), columns, size);
 }
 
 std::unique_ptr<QWidget> flowPage(const std::vector<FlowSet>& sets) { return setsPage(sets, {1000, 420}); }
@@ -111,7 +111,9 @@ std::vector<GalleryEntry> heroFlowchartEntries() {
                  v.externalMonitor = true;
                  v.keyboard = v.mouse = v.webcam = true;
              });
-             return flowPage({{"Sandbox: Studio Display feeding three devices, the Mac on its charger", display},
+             return flowPage({{"Sandbox: Studio Display feeding three devices, the Mac on its charger: too wide, "
+                               "so the list",
+                               display},
                               {"The same display powering the Mac over Thunderbolt", display,
                                ConnectionType::thunderbolt4}});
          }},
@@ -129,7 +131,7 @@ std::vector<GalleryEntry> heroFlowchartEntries() {
                                                galleryDevice("c", "FaceTime HD Camera", T::camera)})},
                             {2, galleryDevice("x", "Samsung Portable SSD T7", T::storage)}}),
                    ConnectionType::thunderbolt4}},
-                 {600, 480});
+                 {600, 480}, 2);
          }},
         {"dashboard-hero-compact", "The vertical compact hero at 400 and at 240 points wide", 1.5,
          [](GalleryWorkspace&) {
