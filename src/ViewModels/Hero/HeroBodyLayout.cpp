@@ -18,9 +18,9 @@ HeroHeights heroHeights(PerSideRows estimate, bool hasDisplayHub, std::size_t ro
     return heights;
 }
 
-double heroContentHeight(const HeroHeights& heights, bool overflows, HeroLayout layout) {
+double heroContentHeight(const HeroHeights& heights, bool overflows, HeroLayoutKind layout) {
     const double height = overflows ? std::max(heights.flowchart, heights.list) : heights.flowchart;
-    return layout == HeroLayout::verticalCompact ? std::max(height, heroCompactPictureHeight) : height;
+    return layout == HeroLayoutKind::verticalCompact ? std::max(height, heroCompactPictureHeight) : height;
 }
 
 HeroColumns heroColumns(double width, double headerNeeds) {

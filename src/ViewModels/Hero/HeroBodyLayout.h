@@ -28,7 +28,7 @@ inline constexpr double heroCompactPictureHeight = 272;
 
 // The picture's height: the flowchart's, or the list's when the flowchart overflows and the list
 // is taller, and at least the compact picture's when that is drawn.
-double heroContentHeight(const HeroHeights& heights, bool overflows, HeroLayout layout = HeroLayout::flowchart);
+double heroContentHeight(const HeroHeights& heights, bool overflows, HeroLayoutKind layout = HeroLayoutKind::flowchart);
 
 // The header's and the picture's column widths for a card `width` wide: 35 and 65 per cent of
 // what the 36-point gap between them leaves. A header whose cards need more (`headerNeeds`: the

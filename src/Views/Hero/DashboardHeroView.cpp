@@ -97,7 +97,7 @@ void DashboardHeroView::evaluate() {
         model_.evaluate({ds, state, macModel, columns.canvas, canvas_->now(), reduceMotion});
     heights_ = heroHeights(model_.rowEstimate(), model_.hasDisplayHub(), model_.rows().size(), macModel,
                            model_.constants());
-    const HeroLayout layout = chooseHeroLayout(model_.rows(), evaluation.power, columns.canvas, evaluation.overflows);
+    const HeroLayoutKind layout = chooseHeroLayout(model_.rows(), evaluation.power, columns.canvas, evaluation.overflows);
     contentHeight_ = heroContentHeight(heights_, evaluation.overflows, layout);
     // The header's cards stacked on a narrow card may need more than the picture.
     const double tallest = std::max({heights_.minimum, contentHeight_, static_cast<double>(header_->minimumSizeHint().height())});
@@ -139,8 +139,7 @@ HeroCanvasView::Drawer DashboardHeroView::drawer() {
                          .state = state,
                          .adapter = model_.adapterTransition(),
                          .t = t,
-                         .constants = model_.constants()},
-                        sources_.deviceList);
+                         .constants = model_.constants()});
     };
 }
 

@@ -42,8 +42,6 @@ class DashboardHeroView final : public QWidget {
         std::shared_ptr<SandboxConfig> sandbox;  // null: no sandbox
         // The accessories' battery levels by name; empty: none.
         std::function<BatteryByName()> bluetoothBatteries;
-        // The device-list picture for a flowchart that does not fit; empty: the flowchart.
-        HeroDeviceListLayout deviceList;
         HeroConstants constants = {};
     };
 

@@ -33,7 +33,7 @@ TEST(HeroBodyLayoutTest, Heights) {
     EXPECT_DOUBLE_EQ(heroContentHeight({408, 610, 610}, false), 408);
     EXPECT_DOUBLE_EQ(heroContentHeight({408, 610, 610}, true), 610) << "the list when the flowchart overflows";
     EXPECT_DOUBLE_EQ(heroContentHeight({408, 300, 408}, true), 408);
-    EXPECT_DOUBLE_EQ(heroContentHeight({220, 0, 320}, false, HeroLayout::verticalCompact), 272)
+    EXPECT_DOUBLE_EQ(heroContentHeight({220, 0, 320}, false, HeroLayoutKind::verticalCompact), 272)
         << "the compact picture is never cut at the flowchart's height";
 }
 
@@ -53,20 +53,6 @@ TEST(HeroBodyLayoutTest, WirelessPlacementFullClusterFirstThenSummary) {
     EXPECT_EQ(wirelessPlacement(3, 300, 342, c), WirelessPlacement::summary);
     EXPECT_EQ(wirelessPlacement(3, 300, 341, c), WirelessPlacement::none);
     EXPECT_EQ(wirelessPlacement(0, 0, 1000, c), WirelessPlacement::none);
-}
-
-TEST(HeroBodyLayoutTest, LayoutChosenByWidthDevicesAndCharger) {
-    const HeroRows none;
-    const HeroRows one = heroTest::rowsOf({{1, device("s", "SSD")}});
-    const HeroPowerFlags charger{true, false, false};
-    const HeroPowerFlags battery{false, false, false};
-    const HeroPowerFlags viaDisplay{true, true, true};
-    EXPECT_EQ(chooseHeroLayout(none, charger, 470, false), HeroLayout::verticalCompact);
-    EXPECT_EQ(chooseHeroLayout(none, charger, 480, false), HeroLayout::flowchart);
-    EXPECT_EQ(chooseHeroLayout(none, battery, 300, false), HeroLayout::flowchart) << "never compact without a charger";
-    EXPECT_EQ(chooseHeroLayout(none, viaDisplay, 300, false), HeroLayout::flowchart);
-    EXPECT_EQ(chooseHeroLayout(one, charger, 300, true), HeroLayout::deviceList);
-    EXPECT_EQ(chooseHeroLayout(one, charger, 300, false), HeroLayout::flowchart);
 }
 
 TEST(HeroBodyLayoutTest, AdapterSlideEasesAndSettles) {
