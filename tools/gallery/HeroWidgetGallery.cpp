@@ -68,7 +68,7 @@ DisplayState withDevices(DisplayState display, const SandboxConfig::Values& devi
 std::vector<GalleryEntry> heroWidgetEntries() {
     using C = WirelessDevice::Category;
     return {
-        {"dashboard-hero-widget", "The hero at 1200 points: a MacBook Pro charging with a dock, two wireless devices", 1,
+        {"dashboard-widget-hero", "The hero at 1200 points: a MacBook Pro charging with a dock, two wireless devices", 1,
          [](GalleryWorkspace& workspace) {
              SandboxConfig::Values devices;
              devices.dock = true;
@@ -80,7 +80,7 @@ std::vector<GalleryEntry> heroWidgetEntries() {
                                            wireless("t", "Magic Trackpad", C::trackpad, 22)}),
                               chargingReading()});
          }},
-        {"dashboard-hero-widget-battery",
+        {"dashboard-widget-hero-battery",
          "The hero at 1000 points on battery with nothing wired and three wireless devices (the summary line)", 1,
          [](GalleryWorkspace& workspace) {
              return heroPage(workspace,
@@ -90,7 +90,7 @@ std::vector<GalleryEntry> heroWidgetEntries() {
                                            wireless("g", "DualSense Wireless Controller", C::gameController, std::nullopt)}),
                               drainingReading(), MacModel::macBookAir, 1000});
          }},
-        {"dashboard-hero-widget-wireless",
+        {"dashboard-widget-hero-wireless",
          "The hero at 1100 points: a Mac mini with a drive and two wireless devices (the full cluster)", 1,
          [](GalleryWorkspace& workspace) {
              SandboxConfig::Values devices;
@@ -101,12 +101,12 @@ std::vector<GalleryEntry> heroWidgetEntries() {
                                            wireless("t", "Magic Trackpad", C::trackpad, 24)}),
                               chargingReading(), MacModel::macMini, 1100});
          }},
-        {"dashboard-hero-widget-narrow", "The hero at 700 points on the charger with nothing wired: the compact picture", 1,
+        {"dashboard-widget-hero-narrow", "The hero at 700 points on the charger with nothing wired: the compact picture", 1,
          [](GalleryWorkspace& workspace) {
              return heroPage(workspace, {withDevices(chargeLimitHoldState(), {}, {}), chargeLimitHoldReading(),
                                          MacModel::macBookPro, 700});
          }},
-        {"dashboard-hero-widget-display", "The hero at 1200 points: a Mac Studio with a display feeding devices", 1,
+        {"dashboard-widget-hero-display", "The hero at 1200 points: a Mac Studio with a display feeding devices", 1,
          [](GalleryWorkspace& workspace) {
              SandboxConfig::Values devices;
              devices.externalMonitor = true;
