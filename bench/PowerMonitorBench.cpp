@@ -29,6 +29,7 @@
 #include "App/Wiring/RuleEngines.h"
 #include "App/Wiring/SimulatedMacReaders.h"
 #include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
@@ -145,7 +146,8 @@ struct MainThreadWork {
         chargeLimit.makeConflictDetector();
         chargeLimit.makeInferrer(rig.readers.powerSources);
         chargeLimit.makeCalibrationDetector(settings);
-        rules = std::make_unique<RuleEngines>(rig.mac, rig.mainQueue, settings, defaults, nullptr);
+        rules = std::make_unique<RuleEngines>(rig.mac, rig.mainQueue, settings, defaults,
+                                              std::make_shared<SimulatedNotifier>());
 
         PowerViewModel::Environment viewModelEnvironment;
         viewModelEnvironment.clock = rig.clock;
