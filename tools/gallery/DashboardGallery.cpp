@@ -34,7 +34,8 @@ namespace {
 // A card dragged over another: the dragged card and the card it hovers, by id.
 using CardDrag = std::pair<std::string, std::string>;
 
-// A frame in the middle of the motions: the cards springing to a preset's reversed order and
+// A frame in the middle of the motions: the first four cards springing to a preset's reversed
+// order of them and
 // the sandbox panel moving in, both stopped at `seconds`.
 struct MidMotion {
     double seconds = 0;
@@ -83,8 +84,10 @@ class DashboardPage final : public QWidget {
   private:
     void holdMotions(double seconds) {
         DesktopContentView& content = window_->content();
+        // The cards in their cells first, as a person sees them before choosing the preset.
+        content.grid().flowLayout().activate();
         std::vector<DashboardGridItem> reversed = content.model().orderedCards.get();
-        std::reverse(reversed.begin(), reversed.end());
+        std::reverse(reversed.begin(), reversed.begin() + std::min<std::ptrdiff_t>(4, std::ssize(reversed)));
         content.model().setOrderedCards(std::move(reversed), CardOrderMotion::presetSpring);
         content.grid().flowLayout().activate();
         holdAt(content.grid().flowLayout().animation(), seconds);
@@ -149,8 +152,8 @@ std::vector<GalleryEntry> dashboardEntries() {
              },
              Appearance::dark},
             {"dashboard-mid-motion",
-             "The dashboard 0.1 s into applying a preset of the reversed order (the cards on their way) "
-             "and into the sandbox panel's move in from the right edge",
+             "The dashboard 0.1 s into applying a preset that reverses the first four cards (on their "
+             "way) and into the sandbox panel's move in from the right edge",
              1,
              [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                  fillDashboardFixture(workspace);

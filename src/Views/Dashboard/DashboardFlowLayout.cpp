@@ -131,6 +131,8 @@ int DashboardFlowLayout::indexAt(const QPoint& point) const {
 
 bool DashboardFlowLayout::isAnimating() const { return !animation_.isNull(); }
 
+QVariantAnimation* DashboardFlowLayout::animation() const { return animation_.data(); }
+
 void DashboardFlowLayout::animateNextPlacement(double response, double damping) {
     animateNext_ = true;
     springResponse_ = response;

@@ -36,7 +36,7 @@ class DashboardFlowLayout final : public QLayout {
     void animateNextPlacement(double response, double damping);
     bool isAnimating() const;
     // The glide while it runs (tests drive it by hand).
-    QVariantAnimation* animation() const { return animation_.data(); }
+    QVariantAnimation* animation() const;
     // Called after each placement and each step of its animation.
     void setPlaced(std::function<void()> placed) { placed_ = std::move(placed); }
     // The index of the item whose cell holds `point` (in the parent's coordinates); -1 in the

@@ -20,6 +20,8 @@ TrailingSlide::TrailingSlide(QWidget* child, double seconds, QWidget* parent)
     setShown(0);
 }
 
+QVariantAnimation* TrailingSlide::animation() const { return animation_.data(); }
+
 void TrailingSlide::slideIn() {
     gone_ = nullptr;
     moveTo(1);

@@ -27,7 +27,7 @@ class TrailingSlide final : public QWidget {
     // How much of the child shows: 0 out, 1 in.
     double shown() const { return shown_; }
     // The move while it runs (tests drive it by hand).
-    QVariantAnimation* animation() const { return animation_.data(); }
+    QVariantAnimation* animation() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
