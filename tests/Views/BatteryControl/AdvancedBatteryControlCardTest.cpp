@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -88,6 +93,34 @@ TEST_F(AdvancedBatteryControlCardTest, AManualTopUpRunsUntilTheHelperReportsItsE
     reportTopUp(false);
     EXPECT_EQ(detail(), "Top up now");
     EXPECT_FALSE(card->manualTile().disabled);
+}
+
+// Clicking the Manual tile in a scrolling dashboard: the tile goes out of use and lets go of the
+// focus instead of handing it to a control far below, so the view stays where it is.
+TEST_F(AdvancedBatteryControlCardTest, ClickingTheManualTileKeepsTheScrolledViewInPlace) {
+    QScrollArea area;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* view = new AdvancedBatteryControlCardView(card);
+    view->setMinimumHeight(600);
+    column->addWidget(view);
+    column->addSpacing(3000);
+    auto* below = new QPushButton(QStringLiteral("Below"));
+    column->addWidget(below);
+    area.setWidget(content);
+    area.setWidgetResizable(true);
+    area.resize(460, 700);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    test::processPostedEvents();
+    view->manualTile()->setFocus(Qt::MouseFocusReason);
+    const int scrolled = area.verticalScrollBar()->value();
+    QTest::mouseClick(view->manualTile(), Qt::LeftButton);
+    test::processPostedEvents();
+    EXPECT_TRUE(card->manualTile().disabled) << "the top-up runs";
+    EXPECT_FALSE(view->manualTile()->isEnabled());
+    EXPECT_FALSE(below->hasFocus());
+    EXPECT_EQ(area.verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(AdvancedBatteryControlCardTest, ARefusalOrASilentHelperWithdrawsTheRequestForThreeSeconds) {
