@@ -158,7 +158,8 @@ std::vector<GalleryEntry> dashboardEntries() {
              [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                  fillDashboardFixture(workspace);
                  return std::make_unique<DashboardPage>(workspace, std::nullopt, MidMotion{0.1});
-             }},
+             },
+             Appearance::dark},
             {"dashboard-card-menu",
              "A card's reorder menu in the middle of the grid (every item) and on the first card (the "
              "moves back disabled)",
