@@ -37,7 +37,7 @@ LaunchAtLoginStepView::LaunchAtLoginStepView(const std::shared_ptr<OnboardingSta
 
     auto& content = frame_->content();
     content.setSpacing(18);
-    content.addWidget(new OnboardingHero("power.circle.fill", 92, ThemeColors::blue(), frame_));
+    content.addWidget(new OnboardingHero("power.circle.fill", 92, SystemColors::accent(), frame_));
 
     auto* card = controlCard(10, 14, frame_);
     auto* row = new QHBoxLayout(card);

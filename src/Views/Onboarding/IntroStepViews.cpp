@@ -2,14 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Onboarding/OnboardingState.h"
 #include "Views/Onboarding/OnboardingHero.h"
 #include "Views/Onboarding/StepFrame.h"
 #include "Views/Onboarding/StepWidgets.h"
-#include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/TintedPlate.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -81,25 +79,6 @@ QWidget* infoCard(const std::string& symbol, const Color& tint, const QString& t
     return card;
 }
 
-// Fades and grows the hero in from 92 % over about half a second, unless motion is reduced.
-void animateHeroIn(OnboardingHero& hero) {
-    if (reduceMotionOf(hero)) {
-        hero.setAppearance(1, 1);
-        return;
-    }
-    hero.setAppearance(0, 0.92);
-    auto* spring = new QVariantAnimation(&hero);
-    spring->setStartValue(0.0);
-    spring->setEndValue(1.0);
-    spring->setDuration(500);
-    spring->setEasingCurve(QEasingCurve::OutBack);
-    QObject::connect(spring, &QVariantAnimation::valueChanged, &hero, [&hero](const QVariant& value) {
-        const double t = value.toDouble();
-        hero.setAppearance(std::min(1.0, t), 0.92 + 0.08 * t);
-    });
-    spring->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
 }  // namespace
 
 StepFrame* makeWelcomeStepView(const std::shared_ptr<OnboardingState>& state, QWidget* parent) {
@@ -126,7 +105,7 @@ StepFrame* makeWelcomeStepView(const std::shared_ptr<OnboardingState>& state, QW
     bullets->setContentsMargins(0, 4, 0, 0);
     for (const auto& bullet : welcomeBullets) bullets->addWidget(bulletRow(bullet.symbol, bullet.text, frame));
     content.addLayout(bullets);
-    animateHeroIn(*hero);
+    hero->animateInWhenShown();
     return frame;
 }
 
@@ -151,7 +130,7 @@ StepFrame* makePermissionsOverviewStepView(const std::shared_ptr<OnboardingState
     auto* frame = new StepFrame(std::move(spec), parent);
     auto& content = frame->content();
     content.setSpacing(14);
-    content.addWidget(new OnboardingHero("hand.raised.fill", 80, ThemeColors::blue(), frame));
+    content.addWidget(new OnboardingHero("hand.raised.fill", 80, SystemColors::accent(), frame));
     auto* cards = new QVBoxLayout;
     cards->setSpacing(8);
     cards->addWidget(infoCard("lock.shield.fill", ThemeColors::green(), QStringLiteral("Your data never leaves your Mac."),

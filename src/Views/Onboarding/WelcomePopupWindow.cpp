@@ -113,7 +113,9 @@ WelcomePopupView::WelcomePopupView(std::optional<UpdateOptIn> updateOptIn, QWidg
     greeting->addWidget(icon, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    auto* title = stepText(titleText, {18}, DesktopTheme::textPrimaryDark(), 1, false, this);
+    // The serif title keeps its 18 points whatever the text scale; the lines below follow it.
+    auto* title = new TokenLabel(DesktopTheme::textPrimaryDark(), this);
+    title->setText(titleText);
     QFont serif = titleMeasureFont();
     serif.setLetterSpacing(QFont::AbsoluteSpacing, titleKerning);
     title->setFont(serif);
