@@ -2,6 +2,7 @@
 
 #include "Services/HelperClient/HelperManagerTypes.h"
 #include "Services/Settings/SettingsManager.h"
+#include "ViewModels/BatteryControl/EnableErrorMessages.h"
 
 namespace pelmox {
 
@@ -53,33 +54,29 @@ std::string runningHint(RowState state) {
     return {};
 }
 
-// The refusals after which battery control is off again: the person has to act elsewhere first.
-bool turnsOff(EnableError::Kind kind) {
-    return kind == EnableError::Kind::conflictTool || kind == EnableError::Kind::nativeSliderActive ||
-           kind == EnableError::Kind::unsupportedHardware;
-}
-
 }  // namespace
 
-std::string onboardingEnableErrorText(const EnableError& error) {
-    switch (error.kind()) {
-        case EnableError::Kind::conflictTool:
-            return "A different battery tool — " + error.toolName() +
-                   " — is already managing charging. Quit it (or uninstall) and try again.";
-        case EnableError::Kind::nativeSliderActive:
-            return "macOS's own Charge Limit slider is set to " + std::to_string(error.currentValue()) +
+const EnableErrorTexts& onboardingEnableErrorTexts() {
+    static const EnableErrorTexts texts = [] {
+        EnableErrorTexts t;
+        t.conflictTool = [](const std::string& name) {
+            return "A different battery tool — " + name + " — is already managing charging. Quit it (or uninstall) "
+                   "and try again.";
+        };
+        t.nativeSliderActive = [](int value) {
+            return "macOS's own Charge Limit slider is set to " + std::to_string(value) +
                    "%. Open System Settings → Battery and set it back to 100% so Pelmox can take over.";
-        case EnableError::Kind::notRegistered:
-        case EnableError::Kind::unknownStatus:
-            return "Helper isn't registered yet — try again, or skip and enable later from Settings.";
-        case EnableError::Kind::unsupportedHardware: return "This Mac doesn't support Pelmox's battery control features.";
-        case EnableError::Kind::launchdDisableOverride:
-            return "A leftover uninstall setting is blocking the helper — click Try again and enter your admin "
-                   "password when macOS asks. Details above.";
-        case EnableError::Kind::bundleNotInstalled:
-            return "Move Pelmox to your Applications folder, then reopen it from there and try again. Steps above.";
-    }
-    return error.what();
+        };
+        t.notRegistered = "Helper isn't registered yet — try again, or skip and enable later from Settings.";
+        t.unknownStatus = t.notRegistered;
+        t.unsupportedHardware = "This Mac doesn't support Pelmox's battery control features.";
+        t.launchdDisableOverride = "A leftover uninstall setting is blocking the helper — click Try again and enter "
+                                   "your admin password when macOS asks. Details above.";
+        t.bundleNotInstalled =
+            "Move Pelmox to your Applications folder, then reopen it from there and try again. Steps above.";
+        return t;
+    }();
+    return texts;
 }
 
 BatteryControlStepModel::BatteryControlStepModel(std::shared_ptr<OnboardingState> state)
@@ -171,15 +168,12 @@ void BatteryControlStepModel::enable() {
 
 void BatteryControlStepModel::enableEnded(std::exception_ptr error) {
     if (error) {
+        lastError_ = enableErrorMessage(error, onboardingEnableErrorTexts());
         try {
             std::rethrow_exception(error);
         } catch (const EnableError& refused) {
-            lastError_ = onboardingEnableErrorText(refused);
-            if (turnsOff(refused.kind())) setBatteryControlEnabled(false);
-        } catch (const std::exception& failed) {
-            lastError_ = failed.what();
+            if (turnsBatteryControlOff(refused.kind())) setBatteryControlEnabled(false);
         } catch (...) {
-            lastError_ = "The helper could not be enabled.";
         }
     }
     enableInProgress_ = false;

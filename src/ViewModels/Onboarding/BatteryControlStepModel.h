@@ -9,8 +9,6 @@
 
 namespace pelmox {
 
-class EnableError;
-
 // The battery-control step's state while it shows: one enabling run at a time, the last
 // run's error, and up to two automatic connection attempts (7.0 s and 13.5 s after the daemon
 // is seen registered and approved but not answering). Everything else is read from the helper.
@@ -76,7 +74,9 @@ class BatteryControlStepModel : public std::enable_shared_from_this<BatteryContr
     bool wasWedged_ = false;
 };
 
-// The banner's sentence for a failed enabling run of the set-up window.
-std::string onboardingEnableErrorText(const EnableError& error);
+struct EnableErrorTexts;
+
+// The set-up window's sentences for a failed enabling run.
+const EnableErrorTexts& onboardingEnableErrorTexts();
 
 }  // namespace pelmox
