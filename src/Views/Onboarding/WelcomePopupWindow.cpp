@@ -52,9 +52,11 @@ class PopupWindow final : public QWidget {
     }
 
   protected:
+    // The person's close button dismisses the popup; a close on the application's way out only
+    // hides it, so it never holds the quit back.
     void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        if (onClose_) onClose_();
+        event->accept();
+        if (event->spontaneous() && onClose_) onClose_();
     }
 
   private:
