@@ -131,6 +131,7 @@ private:
     void registerLoginItem();
     void markOnboardingComplete();
     std::unique_ptr<OnboardingWindowControl> makeOnboardingWindow();
+    std::function<bool()> batteryControlAvailableCheck() const;
     void openDashboardIfAsked();
     void keepWithinReach();
     void bootstrapUpdates();

@@ -106,9 +106,7 @@ const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices
     const auto batterySettings = std::make_shared<ChargeLimitController>(
         services->urls, [] { return SandboxConfig::shared()->values().enabled; }, systemInfo_);
     services->systemOffersChargeLimit = [batterySettings] { return batterySettings->isSupportedByOS(); };
-    services->batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-    };
+    services->batteryControlAvailable = batteryControlAvailableCheck();
     services->openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     services->database = [this] { return database_; };
     services->setEnergySamplingInterval = [this](double seconds) {
@@ -166,9 +164,7 @@ void AppDelegate::makeDashboardController() {
         sources.mainQueue = mainQueue_;
         sources.helper = AdvancedBatteryControlCardController::HelperSource::of(helper_);
         sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
-        sources.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-            return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-        };
+        sources.batteryControlAvailable = batteryControlAvailableCheck();
         return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
     };
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
@@ -235,9 +231,7 @@ std::unique_ptr<OnboardingWindowControl> AppDelegate::makeOnboardingWindow() {
     environment.state.helper = makeOnboardingHelper(helper_, [urls = std::make_shared<SimulatedUrlOpener>(mac_)] {
         urls->open(HelperManager::loginItemsSettingsURL);
     });
-    environment.state.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-    };
+    environment.state.batteryControlAvailable = batteryControlAvailableCheck();
     environment.state.clock = mac_->clock();
     environment.state.mainQueue = mainQueue_;
     environment.loginItem = launchAtLogin_;
@@ -343,9 +337,7 @@ PopoverServices AppDelegate::chargeLimitCardServices() const {
     services.chargeLimitAvailability = [models = macModels_, system = systemInfo_] {
         return currentChargeLimitAvailability(*models, *system);
     };
-    services.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-    };
+    services.batteryControlAvailable = batteryControlAvailableCheck();
     // The simulated Mac's workspace stands in for the system's; while the sandbox drives the
     // readings, charge-to-full opens nothing.
     services.urls = std::make_shared<SimulatedUrlOpener>(mac_);

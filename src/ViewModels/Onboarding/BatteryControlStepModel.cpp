@@ -136,16 +136,14 @@ void BatteryControlStepModel::pressPrimary() {
         case PrimaryAction::enable: enable(); break;
         case PrimaryAction::openLoginItems: state_->helper().openLoginItemsSettings(); break;
         case PrimaryAction::proceed:
-            state_->acknowledge(OnboardingStep::batteryControl);
-            state_->advance();
+            state_->moveOn(OnboardingStep::batteryControl);
             break;
     }
 }
 
 void BatteryControlStepModel::skip() {
     setBatteryControlEnabled(false);
-    state_->acknowledge(OnboardingStep::batteryControl);
-    state_->advance();
+    state_->moveOn(OnboardingStep::batteryControl);
 }
 
 void BatteryControlStepModel::setBatteryControlEnabled(bool enabled) {

@@ -29,8 +29,7 @@ void LaunchAtLoginStepModel::setEnabled(bool wanted) {
 
 void LaunchAtLoginStepModel::pressContinue() {
     if (!continueEnabled()) return;
-    state_.acknowledge(OnboardingStep::launchAtLogin);
-    state_.advance();
+    state_.moveOn(OnboardingStep::launchAtLogin);
 }
 
 void LaunchAtLoginStepModel::pressBack() { state_.goBack(); }

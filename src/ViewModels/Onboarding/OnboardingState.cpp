@@ -63,6 +63,11 @@ void OnboardingState::acknowledge(OnboardingStep acknowledged) {
     acknowledgedSteps.modify([acknowledged](std::set<OnboardingStep>& steps) { steps.insert(acknowledged); });
 }
 
+void OnboardingState::moveOn(OnboardingStep passed) {
+    acknowledge(passed);
+    advance();
+}
+
 bool OnboardingState::isComplete(OnboardingStep candidate) const {
     const bool acknowledged = acknowledgedSteps.get().contains(candidate);
     switch (candidate) {

@@ -61,6 +61,8 @@ class OnboardingState : public std::enable_shared_from_this<OnboardingState> {
     int progressIndex() const;
 
     void acknowledge(OnboardingStep step);
+    // A step's forward button: acknowledges `step`, then advances.
+    void moveOn(OnboardingStep step);
     bool isComplete(OnboardingStep step) const;
     void advanceToFirstIncompleteStep();
     void advance();

@@ -90,10 +90,7 @@ StepFrame* makeWelcomeStepView(const std::shared_ptr<OnboardingState>& state, QW
         "minute.");
     spec.primaryLabel = QStringLiteral("Get started");
     spec.primaryAction = [weak] {
-        if (const auto state = weak.lock()) {
-            state->acknowledge(OnboardingStep::welcome);
-            state->advance();
-        }
+        if (const auto state = weak.lock()) state->moveOn(OnboardingStep::welcome);
     };
     auto* frame = new StepFrame(std::move(spec), parent);
     auto& content = frame->content();
@@ -118,10 +115,7 @@ StepFrame* makePermissionsOverviewStepView(const std::shared_ptr<OnboardingState
         "menu up front so nothing is a surprise.");
     spec.primaryLabel = QStringLiteral("Got it");
     spec.primaryAction = [weak] {
-        if (const auto state = weak.lock()) {
-            state->acknowledge(OnboardingStep::permissionsOverview);
-            state->advance();
-        }
+        if (const auto state = weak.lock()) state->moveOn(OnboardingStep::permissionsOverview);
     };
     spec.secondaryLabel = QStringLiteral("Back");
     spec.secondaryAction = [weak] {

@@ -8,10 +8,7 @@ namespace {
 using namespace std::chrono_literals;
 using Step = OnboardingStep;
 
-void press(OnboardingState& state) {
-    state.acknowledge(state.step.get());
-    state.advance();
-}
+void press(OnboardingState& state) { state.moveOn(state.step.get()); }
 
 TEST_F(OnboardingTest, FullFlowWalksEveryStepAndFinishesFromDone) {
     const auto state = makeState();
