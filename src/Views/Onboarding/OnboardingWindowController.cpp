@@ -5,6 +5,7 @@
 #include "Views/Onboarding/BatteryControlStepView.h"
 #include "Views/Onboarding/ClosingStepViews.h"
 #include "Views/Onboarding/IntroStepViews.h"
+#include "Views/Onboarding/StepFrame.h"
 #include "Views/Onboarding/StepProgressStrip.h"
 #include "Views/Onboarding/StepWindow.h"
 
