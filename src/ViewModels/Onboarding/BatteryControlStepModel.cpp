@@ -97,11 +97,16 @@ void BatteryControlStepModel::helperChanged() {
     const HelperSetupValues now = state_->helper().values();
     if (now == helper_) return;
     helper_ = now;
+    scheduleWhenWedgedRose();
+    changed.emit();
+}
+
+// A rise of runningStepWedged (not its value on display) starts the next automatic attempt.
+void BatteryControlStepModel::scheduleWhenWedgedRose() {
     const bool wedged = runningStepWedged();
     const bool rose = wedged && !wasWedged_;
     wasWedged_ = wedged;
     if (rose) scheduleAutoConnect();
-    changed.emit();
 }
 
 bool BatteryControlStepModel::busy() const {
@@ -176,10 +181,7 @@ void BatteryControlStepModel::enableEnded(std::exception_ptr error) {
     }
     enableInProgress_ = false;
     helper_ = state_->helper().values();
-    const bool wedged = runningStepWedged();
-    const bool rose = wedged && !wasWedged_;
-    wasWedged_ = wedged;
-    if (rose) scheduleAutoConnect();
+    scheduleWhenWedgedRose();
     changed.emit();
 }
 

@@ -60,6 +60,7 @@ class BatteryControlStepModel : public std::enable_shared_from_this<BatteryContr
   private:
     void enable();
     void scheduleAutoConnect();
+    void scheduleWhenWedgedRose();
     void helperChanged();
     void setBatteryControlEnabled(bool enabled);
     void enableEnded(std::exception_ptr error);
