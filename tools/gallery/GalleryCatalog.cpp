@@ -24,6 +24,7 @@
 #include "GalleryFixtures.h"
 #include "HeroGallery.h"
 #include "LiveChartGallery.h"
+#include "OnboardingGallery.h"
 #include "PopoverOpenGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "TrayIconGallery.h"
@@ -146,6 +147,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : batteryControlStripEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryHistoryEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : onboardingEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();
