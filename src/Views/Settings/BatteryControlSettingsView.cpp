@@ -99,6 +99,8 @@ BatteryControlSettingsView::~BatteryControlSettingsView() {
     if (sheet_) sheet_->dismiss();
 }
 
+HelperPermissionSheet* BatteryControlSettingsView::permissionSheet() const { return sheet_.data(); }
+
 QWidget* BatteryControlSettingsView::makeEnableRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);

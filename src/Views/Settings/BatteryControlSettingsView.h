@@ -40,7 +40,7 @@ class BatteryControlSettingsView final : public SettingsSectionBody {
     QWidget* tuning() const { return tuning_; }
     QSlider* sailingBandSlider() const { return sailingBand_.slider; }
     QSlider* heatThresholdSlider() const { return heatThreshold_.slider; }
-    HelperPermissionSheet* permissionSheet() const { return sheet_.data(); }
+    HelperPermissionSheet* permissionSheet() const;
     ActionButton* tryAgainButton() const { return tryAgain_; }
 
   private:
