@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "App/Qt/QtMainQueue.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Desktop/EventStore.h"
 #include "Platform/Desktop/Notifier.h"
@@ -62,6 +63,7 @@ class UnregisteredService final : public HelperServiceController {
 std::shared_ptr<HelperManager> posedHelper(GalleryWorkspace& workspace, HelperPose pose) {
     HelperManager::Environment environment;
     environment.mainQueue = workspace.popoverServices().mainQueue;
+    if (!environment.mainQueue) environment.mainQueue = std::make_shared<QtMainQueue>();
     environment.clock = Clock::system();
     environment.settings = &workspace.settings();
     environment.notifications = &NotificationCenter::shared();
@@ -147,7 +149,7 @@ class SettingsPage final : public QWidget {
         setFixedSize(440, setup.height);
         if (setup.uninstalling) view_->controller().uninstall();
         if (setup.helper == HelperPose::failedEnable) {
-            if (auto* pane = view_->findChild<BatteryControlSettingsView*>()) pane->model().setSwitch(true);
+            if (auto* pane = dynamic_cast<BatteryControlSettingsView*>(view_->findChild<QWidget*>(QStringLiteral("BatteryControlSettings")))) pane->model().setSwitch(true);
         }
     }
 

@@ -31,7 +31,7 @@ protected:
         view->resize(440, 900);
         view->show();
         processPostedEvents();
-        pane = view->findChild<BatteryControlSettingsView*>();
+        pane = dynamic_cast<BatteryControlSettingsView*>(view->findChild<QWidget*>(QStringLiteral("BatteryControlSettings")));
     }
     void TearDown() override {
         view.reset();
