@@ -1,6 +1,7 @@
 // The battery-control block in the settings panel over the helper manager on a virtual clock:
 // the switch's road to approval, and the permission sheet a conflicting tool raises.
 
+#include <QSlider>
 #include <QTest>
 
 #include "Services/HelperClient/HelperManagerFixture.h"
