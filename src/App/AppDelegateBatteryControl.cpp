@@ -108,6 +108,7 @@ void AppDelegate::startHelperManager() {
         return std::nullopt;
     });
     HelperManager::setShared(helper_);
+    settingsPanelServices()->helper = helper_;
     displays_ = DisplayChangeNotifier::start(inputs.displays, clock, mainQueue_, notifications,
                                              HelperManager::applicationDidChangeScreenParameters);
     log_.info("Helper {}, daemon {}", describe(helper_->status.get()), describe(helper_->rawDaemonStatus.get()));

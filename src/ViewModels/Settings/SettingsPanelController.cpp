@@ -129,12 +129,25 @@ void SettingsPanelController::update(const std::function<void(PelmoxSettings&)>&
     save();
 }
 
-void SettingsPanelController::save() {
-    if (services().writer) {
-        services().writer->requestSave();
+namespace {
+
+void saveBehind(SettingsManager& settings, const std::shared_ptr<SettingsWriteBehind>& writer) {
+    if (writer) {
+        writer->requestSave();
     } else {
-        env_.settings.save();
+        settings.save();
     }
+}
+
+}  // namespace
+
+void SettingsPanelController::save() { saveBehind(env_.settings, services().writer); }
+
+std::function<void(const std::function<void(PelmoxSettings&)>&)> SettingsPanelController::detachedUpdate() const {
+    return [settings = &env_.settings, writer = services().writer](const std::function<void(PelmoxSettings&)>& change) {
+        settings->settings.modify(change);
+        saveBehind(*settings, writer);
+    };
 }
 
 std::vector<SettingsSectionEntry> SettingsPanelController::plan() const {

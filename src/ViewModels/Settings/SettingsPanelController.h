@@ -80,6 +80,11 @@ public:
     PelmoxSettings settings() const;
     // A row's own write: the record is published at once and written behind.
     void update(const std::function<void(PelmoxSettings&)>& change);
+    // The same write for work that may end after the panel closed: needs only the settings
+    // manager and the writer, which outlive the panel.
+    std::function<void(const std::function<void(PelmoxSettings&)>&)> detachedUpdate() const;
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
+    const std::shared_ptr<MainQueue>& mainQueue() const { return env_.mainQueue; }
     std::vector<SettingsSectionEntry> plan() const;
     std::string versionText() const { return appVersionDisplay(services().info); }
     const std::optional<std::string>& toastText() const { return toast_.text(); }
