@@ -166,6 +166,7 @@ void AppDelegate::makeDashboardController() {
         sources.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
             return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
         };
+        sources.urls = std::make_shared<SimulatedUrlOpener>(mac_);
         return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
     };
     desktopWindowController_ = std::make_unique<DesktopWindowController>(

@@ -17,6 +17,7 @@
 #include "DashboardGallery.h"
 #include "DashboardWidgetsGallery.h"
 #include "SettingsGallery.h"
+#include "TopOffRulesGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
@@ -140,6 +141,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : settingsEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : advancedBatteryControlEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : topOffRuleEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlStripEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));

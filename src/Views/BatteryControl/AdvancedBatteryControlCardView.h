@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QWidget>
+
+#include "Models/Settings/TopOffRule.h"
 
 #include "Platform/Concurrency/Signal.h"
 
@@ -19,6 +22,7 @@ class TemperatureGradientBar;
 class TemperatureSparklineCanvas;
 class TemperatureStatusChip;
 class TokenLabel;
+class TopOffRulesPopover;
 class TriggerTileButton;
 
 // The dashboard's "Advanced Battery Control" card: while the helper is enabled the temperature
@@ -53,6 +57,9 @@ public:
     QWidget* chart() const { return chart_; }
     TemperatureSparklineCanvas* sparkline() const { return sparkline_; }
     TokenLabel* sparklineValue() const { return sparklineValue_; }
+    // The Calendar or Geofence tile's rule popover while it is open.
+    TopOffRulesPopover* rulesPopover() const { return rulesPopover_.data(); }
+    void showRulesPopover(TopOffRule::Kind kind);
 
 private:
     struct SliderRow {
@@ -93,6 +100,7 @@ private:
     QWidget* chart_ = nullptr;
     TemperatureSparklineCanvas* sparkline_ = nullptr;
     TokenLabel* sparklineValue_ = nullptr;
+    QPointer<TopOffRulesPopover> rulesPopover_;
     Subscription changed_;  // last: ends before the widgets go
 };
 

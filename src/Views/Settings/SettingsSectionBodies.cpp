@@ -11,6 +11,7 @@
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SoftwareUpdateSettingsSection.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/TopOffRules/SmartTopOffRuleEditor.h"
 
 namespace pelmox {
 namespace {
@@ -22,6 +23,15 @@ SettingsSectionBody* notAvailableYet(SettingsPanelController& controller, QWidge
     auto* note = settingsText(QStringLiteral("This section is not available yet."), {11}, SystemColors::secondaryLabel(),
                               body, true);
     static_cast<QVBoxLayout*>(body->layout())->addWidget(note);
+    return body;
+}
+
+// The battery-control block until its pane exists: the smart top-off rule editor alone.
+SettingsSectionBody* topOffRulesOnly(SettingsPanelController& controller, QWidget* parent) {
+    auto* body = new SettingsSectionBody(controller, parent);
+    body->setObjectName(QStringLiteral("SmartTopOffRulesStandIn"));
+    static_cast<QVBoxLayout*>(body->layout())
+        ->addWidget(new SmartTopOffRuleEditor(controller.topOffRules(), controller.ruleSheetEnvironment(), body));
     return body;
 }
 
@@ -43,8 +53,7 @@ SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPa
     case debugMode: return new DebugModeRow(controller, parent);
     case footer: return new SettingsFooter(controller, parent);
     case mcp: return notAvailableYet(controller, parent);
-    // Not built yet, and nothing stands in without a card.
-    case batteryControl: return nullptr;
+    case batteryControl: return topOffRulesOnly(controller, parent);
     }
     return nullptr;
 }
