@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Models/Settings/TopOffRule.h"
+#include "Views/TopOffRules/TopOffRulesPopover.h"
 
 #include "Platform/Concurrency/Signal.h"
 
@@ -22,7 +23,6 @@ class TemperatureGradientBar;
 class TemperatureSparklineCanvas;
 class TemperatureStatusChip;
 class TokenLabel;
-class TopOffRulesPopover;
 class TriggerTileButton;
 
 // The dashboard's "Advanced Battery Control" card: while the helper is enabled the temperature

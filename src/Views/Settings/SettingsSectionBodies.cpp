@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsSectionBodies.h"
 
+#include "ViewModels/Settings/SettingsPanelController.h"
 #include "Views/Settings/AdvancedSettingsSection.h"
 #include "Views/Settings/BatteryChargingSettingsSection.h"
 #include "Views/Settings/DataHistorySettingsView.h"

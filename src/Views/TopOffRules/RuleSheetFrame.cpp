@@ -83,7 +83,7 @@ QSpinBox* RuleSheetFrame::stepperGroup(QVBoxLayout& into, const char* caption, i
     stepper->setRange(lowest, highest);
     stepper->setSingleStep(step);
     stepper->setSuffix(QString::fromUtf8(suffix));
-    stepper->lineEdit()->setReadOnly(true);
+    if (auto* text = stepper->findChild<QLineEdit*>()) text->setReadOnly(true);
     stepper->setAccessibleName(QString::fromUtf8(accessibleName));
     setScaledFont(*stepper, {13});
     column->addWidget(stepper, 0, Qt::AlignLeft);

@@ -2,11 +2,11 @@
 
 #include <functional>
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
 
 class QLineEdit;
-class QMessageBox;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;

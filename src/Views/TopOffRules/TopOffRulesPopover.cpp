@@ -148,6 +148,7 @@ void TopOffRulesPopover::render() {
         }
         delete item;
     }
+    rowTexts_.clear();
     for (const TopOffRule& rule : mine) rowsLayout_->addWidget(ruleRow(rule));
     const bool full = TopOffRuleEditing::capReached(all, style_.kind);
     add_->setEnabled(!full);
@@ -163,14 +164,16 @@ QWidget* TopOffRulesPopover::ruleRow(const TopOffRule& rule) {
     symbol->setFixedWidth(14);
     layout->addWidget(symbol, 0, Qt::AlignVCenter);
     const QString label = QString::fromStdString(rule.displayLabel());
+    rowTexts_.push_back(label);
     if (const auto* place = rule.geofence()) {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* name = text(row, label, {11, FontWeight::medium}, SystemColors::primary());
         name->setElided(true);
         texts->addWidget(name);
-        auto* line = text(row, QString::fromStdString(TopOffRuleEditing::placeLine(*place)),
-                          {10, FontWeight::regular, FontDesign::monospaced}, SystemColors::secondary());
+        const QString placeLine = QString::fromStdString(TopOffRuleEditing::placeLine(*place));
+        rowTexts_.push_back(placeLine);
+        auto* line = text(row, placeLine, {10, FontWeight::regular, FontDesign::monospaced}, SystemColors::secondary());
         line->setObjectName(QStringLiteral("PlaceLine"));
         line->setElided(true);
         texts->addWidget(line);
@@ -196,17 +199,6 @@ std::vector<QAbstractButton*> TopOffRulesPopover::removeButtons() const {
         }
     }
     return buttons;
-}
-
-std::vector<QString> TopOffRulesPopover::rowTexts() const {
-    std::vector<QString> texts;
-    for (int i = 0; i < rowsLayout_->count(); ++i) {
-        QWidget* row = rowsLayout_->itemAt(i)->widget();
-        if (!row) continue;
-        if (auto* wrapped = row->findChild<LineLimitedLabel*>()) texts.push_back(wrapped->text());
-        for (auto* label : row->findChildren<TokenLabel*>()) texts.push_back(label->text());
-    }
-    return texts;
 }
 
 void TopOffRulesPopover::startAdding() {

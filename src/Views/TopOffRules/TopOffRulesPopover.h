@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include "ViewModels/TopOffRules/TopOffRuleTexts.h"
 #include "Views/TopOffRules/RuleSheetFrame.h"
 
+class QAbstractButton;
 class QPushButton;
 class QVBoxLayout;
 
@@ -37,7 +39,7 @@ class TopOffRulesPopover : public QWidget {
     QWidget& emptyState() const { return *empty_; }
     std::vector<QAbstractButton*> removeButtons() const;
     // The row texts, in order (the label, and for a place its place line).
-    std::vector<QString> rowTexts() const;
+    const std::vector<QString>& rowTexts() const { return rowTexts_; }
 
     void startAdding();
 
@@ -62,6 +64,7 @@ class TopOffRulesPopover : public QWidget {
     QVBoxLayout* rowsLayout_ = nullptr;
     QPushButton* done_ = nullptr;
     QPushButton* add_ = nullptr;
+    std::vector<QString> rowTexts_;
     QPointer<RuleSheetFrame> sheet_;
     Subscription listChanged_;
 };

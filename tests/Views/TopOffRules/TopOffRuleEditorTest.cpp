@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -156,6 +157,7 @@ TEST_F(TopOffRuleEditorTest, PopoversListOnlyTheirKindAndKeepTheOtherKindOnWrite
               QStringLiteral("Top up the battery before a calendar event whose title matches."));
 
     // Command-N opens the sheet in place; the new rule lands behind both kinds.
+    QApplication::setActiveWindow(&calendars);
     QTest::keyClick(&calendars, Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(calendars.isAdding());
     EXPECT_TRUE(calendars.sheet()->isVisible());
@@ -199,6 +201,7 @@ TEST_F(TopOffRuleEditorTest, PopoversAtTheirCapsAndThePlaceLine) {
     EXPECT_EQ(places.addButton().toolTip(), QStringLiteral("Only one geofence rule is supported in v1."));
     EXPECT_EQ(places.rowTexts(),
               (std::vector<QString>{QStringLiteral("Geofence: Tour"), QStringLiteral("48.8584, 2.2945 · 150 m")}));
+    QApplication::setActiveWindow(&places);
     QTest::keyClick(&places, Qt::Key_N, Qt::ControlModifier);
     EXPECT_FALSE(places.isAdding());
 
