@@ -72,7 +72,7 @@ std::vector<GalleryEntry> topOffRuleEntries() {
          [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
              auto sheet = std::make_unique<CalendarRuleSheet>([](TopOffRule) {}, [] {});
              sheet->titleField().setText(QStringLiteral("   "));
-             sheet->resize(sheet->idealSize());
+             sheet->adjustSize();
              return sheet;
          }},
         {"geofence-rule-sheet-invalid-latitude",
@@ -85,7 +85,7 @@ std::vector<GalleryEntry> topOffRuleEntries() {
              sheet->latitudeField().setText(QStringLiteral("91.5"));
              sheet->longitudeField().setText(QStringLiteral("2.2945"));
              sheet->openLocationSettings();
-             sheet->resize(sheet->idealSize());
+             sheet->adjustSize();
              return sheet;
          }},
         popoverEntry("calendar-rules-popover", "Calendar rules popover: three rules, 3 of 3, Add Rule off",

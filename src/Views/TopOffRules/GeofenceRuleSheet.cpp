@@ -10,6 +10,7 @@
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Shared/TransientMessage.h"
 #include "Views/Drawing/FontScaling.h"
+#include "Views/Shared/ActionButton.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -91,12 +92,10 @@ void GeofenceRuleSheet::buildPermissionRow() {
     setScaledFont(*note, {11});
     row->addWidget(note, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    auto* open = new QPushButton(QStringLiteral("Open Location Settings"), widget());
-    open->setFlat(true);
-    open->setAutoDefault(false);
+    auto* open = new ActionButton(QStringLiteral("Open Location Settings"), ActionButton::Style::borderless, widget());
     open->setAccessibleName(QStringLiteral("Open Location Services in System Settings"));
     setScaledFont(*open, {11});
-    connect(open, &QPushButton::clicked, this, [this] { openLocationSettings(); });
+    connect(open, &QAbstractButton::clicked, this, [this] { openLocationSettings(); });
     openSettings_ = open;
     row->addWidget(open, 0, Qt::AlignVCenter);
     RuleSheetFrame::form().addLayout(row);

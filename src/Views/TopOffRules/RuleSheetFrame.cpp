@@ -1,5 +1,7 @@
 #include "Views/TopOffRules/RuleSheetFrame.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -109,10 +111,10 @@ void RuleSheetFrame::finishButtons() {
     connect(add_, &QPushButton::clicked, this, [this] { add(); });
 }
 
-QSize RuleSheetFrame::idealSize() const {
-    return {idealWidth_, content_->layout()->heightForWidth(idealWidth_) > 0
-                             ? content_->layout()->heightForWidth(idealWidth_)
-                             : content_->sizeHint().height()};
+QSize RuleSheetFrame::sizeHint() const {
+    // The scaled fonts arrive with polishing; measure with them.
+    content_->ensurePolished();
+    return {idealWidth_, content_->layout()->totalHeightForWidth(idealWidth_)};
 }
 
 void RuleSheetFrame::refreshAddButton() { add_->setEnabled(canAdd()); }
@@ -133,7 +135,6 @@ void RuleSheetFrame::attemptCancel() {
     alert->setObjectName(QStringLiteral("DiscardRuleAlert"));
     alert->setTextFormat(Qt::PlainText);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* keep = alert->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
     QPushButton* discard = alert->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(keep);
@@ -141,8 +142,20 @@ void RuleSheetFrame::attemptCancel() {
     connect(discard, &QPushButton::clicked, this, [this] {
         if (onCancel_) onCancel_();
     });
+    connect(alert, &QDialog::finished, alert, &QObject::deleteLater);
     alert_ = alert;
-    alert->open();
+    if (window()->windowType() != Qt::Popup) {
+        alert->open();
+        return;
+    }
+    // Another window would close the popup the sheet sits in: the question shows over the sheet.
+    alert->setWindowFlags(Qt::Widget);
+    alert->setAutoFillBackground(true);
+    alert->adjustSize();
+    alert->move(std::max(0, (width() - alert->width()) / 2), std::max(0, (height() - alert->height()) / 2));
+    alert->show();
+    alert->raise();
+    keep->setFocus();
 }
 
 void RuleSheetFrame::keyPressEvent(QKeyEvent* event) {

@@ -35,8 +35,8 @@ class RuleSheetFrame : public QScrollArea {
 
     // "Cancel" and Escape.
     void attemptCancel();
-    // The width and height the sheet's content asks for at its ideal width.
-    QSize idealSize() const;
+    // The ideal width, and the height the content needs at it.
+    QSize sizeHint() const override;
     // "Add" and Return: hands over the rule when the input allows one.
     virtual void add() = 0;
 

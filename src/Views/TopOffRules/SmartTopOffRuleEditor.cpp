@@ -38,7 +38,7 @@ RuleSheetDialog::RuleSheetDialog(RuleSheetFrame* sheet, QWidget* parent) : QDial
     layout->setContentsMargins(0, 0, 0, 0);
     sheet->setParent(this);
     layout->addWidget(sheet);
-    resize(sheet->idealSize());
+    adjustSize();
 }
 
 void RuleSheetDialog::reject() { sheet_->attemptCancel(); }

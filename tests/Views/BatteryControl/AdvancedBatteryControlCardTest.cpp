@@ -245,6 +245,23 @@ TEST_F(AdvancedBatteryControlCardTest, RuleTilesOpenTheirPopoversAndEditsReachTh
     sheet->addButton().click();
     EXPECT_EQ(settings.settings.get().smartTopOffRules.size(), 1u);
     EXPECT_FALSE(calendar->isAdding());
+
+    // The discard question inside the popup leaves the popup and its sheet up.
+    calendar->startAdding();
+    sheet = dynamic_cast<CalendarRuleSheet*>(calendar->sheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->titleField().setText(QStringLiteral("Demo"));
+    sheet->cancelButton().click();
+    test::processPostedEvents();
+    ASSERT_NE(sheet->discardAlert(), nullptr);
+    EXPECT_TRUE(calendar->isVisible());
+    for (QAbstractButton* button : sheet->discardAlert()->buttons()) {
+        if (button->text() == QStringLiteral("Keep Editing")) button->click();
+    }
+    test::processPostedEvents();
+    ASSERT_EQ(view.rulesPopover(), calendar);
+    EXPECT_TRUE(calendar->isAdding());
+    EXPECT_EQ(sheet->titleField().text(), QStringLiteral("Demo"));
     calendar->doneButton().click();
     test::processPostedEvents();
     EXPECT_EQ(view.rulesPopover(), nullptr);
