@@ -45,27 +45,27 @@ QPainterPath calendarPage() {
 
 void calendar(QPainter& painter, const QColor& color) { stroke(painter, color, calendarPage(), 1.8); }
 
-// A map pin: a drop with a hole, where a place is.
-void location(QPainter& painter, const QColor& color) {
+// The drop of a map pin, point down.
+QPainterPath pinDrop() {
     QPainterPath pin;
     pin.moveTo(12, 21.5);
     pin.cubicTo(7, 15.5, 5, 12.5, 5, 9.5);
     pin.cubicTo(5, 5.5, 8, 2.5, 12, 2.5);
     pin.cubicTo(16, 2.5, 19, 5.5, 19, 9.5);
     pin.cubicTo(19, 12.5, 17, 15.5, 12, 21.5);
+    return pin;
+}
+
+// A map pin: a drop with a hole, where a place is.
+void location(QPainter& painter, const QColor& color) {
+    QPainterPath pin = pinDrop();
     pin.addPath(circle({12, 9.5}, 2.5));
     stroke(painter, color, pin);
 }
 
 // A solid map pin with its hole: a saved place.
 void locationFill(QPainter& painter, const QColor& color) {
-    QPainterPath pin;
-    pin.moveTo(12, 21.5);
-    pin.cubicTo(7, 15.5, 5, 12.5, 5, 9.5);
-    pin.cubicTo(5, 5.5, 8, 2.5, 12, 2.5);
-    pin.cubicTo(16, 2.5, 19, 5.5, 19, 9.5);
-    pin.cubicTo(19, 12.5, 17, 15.5, 12, 21.5);
-    fill(painter, color, pin.subtracted(circle({12, 9.5}, 2.5)));
+    fill(painter, color, pinDrop().subtracted(circle({12, 9.5}, 2.5)));
 }
 
 // A location arrow in a ring.

@@ -11,8 +11,7 @@ CalendarRuleSheet::CalendarRuleSheet(std::function<void(TopOffRule)> onAdd, std:
     : RuleSheetFrame("Add Calendar Rule",
                      "Pelmox will top up the battery before a calendar event whose title contains the text below. "
                      "All-day events are excluded — use a time-bound event so Pelmox can compute a lead time.",
-                     380, std::move(onCancel), parent),
-      onAdd_(std::move(onAdd)) {
+                     380, std::move(onAdd), std::move(onCancel), parent) {
     setObjectName(QStringLiteral("CalendarRuleSheet"));
     title_ = fieldGroup(RuleSheetFrame::form(), "Title contains…", "Flight, Trip, Demo…", "Event title substring");
     const auto range = TopOffRule::leadMinutesRange;
@@ -33,14 +32,6 @@ CalendarRuleSheet::CalendarRuleSheet(std::function<void(TopOffRule)> onAdd, std:
 void CalendarRuleSheet::refresh() {
     showMessage(*title_.message, form_.showsEmptyTitleMessage(), CalendarRuleForm::emptyTitleMessage);
     refreshAddButton();
-}
-
-void CalendarRuleSheet::add() {
-    if (added_) return;
-    auto rule = form_.rule();
-    if (!rule) return;
-    added_ = true;
-    if (onAdd_) onAdd_(std::move(*rule));
 }
 
 }  // namespace pelmox

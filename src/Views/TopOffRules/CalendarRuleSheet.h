@@ -22,18 +22,15 @@ class CalendarRuleSheet final : public RuleSheetFrame {
     TokenLabel& titleMessage() const { return *title_.message; }
     QSpinBox& leadStepper() const { return *lead_; }
 
-    void add() override;
-
   protected:
     bool hasUnsavedInput() const override { return form_.hasUnsavedInput(); }
     bool canAdd() const override { return form_.canAdd(); }
+    std::optional<TopOffRule> rule() const override { return form_.rule(); }
 
   private:
     void refresh();
 
-    std::function<void(TopOffRule)> onAdd_;
     CalendarRuleForm form_;
-    bool added_ = false;
     FieldGroup title_;
     QSpinBox* lead_ = nullptr;
 };

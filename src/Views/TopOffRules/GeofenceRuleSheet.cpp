@@ -19,8 +19,7 @@ namespace pelmox {
 GeofenceRuleSheet::GeofenceRuleSheet(std::function<void(TopOffRule)> onAdd, std::function<void()> onCancel,
                                      RuleSheetEnvironment environment, QWidget* parent)
     : RuleSheetFrame("Add Geofence Rule", "Pelmox will top up the battery when your Mac enters this location.", 420,
-                     std::move(onCancel), parent),
-      onAdd_(std::move(onAdd)),
+                     std::move(onAdd), std::move(onCancel), parent),
       environment_(std::move(environment)) {
     setObjectName(QStringLiteral("GeofenceRuleSheet"));
     label_ = fieldGroup(RuleSheetFrame::form(), "Label", "Home, Office…", "Geofence label");
@@ -112,14 +111,6 @@ void GeofenceRuleSheet::refresh() {
     showMessage(*latitude_.message, form_.showsLatitudeMessage(), GeofenceRuleForm::latitudeMessage);
     showMessage(*longitude_.message, form_.showsLongitudeMessage(), GeofenceRuleForm::longitudeMessage);
     refreshAddButton();
-}
-
-void GeofenceRuleSheet::add() {
-    if (added_) return;
-    auto rule = form_.rule();
-    if (!rule) return;
-    added_ = true;
-    if (onAdd_) onAdd_(std::move(*rule));
 }
 
 void GeofenceRuleSheet::openLocationSettings() {

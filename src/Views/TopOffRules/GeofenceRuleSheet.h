@@ -39,13 +39,13 @@ class GeofenceRuleSheet final : public RuleSheetFrame {
     QAbstractButton& locationSettingsButton() const { return *openSettings_; }
     TokenLabel& toast() const { return *toast_; }
 
-    void add() override;
     void openLocationSettings();
     void showTransientToast(const std::string& message);
 
   protected:
     bool hasUnsavedInput() const override { return form_.hasUnsavedInput(); }
     bool canAdd() const override { return form_.canAdd(); }
+    std::optional<TopOffRule> rule() const override { return form_.rule(); }
 
   private:
     void buildCoordinates();
@@ -54,10 +54,8 @@ class GeofenceRuleSheet final : public RuleSheetFrame {
     void refresh();
     void renderToast();
 
-    std::function<void(TopOffRule)> onAdd_;
     RuleSheetEnvironment environment_;
     GeofenceRuleForm form_;
-    bool added_ = false;
     FieldGroup label_;
     FieldGroup latitude_;
     FieldGroup longitude_;

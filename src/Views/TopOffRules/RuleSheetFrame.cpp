@@ -35,8 +35,8 @@ QVBoxLayout* group(QVBoxLayout& into) {
 }  // namespace
 
 RuleSheetFrame::RuleSheetFrame(const char* title, const char* explanation, int idealWidth,
-                               std::function<void()> onCancel, QWidget* parent)
-    : QScrollArea(parent), onCancel_(std::move(onCancel)), idealWidth_(idealWidth) {
+                               std::function<void(TopOffRule)> onAdd, std::function<void()> onCancel, QWidget* parent)
+    : QScrollArea(parent), onAdd_(std::move(onAdd)), onCancel_(std::move(onCancel)), idealWidth_(idealWidth) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,6 +122,14 @@ void RuleSheetFrame::refreshAddButton() { add_->setEnabled(canAdd()); }
 void RuleSheetFrame::showMessage(TokenLabel& message, bool shown, const char* text) {
     if (shown) message.setText(QString::fromUtf8(text));
     message.setVisible(shown);
+}
+
+void RuleSheetFrame::add() {
+    if (added_) return;
+    auto made = rule();
+    if (!made) return;
+    added_ = true;
+    if (onAdd_) onAdd_(std::move(*made));
 }
 
 void RuleSheetFrame::attemptCancel() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
+
+#include "Models/Settings/TopOffRule.h"
 
 class QLineEdit;
 class QPushButton;
@@ -37,15 +40,17 @@ class RuleSheetFrame : public QScrollArea {
     void attemptCancel();
     // The ideal width, and the height the content needs at it.
     QSize sizeHint() const override;
-    // "Add" and Return: hands over the rule when the input allows one.
-    virtual void add() = 0;
+    // "Add" and Return: hands the rule over once, when the input allows one.
+    void add();
 
   protected:
-    RuleSheetFrame(const char* title, const char* explanation, int idealWidth, std::function<void()> onCancel,
-                   QWidget* parent);
+    RuleSheetFrame(const char* title, const char* explanation, int idealWidth, std::function<void(TopOffRule)> onAdd,
+                   std::function<void()> onCancel, QWidget* parent);
 
     virtual bool hasUnsavedInput() const = 0;
     virtual bool canAdd() const = 0;
+    // The rule the input spells with a new id; none while Add is not allowed.
+    virtual std::optional<TopOffRule> rule() const = 0;
 
     QVBoxLayout& form() const { return *form_; }
     // A column of `caption`, a rounded text field and its (hidden) message, added to `into`.
@@ -63,7 +68,9 @@ class RuleSheetFrame : public QScrollArea {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    std::function<void(TopOffRule)> onAdd_;
     std::function<void()> onCancel_;
+    bool added_ = false;
     int idealWidth_;
     QWidget* content_ = nullptr;
     QVBoxLayout* form_ = nullptr;

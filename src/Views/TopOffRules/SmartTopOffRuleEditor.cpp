@@ -87,14 +87,7 @@ void SmartTopOffRuleEditor::render() {
     const std::vector<TopOffRule> rules = rules_.read();
     emptyHint_->setVisible(rules.empty());
     rows_->setVisible(!rules.empty());
-    // Rows go later: a row's own remove button may be what is running now.
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    clearRuleRows(*rowsLayout_);
     for (const TopOffRule& rule : rules) rowsLayout_->addWidget(ruleRow(rule));
     for (auto [button, kind] : {std::pair{addCalendar_, TopOffRule::Kind::calendar},
                                 std::pair{addGeofence_, TopOffRule::Kind::geofence}}) {
@@ -126,15 +119,7 @@ QWidget* SmartTopOffRuleEditor::ruleRow(const TopOffRule& rule) {
     return row;
 }
 
-std::vector<QAbstractButton*> SmartTopOffRuleEditor::removeButtons() const {
-    std::vector<QAbstractButton*> buttons;
-    for (int i = 0; i < rowsLayout_->count(); ++i) {
-        if (QWidget* row = rowsLayout_->itemAt(i)->widget()) {
-            buttons.push_back(row->findChild<QAbstractButton*>(QStringLiteral("RemoveRuleButton")));
-        }
-    }
-    return buttons;
-}
+std::vector<QAbstractButton*> SmartTopOffRuleEditor::removeButtons() const { return ruleRemoveButtons(*rowsLayout_); }
 
 CalendarRuleSheet* SmartTopOffRuleEditor::calendarSheet() const {
     return dialog_ ? dynamic_cast<CalendarRuleSheet*>(&dialog_->sheet()) : nullptr;

@@ -3,8 +3,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -12,10 +10,10 @@
 #include "Utilities/ThemeColors.h"
 #include "Views/Dashboard/MetricDivider.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/LineLimitedLabel.h"
 #include "Views/Shared/SymbolView.h"
+#include "Views/Shared/TintedPlate.h"
 #include "Views/Shared/TokenLabel.h"
 #include "Views/TopOffRules/CalendarRuleSheet.h"
 #include "Views/TopOffRules/GeofenceRuleSheet.h"
@@ -23,21 +21,6 @@
 
 namespace pelmox {
 namespace {
-
-// A rule's row: a faint rounded plate.
-class RulePlate final : public QWidget {
-  public:
-    explicit RulePlate(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("TopOffRuleRow")); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(plate, resolvedColor(SystemColors::primary(), appearanceOf(*this), 0.04));
-    }
-};
 
 TokenLabel* text(QWidget* parent, const QString& content, const FontSpec& font, const Color& color) {
     auto* label = new TokenLabel(color, parent);
@@ -140,14 +123,7 @@ void TopOffRulesPopover::render() {
     counter_->setText(QString::fromStdString(TopOffRuleEditing::counterText(static_cast<std::int64_t>(mine.size()), cap)));
     empty_->setVisible(mine.empty());
     rows_->setVisible(!mine.empty());
-    // Rows go later: a row's own remove button may be what is running now.
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    clearRuleRows(*rowsLayout_);
     rowTexts_.clear();
     for (const TopOffRule& rule : mine) rowsLayout_->addWidget(ruleRow(rule));
     const bool full = TopOffRuleEditing::capReached(all, style_.kind);
@@ -156,7 +132,8 @@ void TopOffRulesPopover::render() {
 }
 
 QWidget* TopOffRulesPopover::ruleRow(const TopOffRule& rule) {
-    auto* row = new RulePlate(rows_);
+    auto* row = new TintedPlate({SystemColors::primary(), 0.04, 6}, rows_);
+    row->setObjectName(QStringLiteral("TopOffRuleRow"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(8);
@@ -191,15 +168,7 @@ QWidget* TopOffRulesPopover::ruleRow(const TopOffRule& rule) {
     return row;
 }
 
-std::vector<QAbstractButton*> TopOffRulesPopover::removeButtons() const {
-    std::vector<QAbstractButton*> buttons;
-    for (int i = 0; i < rowsLayout_->count(); ++i) {
-        if (QWidget* row = rowsLayout_->itemAt(i)->widget()) {
-            buttons.push_back(row->findChild<QAbstractButton*>(QStringLiteral("RemoveRuleButton")));
-        }
-    }
-    return buttons;
-}
+std::vector<QAbstractButton*> TopOffRulesPopover::removeButtons() const { return ruleRemoveButtons(*rowsLayout_); }
 
 void TopOffRulesPopover::startAdding() {
     if (sheet_ || TopOffRuleEditing::capReached(rules_.read(), style_.kind)) return;
