@@ -16,6 +16,7 @@
 #include "DashboardCardsGallery.h"
 #include "DashboardGallery.h"
 #include "DashboardWidgetsGallery.h"
+#include "MCPSetupWizardGallery.h"
 #include "SettingsGallery.h"
 #include "TopOffRulesGallery.h"
 #include "DrawingWidgetFixtures.h"
@@ -139,6 +140,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : dashboardWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardCardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : settingsEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : mcpSetupWizardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : advancedBatteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : topOffRuleEntries()) entries.push_back(std::move(entry));

@@ -8,24 +8,13 @@
 #include "Views/Settings/DisplaySettingsSection.h"
 #include "Views/Settings/GeneralSettingsSection.h"
 #include "Views/Settings/InsightsSettingsSection.h"
+#include "Views/Settings/MCPSettingsView.h"
 #include "Views/Settings/PowerRulesSettingsSection.h"
-#include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SoftwareUpdateSettingsSection.h"
-#include "Views/Shared/TokenLabel.h"
 #include "Views/TopOffRules/SmartTopOffRuleEditor.h"
 
 namespace pelmox {
 namespace {
-
-// Stands in a section's card until the section is built.
-SettingsSectionBody* notAvailableYet(SettingsPanelController& controller, QWidget* parent) {
-    auto* body = new SettingsSectionBody(controller, parent);
-    body->setObjectName(QStringLiteral("SettingsSectionStandIn"));
-    auto* note = settingsText(QStringLiteral("This section is not available yet."), {11}, SystemColors::secondaryLabel(),
-                              body, true);
-    static_cast<QVBoxLayout*>(body->layout())->addWidget(note);
-    return body;
-}
 
 // The battery-control block until its pane exists: the smart top-off rule editor alone.
 SettingsSectionBody* topOffRulesOnly(SettingsPanelController& controller, QWidget* parent) {
@@ -53,8 +42,21 @@ SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPa
     case advanced: return new AdvancedSettingsSection(controller, parent);
     case debugMode: return new DebugModeRow(controller, parent);
     case footer: return new SettingsFooter(controller, parent);
-    case mcp: return notAvailableYet(controller, parent);
-    case batteryControl: return topOffRulesOnly(controller, parent);
+#include "Views/TopOffRules/SmartTopOffRuleEditor.h"
+
+namespace pelmox {
+namespace {
+
+// The battery-control block until its pane exists: the smart top-off rule editor alone.
+SettingsSectionBody* topOffRulesOnly(SettingsPanelController& controller, QWidget* parent) {
+    auto* body = new SettingsSectionBody(controller, parent);
+    body->setObjectName(QStringLiteral("SmartTopOffRulesStandIn"));
+    static_cast<QVBoxLayout*>(body->layout())
+        ->addWidget(new SmartTopOffRuleEditor(controller.topOffRules(), controller.ruleSheetEnvironment(), body));
+    return body;
+}
+
+}  // namespace
     }
     return nullptr;
 }
