@@ -42,21 +42,8 @@ SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPa
     case advanced: return new AdvancedSettingsSection(controller, parent);
     case debugMode: return new DebugModeRow(controller, parent);
     case footer: return new SettingsFooter(controller, parent);
-#include "Views/TopOffRules/SmartTopOffRuleEditor.h"
-
-namespace pelmox {
-namespace {
-
-// The battery-control block until its pane exists: the smart top-off rule editor alone.
-SettingsSectionBody* topOffRulesOnly(SettingsPanelController& controller, QWidget* parent) {
-    auto* body = new SettingsSectionBody(controller, parent);
-    body->setObjectName(QStringLiteral("SmartTopOffRulesStandIn"));
-    static_cast<QVBoxLayout*>(body->layout())
-        ->addWidget(new SmartTopOffRuleEditor(controller.topOffRules(), controller.ruleSheetEnvironment(), body));
-    return body;
-}
-
-}  // namespace
+    case mcp: return new MCPSettingsView(controller, parent);
+    case batteryControl: return topOffRulesOnly(controller, parent);
     }
     return nullptr;
 }
