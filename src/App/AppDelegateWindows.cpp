@@ -167,6 +167,7 @@ void AppDelegate::makeDashboardController() {
         sources.helper = AdvancedBatteryControlCardController::HelperSource::of(helper_);
         sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
         sources.batteryControlAvailable = batteryControlAvailableCheck();
+        sources.urls = std::make_shared<SimulatedUrlOpener>(mac_);
         return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
     };
     desktopWindowController_ = std::make_unique<DesktopWindowController>(

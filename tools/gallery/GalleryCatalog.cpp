@@ -18,6 +18,7 @@
 #include "DashboardWidgetsGallery.h"
 #include "MCPSetupWizardGallery.h"
 #include "SettingsGallery.h"
+#include "TopOffRulesGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
@@ -143,6 +144,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : mcpSetupWizardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : advancedBatteryControlEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : topOffRuleEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlStripEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));

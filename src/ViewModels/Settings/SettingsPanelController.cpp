@@ -124,6 +124,12 @@ void SettingsPanelController::scrollLater(std::string viewId) {
 
 PelmoxSettings SettingsPanelController::settings() const { return env_.settings.settings.get(); }
 
+TopOffRuleList SettingsPanelController::topOffRules() const { return TopOffRuleList::of(env_.settings); }
+
+RuleSheetEnvironment SettingsPanelController::ruleSheetEnvironment() const {
+    return {services().urls, clock_, env_.mainQueue};
+}
+
 void SettingsPanelController::update(const std::function<void(PelmoxSettings&)>& change) {
     env_.settings.settings.modify(change);
     save();

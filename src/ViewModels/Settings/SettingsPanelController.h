@@ -16,6 +16,8 @@
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Settings/SettingsSectionPlan.h"
 #include "ViewModels/Shared/TransientMessage.h"
+#include "ViewModels/TopOffRules/RuleSheetEnvironment.h"
+#include "ViewModels/TopOffRules/TopOffRuleList.h"
 
 namespace pelmox {
 
@@ -78,6 +80,10 @@ public:
 
     // --- Frame ---
     PelmoxSettings settings() const;
+    // The stored smart top-off rules as the rule editor edits them (each write saves at once),
+    // and what its entry sheets need.
+    TopOffRuleList topOffRules() const;
+    RuleSheetEnvironment ruleSheetEnvironment() const;
     // A row's own write: the record is published at once and written behind.
     void update(const std::function<void(PelmoxSettings&)>& change);
     // The same write for work that may end after the panel closed: needs only the settings

@@ -7,7 +7,7 @@ namespace pelmox {
 class SettingsPanelController;
 
 // The smart top-off rule editor as the battery-control block places it, over the panel's
-// settings record. Until the editor exists this makes an empty placeholder.
+// settings record.
 QWidget* makeSmartTopOffRuleEditor(SettingsPanelController& panel, QWidget* parent);
 
 }  // namespace pelmox
