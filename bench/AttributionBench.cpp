@@ -6,11 +6,18 @@
 // processes warm.
 //
 // The sampler's clock is virtual and moves 10 s per scan, so every call is a fresh scan.
+//
+// The bare reference for a scan of the real table: list /proc and read every process's stat file
+// once (open, read, close), nothing kept from one pass to the next.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +135,32 @@ void BM_CpuTimesRealProcesses(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CpuTimesRealProcesses)->Unit(benchmark::kMicrosecond);
+
+void BM_BareStatReadOfEveryProcess(benchmark::State& state) {
+    std::size_t processes = 0;
+    for (auto _ : state) {
+        processes = 0;
+        DIR* proc = ::opendir("/proc");
+        if (!proc) {
+            state.SkipWithError("/proc unreadable");
+            return;
+        }
+        char path[64];
+        char buffer[1024];
+        while (const dirent* entry = ::readdir(proc)) {
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+            std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            benchmark::DoNotOptimize(::read(fd, buffer, sizeof buffer));
+            ::close(fd);
+            ++processes;
+        }
+        ::closedir(proc);
+    }
+    state.counters["processes"] = static_cast<double>(processes);
+}
+BENCHMARK(BM_BareStatReadOfEveryProcess)->Unit(benchmark::kMillisecond);
 
 void BM_ScanSyntheticWarm(benchmark::State& state) {
     scan(state, std::make_shared<SyntheticProcessSource>(static_cast<int>(state.range(0))), nullptr);

@@ -5,7 +5,12 @@
 // start-up and shutdown included, from its resource usage when it exits. Goal: under 0.02 s of
 // CPU for 60 s idle. Not part of the tests: run it by hand against a release build.
 //
-//   pelmox_idle_cpu [path/to/Pelmox] [seconds]
+// With a polling interval the fresh home's settings poll at that cadence while idle: the
+// difference between two cadences over the same time, divided by the difference in ticks, is
+// the CPU of one tick as the live process spends it. The program shows on the caller's
+// DISPLAY (its tray too) when one is set.
+//
+//   pelmox_idle_cpu [path/to/Pelmox] [seconds] [idle polling interval in seconds]
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -68,17 +73,24 @@ double processCpuSecondsFine(pid_t pid) {
 int main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : PELMOX_BINARY;
     const int runSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
-    if (runSeconds <= 0) {
+    const int pollingSeconds = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (runSeconds <= 0 || pollingSeconds < 0) {
         std::fprintf(stderr, "pelmox_idle_cpu: seconds must be positive\n");
         return 2;
     }
     std::random_device random;
     const fs::path home = fs::temp_directory_path() / ("pelmox-idle-" + std::to_string(random()));
     fs::create_directories(home);
+    if (pollingSeconds > 0) {
+        fs::create_directories(home / ".config" / "Pelmox");
+        std::ofstream defaults(home / ".config" / "Pelmox" / "defaults.json");
+        defaults << "{\"PelmoxSettings\": \"{\\\"idlePollingInterval\\\": " << pollingSeconds << "}\"}\n";
+    }
 
-    const std::vector<std::string> environment = {"HOME=" + home.string(),
-                                                  "XDG_RUNTIME_DIR=" + (home / "run").string(),
-                                                  "PATH=/usr/bin:/bin"};
+    std::vector<std::string> environment = {"HOME=" + home.string(),
+                                            "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                            "PATH=/usr/bin:/bin"};
+    if (const char* display = std::getenv("DISPLAY")) environment.push_back(std::string("DISPLAY=") + display);
     const pid_t child = fork();
     if (child < 0) {
         std::perror("fork");
@@ -119,6 +131,7 @@ int main(int argc, char** argv) {
 
     const double user = seconds(usage.ru_utime);
     const double system = seconds(usage.ru_stime);
+    if (pollingSeconds > 0) std::printf("idle polling every %d s\n", pollingSeconds);
     std::printf("Pelmox idle for %d s: %.3f s CPU (goal < %.3f s); %.4f s by thread schedstat\n",
                 runSeconds, idleEnd - idleStart, 0.02 * runSeconds / 60, fineEnd - fineStart);
     std::printf(

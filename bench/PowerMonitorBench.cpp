@@ -10,6 +10,12 @@
 // interval further on, as the program's ticks do. The monotonic clock stands still but for the
 // sampler's 50-ms window, so the simulated Mac's one-second watch (the idle cost, which
 // pelmox_idle_cpu measures) barely runs.
+//
+// BM_TickWithMainThreadWork adds what each reading costs on the main thread, wired as the
+// program wires it: the charge-limit inferrer and calibration detector (through the readings
+// signal), the reading sink with the low-power rules, and the view model's display-state build.
+// The sink's side refreshes run inline on the benchmark's thread; the status icon's drawing is
+// Qt's and not here (it redraws only when what it shows changes).
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +24,15 @@
 #include <memory>
 #include <random>
 
+#include "App/Wiring/ChargeLimitServices.h"
+#include "App/Wiring/ReadingSink.h"
+#include "App/Wiring/RuleEngines.h"
 #include "App/Wiring/SimulatedMacReaders.h"
+#include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Simulated/Desktop/SimulatedNotifier.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Files/Paths.h"
@@ -88,7 +102,7 @@ struct Rig {
         root = base / ("pelmox-bench-" + std::to_string(random()));
         const Paths paths = Paths::underRoot(root);
         mac = SimulatedMac::open(paths.simulatedMacDir, clock);
-        auto readers = SimulatedMacReaders::open(mac, clock);
+        readers = SimulatedMacReaders::open(mac, clock);
         database = std::make_shared<PelmoxDatabase>(paths);
         PowerMonitor::Environment environment;
         std::shared_ptr<PowerDataProvider> provider;
@@ -121,6 +135,61 @@ struct Rig {
     std::shared_ptr<SimulatedMac> mac;
     std::shared_ptr<PelmoxDatabase> database;
     std::shared_ptr<PowerMonitor> monitor;
+    SimulatedMacReaders readers;
+};
+
+// The main thread's share of a reading, over a rig: made and torn down before the rig.
+struct MainThreadWork {
+    explicit MainThreadWork(Rig& rig)
+        : defaults(rig.root / "defaults.json"), settings(defaults), chargeLimit(rig.mac, rig.mainQueue) {
+        chargeLimit.makeGateReader();
+        chargeLimit.makeConflictDetector();
+        chargeLimit.makeInferrer(rig.readers.powerSources);
+        chargeLimit.makeCalibrationDetector(settings);
+        rules = std::make_unique<RuleEngines>(rig.mac, rig.mainQueue, settings, defaults,
+                                              std::make_shared<SimulatedNotifier>());
+
+        PowerViewModel::Environment viewModelEnvironment;
+        viewModelEnvironment.clock = rig.clock;
+        viewModelEnvironment.mainQueue = rig.mainQueue;
+        viewModelEnvironment.notifications = &notifications;
+        viewModelEnvironment.background = [](std::function<void()> step) { step(); };
+        viewModel = std::make_unique<PowerViewModel>(settings, std::move(viewModelEnvironment));
+        viewModel->setDatabase(rig.database);
+
+        ReadingSink::Sources sources;
+        sources.usbDevices = [] { return std::vector<USBDevice>{}; };
+        sources.wirelessDevices = [] { return std::vector<WirelessDevice>{}; };
+        sources.recentSessions = [](int) { return std::vector<SessionRecord>{}; };
+        sources.calendarPrediction = [](double, double) { return std::optional<CalendarPrediction>{}; };
+        sources.carbonGrams = [](CarbonRegion, WallTime) { return 0.0; };
+        sources.habitScore = [] { return HabitScoring::Result{}; };
+        sources.recordHabitGrade = [](const HabitGradeSnapshot& grade) { return std::vector{grade}; };
+        ReadingSink::Environment environment;
+        environment.viewModel = viewModel.get();
+        environment.settings = &settings;
+        environment.sandbox = std::make_shared<SandboxConfig>();
+        environment.mainQueue = rig.mainQueue;
+        environment.clock = rig.clock;
+        environment.userInitiated = [](std::function<void()> work) { work(); };
+        environment.utility = [](std::function<void()> work) { work(); };
+        environment.componentCardVisible = [monitor = rig.monitor] { return monitor->componentCardVisible(); };
+        environment.pollQueue = [](std::function<void()> work) { work(); };
+        environment.evaluateRules = [lowPower = rules->lowPower()](const PowerState& state) { lowPower->evaluate(state); };
+        sink = ReadingSink::create(std::move(sources), std::move(environment), {});
+        rig.monitor->setOnStateUpdate([this](const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot) {
+            chargeLimit.states.emit(state);
+            sink->deliver(state, snapshot);
+        });
+    }
+
+    UserDefaults defaults;
+    SettingsManager settings;
+    NotificationCenter notifications;
+    ChargeLimitServices chargeLimit;
+    std::unique_ptr<RuleEngines> rules;
+    std::unique_ptr<PowerViewModel> viewModel;
+    std::shared_ptr<ReadingSink> sink;
 };
 
 void runTicks(benchmark::State& state, Rig& rig) {
@@ -148,6 +217,16 @@ BENCHMARK(BM_TickPelmoxOnSimulatedMac)
     ->ArgsProduct({{2, 30}, {0, 1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The tick Pelmox runs with its main-thread work, at the active (2 s) cadence, the simulated
+// Mac's folder in the runtime directory.
+void BM_TickWithMainThreadWork(benchmark::State& state) {
+    Rig rig(true, Folder::runtime);
+    MainThreadWork work(rig);
+    runTicks(state, rig);
+    rig.monitor->setOnStateUpdate(nullptr);
+}
+BENCHMARK(BM_TickWithMainThreadWork)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // What the simulated Mac's periodic write-back of its machine file costs, once an interval: the
 // file work on its queue after a reading finds the interval over; the folder as in the tick.
