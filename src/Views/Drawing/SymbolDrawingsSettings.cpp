@@ -256,7 +256,7 @@ std::span<const Entry> settingsSymbols() {
         {"plus", plus},
         {"calendar.badge.plus", calendarBadgePlus},
         {"location.circle", locationCircle},
-        {"location.fill", locationFill},
+        {"location.fill", settings_glyphs::locationFill},
         {"bell.slash.fill", bellSlashFill},
         {"doc.on.doc", docOnDoc},
         {"square.and.arrow.down", squareAndArrowDown},
