@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <QLineF>
@@ -11,6 +12,7 @@
 #include <QPolygonF>
 
 #include "ViewModels/Drawing/CanvasPath.h"
+#include "Views/Drawing/ColumnRaster.h"
 
 namespace pelmox {
 namespace {
@@ -53,8 +55,7 @@ void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double toleran
 bool qualifies(const QPainter& painter, const QPen& pen) {
     return pen.style() == Qt::SolidLine && pen.joinStyle() == Qt::SvgMiterJoin &&
            (pen.capStyle() == Qt::FlatCap || pen.capStyle() == Qt::SquareCap) && pen.widthF() > 0 &&
-           pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 &&
-           painter.opacity() >= 1 && painter.deviceTransform().type() <= QTransform::TxScale;
+           pen.brush().style() == Qt::SolidPattern && paintsByColumns(painter);
 }
 
 QPointF unit(const QLineF& line) { return (line.p2() - line.p1()) / line.length(); }
@@ -92,43 +93,81 @@ QLineF extended(const QLineF& line, double before, double after) {
 
 }  // namespace
 
-bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen) {
-    if (!qualifies(painter, pen) || path.elements().size() < kMinimumSegments) return false;
-    const QTransform device = painter.deviceTransform();
-    const double scale = std::sqrt(std::abs(device.m11() * device.m22()));
-    if (!(scale > 0)) return false;
-
-    // The vertices of every subpath, curves flattened.
-    std::vector<std::vector<QPointF>> subpaths;
+std::vector<FlatSubpath> flattenedSubpaths(const CanvasPath& path, double tolerance) {
+    std::vector<FlatSubpath> subpaths;
     for (const auto& element : path.elements()) {
         switch (element.verb) {
             case CanvasPath::Verb::move:
-                subpaths.push_back({qpoint(element.to)});
+                subpaths.push_back({{qpoint(element.to)}, false});
                 break;
             case CanvasPath::Verb::line:
-                if (subpaths.empty()) return false;
-                subpaths.back().push_back(qpoint(element.to));
+                if (subpaths.empty()) subpaths.push_back({{QPointF()}, false});
+                subpaths.back().points.push_back(qpoint(element.to));
                 break;
             case CanvasPath::Verb::cubic:
-                if (subpaths.empty()) return false;
-                flattenCubic(subpaths.back().back(), qpoint(element.control1), qpoint(element.control2),
-                             qpoint(element.to), kFlatness / scale, 0, subpaths.back());
+                if (subpaths.empty()) subpaths.push_back({{QPointF()}, false});
+                flattenCubic(subpaths.back().points.back(), qpoint(element.control1), qpoint(element.control2),
+                             qpoint(element.to), tolerance, 0, subpaths.back().points);
                 break;
             case CanvasPath::Verb::close:
-                return false;
+                if (!subpaths.empty()) {
+                    subpaths.back().closed = true;
+                    // What follows a close starts where the closed subpath did.
+                    subpaths.push_back({{subpaths.back().points.front()}, false});
+                }
+                break;
         }
     }
+    return subpaths;
+}
 
-    const double halfWidth = pen.widthF() / 2;
+std::optional<QRect> columnRasterBounds(const QPainter& painter, QRectF deviceArea) {
+    constexpr int kMaximumSide = 8192;
+    const QTransform device = painter.deviceTransform();
+    QRectF visible = deviceArea;
+    if (painter.hasClipping()) visible = visible.intersected(device.mapRect(painter.clipBoundingRect()));
+    // The painter's window in device pixels: generous where the device counts in pixels (an
+    // image at a scale), and only a limit on the scratch.
+    visible = visible.intersected(device.mapRect(QRectF(painter.window())));
+    const QRect bounds = visible.isEmpty() ? QRect() : visible.toAlignedRect();
+    if (bounds.width() > kMaximumSide || bounds.height() > kMaximumSide) return std::nullopt;
+    return bounds;
+}
+
+bool paintsByColumns(const QPainter& painter) {
+    const QTransform device = painter.deviceTransform();
+    return device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22() &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.testRenderHint(QPainter::Antialiasing);
+}
+
+ColumnRaster& sharedColumnRaster() {
+    thread_local ColumnRaster raster;
+    return raster;
+}
+
+bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen) {
+    if (!qualifies(painter, pen) || path.elements().size() < kMinimumSegments) return false;
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    for (const auto& element : path.elements()) {
+        if (element.verb == CanvasPath::Verb::close) return false;
+    }
+    const auto subpaths = flattenedSubpaths(path, kFlatness / scale);
+
+    // In device pixels from here on.
+    const double halfWidth = pen.widthF() * scale / 2;
+    const double miterLimit = pen.miterLimit();
     // Square caps reach half the width past a subpath's ends; flat ones stop there.
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
-    const double seamOverlap = kSeamOverlap * pen.widthF();
-    std::vector<QLineF> drawn;
-    std::vector<QPolygonF> patches;
-    for (const auto& points : subpaths) {
-        std::vector<QLineF> segments;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const QLineF segment(points[i - 1], points[i]);
+    const double seamOverlap = kSeamOverlap * 2 * halfWidth;
+    std::vector<std::vector<QPointF>> polygons;
+    QRectF area;
+    std::vector<QLineF> segments;
+    for (const auto& subpath : subpaths) {
+        segments.clear();
+        for (std::size_t i = 1; i < subpath.points.size(); ++i) {
+            const QLineF segment(device.map(subpath.points[i - 1]), device.map(subpath.points[i]));
             if (segment.p1() == segment.p2()) continue;  // no direction to extend along
             segments.push_back(segment);
         }
@@ -136,31 +175,39 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
         for (std::size_t i = 0; i < segments.size(); ++i) {
             double after = capReach;
             if (i + 1 < segments.size()) {
-                const Joint joint = jointOf(segments[i], segments[i + 1], halfWidth, pen.miterLimit());
-                if (!joint.patch.isEmpty()) patches.push_back(joint.patch);
+                const Joint joint = jointOf(segments[i], segments[i + 1], halfWidth, miterLimit);
+                if (!joint.patch.isEmpty()) {
+                    // Wound as the segments are: the rasteriser adds overlapping coverage.
+                    std::vector<QPointF> patch(joint.patch.begin(), joint.patch.end());
+                    double twiceArea = 0;
+                    for (std::size_t k = 0; k < patch.size(); ++k) {
+                        const QPointF& p = patch[k];
+                        const QPointF& q = patch[(k + 1) % patch.size()];
+                        twiceArea += p.x() * q.y() - q.x() * p.y();
+                    }
+                    if (twiceArea < 0) std::reverse(patch.begin(), patch.end());
+                    polygons.push_back(std::move(patch));
+                }
                 after = joint.reach + seamOverlap;
             }
-            drawn.push_back(extended(segments[i], before, after));
+            const QLineF line = extended(segments[i], before, after);
+            const QPointF direction = unit(line);
+            // Its left-hand normal: every segment's rectangle is wound the same way (positive).
+            const QPointF normal = QPointF(direction.y(), -direction.x()) * halfWidth;
+            polygons.push_back({line.p1() + normal, line.p2() + normal, line.p2() - normal, line.p1() - normal});
+            area = area.united(QRectF(line.p1(), line.p2()).normalized());
             before = after;
         }
     }
-    if (drawn.size() < kMinimumSegments) return false;
-    QPen flat = pen;
-    flat.setCapStyle(Qt::FlatCap);
-    painter.setPen(flat);
-    painter.drawLines(drawn.data(), static_cast<int>(drawn.size()));
-    // Qt's antialiased fill walks a pixel row's list of cells for every new cell, so one path
-    // of thousands of patches (a noisy line's sharp turns) costs the square of the patches on a
-    // row. Patches follow the path, so a few dozen at a time lie close together.
-    constexpr std::size_t kPatchBatch = 32;
-    for (std::size_t first = 0; first < patches.size(); first += kPatchBatch) {
-        QPainterPath batch;
-        batch.setFillRule(Qt::WindingFill);
-        const std::size_t end = std::min(patches.size(), first + kPatchBatch);
-        for (std::size_t i = first; i < end; ++i) batch.addPolygon(patches[i]);
-        painter.fillPath(batch, pen.color());
-    }
-    painter.setPen(pen);
+    if (polygons.size() < kMinimumSegments) return false;
+    const double reach = halfWidth * std::max(1.0, miterLimit) + 2;
+    const auto bounds = columnRasterBounds(painter, area.adjusted(-reach, -reach, reach, reach));
+    if (!bounds) return false;
+    if (bounds->isEmpty()) return true;
+    ColumnRaster& raster = sharedColumnRaster();
+    raster.begin(*bounds);
+    for (const auto& polygon : polygons) raster.addPolygon(polygon);
+    raster.paint(painter, pen.color());
     return true;
 }
 
