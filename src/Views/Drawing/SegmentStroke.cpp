@@ -23,6 +23,7 @@ constexpr std::size_t kMinimumSegments = 64;
 // that only touch leave a faint seam.
 constexpr double kSeamOverlap = 0.1;
 constexpr double kFlatness = 0.25;  // device pixels
+constexpr double kStraightness = 0.05;  // device pixels
 constexpr int kDeepestSplit = 10;
 
 QPointF qpoint(CanvasPoint point) { return {point.x, point.y}; }
@@ -84,6 +85,48 @@ Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, 
     if (cosHalfTurn * miterLimit < 1) return {0, QPolygonF{joint, joint + outerA, joint + outerB}};
     const QPointF tip = joint + (outerA + outerB) / (1 + cosTurn);
     return {0, QPolygonF{joint, joint + outerA, tip, joint + outerB}};
+}
+
+double twiceSignedArea(const QPolygonF& polygon) {
+    double area = 0;
+    for (qsizetype k = 0; k < polygon.size(); ++k) {
+        const QPointF& p = polygon[k];
+        const QPointF& q = polygon[(k + 1) % polygon.size()];
+        area += p.x() * q.y() - q.x() * p.y();
+    }
+    return area;
+}
+
+// How far `point` lies from the segment from `a` to `b`.
+double distanceToSegment(QPointF point, QPointF a, QPointF b) {
+    const QPointF chord = b - a;
+    const double squared = QPointF::dotProduct(chord, chord);
+    const double along = squared > 0 ? std::clamp(QPointF::dotProduct(point - a, chord) / squared, 0.0, 1.0) : 0;
+    const QPointF offset = point - (a + chord * along);
+    return std::hypot(offset.x(), offset.y());
+}
+
+// Leaves out the points of `points` that lie within `tolerance` of the segment from the last kept
+// point to the next one, as do all the points left out since that kept one.
+void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
+    constexpr std::size_t kLongestStretch = 32;
+    if (points.size() < 3) return;
+    std::size_t kept = 1;  // points[0] stays
+    std::size_t anchor = 0;
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const QPointF& from = points[anchor];
+        const QPointF& to = points[i + 1];
+        bool straight = i - anchor < kLongestStretch;
+        for (std::size_t k = anchor + 1; straight && k <= i; ++k) {
+            straight = distanceToSegment(points[k], from, to) <= tolerance;
+        }
+        if (!straight) {
+            points[kept++] = points[i];
+            anchor = i;
+        }
+    }
+    points[kept++] = points.back();
+    points.resize(kept);
 }
 
 QLineF extended(const QLineF& line, double before, double after) {
@@ -153,21 +196,40 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
     for (const auto& element : path.elements()) {
         if (element.verb == CanvasPath::Verb::close) return false;
     }
-    const auto subpaths = flattenedSubpaths(path, kFlatness / scale);
-
-    // In device pixels from here on.
+    // In device pixels from here on, points a line through their neighbours passes within a
+    // hair of left out.
+    auto subpaths = flattenedSubpaths(path, kFlatness / scale);
+    QPointF topLeft(qInf(), qInf());
+    QPointF bottomRight(-qInf(), -qInf());
+    std::size_t segmentCount = 0;
+    for (auto& subpath : subpaths) {
+        for (auto& point : subpath.points) {
+            point = device.map(point);
+            topLeft = {std::min(topLeft.x(), point.x()), std::min(topLeft.y(), point.y())};
+            bottomRight = {std::max(bottomRight.x(), point.x()), std::max(bottomRight.y(), point.y())};
+        }
+        withoutStraightPoints(subpath.points, kStraightness);
+        segmentCount += subpath.points.size() - 1;
+    }
+    if (segmentCount < kMinimumSegments) return false;
     const double halfWidth = pen.widthF() * scale / 2;
     const double miterLimit = pen.miterLimit();
+    const double reach = halfWidth * std::max(1.0, miterLimit) + 2;
+    const auto bounds =
+        columnRasterBounds(painter, QRectF(topLeft, bottomRight).adjusted(-reach, -reach, reach, reach));
+    if (!bounds) return false;
+    if (bounds->isEmpty()) return true;
+    ColumnRaster& raster = sharedColumnRaster();
+    raster.begin(*bounds);
+
     // Square caps reach half the width past a subpath's ends; flat ones stop there.
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
     const double seamOverlap = kSeamOverlap * 2 * halfWidth;
-    std::vector<std::vector<QPointF>> polygons;
-    QRectF area;
     std::vector<QLineF> segments;
     for (const auto& subpath : subpaths) {
         segments.clear();
         for (std::size_t i = 1; i < subpath.points.size(); ++i) {
-            const QLineF segment(device.map(subpath.points[i - 1]), device.map(subpath.points[i]));
+            const QLineF segment(subpath.points[i - 1], subpath.points[i]);
             if (segment.p1() == segment.p2()) continue;  // no direction to extend along
             segments.push_back(segment);
         }
@@ -175,38 +237,23 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
         for (std::size_t i = 0; i < segments.size(); ++i) {
             double after = capReach;
             if (i + 1 < segments.size()) {
-                const Joint joint = jointOf(segments[i], segments[i + 1], halfWidth, miterLimit);
+                Joint joint = jointOf(segments[i], segments[i + 1], halfWidth, miterLimit);
                 if (!joint.patch.isEmpty()) {
                     // Wound as the segments are: the rasteriser adds overlapping coverage.
-                    std::vector<QPointF> patch(joint.patch.begin(), joint.patch.end());
-                    double twiceArea = 0;
-                    for (std::size_t k = 0; k < patch.size(); ++k) {
-                        const QPointF& p = patch[k];
-                        const QPointF& q = patch[(k + 1) % patch.size()];
-                        twiceArea += p.x() * q.y() - q.x() * p.y();
-                    }
-                    if (twiceArea < 0) std::reverse(patch.begin(), patch.end());
-                    polygons.push_back(std::move(patch));
+                    if (twiceSignedArea(joint.patch) < 0) std::reverse(joint.patch.begin(), joint.patch.end());
+                    raster.addPolygon(joint.patch.constData(), static_cast<std::size_t>(joint.patch.size()));
                 }
                 after = joint.reach + seamOverlap;
             }
             const QLineF line = extended(segments[i], before, after);
             const QPointF direction = unit(line);
-            // Its left-hand normal: every segment's rectangle is wound the same way (positive).
+            // Every segment's rectangle is wound the same way (positive).
             const QPointF normal = QPointF(direction.y(), -direction.x()) * halfWidth;
-            polygons.push_back({line.p1() + normal, line.p2() + normal, line.p2() - normal, line.p1() - normal});
-            area = area.united(QRectF(line.p1(), line.p2()).normalized());
+            const QPointF corners[] = {line.p1() + normal, line.p2() + normal, line.p2() - normal, line.p1() - normal};
+            raster.addPolygon(corners, 4);
             before = after;
         }
     }
-    if (polygons.size() < kMinimumSegments) return false;
-    const double reach = halfWidth * std::max(1.0, miterLimit) + 2;
-    const auto bounds = columnRasterBounds(painter, area.adjusted(-reach, -reach, reach, reach));
-    if (!bounds) return false;
-    if (bounds->isEmpty()) return true;
-    ColumnRaster& raster = sharedColumnRaster();
-    raster.begin(*bounds);
-    for (const auto& polygon : polygons) raster.addPolygon(polygon);
     raster.paint(painter, pen.color());
     return true;
 }
