@@ -103,8 +103,9 @@ void BM_HeroFlowchartLight(benchmark::State& state) {
     paintFlowchart(state, Appearance::light);
 }
 
-BENCHMARK(BM_HeroFlowchartDark)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HeroFlowchartLight)->Unit(benchmark::kMicrosecond);
+// The CPU of the whole process: Qt's raster engine hands large blends to its thread pool.
+BENCHMARK(BM_HeroFlowchartDark)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HeroFlowchartLight)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace pelmox

@@ -63,6 +63,7 @@
 #include "Services/Insights/HabitGradeHistoryStore.h"
 #include "Services/Insights/HabitScoringService.h"
 #include "Services/MCP/BatteryControlCommandService.h"
+#include "Services/MCP/MCPClientConfigurator.h"
 #include "Services/Readers/BluetoothBatteryService.h"
 #include "Services/Readers/MacOSBatteryHealthProvider.h"
 #include "Services/Readers/MacModelService.h"
@@ -79,6 +80,7 @@
 #include "Views/BatteryControl/BatteryControlCardExtension.h"
 #include "Views/BatteryControl/ChargeLimitSources.h"
 #include "Views/Dashboard/DesktopWindowController.h"
+#include "Views/MCPSetupWizard/MCPSetupWizardWindowController.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
 // Launch steps of the windows: the status item and its popover, the dashboard, navigation
@@ -218,7 +220,13 @@ void AppDelegate::followNavigationRequests() {
         if (statusBarController_) statusBarController_->popoverController().close();
     };
     windows.makeOnboarding = [] { return std::make_unique<UnavailableOnboardingWindow>(); };
-    windows.makeMCPSetupWizard = [] { return std::make_unique<UnavailableMCPSetupWizard>(); };
+    windows.makeMCPSetupWizard = [this]() -> std::unique_ptr<MCPSetupWizardControl> {
+        return std::make_unique<MCPSetupWizardWindowController>(MCPSetupWizardEnvironment{
+            UserDefaults::standard(), NotificationCenter::shared(), mainQueue_, mac_->clock(),
+            std::make_shared<QtPasteboard>(),
+            std::make_shared<MCPClientConfigurator>(paths_.home, MCPClientConfigurator::bridgeBesideExecutable()),
+            backgroundPool_, {}});
+    };
     windows.activation = activation_.get();
     navigation_ = std::make_unique<NavigationRequests>(NotificationCenter::shared(), mainQueue_, std::move(windows));
 }

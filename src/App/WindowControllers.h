@@ -73,13 +73,4 @@ private:
     Logger log_{"com.pelmox.app", "Navigation"};
 };
 
-class UnavailableMCPSetupWizard final : public MCPSetupWizardControl {
-public:
-    void reset() override {}
-    void bringToFront() override { log_.notice("The MCP set-up wizard is not available yet"); }
-
-private:
-    Logger log_{"com.pelmox.app", "Navigation"};
-};
-
 }  // namespace pelmox

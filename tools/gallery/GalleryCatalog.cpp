@@ -16,6 +16,7 @@
 #include "DashboardCardsGallery.h"
 #include "DashboardGallery.h"
 #include "DashboardWidgetsGallery.h"
+#include "MCPSetupWizardGallery.h"
 #include "SettingsGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
@@ -138,6 +139,7 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : dashboardWidgetEntries()) entries.push_back(std::move(entry));
     for (auto& entry : dashboardCardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : settingsEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : mcpSetupWizardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : advancedBatteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));

@@ -1,6 +1,7 @@
 #include "SettingsGallery.h"
 
 #include <memory>
+#include <system_error>
 
 #include <QMetaObject>
 #include <QScrollArea>
@@ -14,6 +15,7 @@
 #include "Platform/Desktop/Notifier.h"
 #include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/MCP/MCPServer.h"
 #include "Services/Settings/DevMode.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "Views/Settings/SettingsView.h"
@@ -52,6 +54,8 @@ struct PageSetup {
     bool powerRules = false;   // three rules, notifications denied
     bool database = false;     // a history file, for the Data row
     bool uninstalling = false; // the cover of a running uninstall
+    // The MCP server switched on, and what the server reports: listening, or its start failed.
+    std::optional<MCPServer::Snapshot> mcpServer = std::nullopt;
 };
 
 void addPowerRules(SettingsManager& settings) {
@@ -89,6 +93,12 @@ class SettingsPage final : public QWidget {
             services->notifier = std::make_shared<DeniedNotifier>();
             addPowerRules(workspace.settings());
         }
+        if (setup.mcpServer) {
+            workspace.defaults().set(MCPServer::enabledKey, true);
+            services->mcpServer = [server = *setup.mcpServer] { return std::optional(server); };
+        }
+        services->mcpBridgePath = "/Applications/Pelmox/bin/pelmox-mcp";
+        services->defaults = &workspace.defaults();
         if (setup.database) {
             database_ = std::make_shared<PelmoxDatabase>(Paths::underRoot(dir_.path().toStdString()));
             services->database = [database = database_] { return database; };
@@ -129,6 +139,12 @@ class SettingsPage final : public QWidget {
     SettingsView* view_ = nullptr;
 };
 
+PageSetup mcpPage(MCPServer::Snapshot server) {
+    PageSetup setup{false, false, "mcp", 640};
+    setup.mcpServer = server;
+    return setup;
+}
+
 GalleryEntry page(std::string name, std::string description, PageSetup setup) {
     return {std::move(name), std::move(description), 1,
             [setup](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
@@ -143,7 +159,12 @@ std::vector<GalleryEntry> settingsEntries() {
         page("settings-defaults", "The settings panel with the default settings, its whole list", {false, false, {}, 1500}),
         page("settings-developer", "The settings panel in developer mode (every menu-bar style, the developer rows)",
              {true, false, {}, 640}),
-        page("settings-mcp", "The settings panel scrolled to the MCP Server card", {false, false, "mcp", 640}),
+        page("settings-mcp", "The settings panel scrolled to the MCP Server card, the server off",
+             {false, false, "mcp", 640}),
+        page("settings-mcp-running", "The MCP Server card while the server listens on 127.0.0.1:8473",
+             mcpPage(MCPServer::Snapshot{true, std::nullopt})),
+        page("settings-mcp-failed", "The MCP Server card after the server failed to start (its port taken)",
+             mcpPage(MCPServer::Snapshot{false, std::make_error_code(std::errc::address_in_use)})),
         page("settings-calendar-denied", "Insights with calendar prediction on and calendar access denied",
              {false, true, {}, 1500}),
         page("settings-power-rules", "Power Rules with three rules while notifications are denied, and the Data card",

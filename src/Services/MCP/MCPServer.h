@@ -70,6 +70,14 @@ public:
     // port preference stay. Harmless when nothing runs.
     void stop();
 
+    // What a screen shows of the server: read from any thread without waiting on the io thread,
+    // which it trails by the time a posted call takes.
+    struct Snapshot {
+        bool listening = false;
+        std::optional<std::error_code> lastStartError;  // of the last start, cleared when one begins
+    };
+    Snapshot snapshot() const { return {transport_->isListening(), transport_->lastStartError()}; }
+
     bool isListening() const { return transport_->isListening(); }
     std::optional<std::uint16_t> boundPort() const { return transport_->boundPort(); }
     std::optional<std::error_code> lastStartError() const { return transport_->lastStartError(); }

@@ -166,6 +166,17 @@ class Canvas : public TextMeasure {
         draw(*this);
     }
 
+    // What `draw` draws within `area` (in this canvas's coordinates), which must depend on
+    // nothing but `key`, the area's size, where the area's corner falls within a device pixel
+    // and the canvas's appearance: kept by a canvas that can lay the same picture again at the
+    // same place or another (a shape that only moves) instead of drawing it afresh. Nothing
+    // outside `area` is drawn.
+    virtual void drawReusableAt(std::string_view key, CanvasRect area, const std::function<void(Canvas&)>& draw) {
+        (void)key;
+        (void)area;
+        draw(*this);
+    }
+
     // The clip stack: saveState keeps the current clip, clipToRect narrows it, restoreState
     // returns to the kept one. Calls pair up within one drawing.
     virtual void saveState() = 0;

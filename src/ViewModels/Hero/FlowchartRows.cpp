@@ -84,26 +84,41 @@ void placeDisplayChildren(FlowchartRowLayout& layout, const HeroRows& rows) {
     }
 }
 
-// Right-side rows alternate above and below the band of everything placed so far.
-void placeOutsideBand(FlowchartRowLayout& layout, const std::vector<std::size_t>& right, const HeroRows& rows,
-                      double cy, double pitch) {
-    double minY = cy, maxY = cy;
+struct Band {
+    double minY;
+    double maxY;
+};
+
+// The band of everything placed so far, the dock slots and the middle.
+Band placedBand(const FlowchartRowLayout& layout, const HeroRows& rows, double cy) {
+    Band band{cy, cy};
+    const auto widen = [&](double y) {
+        band.minY = std::min(band.minY, y);
+        band.maxY = std::max(band.maxY, y);
+    };
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (const double* y = layout.rowY.find(row)) {
-            minY = std::min(minY, *y);
-            maxY = std::max(maxY, *y);
-        }
+        if (const double* y = layout.rowY.find(row)) widen(*y);
     }
     for (const auto& [id, hub] : layout.hubs) {
-        for (const double y : hub.slotYs) {
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
+        for (const double y : hub.slotYs) widen(y);
     }
-    for (std::size_t k = 0; k < right.size(); ++k) {
+    return band;
+}
+
+// Rows that alternate outside the band, a pitch further each pair: right-side rows above first,
+// left-side ones below first, as the charger's wattage pill sits above its cable.
+void placeOutsideBand(FlowchartRowLayout& layout, const std::vector<std::size_t>& list, Band band, double pitch,
+                      bool belowFirst) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
         const double step = pitch * static_cast<double>(k / 2);
-        placeRow(layout, right[k], k % 2 == 0 ? minY - pitch - step : maxY + pitch + step);
+        const bool below = (k % 2 == 0) == belowFirst;
+        placeRow(layout, list[k], below ? band.maxY + pitch + step : band.minY - pitch - step);
     }
+}
+
+bool hasLeftDock(const FlowchartRowLayout& layout) {
+    return std::any_of(layout.hubs.begin(), layout.hubs.end(),
+                       [](const auto& hub) { return hub.second.side == PortLayout::Side::left; });
 }
 
 void separate(FlowchartRowLayout& layout, std::vector<std::size_t> group, double pitch) {
@@ -118,7 +133,8 @@ void separate(FlowchartRowLayout& layout, std::vector<std::size_t> group, double
 
 }  // namespace
 
-FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double pitch, const PortSideMap& portSides) {
+FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double pitch, const PortSideMap& portSides,
+                                       bool chargerLeft) {
     FlowchartRowLayout layout;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         if (rows[index].isDisplayHub()) addDisplaySlots(layout, rows, index, cy, pitch);
@@ -161,8 +177,14 @@ FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double p
 
     std::vector<std::size_t> left, right;
     for (const std::size_t row : topLevel) (isLeftPortRow(row, rows, portSides) ? left : right).push_back(row);
-    placeOutsideBand(layout, right, rows, cy, pitch);
-    spreadOnMiddle(layout, left, cy, pitch);
+    const Band band = placedBand(layout, rows, cy);
+    placeOutsideBand(layout, right, band, pitch, false);
+    // On the middle a left device would stand on the charger or among a left dock's devices.
+    if (chargerLeft || hasLeftDock(layout)) {
+        placeOutsideBand(layout, left, band, pitch, true);
+    } else {
+        spreadOnMiddle(layout, left, cy, pitch);
+    }
 
     std::vector<std::size_t> leftGroup, rightGroup;
     for (std::size_t row = 0; row < rows.size(); ++row) {

@@ -40,7 +40,11 @@ struct FlowchartRowLayout {
 // taken), a dock's children on its slots, a hub with one child stacked with it, other nested
 // rows spread on the middle, devices on left ports spread on the middle and devices on right
 // ports alternately above and below everything placed; then rows beside the Mac on one side
-// are pushed apart to at least 0.9 × pitch.
-FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double pitch, const PortSideMap& portSides);
+// are pushed apart to at least 0.9 × pitch. With `chargerLeft` (the charger stands left of the
+// Mac on the middle line), or beside a dock on the left, devices on left ports go alternately
+// below and above everything placed instead, so that none is drawn over the charger or among
+// the dock's devices.
+FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double pitch, const PortSideMap& portSides,
+                                       bool chargerLeft = false);
 
 }  // namespace pelmox

@@ -92,7 +92,10 @@ void HeroCanvasText::drawIcon(std::string_view name, CanvasPoint at, double size
         const double side = std::min(size * textScale_, iconBox);
         return HeroTextEntry{.font = {}, .width = side, .height = side, .ascent = side, .overflows = false};
     });
-    canvas_.drawSymbol(name, {at.x - entry.width / 2, at.y - entry.height / 2, entry.width, entry.height}, color, 1);
+    // A symbol is many small outlines: the canvas keeps its picture and lays it again.
+    const CanvasRect rect{at.x - entry.width / 2, at.y - entry.height / 2, entry.width, entry.height};
+    canvas_.drawReusableAt(key, {rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2},
+                           [&](Canvas& canvas) { canvas.drawSymbol(name, rect, color, 1); });
 }
 
 double HeroCanvasText::drawDevicePill(std::string_view text, double x, double y, bool reversed, bool holdState,

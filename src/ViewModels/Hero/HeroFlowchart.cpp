@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -58,12 +57,6 @@ struct FlowState {
     RowYMap rowX;
 };
 
-std::string wattText(double watts) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "+%.0fW", watts);
-    return buffer;
-}
-
 const Color& networkDotColor() {
     static const Color color = HeroPalette::stroke(1, 1);
     return color;
@@ -106,8 +99,8 @@ void drawCharger(FlowState& f, CanvasPoint chargingPort) {
           {.animated = true, .dotColor = HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b)});
     const double q = std::clamp((b - 0.6) / 0.4, 0.0, 1.0);
     if (q <= 0.02) return;
-    const double watts = in.adapterActual ? *in.adapterActual : static_cast<double>(in.adapterWatts.value_or(0));
-    drawPowerPill(f.frame, wattText(watts), {(p.x + chargingPort.x) / 2, std::min(z.cy, chargingPort.y) - 18},
+    drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
+                  {(p.x + chargingPort.x) / 2, std::min(z.cy, chargingPort.y) - 18},
                   HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b * q));
 }
 
@@ -203,8 +196,8 @@ void drawMonitors(FlowState& f) {
             continue;
         }
         cable(f.frame, input, mac, HeroPalette::powerInCableColor(phase), {.animated = true, .dotColor = pill});
-        const double watts = in.adapterActual ? *in.adapterActual : static_cast<double>(in.adapterWatts.value_or(0));
-        drawPowerPill(f.frame, wattText(watts), {(input.x + mac.x) / 2, (input.y + mac.y) / 2}, std::nullopt);
+        drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
+                      {(input.x + mac.x) / 2, (input.y + mac.y) / 2}, std::nullopt);
     }
 }
 
@@ -360,7 +353,8 @@ void drawFlowchart(HeroFrame& frame, const FlowchartFrameInputs& in) {
     FlowState f{frame, in, sizesFor(in), {}, {}, {}, {}, {}, {}, {}, {}};
     drawMac(f);
     for (const auto& [id, port] : f.ports) f.portSides[id] = port.side;
-    f.rows = layoutFlowchartRows(in.rows, f.z.cy, in.constants.S, f.portSides);
+    if (in.power.adapter()) moveDocksOffTheCharger(f.portSides, in.rows);
+    f.rows = layoutFlowchartRows(in.rows, f.z.cy, in.constants.S, f.portSides, in.power.adapter());
     drawMonitors(f);
     drawDocks(f);
     placeHubChildren(f);

@@ -207,6 +207,7 @@ FlowchartGeometry computeFlowchart(const HeroRows& rows, const PortLayout& layou
     if (!std::isfinite(width)) width = 0;
     FlowchartGeometry geometry;
     geometry.portSides = portSideMap(rows, layout);
+    if (power.adapter()) moveDocksOffTheCharger(geometry.portSides, rows);
     geometry.facts = flowchartRowFacts(rows, geometry.portSides);
     geometry.scale = flowchartScale(width, constants);
     geometry.cableLength = effectiveCableLength(geometry.facts, width, power, constants);

@@ -1,6 +1,7 @@
 #include "ViewModels/Hero/MacBody.h"
 
 #include <algorithm>
+#include <string>
 
 #include "ViewModels/Drawing/CanvasPath.h"
 #include "ViewModels/Hero/HeroPalette.h"
@@ -59,16 +60,27 @@ const Color& slotStroke() {
 
 StrokeStyle hairline(const Color& color, double width) { return {.color = color, .width = width}; }
 
+constexpr double slabShadowOffset = 3;
+constexpr double slabBleed = 2;  // beyond the outline's half width
+
 }  // namespace
 
+// The slab's gradient and translucent shadow are costly to rasterise and the same frame after
+// frame: the canvas keeps the picture and lays it again wherever the slab moves.
 void drawRaisedSlab(Canvas& canvas, CanvasRect rect, double radius, double highlightInset) {
-    const double x = rect.x, y = rect.y, w = rect.width, h = rect.height;
-    canvas.fillPath(roundedRectPath({x + 3, y + 3, w, h}, radius), bodyShadow(), 1);
-    const CanvasPath shape = roundedRectPath(rect, radius);
-    canvas.fillPathWithGradient(shape, CanvasGradient::linear({x, y}, {x + w, y + h},
-                                                              {{0, bodyTopColor()}, {1, bodyBottomColor()}}));
-    canvas.strokePath(shape, hairline(HeroPalette::shapeStroke(), 1.5));
-    canvas.strokeLine({x + highlightInset, y + 0.75}, {x + w - highlightInset, y + 0.75}, hairline(topHighlight(), 0.5));
+    const std::string key = "heroSlab|" + keyNumber(rect.width) + '|' + keyNumber(rect.height) + '|' +
+                            keyNumber(radius) + '|' + keyNumber(highlightInset);
+    const CanvasRect area{rect.x - slabBleed, rect.y - slabBleed, rect.width + slabShadowOffset + 2 * slabBleed,
+                          rect.height + slabShadowOffset + 2 * slabBleed};
+    canvas.drawReusableAt(key, area, [&](Canvas& c) {
+        const double x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+        c.fillPath(roundedRectPath({x + slabShadowOffset, y + slabShadowOffset, w, h}, radius), bodyShadow(), 1);
+        const CanvasPath shape = roundedRectPath(rect, radius);
+        c.fillPathWithGradient(shape, CanvasGradient::linear({x, y}, {x + w, y + h},
+                                                             {{0, bodyTopColor()}, {1, bodyBottomColor()}}));
+        c.strokePath(shape, hairline(HeroPalette::shapeStroke(), 1.5));
+        c.strokeLine({x + highlightInset, y + 0.75}, {x + w - highlightInset, y + 0.75}, hairline(topHighlight(), 0.5));
+    });
 }
 
 void drawMacBody(Canvas& canvas, MacModel model, CanvasRect body) {

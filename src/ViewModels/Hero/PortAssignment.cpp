@@ -14,8 +14,8 @@ void appendUSBCCutouts(std::vector<MacPortCutout>& cutouts, const std::vector<Po
 
 std::vector<MacPortCutout> macPortCutouts(const PortLayout& layout, double y0, double h, double cy) {
     std::vector<MacPortCutout> cutouts;
-    appendUSBCCutouts(cutouts, layout.right, PortLayout::Side::right, y0, h);
     appendUSBCCutouts(cutouts, layout.left, PortLayout::Side::left, y0, h);
+    appendUSBCCutouts(cutouts, layout.right, PortLayout::Side::right, y0, h);
     if (cutouts.empty()) cutouts.push_back({cy, PortLayout::Side::right});
     return cutouts;
 }
@@ -56,6 +56,14 @@ PortSideMap portSideMap(const HeroRows& rows, const PortLayout& layout) {
         sides.emplace(port.portId, port.cutout.side);
     }
     return sides;
+}
+
+void moveDocksOffTheCharger(PortSideMap& sides, const HeroRows& rows) {
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (!isDock(rows, index)) continue;
+        const auto found = sides.find(rows[index].portId);
+        if (found != sides.end()) found->second = PortLayout::Side::right;
+    }
 }
 
 bool portIsLeft(std::int64_t portId, const PortSideMap& sides) {

@@ -17,10 +17,9 @@ struct MacPortCutout {
     bool operator==(const MacPortCutout&) const = default;
 };
 
-// The cutouts of a Mac drawn with its top at `y0` and height `h`: the right-side USB-C ports
-// first, then the left-side ones, each side in layout order, at y0 + h × position. A Mac without
-// USB-C ports gets the one cutout (cy, right). The right side comes first so that a display
-// hub, which takes the first cutout, hangs on the right where its monitor is drawn.
+// The cutouts of a Mac drawn with its top at `y0` and height `h`: the left-side USB-C ports
+// first, then the right-side ones, each side in layout order, at y0 + h × position. A Mac without
+// USB-C ports gets the one cutout (cy, right).
 std::vector<MacPortCutout> macPortCutouts(const PortLayout& layout, double y0, double h, double cy);
 
 // The distinct ports of the top-level rows in order of first appearance, those of a display
@@ -41,6 +40,10 @@ std::vector<PortAssignment> assignPorts(const std::vector<std::int64_t>& ordered
 
 // The side of every port of the rows, by the assignment the drawing makes.
 PortSideMap portSideMap(const HeroRows& rows, const PortLayout& layout);
+
+// With the charger drawn left of the Mac, a dock on a left port hangs on the right instead: on
+// the left its plate and devices would stand on the charger and its cable.
+void moveDocksOffTheCharger(PortSideMap& sides, const HeroRows& rows);
 
 // The port's chain hangs on the left edge; false for a port no top-level row uses.
 bool portIsLeft(std::int64_t portId, const PortSideMap& sides);

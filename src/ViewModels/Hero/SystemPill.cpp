@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Models/CachedFormatters.h"
@@ -93,6 +94,12 @@ void drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, cons
     canvas.fillPath(shape, tint, 0.12);
     canvas.strokePath(shape, {.color = tint, .opacity = 0.35, .width = 1});
     frame.text.drawCentered(text, entry, at, tint);
+}
+
+std::string chargerWattText(std::optional<double> actual, std::optional<std::int64_t> rated) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "+%.0fW", actual ? *actual : static_cast<double>(rated.value_or(0)));
+    return buffer;
 }
 
 }  // namespace pelmox

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Models/Power/PowerPhase.h"
@@ -20,5 +22,9 @@ std::string systemPillValueText(double sysW);
 // A small label pill centred on `at` (the adapter cable's "+96W"): 9-point semibold text in
 // `color` (powerPillColor of the phase when absent) on a pill 10 wider and 4 taller.
 void drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, const std::optional<Color>& color);
+
+// The text of the charger's pill: "+62W" from the measured input, else from the rating, else
+// "+0W".
+std::string chargerWattText(std::optional<double> actual, std::optional<std::int64_t> rated);
 
 }  // namespace pelmox

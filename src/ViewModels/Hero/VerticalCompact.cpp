@@ -1,7 +1,6 @@
 #include "ViewModels/Hero/VerticalCompact.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "ViewModels/Hero/HeroAdapter.h"
@@ -16,12 +15,6 @@ namespace {
 
 constexpr double compactGap = 42;      // between the charger and the Mac
 constexpr double compactSideRun = 28;  // from the Mac's edge to the cable's side run
-
-std::string compactWattText(std::optional<double> actual, std::optional<std::int64_t> rated) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "+%.0fW", actual ? *actual : static_cast<double>(rated.value_or(0)));
-    return buffer;
-}
 
 }  // namespace
 
@@ -50,7 +43,7 @@ void drawVerticalCompact(HeroFrame& frame, CanvasSize size, double sysW, double 
         {{W / 2, y0}, {W / 2, y1}}, {{W / 2, y1}, {cX, y1}}, {{cX, y1}, {cX, pY}}, {{cX, pY}, {pX, pY}}};
     cable(frame, {W / 2, y0}, {pX, pY}, HeroPalette::powerInCableColor(phase),
           {.animated = true, .dotColor = pill, .customSegs = route});
-    drawPowerPill(frame, compactWattText(adapterActual, adapterWatts), {cX, (y1 + pY) / 2}, std::nullopt);
+    drawPowerPill(frame, chargerWattText(adapterActual, adapterWatts), {cX, (y1 + pY) / 2}, std::nullopt);
     drawMacBody(canvas, frame.model, mac);
     drawMacInternals(frame, mac, sysW, frame.display.batteryPercentageRaw, phase, battW);
     drawMacPorts(frame.text, layout, mac, {pY});

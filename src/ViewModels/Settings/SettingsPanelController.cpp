@@ -1,5 +1,9 @@
 #include "ViewModels/Settings/SettingsPanelController.h"
 
+#include "Platform/Files/UserDefaults.h"
+#include "Services/MCP/MCPClientConfigurator.h"
+#include "ViewModels/Settings/MCPSettingsController.h"
+
 #include "Models/ByteCountText.h"
 #include "Models/RawValueEnum.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
@@ -64,9 +68,14 @@ SettingsPanelController::SettingsPanelController(Environment environment,
     exportEnvironment.clock = clock_;
     historyExport_ = std::make_unique<HistoryExportController>(std::move(exportEnvironment));
     diagnostics_ = std::make_unique<DiagnosticsReportController>(env_.services, env_.mainQueue, clock_);
+    mcp_ = std::make_unique<MCPSettingsController>(MCPSettingsController::Environment{
+        services().defaults ? *services().defaults : UserDefaults::standard(), env_.notifications, env_.mainQueue, clock_, services().pasteboard,
+        services().mcpServer,
+        services().mcpBridgePath.empty() ? MCPClientConfigurator::bridgeBesideExecutable() : services().mcpBridgePath});
     observers_.push_back(powerRules_->changed.connect(notify));
     observers_.push_back(historyExport_->changed.connect(notify));
     observers_.push_back(diagnostics_->changed.connect(notify));
+    observers_.push_back(mcp_->changed.connect(notify));
     followUpdates();
 }
 

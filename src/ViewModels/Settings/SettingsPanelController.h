@@ -22,6 +22,7 @@ namespace pelmox {
 class DevMode;
 class DiagnosticsReportController;
 class HistoryExportController;
+class MCPSettingsController;
 class NotificationCenter;
 class PowerRulesController;
 class SettingsManager;
@@ -116,10 +117,11 @@ public:
     bool calendarAccessDenied() const { return calendarAccessDenied_; }
     void openCalendarSettings();
 
-    // --- Power Rules, Data & History, the diagnostics row: their own controllers ---
+    // --- Power Rules, Data & History, the diagnostics row, MCP Server: their own controllers ---
     PowerRulesController& powerRules() const { return *powerRules_; }
     HistoryExportController& historyExport() const { return *historyExport_; }
     DiagnosticsReportController& diagnostics() const { return *diagnostics_; }
+    MCPSettingsController& mcp() const { return *mcp_; }
     const SettingsPanelServices& panelServices() const { return *env_.services; }
 
     // --- Data ---
@@ -184,6 +186,7 @@ private:
     std::unique_ptr<PowerRulesController> powerRules_;
     std::unique_ptr<HistoryExportController> historyExport_;
     std::unique_ptr<DiagnosticsReportController> diagnostics_;
+    std::unique_ptr<MCPSettingsController> mcp_;
     Subscription scrollObserver_;
     std::vector<Subscription> observers_;
     // Guards work that comes back later against a closed panel.

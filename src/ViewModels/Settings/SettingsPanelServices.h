@@ -6,6 +6,7 @@
 
 #include "Platform/Desktop/ApplicationActivation.h"
 #include "Platform/Desktop/ApplicationInfo.h"
+#include "Services/MCP/MCPServer.h"
 
 namespace pelmox {
 
@@ -26,6 +27,7 @@ class SettingsWriteBehind;
 class UninstallService;
 class UpdateController;
 class UrlOpener;
+class UserDefaults;
 
 // What the settings panel works with besides the settings record and developer mode. Both hosts
 // (the dashboard's sheet and the popover) hand the panel the same object; the application fills
@@ -69,6 +71,12 @@ struct SettingsPanelServices {
     std::shared_ptr<UninstallService> uninstall;      // empty: uninstalling only quits
     Alerts* alerts = nullptr;                         // the confirmations; null: nothing is confirmed
     std::function<void()> quit;                       // ends the application; empty: nothing happens
+
+    // --- MCP Server ---
+    // The live server's state; empty: MCPServer::active()'s.
+    std::function<std::optional<MCPServer::Snapshot>()> mcpServer;
+    std::filesystem::path mcpBridgePath;  // the bridge assistants start; empty: beside this program
+    UserDefaults* defaults = nullptr;     // the server's switch and port; null: UserDefaults::standard()
 };
 
 }  // namespace pelmox

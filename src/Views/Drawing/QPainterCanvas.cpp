@@ -344,8 +344,9 @@ struct ReusablePicture {
     QImage image;
 };
 
-// A few charts, light and dark, at a size or two each.
-constexpr std::size_t kKeptPictures = 8;
+// A few charts, light and dark, at a size or two each, and the hero's bodies, monitors, docks
+// and device symbols.
+constexpr std::size_t kKeptPictures = 48;
 
 // Most recently drawn last. Per thread, as the painters that use them.
 std::vector<ReusablePicture>& keptPictures() {
@@ -354,6 +355,70 @@ std::vector<ReusablePicture>& keptPictures() {
 }
 
 }  // namespace
+
+namespace {
+
+// Lays the picture kept under `key` with its top-left at the device pixel `origin`; on a miss
+// `draw` first draws it on a canvas of `pixels` whose painter maps as `transform` does.
+void layKeptPicture(QPainter& target, Appearance appearance, std::string key, QSize pixels, QPointF origin,
+                    const QTransform& transform, const std::function<void(Canvas&)>& draw) {
+    auto& kept = keptPictures();
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const ReusablePicture& picture) {
+        return picture.key == key && picture.pixels == pixels && picture.scaleX == transform.m11() &&
+               picture.scaleY == transform.m22() && picture.appearance == appearance;
+    });
+    if (found == kept.end()) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHints(target.renderHints());
+            painter.setTransform(transform);
+            QPainterCanvas canvas(painter, appearance);
+            draw(canvas);
+        }
+        if (kept.size() >= kKeptPictures) kept.erase(kept.begin());
+        kept.push_back({std::move(key), pixels, transform.m11(), transform.m22(), appearance, std::move(image)});
+    } else {
+        std::rotate(found, found + 1, kept.end());
+    }
+    const QImage& image = kept.back().image;
+    target.save();
+    target.setWorldTransform(QTransform());
+    target.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRectF area = target.deviceTransform().inverted().mapRect(QRectF(origin, QSizeF(pixels)));
+    target.drawImage(area, image);
+    target.restore();
+}
+
+}  // namespace
+
+// Pictures are told apart by where their corner falls within a device pixel, to an eighth of one.
+void QPainterCanvas::drawReusableAt(std::string_view key, CanvasRect area, const std::function<void(Canvas&)>& draw) {
+    constexpr int kMaximumSide = 8192;
+    constexpr double kPhaseSteps = 8;
+    const QTransform device = painter_.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) {
+        draw(*this);
+        return;
+    }
+    const QPointF corner = device.map(QPointF(area.x, area.y));
+    const QPoint origin(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
+    const int phaseX = static_cast<int>(std::lround((corner.x() - origin.x()) * kPhaseSteps));
+    const int phaseY = static_cast<int>(std::lround((corner.y() - origin.y()) * kPhaseSteps));
+    const QSize pixels(static_cast<int>(std::ceil(area.width * device.m11() + phaseX / kPhaseSteps)) + 1,
+                       static_cast<int>(std::ceil(area.height * device.m22() + phaseY / kPhaseSteps)) + 1);
+    if (pixels.width() > kMaximumSide || pixels.height() > kMaximumSide || area.width <= 0 || area.height <= 0) {
+        draw(*this);
+        return;
+    }
+    std::string fullKey(key);
+    fullKey += '@' + std::to_string(phaseX) + ',' + std::to_string(phaseY);
+    // The area's corner at its phase within the picture's first pixel.
+    const QPointF shift(phaseX / kPhaseSteps - corner.x(), phaseY / kPhaseSteps - corner.y());
+    layKeptPicture(painter_, appearance_, std::move(fullKey), pixels, origin,
+                   device * QTransform::fromTranslate(shift.x(), shift.y()), draw);
+}
 
 void QPainterCanvas::drawReusable(std::string_view key, CanvasSize size, const std::function<void(Canvas&)>& draw) {
     constexpr int kMaximumSide = 8192;
@@ -367,33 +432,8 @@ void QPainterCanvas::drawReusable(std::string_view key, CanvasSize size, const s
         draw(*this);
         return;
     }
-    auto& kept = keptPictures();
-    auto found = std::find_if(kept.begin(), kept.end(), [&](const ReusablePicture& picture) {
-        return picture.key == key && picture.pixels == pixels && picture.scaleX == device.m11() &&
-               picture.scaleY == device.m22() && picture.appearance == appearance_;
-    });
-    if (found == kept.end()) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHints(painter_.renderHints());
-            painter.setTransform(QTransform::fromScale(device.m11(), device.m22()));
-            QPainterCanvas canvas(painter, appearance_);
-            draw(canvas);
-        }
-        if (kept.size() >= kKeptPictures) kept.erase(kept.begin());
-        kept.push_back({std::string(key), pixels, device.m11(), device.m22(), appearance_, std::move(image)});
-    } else {
-        std::rotate(found, found + 1, kept.end());
-    }
-    const QImage& image = kept.back().image;
-    painter_.save();
-    painter_.setWorldTransform(QTransform());
-    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QRectF target = painter_.deviceTransform().inverted().mapRect(QRectF(origin, QSizeF(pixels)));
-    painter_.drawImage(target, image);
-    painter_.restore();
+    layKeptPicture(painter_, appearance_, std::string(key), pixels, origin,
+                   QTransform::fromScale(device.m11(), device.m22()), draw);
 }
 
 void QPainterCanvas::fillPathWithGradient(const CanvasPath& path, const CanvasGradient& gradient) {

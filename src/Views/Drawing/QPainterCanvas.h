@@ -68,6 +68,7 @@ class QPainterCanvas final : public Canvas {
     // Kept as an image of device pixels, the last few per thread by key, size, scale and
     // appearance; drawn afresh where the canvas is not on whole device pixels.
     void drawReusable(std::string_view key, CanvasSize size, const std::function<void(Canvas&)>& draw) override;
+    void drawReusableAt(std::string_view key, CanvasRect area, const std::function<void(Canvas&)>& draw) override;
     void saveState() override;
     void restoreState() override;
     void clipToRect(CanvasRect rect) override;

@@ -7,25 +7,11 @@
 #include "Views/Settings/DisplaySettingsSection.h"
 #include "Views/Settings/GeneralSettingsSection.h"
 #include "Views/Settings/InsightsSettingsSection.h"
+#include "Views/Settings/MCPSettingsView.h"
 #include "Views/Settings/PowerRulesSettingsSection.h"
-#include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SoftwareUpdateSettingsSection.h"
-#include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
-namespace {
-
-// Stands in a section's card until the section is built.
-SettingsSectionBody* notAvailableYet(SettingsPanelController& controller, QWidget* parent) {
-    auto* body = new SettingsSectionBody(controller, parent);
-    body->setObjectName(QStringLiteral("SettingsSectionStandIn"));
-    auto* note = settingsText(QStringLiteral("This section is not available yet."), {11}, SystemColors::secondaryLabel(),
-                              body, true);
-    static_cast<QVBoxLayout*>(body->layout())->addWidget(note);
-    return body;
-}
-
-}  // namespace
 
 SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPanelController& controller,
                                              QWidget* parent) {
@@ -42,7 +28,7 @@ SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPa
     case advanced: return new AdvancedSettingsSection(controller, parent);
     case debugMode: return new DebugModeRow(controller, parent);
     case footer: return new SettingsFooter(controller, parent);
-    case mcp: return notAvailableYet(controller, parent);
+    case mcp: return new MCPSettingsView(controller, parent);
     // Not built yet, and nothing stands in without a card.
     case batteryControl: return nullptr;
     }

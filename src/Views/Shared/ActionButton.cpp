@@ -1,5 +1,6 @@
 #include "Views/Shared/ActionButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QEvent>
@@ -23,10 +24,19 @@ ActionButton::ActionButton(const QString& title, Style style, QWidget* parent)
     setScaledFont(*this, {11, FontWeight::medium});
 }
 
+void ActionButton::setLargeControl(int minimumWidth) {
+    large_ = true;
+    minimumWidth_ = minimumWidth;
+    setScaledFont(*this, {13, FontWeight::medium});
+    updateGeometry();
+}
+
 QSize ActionButton::sizeHint() const {
     const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2 * horizontalPadding,
-            static_cast<int>(std::ceil(metrics.height())) + 2 * verticalPadding};
+    const int padH = large_ ? 2 * horizontalPadding : horizontalPadding;
+    const int padV = large_ ? 2 * verticalPadding : verticalPadding;
+    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2 * padH;
+    return {std::max(width, minimumWidth_), static_cast<int>(std::ceil(metrics.height())) + 2 * padV};
 }
 
 void ActionButton::paintEvent(QPaintEvent*) {

@@ -16,6 +16,11 @@ class ActionButton final : public QAbstractButton {
 
     Style buttonStyle() const { return style_; }
 
+    // The set-up windows' footer buttons: a larger title and plate, at least `minimumWidth`
+    // points wide.
+    void setLargeControl(int minimumWidth = 0);
+    bool isLargeControl() const { return large_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -29,6 +34,8 @@ class ActionButton final : public QAbstractButton {
     static constexpr double cornerRadius = 5;
 
     Style style_;
+    bool large_ = false;
+    int minimumWidth_ = 0;
 };
 
 }  // namespace pelmox

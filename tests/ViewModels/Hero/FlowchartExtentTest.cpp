@@ -42,9 +42,9 @@ TEST(FlowchartExtentTest, WorkedNumbers) {
         {"display hub, children stacked: 240", rowsOf({{1, displayHub("s")}}), MacModel::macStudio, noPower(true),
          210 + 240 + 24},
         {"a right device beside a display hub adds nothing", rowsOf({{1, displayHub("s")}, {2, device("x", "X")}}),
-         MacModel::macStudio, noPower(), 210 + 550 + 24},
+         MacModel::iMac, noPower(), 210 + 550 + 24},
         {"a right dock adds to the monitor's term", rowsOf({{1, displayHub("s")}, {2, twoChildDock("d")}}),
-         MacModel::macStudio, noPower(), 210 + 550 + 408 + 24},
+         MacModel::iMac, noPower(), 210 + 550 + 408 + 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,16 +61,17 @@ TEST(FlowchartExtentTest, ThePeripheralOffsetChangesNothing) {
 }
 
 TEST(FlowchartExtentTest, RowFactsSideByPort) {
-    // MacBook Pro: the display hub takes the right port, the dock and the drive the left ones.
-    const HeroRows rows = rowsOf({{3, device("x", "Drive")}, {1, twoChildDock("d")}, {2, displayHub("s")}});
+    // MacBook Pro: the display hub takes the first left port, the dock the second, the drive the
+    // right one.
+    const HeroRows rows = rowsOf({{3, twoChildDock("d")}, {1, device("x", "Drive")}, {2, displayHub("s")}});
     const PortLayout& layout = portLayout(MacModel::macBookPro);
     const FlowchartRowFacts facts = flowchartRowFacts(rows, portSideMap(rows, layout));
     EXPECT_TRUE(facts.dockLeft);
     EXPECT_FALSE(facts.dockRight);
     EXPECT_TRUE(facts.displayHub);
     EXPECT_TRUE(facts.displayChildren);
-    EXPECT_TRUE(facts.leftPlain);
-    EXPECT_FALSE(facts.rightPlain);
+    EXPECT_FALSE(facts.leftPlain);
+    EXPECT_TRUE(facts.rightPlain);
     EXPECT_EQ(facts.topLevelNonDisplayHubs, 2);
     EXPECT_EQ(flowchartRowFacts({}, {}), FlowchartRowFacts{});
     EXPECT_EQ(dockSidesPresent(rows, portSideMap(rows, layout)), (DockSides{true, false}));

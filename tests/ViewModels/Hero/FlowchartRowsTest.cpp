@@ -99,5 +99,23 @@ TEST(FlowchartRowsTest, RowsBesideTheMacKeepNinetyPercentOfAPitchApart) {
     EXPECT_DOUBLE_EQ(yOf(layout, 1), 200) << "nested rows are not separated";
 }
 
+// The charger stands on the middle line left of the Mac: devices on left ports go below and
+// above it, never onto it; without the charger they are spread on the middle.
+TEST(FlowchartRowsTest, LeftDevicesClearTheCharger) {
+    const PortSideMap left{{1, PortLayout::Side::left}, {2, PortLayout::Side::left}, {3, PortLayout::Side::left}};
+    const HeroRows rows = rowsOf({{1, device("a", "A")}, {2, device("b", "B")}, {3, device("c", "C")}});
+    struct Case {
+        bool charger;
+        std::vector<double> ys;
+    };
+    for (const Case& c : {Case{true, {220, 140, 260}}, Case{false, {140, 180, 220}}}) {
+        SCOPED_TRACE(c.charger);
+        const auto layout = layoutFlowchartRows(rows, cy, pitch, left, c.charger);
+        for (std::size_t row = 0; row < 3; ++row) EXPECT_DOUBLE_EQ(yOf(layout, row), c.ys[row]) << row;
+    }
+    const HeroRows one = rowsOf({{1, device("a", "A")}});
+    EXPECT_DOUBLE_EQ(yOf(layoutFlowchartRows(one, cy, pitch, left, true), 0), cy + pitch) << "below the charger";
+}
+
 }  // namespace
 }  // namespace pelmox

@@ -125,12 +125,16 @@ TEST(HeroLayoutGeometryTest, RowsPerSideAndHub) {
          {0, 3}},
         {"any other display with one device, 1 row", rowsOf({{1, displayWith("LG Monitor", 1)}}), {0, 1}},
         {"any other display with four devices", rowsOf({{1, displayWith("LG Monitor", 4)}}), {0, 4}},
-        {"a display without devices is a device of its port", rowsOf({{1, displayWith("LG Monitor", 0)}}), {0, 1}},
-        {"ports right, left, left", rowsOf({{1, device("a", "A")}, {2, device("b", "B")}, {3, device("c", "C")}}),
+        {"a display without devices is a device of its port, the first left one",
+         rowsOf({{1, displayWith("LG Monitor", 0)}}), {1, 0}},
+        {"ports left, left, right", rowsOf({{1, device("a", "A")}, {2, device("b", "B")}, {3, device("c", "C")}}),
          {2, 1}},
         {"a dock's devices count on its side",
-         rowsOf({{5, device("a", "A")}, {6, hub("d", "Dock", {device("x", "X"), device("y", "Y")})}}), {3, 1}},
-        // The drive is drawn on the left (the display hub took the right port): it is counted there.
+         rowsOf({{4, device("a", "A")},
+                 {5, device("b", "B")},
+                 {6, hub("d", "Dock", {device("x", "X"), device("y", "Y")})}}),
+         {2, 3}},
+        // The drive is drawn on the left (the display hub took the first left port): it is counted there.
         {"a device beside a display hub", rowsOf({{1, device("a", "Drive")}, {2, displayWith("Studio Display", 1)}}),
          {1, 3}},
     };

@@ -2,6 +2,7 @@
 
 #include "HeroTestRows.h"
 #include "Models/Devices/MacModel.h"
+#include "ViewModels/Hero/HeroLayoutGeometry.h"
 #include "ViewModels/Hero/PortAssignment.h"
 
 namespace pelmox {
@@ -18,17 +19,17 @@ PortLayout twoRightOneLeft() {
     return {{{PortSpec::Kind::usbC, 0.5}}, {{PortSpec::Kind::usbC, 0.3}, {PortSpec::Kind::usbC, 0.6}}};
 }
 
-TEST(PortAssignmentTest, CutoutsTakeTheRightUSBCPortsFirst) {
+TEST(PortAssignmentTest, CutoutsTakeTheLeftUSBCPortsFirst) {
     struct Case {
         const char* name;
         PortLayout layout;
         std::vector<MacPortCutout> cutouts;  // body from y 100, 200 high, centre 200
     };
     const Case cases[] = {
-        {"MacBook Pro", portLayout(MacModel::macBookPro), {{200, R}, {180, L}, {216, L}}},
+        {"MacBook Pro", portLayout(MacModel::macBookPro), {{180, L}, {216, L}, {200, R}}},
         {"MacBook Air: only left ones", portLayout(MacModel::macBookAir), {{200, L}, {232, L}}},
         {"iMac: only right ones", portLayout(MacModel::iMac), {{156, R}, {184, R}, {212, R}, {240, R}}},
-        {"Mac mini", portLayout(MacModel::macMini), {{144, R}, {172, R}, {200, R}, {170, L}, {210, L}}},
+        {"Mac mini", portLayout(MacModel::macMini), {{170, L}, {210, L}, {144, R}, {172, R}, {200, R}}},
         {"no USB-C port: the centre of the right edge", PortLayout{{{PortSpec::Kind::magsafe, 0.3}}, {}},
          {{200, R}}},
     };
@@ -51,7 +52,7 @@ TEST(PortAssignmentTest, PortsBeyondTheCutoutsShareThemInTurn) {
         double y;
         Side side;
     };
-    const Expected expected[] = {{7, 50, R}, {3, 40, L}, {9, 58, L}, {1, 50, R}, {4, 40, L}};
+    const Expected expected[] = {{7, 40, L}, {3, 58, L}, {9, 50, R}, {1, 40, L}, {4, 58, L}};
     ASSERT_EQ(assigned.size(), std::size(expected));
     for (std::size_t i = 0; i < assigned.size(); ++i) {
         SCOPED_TRACE(i);
@@ -81,9 +82,9 @@ TEST(PortAssignmentTest, PortSidesFollowTheDrawnAssignment) {
         std::vector<bool> left;  // ports 10, 20, 30, 40
     };
     const Case cases[] = {
-        // The fourth port shares the first cutout, on the right, where the drawing puts it.
-        {"two right, one left", twoRightOneLeft(), {false, false, true, false}},
-        {"MacBook Pro", portLayout(MacModel::macBookPro), {false, true, true, false}},
+        // The fourth port shares the first cutout, on the left, where the drawing puts it.
+        {"two right, one left", twoRightOneLeft(), {true, false, false, true}},
+        {"MacBook Pro", portLayout(MacModel::macBookPro), {true, true, false, true}},
         {"MacBook Air: every chain on the left", portLayout(MacModel::macBookAir), {true, true, true, true}},
         {"no USB-C port: every chain on the right", PortLayout{}, {false, false, false, false}},
     };
@@ -95,11 +96,27 @@ TEST(PortAssignmentTest, PortSidesFollowTheDrawnAssignment) {
     }
 }
 
-TEST(PortAssignmentTest, ADisplayHubTakesTheFirstRightPort) {
+TEST(PortAssignmentTest, ADisplayHubTakesTheFirstCutout) {
     const HeroRows rows = rowsOf({{1, device("a", "Drive")},
                                   {2, device("disp", "LG Monitor", {device("k", "Keyboard")})}});
     const PortSideMap sides = portSideMap(rows, portLayout(MacModel::macBookPro));
-    EXPECT_EQ(sides, (PortSideMap{{2, R}, {1, L}}));
+    EXPECT_EQ(sides, (PortSideMap{{2, L}, {1, L}})) << "the display, then the drive, on the two left ports";
+}
+
+TEST(PortAssignmentTest, WithTheChargerLeftADockHangsOnTheRight) {
+    // MacBook Air: every USB-C port on the left, where the charger stands too.
+    const HeroRows rows =
+        rowsOf({{1, hub("dock", "Dock", {device("a", "A"), device("b", "B")})}, {2, device("x", "Drive")}});
+    PortSideMap sides = portSideMap(rows, portLayout(MacModel::macBookAir));
+    ASSERT_EQ(sides, (PortSideMap{{1, L}, {2, L}}));
+    moveDocksOffTheCharger(sides, rows);
+    EXPECT_EQ(sides, (PortSideMap{{1, R}, {2, L}})) << "the drive stays; a plain device clears the charger itself";
+    const FlowchartGeometry geometry =
+        computeFlowchart(rows, portLayout(MacModel::macBookAir), {.connected = true}, 1000, {});
+    EXPECT_TRUE(geometry.facts.dockRight);
+    EXPECT_FALSE(geometry.facts.dockLeft);
+    EXPECT_TRUE(computeFlowchart(rows, portLayout(MacModel::macBookAir), {}, 1000, {}).facts.dockLeft)
+        << "on battery the dock keeps its port's side";
 }
 
 }  // namespace

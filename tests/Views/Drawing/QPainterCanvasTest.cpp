@@ -232,5 +232,44 @@ TEST(QPainterCanvasTest, OnlyLongOpaqueMiterLinesAreStrokedBySegments) {
     }
 }
 
+// A kept picture lands where drawing it afresh would, at any scale and any fraction of a pixel,
+// and is laid again, not drawn, when the same shape only moves by whole pixels.
+TEST(QPainterCanvasTest, ReusablePictureAtAnAreaMatchesDrawingItAfresh) {
+    test::qtApplication();
+    const Color red = Color::fixed("red", RGBAColor{0.9, 0.2, 0.1, 1});
+    const PainterSetup setups[] = {
+        {"plain", 1, {}, {}},
+        {"twice as dense", 2, {}, {}},
+        {"offset by fractions", 1, {7.3, 3.6}, {}},
+        {"one and a half, offset", 1.5, {2.25, 1.75}, {}},
+    };
+    int draws = 0;
+    const auto shape = [&](double x, double y) {
+        return [&, x, y](Canvas& canvas) {
+            ++draws;
+            const CanvasPath rounded = roundedRectPath({x, y, 40.5, 60.25}, 9);
+            canvas.fillPathWithGradient(rounded, CanvasGradient::linear({x, y}, {x + 40, y + 60},
+                                                                        {{0, red}, {1, red, 0.3}}));
+            canvas.strokePath(rounded, {.color = red, .opacity = 0.5, .width = 1.5});
+        };
+    };
+    for (const auto& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        for (const double x : {10.0, 12.0}) {
+            const QImage expected = painted(setup, [&](QPainter& painter) {
+                QPainterCanvas canvas(painter, Appearance::light);
+                shape(x, 20.4)(canvas);
+            });
+            const int before = draws;
+            const QImage actual = painted(setup, [&](QPainter& painter) {
+                QPainterCanvas(painter, Appearance::light)
+                    .drawReusableAt("test shape", {x - 1, 19.4, 43.5, 63.25}, shape(x, 20.4));
+            });
+            EXPECT_LE(largestChannelDifference(expected, actual), 24) << "at x " << x;
+            if (x == 12.0) EXPECT_EQ(draws, before) << "moved by whole pixels: laid again";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelmox

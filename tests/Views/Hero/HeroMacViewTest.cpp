@@ -100,7 +100,8 @@ TEST(HeroMacViewTest, GalleryShowsEveryModelAndThePowerPath) {
     for (const MacModel model : allMacModels) expected.push_back("dashboard-hero-" + std::string(caseName(model)));
     for (const char* scene :
          {"dashboard-hero-adapter", "dashboard-hero-dock", "dashboard-hero-display-hub",
-          "dashboard-hero-flowchart-dock", "dashboard-hero-flowchart-display", "dashboard-hero-compact"}) {
+          "dashboard-hero-flowchart-dock", "dashboard-hero-flowchart-display", "dashboard-hero-list",
+          "dashboard-hero-compact"}) {
         expected.push_back(scene);
     }
     std::vector<std::string> pages;

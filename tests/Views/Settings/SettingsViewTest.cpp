@@ -17,6 +17,8 @@
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Desktop/EventStore.h"
+#include "Platform/Desktop/Pasteboard.h"
+#include "Services/MCP/MCPServer.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
@@ -29,6 +31,7 @@
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SettingsSectionBodies.h"
 #include "Views/Shared/SwitchToggle.h"
+#include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -42,6 +45,7 @@ class SettingsViewTest : public ::testing::Test {
     SettingsViewTest() {
         test::qtApplication();
         services->clock = clock;
+        services->defaults = &defaults;
     }
     ~SettingsViewTest() override {
         view.reset();
@@ -313,6 +317,54 @@ TEST_F(SettingsViewTest, TheEndOfThePanelSwitchesDebugModeAndUninstalls) {
     EXPECT_EQ(panel.uninstallOverlay()->geometry(), panel.rect());
     EXPECT_FALSE(uninstall->isEnabled());
     EXPECT_EQ(quits, 1);
+}
+
+// The MCP Server card: the switch writes the default and posts its notification, the snippets
+// show only while it is on, the status reads the server's state, and Copy marks its row.
+TEST_F(SettingsViewTest, MCPCardSwitchStatusAndSnippets) {
+    struct Clipboard final : Pasteboard {
+        void clearContents() override { text.clear(); }
+        void setString(const std::string& value) override { text = value; }
+        std::string text;
+    };
+    auto clipboard = std::make_shared<Clipboard>();
+    services->pasteboard = clipboard;
+    services->mcpBridgePath = "/opt/Pelmox/bin/pelmox-mcp";
+    std::optional<MCPServer::Snapshot> server;
+    services->mcpServer = [&server] { return server; };
+    int posts = 0;
+    const auto observer = notifications.addObserver(MCPServer::enabledKey, [&](const Notification&) { ++posts; });
+    SettingsView& panel = show("mcp");
+    auto* toggle = dynamic_cast<SwitchToggle*>(panel.findChild<QWidget*>(QStringLiteral("MCPServerSwitch")));
+    auto* status = dynamic_cast<TokenLabel*>(panel.findChild<QWidget*>(QStringLiteral("MCPServerStatus")));
+    auto* http = panel.findChild<QWidget*>(QStringLiteral("MCPSnippet-HTTP"));
+    ASSERT_TRUE(toggle && status && http);
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("SettingsSectionStandIn")), nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Stopped"));
+    EXPECT_FALSE(http->isVisibleTo(&panel));
+
+    toggle->click();
+    test::processPostedEvents();
+    EXPECT_EQ(defaults.boolean(MCPServer::enabledKey), true);
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(http->isVisibleTo(&panel));
+    EXPECT_EQ(status->text(), QStringLiteral("Starting\u2026"));
+
+    server = MCPServer::Snapshot{true, std::nullopt};
+    notifications.post(MCPServer::stateChangedNotification);
+    test::processPostedEvents();
+    EXPECT_EQ(status->text(), QStringLiteral("Running on 127.0.0.1:8473"));
+
+    panel.findChild<QAbstractButton*>(QStringLiteral("MCPCopy-stdio"))->click();
+    EXPECT_EQ(clipboard->text, "/opt/Pelmox/bin/pelmox-mcp");
+    const auto mark = [&](const QString& row) {
+        QWidget* found = panel.findChild<QWidget*>(row)->findChild<QWidget*>(QStringLiteral("MCPCopyMark"));
+        return dynamic_cast<SymbolView&>(*found).symbolName();
+    };
+    EXPECT_EQ(mark(QStringLiteral("MCPSnippet-stdio")), "checkmark");
+    EXPECT_EQ(mark(QStringLiteral("MCPSnippet-HTTP")), "doc.on.doc");
+    step(1500ms);
+    EXPECT_EQ(mark(QStringLiteral("MCPSnippet-stdio")), "doc.on.doc");
 }
 
 }  // namespace

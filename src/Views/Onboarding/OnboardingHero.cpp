@@ -1,0 +1,55 @@
+#include "Views/Onboarding/OnboardingHero.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/QtColor.h"
+#include "Views/Drawing/SymbolIcon.h"
+
+namespace pelmox {
+
+OnboardingHero::OnboardingHero(std::string symbol, double size, Color tint, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), tint_(std::move(tint)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setScaledFont(*this, {size});
+}
+
+void OnboardingHero::setSymbol(std::string symbol, Color tint) {
+    if (symbol == symbol_ && tint == tint_) return;
+    symbol_ = std::move(symbol);
+    tint_ = std::move(tint);
+    update();
+}
+
+void OnboardingHero::setAppearance(double opacity, double scale) {
+    opacity_ = std::clamp(opacity, 0.0, 1.0);
+    scale_ = scale;
+    update();
+}
+
+QSize OnboardingHero::sizeHint() const {
+    const int side = font().pixelSize();
+    return {side, side};
+}
+
+QSize OnboardingHero::minimumSizeHint() const { return sizeHint(); }
+
+void OnboardingHero::paintEvent(QPaintEvent*) {
+    if (opacity_ <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = font().pixelSize() * scale_;
+    const QPointF centre = QRectF(rect()).center();
+    const QRectF box(centre.x() - side / 2, centre.y() - side / 2, side, side);
+    drawSymbol(painter, symbol_, box, resolvedColor(tint_, appearanceOf(*this), opacity_));
+}
+
+void OnboardingHero::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::PaletteChange) update();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace pelmox

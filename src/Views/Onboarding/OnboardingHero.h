@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include <QWidget>
+
+#include "Platform/Values/Color.h"
+
+namespace pelmox {
+
+// A step's large symbol, centred across the width, `size` points tall at the standard text
+// scale (it follows the text scale), in `tint`. setAppearance fades and scales it about its
+// centre (the welcome step's entrance); by default it is fully shown.
+class OnboardingHero final : public QWidget {
+  public:
+    OnboardingHero(std::string symbol, double size, Color tint = SystemColors::accent(), QWidget* parent = nullptr);
+
+    void setSymbol(std::string symbol, Color tint);
+    const std::string& symbolName() const { return symbol_; }
+    const Color& tint() const { return tint_; }
+
+    // Opacity 0...1 and a scale about the centre.
+    void setAppearance(double opacity, double scale);
+    double heroOpacity() const { return opacity_; }
+    double heroScale() const { return scale_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    std::string symbol_;
+    Color tint_;
+    double opacity_ = 1;
+    double scale_ = 1;
+};
+
+}  // namespace pelmox
