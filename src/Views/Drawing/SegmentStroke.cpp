@@ -19,9 +19,6 @@ namespace {
 
 // Fewer segments than this are cheap enough for Qt's own stroke.
 constexpr std::size_t kMinimumSegments = 64;
-// How far each segment reaches past a joint beyond the miter, in widths: two antialiased ends
-// that only touch leave a faint seam.
-constexpr double kSeamOverlap = 0.1;
 constexpr double kFlatness = 0.25;  // device pixels
 constexpr double kStraightness = 0.05;  // device pixels
 constexpr int kDeepestSplit = 10;
@@ -61,30 +58,58 @@ bool qualifies(const QPainter& painter, const QPen& pen) {
 
 QPointF unit(const QLineF& line) { return (line.p2() - line.p1()) / line.length(); }
 
-// One joint of two flat-ended segments. A gentle turn (up to a right angle) is closed by letting
-// both segments reach past the joint by half the width times the tangent of half the turn: their
-// outer corners then meet at the miter's tip. A sharper turn would make them overshoot on the
-// inner side, so it gets its miter (or, beyond the miter limit in widths, its bevel) as a polygon.
+// The unit normal on the side a segment's quadrilateral winds positive.
+QPointF normalOf(const QLineF& line) {
+    const QPointF direction = unit(line);
+    return {direction.y(), -direction.x()};
+}
+
+// Where a segment's outline crosses one of its ends: the points from its positive side to its
+// negative side.
+using SegmentEnd = std::vector<QPointF>;
+
+// One joint of two segments. Both end on the miter line, the bisector through the joint: they
+// share that edge, so the rasteriser, which adds coverage, counts no pixel twice (lines thinner
+// than a pixel would show every overlap). Beyond the miter limit in widths the outer corner is
+// cut off by the bevel, each keeping its half. Where a sharp turn would cut a segment past its
+// other end on the inner side, both end flat instead and the joint gets its miter or bevel as a
+// polygon of its own, overlapping them on the inner side.
 struct Joint {
-    double reach = 0;
-    QPolygonF patch;  // empty for a gentle turn
+    SegmentEnd incomingEnd;
+    SegmentEnd outgoingStart;
+    QPolygonF patch;  // empty unless both end flat
 };
 
 Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, double miterLimit) {
     const QPointF a = unit(incoming);
     const QPointF b = unit(outgoing);
-    const double cosTurn = a.x() * b.x() + a.y() * b.y();
-    const double cross = a.x() * b.y() - a.y() * b.x();
-    if (cosTurn >= 0) return {halfWidth * std::abs(cross) / (1 + cosTurn), {}};
-    // The normals on the outer side of the turn, away from the side `outgoing` turns to.
-    const double away = cross > 0 ? -1 : 1;
-    const QPointF outerA = QPointF(-a.y(), a.x()) * away * halfWidth;
-    const QPointF outerB = QPointF(-b.y(), b.x()) * away * halfWidth;
+    const QPointF na = normalOf(incoming);
+    const QPointF nb = normalOf(outgoing);
     const QPointF joint = incoming.p2();
+    const double cosTurn = a.x() * b.x() + a.y() * b.y();
     const double cosHalfTurn = std::sqrt(std::max(0.0, (1 + cosTurn) / 2));
-    if (cosHalfTurn * miterLimit < 1) return {0, QPolygonF{joint, joint + outerA, joint + outerB}};
-    const QPointF tip = joint + (outerA + outerB) / (1 + cosTurn);
-    return {0, QPolygonF{joint, joint + outerA, tip, joint + outerB}};
+    const bool bevelled = cosHalfTurn * miterLimit < 1;
+    // From the joint to the miter's tip on the positive side (to the inner corner on it when the
+    // turn is to that side).
+    const QPointF miter = (na + nb) * halfWidth / (1 + cosTurn);
+    const double innerReach = std::abs(QPointF::dotProduct(miter, a));
+    const bool fits = innerReach * 2 <= std::min(incoming.length(), outgoing.length());
+    if (cosTurn >= 0 && !bevelled) return {{joint + miter, joint - miter}, {joint + miter, joint - miter}, {}};
+    // The side the turn leaves outside: +1 where that is the segments' positive side.
+    const double outer = QPointF::dotProduct(b, na) < 0 ? 1 : -1;
+    const QPointF outerA = joint + na * outer * halfWidth;
+    const QPointF outerB = joint + nb * outer * halfWidth;
+    if (fits || cosTurn >= 0) {
+        if (!bevelled) return {{joint + miter, joint - miter}, {joint + miter, joint - miter}, {}};
+        const QPointF inner = joint - miter * outer;
+        const QPointF middle = (outerA + outerB) / 2;
+        if (outer > 0) return {{outerA, middle, inner}, {outerB, middle, inner}, {}};
+        return {{inner, middle, outerA}, {inner, middle, outerB}, {}};
+    }
+    const SegmentEnd incomingEnd{joint + na * halfWidth, joint - na * halfWidth};
+    const SegmentEnd outgoingStart{joint + nb * halfWidth, joint - nb * halfWidth};
+    if (bevelled) return {incomingEnd, outgoingStart, QPolygonF{joint, outerA, outerB}};
+    return {incomingEnd, outgoingStart, QPolygonF{joint, outerA, joint + miter * outer, outerB}};
 }
 
 double twiceSignedArea(const QPolygonF& polygon) {
@@ -129,10 +154,6 @@ void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
     points.resize(kept);
 }
 
-QLineF extended(const QLineF& line, double before, double after) {
-    const QPointF direction = unit(line);
-    return {line.p1() - direction * before, line.p2() + direction * after};
-}
 
 }  // namespace
 
@@ -224,34 +245,43 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
 
     // Square caps reach half the width past a subpath's ends; flat ones stop there.
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
-    const double seamOverlap = kSeamOverlap * 2 * halfWidth;
     std::vector<QLineF> segments;
     for (const auto& subpath : subpaths) {
         segments.clear();
         for (std::size_t i = 1; i < subpath.points.size(); ++i) {
             const QLineF segment(subpath.points[i - 1], subpath.points[i]);
-            if (segment.p1() == segment.p2()) continue;  // no direction to extend along
+            if (segment.p1() == segment.p2()) continue;  // no direction to end across
             segments.push_back(segment);
         }
-        double before = capReach;
+        if (segments.empty()) continue;
+        const auto flatEnd = [&](QPointF point, const QLineF& segment) {
+            const QPointF offset = normalOf(segment) * halfWidth;
+            return SegmentEnd{point + offset, point - offset};
+        };
+        SegmentEnd start = flatEnd(segments.front().p1() - unit(segments.front()) * capReach, segments.front());
+        std::vector<QPointF> corners;
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            double after = capReach;
+            const QLineF& segment = segments[i];
+            SegmentEnd end;
+            SegmentEnd next;
             if (i + 1 < segments.size()) {
-                Joint joint = jointOf(segments[i], segments[i + 1], halfWidth, miterLimit);
+                Joint joint = jointOf(segment, segments[i + 1], halfWidth, miterLimit);
                 if (!joint.patch.isEmpty()) {
                     // Wound as the segments are: the rasteriser adds overlapping coverage.
                     if (twiceSignedArea(joint.patch) < 0) std::reverse(joint.patch.begin(), joint.patch.end());
                     raster.addPolygon(joint.patch.constData(), static_cast<std::size_t>(joint.patch.size()));
                 }
-                after = joint.reach + seamOverlap;
+                end = std::move(joint.incomingEnd);
+                next = std::move(joint.outgoingStart);
+            } else {
+                end = flatEnd(segment.p2() + unit(segment) * capReach, segment);
             }
-            const QLineF line = extended(segments[i], before, after);
-            const QPointF direction = unit(line);
-            // Every segment's rectangle is wound the same way (positive).
-            const QPointF normal = QPointF(direction.y(), -direction.x()) * halfWidth;
-            const QPointF corners[] = {line.p1() + normal, line.p2() + normal, line.p2() - normal, line.p1() - normal};
-            raster.addPolygon(corners, 4);
-            before = after;
+            // Along the positive side to the end, across it, and back along the negative side: every
+            // segment's polygon is wound the same way (positive).
+            corners.assign(end.begin(), end.end());
+            corners.insert(corners.end(), start.rbegin(), start.rend());
+            raster.addPolygon(corners);
+            start = std::move(next);
         }
     }
     raster.paint(painter, pen.color());

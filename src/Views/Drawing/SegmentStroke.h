@@ -33,11 +33,10 @@ ColumnRaster& sharedColumnRaster();
 
 // Qt strokes a long path by building the outline of all its segments and joins and filling that,
 // which costs several microseconds a vertex: a chart line of a few thousand samples would take
-// tens of milliseconds a paint. Drawn instead as separate flat-ended segments, each reaching past
-// its joints as far as the miter between it and its neighbour extends (none where the miter
-// limit bevels the joint), and a little further so that no seam shows, all rasterised together
-// column by column (ColumnRaster): the same shape, each pixel blended once. Curves are flattened
-// to within a quarter of a device pixel first.
+// tens of milliseconds a paint. Drawn instead as separate quadrilaterals, one a segment, that meet
+// on the miter line at gentle turns and end flat with the miter (or bevel) as its own polygon at
+// sharp ones, all rasterised together column by column (ColumnRaster): the same shape, each pixel
+// blended once. Curves are flattened to within a quarter of a device pixel first.
 //
 // Only for a solid pen with miter joins bevelled beyond the limit (Qt::SvgMiterJoin) and flat or
 // square caps, on a painter paintsByColumns accepts, and a path of many segments without closed

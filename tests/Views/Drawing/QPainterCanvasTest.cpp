@@ -182,8 +182,9 @@ TEST(QPainterCanvasTest, LongStrokesLookLikeQtsStroke) {
     }
 }
 
-// Anything else keeps Qt's own stroke: dashed pens, other joins, closed or short paths. A
-// translucent pen or painter is rasterised once and blended once.
+// Anything else keeps Qt's own stroke: dashed pens, other joins, closed or short paths, a painter
+// without antialiasing (Qt's aliased path is the faithful one there). A translucent pen or painter
+// is rasterised once and blended once.
 TEST(QPainterCanvasTest, OnlyLongMiterLinesAreStrokedBySegments) {
     test::qtApplication();
     const QColor opaque(20, 140, 200);
@@ -206,6 +207,7 @@ TEST(QPainterCanvasTest, OnlyLongMiterLinesAreStrokedBySegments) {
         QPen pen;
         double painterOpacity;
         bool bySegments;
+        bool antialiased = true;
     };
     const Case cases[] = {
         {"dense and opaque", wavyPath(400, false), chartPen(opaque, 1), 1, true},
@@ -218,12 +220,14 @@ TEST(QPainterCanvasTest, OnlyLongMiterLinesAreStrokedBySegments) {
         {"closed", closed, chartPen(opaque, 1), 1, false},
         {"few segments", wavyPath(20, false), chartPen(opaque, 1), 1, false},
         {"long segments too", sparse, chartPen(opaque, 1), 1, true},
+        {"not antialiased", wavyPath(400, false), chartPen(opaque, 1), 1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QImage image(80, 110, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, c.antialiased);
         painter.setOpacity(c.painterOpacity);
         EXPECT_EQ(strokeAsSegments(painter, c.path, c.pen), c.bySegments);
         painter.end();
