@@ -32,16 +32,34 @@ void ColumnRaster::addPolygon(const QPointF* points, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) addEdge(points[i], points[(i + 1) % count]);
 }
 
-// The edge's signed area, column by column: within a column it covers the rows between its
-// heights at the column's sides, spread over them as a line's area spreads (the running sum
-// down the column then gives each pixel its covered share). Heights are clamped to the bounds,
-// which keeps every pixel inside them exact.
+// Above the bounds an edge only matters by how far it reaches across, below them not at all: the
+// parts of it beyond the top or bottom are laid flat along that side, and each part is added on
+// its own, since flattening one in the middle of a column would spread its share wrongly.
 void ColumnRaster::addEdge(QPointF from, QPointF to) {
-    double s0 = from.x() - bounds_.left();
-    double s1 = to.x() - bounds_.left();
-    double a0 = from.y() - bounds_.top();
-    double a1 = to.y() - bounds_.top();
-    if (!(s0 != s1) || !std::isfinite(s0 + s1 + a0 + a1)) return;
+    const QPointF origin = bounds_.topLeft();
+    const QPointF p0 = from - origin;
+    const QPointF p1 = to - origin;
+    if (!std::isfinite(p0.x() + p0.y() + p1.x() + p1.y())) return;
+    const double bottom = rows_ - 2;
+    double cuts[4] = {0, 1, 1, 1};
+    int count = 1;
+    for (const double side : {0.0, bottom}) {
+        if ((p0.y() - side) * (p1.y() - side) < 0) cuts[count++] = (side - p0.y()) / (p1.y() - p0.y());
+    }
+    std::sort(cuts + 1, cuts + count);
+    cuts[count] = 1;
+    for (int k = 0; k < count; ++k) {
+        const QPointF a = p0 + (p1 - p0) * cuts[k];
+        const QPointF b = p0 + (p1 - p0) * cuts[k + 1];
+        addSpan(a.x(), std::clamp(a.y(), 0.0, bottom), b.x(), std::clamp(b.y(), 0.0, bottom));
+    }
+}
+
+// The signed area of an edge within the bounds' rows, column by column: within a column it covers
+// the rows between its heights at the column's sides, spread over them as a line's area spreads
+// (the running sum down the column then gives each pixel its covered share).
+void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
+    if (!(s0 != s1)) return;
     double dir = 1;
     if (s0 > s1) {
         std::swap(s0, s1);
@@ -56,7 +74,7 @@ void ColumnRaster::addEdge(QPointF from, QPointF to) {
         a -= s0 * slope;
         s0 = 0;
     }
-    const double bottom = rows_ - 2;
+    const double bottom = rows_ - 2;  // where no height reaches past, only rounding
     const int end = static_cast<int>(std::min(width, std::ceil(s1)));
     for (int column = static_cast<int>(std::floor(s0)); column < end; ++column) {
         const double ds = std::min(column + 1.0, s1) - std::max(static_cast<double>(column), s0);

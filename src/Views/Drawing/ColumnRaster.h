@@ -32,6 +32,7 @@ class ColumnRaster {
 
   private:
     void addEdge(QPointF from, QPointF to);
+    void addSpan(double s0, double a0, double s1, double a1);
 
     QRect bounds_;
     int rows_ = 0;  // cells per column: the bounds' height and one past it

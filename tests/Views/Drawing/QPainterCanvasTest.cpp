@@ -246,13 +246,18 @@ TEST(QPainterCanvasTest, LongBandsMatchQtsFill) {
         {"plain", 1, {}, {}},
         {"twice as dense", 2, {}, {}},
         {"offset and clipped", 1.5, {1.5, 2.25}, {10.5, 20, 50, 70}},
+        {"clipped across the slopes", 1, {}, {0, 45, 80, 40}},
     };
+    // Qt's rasteriser rounds vertices to 1/64 of a device pixel, which moves the coverage of a
+    // pixel that steep edges cross several times by a few levels; on that grid at every setup
+    // here, the points leave its rounding out of the comparison.
+    const auto onGrid = [](double value) { return std::round(value * 32) / 32; };
     std::vector<CanvasPoint> upper;
     std::vector<CanvasPoint> lower;
     for (int i = 0; i < 400; ++i) {
-        const double x = 4 + 72.0 * i / 399;
-        upper.push_back({x, 50 - 20 * std::sin(i * 0.07) - 6 * std::sin(i * 1.3)});
-        lower.push_back({x, 90 - 5 * std::sin(i * 0.11)});
+        const double x = onGrid(4 + 72.0 * i / 399);
+        upper.push_back({x, onGrid(50 - 20 * std::sin(i * 0.07) - 6 * std::sin(i * 1.3))});
+        lower.push_back({x, onGrid(90 - 5 * std::sin(i * 0.11))});
     }
     const auto pieces = ChartRuns::bandPieces(upper, lower);
     CanvasPath whole;
