@@ -179,6 +179,7 @@ void AppDelegate::terminate() {
     if (sleepWake_) sleepWake_->applicationWillTerminate();
     sleepWake_.reset();
     welcomePopup_.reset();
+    welcomePopupWindow_.reset();
     notifier_->setDelegate({});
     notificationResponder_.reset();
     batteryAutomation_.reset();

@@ -24,6 +24,8 @@ class BatteryControlAutomation;
 class DatabaseMaintenance;
 class SleepWakeCoordinator;
 class WelcomePopupScheduler;
+class WelcomePopupController;
+class OnboardingWindowControl;
 class WorkspaceSleepNotifier;
 class IOKitPowerProvider;
 class CarbonFootprintService;
@@ -128,6 +130,8 @@ private:
     void startPowerMonitor();
     void registerLoginItem();
     void markOnboardingComplete();
+    std::unique_ptr<OnboardingWindowControl> makeOnboardingWindow();
+    std::function<bool()> batteryControlAvailableCheck() const;
     void openDashboardIfAsked();
     void keepWithinReach();
     void bootstrapUpdates();
@@ -211,6 +215,7 @@ private:
     std::unique_ptr<WorkspaceSleepNotifier> sleepNotifier_;
     std::unique_ptr<ApplicationServices> appServices_;
     std::shared_ptr<WelcomePopupScheduler> welcomePopup_;
+    std::shared_ptr<WelcomePopupController> welcomePopupWindow_;
     std::vector<Subscription> cancellables_;
     bool terminated_ = false;
     // Guards work posted to the main queue against a delegate that is gone.

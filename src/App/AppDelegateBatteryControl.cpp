@@ -84,9 +84,7 @@ void AppDelegate::startHelperManager() {
     const auto clock = mac_->clock();
     auto& notifications = NotificationCenter::shared();
     HelperManagerInputs inputs;
-    inputs.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-    };
+    inputs.batteryControlAvailable = batteryControlAvailableCheck();
     inputs.macOSChargeLimit = [preferences = std::make_shared<SimulatedSystemPreferences>(mac_)] {
         return ChargeLimitConflictDetector::currentMacOSChargeLimit(*preferences);
     };
@@ -110,6 +108,7 @@ void AppDelegate::startHelperManager() {
         return std::nullopt;
     });
     HelperManager::setShared(helper_);
+    settingsPanelServices()->helper = helper_;
     displays_ = DisplayChangeNotifier::start(inputs.displays, clock, mainQueue_, notifications,
                                              HelperManager::applicationDidChangeScreenParameters);
     log_.info("Helper {}, daemon {}", describe(helper_->status.get()), describe(helper_->rawDaemonStatus.get()));
@@ -174,6 +173,13 @@ void AppDelegate::scheduleHelperAutoEnable() {
     if (current.batteryControlEnabled && current.hasCompletedOnboarding && available) {
         batteryAutomation_->scheduleAutoEnableWhenReady();
     }
+}
+
+// Whether this Mac can run battery control (model, battery, system version), asked afresh each time.
+std::function<bool()> AppDelegate::batteryControlAvailableCheck() const {
+    return [models = macModels_, system = systemInfo_] {
+        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
+    };
 }
 
 }  // namespace pelmox

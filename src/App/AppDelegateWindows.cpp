@@ -16,6 +16,9 @@
 #include "App/Qt/QtFileChooser.h"
 #include "App/Qt/QtPasteboard.h"
 #include "App/WindowControllers.h"
+#include "ViewModels/Onboarding/OnboardingHelper.h"
+#include "Views/Onboarding/OnboardingWindowController.h"
+#include "Views/Onboarding/WelcomePopupWindow.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -105,9 +108,7 @@ const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices
     const auto batterySettings = std::make_shared<ChargeLimitController>(
         services->urls, [] { return SandboxConfig::shared()->values().enabled; }, systemInfo_);
     services->systemOffersChargeLimit = [batterySettings] { return batterySettings->isSupportedByOS(); };
-    services->batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-    };
+    services->batteryControlAvailable = batteryControlAvailableCheck();
     services->openBatterySettings = [batterySettings] { return batterySettings->openSystemBatterySettings(); };
     services->database = [this] { return database_; };
     services->setEnergySamplingInterval = [this](double seconds) {
@@ -165,9 +166,8 @@ void AppDelegate::makeDashboardController() {
         sources.mainQueue = mainQueue_;
         sources.helper = AdvancedBatteryControlCardController::HelperSource::of(helper_);
         sources.sandboxEnabled = [sandbox = SandboxConfig::shared()] { return sandbox->values().enabled; };
-        sources.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-            return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-        };
+        sources.batteryControlAvailable = batteryControlAvailableCheck();
+        sources.urls = std::make_shared<SimulatedUrlOpener>(mac_);
         return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
     };
     desktopWindowController_ = std::make_unique<DesktopWindowController>(
@@ -219,7 +219,10 @@ void AppDelegate::followNavigationRequests() {
     windows.closePopover = [this] {
         if (statusBarController_) statusBarController_->popoverController().close();
     };
-    windows.makeOnboarding = [] { return std::make_unique<UnavailableOnboardingWindow>(); };
+    windows.makeOnboarding = [this]() -> std::unique_ptr<OnboardingWindowControl> {
+        if (!app_.hasDisplay()) return std::make_unique<UnavailableOnboardingWindow>();
+        return makeOnboardingWindow();
+    };
     windows.makeMCPSetupWizard = [this]() -> std::unique_ptr<MCPSetupWizardControl> {
         return std::make_unique<MCPSetupWizardWindowController>(MCPSetupWizardEnvironment{
             UserDefaults::standard(), NotificationCenter::shared(), mainQueue_, mac_->clock(),
@@ -231,8 +234,38 @@ void AppDelegate::followNavigationRequests() {
     navigation_ = std::make_unique<NavigationRequests>(NotificationCenter::shared(), mainQueue_, std::move(windows));
 }
 
+std::unique_ptr<OnboardingWindowControl> AppDelegate::makeOnboardingWindow() {
+    OnboardingWindowController::Environment environment;
+    environment.state.settings = &settings_;
+    environment.state.helper = makeOnboardingHelper(helper_, [urls = std::make_shared<SimulatedUrlOpener>(mac_)] {
+        urls->open(HelperManager::loginItemsSettingsURL);
+    });
+    environment.state.batteryControlAvailable = batteryControlAvailableCheck();
+    environment.state.clock = mac_->clock();
+    environment.state.mainQueue = mainQueue_;
+    environment.loginItem = launchAtLogin_;
+    environment.activation = activation_.get();
+    // The folder that holds the running program, in the file manager.
+    environment.revealApplication = [urls = urls_.get()] {
+        std::error_code error;
+        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error) urls->open("file://" + percentEncoded(program.parent_path().string(), "/"));
+    };
+    environment.copyText = [pasteboard = std::make_shared<QtPasteboard>()](const std::string& text) {
+        pasteboard->clearContents();
+        pasteboard->setString(text);
+    };
+    return std::make_unique<OnboardingWindowController>(std::move(environment));
+}
+
+// A first launch with a display opens the set-up window, whose ending marks onboarding complete;
+// without a display nothing can be shown, so the launch marks it at once.
 void AppDelegate::markOnboardingComplete() {
     if (settings_.settings.get().hasCompletedOnboarding) return;
+    if (app_.hasDisplay() && navigation_) {
+        navigation_->launchSetupWizard();
+        return;
+    }
     settings_.settings.modify([](PelmoxSettings& record) { record.hasCompletedOnboarding = true; });
     settings_.save();
 }
@@ -254,7 +287,21 @@ void AppDelegate::maybeShowWelcomePopup() {
     environment.updates.isConfigured = [updates] { return updates->isConfigured(); };
     environment.updates.autoUpdatesEnabled = [updates] { return updates->autoUpdatesEnabled.get(); };
     environment.updates.setAutoUpdatesEnabled = [updates](bool enabled) { updates->setAutoUpdatesEnabled(enabled); };
-    // No popup window yet: its showing is logged.
+    if (app_.hasDisplay()) {
+        environment.show = [this](std::optional<WelcomePopupScheduler::UpdateOptIn> optIn, std::function<void()> onDismiss) {
+            auto controller = std::make_shared<WelcomePopupController>();
+            const std::weak_ptr<WelcomePopupController> weak = controller;
+            controller->onDismiss = [this, weak, onDismiss = std::move(onDismiss)] {
+                if (onDismiss) onDismiss();
+                // Released once the close that asked has returned.
+                mainQueue_->post([this, weak] {
+                    if (welcomePopupWindow_ && welcomePopupWindow_ == weak.lock()) welcomePopupWindow_.reset();
+                });
+            };
+            controller->show(std::move(optIn));
+            welcomePopupWindow_ = std::move(controller);
+        };
+    }
     welcomePopup_ = std::make_shared<WelcomePopupScheduler>(std::move(environment));
     welcomePopup_->maybeShowWelcomePopup();
 }
@@ -299,9 +346,7 @@ PopoverServices AppDelegate::chargeLimitCardServices() const {
     services.chargeLimitAvailability = [models = macModels_, system = systemInfo_] {
         return currentChargeLimitAvailability(*models, *system);
     };
-    services.batteryControlAvailable = [models = macModels_, system = systemInfo_] {
-        return currentBatteryControlAvailability(*models, *system) == BatteryControlAvailability::available;
-    };
+    services.batteryControlAvailable = batteryControlAvailableCheck();
     // The simulated Mac's workspace stands in for the system's; while the sandbox drives the
     // readings, charge-to-full opens nothing.
     services.urls = std::make_shared<SimulatedUrlOpener>(mac_);

@@ -12,7 +12,7 @@
 #include "Utilities/ThemeColors.h"
 #include "Platform/PowerManagement/LidState.h"
 #include "Views/BatteryControl/BatteryControlCardExtension.h"
-#include "Views/BatteryControl/DischargePreflightDialog.h"
+#include "Views/Onboarding/HelperPermissionSheet.h"
 #include "Views/BatteryControl/PelmoxPillButton.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
@@ -123,7 +123,7 @@ std::unique_ptr<QWidget> actionsPage(bool compact) {
 }
 
 std::unique_ptr<QWidget> preflightPage(DischargePreflight payload) {
-    auto dialog = std::make_unique<DischargePreflightDialog>(payload, [] {}, [] {});
+    auto dialog = std::make_unique<HelperPermissionSheet>(HelperPermissionPayload::discharge(payload), [] {}, [] {});
     dialog->setWindowModality(Qt::NonModal);
     dialog->resize(420, dialog->heightForWidth(420) > 0 ? dialog->heightForWidth(420) : dialog->sizeHint().height());
     return dialog;
@@ -233,9 +233,9 @@ std::vector<GalleryEntry> batteryControlStripEntries() {
         {"battery-control-strip-actions-compact",
          "The strip's actions in the popover: side-by-side pills, the clamshell notice and estimate only", 2,
          [](GalleryWorkspace&) { return actionsPage(true); }},
-        {"discharge-preflight-clamshell", "The question before a discharge with the lid closed (stand-in sheet)", 2,
+        {"discharge-preflight-clamshell", "The question before a discharge with the lid closed (the helper permission sheet)", 2,
          [](GalleryWorkspace&) { return preflightPage(DischargePreflight::clamshellWithoutDisplay); }},
-        {"discharge-preflight-displays", "The question before a discharge with external displays (stand-in sheet)",
+        {"discharge-preflight-displays", "The question before a discharge with external displays (the helper permission sheet)",
          2, [](GalleryWorkspace&) { return preflightPage(DischargePreflight::dischargeDisplayResetWarning); }},
         {"pill-buttons", "The strip's pill buttons: regular and compact, plain and emphasized, in every state", 2,
          pillButtonsPage},

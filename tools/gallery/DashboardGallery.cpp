@@ -1,5 +1,6 @@
 #include "DashboardGallery.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QShowEvent>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -17,11 +19,14 @@
 #include "Services/Settings/DevMode.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardCardReorder.h"
+#include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "Views/Dashboard/CardContextMenu.h"
+#include "Views/Dashboard/DashboardFlowLayout.h"
 #include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/DashboardWindow.h"
 #include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Shared/TrailingSlide.h"
 
 namespace pelmox::gallery {
 namespace {
@@ -29,11 +34,28 @@ namespace {
 // A card dragged over another: the dragged card and the card it hovers, by id.
 using CardDrag = std::pair<std::string, std::string>;
 
+// A frame in the middle of the motions: the first four cards springing to a preset's reversed
+// order of them and
+// the sandbox panel moving in, both stopped at `seconds`.
+struct MidMotion {
+    double seconds = 0;
+};
+
+// Stops `animation` at `seconds` (or its end).
+void holdAt(QVariantAnimation* animation, double seconds) {
+    if (!animation) return;
+    animation->pause();
+    animation->setCurrentTime(std::min(animation->duration(), static_cast<int>(seconds * 1000)));
+}
+
 // The dashboard window as a page of the gallery, with what it reads kept alongside it.
 class DashboardPage final : public QWidget {
   public:
-    explicit DashboardPage(GalleryWorkspace& workspace, std::optional<CardDrag> drag = std::nullopt)
-        : devMode_(workspace.defaults()), drag_(std::move(drag)) {
+    explicit DashboardPage(GalleryWorkspace& workspace, std::optional<CardDrag> drag = std::nullopt,
+                           std::optional<MidMotion> motion = std::nullopt)
+        : devMode_(workspace.defaults()), drag_(std::move(drag)), motion_(motion) {
+        // The sandbox toggle is a developer's.
+        if (motion_) devMode_.setEnabled(true);
         services_.mainQueue = workspace.popoverServices().mainQueue;
         services_.systemUptime = galleryUptimeSeconds;
         auto* layout = new QVBoxLayout(this);
@@ -49,6 +71,8 @@ class DashboardPage final : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
+        if (motion_) holdMotions(motion_->seconds);
+        motion_.reset();
         // The grid has its cards once it is shown; the drag then holds still for the picture.
         if (!drag_) return;
         DashboardCardReorder& reorder = window_->content().grid().reorder();
@@ -58,10 +82,24 @@ class DashboardPage final : public QWidget {
     }
 
   private:
+    void holdMotions(double seconds) {
+        DesktopContentView& content = window_->content();
+        // The cards in their cells first, as a person sees them before choosing the preset.
+        content.grid().flowLayout().activate();
+        std::vector<DashboardGridItem> reversed = content.model().orderedCards.get();
+        std::reverse(reversed.begin(), reversed.begin() + std::min<std::ptrdiff_t>(4, std::ssize(reversed)));
+        content.model().setOrderedCards(std::move(reversed), CardOrderMotion::presetSpring);
+        content.grid().flowLayout().activate();
+        holdAt(content.grid().flowLayout().animation(), seconds);
+        content.model().toggleSandbox();
+        if (TrailingSlide* slide = content.sandboxSlide()) holdAt(slide->animation(), seconds);
+    }
+
     DevMode devMode_;
     DashboardServices services_;
     DashboardWindow* window_ = nullptr;
     std::optional<CardDrag> drag_;
+    std::optional<MidMotion> motion_;
 };
 
 // The reorder menu of a card in the middle of the grid and of the first card, side by side.
@@ -111,6 +149,15 @@ std::vector<GalleryEntry> dashboardEntries() {
              [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                  fillDashboardFixture(workspace);
                  return std::make_unique<DashboardPage>(workspace, CardDrag{"powerFlow", "adapter"});
+             },
+             Appearance::dark},
+            {"dashboard-mid-motion",
+             "The dashboard 0.1 s into applying a preset that reverses the first four cards (on their "
+             "way) and into the sandbox panel's move in from the right edge",
+             1,
+             [](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
+                 fillDashboardFixture(workspace);
+                 return std::make_unique<DashboardPage>(workspace, std::nullopt, MidMotion{0.1});
              },
              Appearance::dark},
             {"dashboard-card-menu",

@@ -18,12 +18,14 @@
 #include "DashboardWidgetsGallery.h"
 #include "MCPSetupWizardGallery.h"
 #include "SettingsGallery.h"
+#include "TopOffRulesGallery.h"
 #include "DrawingWidgetFixtures.h"
 #include "EnergyChartGallery.h"
 #include "GalleryBlocks.h"
 #include "GalleryFixtures.h"
 #include "HeroGallery.h"
 #include "LiveChartGallery.h"
+#include "OnboardingGallery.h"
 #include "PopoverOpenGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "TrayIconGallery.h"
@@ -142,10 +144,12 @@ std::vector<GalleryEntry> makeEntries() {
     for (auto& entry : mcpSetupWizardEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlEntries()) entries.push_back(std::move(entry));
     for (auto& entry : advancedBatteryControlEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : topOffRuleEntries()) entries.push_back(std::move(entry));
     for (auto& entry : heroEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryControlStripEntries()) entries.push_back(std::move(entry));
     for (auto& entry : liveChartEntries()) entries.push_back(std::move(entry));
     for (auto& entry : batteryHistoryEntries()) entries.push_back(std::move(entry));
+    for (auto& entry : onboardingEntries()) entries.push_back(std::move(entry));
     entries.push_back({"symbols", "Every symbol of SymbolIcon", 2,
                        [](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
                            return std::make_unique<SymbolSheet>();

@@ -10,14 +10,18 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "App/Qt/QtMainQueue.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Desktop/EventStore.h"
 #include "Platform/Desktop/Notifier.h"
 #include "Platform/Files/Paths.h"
+#include "Services/HelperClient/HelperManager.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/MCP/MCPServer.h"
 #include "Services/Settings/DevMode.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
+#include "ViewModels/Settings/BatteryControlSettingsController.h"
+#include "Views/Settings/BatteryControlSettingsView.h"
 #include "Views/Settings/SettingsView.h"
 
 namespace pelmox::gallery {
@@ -46,6 +50,39 @@ class DeniedNotifier final : public Notifier {
     void removeDelivered(const std::vector<std::string>&) override {}
 };
 
+// The helper as the battery-control block sees it.
+enum class HelperPose { none, disabled, awaitingApproval, failedEnable, connecting };
+
+// A service management whose helper is never registered: the block's states come from the
+// status the page sets.
+class UnregisteredService final : public HelperServiceController {
+  public:
+    HelperServiceStatus status() override { return HelperServiceStatus::notRegistered; }
+    void registerService() override {}
+    void unregisterService() override {}
+};
+
+std::shared_ptr<HelperManager> posedHelper(GalleryWorkspace& workspace, HelperPose pose) {
+    HelperManager::Environment environment;
+    environment.mainQueue = workspace.popoverServices().mainQueue;
+    if (!environment.mainQueue) environment.mainQueue = std::make_shared<QtMainQueue>();
+    environment.clock = Clock::system();
+    environment.settings = &workspace.settings();
+    environment.notifications = &NotificationCenter::shared();
+    environment.makeConnection = [] { return std::shared_ptr<HelperLink>(); };
+    // The failed enable of the error page: a Mac without battery control.
+    environment.batteryControlAvailable = [pose] { return pose != HelperPose::failedEnable; };
+    HelperManager::Options options;
+    options.serviceFactory = [] { return std::make_shared<UnregisteredService>(); };
+    auto manager = HelperManager::create(std::move(environment), std::move(options));
+    if (pose == HelperPose::awaitingApproval) manager->status.set(HelperStatus::requiresApproval());
+    if (pose == HelperPose::connecting) {
+        manager->status.set(HelperStatus::enabled());
+        manager->isConnecting.set(true);
+    }
+    return manager;
+}
+
 struct PageSetup {
     bool developerMode = false;
     bool calendarDenied = false;
@@ -54,6 +91,7 @@ struct PageSetup {
     bool powerRules = false;   // three rules, notifications denied
     bool database = false;     // a history file, for the Data row
     bool uninstalling = false; // the cover of a running uninstall
+    HelperPose helper = HelperPose::none;  // none: no battery-control block
     // The MCP server switched on, and what the server reports: listening, or its start failed.
     std::optional<MCPServer::Snapshot> mcpServer = std::nullopt;
 };
@@ -82,6 +120,15 @@ class SettingsPage final : public QWidget {
         services->background = std::make_shared<InlineExecutor>();
         services->info = {"1.4.0", "212", {}, {}};
         services->systemOffersChargeLimit = [] { return true; };
+        if (setup.helper != HelperPose::none) {
+            helper_ = posedHelper(workspace, setup.helper);
+            services->helper = helper_;
+            services->batteryControlAvailable = [] { return true; };
+            workspace.settings().settings.modify([](PelmoxSettings& record) {
+                record.experimentalClamshellDischargeStored = true;
+                record.heatProtectionThresholdC = 40;
+            });
+        }
         if (setup.calendarDenied) {
             services->calendar = std::make_shared<DeniedCalendar>();
             workspace.settings().settings.modify([](PelmoxSettings& record) {
@@ -111,6 +158,9 @@ class SettingsPage final : public QWidget {
         layout->addWidget(view_);
         setFixedSize(440, setup.height);
         if (setup.uninstalling) view_->controller().uninstall();
+        if (setup.helper == HelperPose::failedEnable) {
+            if (auto* pane = dynamic_cast<BatteryControlSettingsView*>(view_->findChild<QWidget*>(QStringLiteral("BatteryControlSettings")))) pane->model().setSwitch(true);
+        }
     }
 
   protected:
@@ -133,6 +183,7 @@ class SettingsPage final : public QWidget {
 
   private:
     QTemporaryDir dir_;
+    std::shared_ptr<HelperManager> helper_;
     std::shared_ptr<PelmoxDatabase> database_;
     DevMode devMode_;
     std::optional<std::string> jumpTo_;
@@ -172,6 +223,16 @@ std::vector<GalleryEntry> settingsEntries() {
         page("settings-data-history", "The Data & History export card", {false, false, "dataHistory", 640}),
         page("settings-advanced", "The Advanced card with the diagnostics row, Debug Mode and the footer",
              {false, false, "diagnostics", 640}),
+        page("settings-battery-control-disabled", "The battery-control block with the helper off",
+             {false, false, "batteryControl", 420, false, false, false, HelperPose::disabled}),
+        page("settings-battery-control-approval",
+             "The battery-control block awaiting approval: the tuning rows, the lid-closed warning, the remove button",
+             {false, false, "batteryControl", 900, false, false, false, HelperPose::awaitingApproval}),
+        page("settings-battery-control-error",
+             "The battery-control block after a failed enable: the banner, the error status with its repair buttons",
+             {false, false, "batteryControl", 480, false, false, false, HelperPose::failedEnable}),
+        page("settings-battery-control-connecting", "The battery-control block while the helper connects (Try Again)",
+             {false, false, "batteryControl", 900, false, false, false, HelperPose::connecting}),
         page("settings-uninstalling", "The panel covered while the uninstall runs", {false, false, "diagnostics", 640,
                                                                                        false, false, true}),
     };

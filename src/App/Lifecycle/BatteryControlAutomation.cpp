@@ -14,13 +14,6 @@ namespace {
 
 using LimitReleaseReply = std::pair<bool, std::optional<std::string>>;
 
-// Failures that mean battery control cannot work on this Mac or fights another tool: the next
-// launch should not try again.
-bool turnsBatteryControlOff(EnableError::Kind kind) {
-    return kind == EnableError::Kind::conflictTool || kind == EnableError::Kind::nativeSliderActive ||
-           kind == EnableError::Kind::unsupportedHardware;
-}
-
 const char* kindName(TopOffRule::Kind kind) { return kind == TopOffRule::Kind::calendar ? "calendar" : "geofence"; }
 
 }  // namespace

@@ -80,6 +80,13 @@ private:
     std::string description_;
 };
 
+// Refusals that mean battery control cannot work on this Mac or fights another tool: the wish
+// to have it on is dropped, so nothing tries again until the person asks.
+inline bool turnsBatteryControlOff(EnableError::Kind kind) {
+    return kind == EnableError::Kind::conflictTool || kind == EnableError::Kind::nativeSliderActive ||
+           kind == EnableError::Kind::unsupportedHardware;
+}
+
 // Time budgets of the first pings on a new connection, in seconds.
 struct PingBudgets {
     double coldInitial = 10.0;  // first connection in this process

@@ -5,12 +5,13 @@
 
 #include <utility>
 
+#include "Services/Lifecycle/LaunchAtLoginManager.h"
+
 namespace pelmox {
 namespace {
 
 constexpr std::string_view productWebsiteDomain = "pelmox.app";
 
-bool hasPrefix(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -87,13 +88,8 @@ bool HelperRegistrationPolicy::isRunningUnderXCTest(const EnvironmentMap& env, s
 
 bool HelperRegistrationPolicy::isInstalledProgramLocation(const std::filesystem::path& executable,
                                                            const std::filesystem::path& home) {
-    std::error_code error;
-    const auto resolved = std::filesystem::weakly_canonical(executable, error).string();
-    if (error || resolved.empty()) return false;
-    auto homeText = home.lexically_normal().string();
-    while (homeText.size() > 1 && homeText.back() == '/') homeText.pop_back();
-    return hasPrefix(resolved, "/usr/") || hasPrefix(resolved, "/opt/") ||
-           (!homeText.empty() && homeText != "/" && hasPrefix(resolved, homeText + "/.local/"));
+    // The same rule as launch at login's, so the two never disagree about one copy.
+    return LaunchAtLoginManager::isInstalledAppLocation(executable, LaunchAtLoginManager::defaultInstallRoots(home));
 }
 
 bool HelperRegistrationPolicy::isReleaseInstall(const std::filesystem::path& executable) {

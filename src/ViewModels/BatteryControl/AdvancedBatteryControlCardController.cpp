@@ -201,6 +201,12 @@ void AdvancedBatteryControlCardController::showManualTopUpError(const std::strin
     notify();
 }
 
+TopOffRuleList AdvancedBatteryControlCardController::topOffRules() const { return TopOffRuleList::of(*sources_.settings); }
+
+RuleSheetEnvironment AdvancedBatteryControlCardController::ruleSheetEnvironment() const {
+    return {sources_.urls, sources_.clock, sources_.mainQueue};
+}
+
 void AdvancedBatteryControlCardController::openBatteryControlSettings() {
     if (sources_.notifications) sources_.notifications->post(pelmoxOpenSettings, {{"scrollTo", "batteryControl"}});
 }

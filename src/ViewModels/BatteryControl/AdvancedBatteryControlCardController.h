@@ -17,6 +17,8 @@
 #include "Services/HelperClient/HelperManagerTypes.h"
 #include "Services/HelperClient/HelperProxy.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlModel.h"
+#include "ViewModels/TopOffRules/RuleSheetEnvironment.h"
+#include "ViewModels/TopOffRules/TopOffRuleList.h"
 
 namespace pelmox {
 
@@ -24,6 +26,7 @@ class HelperManager;
 class NotificationCenter;
 class PowerViewModel;
 class SettingsManager;
+class UrlOpener;
 struct PelmoxSettings;
 
 // The advanced battery-control card's state and behaviour behind its widgets: what its three
@@ -54,6 +57,8 @@ public:
         std::function<bool()> sandboxEnabled;
         // Battery control is available on this Mac. Empty: not available.
         std::function<bool()> batteryControlAvailable;
+        // Opens System Settings from the place rule sheet. Empty: it never opens.
+        std::shared_ptr<UrlOpener> urls;
     };
 
     static constexpr Duration messageLifetime = std::chrono::seconds(3);
@@ -97,6 +102,11 @@ public:
 
     // The Manual tile's click.
     void invokeManualTopUp();
+    // The stored smart top-off rules the Calendar and Geofence tiles' popovers edit, and what
+    // their entry sheets need.
+    TopOffRuleList topOffRules() const;
+    RuleSheetEnvironment ruleSheetEnvironment() const;
+
     // "Edit rules": the settings at their Battery Control section.
     void openBatteryControlSettings();
     // The helper-disabled row's click: the battery-control setup, when available.

@@ -219,6 +219,11 @@ void DashboardContentModel::toggleSandbox() {
     showSandbox.set(!showSandbox.get());
 }
 
-void DashboardContentModel::setOrderedCards(std::vector<DashboardGridItem> cards) { orderedCards.set(std::move(cards)); }
+void DashboardContentModel::setOrderedCards(std::vector<DashboardGridItem> cards, CardOrderMotion motion) {
+    // The observers run within the set (on the main thread) and read the motion there.
+    orderMotion_ = motion;
+    orderedCards.set(std::move(cards));
+    orderMotion_ = CardOrderMotion::immediate;
+}
 
 }  // namespace pelmox

@@ -38,6 +38,10 @@ struct DashboardGridItem {
     bool operator==(const DashboardGridItem&) const = default;
 };
 
+// How the grid takes a new order of its cards: at once, or springing to their cells as a layout
+// preset's order does.
+enum class CardOrderMotion { immediate, presetSpring };
+
 // What the card list depends on besides the stored order. A reading that changes none of these
 // leaves the list alone, so the list is rebuilt only when a card appears or goes, external
 // power comes or goes, or the energy window changes.
@@ -114,8 +118,11 @@ class DashboardContentModel {
     void toggleSandbox();
     bool sandboxToggleOffered() const;
     bool sandboxPanelShown() const;
-    // The grid's own reordering replaces the list (the stored order is the reorderer's).
-    void setOrderedCards(std::vector<DashboardGridItem> cards);
+    // The grid's own reordering replaces the list (the stored order is the reorderer's); a preset
+    // replaces it with its spring.
+    void setOrderedCards(std::vector<DashboardGridItem> cards, CardOrderMotion motion = CardOrderMotion::immediate);
+    // The motion of the list being published now; immediate outside setOrderedCards.
+    CardOrderMotion orderMotion() const { return orderMotion_; }
 
     // The window the 5-second refresh loads now; none while it is stopped.
     std::optional<HistoryTimeScale> refreshScale() const { return refreshScale_; }
@@ -142,6 +149,7 @@ class DashboardContentModel {
     // Set while the grid is shown: the triggers last acted on.
     std::optional<DashboardRebuildTriggers> followed_;
     std::uint64_t rebuildCount_ = 0;
+    CardOrderMotion orderMotion_ = CardOrderMotion::immediate;
     // Background results hold this weakly: expired means the model is gone.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     // Last: end before the rest goes.

@@ -107,4 +107,19 @@ inline constexpr double previewMaximumHeight = 240;
 inline constexpr double previewCornerRadius = 12;
 
 }  // namespace DashboardReorderStyle
+
+// Applying a layout preset: the cards spring to the preset's order.
+namespace DashboardPresetStyle {
+
+inline constexpr double springResponse = 0.34;
+inline constexpr double springDamping = 0.78;
+
+}  // namespace DashboardPresetStyle
+
+// The developer's sandbox panel moves in from the window's trailing edge and out again.
+namespace DashboardSandboxPanelStyle {
+
+inline constexpr double slideSeconds = 0.2;
+
+}  // namespace DashboardSandboxPanelStyle
 }  // namespace pelmox

@@ -124,17 +124,36 @@ void SettingsPanelController::scrollLater(std::string viewId) {
 
 PelmoxSettings SettingsPanelController::settings() const { return env_.settings.settings.get(); }
 
+TopOffRuleList SettingsPanelController::topOffRules() const { return TopOffRuleList::of(env_.settings); }
+
+RuleSheetEnvironment SettingsPanelController::ruleSheetEnvironment() const {
+    return {services().urls, clock_, env_.mainQueue};
+}
+
 void SettingsPanelController::update(const std::function<void(PelmoxSettings&)>& change) {
     env_.settings.settings.modify(change);
     save();
 }
 
-void SettingsPanelController::save() {
-    if (services().writer) {
-        services().writer->requestSave();
+namespace {
+
+void saveBehind(SettingsManager& settings, const std::shared_ptr<SettingsWriteBehind>& writer) {
+    if (writer) {
+        writer->requestSave();
     } else {
-        env_.settings.save();
+        settings.save();
     }
+}
+
+}  // namespace
+
+void SettingsPanelController::save() { saveBehind(env_.settings, services().writer); }
+
+std::function<void(const std::function<void(PelmoxSettings&)>&)> SettingsPanelController::detachedUpdate() const {
+    return [settings = &env_.settings, writer = services().writer](const std::function<void(PelmoxSettings&)>& change) {
+        settings->settings.modify(change);
+        saveBehind(*settings, writer);
+    };
 }
 
 std::vector<SettingsSectionEntry> SettingsPanelController::plan() const {

@@ -16,6 +16,8 @@
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Settings/SettingsSectionPlan.h"
 #include "ViewModels/Shared/TransientMessage.h"
+#include "ViewModels/TopOffRules/RuleSheetEnvironment.h"
+#include "ViewModels/TopOffRules/TopOffRuleList.h"
 
 namespace pelmox {
 
@@ -78,8 +80,17 @@ public:
 
     // --- Frame ---
     PelmoxSettings settings() const;
+    // The stored smart top-off rules as the rule editor edits them (each write saves at once),
+    // and what its entry sheets need.
+    TopOffRuleList topOffRules() const;
+    RuleSheetEnvironment ruleSheetEnvironment() const;
     // A row's own write: the record is published at once and written behind.
     void update(const std::function<void(PelmoxSettings&)>& change);
+    // The same write for work that may end after the panel closed: needs only the settings
+    // manager and the writer, which outlive the panel.
+    std::function<void(const std::function<void(PelmoxSettings&)>&)> detachedUpdate() const;
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
+    const std::shared_ptr<MainQueue>& mainQueue() const { return env_.mainQueue; }
     std::vector<SettingsSectionEntry> plan() const;
     std::string versionText() const { return appVersionDisplay(services().info); }
     const std::optional<std::string>& toastText() const { return toast_.text(); }

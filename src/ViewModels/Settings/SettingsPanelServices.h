@@ -18,6 +18,7 @@ class DevMode;
 class DiagnosticLogExporter;
 class EventStore;
 class FileChooser;
+class HelperManager;
 class LoginItemControl;
 class MainQueue;
 class Notifier;
@@ -49,6 +50,8 @@ struct SettingsPanelServices {
     std::function<bool()> systemOffersChargeLimit;
     // This Mac can run the application's battery control; empty: it cannot.
     std::function<bool()> batteryControlAvailable;
+    // The helper manager the battery-control block drives; empty: HelperManager::shared().
+    std::shared_ptr<HelperManager> helper;
     // The system's Battery settings, the one way every screen opens them; whether they opened.
     // Empty: they do not open.
     std::function<bool()> openBatterySettings;

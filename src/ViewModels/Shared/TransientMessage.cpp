@@ -32,4 +32,10 @@ void TransientMessage::show(std::string text) {
     changed.emit();
 }
 
+void TransientMessage::hold(std::optional<std::string> text) {
+    ++generation_;
+    text_ = std::move(text);
+    changed.emit();
+}
+
 }  // namespace pelmox

@@ -28,6 +28,9 @@ public:
     TransientMessage& operator=(const TransientMessage&) = delete;
 
     void show(std::string text);
+    // Shows `text`, or clears with none, with no deadline of its own; a pending deadline of an
+    // earlier show may still clear it as the expiry says.
+    void hold(std::optional<std::string> text);
     const std::optional<std::string>& text() const { return text_; }
 
     // The text appeared, was replaced or was cleared.

@@ -19,6 +19,7 @@
 #include "Views/Shared/FocusRing.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/TopOffRules/TopOffRulesPopover.h"
 
 namespace pelmox {
 namespace {
@@ -196,10 +197,10 @@ QWidget* AdvancedBatteryControlCardView::buildScheduledTopOff() {
     calendarTile_ = new TriggerTileButton(section);
     geofenceTile_ = new TriggerTileButton(section);
     manualTile_ = new TriggerTileButton(section);
-    // The rules are edited in the settings' rule editor until the in-place popovers exist.
-    for (auto* tile : {calendarTile_, geofenceTile_}) {
-        QObject::connect(tile, &QAbstractButton::clicked, this, [this] { controller_->openBatteryControlSettings(); });
-    }
+    QObject::connect(calendarTile_, &QAbstractButton::clicked, this,
+                     [this] { showRulesPopover(TopOffRule::Kind::calendar); });
+    QObject::connect(geofenceTile_, &QAbstractButton::clicked, this,
+                     [this] { showRulesPopover(TopOffRule::Kind::geofence); });
     QObject::connect(manualTile_, &QAbstractButton::clicked, this, [this] { controller_->invokeManualTopUp(); });
     for (auto* tile : {calendarTile_, geofenceTile_, manualTile_}) tiles->addWidget(tile, 1);
     rows->addLayout(tiles);
@@ -233,6 +234,29 @@ QWidget* AdvancedBatteryControlCardView::buildRecentTemperature() {
     chartRow->addWidget(sparklineValue_, 0, Qt::AlignVCenter);
     rows->addWidget(chart_);
     return section;
+}
+
+void AdvancedBatteryControlCardView::showRulesPopover(TopOffRule::Kind kind) {
+    if (rulesPopover_) rulesPopover_->close();
+    QWidget* tile = kind == TopOffRule::Kind::calendar ? static_cast<QWidget*>(calendarTile_) : geofenceTile_;
+    auto dismiss = [this] {
+        if (rulesPopover_) rulesPopover_->close();
+    };
+    TopOffRulesPopover* popover = nullptr;
+    if (kind == TopOffRule::Kind::calendar) {
+        popover = new CalendarRulesPopover(controller_->topOffRules(), dismiss, controller_->ruleSheetEnvironment(), this);
+    } else {
+        popover = new GeofenceRulesPopover(controller_->topOffRules(), dismiss, controller_->ruleSheetEnvironment(), this);
+    }
+    popover->setWindowFlags(Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->adjustSize();
+    // Under the tile, centred on it.
+    const QPoint below = tile->mapToGlobal(QPoint(tile->width() / 2, tile->height() + 4));
+    popover->move(below.x() - popover->width() / 2, below.y());
+    rulesPopover_ = popover;
+    popover->show();
+    popover->setFocus();
 }
 
 void AdvancedBatteryControlCardView::render() {

@@ -2,7 +2,11 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QWidget>
+
+#include "Models/Settings/TopOffRule.h"
+#include "Views/TopOffRules/TopOffRulesPopover.h"
 
 #include "Platform/Concurrency/Signal.h"
 
@@ -53,6 +57,9 @@ public:
     QWidget* chart() const { return chart_; }
     TemperatureSparklineCanvas* sparkline() const { return sparkline_; }
     TokenLabel* sparklineValue() const { return sparklineValue_; }
+    // The Calendar or Geofence tile's rule popover while it is open.
+    TopOffRulesPopover* rulesPopover() const { return rulesPopover_.data(); }
+    void showRulesPopover(TopOffRule::Kind kind);
 
 private:
     struct SliderRow {
@@ -93,6 +100,7 @@ private:
     QWidget* chart_ = nullptr;
     TemperatureSparklineCanvas* sparkline_ = nullptr;
     TokenLabel* sparklineValue_ = nullptr;
+    QPointer<TopOffRulesPopover> rulesPopover_;
     Subscription changed_;  // last: ends before the widgets go
 };
 

@@ -130,6 +130,9 @@ void TriggerTileButton::setTile(const AdvancedBatteryControlRules::TriggerTile& 
     detail_->setText(qtext(tile.detail));
     detail_->setColor(tile.on ? ThemeColors::teal() : SystemColors::primary());
     detail_->setOpacity((tile.on ? 0.85 : 0.5) * fade);
+    // A tile going out of use with the focus (the Manual tile just clicked) lets go of it:
+    // handed on, the focus would scroll the dashboard to whichever control comes next.
+    if (tile.disabled && hasFocus()) clearFocus();
     setEnabled(!tile.disabled);
     setAccessibleName(qtext(tile.accessibleLabel));
     update();

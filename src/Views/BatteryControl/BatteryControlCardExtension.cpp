@@ -6,7 +6,7 @@
 #include "Views/BatteryControl/BatteryControlModeBanner.h"
 #include "Views/BatteryControl/BatteryControlNoticeRow.h"
 #include "Views/BatteryControl/BatteryControlStripRows.h"
-#include "Views/BatteryControl/DischargePreflightDialog.h"
+#include "Views/Onboarding/HelperPermissionSheet.h"
 #include "Views/BatteryControl/ChargeLimitGauge.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtText.h"
@@ -150,20 +150,13 @@ void BatteryControlCardExtension::render() {
     presentPreflight();
 }
 
-DischargePreflightDialog* BatteryControlCardExtension::preflightDialog() const { return preflight_.data(); }
+HelperPermissionSheet* BatteryControlCardExtension::preflightDialog() const { return preflight_.data(); }
 
 void BatteryControlCardExtension::presentPreflight() {
     const auto payload = controller_->state().permissionPayload;
-    if (preflight_ && (!payload || *payload != preflight_->payload())) {
-        DischargePreflightDialog* dialog = preflight_.data();
-        preflight_.clear();
-        dialog->dismiss();
-        dialog->deleteLater();
-    }
-    if (!payload || preflight_) return;
-    preflight_ = new DischargePreflightDialog(
-        *payload, [this] { controller_->confirmPreflight(); }, [this] { controller_->cancelPreflight(); }, this);
-    preflight_->open();
+    HelperPermissionSheet::present(
+        preflight_, payload ? std::optional(HelperPermissionPayload::discharge(*payload)) : std::nullopt,
+        [this] { controller_->confirmPreflight(); }, [this] { controller_->cancelPreflight(); }, this);
 }
 
 BatteryControlStripFactory makeBatteryControlStripFactory(BatteryControlStripController::Sources sources) {

@@ -18,7 +18,7 @@ class BatteryControlActionRow;
 class BatteryControlEstimateRow;
 class BatteryControlModeBanner;
 class BatteryControlNoticeRow;
-class DischargePreflightDialog;
+class HelperPermissionSheet;
 class DischargeStatusRow;
 class ChargeLimitGauge;
 class TokenLabel;
@@ -50,7 +50,7 @@ public:
     BatteryControlNoticeRow* errorRow() const { return errorRow_; }
     BatteryControlEstimateRow* estimateRow() const { return estimateRow_; }
     // The question before a forced discharge, while it is asked.
-    DischargePreflightDialog* preflightDialog() const;
+    HelperPermissionSheet* preflightDialog() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,7 +72,7 @@ private:
     BatteryControlNoticeRow* abortRow_ = nullptr;
     BatteryControlNoticeRow* errorRow_ = nullptr;
     BatteryControlEstimateRow* estimateRow_ = nullptr;
-    QPointer<DischargePreflightDialog> preflight_;
+    QPointer<HelperPermissionSheet> preflight_;
     Subscription changed_;  // last: ends before the rows go
 };
 

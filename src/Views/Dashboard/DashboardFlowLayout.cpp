@@ -131,8 +131,12 @@ int DashboardFlowLayout::indexAt(const QPoint& point) const {
 
 bool DashboardFlowLayout::isAnimating() const { return !animation_.isNull(); }
 
-void DashboardFlowLayout::animateNextPlacement() {
+QVariantAnimation* DashboardFlowLayout::animation() const { return animation_.data(); }
+
+void DashboardFlowLayout::animateNextPlacement(double response, double damping) {
     animateNext_ = true;
+    springResponse_ = response;
+    springDamping_ = damping;
     invalidate();
 }
 
@@ -172,7 +176,7 @@ void DashboardFlowLayout::startAnimation(const std::vector<QRect>& cells) {
         return;
     }
     animation_ = animateWithSpring(
-        *owner, DashboardReorderStyle::springResponse, DashboardReorderStyle::springDamping,
+        *owner, springResponse_, springDamping_,
         [this](double progress) { stepAnimation(progress); },
         [this] {
             animation_ = nullptr;

@@ -30,10 +30,13 @@ class DashboardFlowLayout final : public QLayout {
     GridSpan span(int index) const;
     // Puts the items in `order` (a permutation of their indices), keeping each item's span.
     void reorder(const std::vector<int>& order);
-    // The next placement glides the items from where they are to their cells with the reorder
-    // spring (at once with reduce motion); placements while it runs retarget it.
-    void animateNextPlacement();
+    // The next placement glides the items from where they are to their cells with a spring of
+    // `response` seconds and `damping` (at once with reduce motion); placements while it runs
+    // retarget it.
+    void animateNextPlacement(double response, double damping);
     bool isAnimating() const;
+    // The glide while it runs (tests drive it by hand).
+    QVariantAnimation* animation() const;
     // Called after each placement and each step of its animation.
     void setPlaced(std::function<void()> placed) { placed_ = std::move(placed); }
     // The index of the item whose cell holds `point` (in the parent's coordinates); -1 in the
@@ -72,6 +75,8 @@ class DashboardFlowLayout final : public QLayout {
     std::vector<GridSpan> spans_;
     mutable DashboardFlowCache cache_;
     bool animateNext_ = false;
+    double springResponse_ = 0;
+    double springDamping_ = 0;
     std::vector<Glide> glides_;
     QPointer<QVariantAnimation> animation_;
     std::function<void()> placed_;

@@ -120,7 +120,11 @@ void DashboardGridView::setCards(const std::vector<DashboardGridItem>& cards) {
         order.push_back(layout_->indexOf(byId_.at(std::string(item.id()))));
     }
     const bool moved = !std::is_sorted(order.begin(), order.end());
-    if (moved && reordering_) layout_->animateNextPlacement();
+    if (moved && reordering_) {
+        layout_->animateNextPlacement(DashboardReorderStyle::springResponse, DashboardReorderStyle::springDamping);
+    } else if (moved && content_.orderMotion() == CardOrderMotion::presetSpring) {
+        layout_->animateNextPlacement(DashboardPresetStyle::springResponse, DashboardPresetStyle::springDamping);
+    }
     layout_->reorder(order);
     marks_->raise();
     showDragMarks();

@@ -16,6 +16,7 @@
 #include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/HabitDetailsSheet.h"
 #include "Views/Dashboard/SandboxPanelView.h"
+#include "Views/Shared/TrailingSlide.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Settings/SettingsView.h"
@@ -194,13 +195,24 @@ void DesktopContentView::presentHabitDetails(bool presented) {
 void DesktopContentView::showSandboxPanel(bool shown) {
     if (shown == static_cast<bool>(sandboxPanel_)) return;
     if (!shown) {
-        delete sandboxPanel_.data();
+        sandboxPanel_ = nullptr;
+        const QPointer<TrailingSlide> slide = sandboxSlide_;
+        sandboxSlide_->slideOut([slide] {
+            if (slide) slide->deleteLater();
+        });
         return;
     }
-    const std::shared_ptr<SandboxConfig>& config = environment_.services.sandbox;
-    sandboxPanel_ = new SandboxPanelView(config ? config : SandboxConfig::shared(), this);
-    static_cast<QHBoxLayout*>(layout())->addWidget(sandboxPanel_);
-    sandboxPanel_->show();
+    // A panel still moving out turns back.
+    if (!sandboxSlide_ || sandboxSlide_->shown() == 0 || !sandboxSlide_->animation()) {
+        const std::shared_ptr<SandboxConfig>& config = environment_.services.sandbox;
+        auto* panel = new SandboxPanelView(config ? config : SandboxConfig::shared());
+        sandboxSlide_ = new TrailingSlide(panel, DashboardSandboxPanelStyle::slideSeconds, this);
+        sandboxSlide_->setObjectName(QStringLiteral("SandboxPanelSlide"));
+        static_cast<QHBoxLayout*>(layout())->addWidget(sandboxSlide_);
+        sandboxSlide_->show();
+    }
+    sandboxPanel_ = &sandboxSlide_->child();
+    sandboxSlide_->slideIn();
 }
 
 }  // namespace pelmox

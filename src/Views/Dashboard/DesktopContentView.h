@@ -19,6 +19,7 @@ class DashboardCardBodies;
 class DashboardContentModel;
 class DashboardGridView;
 class HostEnvironment;
+class TrailingSlide;
 
 // The dashboard window's content: on the dotted backdrop, one vertical scroll area holding the
 // hero (when the application has one) with the divider under it, then the card grid; the
@@ -37,8 +38,10 @@ class DesktopContentView final : public QWidget {
     QScrollArea& scrollArea() const { return *scrollArea_; }
     // The hero while the application has one.
     QWidget* hero() const { return hero_; }
-    // The panel while it is shown.
+    // The panel while it is shown or moving in; none once it is asked to go.
     QWidget* sandboxPanel() const { return sandboxPanel_; }
+    // What moves the panel in and out, while it is there.
+    TrailingSlide* sandboxSlide() const { return sandboxSlide_; }
     // The sheet while it is presented.
     QDialog* settingsSheet() const;
     // The habit card's details sheet while it is presented.
@@ -64,6 +67,7 @@ class DesktopContentView final : public QWidget {
     DashboardGridView* grid_ = nullptr;
     QWidget* hero_ = nullptr;
     QPointer<QWidget> sandboxPanel_;
+    QPointer<TrailingSlide> sandboxSlide_;
     QPointer<QDialog> settingsSheet_;
     QPointer<QDialog> habitDetailsSheet_;
     // Last: end before the rest goes.

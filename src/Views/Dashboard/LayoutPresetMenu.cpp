@@ -109,12 +109,12 @@ void LayoutPresetMenu::applyPreset(const UUID& id) {
     if (preset == presets.end()) return;
     const DashboardPreset chosen = *preset;
     const std::vector<std::string> sorted = DashboardPresetActions::loadPreset(settings_, chosen, liveIds());
-    // The live list follows the preset's order at once.
+    // The live list takes the preset's order; the cards spring to their cells.
     std::vector<DashboardGridItem> cards = content_.orderedCards.get();
     std::stable_sort(cards.begin(), cards.end(), [&sorted](const auto& a, const auto& b) {
         return std::find(sorted.begin(), sorted.end(), a.id()) < std::find(sorted.begin(), sorted.end(), b.id());
     });
-    content_.setOrderedCards(std::move(cards));
+    content_.setOrderedCards(std::move(cards), CardOrderMotion::presetSpring);
 }
 
 void LayoutPresetMenu::presentSaveSheet() {

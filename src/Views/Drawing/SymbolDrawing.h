@@ -29,6 +29,7 @@ std::span<const Entry> deviceSymbols();
 std::span<const Entry> dashboardSymbols();
 std::span<const Entry> settingsSymbols();
 std::span<const Entry> metricSymbols();
+std::span<const Entry> onboardingSymbols();
 
 // A battery lying on its side with its cap on the right, charged to `fraction` (0...1) of its
 // inner width, less `cutout`.

@@ -45,16 +45,33 @@ QPainterPath calendarPage() {
 
 void calendar(QPainter& painter, const QColor& color) { stroke(painter, color, calendarPage(), 1.8); }
 
-// A map pin: a drop with a hole, where a place is.
-void location(QPainter& painter, const QColor& color) {
+// The drop of a map pin, point down.
+QPainterPath pinDrop() {
     QPainterPath pin;
     pin.moveTo(12, 21.5);
     pin.cubicTo(7, 15.5, 5, 12.5, 5, 9.5);
     pin.cubicTo(5, 5.5, 8, 2.5, 12, 2.5);
     pin.cubicTo(16, 2.5, 19, 5.5, 19, 9.5);
     pin.cubicTo(19, 12.5, 17, 15.5, 12, 21.5);
+    return pin;
+}
+
+// A map pin: a drop with a hole, where a place is.
+void location(QPainter& painter, const QColor& color) {
+    QPainterPath pin = pinDrop();
     pin.addPath(circle({12, 9.5}, 2.5));
     stroke(painter, color, pin);
+}
+
+// A solid map pin with its hole: a saved place.
+void locationFill(QPainter& painter, const QColor& color) {
+    fill(painter, color, pinDrop().subtracted(circle({12, 9.5}, 2.5)));
+}
+
+// A location arrow in a ring.
+void locationCircle(QPainter& painter, const QColor& color) {
+    stroke(painter, color, circle({12, 12}, 9.5), 1.6);
+    fill(painter, color, polygon({{16.5, 7.5}, {13, 17}, {11.6, 12.4}, {7, 11}}));
 }
 
 // The calendar page with room cleared at its lower right corner for a badge.
@@ -73,6 +90,14 @@ void calendarBadgeClock(QPainter& painter, const QColor& color) {
     QPainterPath clock = circle({18, 18}, 4.5);
     clock.addPath(polyline({{18, 15.5}, {18, 18}, {19.8, 19}}));
     stroke(painter, color, clock, 1.5);
+}
+
+// The calendar with a plus over its lower right corner: a new calendar rule.
+void calendarBadgePlus(QPainter& painter, const QColor& color) {
+    calendarUnderBadge(painter, color);
+    QPainterPath plus = polyline({{18, 14}, {18, 22}});
+    plus.addPath(polyline({{14, 18}, {22, 18}}));
+    stroke(painter, color, plus, 1.8);
 }
 
 // The calendar with a ringed exclamation mark over its lower right corner.
@@ -161,6 +186,12 @@ void plusCircle(QPainter& painter, const QColor& color) {
     stroke(painter, color, path, 1.8);
 }
 
+void plus(QPainter& painter, const QColor& color) {
+    QPainterPath path = polyline({{12, 4.5}, {12, 19.5}});
+    path.addPath(polyline({{4.5, 12}, {19.5, 12}}));
+    stroke(painter, color, path, 2);
+}
+
 // A solid bell struck through.
 void bellSlashFill(QPainter& painter, const QColor& color) {
     QPainterPath body;
@@ -222,6 +253,10 @@ std::span<const Entry> settingsSymbols() {
         {"arrow.counterclockwise", arrowCounterclockwise},
         {"trash", trash},
         {"plus.circle", plusCircle},
+        {"plus", plus},
+        {"calendar.badge.plus", calendarBadgePlus},
+        {"location.circle", locationCircle},
+        {"location.fill", locationFill},
         {"bell.slash.fill", bellSlashFill},
         {"doc.on.doc", docOnDoc},
         {"square.and.arrow.down", squareAndArrowDown},

@@ -80,7 +80,8 @@ const Registry& registry() {
     static const Registry built = [] {
         Registry r;
         for (const auto family : {symbols::controlSymbols(), symbols::powerSymbols(), symbols::deviceSymbols(),
-                                  symbols::dashboardSymbols(), symbols::settingsSymbols(), symbols::metricSymbols()}) {
+                                  symbols::dashboardSymbols(), symbols::settingsSymbols(), symbols::metricSymbols(),
+                                  symbols::onboardingSymbols()}) {
             for (const auto& entry : family) {
                 // A name listed twice keeps its first drawing.
                 if (r.drawings.emplace(entry.name, entry.draw).second) r.names.push_back(entry.name);

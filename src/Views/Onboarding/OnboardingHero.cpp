@@ -2,10 +2,13 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QShowEvent>
+#include <QVariantAnimation>
 
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
+#include "Views/Shared/HostEnvironment.h"
 
 namespace pelmox {
 
@@ -27,6 +30,32 @@ void OnboardingHero::setAppearance(double opacity, double scale) {
     opacity_ = std::clamp(opacity, 0.0, 1.0);
     scale_ = scale;
     update();
+}
+
+void OnboardingHero::animateInWhenShown() {
+    animateIn_ = true;
+    setAppearance(0, 0.92);
+}
+
+void OnboardingHero::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!animateIn_ || event->spontaneous()) return;
+    animateIn_ = false;
+    if (reduceMotionOf(*this)) {
+        setAppearance(1, 1);
+        return;
+    }
+    // A spring of response 0.5 s that settles with a slight overshoot of the scale.
+    auto* spring = new QVariantAnimation(this);
+    spring->setStartValue(0.0);
+    spring->setEndValue(1.0);
+    spring->setDuration(500);
+    spring->setEasingCurve(QEasingCurve::OutBack);
+    connect(spring, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double t = value.toDouble();
+        setAppearance(std::min(1.0, t), 0.92 + 0.08 * t);
+    });
+    spring->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QSize OnboardingHero::sizeHint() const {

@@ -24,14 +24,20 @@ class OnboardingHero final : public QWidget {
     double heroOpacity() const { return opacity_; }
     double heroScale() const { return scale_; }
 
+    // Fades and grows in from 92 % with a spring when first shown; fully shown at once where
+    // motion is reduced.
+    void animateInWhenShown();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    bool animateIn_ = false;
     std::string symbol_;
     Color tint_;
     double opacity_ = 1;

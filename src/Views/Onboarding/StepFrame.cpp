@@ -51,12 +51,18 @@ StepFrame::StepFrame(Spec spec, QWidget* parent) : QWidget(parent), spec_(std::m
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
-    content_ = new QVBoxLayout(body);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    content_ = new QVBoxLayout;
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(0);
-    content_->setAlignment(Qt::AlignTop);
+    bodyColumn->addLayout(content_);
+    // The content keeps its own height at the top; the rest of a tall window stays empty.
+    bodyColumn->addStretch(1);
     scroll->setWidget(body);
+    // The window's gradient shows through the body (setWidget asks it to fill its background).
+    body->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto* footer = new QHBoxLayout;

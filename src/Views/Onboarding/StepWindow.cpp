@@ -100,10 +100,10 @@ void StepWindow::paintEvent(QPaintEvent*) {
 }
 
 void StepWindow::closeEvent(QCloseEvent* event) {
-    // Hidden, never destroyed: the controller keeps the window for the life of the process.
-    event->ignore();
-    if (onCloseRequested) onCloseRequested();
-    hide();
+    // Accepted, the close only hides the window (it is not deleted on close), so the application
+    // can still quit with it open. Only the person's close button ends the flow.
+    event->accept();
+    if (event->spontaneous() && onCloseRequested) onCloseRequested();
 }
 
 }  // namespace pelmox

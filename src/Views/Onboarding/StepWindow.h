@@ -34,7 +34,8 @@ class StepWindow final : public QWidget {
     // Activates and raises the window.
     void bringToFront();
 
-    // The close button was pressed; the window hides itself afterwards.
+    // The person pressed the close button; the window hides itself afterwards. A close on the
+    // application's way out hides it without this call.
     std::function<void()> onCloseRequested;
 
     static constexpr int minimumWidth = 720;

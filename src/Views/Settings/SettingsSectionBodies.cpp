@@ -2,6 +2,7 @@
 
 #include "Views/Settings/AdvancedSettingsSection.h"
 #include "Views/Settings/BatteryChargingSettingsSection.h"
+#include "Views/Settings/BatteryControlSettingsView.h"
 #include "Views/Settings/DataHistorySettingsView.h"
 #include "Views/Settings/DataSettingsSection.h"
 #include "Views/Settings/DisplaySettingsSection.h"
@@ -28,9 +29,8 @@ SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPa
     case advanced: return new AdvancedSettingsSection(controller, parent);
     case debugMode: return new DebugModeRow(controller, parent);
     case footer: return new SettingsFooter(controller, parent);
+    case batteryControl: return new BatteryControlSettingsView(controller, parent);
     case mcp: return new MCPSettingsView(controller, parent);
-    // Not built yet, and nothing stands in without a card.
-    case batteryControl: return nullptr;
     }
     return nullptr;
 }

@@ -74,7 +74,7 @@ TEST_F(NumberTextTest, ParsesWholeTextOnly) {
     } cases[] = {
         {"12.5", 12.5}, {"+3", 3.0}, {"-0.25", -0.25}, {"1e3", 1000.0},
         {"12,5", std::nullopt}, {"", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-        {"0x10", std::nullopt}, {"abc", std::nullopt},
+        {"0x10", std::nullopt}, {"abc", std::nullopt}, {"+-5", std::nullopt}, {"++5", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

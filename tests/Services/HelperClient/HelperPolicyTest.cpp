@@ -18,6 +18,7 @@
 #include "Services/HelperClient/HelperManagerSetup.h"
 #include "Services/HelperClient/HelperManagerTypes.h"
 #include "Services/HelperClient/HelperRegistrationPolicy.h"
+#include "Services/Lifecycle/LaunchAtLoginManager.h"
 #include "Services/HelperClient/HelperVersionPolicy.h"
 #include "Services/HelperClient/LaunchdOverride.h"
 #include "Support/TempDir.h"
@@ -86,6 +87,22 @@ TEST(HelperRegistrationPolicyTest, InstalledLocations) {
     EXPECT_FALSE(HelperRegistrationPolicy::isInstalledProgramLocation("/home/u/src/build/Pelmox", "/home/u"));
     EXPECT_FALSE(HelperRegistrationPolicy::isInstalledProgramLocation("/usrx/Pelmox", "/home/u"));
     EXPECT_FALSE(HelperRegistrationPolicy::isInstalledProgramLocation("/home/u/.local/../src/Pelmox", "/home/u"));
+}
+
+// Launch at login and the helper's registration judge one copy by one rule: a home reached
+// through a symbolic link holds an installed copy for both.
+TEST(HelperRegistrationPolicyTest, InstalledLocationIsLaunchAtLoginsRule) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "real/.local/bin");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "home");
+    const auto program = dir / "real/.local/bin/Pelmox";
+    for (const auto& executable : {program, dir / "home/.local/bin/Pelmox", dir / "real/src/Pelmox"}) {
+        SCOPED_TRACE(executable.string());
+        EXPECT_EQ(HelperRegistrationPolicy::isInstalledProgramLocation(executable, dir / "home"),
+                  LaunchAtLoginManager::isInstalledAppLocation(executable,
+                                                                LaunchAtLoginManager::defaultInstallRoots(dir / "home")));
+    }
+    EXPECT_TRUE(HelperRegistrationPolicy::isInstalledProgramLocation(program, dir / "home"));
 }
 
 TEST(HelperVersionPolicyTest, ComparesPartsAsNumbers) {

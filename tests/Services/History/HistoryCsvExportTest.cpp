@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <stop_token>
 
 #include "Models/History/UnixTime.h"
 #include "Services/History/HistoryExporter.h"
 #include "Services/History/SeededHome.h"
+#include "Support/CsvTable.h"
 
 namespace pelmox {
 namespace {
@@ -119,6 +121,44 @@ TEST_F(CsvExportTest, TextsFromOtherProgramsAreQuotedAndGuarded) {
     EXPECT_EQ(lines(agentText)[0],
               "timestamp,agent_id,avg_cpu,avg_watts,peak_watts,sample_count,observed_duration_s,"
               "missing_duration_s,energy_wh,coverage_ratio,quality,source");
+}
+
+// Every series read back by a CSV parser: the header, a field per column in every row, one
+// row per stored row, and names with commas, quotes and line breaks back as they were stored
+// (behind the guard against formulas).
+TEST_F(CsvExportTest, EverySeriesReadsBackThroughACsvParser) {
+    const std::vector<std::string> names = {"Safari", "a,b", "say \"hi\"", "two\nlines", "=SUM(A1)", " padded "};
+    double t = kFrom;
+    for (int i = 0; i < 7; ++i) insertRow(*home.seed, "power_samples", test::fullPowerSample(t += 30, 10 + i));
+    for (const std::string& name : names) {
+        insertRow(*home.seed, "process_energy",
+                  {{"timestamp", t += 60}, {"process_name", name}, {"avg_cpu", 1.5}, {"avg_watts", 2.0},
+                   {"sample_count", std::int64_t{3}}});
+    }
+    insertRow(*home.seed, "sessions",
+              {{"id", std::string("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")}, {"start_time", kFrom + 10},
+               {"end_time", kFrom + 70}, {"start_pct", 20.0}, {"end_pct", 80.0}, {"mode", std::string("charging")}});
+    const std::map<ExportSeries, std::size_t> rows = {
+        {ExportSeries::power, 7}, {ExportSeries::processEnergy, names.size()}, {ExportSeries::sessions, 1}};
+
+    for (ExportSeries series : allCases<ExportSeries>()) {
+        SCOPED_TRACE(rawValue(series));
+        const auto file = home.exportDir / (std::string(fileSlug(series)) + ".csv");
+        exporter().exportCSV(series, at(kFrom), at(t), file);
+        const test::CsvRecords records = test::readCsv(file);
+        ASSERT_FALSE(records.empty());
+        std::vector<std::string> header;
+        for (const auto& column : seriesQuery(series).columns) header.emplace_back(column.name);
+        EXPECT_EQ(records[0], header);
+        for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i].size(), header.size()) << "row " << i;
+        const auto expected = rows.find(series);
+        EXPECT_EQ(records.size() - 1, expected == rows.end() ? 0 : expected->second);
+        if (series != ExportSeries::processEnergy) continue;
+        std::vector<std::string> read;
+        for (std::size_t i = 1; i < records.size(); ++i) read.push_back(records[i][1]);
+        EXPECT_EQ(read, (std::vector<std::string>{"Safari", "a,b", "say \"hi\"", "two\nlines", "'=SUM(A1)", " padded "}));
+        EXPECT_EQ(records[2][2], "1.5") << "the columns after a quoted name stay in place";
+    }
 }
 
 TEST_F(CsvExportTest, EmptySeriesGiveTheHeaderAloneForEverySeries) {

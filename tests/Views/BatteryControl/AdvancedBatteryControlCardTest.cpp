@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -15,6 +21,8 @@
 #include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
 #include "Views/BatteryControl/AdvancedBatteryControlParts.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/TopOffRules/CalendarRuleSheet.h"
+#include "Views/TopOffRules/TopOffRulesPopover.h"
 
 namespace pelmox {
 namespace {
@@ -88,6 +96,34 @@ TEST_F(AdvancedBatteryControlCardTest, AManualTopUpRunsUntilTheHelperReportsItsE
     reportTopUp(false);
     EXPECT_EQ(detail(), "Top up now");
     EXPECT_FALSE(card->manualTile().disabled);
+}
+
+// Clicking the Manual tile in a scrolling dashboard: the tile goes out of use and lets go of the
+// focus instead of handing it to a control far below, so the view stays where it is.
+TEST_F(AdvancedBatteryControlCardTest, ClickingTheManualTileKeepsTheScrolledViewInPlace) {
+    QScrollArea area;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* view = new AdvancedBatteryControlCardView(card);
+    view->setMinimumHeight(600);
+    column->addWidget(view);
+    column->addSpacing(3000);
+    auto* below = new QPushButton(QStringLiteral("Below"));
+    column->addWidget(below);
+    area.setWidget(content);
+    area.setWidgetResizable(true);
+    area.resize(460, 700);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    test::processPostedEvents();
+    view->manualTile()->setFocus(Qt::MouseFocusReason);
+    const int scrolled = area.verticalScrollBar()->value();
+    QTest::mouseClick(view->manualTile(), Qt::LeftButton);
+    test::processPostedEvents();
+    EXPECT_TRUE(card->manualTile().disabled) << "the top-up runs";
+    EXPECT_FALSE(view->manualTile()->isEnabled());
+    EXPECT_FALSE(below->hasFocus());
+    EXPECT_EQ(area.verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(AdvancedBatteryControlCardTest, ARefusalOrASilentHelperWithdrawsTheRequestForThreeSeconds) {
@@ -212,6 +248,61 @@ TEST_F(AdvancedBatteryControlCardTest, TheSparklineShowsFromTwoReadingsWithATemp
     ASSERT_EQ(view.sparkline()->drawnLabels().size(), 7u);
     EXPECT_EQ(view.sparkline()->drawnLabels()[0], "38.9°");
     EXPECT_EQ(view.sparkline()->drawnLabels()[2], "30.5°");
+}
+
+}  // namespace
+}  // namespace pelmox
+
+namespace pelmox {
+namespace {
+
+// The Calendar and Geofence tiles open their rule popovers in place (no trip to the settings);
+// what the popovers write is saved at once and the tiles count it.
+TEST_F(AdvancedBatteryControlCardTest, RuleTilesOpenTheirPopoversAndEditsReachTheSettings) {
+    AdvancedBatteryControlCardView view(card);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    int settingsOpened = 0;
+    const auto watch = notifications.addObserver("PelmoxOpenSettings", [&](const Notification&) { ++settingsOpened; });
+
+    view.calendarTile()->click();
+    TopOffRulesPopover* calendar = view.rulesPopover();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->objectName(), QStringLiteral("CalendarRulesPopover"));
+    EXPECT_TRUE(calendar->windowFlags().testFlag(Qt::Popup));
+    calendar->startAdding();
+    auto* sheet = dynamic_cast<CalendarRuleSheet*>(calendar->sheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->titleField().setText(QStringLiteral("Flight"));
+    sheet->addButton().click();
+    EXPECT_EQ(settings.settings.get().smartTopOffRules.size(), 1u);
+    EXPECT_FALSE(calendar->isAdding());
+
+    // The discard question inside the popup leaves the popup and its sheet up.
+    calendar->startAdding();
+    sheet = dynamic_cast<CalendarRuleSheet*>(calendar->sheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->titleField().setText(QStringLiteral("Demo"));
+    sheet->cancelButton().click();
+    test::processPostedEvents();
+    ASSERT_NE(sheet->discardAlert(), nullptr);
+    EXPECT_TRUE(calendar->isVisible());
+    for (QAbstractButton* button : sheet->discardAlert()->buttons()) {
+        if (button->text() == QStringLiteral("Keep Editing")) button->click();
+    }
+    test::processPostedEvents();
+    ASSERT_EQ(view.rulesPopover(), calendar);
+    EXPECT_TRUE(calendar->isAdding());
+    EXPECT_EQ(sheet->titleField().text(), QStringLiteral("Demo"));
+    calendar->doneButton().click();
+    test::processPostedEvents();
+    EXPECT_EQ(view.rulesPopover(), nullptr);
+
+    view.geofenceTile()->click();
+    ASSERT_NE(view.rulesPopover(), nullptr);
+    EXPECT_EQ(view.rulesPopover()->objectName(), QStringLiteral("GeofenceRulesPopover"));
+    EXPECT_EQ(view.rulesPopover()->counter().text(), QStringLiteral("0 of 1"));
+    EXPECT_EQ(settingsOpened, 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "Views/BatteryControl/BatteryControlModeBanner.h"
 #include "Views/BatteryControl/BatteryControlNoticeRow.h"
 #include "Views/BatteryControl/BatteryControlStripRows.h"
-#include "Views/BatteryControl/DischargePreflightDialog.h"
+#include "Views/Onboarding/HelperPermissionSheet.h"
 #include "Views/BatteryControl/PelmoxPillButton.h"
 #include "Views/Shared/ActionButton.h"
 #include "Platform/PowerManagement/ExternalDisplayProbe.h"
@@ -195,7 +195,7 @@ TEST_F(BatteryControlCardExtensionTest, AnExternalDisplayAsksFirstAndTheAnswerSt
     PelmoxPillButton& discharge = *strip->actionRow()->forceDischarge();
     ASSERT_TRUE(discharge.isEnabled());
     discharge.click();
-    DischargePreflightDialog* dialog = strip->preflightDialog();
+    HelperPermissionSheet* dialog = strip->preflightDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Displays and devices will briefly re-sync"));
     EXPECT_EQ(sent(HelperMethod::forceDischarge), 0u);

@@ -15,17 +15,21 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include "Services/Settings/SettingsManager.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
+#include "Views/Dashboard/DashboardFlowLayout.h"
 #include "Views/Dashboard/DashboardToolbar.h"
 #include "Views/Dashboard/DashboardViewFixture.h"
 #include "Views/Dashboard/LayoutPresetMenu.h"
 #include "Views/Dashboard/ManagePresetsSheet.h"
 #include "Views/Dashboard/SandboxPanelView.h"
 #include "Views/Dashboard/SavePresetSheet.h"
+#include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/SwitchToggle.h"
+#include "Views/Shared/TrailingSlide.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -123,6 +127,47 @@ TEST_F(LayoutPresetViewTest, TheMenuSavesAppliesUpdatesAndResetsThroughItsSheet)
     EXPECT_EQ(entries(presets().menu()),
               (std::vector<std::string>{header, "Wo&&rk", "Other", "—", "Save Current Layout…", "Manage Presets…", "—",
                                         "Reset to Default"}));
+}
+
+// Applying a preset springs the cards to their new cells; driven by hand to the middle and the end.
+// With reduce motion they are there at once.
+TEST_F(LayoutPresetViewTest, ApplyingAPresetSpringsTheCardsToTheirCellsUnlessMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "animated");
+        settings.settings.modify([](PelmoxSettings& s) {
+            s.dashboardPresets.clear();
+            s.dashboardCardOrder.clear();
+        });
+        makeWindow();
+        HostEnvironment::of(content())->setReduceMotion(reduced);
+        const std::vector<std::string> before = liveIds();
+        ASSERT_GE(before.size(), 4u);
+        QWidget* moving = grid().card(before[0]);
+        const QRect from = moving->geometry();
+        // The first card ends in the fourth card's cell.
+        const QRect to = grid().card(before[3])->geometry();
+        const DashboardPreset reversed = preset("Reversed", {before[3], before[2], before[1], before[0]});
+        settings.settings.modify([&](PelmoxSettings& s) { s.dashboardPresets.push_back(reversed); });
+        entry(presets().menu(), QStringLiteral("Reversed"))->trigger();
+        test::processPostedEvents();
+        EXPECT_EQ(shownIds()[3], before[0]);
+        QVariantAnimation* glide = grid().flowLayout().animation();
+        if (reduced) {
+            EXPECT_EQ(glide, nullptr) << "no animation with reduce motion";
+            EXPECT_EQ(moving->geometry(), to) << "the card is in its new cell at once";
+            continue;
+        }
+        ASSERT_NE(glide, nullptr) << "the cards spring to their cells";
+        glide->pause();
+        glide->setCurrentTime(glide->duration() / 8);
+        const QRect middle = moving->geometry();
+        EXPECT_NE(middle, from) << "on its way";
+        EXPECT_NE(middle, to) << "not there yet";
+        glide->setCurrentTime(glide->duration());
+        test::processPostedEvents();
+        EXPECT_FALSE(grid().flowLayout().isAnimating()) << "nothing runs once the cards are still";
+        EXPECT_EQ(moving->geometry(), to);
+    }
 }
 
 TEST_F(LayoutPresetViewTest, TheNamingSheetRefusesEmptyAndDuplicateNamesAndAsksBeforeDiscarding) {
@@ -332,6 +377,64 @@ TEST_F(LayoutPresetViewTest, TheDashboardShowsTheRealSandboxPanelInDeveloperMode
     test::processPostedEvents();
     EXPECT_TRUE(sandbox->values().enabled) << "the panel edits the dashboard's configuration";
     EXPECT_NE(presets().button().focusPolicy() & Qt::TabFocus, 0);
+}
+
+// The panel moves in from the trailing edge over 0.2 s and out again, driven by hand; with reduce
+// motion it comes and goes at once.
+TEST_F(LayoutPresetViewTest, TheSandboxPanelSlidesInAndOutUnlessMotionIsReduced) {
+    devMode.setEnabled(true);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "animated");
+        makeWindow();
+        HostEnvironment::of(content())->setReduceMotion(reduced);
+        window->toolbar().sandboxToggle().click();
+        test::processPostedEvents();
+        ASSERT_NE(content().sandboxPanel(), nullptr);
+        TrailingSlide* slide = content().sandboxSlide();
+        ASSERT_NE(slide, nullptr);
+        const int full = content().sandboxPanel()->width();
+        if (reduced) {
+            EXPECT_EQ(slide->animation(), nullptr);
+            EXPECT_EQ(slide->width(), full);
+            window->toolbar().sandboxToggle().click();
+            test::processPostedEvents();
+            EXPECT_EQ(content().sandboxSlide(), nullptr) << "gone at once";
+            continue;
+        }
+        QVariantAnimation* in = slide->animation();
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->duration(), 200);
+        in->pause();
+        in->setCurrentTime(100);
+        EXPECT_GT(slide->width(), 0);
+        EXPECT_LT(slide->width(), full) << "half way in";
+        EXPECT_EQ(content().sandboxPanel()->width(), full) << "the panel keeps its width as it moves";
+        in->setCurrentTime(200);
+        EXPECT_EQ(slide->width(), full);
+        EXPECT_EQ(slide->animation(), nullptr) << "nothing runs once it is in";
+
+        window->toolbar().sandboxToggle().click();
+        test::processPostedEvents();
+        EXPECT_EQ(content().sandboxPanel(), nullptr) << "going";
+        QVariantAnimation* out = slide->animation();
+        ASSERT_NE(out, nullptr);
+        out->pause();
+        out->setCurrentTime(out->duration() / 2);
+        EXPECT_LT(slide->width(), full);
+        // Turned back midway: the same panel comes back in.
+        window->toolbar().sandboxToggle().click();
+        test::processPostedEvents();
+        EXPECT_EQ(content().sandboxSlide(), slide);
+        ASSERT_NE(slide->animation(), nullptr);
+        slide->animation()->setCurrentTime(slide->animation()->duration());
+        EXPECT_EQ(slide->width(), full);
+
+        window->toolbar().sandboxToggle().click();
+        test::processPostedEvents();
+        slide->animation()->setCurrentTime(slide->animation()->duration());
+        test::processPostedEvents();
+        EXPECT_EQ(content().sandboxSlide(), nullptr) << "gone once it is out";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "Views/Settings/SmartTopOffRuleEditorSlot.h"
+
+#include "ViewModels/Settings/SettingsPanelController.h"
+#include "Views/TopOffRules/SmartTopOffRuleEditor.h"
+
+namespace pelmox {
+
+QWidget* makeSmartTopOffRuleEditor(SettingsPanelController& panel, QWidget* parent) {
+    return new SmartTopOffRuleEditor(panel.topOffRules(), panel.ruleSheetEnvironment(), parent);
+}
+
+}  // namespace pelmox
