@@ -9,6 +9,7 @@
 
 #include "Platform/Concurrency/Signal.h"
 #include "Views/Dashboard/DashboardEnvironment.h"
+#include "Views/Shared/TrailingSlide.h"
 
 class QDialog;
 class QScrollArea;
@@ -19,7 +20,6 @@ class DashboardCardBodies;
 class DashboardContentModel;
 class DashboardGridView;
 class HostEnvironment;
-class TrailingSlide;
 
 // The dashboard window's content: on the dotted backdrop, one vertical scroll area holding the
 // hero (when the application has one) with the divider under it, then the card grid; the

@@ -12,9 +12,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 
 #include "Platform/Values/NumericConversion.h"
 #include "ViewModels/Drawing/CanvasPath.h"
+#include "Views/Drawing/ColumnRaster.h"
 #include "Views/Drawing/SegmentStroke.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
@@ -205,20 +207,54 @@ void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style
 }
 
 void QPainterCanvas::fillPath(const CanvasPath& path, const Color& color, double opacity) {
-    const QPainterPath qpath = toQPainterPath(path);
     const QColor fill = resolvedColor(color, appearance_, opacity);
+    if (fillByColumns({&path}, fill)) return;
+    const QPainterPath qpath = toQPainterPath(path);
     if (fill.alpha() == 255 || !fillThroughLayer({qpath}, fill)) painter_.fillPath(qpath, fill);
 }
 
 void QPainterCanvas::fillPieces(const std::vector<CanvasPath>& pieces, const Color& color,
                                 double opacity) {
+    const QColor fill = resolvedColor(color, appearance_, opacity);
+    std::vector<const CanvasPath*> paths;
+    paths.reserve(pieces.size());
+    for (const auto& piece : pieces) paths.push_back(&piece);
+    if (fillByColumns(paths, fill)) return;
     std::vector<QPainterPath> qpieces;
     qpieces.reserve(pieces.size());
     for (const auto& piece : pieces) qpieces.push_back(toQPainterPath(piece));
-    const QColor fill = resolvedColor(color, appearance_, opacity);
     if (fill.alpha() < 255 && fillThroughLayer(qpieces, fill)) return;
     // Pieces that share no pixel blend as the whole would.
     for (const auto& piece : qpieces) painter_.fillPath(piece, fill);
+}
+
+// Long outlines (a chart's bands) cost Qt's rasteriser far more than their pixels; small ones
+// it fills as fast.
+bool QPainterCanvas::fillByColumns(const std::vector<const CanvasPath*>& paths, const QColor& color) {
+    constexpr std::size_t kMinimumElements = 64;
+    constexpr double kFlatness = 0.25;  // device pixels
+    std::size_t elements = 0;
+    for (const auto* path : paths) elements += path->elements().size();
+    if (elements < kMinimumElements || !paintsByColumns(painter_)) return false;
+    const QTransform device = painter_.deviceTransform();
+    std::vector<std::vector<QPointF>> polygons;
+    QRectF area;
+    for (const auto* path : paths) {
+        for (auto& subpath : flattenedSubpaths(*path, kFlatness / device.m11())) {
+            if (subpath.points.size() < 3) continue;
+            for (auto& point : subpath.points) point = device.map(point);
+            area = area.united(QPolygonF(QList<QPointF>(subpath.points.begin(), subpath.points.end())).boundingRect());
+            polygons.push_back(std::move(subpath.points));
+        }
+    }
+    const auto bounds = columnRasterBounds(painter_, area.adjusted(-1, -1, 1, 1));
+    if (!bounds) return false;
+    if (bounds->isEmpty()) return true;
+    ColumnRaster& raster = sharedColumnRaster();
+    raster.begin(*bounds);
+    for (const auto& polygon : polygons) raster.addPolygon(polygon);
+    raster.paint(painter_, color);
+    return true;
 }
 
 // Pieces are rasterised one by one: Qt's rasteriser starts over with a larger cell pool whenever

@@ -76,6 +76,7 @@ class QPainterCanvas final : public Canvas {
 
   private:
     void applyStroke(const StrokeStyle& style);
+    bool fillByColumns(const std::vector<const CanvasPath*>& paths, const QColor& color);
     bool fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color);
     bool paintThroughLayer(const std::vector<QRectF>& bounds, double alpha, const std::function<void(QPainter&)>& paint);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <QLineF>
@@ -11,16 +12,15 @@
 #include <QPolygonF>
 
 #include "ViewModels/Drawing/CanvasPath.h"
+#include "Views/Drawing/ColumnRaster.h"
 
 namespace pelmox {
 namespace {
 
 // Fewer segments than this are cheap enough for Qt's own stroke.
 constexpr std::size_t kMinimumSegments = 64;
-// How far each segment reaches past a joint beyond the miter, in widths: two antialiased ends
-// that only touch leave a faint seam.
-constexpr double kSeamOverlap = 0.1;
 constexpr double kFlatness = 0.25;  // device pixels
+constexpr double kStraightness = 0.05;  // device pixels
 constexpr int kDeepestSplit = 10;
 
 QPointF qpoint(CanvasPoint point) { return {point.x, point.y}; }
@@ -53,114 +53,238 @@ void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double toleran
 bool qualifies(const QPainter& painter, const QPen& pen) {
     return pen.style() == Qt::SolidLine && pen.joinStyle() == Qt::SvgMiterJoin &&
            (pen.capStyle() == Qt::FlatCap || pen.capStyle() == Qt::SquareCap) && pen.widthF() > 0 &&
-           pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 &&
-           painter.opacity() >= 1 && painter.deviceTransform().type() <= QTransform::TxScale;
+           pen.brush().style() == Qt::SolidPattern && paintsByColumns(painter);
 }
 
 QPointF unit(const QLineF& line) { return (line.p2() - line.p1()) / line.length(); }
 
-// One joint of two flat-ended segments. A gentle turn (up to a right angle) is closed by letting
-// both segments reach past the joint by half the width times the tangent of half the turn: their
-// outer corners then meet at the miter's tip. A sharper turn would make them overshoot on the
-// inner side, so it gets its miter (or, beyond the miter limit in widths, its bevel) as a polygon.
+// The unit normal on the side a segment's quadrilateral winds positive.
+QPointF normalOf(const QLineF& line) {
+    const QPointF direction = unit(line);
+    return {direction.y(), -direction.x()};
+}
+
+// Where a segment's outline crosses one of its ends: the points from its positive side to its
+// negative side.
+using SegmentEnd = std::vector<QPointF>;
+
+// One joint of two segments. Both end on the miter line, the bisector through the joint: they
+// share that edge, so the rasteriser, which adds coverage, counts no pixel twice (lines thinner
+// than a pixel would show every overlap). Beyond the miter limit in widths the outer corner is
+// cut off by the bevel, each keeping its half. Where a sharp turn would cut a segment past its
+// other end on the inner side, both end flat instead and the joint gets its miter or bevel as a
+// polygon of its own, overlapping them on the inner side.
 struct Joint {
-    double reach = 0;
-    QPolygonF patch;  // empty for a gentle turn
+    SegmentEnd incomingEnd;
+    SegmentEnd outgoingStart;
+    QPolygonF patch;  // empty unless both end flat
 };
 
 Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, double miterLimit) {
     const QPointF a = unit(incoming);
     const QPointF b = unit(outgoing);
-    const double cosTurn = a.x() * b.x() + a.y() * b.y();
-    const double cross = a.x() * b.y() - a.y() * b.x();
-    if (cosTurn >= 0) return {halfWidth * std::abs(cross) / (1 + cosTurn), {}};
-    // The normals on the outer side of the turn, away from the side `outgoing` turns to.
-    const double away = cross > 0 ? -1 : 1;
-    const QPointF outerA = QPointF(-a.y(), a.x()) * away * halfWidth;
-    const QPointF outerB = QPointF(-b.y(), b.x()) * away * halfWidth;
+    const QPointF na = normalOf(incoming);
+    const QPointF nb = normalOf(outgoing);
     const QPointF joint = incoming.p2();
+    const double cosTurn = a.x() * b.x() + a.y() * b.y();
     const double cosHalfTurn = std::sqrt(std::max(0.0, (1 + cosTurn) / 2));
-    if (cosHalfTurn * miterLimit < 1) return {0, QPolygonF{joint, joint + outerA, joint + outerB}};
-    const QPointF tip = joint + (outerA + outerB) / (1 + cosTurn);
-    return {0, QPolygonF{joint, joint + outerA, tip, joint + outerB}};
+    const bool bevelled = cosHalfTurn * miterLimit < 1;
+    // From the joint to the miter's tip on the positive side (to the inner corner on it when the
+    // turn is to that side).
+    const QPointF miter = (na + nb) * halfWidth / (1 + cosTurn);
+    const double innerReach = std::abs(QPointF::dotProduct(miter, a));
+    const bool fits = innerReach * 2 <= std::min(incoming.length(), outgoing.length());
+    if (cosTurn >= 0 && !bevelled) return {{joint + miter, joint - miter}, {joint + miter, joint - miter}, {}};
+    // The side the turn leaves outside: +1 where that is the segments' positive side.
+    const double outer = QPointF::dotProduct(b, na) < 0 ? 1 : -1;
+    const QPointF outerA = joint + na * outer * halfWidth;
+    const QPointF outerB = joint + nb * outer * halfWidth;
+    if (fits || cosTurn >= 0) {
+        if (!bevelled) return {{joint + miter, joint - miter}, {joint + miter, joint - miter}, {}};
+        const QPointF inner = joint - miter * outer;
+        const QPointF middle = (outerA + outerB) / 2;
+        if (outer > 0) return {{outerA, middle, inner}, {outerB, middle, inner}, {}};
+        return {{inner, middle, outerA}, {inner, middle, outerB}, {}};
+    }
+    const SegmentEnd incomingEnd{joint + na * halfWidth, joint - na * halfWidth};
+    const SegmentEnd outgoingStart{joint + nb * halfWidth, joint - nb * halfWidth};
+    if (bevelled) return {incomingEnd, outgoingStart, QPolygonF{joint, outerA, outerB}};
+    return {incomingEnd, outgoingStart, QPolygonF{joint, outerA, joint + miter * outer, outerB}};
 }
 
-QLineF extended(const QLineF& line, double before, double after) {
-    const QPointF direction = unit(line);
-    return {line.p1() - direction * before, line.p2() + direction * after};
+double twiceSignedArea(const QPolygonF& polygon) {
+    double area = 0;
+    for (qsizetype k = 0; k < polygon.size(); ++k) {
+        const QPointF& p = polygon[k];
+        const QPointF& q = polygon[(k + 1) % polygon.size()];
+        area += p.x() * q.y() - q.x() * p.y();
+    }
+    return area;
 }
+
+// How far `point` lies from the segment from `a` to `b`.
+double distanceToSegment(QPointF point, QPointF a, QPointF b) {
+    const QPointF chord = b - a;
+    const double squared = QPointF::dotProduct(chord, chord);
+    const double along = squared > 0 ? std::clamp(QPointF::dotProduct(point - a, chord) / squared, 0.0, 1.0) : 0;
+    const QPointF offset = point - (a + chord * along);
+    return std::hypot(offset.x(), offset.y());
+}
+
+// Leaves out the points of `points` that lie within `tolerance` of the segment from the last kept
+// point to the next one, as do all the points left out since that kept one.
+void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
+    constexpr std::size_t kLongestStretch = 32;
+    if (points.size() < 3) return;
+    std::size_t kept = 1;  // points[0] stays
+    std::size_t anchor = 0;
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const QPointF& from = points[anchor];
+        const QPointF& to = points[i + 1];
+        bool straight = i - anchor < kLongestStretch;
+        for (std::size_t k = anchor + 1; straight && k <= i; ++k) {
+            straight = distanceToSegment(points[k], from, to) <= tolerance;
+        }
+        if (!straight) {
+            points[kept++] = points[i];
+            anchor = i;
+        }
+    }
+    points[kept++] = points.back();
+    points.resize(kept);
+}
+
 
 }  // namespace
+
+std::vector<FlatSubpath> flattenedSubpaths(const CanvasPath& path, double tolerance) {
+    std::vector<FlatSubpath> subpaths;
+    for (const auto& element : path.elements()) {
+        switch (element.verb) {
+            case CanvasPath::Verb::move:
+                subpaths.push_back({{qpoint(element.to)}, false});
+                break;
+            case CanvasPath::Verb::line:
+                if (subpaths.empty()) subpaths.push_back({{QPointF()}, false});
+                subpaths.back().points.push_back(qpoint(element.to));
+                break;
+            case CanvasPath::Verb::cubic:
+                if (subpaths.empty()) subpaths.push_back({{QPointF()}, false});
+                flattenCubic(subpaths.back().points.back(), qpoint(element.control1), qpoint(element.control2),
+                             qpoint(element.to), tolerance, 0, subpaths.back().points);
+                break;
+            case CanvasPath::Verb::close:
+                if (!subpaths.empty()) {
+                    subpaths.back().closed = true;
+                    // What follows a close starts where the closed subpath did.
+                    subpaths.push_back({{subpaths.back().points.front()}, false});
+                }
+                break;
+        }
+    }
+    return subpaths;
+}
+
+std::optional<QRect> columnRasterBounds(const QPainter& painter, QRectF deviceArea) {
+    constexpr int kMaximumSide = 8192;
+    const QTransform device = painter.deviceTransform();
+    QRectF visible = deviceArea;
+    if (painter.hasClipping()) visible = visible.intersected(device.mapRect(painter.clipBoundingRect()));
+    // The painter's window in device pixels: generous where the device counts in pixels (an
+    // image at a scale), and only a limit on the scratch.
+    visible = visible.intersected(device.mapRect(QRectF(painter.window())));
+    const QRect bounds = visible.isEmpty() ? QRect() : visible.toAlignedRect();
+    if (bounds.width() > kMaximumSide || bounds.height() > kMaximumSide) return std::nullopt;
+    return bounds;
+}
+
+bool paintsByColumns(const QPainter& painter) {
+    const QTransform device = painter.deviceTransform();
+    return device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22() &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.testRenderHint(QPainter::Antialiasing);
+}
+
+ColumnRaster& sharedColumnRaster() {
+    thread_local ColumnRaster raster;
+    return raster;
+}
 
 bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen) {
     if (!qualifies(painter, pen) || path.elements().size() < kMinimumSegments) return false;
     const QTransform device = painter.deviceTransform();
-    const double scale = std::sqrt(std::abs(device.m11() * device.m22()));
-    if (!(scale > 0)) return false;
-
-    // The vertices of every subpath, curves flattened.
-    std::vector<std::vector<QPointF>> subpaths;
+    const double scale = device.m11();
     for (const auto& element : path.elements()) {
-        switch (element.verb) {
-            case CanvasPath::Verb::move:
-                subpaths.push_back({qpoint(element.to)});
-                break;
-            case CanvasPath::Verb::line:
-                if (subpaths.empty()) return false;
-                subpaths.back().push_back(qpoint(element.to));
-                break;
-            case CanvasPath::Verb::cubic:
-                if (subpaths.empty()) return false;
-                flattenCubic(subpaths.back().back(), qpoint(element.control1), qpoint(element.control2),
-                             qpoint(element.to), kFlatness / scale, 0, subpaths.back());
-                break;
-            case CanvasPath::Verb::close:
-                return false;
-        }
+        if (element.verb == CanvasPath::Verb::close) return false;
     }
+    // In device pixels from here on, points a line through their neighbours passes within a
+    // hair of left out.
+    auto subpaths = flattenedSubpaths(path, kFlatness / scale);
+    QPointF topLeft(qInf(), qInf());
+    QPointF bottomRight(-qInf(), -qInf());
+    std::size_t segmentCount = 0;
+    for (auto& subpath : subpaths) {
+        for (auto& point : subpath.points) {
+            point = device.map(point);
+            topLeft = {std::min(topLeft.x(), point.x()), std::min(topLeft.y(), point.y())};
+            bottomRight = {std::max(bottomRight.x(), point.x()), std::max(bottomRight.y(), point.y())};
+        }
+        withoutStraightPoints(subpath.points, kStraightness);
+        segmentCount += subpath.points.size() - 1;
+    }
+    if (segmentCount < kMinimumSegments) return false;
+    const double halfWidth = pen.widthF() * scale / 2;
+    const double miterLimit = pen.miterLimit();
+    const double reach = halfWidth * std::max(1.0, miterLimit) + 2;
+    const auto bounds =
+        columnRasterBounds(painter, QRectF(topLeft, bottomRight).adjusted(-reach, -reach, reach, reach));
+    if (!bounds) return false;
+    if (bounds->isEmpty()) return true;
+    ColumnRaster& raster = sharedColumnRaster();
+    raster.begin(*bounds);
 
-    const double halfWidth = pen.widthF() / 2;
     // Square caps reach half the width past a subpath's ends; flat ones stop there.
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
-    const double seamOverlap = kSeamOverlap * pen.widthF();
-    std::vector<QLineF> drawn;
-    std::vector<QPolygonF> patches;
-    for (const auto& points : subpaths) {
-        std::vector<QLineF> segments;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const QLineF segment(points[i - 1], points[i]);
-            if (segment.p1() == segment.p2()) continue;  // no direction to extend along
+    std::vector<QLineF> segments;
+    for (const auto& subpath : subpaths) {
+        segments.clear();
+        for (std::size_t i = 1; i < subpath.points.size(); ++i) {
+            const QLineF segment(subpath.points[i - 1], subpath.points[i]);
+            if (segment.p1() == segment.p2()) continue;  // no direction to end across
             segments.push_back(segment);
         }
-        double before = capReach;
+        if (segments.empty()) continue;
+        const auto flatEnd = [&](QPointF point, const QLineF& segment) {
+            const QPointF offset = normalOf(segment) * halfWidth;
+            return SegmentEnd{point + offset, point - offset};
+        };
+        SegmentEnd start = flatEnd(segments.front().p1() - unit(segments.front()) * capReach, segments.front());
+        std::vector<QPointF> corners;
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            double after = capReach;
+            const QLineF& segment = segments[i];
+            SegmentEnd end;
+            SegmentEnd next;
             if (i + 1 < segments.size()) {
-                const Joint joint = jointOf(segments[i], segments[i + 1], halfWidth, pen.miterLimit());
-                if (!joint.patch.isEmpty()) patches.push_back(joint.patch);
-                after = joint.reach + seamOverlap;
+                Joint joint = jointOf(segment, segments[i + 1], halfWidth, miterLimit);
+                if (!joint.patch.isEmpty()) {
+                    // Wound as the segments are: the rasteriser adds overlapping coverage.
+                    if (twiceSignedArea(joint.patch) < 0) std::reverse(joint.patch.begin(), joint.patch.end());
+                    raster.addPolygon(joint.patch.constData(), static_cast<std::size_t>(joint.patch.size()));
+                }
+                end = std::move(joint.incomingEnd);
+                next = std::move(joint.outgoingStart);
+            } else {
+                end = flatEnd(segment.p2() + unit(segment) * capReach, segment);
             }
-            drawn.push_back(extended(segments[i], before, after));
-            before = after;
+            // Along the positive side to the end, across it, and back along the negative side: every
+            // segment's polygon is wound the same way (positive).
+            corners.assign(end.begin(), end.end());
+            corners.insert(corners.end(), start.rbegin(), start.rend());
+            raster.addPolygon(corners);
+            start = std::move(next);
         }
     }
-    if (drawn.size() < kMinimumSegments) return false;
-    QPen flat = pen;
-    flat.setCapStyle(Qt::FlatCap);
-    painter.setPen(flat);
-    painter.drawLines(drawn.data(), static_cast<int>(drawn.size()));
-    // Qt's antialiased fill walks a pixel row's list of cells for every new cell, so one path
-    // of thousands of patches (a noisy line's sharp turns) costs the square of the patches on a
-    // row. Patches follow the path, so a few dozen at a time lie close together.
-    constexpr std::size_t kPatchBatch = 32;
-    for (std::size_t first = 0; first < patches.size(); first += kPatchBatch) {
-        QPainterPath batch;
-        batch.setFillRule(Qt::WindingFill);
-        const std::size_t end = std::min(patches.size(), first + kPatchBatch);
-        for (std::size_t i = first; i < end; ++i) batch.addPolygon(patches[i]);
-        painter.fillPath(batch, pen.color());
-    }
-    painter.setPen(pen);
+    raster.paint(painter, pen.color());
     return true;
 }
 

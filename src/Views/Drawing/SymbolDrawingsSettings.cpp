@@ -63,11 +63,6 @@ void location(QPainter& painter, const QColor& color) {
     stroke(painter, color, pin);
 }
 
-// A solid map pin with its hole: a saved place.
-void locationFill(QPainter& painter, const QColor& color) {
-    fill(painter, color, pinDrop().subtracted(circle({12, 9.5}, 2.5)));
-}
-
 // A location arrow in a ring.
 void locationCircle(QPainter& painter, const QColor& color) {
     stroke(painter, color, circle({12, 12}, 9.5), 1.6);
@@ -256,7 +251,6 @@ std::span<const Entry> settingsSymbols() {
         {"plus", plus},
         {"calendar.badge.plus", calendarBadgePlus},
         {"location.circle", locationCircle},
-        {"location.fill", settings_glyphs::locationFill},
         {"bell.slash.fill", bellSlashFill},
         {"doc.on.doc", docOnDoc},
         {"square.and.arrow.down", squareAndArrowDown},

@@ -272,6 +272,8 @@ const RadialGaugeView::StaticLayers& RadialGaugeView::staticLayers(const Geometr
                                                                    Appearance appearance) {
     const StaticLayers::Key key{size(), pixelRatio, centered_, adapterAngle(adapterWatts_), appearance};
     if (layers_ && layers_->key == key) return *layers_;
+    std::swap(layers_, otherLayers_);
+    if (layers_ && layers_->key == key) return *layers_;
     const double s = g.strokeWidth;
     // Ticks reach 1.35 s past the radius; the track's caps and the bolt's glow hang below the
     // centre. Whole pixels, so the layers land on the device grid.
@@ -309,6 +311,8 @@ const RadialGaugeView::StaticLayers& RadialGaugeView::staticLayers(const Geometr
 
 const RadialGaugeView::NeedleShadow& RadialGaugeView::needleShadow(const Geometry& g, qreal pixelRatio) {
     const NeedleShadow::Key key{size(), pixelRatio, centered_};
+    if (needleShadow_ && needleShadow_->key == key) return *needleShadow_;
+    std::swap(needleShadow_, otherNeedleShadow_);
     if (needleShadow_ && needleShadow_->key == key) return *needleShadow_;
     constexpr double blur = 1.5;
     const QPainterPath needle = needlePath(RadialGauge::needle(g, centerAngle));

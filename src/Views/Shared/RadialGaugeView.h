@@ -84,8 +84,12 @@ class RadialGaugeView final : public QWidget {
     Color toColor_;
     FlipNumber number_;
     CanvasLabelCache labels_;
+    // The last two of each, so a gauge painted at two pixel ratios in turn (the screen and a
+    // grab of the window) does not draw them afresh at every paint.
     std::unique_ptr<StaticLayers> layers_;
+    std::unique_ptr<StaticLayers> otherLayers_;
     std::unique_ptr<NeedleShadow> needleShadow_;
+    std::unique_ptr<NeedleShadow> otherNeedleShadow_;
     QTimer frameTimer_;
     Subscription environmentObserver_;  // last: ends before the rest goes
 };

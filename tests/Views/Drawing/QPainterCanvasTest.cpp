@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include "Support/QtTestApplication.h"
+#include "ViewModels/Charts/ChartRuns.h"
 #include "ViewModels/Drawing/CanvasPath.h"
 #include "Views/Drawing/SegmentStroke.h"
 #include "Views/Drawing/QPainterCanvas.h"
@@ -181,9 +182,10 @@ TEST(QPainterCanvasTest, LongStrokesLookLikeQtsStroke) {
     }
 }
 
-// Anything else keeps Qt's own stroke: translucent or dashed pens, other joins, a painter that
-// is not opaque, closed or short paths.
-TEST(QPainterCanvasTest, OnlyLongOpaqueMiterLinesAreStrokedBySegments) {
+// Anything else keeps Qt's own stroke: dashed pens, other joins, closed or short paths, a painter
+// without antialiasing (Qt's aliased path is the faithful one there). A translucent pen or painter
+// is rasterised once and blended once.
+TEST(QPainterCanvasTest, OnlyLongMiterLinesAreStrokedBySegments) {
     test::qtApplication();
     const QColor opaque(20, 140, 200);
     QColor translucent = opaque;
@@ -205,30 +207,81 @@ TEST(QPainterCanvasTest, OnlyLongOpaqueMiterLinesAreStrokedBySegments) {
         QPen pen;
         double painterOpacity;
         bool bySegments;
+        bool antialiased = true;
     };
     const Case cases[] = {
         {"dense and opaque", wavyPath(400, false), chartPen(opaque, 1), 1, true},
         {"dense curves", wavyPath(400, true), chartPen(opaque, 1.6), 1, true},
-        {"translucent pen", wavyPath(400, false), chartPen(translucent, 1), 1, false},
-        {"translucent painter", wavyPath(400, false), chartPen(opaque, 1), 0.5, false},
+        {"translucent pen", wavyPath(400, false), chartPen(translucent, 1), 1, true},
+        {"translucent painter", wavyPath(400, false), chartPen(opaque, 1), 0.5, true},
         {"dashed", wavyPath(400, false), dashed, 1, false},
         {"round joins", wavyPath(400, false), rounded, 1, false},
         {"miters cut off at the limit", wavyPath(400, false), clipped, 1, false},
         {"closed", closed, chartPen(opaque, 1), 1, false},
         {"few segments", wavyPath(20, false), chartPen(opaque, 1), 1, false},
         {"long segments too", sparse, chartPen(opaque, 1), 1, true},
+        {"not antialiased", wavyPath(400, false), chartPen(opaque, 1), 1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QImage image(80, 110, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, c.antialiased);
         painter.setOpacity(c.painterOpacity);
         EXPECT_EQ(strokeAsSegments(painter, c.path, c.pen), c.bySegments);
         painter.end();
         QImage blank(image.size(), image.format());
         blank.fill(Qt::transparent);
         EXPECT_EQ(image != blank, c.bySegments) << "drawn only when stroked by segments";
+    }
+}
+
+// Long bands (a chart's areas, whole or in pieces) are rasterised column by column: the same
+// pixels as Qt's own fill, whatever the scale, offset, clip and opacity.
+TEST(QPainterCanvasTest, LongBandsMatchQtsFill) {
+    test::qtApplication();
+    const Color green = Color::fixed("green", RGBAColor{0.2, 0.7, 0.3, 1});
+    const PainterSetup setups[] = {
+        {"plain", 1, {}, {}},
+        {"twice as dense", 2, {}, {}},
+        {"offset and clipped", 1.5, {1.5, 2.25}, {10.5, 20, 50, 70}},
+        {"clipped across the slopes", 1, {}, {0, 45, 80, 40}},
+    };
+    // Qt's rasteriser rounds vertices to 1/64 of a device pixel, which moves the coverage of a
+    // pixel that steep edges cross several times by a few levels; on that grid at every setup
+    // here, the points leave its rounding out of the comparison.
+    const auto onGrid = [](double value) { return std::round(value * 32) / 32; };
+    std::vector<CanvasPoint> upper;
+    std::vector<CanvasPoint> lower;
+    for (int i = 0; i < 400; ++i) {
+        const double x = onGrid(4 + 72.0 * i / 399);
+        upper.push_back({x, onGrid(50 - 20 * std::sin(i * 0.07) - 6 * std::sin(i * 1.3))});
+        lower.push_back({x, onGrid(90 - 5 * std::sin(i * 0.11))});
+    }
+    const auto pieces = ChartRuns::bandPieces(upper, lower);
+    CanvasPath whole;
+    whole.moveTo(upper.front());
+    for (const auto& point : upper) whole.lineTo(point);
+    for (auto it = lower.rbegin(); it != lower.rend(); ++it) whole.lineTo(*it);
+    whole.close();
+    for (const auto& setup : setups) {
+        for (const double opacity : {0.3, 1.0}) {
+            SCOPED_TRACE(testing::Message() << setup.name << " at " << opacity);
+            const QImage expected = painted(setup, [&](QPainter& painter) {
+                painter.fillPath(toQPainterPath(whole), resolvedColor(green, Appearance::light, opacity));
+            });
+            const QImage asWhole = painted(setup, [&](QPainter& painter) {
+                QPainterCanvas(painter, Appearance::light).fillPath(whole, green, opacity);
+            });
+            const QImage asPieces = painted(setup, [&](QPainter& painter) {
+                QPainterCanvas(painter, Appearance::light).fillPieces(pieces, green, opacity);
+            });
+            EXPECT_LE(largestChannelDifference(expected, asWhole), 3);
+            EXPECT_LE(largestChannelDifference(expected, asPieces), 3);
+            const QPoint inside(static_cast<int>(40 * setup.ratio), static_cast<int>(80 * setup.ratio));
+            EXPECT_NE(asWhole.pixel(inside), painted(setup, [](QPainter&) {}).pixel(inside)) << "the fill reached the image";
+        }
     }
 }
 

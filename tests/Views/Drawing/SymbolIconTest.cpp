@@ -16,6 +16,7 @@
 #include "ViewModels/Dashboard/CardBodyValues.h"
 #include "ViewModels/PowerViewModel/DisplayState.h"
 #include "ViewModels/Shared/DeviceTopologyList.h"
+#include "Views/Drawing/SymbolDrawing.h"
 #include "Views/Drawing/SymbolIcon.h"
 
 namespace pelmox {
@@ -189,6 +190,22 @@ TEST(SymbolIconTest, DrawingLeavesThePainterAsItWas) {
     EXPECT_EQ(painter.pen().color(), QColor(Qt::red));
     EXPECT_EQ(painter.brush().color(), QColor(Qt::green));
     EXPECT_EQ(painter.transform(), QTransform::fromTranslate(5, 7));
+}
+
+}  // namespace
+}  // namespace pelmox
+
+namespace pelmox {
+namespace {
+
+// Two families drawing one name leave one drawing that is never shown.
+TEST(SymbolFamiliesTest, NoNameIsDrawnByTwoFamilies) {
+    std::set<std::string_view> seen;
+    for (const auto family : {symbols::controlSymbols(), symbols::powerSymbols(), symbols::deviceSymbols(),
+                              symbols::dashboardSymbols(), symbols::settingsSymbols(), symbols::metricSymbols(),
+                              symbols::onboardingSymbols()}) {
+        for (const auto& entry : family) EXPECT_TRUE(seen.insert(entry.name).second) << entry.name;
+    }
 }
 
 }  // namespace

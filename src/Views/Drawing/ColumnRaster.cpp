@@ -1,0 +1,176 @@
+#include "Views/Drawing/ColumnRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QTransform>
+
+namespace pelmox {
+namespace {
+
+// Columns laid on with one image blend; their touched rows are blended as one rectangle.
+constexpr int kTileColumns = 16;
+// Coverage below this leaves a pixel transparent.
+constexpr float kLeastCoverage = 1.0f / 512;
+
+}  // namespace
+
+void ColumnRaster::begin(QRect bounds) {
+    bounds_ = bounds;
+    rows_ = bounds.height() + 2;
+    const auto cells = static_cast<std::size_t>(bounds.width()) * static_cast<std::size_t>(rows_);
+    if (cells_.size() < cells) cells_.assign(cells, 0.0f);
+    firstRow_.assign(static_cast<std::size_t>(bounds.width()), rows_);
+    lastRow_.assign(static_cast<std::size_t>(bounds.width()), -1);
+}
+
+void ColumnRaster::addPolygon(const std::vector<QPointF>& points) { addPolygon(points.data(), points.size()); }
+
+void ColumnRaster::addPolygon(const QPointF* points, std::size_t count) {
+    if (count < 3) return;
+    for (std::size_t i = 0; i < count; ++i) addEdge(points[i], points[(i + 1) % count]);
+}
+
+// Above the bounds an edge only matters by how far it reaches across, below them not at all: the
+// parts of it beyond the top or bottom are laid flat along that side, and each part is added on
+// its own, since flattening one in the middle of a column would spread its share wrongly.
+void ColumnRaster::addEdge(QPointF from, QPointF to) {
+    const QPointF origin = bounds_.topLeft();
+    const QPointF p0 = from - origin;
+    const QPointF p1 = to - origin;
+    if (!std::isfinite(p0.x() + p0.y() + p1.x() + p1.y())) return;
+    const double bottom = rows_ - 2;
+    double cuts[4] = {0, 1, 1, 1};
+    int count = 1;
+    for (const double side : {0.0, bottom}) {
+        if ((p0.y() - side) * (p1.y() - side) < 0) cuts[count++] = (side - p0.y()) / (p1.y() - p0.y());
+    }
+    std::sort(cuts + 1, cuts + count);
+    cuts[count] = 1;
+    for (int k = 0; k < count; ++k) {
+        const QPointF a = p0 + (p1 - p0) * cuts[k];
+        const QPointF b = p0 + (p1 - p0) * cuts[k + 1];
+        addSpan(a.x(), std::clamp(a.y(), 0.0, bottom), b.x(), std::clamp(b.y(), 0.0, bottom));
+    }
+}
+
+// The signed area of an edge within the bounds' rows, column by column: within a column it covers
+// the rows between its heights at the column's sides, spread over them as a line's area spreads
+// (the running sum down the column then gives each pixel its covered share).
+void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
+    if (!(s0 != s1)) return;
+    double dir = 1;
+    if (s0 > s1) {
+        std::swap(s0, s1);
+        std::swap(a0, a1);
+        dir = -1;
+    }
+    const double width = bounds_.width();
+    if (s1 <= 0 || s0 >= width) return;
+    const double slope = (a1 - a0) / (s1 - s0);
+    double a = a0;
+    if (s0 < 0) {
+        a -= s0 * slope;
+        s0 = 0;
+    }
+    const double bottom = rows_ - 2;  // where no height reaches past, only rounding
+    const int end = static_cast<int>(std::min(width, std::ceil(s1)));
+    for (int column = static_cast<int>(std::floor(s0)); column < end; ++column) {
+        const double ds = std::min(column + 1.0, s1) - std::max(static_cast<double>(column), s0);
+        const double next = a + slope * ds;
+        const auto d = static_cast<float>(ds * dir);
+        const double lo = std::clamp(std::min(a, next), 0.0, bottom);
+        const double hi = std::clamp(std::max(a, next), 0.0, bottom);
+        a = next;
+        const double loFloor = std::floor(lo);
+        const int loRow = static_cast<int>(loFloor);
+        const int hiRow = static_cast<int>(std::ceil(hi));
+        float* cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
+        int lastTouched = hiRow;
+        if (hiRow <= loRow + 1) {
+            const auto middle = static_cast<float>(0.5 * (lo + hi) - loFloor);
+            cell[loRow] += d - d * middle;
+            cell[loRow + 1] += d * middle;
+            lastTouched = loRow + 1;
+        } else {
+            const double step = 1 / (hi - lo);
+            const double loFraction = lo - loFloor;
+            const double firstArea = 0.5 * step * (1 - loFraction) * (1 - loFraction);
+            const double hiFraction = hi - hiRow + 1;
+            const double lastArea = 0.5 * step * hiFraction * hiFraction;
+            cell[loRow] += static_cast<float>(d * firstArea);
+            if (hiRow == loRow + 2) {
+                cell[loRow + 1] += static_cast<float>(d * (1 - firstArea - lastArea));
+            } else {
+                const double secondArea = step * (1.5 - loFraction);
+                cell[loRow + 1] += static_cast<float>(d * (secondArea - firstArea));
+                const auto middle = static_cast<float>(d * step);
+                for (int row = loRow + 2; row < hiRow - 1; ++row) cell[row] += middle;
+                const double beforeLast = secondArea + (hiRow - loRow - 3) * step;
+                cell[hiRow - 1] += static_cast<float>(d * (1 - beforeLast - lastArea));
+            }
+            cell[hiRow] += static_cast<float>(d * lastArea);
+        }
+        const auto index = static_cast<std::size_t>(column);
+        firstRow_[index] = std::min(firstRow_[index], loRow);
+        lastRow_[index] = std::max(lastRow_[index], lastTouched);
+    }
+}
+
+void ColumnRaster::paint(QPainter& painter, const QColor& color) {
+    const int columns = bounds_.width();
+    const int height = rows_ - 2;
+    if (layer_.width() < columns || layer_.height() < height) {
+        layer_ = QImage(std::max(layer_.width(), columns), std::max(layer_.height(), height),
+                        QImage::Format_ARGB32_Premultiplied);
+    }
+    const QColor rgb = color.toRgb();
+    const float alpha = static_cast<float>(rgb.alphaF());
+    const float premultiplied[] = {alpha * 255, static_cast<float>(rgb.redF()) * alpha * 255,
+                                   static_cast<float>(rgb.greenF()) * alpha * 255,
+                                   static_cast<float>(rgb.blueF()) * alpha * 255};
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QTransform toPainter = painter.deviceTransform().inverted();
+    const auto stride = static_cast<std::size_t>(layer_.bytesPerLine() / 4);
+    auto* pixels = reinterpret_cast<QRgb*>(layer_.bits());
+    for (int tile = 0; tile < columns; tile += kTileColumns) {
+        const int tileEnd = std::min(columns, tile + kTileColumns);
+        int top = rows_;
+        int bottom = -1;
+        for (int column = tile; column < tileEnd; ++column) {
+            top = std::min(top, firstRow_[static_cast<std::size_t>(column)]);
+            bottom = std::max(bottom, lastRow_[static_cast<std::size_t>(column)]);
+        }
+        if (bottom < top) continue;
+        const int shownBottom = std::min(bottom, height - 1);
+        for (int row = top; row <= shownBottom; ++row) {
+            std::fill_n(pixels + static_cast<std::size_t>(row) * stride + tile, tileEnd - tile, 0u);
+        }
+        for (int column = tile; column < tileEnd; ++column) {
+            const int first = firstRow_[static_cast<std::size_t>(column)];
+            const int last = lastRow_[static_cast<std::size_t>(column)];
+            float* cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
+            float sum = 0;
+            for (int row = first; row <= last; ++row) {
+                sum += cell[row];
+                cell[row] = 0;
+                const float coverage = std::min(1.0f, std::abs(sum));
+                if (row >= height || coverage < kLeastCoverage) continue;
+                pixels[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)] =
+                    qRgba(static_cast<int>(premultiplied[1] * coverage + 0.5f),
+                          static_cast<int>(premultiplied[2] * coverage + 0.5f),
+                          static_cast<int>(premultiplied[3] * coverage + 0.5f),
+                          static_cast<int>(premultiplied[0] * coverage + 0.5f));
+            }
+        }
+        if (shownBottom < top) continue;
+        const QRect source(tile, top, tileEnd - tile, shownBottom - top + 1);
+        painter.drawImage(toPainter.mapRect(QRectF(source.translated(bounds_.topLeft()))), layer_, QRectF(source));
+    }
+    painter.restore();
+}
+
+}  // namespace pelmox
