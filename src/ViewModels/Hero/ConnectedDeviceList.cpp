@@ -4,10 +4,10 @@
 #include <string>
 
 #include "ViewModels/Drawing/ScaledFont.h"
+#include "ViewModels/Hero/HeroDeviceText.h"
 #include "ViewModels/Hero/HeroPalette.h"
 #include "ViewModels/Hero/HubChildren.h"
 #include "ViewModels/Hero/SpeedBadge.h"
-#include "ViewModels/Shared/DeviceTopologyList.h"
 
 namespace pelmox {
 namespace {
@@ -28,14 +28,14 @@ void drawListRow(HeroFrame& frame, const HeroRow& row, double left, double right
         text.txt("\u2514", 11, FontWeight::regular, HeroPalette::textTertiary(), {x0 - connectorOffset, y},
                  TextAnchor::leading);
     }
-    text.drawIcon(DeviceTopologyList::symbolFor(node), {x0 + symbolOffset, y}, 14, deviceIconColor(node));
+    text.drawIcon(sfSymbolForUSBDevice(node), {x0 + symbolOffset, y}, 14, deviceIconColor(node));
     double cursor = right;
     if (node.speed != USBDevice::USBSpeed::unknown) {
         cursor = right - (drawSpeedBadge(text, node, right, y, TextAnchor::trailing) + itemGap);
     }
     if (node.batteryLevel) cursor = drawListBatteryChip(frame, *node.batteryLevel, cursor, y) - itemGap;
     const double nx = x0 + nameOffset;
-    text.txt(node.name, 13, FontWeight::regular,
+    text.txt(abbreviate(node.name), 13, FontWeight::regular,
              node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(), {nx, y}, TextAnchor::leading,
              std::max(cursor - nx, minNameWidth), 18);
 }

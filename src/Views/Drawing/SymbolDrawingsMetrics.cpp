@@ -34,16 +34,12 @@ void gaugeNeedle(QPainter& painter, const QColor& color) {
     fill(painter, color, circle({12, 15}, 2));
 }
 
-// A cylinder split in two: the capacity of the pack, the lower half filled when `filled`.
-void cylinder(QPainter& painter, const QColor& color, bool filled) {
+// A cylinder split in two: the capacity of the pack.
+void cylinderSplit(QPainter& painter, const QColor& color) {
     QPainterPath body = roundedRect(QRectF(5.5, 3, 13, 18), 4);
     stroke(painter, color, body);
     stroke(painter, color, polyline({{5.5, 12}, {18.5, 12}}), 1.5);
-    if (filled) fill(painter, color, roundedRect(QRectF(7, 13, 10, 6.5), 2));
 }
-
-void cylinderSplit(QPainter& painter, const QColor& color) { cylinder(painter, color, false); }
-void cylinderSplitFill(QPainter& painter, const QColor& color) { cylinder(painter, color, true); }
 
 // Three arcs spreading to the right: a flow of current.
 void wave3Right(QPainter& painter, const QColor& color) {
@@ -232,7 +228,6 @@ std::span<const Entry> metricSymbols() {
         {"thermometer.variable", thermometerVariable},
         {"gauge.with.dots.needle.50percent", gaugeNeedle},
         {"cylinder.split.1x2", cylinderSplit},
-        {"cylinder.split.1x2.fill", cylinderSplitFill},
         {"wave.3.right", wave3Right},
         {"waveform.path", waveformPath},
         {"waveform", waveform},

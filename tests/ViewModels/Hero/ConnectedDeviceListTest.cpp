@@ -8,6 +8,7 @@
 #include "HeroTestRows.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Hero/ConnectedDeviceList.h"
+#include "ViewModels/Hero/HeroDeviceText.h"
 #include "ViewModels/Hero/HeroPalette.h"
 
 namespace pelmox {
@@ -153,6 +154,18 @@ TEST(ConnectedDeviceListTest, AUSBDisplayIsBlueEvenAsAHub) {
     ASSERT_EQ(symbols.size(), 2u);
     EXPECT_EQ(symbols[0].color, ThemeColors::blue());
     EXPECT_EQ(drawnText(fixture.canvas, "LG UltraFine Monitor")->color, HeroPalette::textSecondary());
+}
+
+TEST(ConnectedDeviceListTest, NamesAreShortenedAndSymbolsFollowTheHerosRules) {
+    const HeroRows rows = rowsOf({{1, device("k", "Magic Keyboard with Touch ID")}});
+    HeroDrawingFixture fixture;
+    auto frame = fixture.frame();
+    drawConnectedDeviceList(frame, rows, 0, 300, 10, 30);
+    EXPECT_TRUE(drawnText(fixture.canvas, "Magic Keyboard (TID)"));
+    EXPECT_FALSE(drawnText(fixture.canvas, "Magic Keyboard with Touch ID"));
+    const auto symbols = fixture.canvas.all<RecordingCanvas::Symbol>();
+    ASSERT_EQ(symbols.size(), 1u);
+    EXPECT_EQ(symbols[0].name, sfSymbolForUSBDevice(device("k", "Magic Keyboard with Touch ID")));
 }
 
 }  // namespace
