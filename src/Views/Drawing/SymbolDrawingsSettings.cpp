@@ -164,16 +164,6 @@ void arrowCounterclockwise(QPainter& painter, const QColor& color) {
     painter.restore();
 }
 
-// A bin: the lid with its handle over a tapering can with two grooves.
-void trash(QPainter& painter, const QColor& color) {
-    QPainterPath path = polyline({{3.5, 6}, {20.5, 6}});
-    path.addPath(polyline({{9, 6}, {9.5, 3}, {14.5, 3}, {15, 6}}));
-    path.addPath(polyline({{5.5, 6}, {7, 21}, {17, 21}, {18.5, 6}}));
-    path.addPath(polyline({{10, 10}, {10.3, 17}}));
-    path.addPath(polyline({{14, 10}, {13.7, 17}}));
-    stroke(painter, color, path, 1.7);
-}
-
 void plusCircle(QPainter& painter, const QColor& color) {
     QPainterPath path = circle({12, 12}, 9);
     path.addPath(polyline({{12, 7.5}, {12, 16.5}}));
@@ -246,7 +236,6 @@ std::span<const Entry> settingsSymbols() {
         {"wand.and.stars", wandAndStars},
         {"arrow.clockwise", arrowClockwise},
         {"arrow.counterclockwise", arrowCounterclockwise},
-        {"trash", trash},
         {"plus.circle", plusCircle},
         {"plus", plus},
         {"calendar.badge.plus", calendarBadgePlus},
