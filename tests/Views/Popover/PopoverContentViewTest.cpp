@@ -35,6 +35,7 @@
 #include "Views/Popover/DetailRowsView.h"
 #include "Views/Popover/HeroSection.h"
 #include "Views/Popover/PopoverContentView.h"
+#include "PopoverContentViewFixture.h"
 #include "Views/Popover/PopoverSections.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SettingsView.h"
@@ -50,65 +51,6 @@ namespace pelmox {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The first widget of type T under `root` (these widgets have no meta-object of their own).
-template <typename T>
-T* findWidget(const QWidget& root) {
-    for (QWidget* child : root.findChildren<QWidget*>()) {
-        if (auto* found = dynamic_cast<T*>(child)) return found;
-    }
-    return nullptr;
-}
-
-using test::HeldExecutor;
-
-// The popover's content on the fixture's view model (virtual clock, pumped main queue, store
-// reads held), on a screen whose visible frame is 1000 points high.
-class PopoverContentViewTest : public test::ViewModelFixture {
-  protected:
-    PopoverContentViewTest() {
-        test::qtApplication();
-        services.mainQueue = mainQueue;
-        services.clock = clock;
-        services.background = background;
-        services.screen = std::make_shared<FixedScreenInfo>(1000.0);
-        visibility = notifications.addObserver(pelmoxPopoverSettingsVisibilityChanged,
-                                               [this](const Notification& note) {
-                                                   visibilityPosts.push_back(note.payload);
-                                               });
-    }
-
-    ~PopoverContentViewTest() override {
-        view.reset();
-        test::processPostedEvents();
-    }
-
-    PopoverContentView& makeView() {
-        view = std::make_unique<PopoverContentView>(PopoverEnvironment{
-            *viewModel, settings, notifications, tips, services, deps});
-        return *view;
-    }
-
-    std::vector<std::string> sectionTitles() const {
-        std::vector<std::string> titles;
-        for (const auto& section : view->plan().sections) titles.emplace_back(section.title);
-        return titles;
-    }
-
-    // Pumps until the main queue has nothing left for a moment (the timer's ticks arrive from
-    // its own thread).
-    void pumpTicks() {
-        while (mainQueue->waitForWork(50ms)) mainQueue->pump();
-    }
-
-    TooltipState tips;
-    std::shared_ptr<HeldExecutor> background = std::make_shared<HeldExecutor>();
-    PopoverServices services;
-    std::shared_ptr<PopoverDeps> deps = std::make_shared<PopoverDeps>();
-    std::unique_ptr<PopoverContentView> view;
-    std::vector<nlohmann::json> visibilityPosts;
-    Subscription visibility;
-};
 
 TEST_F(PopoverContentViewTest, ManyChangesInOneTurnRefreshTheSectionsOnce) {
     makeView();
@@ -498,116 +440,6 @@ TEST_F(PopoverContentViewTest, TheFrameFollowsTheScreenAndTheFace) {
     services.screen.reset();
     makeView();
     EXPECT_EQ(view->maximumHeight(), 600) << "no screen service at all";
-}
-
-// The store is real; the view model's own history steps and the popover's store reads are held.
-class PopoverBackgroundWorkTest : public PopoverContentViewTest {
-  protected:
-    PopoverBackgroundWorkTest() {
-        viewModel->setDatabase(store);
-        viewModel->uiVisible.set(true);
-    }
-
-    std::shared_ptr<PelmoxDatabase> store =
-        std::make_shared<PelmoxDatabase>(Paths::underRoot(dir / "home"), notifications);
-};
-
-TEST_F(PopoverBackgroundWorkTest, EnergyLoadsEveryFiveSecondsOnlyWhileShownAndFollowTheScale) {
-    makeView();
-    finishLoads();
-    EXPECT_EQ(view->processEnergyRefreshScale(), std::nullopt) << "not visible yet: no timer";
-
-    viewModel->popoverVisible.set(true);
-    EXPECT_EQ(view->processEnergyRefreshScale(), HistoryTimeScale::tenMinutes);
-    EXPECT_GE(heldSteps(), 3u) << "the window's history and a load of each energy kind";
-    finishLoads();
-    EXPECT_TRUE(viewModel->processEnergyCache.get().contains(HistoryTimeScale::tenMinutes));
-    EXPECT_TRUE(viewModel->aiEnergyCache.get().contains(HistoryTimeScale::tenMinutes));
-    EXPECT_TRUE(viewModel->historicalCoverageCache.get().contains(HistoryTimeScale::tenMinutes));
-
-    clock->advance(5s);
-    pumpTicks();
-    EXPECT_EQ(heldSteps(), 2u) << "a load of each kind at the tick";
-    finishLoads();
-
-    // A new window replaces the timer.
-    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::oneHour; });
-    EXPECT_EQ(view->processEnergyRefreshScale(), HistoryTimeScale::oneHour);
-    finishLoads();
-    EXPECT_FALSE(viewModel->processEnergyCache.get().empty());
-    EXPECT_TRUE(viewModel->processEnergyCache.get().contains(HistoryTimeScale::oneHour));
-
-    // The settings face stops the ticks; coming back starts them again.
-    view->openSettings(std::nullopt);
-    EXPECT_EQ(view->processEnergyRefreshScale(), std::nullopt);
-    clock->advance(10s);
-    pumpTicks();
-    EXPECT_EQ(heldSteps(), 0u);
-    view->closeSettings();
-    EXPECT_EQ(view->processEnergyRefreshScale(), HistoryTimeScale::oneHour);
-    finishLoads();
-
-    viewModel->popoverVisible.set(false);
-    EXPECT_EQ(view->processEnergyRefreshScale(), std::nullopt);
-    clock->advance(10s);
-    pumpTicks();
-    EXPECT_EQ(heldSteps(), 0u);
-}
-
-TEST_F(PopoverBackgroundWorkTest, ATickAfterTheViewModelIsGoneDoesNothing) {
-    viewModel->popoverVisible.set(true);
-    makeView();
-    finishLoads();
-    pumpTicks();
-    viewModel.reset();
-    clock->advance(5s);
-    pumpTicks();
-    EXPECT_EQ(heldSteps(), 0u);
-}
-
-TEST_F(PopoverBackgroundWorkTest, TheCapacityLogLoadsOnceOffTheMainThread) {
-    CapacityLogEntry entry;
-    entry.timestamp = at(3600);
-    entry.nominalCapacity_mAh = 4000;
-    entry.designCapacity_mAh = 5000;
-    entry.cycleCount = 10;
-    store->insertCapacityLog(entry);
-    store->sync([] {});
-
-    makeView();
-    EXPECT_EQ(background->runs, 1);
-    EXPECT_TRUE(view->state().capacityLog.empty()) << "not on the main thread";
-    background->runAll();
-    mainQueue->pump();
-    ASSERT_EQ(view->state().capacityLog.size(), 1u);
-    EXPECT_EQ(view->state().capacityLog.front().nominalCapacity_mAh, 4000);
-
-    // Closing and reopening the settings runs the appear work again: the log is there already.
-    view->openSettings(std::nullopt);
-    view->closeSettings();
-    EXPECT_EQ(background->runs, 1);
-}
-
-TEST_F(PopoverBackgroundWorkTest, AnEmptyLogIsAskedForAgainAndALateAnswerFindsNoView) {
-    makeView();
-    background->runAll();
-    mainQueue->pump();
-    EXPECT_TRUE(view->state().capacityLog.empty());
-    view->openSettings(std::nullopt);
-    view->closeSettings();
-    EXPECT_EQ(background->runs, 2) << "an empty log is loaded again";
-
-    // The view goes before the store answers: the answer is dropped.
-    view.reset();
-    background->runAll();
-    mainQueue->pump();
-}
-
-TEST_F(PopoverContentViewTest, WithoutAStoreNothingIsLoaded) {
-    viewModel->popoverVisible.set(true);
-    makeView();
-    EXPECT_EQ(background->runs, 0);
-    EXPECT_EQ(heldSteps(), 0u);
 }
 
 }  // namespace
