@@ -84,6 +84,7 @@ std::int64_t rowCount(const std::filesystem::path& database, const std::string& 
     sqlite3* db = nullptr;
     std::int64_t count = -1;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);  // the running program writes to it meanwhile
         sqlite3_stmt* statement = nullptr;
         const std::string sql = "SELECT COUNT(*) FROM " + table;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&

@@ -146,6 +146,8 @@ std::vector<Row> PowerMonitorFixture::query(const std::string& sql) {
         sqlite3_close(db);
         return rows;
     }
+    // The store's background integrity check may hold the file for a moment.
+    sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;

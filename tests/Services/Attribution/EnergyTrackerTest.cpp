@@ -73,6 +73,7 @@ class EnergyTrackerTest : public ::testing::Test {
         EXPECT_EQ(sqlite3_open_v2(Paths::underRoot(dir.path()).databaseFile().c_str(), &db,
                                   SQLITE_OPEN_READONLY, nullptr),
                   SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);  // the store's integrity check may hold the file briefly
         const std::string identifier = std::string(table) == "ai_agent_energy" ? "agent_id" : "process_name";
         const std::string sql = "SELECT " + identifier +
                                 ", avg_watts, sample_count, observed_duration_s, energy_wh, "
