@@ -55,16 +55,28 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
     });
 }
 
+namespace {
+
+// std::floor, without the library call it takes on a processor of the baseline instruction set:
+// thinning asks for one a point.
+double floorOf(double value) {
+    if (!(std::abs(value) < 1e15)) return std::floor(value);
+    const auto truncated = static_cast<double>(static_cast<long long>(value));
+    return truncated > value ? truncated - 1 : truncated;
+}
+
+}  // namespace
+
 std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth) {
     if (!(columnWidth > 0) || points.size() < 5) return points;
     std::size_t kept = 0;
     std::size_t start = 0;
     while (start < points.size()) {
-        const double column = std::floor(points[start].x / columnWidth);
+        const double column = floorOf(points[start].x / columnWidth);
         std::size_t end = start + 1;  // one past the column's last point
         std::size_t lowest = start;
         std::size_t highest = start;
-        for (; end < points.size() && std::floor(points[end].x / columnWidth) == column; ++end) {
+        for (; end < points.size() && floorOf(points[end].x / columnWidth) == column; ++end) {
             if (points[end].y < points[lowest].y) lowest = end;
             if (points[end].y > points[highest].y) highest = end;
         }

@@ -14,6 +14,12 @@ constexpr int kTileColumns = 16;
 // Coverage below this leaves a pixel transparent.
 constexpr float kLeastCoverage = 1.0f / 512;
 
+// The ceiling of a value of at least 0 and below INT_MAX.
+int ceilOf(double value) {
+    const int truncated = static_cast<int>(value);
+    return truncated < value ? truncated + 1 : truncated;
+}
+
 }  // namespace
 
 void ColumnRaster::begin(QRect bounds) {
@@ -75,17 +81,18 @@ void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
         s0 = 0;
     }
     const double bottom = rows_ - 2;  // where no height reaches past, only rounding
-    const int end = static_cast<int>(std::min(width, std::ceil(s1)));
-    for (int column = static_cast<int>(std::floor(s0)); column < end; ++column) {
+    // Everything here is at least 0, where truncating is flooring (and cheaper).
+    const int end = ceilOf(std::min(width, s1));
+    for (int column = static_cast<int>(s0); column < end; ++column) {
         const double ds = std::min(column + 1.0, s1) - std::max(static_cast<double>(column), s0);
         const double next = a + slope * ds;
         const auto d = static_cast<float>(ds * dir);
         const double lo = std::clamp(std::min(a, next), 0.0, bottom);
         const double hi = std::clamp(std::max(a, next), 0.0, bottom);
         a = next;
-        const double loFloor = std::floor(lo);
-        const int loRow = static_cast<int>(loFloor);
-        const int hiRow = static_cast<int>(std::ceil(hi));
+        const int loRow = static_cast<int>(lo);
+        const auto loFloor = static_cast<double>(loRow);
+        const int hiRow = ceilOf(hi);
         float* cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
         int lastTouched = hiRow;
         if (hiRow <= loRow + 1) {
