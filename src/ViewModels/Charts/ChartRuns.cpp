@@ -106,20 +106,27 @@ double edgeAt(std::span<const CanvasPoint> edge, double x) {
     return left.y + (right.y - left.y) * (x - left.x) / (right.x - left.x);
 }
 
+// The points of `edge` strictly between `from` and `to`: a band of thousands of points is cut
+// into many pieces, each of which looks only at its own.
+std::span<const CanvasPoint> within(std::span<const CanvasPoint> edge, double from, double to) {
+    const auto first = std::upper_bound(edge.begin(), edge.end(), from,
+                                        [](double at, const CanvasPoint& point) { return at < point.x; });
+    const auto last = std::lower_bound(first, edge.end(), to,
+                                       [](const CanvasPoint& point, double at) { return point.x < at; });
+    return {first, last};
+}
+
 // The piece of the band from `from` to `to`: along the upper edge, then back along the lower.
 CanvasPath bandPiece(std::span<const CanvasPoint> upper, std::span<const CanvasPoint> lower, double from,
                      double to) {
     CanvasPath piece;
     piece.moveTo({from, edgeAt(lower, from)});
     piece.lineTo({from, edgeAt(upper, from)});
-    for (const auto& point : upper) {
-        if (point.x > from && point.x < to) piece.lineTo(point);
-    }
+    for (const auto& point : within(upper, from, to)) piece.lineTo(point);
     piece.lineTo({to, edgeAt(upper, to)});
     piece.lineTo({to, edgeAt(lower, to)});
-    for (auto it = lower.rbegin(); it != lower.rend(); ++it) {
-        if (it->x > from && it->x < to) piece.lineTo(*it);
-    }
+    const auto lowerWithin = within(lower, from, to);
+    for (auto it = lowerWithin.rbegin(); it != lowerWithin.rend(); ++it) piece.lineTo(*it);
     piece.close();
     return piece;
 }

@@ -47,6 +47,10 @@ void ColumnRaster::addEdge(QPointF from, QPointF to) {
     const QPointF p1 = to - origin;
     if (!std::isfinite(p0.x() + p0.y() + p1.x() + p1.y())) return;
     const double bottom = rows_ - 2;
+    if (p0.y() >= 0 && p0.y() <= bottom && p1.y() >= 0 && p1.y() <= bottom) {
+        addSpan(p0.x(), p0.y(), p1.x(), p1.y());  // most edges: within the rows
+        return;
+    }
     double cuts[4] = {0, 1, 1, 1};
     int count = 1;
     for (const double side : {0.0, bottom}) {
@@ -137,6 +141,13 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
     const float premultiplied[] = {alpha * 255, static_cast<float>(rgb.redF()) * alpha * 255,
                                    static_cast<float>(rgb.greenF()) * alpha * 255,
                                    static_cast<float>(rgb.blueF()) * alpha * 255};
+    const auto pixelAt = [&](float coverage) {
+        return qRgba(static_cast<int>(premultiplied[1] * coverage + 0.5f),
+                     static_cast<int>(premultiplied[2] * coverage + 0.5f),
+                     static_cast<int>(premultiplied[3] * coverage + 0.5f),
+                     static_cast<int>(premultiplied[0] * coverage + 0.5f));
+    };
+    const QRgb full = pixelAt(1.0f);  // inside a fill: most of a band's pixels
     painter.save();
     painter.setWorldTransform(QTransform());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -167,10 +178,7 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
                 const float coverage = std::min(1.0f, std::abs(sum));
                 if (row >= height || coverage < kLeastCoverage) continue;
                 pixels[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)] =
-                    qRgba(static_cast<int>(premultiplied[1] * coverage + 0.5f),
-                          static_cast<int>(premultiplied[2] * coverage + 0.5f),
-                          static_cast<int>(premultiplied[3] * coverage + 0.5f),
-                          static_cast<int>(premultiplied[0] * coverage + 0.5f));
+                    coverage == 1.0f ? full : pixelAt(coverage);
             }
         }
         if (shownBottom < top) continue;
