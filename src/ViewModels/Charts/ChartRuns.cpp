@@ -69,14 +69,19 @@ double floorOf(double value) {
 
 std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth) {
     if (!(columnWidth > 0) || points.size() < 5) return points;
+    // Multiplying by the inverse of a power of two is dividing by it, and cheaper.
+    int exponent = 0;
+    const bool powerOfTwo = std::frexp(columnWidth, &exponent) == 0.5;
+    const double inverse = 1 / columnWidth;
+    const auto columnOf = [&](double x) { return floorOf(powerOfTwo ? x * inverse : x / columnWidth); };
     std::size_t kept = 0;
     std::size_t start = 0;
     while (start < points.size()) {
-        const double column = floorOf(points[start].x / columnWidth);
+        const double column = columnOf(points[start].x);
         std::size_t end = start + 1;  // one past the column's last point
         std::size_t lowest = start;
         std::size_t highest = start;
-        for (; end < points.size() && floorOf(points[end].x / columnWidth) == column; ++end) {
+        for (; end < points.size() && columnOf(points[end].x) == column; ++end) {
             if (points[end].y < points[lowest].y) lowest = end;
             if (points[end].y > points[highest].y) highest = end;
         }
