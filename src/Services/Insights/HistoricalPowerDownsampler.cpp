@@ -34,8 +34,9 @@ struct CandidateSets {
     std::vector<Index> any;  // the union of the four
 };
 
-// Pairs arrive in ascending order, so a shared index can only repeat at the back.
-void addPair(std::vector<Index>& set, Index i) {
+// Pairs arrive in ascending order, so a shared index can only repeat at the back. Inlined: a
+// series whose state flips every few samples calls it for a good share of its samples.
+[[gnu::always_inline]] inline void addPair(std::vector<Index>& set, Index i) {
     if (set.empty() || set.back() != i - 1) set.push_back(i - 1);
     set.push_back(i);
 }
@@ -437,10 +438,14 @@ namespace {
 // pass does more per sample than the hardware's look-ahead covers: without it the pass waits
 // on memory much longer than one that merely reads the values.
 constexpr std::size_t kPrefetchAhead = 16;
+constexpr std::size_t kCacheLine = 64;
 
+// Every cache line that the sample lies on, its last byte's included.
 void prefetch(const PowerSample& sample) {
     const auto* bytes = reinterpret_cast<const char*>(&sample);
-    for (std::size_t at = 0; at < sizeof(PowerSample); at += 64) __builtin_prefetch(bytes + at);
+    for (std::size_t at = 0; at < sizeof(PowerSample); at += kCacheLine) {
+        __builtin_prefetch(bytes + at);
+    }
     __builtin_prefetch(bytes + sizeof(PowerSample) - 1);
 }
 
