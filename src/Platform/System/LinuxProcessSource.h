@@ -32,8 +32,9 @@ namespace pelmox {
 class LinuxProcessSource final : public ProcessSource {
   public:
     static constexpr std::size_t kMaxArgumentBytes = 64 * 1024;
-    // At most this many "stat" descriptors, and a quarter of the process's descriptor limit.
-    static constexpr std::size_t kMaxHeldStatFiles = 512;
+    // At most this many "stat" descriptors (a busy host runs a thousand processes and more),
+    // and a quarter of the process's descriptor limit.
+    static constexpr std::size_t kMaxHeldStatFiles = 2048;
 
     // A root that cannot be opened gives a source whose listing always fails.
     explicit LinuxProcessSource(const std::filesystem::path& root = "/proc");
