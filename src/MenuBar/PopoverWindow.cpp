@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -122,7 +123,7 @@ bool PopoverWindow::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
 
-void PopoverWindow::paintEvent(QPaintEvent*) {
+void PopoverWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QColor fill = palette().color(QPalette::Window);
     const QColor frame = resolvedColor(SystemColors::secondaryLabel(), appearanceOf(*this), 0.5);
@@ -134,7 +135,8 @@ void PopoverWindow::paintEvent(QPaintEvent*) {
                      layer.fillRect(rect(), fill);
                      layer.setPen(frame);
                      layer.drawRect(rect().adjusted(0, 0, -1, -1));
-                 });
+                 },
+                 event->region());
 }
 
 }  // namespace pelmox

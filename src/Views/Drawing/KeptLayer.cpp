@@ -12,4 +12,17 @@ QImage layerImage(const QRectF& area, qreal pixelRatio, const std::function<void
     return image;
 }
 
+void drawKept(QPainter& painter, QPointF topLeft, const QImage& image, const QRegion& exposed) {
+    if (exposed.rectCount() <= 1) {
+        painter.drawImage(topLeft, image);
+        return;
+    }
+    for (const QRect& part : exposed) {
+        painter.save();
+        painter.setClipRect(part, Qt::IntersectClip);
+        painter.drawImage(topLeft, image);
+        painter.restore();
+    }
+}
+
 }  // namespace pelmox

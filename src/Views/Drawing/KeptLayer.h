@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+#include <QRegion>
 
 namespace pelmox {
 
@@ -20,13 +21,18 @@ QImage layerImage(const QRectF& area, qreal pixelRatio, const std::function<void
 // ratios are kept, as a widget on screen that is also rendered elsewhere (a screenshot, the
 // gallery) would otherwise draw its picture anew for each. Layers land on whole device pixels,
 // so `area` should start on whole points.
+// Draws `image` at `topLeft`, within `exposed` a rectangle at a time when that has many.
+void drawKept(QPainter& painter, QPointF topLeft, const QImage& image, const QRegion& exposed);
+
 template <typename Key>
 class KeptLayer {
   public:
     // Draws the kept picture of `area`, after drawing it anew with `draw` if what it shows or
-    // the device's pixel ratio changed.
+    // the device's pixel ratio changed. With the paint event's `exposed` region, a region of
+    // many rectangles is copied one rectangle at a time: a picture clipped to such a region is
+    // blended span by span instead of copied.
     void paint(QPainter& painter, const Key& key, const QRectF& area, qreal pixelRatio,
-               const std::function<void(QPainter&)>& draw) {
+               const std::function<void(QPainter&)>& draw, const QRegion& exposed = QRegion()) {
         if (!current_.shows(key, area, pixelRatio)) {
             std::swap(current_, other_);
             if (!current_.shows(key, area, pixelRatio)) {
@@ -36,7 +42,7 @@ class KeptLayer {
                 current_.pixelRatio = pixelRatio;
             }
         }
-        painter.drawImage(area.topLeft(), current_.image);
+        drawKept(painter, area.topLeft(), current_.image, exposed);
     }
 
   private:
