@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -31,10 +31,12 @@ struct CandidateSets {
     std::vector<Index> state;
     std::vector<Index> quality;
     std::vector<Index> direction;
+    std::vector<Index> any;  // the union of the four
 };
 
-// Pairs arrive in ascending order, so a shared index can only repeat at the back.
-void addPair(std::vector<Index>& set, Index i) {
+// Pairs arrive in ascending order, so a shared index can only repeat at the back. Inlined: a
+// series whose state flips every few samples calls it for a good share of its samples.
+[[gnu::always_inline]] inline void addPair(std::vector<Index>& set, Index i) {
     if (set.empty() || set.back() != i - 1) set.push_back(i - 1);
     set.push_back(i);
 }
@@ -56,6 +58,13 @@ struct PairFields {
     }
 };
 
+int directionOf(const PairFields& fields) {
+    return fields.direction;
+}
+int directionOf(const PowerSample& sample) {
+    return batteryDirection(sample.wattage);
+}
+
 // The structural candidate sets and gap bits, one adjacent pair at a time.
 struct PairScanner {
     explicit PairScanner(std::size_t n) : gaps(n) {}
@@ -66,50 +75,61 @@ struct PairScanner {
         if (i == 0) {
             if (sample.precededByGap) gaps.insert(0);
         } else {
-            const PairFields& a = previous;
-            if (fields.timestamp - a.timestamp > kGap) {
-                gaps.insert(i);
-                addPair(sets.gap, i);
-            }
-            if (a.isCharging != fields.isCharging || a.externalConnected != fields.externalConnected) {
-                addPair(sets.state, i);
-            }
-            if (a.componentQuality != fields.componentQuality ||
-                a.systemPowerQuality != fields.systemPowerQuality ||
-                a.wallEstimateQuality != fields.wallEstimateQuality) {
-                addPair(sets.quality, i);
-            }
-            if (a.direction != 0 && fields.direction != 0 && a.direction != fields.direction) {
-                addPair(sets.direction, i);
-            }
+            record(previous, fields, i);
         }
         previous = fields;
     }
 
-    // Sample i, which follows `before` in memory. Mostly nothing changes from one sample to the
-    // next: that is checked on the two samples themselves, without copying fields.
-    void addAfter(const PowerSample& before, const PowerSample& sample, Index i) {
-        if (continues(before, sample)) [[likely]] return;
-        previous = PairFields::of(before);
-        next = i;
-        add(sample);
+    // Sample i, which follows `before` in memory, where changes() found something to record:
+    // compared in place, without copying fields.
+    void addChanged(const PowerSample& before, const PowerSample& sample, Index i) {
+        record(before, sample, i);
     }
 
-    // After addAfter(), so that add() can follow: `last` was sample `nextIndex` - 1.
+    // Pair (i - 1, i); pairs come in ascending order, so `any` grows as the union of the sets.
+    template <typename Before, typename Sample>
+    void record(const Before& a, const Sample& b, Index i) {
+        bool recorded = false;
+        const auto note = [&](std::vector<Index>& set) {
+            addPair(set, i);
+            recorded = true;
+        };
+        if (b.timestamp - a.timestamp > kGap) {
+            gaps.insert(i);
+            note(sets.gap);
+        }
+        if (a.isCharging != b.isCharging || a.externalConnected != b.externalConnected) {
+            note(sets.state);
+        }
+        if (a.componentQuality != b.componentQuality ||
+            a.systemPowerQuality != b.systemPowerQuality ||
+            a.wallEstimateQuality != b.wallEstimateQuality) {
+            note(sets.quality);
+        }
+        const int from = directionOf(a);
+        const int to = directionOf(b);
+        if (from != 0 && to != 0 && from != to) note(sets.direction);
+        if (recorded) addPair(sets.any, i);
+    }
+
+    // After addChanged(), so that add() can follow: `last` was sample `nextIndex` - 1.
     void resumeAfter(const PowerSample& last, Index nextIndex) {
         previous = PairFields::of(last);
         next = nextIndex;
     }
 
-    // True when add() would record nothing for this pair.
-    static bool continues(const PowerSample& before, const PowerSample& sample) {
-        return sample.timestamp - before.timestamp <= kGap &&
-               before.isCharging == sample.isCharging &&
-               before.externalConnected == sample.externalConnected &&
-               before.componentQuality == sample.componentQuality &&
-               before.systemPowerQuality == sample.systemPowerQuality &&
-               before.wallEstimateQuality == sample.wallEstimateQuality &&
-               batteryDirection(before.wattage) == batteryDirection(sample.wattage);
+    // False when add() would record nothing for this pair, which is nearly always. Worked out
+    // without branches on the two samples themselves, so that data whose state flips every few
+    // samples costs no mispredictions.
+    static bool changes(const PowerSample& before, const PowerSample& sample) {
+        const bool gap = sample.timestamp - before.timestamp > kGap;
+        const bool state = (before.isCharging != sample.isCharging) |
+                           (before.externalConnected != sample.externalConnected);
+        const bool quality = (before.componentQuality != sample.componentQuality) |
+                             (before.systemPowerQuality != sample.systemPowerQuality) |
+                             (before.wallEstimateQuality != sample.wallEstimateQuality);
+        const bool direction = batteryDirection(before.wattage) != batteryDirection(sample.wattage);
+        return gap | state | quality | direction;
     }
 
     IndexSelection gaps;  // as a bit set: sample i has `precededByGap` after marking
@@ -117,18 +137,6 @@ struct PairScanner {
     PairFields previous;
     Index next = 0;
 };
-
-std::vector<Index> unionOf(const CandidateSets& sets) {
-    std::vector<Index> result;
-    for (const auto* set : {&sets.gap, &sets.state, &sets.quality, &sets.direction}) {
-        std::vector<Index> merged;
-        merged.reserve(result.size() + set->size());
-        std::set_union(result.begin(), result.end(), set->begin(), set->end(),
-                       std::back_inserter(merged));
-        result = std::move(merged);
-    }
-    return result;
-}
 
 // How many of `restSize` candidates to take, and the position of the j-th: round((size - 1) *
 // j / (k - 1)), halves away from zero, so the first and the last are always taken. E.g. k = 3 of
@@ -149,18 +157,25 @@ Index evenPosition(std::size_t restSize, std::int64_t k, std::int64_t j) {
     return static_cast<Index>(roundedInteger<std::int64_t>(position).value_or(0));
 }
 
-// The even fill over every index: maps positions among the unselected indices to indices by
-// stepping over the (few) selected ones, instead of listing the whole rest.
-void addEvenlyFromAll(IndexSelection& selected, std::int64_t maximumAdded, std::int64_t hardLimit) {
-    const std::vector<Index> taken = selected.ascending();
-    const std::size_t restSize = selected.inputSize() - taken.size();
+// The even fill over `size` candidates, `at(position)` being the index at a position and
+// `taken` the positions already selected (ascending, few): maps positions among the rest to
+// positions by stepping over the taken ones, instead of listing the whole rest.
+template <typename At>
+void addEvenlyAmong(IndexSelection& selected, std::size_t size, const std::vector<Index>& taken,
+                    At&& at, std::int64_t maximumAdded, std::int64_t hardLimit) {
+    const std::size_t restSize = size - taken.size();
     const std::int64_t k = evenCount(selected, restSize, maximumAdded, hardLimit);
     std::size_t skipped = 0;
     for (std::int64_t j = 0; j < k; ++j) {
         const Index position = evenPosition(restSize, k, j);
         while (skipped < taken.size() && taken[skipped] <= position + skipped) ++skipped;
-        selected.insert(position + skipped);
+        selected.insert(at(position + skipped));
     }
+}
+
+void addEvenlyFromAll(IndexSelection& selected, std::int64_t maximumAdded, std::int64_t hardLimit) {
+    addEvenlyAmong(selected, selected.inputSize(), selected.ascending(),
+                   [](Index position) { return position; }, maximumAdded, hardLimit);
 }
 
 // Smallest and largest finite value of one series in one bucket; strict comparisons keep the
@@ -268,7 +283,7 @@ IndexSelection choose(std::size_t n, std::int64_t limit, const CandidateSets& se
     addEvenly(selected, sets.state, share(3, 20), structural);
     addEvenly(selected, sets.quality, share(1, 5), structural);
     addEvenly(selected, sets.direction, share(1, 10), structural);
-    addEvenly(selected, unionOf(sets), structural - static_cast<std::int64_t>(selected.size()),
+    addEvenly(selected, sets.any, structural - static_cast<std::int64_t>(selected.size()),
               structural);
 
     const std::int64_t remaining = limit - static_cast<std::int64_t>(selected.size());
@@ -286,10 +301,7 @@ std::vector<OnePassSelection::Pick> picksOf(const IndexSelection& selected,
     picks.reserve(selected.size());
     std::optional<Index> previous;
     for (Index index : selected.ascending()) {
-        bool gap = gaps.contains(index);
-        if (previous) {
-            for (Index j = *previous + 1; j < index && !gap; ++j) gap = gaps.contains(j);
-        }
+        const bool gap = gaps.anyIn(previous ? *previous + 1 : index, index + 1);
         picks.push_back({index, gap});
         previous = index;
     }
@@ -355,6 +367,19 @@ void IndexSelection::insert(std::size_t index) {
     ++count_;
 }
 
+bool IndexSelection::anyIn(std::size_t first, std::size_t end) const {
+    if (first >= end) return false;
+    const std::size_t last = end - 1;
+    const auto from = [](std::size_t bit) { return ~std::uint64_t{0} << (bit % 64); };
+    const auto upTo = [](std::size_t bit) { return ~std::uint64_t{0} >> (63 - bit % 64); };
+    if (first / 64 == last / 64) return (words_[first / 64] & from(first) & upTo(last)) != 0;
+    if (words_[first / 64] & from(first)) return true;
+    for (std::size_t w = first / 64 + 1; w < last / 64; ++w) {
+        if (words_[w] != 0) return true;
+    }
+    return (words_[last / 64] & upTo(last)) != 0;
+}
+
 std::vector<std::size_t> IndexSelection::ascending() const {
     std::vector<std::size_t> indices;
     indices.reserve(count_);
@@ -374,19 +399,21 @@ std::vector<PowerSample> markingGaps(std::vector<PowerSample> samples) {
 }
 
 int batteryDirection(double wattage) {
-    if (wattage > 0.5) return 1;
-    if (wattage < -0.5) return -1;
-    return 0;
+    return static_cast<int>(wattage > 0.5) - static_cast<int>(wattage < -0.5);
 }
 
 void addEvenly(IndexSelection& selected, std::span<const std::size_t> candidates,
                std::int64_t maximumAdded, std::int64_t hardLimit) {
-    std::vector<Index> rest;
-    for (Index index : candidates) {
-        if (!selected.contains(index)) rest.push_back(index);
+    // The selection is small next to a candidate set of a choppy series: find its members there.
+    std::vector<Index> taken;
+    for (Index index : selected.ascending()) {
+        const auto found = std::lower_bound(candidates.begin(), candidates.end(), index);
+        if (found != candidates.end() && *found == index) {
+            taken.push_back(static_cast<Index>(found - candidates.begin()));
+        }
     }
-    const std::int64_t k = evenCount(selected, rest.size(), maximumAdded, hardLimit);
-    for (std::int64_t j = 0; j < k; ++j) selected.insert(rest[evenPosition(rest.size(), k, j)]);
+    addEvenlyAmong(selected, candidates.size(), taken,
+                   [&](Index position) { return candidates[position]; }, maximumAdded, hardLimit);
 }
 
 void addExtremes(IndexSelection& selected, std::span<const PowerSample> samples,
@@ -404,6 +431,25 @@ void addExtremes(IndexSelection& selected, std::span<const PowerSample> samples,
         }
     }
 }
+
+namespace {
+
+// How many samples ahead the pass asks for memory. A sample spans several cache lines and the
+// pass does more per sample than the hardware's look-ahead covers: without it the pass waits
+// on memory much longer than one that merely reads the values.
+constexpr std::size_t kPrefetchAhead = 16;
+constexpr std::size_t kCacheLine = 64;
+
+// Every cache line that the sample lies on, its last byte's included.
+void prefetch(const PowerSample& sample) {
+    const auto* bytes = reinterpret_cast<const char*>(&sample);
+    for (std::size_t at = 0; at < sizeof(PowerSample); at += kCacheLine) {
+        __builtin_prefetch(bytes + at);
+    }
+    __builtin_prefetch(bytes + sizeof(PowerSample) - 1);
+}
+
+}  // namespace
 
 struct OnePassSelection::State {
     State(std::size_t count, std::int64_t maxPoints)
@@ -447,16 +493,28 @@ void OnePassSelection::add(std::span<const PowerSample> samples) {
         const std::size_t length = std::min(
             {kRunLength, samples.size() - at, state.cuts[state.segment + 1] - first});
         const auto run = samples.subspan(at, length);
-        Index index = first;
+        // Offsets in the run of the samples that change something against the one before,
+        // noted without a branch and recorded after the run.
+        std::array<std::uint32_t, kRunLength> changed;
+        std::size_t changedCount = 0;
+        std::uint32_t offset = 0;
         const RunBounds bounds = boundRun(run, [&](const PowerSample& sample) {
-            if (before != nullptr) {
-                state.pairs.addAfter(*before, sample, index);
+            if (at + offset + kPrefetchAhead < samples.size()) {
+                prefetch(samples[at + offset + kPrefetchAhead]);
+            }
+            if (before != nullptr) [[likely]] {
+                changed[changedCount] = offset;
+                changedCount += PairScanner::changes(*before, sample) ? 1 : 0;
             } else {
                 state.pairs.add(sample);
             }
             before = &sample;
-            ++index;
+            ++offset;
         });
+        for (std::size_t c = 0; c < changedCount; ++c) {
+            const std::size_t inSamples = at + changed[c];
+            state.pairs.addChanged(samples[inSamples - 1], samples[inSamples], first + changed[c]);
+        }
         seeWhereBoundsPass(state.segments[state.segment], bounds, run, first);
         added_ += length;
         at += length;

@@ -86,6 +86,8 @@ class IndexSelection {
     std::size_t size() const { return count_; }
     bool contains(std::size_t index) const { return (words_[index / 64] >> (index % 64)) & 1U; }
     void insert(std::size_t index);
+    // Whether any index in [first, end) is chosen.
+    bool anyIn(std::size_t first, std::size_t end) const;
     std::vector<std::size_t> ascending() const;
 
   private:

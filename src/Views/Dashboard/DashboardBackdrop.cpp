@@ -41,16 +41,26 @@ const QPixmap& DashboardBackdropView::dot(double pixelRatio) {
 // textured fill of the whole window.
 void DashboardBackdropView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect damaged = event->rect();
-    painter.fillRect(damaged, resolvedColor(DesktopTheme::windowBackground(), appearanceOf(*this)));
+    paintArea(painter, event->rect());
+}
+
+void DashboardBackdropView::paintBackdrop(QPainter& painter, const QRect& area) {
+    painter.save();
+    painter.translate(-area.topLeft());
+    paintArea(painter, area);
+    painter.restore();
+}
+
+void DashboardBackdropView::paintArea(QPainter& painter, const QRect& area) {
+    painter.fillRect(area, resolvedColor(DesktopTheme::windowBackground(), appearanceOf(*this)));
     const QPixmap& sprite = dot(devicePixelRatioF());
     const double spacing = DashboardBackdrop::dotSpacing;
     const double half = dotSpriteSide / 2;
-    const int firstColumn = std::max(0, static_cast<int>(std::floor((damaged.left() - half) / spacing)));
-    const int firstRow = std::max(0, static_cast<int>(std::floor((damaged.top() - half) / spacing)));
+    const int firstColumn = std::max(0, static_cast<int>(std::floor((area.left() - half) / spacing)));
+    const int firstRow = std::max(0, static_cast<int>(std::floor((area.top() - half) / spacing)));
     const auto counts = DashboardBackdrop::dotCounts(width(), height());
-    for (int row = firstRow; row < counts.rows && row * spacing - half <= damaged.bottom(); ++row) {
-        for (int column = firstColumn; column < counts.columns && column * spacing - half <= damaged.right(); ++column) {
+    for (int row = firstRow; row < counts.rows && row * spacing - half <= area.bottom(); ++row) {
+        for (int column = firstColumn; column < counts.columns && column * spacing - half <= area.right(); ++column) {
             painter.drawPixmap(QPointF(column * spacing - half, row * spacing - half), sprite);
         }
     }

@@ -3,15 +3,19 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "Views/Shared/PaintedBackdrop.h"
+
 namespace pelmox {
 
 // What the dashboard's cards lie on: the window's background colour with a dot every 24 points,
 // from the top-left corner, one column and row past the far edges. It does not scroll with the
 // cards. The dot is drawn once into a sprite, made again only when the appearance or the pixel
-// ratio changes. Main thread only.
-class DashboardBackdropView final : public QWidget {
+// ratio changes. The hero's canvas lays it under its picture (PaintedBackdrop). Main thread only.
+class DashboardBackdropView final : public QWidget, public PaintedBackdrop {
   public:
     explicit DashboardBackdropView(QWidget* parent = nullptr);
+
+    void paintBackdrop(QPainter& painter, const QRect& area) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -21,6 +25,8 @@ class DashboardBackdropView final : public QWidget {
     static constexpr double dotSpriteSide = 4;
 
     const QPixmap& dot(double pixelRatio);
+    // Fills `area` and lays the dots that touch it, in this widget's coordinates.
+    void paintArea(QPainter& painter, const QRect& area);
 
     QPixmap dot_;
 };

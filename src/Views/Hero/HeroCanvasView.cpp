@@ -52,6 +52,7 @@ HeroCanvasView::~HeroCanvasView() = default;
 
 void HeroCanvasView::setPicture(const TopologyCanvasKey& key, MacModel model, Drawer draw) {
     const bool changed = !(key == picture_) || model != model_;
+    if (changed) ++pictureRevision_;
     picture_ = key;
     model_ = model;
     draw_ = std::move(draw);
@@ -187,7 +188,6 @@ void HeroCanvasView::renderBase(const TopologyCanvasKey& key, double t, double d
                                FlowingPulseStyle::standard());
         });
     }
-    baseKey_ = key;
     ++baseRenders_;
 }
 
@@ -195,19 +195,32 @@ void HeroCanvasView::paintEvent(QPaintEvent*) {
     if (width() <= 0 || height() <= 0) return;
     const Appearance appearance = appearanceOf(*this);
     const bool rm = reduceMotion();
-    TopologyCanvasKey key = picture_;
-    key.dark = appearance == Appearance::dark;
-    key.reduceMotion = rm;
-    key.animateEffects = animateEffects();
-    key.time = transitionRunning_ ? baseTime_ : 0;
+    // Compared every replay: the publish's part of the key by its revision, never in full.
+    BaseKey base{.picture = pictureRevision_,
+                 .dark = appearance == Appearance::dark,
+                 .reduceMotion = rm,
+                 .animateEffects = animateEffects(),
+                 .time = transitionRunning_ ? baseTime_ : 0,
+                 .pixels = size() * devicePixelRatioF()};
     const double t = transitionRunning_ ? baseTime_ : now();
-    key.dx = transitionRunning_ ? shift_.value(t) : shift_.target();
-    const qreal ratio = devicePixelRatioF();
-    if (!baseKey_ || !(*baseKey_ == key) || base_.size() != size() * ratio) renderBase(key, t, key.dx, rm, ratio);
+    base.dx = transitionRunning_ ? shift_.value(t) : shift_.target();
+    if (baseKey_ != base || base_.size() != base.pixels) {
+        TopologyCanvasKey key = picture_;
+        key.dark = base.dark;
+        key.reduceMotion = rm;
+        key.animateEffects = base.animateEffects;
+        key.time = base.time;
+        key.dx = base.dx;
+        renderBase(key, t, key.dx, rm, devicePixelRatioF());
+        baseKey_ = base;
+    }
 
     QPainter painter(this);
-    painter.drawPixmap(0, 0, base_);
-    if (key.animateEffects) {
+    const PaintedBackdrop::Under under = holdsBackdrop() ? PaintedBackdrop::under(*this) : PaintedBackdrop::Under{};
+    // Moved off its backdrop since it was shown: nothing below is painted for it.
+    if (!under.backdrop && holdsBackdrop()) painter.fillRect(rect(), palette().window());
+    painter.drawPixmap(0, 0, under.backdrop ? composed(under, appearance) : base_);
+    if (base.animateEffects) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterCanvas canvas(painter, appearance);
         pulses_.replay(canvas, now(), [&](const PulseJobStore::Job& job, double time) {
@@ -219,9 +232,35 @@ void HeroCanvasView::paintEvent(QPaintEvent*) {
     QMetaObject::invokeMethod(this, [this] { updateTimers(); }, Qt::QueuedConnection);
 }
 
+// The backdrop and the picture on it, made again only when the picture was drawn again, the
+// canvas moved on the backdrop (a scroll) or the appearance changed. Opaque: laying it is a copy.
+const QPixmap& HeroCanvasView::composed(const PaintedBackdrop::Under& under, Appearance appearance) {
+    const ComposedKey key{baseRenders_, under.offset, appearance};
+    if (composedKey_ == key && composed_.size() == base_.size()) return composed_;
+    if (composed_.size() != base_.size()) composed_ = QPixmap(base_.size());
+    composed_.setDevicePixelRatio(base_.devicePixelRatio());
+    QPainter painter(&composed_);
+    under.backdrop->paintBackdrop(painter, QRect(under.offset, size()));
+    painter.drawPixmap(0, 0, base_);
+    composedKey_ = key;
+    return composed_;
+}
+
+// Over a painted backdrop the canvas is opaque; elsewhere what lies below shows through it.
+void HeroCanvasView::findBackdrop() {
+    const bool holds = PaintedBackdrop::under(*this).backdrop != nullptr;
+    if (holds == holdsBackdrop()) return;
+    setAttribute(Qt::WA_OpaquePaintEvent, holds);
+    if (!holds) {
+        composed_ = QPixmap();
+        composedKey_.reset();
+    }
+}
+
 void HeroCanvasView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     attachToViewport();
+    findBackdrop();
     if (!environmentObserved_) {
         if (HostEnvironment* environment = HostEnvironment::of(*this)) {
             environmentObserved_ = true;

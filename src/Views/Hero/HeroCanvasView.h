@@ -5,11 +5,13 @@
 #include <optional>
 
 #include <QPixmap>
+#include <QSize>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include "Models/Devices/MacModel.h"
+#include "Platform/Values/Color.h"
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/Drawing/SpringMotion.h"
 #include "ViewModels/Hero/HeroCanvasText.h"
@@ -17,6 +19,7 @@
 #include "ViewModels/Hero/HeroModel.h"
 #include "ViewModels/Hero/PulseJobStore.h"
 #include "ViewModels/Hero/TopologyCanvasKey.h"
+#include "Views/Shared/PaintedBackdrop.h"
 
 class QAbstractScrollArea;
 
@@ -29,7 +32,9 @@ namespace pelmox {
 // dashboard's scroll viewport and motion is not reduced. A change of the layout or of the
 // charger opens a 0.75 s transition during which the base picture redraws 30 times a second
 // (the charger's fade and the drawing's slide). Every timer is stopped otherwise; a paint
-// never asks for the next paint. Main thread only.
+// never asks for the next paint. Over a painted backdrop (the dashboard's) the canvas is opaque:
+// it keeps the backdrop under its area with the picture laid on it, so a replay repaints only
+// the canvas, never the widgets below it. Main thread only.
 class HeroCanvasView final : public QWidget {
   public:
     // One base pass: the frame, the canvas size, the frame time (seconds since the reference
@@ -59,6 +64,8 @@ class HeroCanvasView final : public QWidget {
     bool baseTimerActive() const { return baseTimer_.isActive(); }
     // How often the base picture was drawn.
     std::uint64_t baseRenders() const { return baseRenders_; }
+    // Whether the canvas paints the backdrop under it itself (and so is opaque).
+    bool holdsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
     const HeroTextCache& textCache() const { return textCache_; }
 
     // Ends the running transition now, as its timer would.
@@ -76,6 +83,9 @@ class HeroCanvasView final : public QWidget {
 
   private:
     void attachToViewport();
+    void findBackdrop();
+    // The backdrop under the canvas with the base picture on it; the pixmap to lay.
+    const QPixmap& composed(const PaintedBackdrop::Under& under, Appearance appearance);
     void followTaskKey();
     void restartTransition();
     void updateTimers();
@@ -88,9 +98,33 @@ class HeroCanvasView final : public QWidget {
     Drawer draw_;
     HeroTextCache textCache_;
 
+    // What the base picture was drawn from: the publish by its revision (bumped whenever
+    // setPicture brings a different key or model) and what the canvas adds.
+    struct BaseKey {
+        std::uint64_t picture = 0;
+        bool dark = false;
+        bool reduceMotion = false;
+        bool animateEffects = false;
+        double time = 0;
+        double dx = 0;
+        QSize pixels;
+        bool operator==(const BaseKey&) const = default;
+    };
+    std::uint64_t pictureRevision_ = 0;
     QPixmap base_;
-    std::optional<TopologyCanvasKey> baseKey_;
+    std::optional<BaseKey> baseKey_;
     std::uint64_t baseRenders_ = 0;
+
+    // What `composed_` was made from: the base picture's render, where the canvas lies on the
+    // backdrop and the appearance.
+    struct ComposedKey {
+        std::uint64_t renders = 0;
+        QPoint offset;
+        Appearance appearance = Appearance::light;
+        bool operator==(const ComposedKey&) const = default;
+    };
+    QPixmap composed_;
+    std::optional<ComposedKey> composedKey_;
 
     TimeSource now_;
     SpringMotion shift_{0.45, 0.85};

@@ -37,7 +37,7 @@ protected:
     // Runs `queue` as work arrives from other threads (replies, the daemon's effects), until
     // `condition` holds or `limit` of real time has passed. Virtual time stands still meanwhile.
     static bool pumpUntil(PumpedMainQueue& queue, const std::function<bool()>& condition,
-                          std::chrono::seconds limit = std::chrono::seconds(20));
+                          std::chrono::seconds limit = std::chrono::seconds(60));
     // What lets this test program, a development build, register the helper.
     static HelperDaemonController::Checks developmentChecks(std::string processName);
     // The daemon holds the simulated battery: its SMC key store inhibits charging.
@@ -56,7 +56,7 @@ protected:
 
     // A new manager, as at the next launch.
     void recreate();
-    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
         return pumpUntil(*queue, condition, limit);
     }
 

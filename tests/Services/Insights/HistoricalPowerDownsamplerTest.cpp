@@ -126,6 +126,70 @@ TEST(HistoricalPowerDownsamplerTest, AddEvenlyPositions) {
     }
 }
 
+// The even fill steps over the already selected candidates by position; it must choose what
+// listing the unselected candidates and taking the evenly spaced ones chooses.
+TEST(HistoricalPowerDownsamplerTest, AddEvenlyMatchesListingTheRest) {
+    std::mt19937_64 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t n = 1 + rng() % 700;
+        Downsampler::IndexSelection selection(n);
+        std::vector<std::size_t> candidates;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rng() % 3 == 0) candidates.push_back(i);
+            if (rng() % 17 == 0) selection.insert(i);
+        }
+        if (!candidates.empty() && round % 4 == 0) selection.insert(candidates.front());
+        if (!candidates.empty() && round % 5 == 0) selection.insert(candidates.back());
+        const auto maximumAdded = static_cast<std::int64_t>(rng() % 60) - 5;
+        const auto hardLimit = static_cast<std::int64_t>(selection.size() + rng() % 80);
+        SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " asked "
+                                        << maximumAdded << " limit " << hardLimit);
+
+        std::vector<std::size_t> rest;
+        for (std::size_t c : candidates) {
+            if (!selection.contains(c)) rest.push_back(c);
+        }
+        std::vector<std::size_t> expected = selection.ascending();
+        const std::int64_t k = std::min({maximumAdded,
+                                         hardLimit - static_cast<std::int64_t>(selection.size()),
+                                         static_cast<std::int64_t>(rest.size())});
+        for (std::int64_t j = 0; j < k; ++j) {
+            std::size_t position = static_cast<std::size_t>(j);
+            if (static_cast<std::size_t>(k) < rest.size()) {
+                position = k == 1 ? rest.size() / 2
+                                  : static_cast<std::size_t>(std::llround(
+                                        static_cast<double>(rest.size() - 1) * j / (k - 1)));
+            }
+            expected.push_back(rest[position]);
+        }
+        std::sort(expected.begin(), expected.end());
+
+        Downsampler::addEvenly(selection, candidates, maximumAdded, hardLimit);
+        EXPECT_EQ(selection.ascending(), expected);
+    }
+}
+
+// Gap flags of kept samples ask whether any index in a range is set, word by word.
+TEST(HistoricalPowerDownsamplerTest, AnyInMatchesCheckingEachIndex) {
+    std::mt19937_64 rng(11);
+    for (const std::size_t n : {1u, 63u, 64u, 65u, 200u, 700u}) {
+        for (const int density : {0, 1, 40}) {
+            Downsampler::IndexSelection bits(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (density > 0 && static_cast<int>(rng() % 100) < density) bits.insert(i);
+            }
+            for (std::size_t first = 0; first <= n; first += 1 + first / 16) {
+                for (std::size_t end = first; end <= n; end += 1 + (end - first) / 8) {
+                    bool expected = false;
+                    for (std::size_t i = first; i < end; ++i) expected = expected || bits.contains(i);
+                    EXPECT_EQ(bits.anyIn(first, end), expected)
+                        << "n " << n << " [" << first << ", " << end << ")";
+                }
+            }
+        }
+    }
+}
+
 TEST(HistoricalPowerDownsamplerTest, BatteryDirectionHasADeadBand) {
     struct Case {
         double watts;

@@ -4,8 +4,12 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "Models/Settings/SandboxConfig.h"
@@ -17,6 +21,7 @@
 #include "Views/Hero/HeroHeaderView.h"
 #include "Views/Hero/WirelessClusterView.h"
 #include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/PaintedBackdrop.h"
 
 namespace pelmox {
 namespace {
@@ -29,6 +34,40 @@ WirelessDevice wireless(std::string id, std::string name, std::optional<std::int
     device.batteryLevel = level;
     return device;
 }
+
+// A checkerboard of 7-pixel cells fixed to the widget: a picture laid at the wrong place on it
+// shows.
+class CheckerWidget : public QWidget {
+  public:
+    CheckerWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+    void paintChecker(QPainter& painter, const QRect& area) const {
+        constexpr int cell = 7;
+        painter.fillRect(area, QColor(30, 60, 90));
+        for (int y = area.top() / cell * cell; y <= area.bottom(); y += cell) {
+            for (int x = area.left() / cell * cell; x <= area.right(); x += cell) {
+                if ((x / cell + y / cell) % 2 == 0) painter.fillRect(QRect(x, y, cell, cell), QColor(200, 170, 40));
+            }
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        paintChecker(painter, event->rect());
+    }
+};
+
+// The same checkerboard, offered to the canvas as its backdrop.
+class CheckerBackdrop final : public CheckerWidget, public PaintedBackdrop {
+  public:
+    void paintBackdrop(QPainter& painter, const QRect& area) override {
+        painter.save();
+        painter.translate(-area.topLeft());
+        paintChecker(painter, area);
+        painter.restore();
+    }
+};
 
 // The hero on the fixture's view model inside a scroll area, shown off screen, on the charger
 // with the sandbox's dock devices.
@@ -160,6 +199,61 @@ TEST_F(DashboardHeroViewTest, OutOfTheViewportNothingAnimates) {
     settle();
     EXPECT_TRUE(canvas.inViewport()) << "scrolled in";
     EXPECT_TRUE(canvas.effectsTimerActive());
+}
+
+// Over a painted backdrop the canvas is opaque and lays the backdrop itself; the window must look
+// exactly as with a translucent canvas over the same backdrop, also after a scroll moves the
+// canvas on it.
+TEST_F(DashboardHeroViewTest, AnOpaqueCanvasShowsWhatATranslucentOneShows) {
+    struct Host {
+        std::unique_ptr<CheckerWidget> window;
+        QScrollArea* scroll = nullptr;
+        DashboardHeroView* hero = nullptr;
+    };
+    const auto makeHost = [this](std::unique_ptr<CheckerWidget> window) {
+        Host host{std::move(window)};
+        host.window->setAttribute(Qt::WA_DontShowOnScreen);
+        new HostEnvironment(*host.window);
+        auto* stack = new QVBoxLayout(host.window.get());
+        stack->setContentsMargins(5, 3, 5, 3);
+        host.scroll = new QScrollArea(host.window.get());
+        host.scroll->setFrameShape(QFrame::NoFrame);
+        host.scroll->setWidgetResizable(true);
+        host.scroll->viewport()->setAutoFillBackground(false);
+        auto* content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        column->addSpacing(50);
+        host.hero = new DashboardHeroView({.viewModel = *viewModel,
+                                           .settings = settings,
+                                           .detectedModel = [] { return MacModel::macBookPro; },
+                                           .chipName = "M3 Max",
+                                           .sandbox = sandbox},
+                                          content);
+        host.hero->canvas().setTimeSource([] { return 1000.25; });
+        column->addWidget(host.hero);
+        column->addSpacing(400);
+        host.scroll->setWidget(content);
+        content->setAutoFillBackground(false);
+        stack->addWidget(host.scroll);
+        host.window->resize(1100, 500);
+        host.window->show();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        return host;
+    };
+    Host opaque = makeHost(std::make_unique<CheckerBackdrop>());
+    Host translucent = makeHost(std::make_unique<CheckerWidget>());
+    ASSERT_TRUE(opaque.hero->canvas().holdsBackdrop());
+    ASSERT_FALSE(translucent.hero->canvas().holdsBackdrop());
+
+    for (const int scrolled : {0, 37}) {
+        opaque.scroll->verticalScrollBar()->setValue(scrolled);
+        translucent.scroll->verticalScrollBar()->setValue(scrolled);
+        QCoreApplication::processEvents();
+        const QImage seen = opaque.window->grab().toImage();
+        const QImage expected = translucent.window->grab().toImage();
+        ASSERT_EQ(seen.size(), expected.size());
+        EXPECT_TRUE(seen == expected) << "scrolled " << scrolled;
+    }
 }
 
 TEST_F(DashboardHeroViewTest, AccessibleNamesAndHeader) {
