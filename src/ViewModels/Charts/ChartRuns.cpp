@@ -55,16 +55,33 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
     });
 }
 
+namespace {
+
+// std::floor, without the library call it takes on a processor of the baseline instruction set:
+// thinning asks for one a point.
+double floorOf(double value) {
+    if (!(std::abs(value) < 1e15)) return std::floor(value);
+    const auto truncated = static_cast<double>(static_cast<long long>(value));
+    return truncated > value ? truncated - 1 : truncated;
+}
+
+}  // namespace
+
 std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth) {
     if (!(columnWidth > 0) || points.size() < 5) return points;
+    // Multiplying by the inverse of a power of two is dividing by it, and cheaper.
+    int exponent = 0;
+    const bool powerOfTwo = std::frexp(columnWidth, &exponent) == 0.5;
+    const double inverse = 1 / columnWidth;
+    const auto columnOf = [&](double x) { return floorOf(powerOfTwo ? x * inverse : x / columnWidth); };
     std::size_t kept = 0;
     std::size_t start = 0;
     while (start < points.size()) {
-        const double column = std::floor(points[start].x / columnWidth);
+        const double column = columnOf(points[start].x);
         std::size_t end = start + 1;  // one past the column's last point
         std::size_t lowest = start;
         std::size_t highest = start;
-        for (; end < points.size() && std::floor(points[end].x / columnWidth) == column; ++end) {
+        for (; end < points.size() && columnOf(points[end].x) == column; ++end) {
             if (points[end].y < points[lowest].y) lowest = end;
             if (points[end].y > points[highest].y) highest = end;
         }
@@ -94,20 +111,27 @@ double edgeAt(std::span<const CanvasPoint> edge, double x) {
     return left.y + (right.y - left.y) * (x - left.x) / (right.x - left.x);
 }
 
+// The points of `edge` strictly between `from` and `to`: a band of thousands of points is cut
+// into many pieces, each of which looks only at its own.
+std::span<const CanvasPoint> within(std::span<const CanvasPoint> edge, double from, double to) {
+    const auto first = std::upper_bound(edge.begin(), edge.end(), from,
+                                        [](double at, const CanvasPoint& point) { return at < point.x; });
+    const auto last = std::lower_bound(first, edge.end(), to,
+                                       [](const CanvasPoint& point, double at) { return point.x < at; });
+    return {first, last};
+}
+
 // The piece of the band from `from` to `to`: along the upper edge, then back along the lower.
 CanvasPath bandPiece(std::span<const CanvasPoint> upper, std::span<const CanvasPoint> lower, double from,
                      double to) {
     CanvasPath piece;
     piece.moveTo({from, edgeAt(lower, from)});
     piece.lineTo({from, edgeAt(upper, from)});
-    for (const auto& point : upper) {
-        if (point.x > from && point.x < to) piece.lineTo(point);
-    }
+    for (const auto& point : within(upper, from, to)) piece.lineTo(point);
     piece.lineTo({to, edgeAt(upper, to)});
     piece.lineTo({to, edgeAt(lower, to)});
-    for (auto it = lower.rbegin(); it != lower.rend(); ++it) {
-        if (it->x > from && it->x < to) piece.lineTo(*it);
-    }
+    const auto lowerWithin = within(lower, from, to);
+    for (auto it = lowerWithin.rbegin(); it != lowerWithin.rend(); ++it) piece.lineTo(*it);
     piece.close();
     return piece;
 }

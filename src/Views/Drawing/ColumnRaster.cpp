@@ -14,6 +14,12 @@ constexpr int kTileColumns = 16;
 // Coverage below this leaves a pixel transparent.
 constexpr float kLeastCoverage = 1.0f / 512;
 
+// The ceiling of a value of at least 0 and below INT_MAX.
+int ceilOf(double value) {
+    const int truncated = static_cast<int>(value);
+    return truncated < value ? truncated + 1 : truncated;
+}
+
 }  // namespace
 
 void ColumnRaster::begin(QRect bounds) {
@@ -41,6 +47,10 @@ void ColumnRaster::addEdge(QPointF from, QPointF to) {
     const QPointF p1 = to - origin;
     if (!std::isfinite(p0.x() + p0.y() + p1.x() + p1.y())) return;
     const double bottom = rows_ - 2;
+    if (p0.y() >= 0 && p0.y() <= bottom && p1.y() >= 0 && p1.y() <= bottom) {
+        addSpan(p0.x(), p0.y(), p1.x(), p1.y());  // most edges: within the rows
+        return;
+    }
     double cuts[4] = {0, 1, 1, 1};
     int count = 1;
     for (const double side : {0.0, bottom}) {
@@ -75,17 +85,18 @@ void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
         s0 = 0;
     }
     const double bottom = rows_ - 2;  // where no height reaches past, only rounding
-    const int end = static_cast<int>(std::min(width, std::ceil(s1)));
-    for (int column = static_cast<int>(std::floor(s0)); column < end; ++column) {
+    // Everything here is at least 0, where truncating is flooring (and cheaper).
+    const int end = ceilOf(std::min(width, s1));
+    for (int column = static_cast<int>(s0); column < end; ++column) {
         const double ds = std::min(column + 1.0, s1) - std::max(static_cast<double>(column), s0);
         const double next = a + slope * ds;
         const auto d = static_cast<float>(ds * dir);
         const double lo = std::clamp(std::min(a, next), 0.0, bottom);
         const double hi = std::clamp(std::max(a, next), 0.0, bottom);
         a = next;
-        const double loFloor = std::floor(lo);
-        const int loRow = static_cast<int>(loFloor);
-        const int hiRow = static_cast<int>(std::ceil(hi));
+        const int loRow = static_cast<int>(lo);
+        const auto loFloor = static_cast<double>(loRow);
+        const int hiRow = ceilOf(hi);
         float* cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
         int lastTouched = hiRow;
         if (hiRow <= loRow + 1) {
@@ -130,6 +141,13 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
     const float premultiplied[] = {alpha * 255, static_cast<float>(rgb.redF()) * alpha * 255,
                                    static_cast<float>(rgb.greenF()) * alpha * 255,
                                    static_cast<float>(rgb.blueF()) * alpha * 255};
+    const auto pixelAt = [&](float coverage) {
+        return qRgba(static_cast<int>(premultiplied[1] * coverage + 0.5f),
+                     static_cast<int>(premultiplied[2] * coverage + 0.5f),
+                     static_cast<int>(premultiplied[3] * coverage + 0.5f),
+                     static_cast<int>(premultiplied[0] * coverage + 0.5f));
+    };
+    const QRgb full = pixelAt(1.0f);  // inside a fill: most of a band's pixels
     painter.save();
     painter.setWorldTransform(QTransform());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -160,10 +178,7 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
                 const float coverage = std::min(1.0f, std::abs(sum));
                 if (row >= height || coverage < kLeastCoverage) continue;
                 pixels[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)] =
-                    qRgba(static_cast<int>(premultiplied[1] * coverage + 0.5f),
-                          static_cast<int>(premultiplied[2] * coverage + 0.5f),
-                          static_cast<int>(premultiplied[3] * coverage + 0.5f),
-                          static_cast<int>(premultiplied[0] * coverage + 0.5f));
+                    coverage == 1.0f ? full : pixelAt(coverage);
             }
         }
         if (shownBottom < top) continue;

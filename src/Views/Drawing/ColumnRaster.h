@@ -26,12 +26,14 @@ class ColumnRaster {
     // A closed polygon of device points.
     void addPolygon(const std::vector<QPointF>& points);
     void addPolygon(const QPointF* points, std::size_t count);
+    // One directed edge of closed polygons whose other edges are added too, in any order: the
+    // coverage is the sum of all edges' shares, so an edge added once each way adds nothing.
+    void addEdge(QPointF from, QPointF to);
     // Blends what was added in `color` (its alpha included) through `painter`, whose transform
     // must map device pixels one to one or by a scale; clears the shape.
     void paint(QPainter& painter, const QColor& color);
 
   private:
-    void addEdge(QPointF from, QPointF to);
     void addSpan(double s0, double a0, double s1, double a1);
 
     QRect bounds_;

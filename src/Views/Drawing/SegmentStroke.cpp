@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -25,12 +26,16 @@ constexpr int kDeepestSplit = 10;
 
 QPointF qpoint(CanvasPoint point) { return {point.x, point.y}; }
 
+// A vector's length: std::hypot guards against overflow no pixel coordinate comes near, at
+// several times the cost, and a long line asks for a few lengths a segment.
+double lengthOf(QPointF vector) { return std::sqrt(vector.x() * vector.x() + vector.y() * vector.y()); }
+
 // How far `point` lies from the line through `a` and `b`.
 double distanceToLine(QPointF point, QPointF a, QPointF b) {
     const QPointF chord = b - a;
-    const double length = std::hypot(chord.x(), chord.y());
+    const double length = lengthOf(chord);
     const QPointF offset = point - a;
-    if (length == 0) return std::hypot(offset.x(), offset.y());
+    if (length == 0) return lengthOf(offset);
     return std::abs(chord.x() * offset.y() - chord.y() * offset.x()) / length;
 }
 
@@ -56,13 +61,11 @@ bool qualifies(const QPainter& painter, const QPen& pen) {
            pen.brush().style() == Qt::SolidPattern && paintsByColumns(painter);
 }
 
-QPointF unit(const QLineF& line) { return (line.p2() - line.p1()) / line.length(); }
+QPointF unit(const QLineF& line) { return (line.p2() - line.p1()) / lengthOf(line.p2() - line.p1()); }
 
-// The unit normal on the side a segment's quadrilateral winds positive.
-QPointF normalOf(const QLineF& line) {
-    const QPointF direction = unit(line);
-    return {direction.y(), -direction.x()};
-}
+// The unit normal on the side a segment's quadrilateral winds positive, of its unit direction.
+QPointF normalOf(QPointF direction) { return {direction.y(), -direction.x()}; }
+QPointF normalOf(const QLineF& line) { return normalOf(unit(line)); }
 
 // Where a segment's outline crosses one of its ends: the points from its positive side to its
 // negative side.
@@ -83,8 +86,8 @@ struct Joint {
 Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, double miterLimit) {
     const QPointF a = unit(incoming);
     const QPointF b = unit(outgoing);
-    const QPointF na = normalOf(incoming);
-    const QPointF nb = normalOf(outgoing);
+    const QPointF na = normalOf(a);
+    const QPointF nb = normalOf(b);
     const QPointF joint = incoming.p2();
     const double cosTurn = a.x() * b.x() + a.y() * b.y();
     const double cosHalfTurn = std::sqrt(std::max(0.0, (1 + cosTurn) / 2));
@@ -93,7 +96,8 @@ Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, 
     // turn is to that side).
     const QPointF miter = (na + nb) * halfWidth / (1 + cosTurn);
     const double innerReach = std::abs(QPointF::dotProduct(miter, a));
-    const bool fits = innerReach * 2 <= std::min(incoming.length(), outgoing.length());
+    const double shorter = std::min(lengthOf(incoming.p2() - incoming.p1()), lengthOf(outgoing.p2() - outgoing.p1()));
+    const bool fits = innerReach * 2 <= shorter;
     if (cosTurn >= 0 && !bevelled) return {{joint + miter, joint - miter}, {joint + miter, joint - miter}, {}};
     // The side the turn leaves outside: +1 where that is the segments' positive side.
     const double outer = QPointF::dotProduct(b, na) < 0 ? 1 : -1;
@@ -127,8 +131,7 @@ double distanceToSegment(QPointF point, QPointF a, QPointF b) {
     const QPointF chord = b - a;
     const double squared = QPointF::dotProduct(chord, chord);
     const double along = squared > 0 ? std::clamp(QPointF::dotProduct(point - a, chord) / squared, 0.0, 1.0) : 0;
-    const QPointF offset = point - (a + chord * along);
-    return std::hypot(offset.x(), offset.y());
+    return lengthOf(point - (a + chord * along));
 }
 
 // Leaves out the points of `points` that lie within `tolerance` of the segment from the last kept
@@ -154,6 +157,31 @@ void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
     points.resize(kept);
 }
 
+// The edges from point to point of first … last.
+template <typename Iterator>
+void addPath(ColumnRaster& raster, Iterator first, Iterator last) {
+    if (first == last) return;
+    for (Iterator next = std::next(first); next != last; first = next++) raster.addEdge(*first, *next);
+}
+
+bool samePoint(QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); }
+
+// Where one segment's `end` meets the next one's `start`: the first polygon crosses it along
+// `end`, the second back along `start`. The stretch the two share at their negative side would
+// be added once each way and cancel, so only the rest goes in: where they meet on the miter
+// line, nothing at all. The coverage is the same, at half the edges and without the tall ones.
+void addJoint(ColumnRaster& raster, const SegmentEnd& end, const SegmentEnd& start) {
+    std::size_t shared = 0;
+    while (shared < end.size() && shared < start.size() &&
+           samePoint(end[end.size() - 1 - shared], start[start.size() - 1 - shared])) {
+        ++shared;
+    }
+    // Up to and including the first shared point, each way.
+    const std::size_t endKept = end.size() - (shared > 0 ? shared - 1 : 0);
+    const std::size_t startKept = start.size() - (shared > 0 ? shared - 1 : 0);
+    addPath(raster, end.begin(), end.begin() + static_cast<std::ptrdiff_t>(endKept));
+    addPath(raster, std::make_reverse_iterator(start.begin() + static_cast<std::ptrdiff_t>(startKept)), start.rend());
+}
 
 }  // namespace
 
@@ -259,7 +287,7 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
             return SegmentEnd{point + offset, point - offset};
         };
         SegmentEnd start = flatEnd(segments.front().p1() - unit(segments.front()) * capReach, segments.front());
-        std::vector<QPointF> corners;
+        addPath(raster, start.rbegin(), start.rend());
         for (std::size_t i = 0; i < segments.size(); ++i) {
             const QLineF& segment = segments[i];
             SegmentEnd end;
@@ -276,11 +304,16 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
             } else {
                 end = flatEnd(segment.p2() + unit(segment) * capReach, segment);
             }
-            // Along the positive side to the end, across it, and back along the negative side: every
-            // segment's polygon is wound the same way (positive).
-            corners.assign(end.begin(), end.end());
-            corners.insert(corners.end(), start.rbegin(), start.rend());
-            raster.addPolygon(corners);
+            // The segment's polygon runs along its positive side to the end, across it, and back
+            // along its negative side (every one wound positive); its sides go in here, its ends
+            // where they meet the neighbours' (addJoint).
+            raster.addEdge(start.front(), end.front());
+            raster.addEdge(end.back(), start.back());
+            if (i + 1 < segments.size()) {
+                addJoint(raster, end, next);
+            } else {
+                addPath(raster, end.begin(), end.end());
+            }
             start = std::move(next);
         }
     }

@@ -115,6 +115,11 @@ TEST(ComponentPowerPlotTest, DensePointsAreThinnedToTheirColumnsExtremes) {
         EXPECT_EQ(ChartRuns::thinnedToColumns(c.points, 0.5), c.kept);
     }
     EXPECT_EQ(ChartRuns::thinnedToColumns({{0, 1}, {0.1, 2}, {0.2, 3}, {0.3, 4}, {0.4, 5}}, 0).size(), 5u);
+    // Columns of any width, left of zero too: the one from −0.6 to −0.3 is thinned, the next one
+    // starts at −0.3.
+    const std::vector<CanvasPoint> leftOfZero = {{-0.55, 5}, {-0.5, 9}, {-0.45, 1}, {-0.4, 6}, {-0.35, 4}, {-0.2, 3}};
+    EXPECT_EQ(ChartRuns::thinnedToColumns(leftOfZero, 0.3),
+              (std::vector<CanvasPoint>{{-0.55, 5}, {-0.5, 9}, {-0.45, 1}, {-0.35, 4}, {-0.2, 3}}));
 
     // Ten thousand samples across a plot 208 wide: a few points per column, the peaks kept.
     std::vector<PowerSample> samples;
