@@ -9,8 +9,9 @@
 namespace pelmox {
 namespace {
 
-// Columns laid on with one image blend; their touched rows are blended as one rectangle.
-constexpr int kTileColumns = 16;
+// Columns laid on with one image blend; their touched rows are blended as one rectangle. Each
+// blend costs Qt a setup that narrower tiles repeat more often than they save in pixels.
+constexpr int kTileColumns = 32;
 // Coverage below this leaves a pixel transparent.
 constexpr float kLeastCoverage = 1.0f / 512;
 
