@@ -1,14 +1,18 @@
 #include "MenuBar/PopoverWindow.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "Platform/Values/Color.h"
+#include "Views/Drawing/KeptLayer.h"
+#include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/FocusOrder.h"
 
@@ -119,12 +123,20 @@ bool PopoverWindow::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
 
-void PopoverWindow::paintEvent(QPaintEvent*) {
+void PopoverWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const Appearance appearance = appearanceOf(*this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setPen(resolvedColor(SystemColors::secondaryLabel(), appearance, 0.5));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QColor fill = palette().color(QPalette::Window);
+    const QColor frame = resolvedColor(SystemColors::secondaryLabel(), appearanceOf(*this), 0.5);
+    // Kept, and shared by the next popover of the same size: the frame's translucent sides are
+    // tall span fills, costly on every repaint.
+    static KeptLayer<std::tuple<QSize, QColor, QColor>> kept;
+    kept.paint(painter, {size(), fill, frame}, QRectF(rect()), targetPixelRatio(painter),
+                 [&](QPainter& layer) {
+                     layer.fillRect(rect(), fill);
+                     layer.setPen(frame);
+                     layer.drawRect(rect().adjusted(0, 0, -1, -1));
+                 },
+                 event->region());
 }
 
 }  // namespace pelmox

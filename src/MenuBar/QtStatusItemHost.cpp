@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -27,9 +30,7 @@ QtStatusItemHost::QtStatusItemHost() : tray_(std::make_unique<QSystemTrayIcon>()
                          }
                      });
     available_ = QSystemTrayIcon::isSystemTrayAvailable();
-    trayLook_.setInterval(trayLookIntervalMs);
-    QObject::connect(&trayLook_, &QTimer::timeout, [this] { lookForTray(); });
-    trayLook_.start();
+    watchForTray();
 }
 
 QtStatusItemHost::~QtStatusItemHost() = default;
@@ -51,6 +52,29 @@ void QtStatusItemHost::showWhenPossible() {
 
 void QtStatusItemHost::setAvailabilityHandler(std::function<void(bool)> handler) {
     onAvailability_ = std::move(handler);
+}
+
+// Qt answers from the StatusNotifierWatcher on the session bus, or else from the owner of the
+// X screen's tray selection. Both announce a change: the watcher's bus name comes and goes, and
+// Qt's X connection (which tracks the selection since the first question) signals a new or
+// vanished tray window. Asking again on those events alone keeps the program asleep while the
+// tray stays.
+void QtStatusItemHost::watchForTray() {
+    trayChanged_.setSingleShot(true);
+    trayChanged_.setInterval(0);
+    QObject::connect(&trayChanged_, &QTimer::timeout, [this] { lookForTray(); });
+    trayWatcher_ = std::make_unique<QDBusServiceWatcher>(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus(),
+        QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, &trayChanged_,
+                     qOverload<>(&QTimer::start));
+    // The X connection's signal is not public API: joined by name, and only where it exists.
+    // The native interface is a QObject (its one base) declared only in Qt's platform headers.
+    auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+    if (native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
+        QObject::connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), &trayChanged_,
+                         SLOT(start()));
+    }
 }
 
 void QtStatusItemHost::lookForTray() {
@@ -92,7 +116,8 @@ std::optional<QRect> QtStatusItemHost::geometry() const {
 }
 
 void QtStatusItemHost::remove() {
-    trayLook_.stop();
+    trayWatcher_.reset();
+    trayChanged_.stop();
     if (!tray_) return;
     tray_->hide();
     tray_.reset();

@@ -8,6 +8,7 @@
 #include "MenuBar/StatusItemHost.h"
 #include "Platform/Logging/Logger.h"
 
+class QDBusServiceWatcher;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -17,9 +18,9 @@ namespace pelmox {
 // a right click (context) a right click. The texts go to the tray's hover text and to the
 // accessible name and description of the accessible view (the icon view), which also carries
 // the value-changed announcement. Without a system tray (no desktop, or the offscreen platform)
-// the item stays invisible and everything else works the same; the host looks for a tray every
-// two seconds and shows the item (and tells its handler) as soon as one appears, or tells when
-// the tray goes.
+// the item stays invisible and everything else works the same; the host asks again whenever a
+// tray appears or goes (no polling) and shows the item (and tells its handler) as soon as one
+// appears, or tells when the tray goes.
 class QtStatusItemHost final : public StatusItemHost {
   public:
     QtStatusItemHost();
@@ -39,9 +40,8 @@ class QtStatusItemHost final : public StatusItemHost {
     bool isAvailable() const override { return available_; }
     void setAvailabilityHandler(std::function<void(bool)> handler) override;
 
-    static constexpr int trayLookIntervalMs = 2000;
-
   private:
+    void watchForTray();
     void lookForTray();
     void showWhenPossible();
 
@@ -50,7 +50,8 @@ class QtStatusItemHost final : public StatusItemHost {
     std::function<void(Click)> onClick_;
     std::function<void(bool)> onAvailability_;
     bool available_ = false;
-    QTimer trayLook_;
+    std::unique_ptr<QDBusServiceWatcher> trayWatcher_;
+    QTimer trayChanged_;  // single shot: one question for a burst of tray events
     Logger log_{"com.pelmox.app", "StatusItem"};
 };
 

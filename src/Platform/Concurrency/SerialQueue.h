@@ -66,6 +66,14 @@ public:
         WeakRef() = default;
         // Returns false (and drops `work`) when the queue is gone or shutting down.
         bool async(std::function<void()> work) const;
+        // Queues `work` once `clock` reaches `deadline` (up to `leeway` later). When `clock` is
+        // the queue's own real clock, the worker waits for the deadline itself, so the clock's
+        // thread is not woken to hand it over; any other clock fires it as callAt() does.
+        // Returns false (and drops `work`) when the queue is gone or shutting down.
+        bool asyncAt(const std::shared_ptr<Clock>& clock, MonotonicTime deadline, Duration leeway,
+                     std::function<void()> work) const;
+        // Whether asyncAt() with `clock` waits on the worker (false when the queue is gone).
+        bool waitsForDeadlinesOf(const std::shared_ptr<Clock>& clock) const;
 
     private:
         friend class SerialQueue;

@@ -87,18 +87,27 @@ bool TimerSource::isCancelled() const {
     return state_->cancelled;
 }
 
+// Where the queue's worker can wait for the real clock's deadlines itself, the tick is queued
+// for its deadline and wakes that one thread; otherwise the clock fires it on its own thread
+// (or inside VirtualClock::advance), which books the next tick and queues the handler.
 void TimerSource::arm(const std::shared_ptr<State>& state, std::uint64_t generation,
                       MonotonicTime deadline, Duration leeway) {
     std::weak_ptr<State> weakState = state;
+    if (state->queue.waitsForDeadlinesOf(state->clock)) {
+        state->queue.asyncAt(state->clock, deadline, leeway, [weakState, generation, deadline] {
+            fire(weakState, generation, deadline, true);
+        });
+        return;
+    }
     state->clock->callAt(
-        deadline, [weakState, generation, deadline] { fire(weakState, generation, deadline); },
+        deadline, [weakState, generation, deadline] { fire(weakState, generation, deadline, false); },
         leeway);
 }
 
-// Runs on the clock's thread at `deadline` (or within the leeway after it): books the next
-// tick, then queues the handler.
+// Runs at `deadline` (or within the leeway after it), on the queue or the clock's thread: books
+// the next tick, then runs or queues the handler.
 void TimerSource::fire(const std::weak_ptr<State>& weakState, std::uint64_t generation,
-                       MonotonicTime deadline) {
+                       MonotonicTime deadline, bool onQueue) {
     auto state = weakState.lock();
     if (!state) return;
     Duration interval;
@@ -115,6 +124,10 @@ void TimerSource::fire(const std::weak_ptr<State>& weakState, std::uint64_t gene
         const MonotonicTime next =
             nextGridDeadline(deadline, interval, state->clock->monotonicNow());
         arm(state, generation, next, leeway);
+    }
+    if (onQueue) {
+        runHandler(state, generation);
+        return;
     }
     state->queue.async([weakState, generation] {
         if (auto state = weakState.lock()) runHandler(state, generation);

@@ -49,7 +49,7 @@ private:
     static void arm(const std::shared_ptr<State>& state, std::uint64_t generation,
                     MonotonicTime deadline, Duration leeway);
     static void fire(const std::weak_ptr<State>& weakState, std::uint64_t generation,
-                     MonotonicTime deadline);
+                     MonotonicTime deadline, bool onQueue);
     static void runHandler(const std::shared_ptr<State>& state, std::uint64_t generation);
 
     std::shared_ptr<SerialQueue> retainedQueue_;

@@ -93,12 +93,13 @@ std::optional<std::string> nonEmptyRepaired(std::string_view text) {
 
 }  // namespace
 
-LinuxProcessSource::LinuxProcessSource(const std::filesystem::path& root) {
+LinuxProcessSource::LinuxProcessSource(const std::filesystem::path& root,
+                                       std::size_t maxHeldStatFiles) {
     rootFd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const long ticks = ::sysconf(_SC_CLK_TCK);
     if (ticks > 0) ticksPerSecond_ = static_cast<std::uint64_t>(ticks);
     bootTime_ = readBootTime().value_or(0);
-    maxHeldStat_ = heldStatLimit();
+    maxHeldStat_ = heldStatLimit(maxHeldStatFiles);
 }
 
 LinuxProcessSource::~LinuxProcessSource() {
@@ -108,11 +109,11 @@ LinuxProcessSource::~LinuxProcessSource() {
 }
 
 // A quarter of the descriptor limit leaves the rest of the program its sockets and files.
-std::size_t LinuxProcessSource::heldStatLimit() const {
+std::size_t LinuxProcessSource::heldStatLimit(std::size_t wanted) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    if (limit.rlim_cur == RLIM_INFINITY) return kMaxHeldStatFiles;
-    return std::min<std::size_t>(kMaxHeldStatFiles, static_cast<std::size_t>(limit.rlim_cur / 4));
+    if (limit.rlim_cur == RLIM_INFINITY) return wanted;
+    return std::min<std::size_t>(wanted, static_cast<std::size_t>(limit.rlim_cur / 4));
 }
 
 std::optional<std::vector<std::int32_t>> LinuxProcessSource::listPids() {

@@ -32,11 +32,14 @@ namespace pelmox {
 class LinuxProcessSource final : public ProcessSource {
   public:
     static constexpr std::size_t kMaxArgumentBytes = 64 * 1024;
-    // At most this many "stat" descriptors, and a quarter of the process's descriptor limit.
-    static constexpr std::size_t kMaxHeldStatFiles = 512;
+    // At most this many "stat" descriptors (a busy host runs a thousand processes and more),
+    // and a quarter of the process's descriptor limit.
+    static constexpr std::size_t kMaxHeldStatFiles = 2048;
 
-    // A root that cannot be opened gives a source whose listing always fails.
-    explicit LinuxProcessSource(const std::filesystem::path& root = "/proc");
+    // A root that cannot be opened gives a source whose listing always fails. At most
+    // `maxHeldStatFiles` "stat" descriptors are held (and a quarter of the descriptor limit).
+    explicit LinuxProcessSource(const std::filesystem::path& root = "/proc",
+                                std::size_t maxHeldStatFiles = kMaxHeldStatFiles);
     ~LinuxProcessSource() override;
     LinuxProcessSource(const LinuxProcessSource&) = delete;
     LinuxProcessSource& operator=(const LinuxProcessSource&) = delete;
@@ -71,7 +74,7 @@ class LinuxProcessSource final : public ProcessSource {
     std::optional<std::size_t> readStatInto(std::int32_t pid, char* buffer, std::size_t size) const;
     int openPidFile(std::int32_t pid, const char* file) const;
     void closeUnlisted(const std::vector<std::int32_t>& listed);
-    std::size_t heldStatLimit() const;
+    static std::size_t heldStatLimit(std::size_t wanted);
     // Up to `limit` bytes of "<pid>/<file>"; `truncated` tells whether more was there.
     std::optional<std::string> readFile(std::int32_t pid, const char* file, std::size_t limit,
                                         bool* truncated = nullptr) const;

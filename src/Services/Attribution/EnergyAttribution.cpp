@@ -9,9 +9,11 @@ EnergyAttribution EnergyAttribution::create(std::shared_ptr<ProcessSource> proce
                                             std::shared_ptr<Clock> clock) {
     EnergyAttribution attribution;
     attribution.queue = std::make_shared<SerialQueue>("com.pelmox.energy", clock);
-    attribution.timerQueue = std::make_shared<SerialQueue>("com.pelmox.energy.timer", clock);
     attribution.sampler = std::make_shared<TopProcessesService>(processSource, clock);
-    const EnergyTracker::Environment environment{attribution.queue, clock, attribution.timerQueue};
+    // The timers count on the energy queue itself: its worker waits for their deadlines, so
+    // both trackers' ticks and their samples share one wake-up. A tick that comes due behind
+    // a slow sample runs once after it, as the grid skips the missed ones.
+    const EnergyTracker::Environment environment{attribution.queue, clock, attribution.queue};
     attribution.processes =
         std::make_shared<ProcessEnergyTracker>(environment, attribution.sampler);
     attribution.agents = std::make_shared<AIAgentEnergyTracker>(environment, attribution.sampler);

@@ -16,12 +16,11 @@ namespace pelmox {
 class PelmoxDatabase;
 
 // The process and AI-agent energy services the application owns for its whole run: the energy
-// queue ("com.pelmox.energy", where every sample runs) and the trackers' timer queue, the one
+// queue ("com.pelmox.energy", where every sample runs and both trackers' timers count), the one
 // top-process sampler, both trackers over it and the application-metadata resolver for
 // tooltips. Created idle.
 struct EnergyAttribution {
     std::shared_ptr<SerialQueue> queue;
-    std::shared_ptr<SerialQueue> timerQueue;
     std::shared_ptr<TopProcessesService> sampler;
     std::shared_ptr<ProcessEnergyTracker> processes;
     std::shared_ptr<AIAgentEnergyTracker> agents;

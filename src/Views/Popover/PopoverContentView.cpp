@@ -425,13 +425,20 @@ void PopoverContentView::updateHeight() {
     }
     setMaximumHeight(maxHeight);
     updateGeometry();
-    findTabStops();
+    tabStopsStale_ = true;
 }
 
-void PopoverContentView::findTabStops() {
+const std::vector<QPointer<QWidget>>& PopoverContentView::tabStops() const {
+    if (tabStopsStale_) findTabStops();
+    return tabStops_;
+}
+
+void PopoverContentView::findTabStops() const {
     // Reading order: the list's controls from the top, then the time-scale row, then the footer.
     // (Positions in the list, not in the popover: the list may be scrolled.)
+    tabStopsStale_ = false;
     tabStops_.clear();
+    if (!mainContent_ || !listBody_) return;
     for (QWidget* stop : tabStopsInReadingOrder(*listBody_)) tabStops_.emplace_back(stop);
     for (QWidget* stop : tabStopsInReadingOrder(*mainContent_)) {
         if (!listBody_->isAncestorOf(stop)) tabStops_.emplace_back(stop);
@@ -446,7 +453,7 @@ bool PopoverContentView::moveKeyboardFocus(bool next) {
     // The settings panel keeps the order Qt gives it.
     if (showSettings_) return false;
     std::vector<QWidget*> stops;
-    for (const auto& stop : tabStops_) {
+    for (const auto& stop : tabStops()) {
         if (stop && stop->isEnabled() && stop->isVisibleTo(this)) stops.push_back(stop);
     }
     if (!moveFocusAmong(stops, next)) return false;

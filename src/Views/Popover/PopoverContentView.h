@@ -70,7 +70,7 @@ class PopoverContentView final : public QWidget, public TabOrderOwner {
     // Tab and Backtab go through the controls in reading order: the list from the top, then the
     // time-scale row, then the footer.
     bool moveKeyboardFocus(bool next) override;
-    const std::vector<QPointer<QWidget>>& tabStops() const { return tabStops_; }
+    const std::vector<QPointer<QWidget>>& tabStops() const;
 
     // Runs the pending refresh now, and the height update after it (tests).
     void refreshNow() {
@@ -96,7 +96,7 @@ class PopoverContentView final : public QWidget, public TabOrderOwner {
     int listHeight() const;
     // The separator, the time-scale row and the footer.
     int heightBesideList() const;
-    void findTabStops();
+    void findTabStops() const;
     void appear();
     void disappear();
     void handleSettings(const PelmoxSettings& settings);
@@ -129,7 +129,9 @@ class PopoverContentView final : public QWidget, public TabOrderOwner {
     HistoryTimeScale lastTimeScale_;
     std::optional<HistoryTimeScale> refreshScale_;
     bool heightUpdatePending_ = false;
-    std::vector<QPointer<QWidget>> tabStops_;
+    // Found again when next asked for after the content changed, not on every refresh.
+    mutable std::vector<QPointer<QWidget>> tabStops_;
+    mutable bool tabStopsStale_ = true;
     std::unique_ptr<RepeatingTicker> processEnergyTicker_;
     std::unique_ptr<RefreshCoalescer> coalescer_;
     // Background results hold this weakly: expired means the view is gone.

@@ -8,6 +8,7 @@
 
 #include "ViewModels/Drawing/ScaledFont.h"
 #include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/FocusRing.h"
@@ -62,29 +63,33 @@ QSize FooterButton::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void FooterButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = appearanceOf(*this);
-    const QRectF plate = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(resolvedColor(SystemColors::primary(), appearance, fillOpacity(appearance)));
-    painter.drawRoundedRect(plate, cornerRadius, cornerRadius);
-    painter.setPen(QPen(resolvedColor(SystemColors::primary(), appearance,
-                                      outlineOpacity(appearance)),
-                        0.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(plate, cornerRadius, cornerRadius);
-    paintFocusRingIfFocused(painter, *this, cornerRadius);
-
-    // Symbol and label, centred together.
     const QColor foreground =
         resolvedColor(SystemColors::primary(), appearance, foregroundOpacity);
+    // Symbol and label, centred together.
     const int iconSide = scaledFont(iconFont, *this).pixelSize();
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(text());
     const int contentWidth = iconSide + iconSpacing + textWidth;
     const double left = (width() - contentWidth) / 2.0;
-    drawSymbol(painter, spec_.icon,
-               QRectF(left, (height() - iconSide) / 2.0, iconSide, iconSide), foreground);
+    const QRectF symbol(left, (height() - iconSide) / 2.0, iconSide, iconSide);
+    // The plate, its ring and the symbol are kept: their curves are many small span fills.
+    const bool ring = hasFocus();
+    plate_.paint(painter, {size(), appearance, ring, symbol}, QRectF(rect()), targetPixelRatio(painter),
+                 [&](QPainter& layer) {
+                     layer.setRenderHint(QPainter::Antialiasing);
+                     const QRectF plate = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+                     layer.setPen(Qt::NoPen);
+                     layer.setBrush(resolvedColor(SystemColors::primary(), appearance, fillOpacity(appearance)));
+                     layer.drawRoundedRect(plate, cornerRadius, cornerRadius);
+                     layer.setPen(QPen(resolvedColor(SystemColors::primary(), appearance, outlineOpacity(appearance)),
+                                       0.5));
+                     layer.setBrush(Qt::NoBrush);
+                     layer.drawRoundedRect(plate, cornerRadius, cornerRadius);
+                     if (ring) paintFocusRing(layer, QRectF(rect()), cornerRadius, appearance);
+                     drawSymbol(layer, spec_.icon, symbol, foreground);
+                 });
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(foreground);
     painter.setFont(font());
     painter.drawText(QRectF(left + iconSide + iconSpacing, 0, textWidth + 1, height()),

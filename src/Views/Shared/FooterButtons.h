@@ -2,10 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QWidget>
+
+#include "Platform/Values/Color.h"
+#include "Views/Drawing/KeptLayer.h"
 
 namespace pelmox {
 
@@ -35,6 +39,8 @@ class FooterButton final : public QAbstractButton {
 
   private:
     Spec spec_;
+    // Size, appearance, focus ring, where the symbol lies.
+    KeptLayer<std::tuple<QSize, Appearance, bool, QRectF>> plate_;
 };
 
 // The popover's footer: Settings, Dashboard and Quit sharing the row's width. Command-comma,

@@ -10,6 +10,7 @@
 
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/FontScaling.h"
+#include "Views/Drawing/KeptLayer.h"
 #include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
@@ -252,17 +253,12 @@ void RadialGaugeView::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// A transparent layer covering `area` at `pixelRatio`, drawn by `draw` in the view's points.
-QImage layerImage(const QRectF& area, qreal pixelRatio, const std::function<void(QPainter&)>& draw) {
-    QImage image((area.size() * pixelRatio).toSize().expandedTo(QSize(1, 1)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(pixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-area.topLeft());
-    draw(painter);
-    return image;
+// A kept layer of the dial, drawn antialiased.
+QImage dialLayer(const QRectF& area, qreal pixelRatio, const std::function<void(QPainter&)>& draw) {
+    return layerImage(area, pixelRatio, [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+    });
 }
 
 }  // namespace
@@ -285,11 +281,11 @@ const RadialGaugeView::StaticLayers& RadialGaugeView::staticLayers(const Geometr
     auto layers = std::make_unique<StaticLayers>();
     layers->key = key;
     layers->area = area;
-    layers->under = layerImage(area, pixelRatio, [&](QPainter& painter) {
+    layers->under = dialLayer(area, pixelRatio, [&](QPainter& painter) {
         painter.strokePath(arcPath(g, startAngle, endAngle),
                            roundPen(resolvedColor(SystemColors::label(), appearance, 0.08), s));
     });
-    layers->over = layerImage(area, pixelRatio, [&](QPainter& painter) {
+    layers->over = dialLayer(area, pixelRatio, [&](QPainter& painter) {
         for (const auto& tick : ticks(g)) {
             painter.setPen(QPen(resolvedColor(SystemColors::label(), appearance, tick.opacity),
                                 tick.lineWidth, Qt::SolidLine, Qt::FlatCap));
@@ -321,7 +317,7 @@ const RadialGaugeView::NeedleShadow& RadialGaugeView::needleShadow(const Geometr
     auto shadow = std::make_unique<NeedleShadow>();
     shadow->key = key;
     shadow->area = area;
-    shadow->image = layerImage(area, pixelRatio, [&](QPainter& painter) {
+    shadow->image = dialLayer(area, pixelRatio, [&](QPainter& painter) {
         paintBlurredLayer(painter, bounds, blur, [&](QPainter& layer) {
             layer.fillPath(needle, QColor::fromRgbF(0, 0, 0, 0.28f));
         });

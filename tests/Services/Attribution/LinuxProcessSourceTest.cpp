@@ -141,18 +141,21 @@ TEST_F(FakeProcTree, TheListingClosesTheDescriptorsOfPidsItNoLongerHolds) {
 }
 
 TEST_F(FakeProcTree, HoldsABoundedNumberOfDescriptors) {
-    constexpr int kProcesses = static_cast<int>(LinuxProcessSource::kMaxHeldStatFiles) + 40;
+    // A small bound keeps the tree small; the program's own bound is the default argument.
+    constexpr std::size_t kBound = 128;
+    static_assert(kBound < LinuxProcessSource::kMaxHeldStatFiles);
+    constexpr int kProcesses = static_cast<int>(kBound) + 40;
     for (int pid = 1000; pid < 1000 + kProcesses; ++pid) {
         write(root / std::to_string(pid) / "stat", statLine(pid, "worker", 1, 0, 3, 4, 5));
     }
-    LinuxProcessSource source(root);
+    LinuxProcessSource source(root, kBound);
     const long before = openDescriptors();
     for (int round = 0; round < 2; ++round) {
         for (int pid = 1000; pid < 1000 + kProcesses; ++pid) {
             ASSERT_EQ(source.cpuTimeNs(pid), 7 * 1'000'000'000ull / ticksPerSecond()) << pid;
         }
     }
-    EXPECT_LE(openDescriptors() - before, static_cast<long>(LinuxProcessSource::kMaxHeldStatFiles));
+    EXPECT_LE(openDescriptors() - before, static_cast<long>(kBound));
 }
 
 TEST(LinuxProcessSourceTest, AnExitedProcessReadsAsNothing) {

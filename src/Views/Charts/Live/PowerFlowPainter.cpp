@@ -55,15 +55,30 @@ struct ScenePainter {
     }
 };
 
+bool isShape(const PowerFlowScene::Element& element) {
+    return std::holds_alternative<PowerFlowScene::Box>(element) || std::holds_alternative<PowerFlowScene::Line>(element);
+}
+
 }  // namespace
 
 void paintPowerFlowScene(QPainter& painter, const PowerFlowScene& scene, CanvasLabelCache& textCache,
-                         Appearance appearance, double textMultiplier, double time) {
+                         Appearance appearance, double textMultiplier, double time, PowerFlowPart part) {
     painter.save();
     QPainterCanvas canvas(painter, appearance);
     const ScenePainter paint{painter, canvas, textCache, appearance, textMultiplier, time};
-    for (const auto& element : scene.elements) std::visit(paint, element);
+    for (const auto& element : scene.elements) {
+        if (part == PowerFlowPart::all || isShape(element) == (part == PowerFlowPart::shapes)) std::visit(paint, element);
+    }
     painter.restore();
+}
+
+std::vector<PowerFlowShape> powerFlowShapes(const PowerFlowScene& scene) {
+    std::vector<PowerFlowShape> shapes;
+    for (const auto& element : scene.elements) {
+        if (const auto* box = std::get_if<PowerFlowScene::Box>(&element)) shapes.emplace_back(*box);
+        if (const auto* line = std::get_if<PowerFlowScene::Line>(&element)) shapes.emplace_back(*line);
+    }
+    return shapes;
 }
 
 }  // namespace pelmox

@@ -10,6 +10,7 @@
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/Live/PowerFlowScene.h"
 #include "Views/Charts/Live/PowerFlowPainter.h"
+#include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/GuiThread.h"
@@ -121,14 +122,31 @@ bool PowerFlowView::event(QEvent* event) {
 
 void PowerFlowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const double padding = PowerFlowDiagram::horizontalPadding;
-    painter.translate(padding, 0);
     const double time = timeline_.time();
     const CanvasSize size{width() - 2 * padding, static_cast<double>(height())};
     const auto scene = PowerFlowScene::make(diagram_, size, time, reduceMotionOf(*this));
-    paintPowerFlowScene(painter, scene, textCache_, appearanceOf(*this), diagram_.textMultiplier(), time);
+    const Appearance appearance = appearanceOf(*this);
+    const double multiplier = diagram_.textMultiplier();
+    const auto paintPart = [&](QPainter& target, PowerFlowPart part) {
+        target.setRenderHint(QPainter::Antialiasing);
+        target.setRenderHint(QPainter::TextAntialiasing);
+        target.translate(padding, 0);
+        paintPowerFlowScene(target, scene, textCache_, appearance, multiplier, time, part);
+    };
+    // Boxes and links that look as they did last time are kept as a picture; while they glow
+    // and breathe they change every frame and are drawn directly.
+    auto shapes = powerFlowShapes(scene);
+    if (shapes == lastShapes_) {
+        shapes_.paint(painter, {std::move(shapes), appearance, size.width}, QRectF(rect()), targetPixelRatio(painter),
+                      [&](QPainter& layer) { paintPart(layer, PowerFlowPart::shapes); });
+    } else {
+        lastShapes_ = std::move(shapes);
+        painter.save();
+        paintPart(painter, PowerFlowPart::shapes);
+        painter.restore();
+    }
+    paintPart(painter, PowerFlowPart::overlay);
 }
 
 }  // namespace pelmox

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include <QWidget>
 
@@ -8,7 +10,9 @@
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/Charts/Live/PowerFlowDiagram.h"
 #include "ViewModels/Drawing/AnimationTimeline.h"
+#include "Views/Charts/Live/PowerFlowPainter.h"
 #include "Views/Drawing/CanvasLabelCache.h"
+#include "Views/Drawing/KeptLayer.h"
 
 namespace pelmox {
 
@@ -56,6 +60,9 @@ class PowerFlowView final : public QWidget {
     PowerFlowDiagram diagram_;
     bool hostActive_ = true;
     CanvasLabelCache textCache_;
+    // The boxes and links of the last paint, and their picture once they held still.
+    std::vector<PowerFlowShape> lastShapes_;
+    KeptLayer<std::tuple<std::vector<PowerFlowShape>, Appearance, double>> shapes_;
     AnimationTimeline timeline_;
     Subscription environmentObserver_;
     Subscription settingsObserver_;  // last: ends before the rest goes
