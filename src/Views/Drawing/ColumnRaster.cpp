@@ -9,8 +9,9 @@
 namespace pelmox {
 namespace {
 
-// Columns laid on with one image blend; their touched rows are blended as one rectangle.
-constexpr int kTileColumns = 16;
+// Columns laid on with one image blend; their touched rows are blended as one rectangle. Each
+// blend costs Qt a setup that narrower tiles repeat more often than they save in pixels.
+constexpr int kTileColumns = 32;
 // Coverage below this leaves a pixel transparent.
 constexpr float kLeastCoverage = 1.0f / 512;
 
@@ -170,16 +171,19 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
         for (int column = tile; column < tileEnd; ++column) {
             const int first = firstRow_[static_cast<std::size_t>(column)];
             const int last = lastRow_[static_cast<std::size_t>(column)];
-            float* cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
+            if (last < first) continue;
+            float* const cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
+            QRgb* const pixel = pixels + column;
+            // The cells past the bounds' last row only add to rows not shown.
+            const int shownLast = std::min(last, height - 1);
             float sum = 0;
-            for (int row = first; row <= last; ++row) {
+            for (int row = first; row <= shownLast; ++row) {
                 sum += cell[row];
-                cell[row] = 0;
                 const float coverage = std::min(1.0f, std::abs(sum));
-                if (row >= height || coverage < kLeastCoverage) continue;
-                pixels[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)] =
-                    coverage == 1.0f ? full : pixelAt(coverage);
+                if (coverage < kLeastCoverage) continue;
+                pixel[static_cast<std::size_t>(row) * stride] = coverage == 1.0f ? full : pixelAt(coverage);
             }
+            std::fill_n(cell + first, last - first + 1, 0.0f);
         }
         if (shownBottom < top) continue;
         const QRect source(tile, top, tileEnd - tile, shownBottom - top + 1);

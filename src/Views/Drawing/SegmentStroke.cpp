@@ -126,12 +126,19 @@ double twiceSignedArea(const QPolygonF& polygon) {
     return area;
 }
 
-// How far `point` lies from the segment from `a` to `b`.
-double distanceToSegment(QPointF point, QPointF a, QPointF b) {
+// Whether `point` lies within `tolerance` of the segment from `a` to `b`. A chart line asks this
+// many times a point, so the square root is taken only where the squared distance is too near
+// the squared tolerance for rounding to decide.
+bool withinOfSegment(QPointF point, QPointF a, QPointF b, double tolerance) {
     const QPointF chord = b - a;
     const double squared = QPointF::dotProduct(chord, chord);
     const double along = squared > 0 ? std::clamp(QPointF::dotProduct(point - a, chord) / squared, 0.0, 1.0) : 0;
-    return lengthOf(point - (a + chord * along));
+    const QPointF offset = point - (a + chord * along);
+    const double distanceSquared = QPointF::dotProduct(offset, offset);
+    const double limit = tolerance * tolerance;
+    if (distanceSquared < limit * (1 - 1e-9)) return true;
+    if (distanceSquared > limit * (1 + 1e-9)) return false;
+    return std::sqrt(distanceSquared) <= tolerance;
 }
 
 // Leaves out the points of `points` that lie within `tolerance` of the segment from the last kept
@@ -146,7 +153,7 @@ void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
         const QPointF& to = points[i + 1];
         bool straight = i - anchor < kLongestStretch;
         for (std::size_t k = anchor + 1; straight && k <= i; ++k) {
-            straight = distanceToSegment(points[k], from, to) <= tolerance;
+            straight = withinOfSegment(points[k], from, to, tolerance);
         }
         if (!straight) {
             points[kept++] = points[i];

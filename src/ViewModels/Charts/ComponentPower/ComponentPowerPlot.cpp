@@ -49,12 +49,10 @@ std::vector<CanvasPoint> edgePoints(const ComponentPowerPlot& plot, const std::v
     return ChartRuns::thinnedToColumns(std::move(points), ChartRuns::thinningColumn);
 }
 
-// One outline per run, along the upper edge and back along the lower one, and the same band in
-// pieces for its fill.
-void addBandRun(ComponentPowerPlot::Shape& shape, const ComponentPowerPlot& plot, const std::vector<double>& lower,
-                const std::vector<double>& upper, ChartRuns::IndexRun run) {
-    const auto top = edgePoints(plot, upper, run);
-    const auto bottom = edgePoints(plot, lower, run);
+// One outline per run, along the upper edge and back along the lower one (both thinned), and
+// the same band in pieces for its fill.
+void addBandRun(ComponentPowerPlot::Shape& shape, const std::vector<CanvasPoint>& bottom,
+                const std::vector<CanvasPoint>& top) {
     CanvasPath path;
     path.reserve(top.size() + bottom.size() + 2);
     path.moveTo(bottom.front());
@@ -71,15 +69,24 @@ void addBands(ComponentPowerPlot& plot, const std::vector<const ComponentSeries*
     const auto runs = ChartRuns::runs(count, plot.gapBreaks);
     std::vector<double> lower(count, 0.0);
     std::vector<double> upper(count, 0.0);
+    // A band's thinned upper edges are the next one's lower edges, made once.
+    std::vector<std::vector<CanvasPoint>> bottoms;
+    std::vector<std::vector<CanvasPoint>> tops(runs.size());
+    bottoms.reserve(runs.size());
+    for (const auto& run : runs) bottoms.push_back(edgePoints(plot, lower, run));
     for (auto it = chartable.rbegin(); it != chartable.rend(); ++it) {
         const ComponentSeries& series = **it;
         for (std::size_t i = 0; i < count; ++i) {
             upper[i] = lower[i] + (i < series.values.size() ? finiteOrZero(series.values[i]) : 0);
         }
         ComponentPowerPlot::Shape shape{series.id, series.color, runs, {}, {}};
-        for (const auto& run : runs) addBandRun(shape, plot, lower, upper, run);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            tops[r] = edgePoints(plot, upper, runs[r]);
+            addBandRun(shape, bottoms[r], tops[r]);
+        }
         plot.shapes.push_back(std::move(shape));
         std::swap(lower, upper);
+        std::swap(bottoms, tops);
     }
 }
 

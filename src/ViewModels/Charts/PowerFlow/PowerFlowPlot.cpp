@@ -49,19 +49,13 @@ bool flowHasBand(const FlowDerived& flow, std::size_t i) {
            isKnownFlowValue(flow.load[i]);
 }
 
-// Adds segment i to the upper and lower edges of one state's outline: the band or the net line
-// and the zero line where the segment has that state, flat on the zero line where it has
-// another. A net line that crosses zero meets it at the crossing.
-void addFlowSegmentEdges(const PowerFlowPlot& plot, const FlowDerived& flow, std::size_t i, bool ofState,
-                         bool band, std::vector<CanvasPoint>& upper, std::vector<CanvasPoint>& lower) {
+// Adds segment i, of the state being outlined, to the upper and lower edges of its outline: the
+// band or the net line and the zero line. A net line that crosses zero meets it at the crossing.
+void addFlowSegmentEdges(const PowerFlowPlot& plot, const FlowDerived& flow, std::size_t i, bool band,
+                         std::vector<CanvasPoint>& upper, std::vector<CanvasPoint>& lower) {
     const double x0 = plot.xs[i - 1];
     const double x1 = plot.xs[i];
     const double zero = plot.zeroY();
-    if (!ofState) {
-        upper.insert(upper.end(), {{x0, zero}, {x1, zero}});
-        lower.insert(lower.end(), {{x0, zero}, {x1, zero}});
-        return;
-    }
     if (band) {
         upper.insert(upper.end(), {{x0, plot.yFor(*flow.powerIn[i - 1])}, {x1, plot.yFor(*flow.powerIn[i])}});
         lower.insert(lower.end(), {{x0, plot.yFor(*flow.load[i - 1])}, {x1, plot.yFor(*flow.load[i])}});
@@ -90,7 +84,27 @@ std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDer
     std::vector<CanvasPoint> upper;
     std::vector<CanvasPoint> lower;
     bool ofState = false;  // whether the stretch holds an area of the state
+    // Samples flatFirst … flatLast lie flat on the zero line (other states' segments), not yet
+    // added: only the first and last of them in each thinning column, the points thinning can
+    // keep of them, go in, so the outline costs its columns rather than its samples.
+    std::size_t flatFirst = 0;
+    std::size_t flatLast = 0;
+    bool flat = false;
+    const auto flushFlat = [&] {
+        if (!flat) return;
+        flat = false;
+        const double zero = plot.zeroY();
+        const auto columnOf = [&](std::size_t k) { return std::floor(plot.xs[k] / ChartRuns::thinningColumn); };
+        for (std::size_t k = flatFirst; k <= flatLast; ++k) {
+            const double column = columnOf(k);
+            if (k != flatFirst && k != flatLast && columnOf(k - 1) == column && columnOf(k + 1) == column) continue;
+            upper.push_back({plot.xs[k], zero});
+            lower.push_back({plot.xs[k], zero});
+        }
+    };
     auto close = [&] {
+        if (ofState) flushFlat();
+        flat = false;
         if (ofState && !upper.empty()) {
             const auto top = ChartRuns::thinnedToColumns(std::move(upper), ChartRuns::thinningColumn);
             const auto bottom = ChartRuns::thinnedToColumns(std::move(lower), ChartRuns::thinningColumn);
@@ -104,8 +118,15 @@ std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDer
     for (const auto& area : plot.areas) {
         if (area.first != previousLast + 1) close();
         const bool matches = area.state == state;
-        for (std::size_t i = area.first; i <= area.last; ++i) {
-            addFlowSegmentEdges(plot, flow, i, matches, area.band, upper, lower);
+        if (!matches) {
+            if (!flat) flatFirst = area.first - 1;
+            flatLast = area.last;
+            flat = true;
+        } else {
+            flushFlat();
+            for (std::size_t i = area.first; i <= area.last; ++i) {
+                addFlowSegmentEdges(plot, flow, i, area.band, upper, lower);
+            }
         }
         ofState = ofState || matches;
         previousLast = area.last;
