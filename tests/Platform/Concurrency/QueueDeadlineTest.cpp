@@ -1,5 +1,5 @@
 // Deadlines on the real clock that a SerialQueue's worker waits for itself, without the clock's
-// thread. The deadlines are a few milliseconds away and every wait is for a gate, never a sleep.
+// thread. The deadlines are milliseconds away and every wait is for a gate, never a sleep.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,7 +44,8 @@ TEST_F(QueueDeadlineTest, DeadlinesRunOnTheWorkerInDeadlineOrderWithoutTheClocks
     bool onQueue = true;
     Gate done;
     const auto weak = queue->weakRef();
-    ASSERT_TRUE(weak.asyncAt(clock, in(30ms), Duration::zero(), [&] {
+    // Far enough past the other two that a test thread held up between the calls keeps the order.
+    ASSERT_TRUE(weak.asyncAt(clock, in(500ms), Duration::zero(), [&] {
         ran.push_back(3);
         onQueue = onQueue && queue->isCurrent();
         done.open();
@@ -76,8 +77,9 @@ TEST_F(QueueDeadlineTest, ASoonerDeadlineWakesAWorkerWaitingForALaterOne) {
 TEST_F(QueueDeadlineTest, CancelledAsyncAfterNeverRuns) {
     std::atomic<bool> ran{false};
     Gate later;
-    queue->asyncAfter(1ms, [&] { ran = true; })->cancel();
-    queue->asyncAfter(5ms, [&] { later.open(); });
+    // Long enough that the cancel, on this thread, comes first even on a busy machine.
+    queue->asyncAfter(50ms, [&] { ran = true; })->cancel();
+    queue->asyncAfter(100ms, [&] { later.open(); });
     ASSERT_TRUE(later.wait());
     EXPECT_FALSE(ran.load());
 }
