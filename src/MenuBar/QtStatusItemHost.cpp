@@ -55,7 +55,8 @@ void QtStatusItemHost::setAvailabilityHandler(std::function<void(bool)> handler)
 }
 
 // Qt answers from the StatusNotifierWatcher on the session bus, or else from the owner of the
-// X screen's tray selection. Both announce a change: the watcher's bus name comes and goes, and
+// X screen's tray selection. Both announce a change: the watcher's bus name comes and goes (and it
+// signals tray hosts registering with it), and
 // Qt's X connection (which tracks the selection since the first question) signals a new or
 // vanished tray window. Asking again on those events alone keeps the program asleep while the
 // tray stays.
@@ -68,6 +69,13 @@ void QtStatusItemHost::watchForTray() {
         QDBusServiceWatcher::WatchForOwnerChange);
     QObject::connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, &trayChanged_,
                      qOverload<>(&QTimer::start));
+    // A tray host that registers with a watcher already running changes no owner: its own signals.
+    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
+        QDBusConnection::sessionBus().connect(
+            QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.kde.StatusNotifierWatcher"), QString::fromLatin1(signal), &trayChanged_,
+            SLOT(start()));
+    }
     // The X connection's signal is not public API: joined by name, and only where it exists.
     // The native interface is a QObject (its one base) declared only in Qt's platform headers.
     auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());

@@ -37,7 +37,8 @@ class EnergyTracker : public RecentEnergyHistorySource,
     struct Environment {
         std::shared_ptr<SerialQueue> queue;  // required: where samples run
         std::shared_ptr<Clock> clock;        // null: the system clock
-        // Where the timer counts; it runs nothing long. Null: a queue of the tracker's own.
+        // Where the timer counts (the program passes the sampling queue, so a tick may wait
+        // behind a sample). Null: a queue of the tracker's own.
         std::shared_ptr<SerialQueue> timerQueue;
     };
 

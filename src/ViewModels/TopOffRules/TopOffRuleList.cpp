@@ -16,8 +16,15 @@ TopOffRuleList TopOffRuleList::of(SettingsManager& settings) {
         settings.settings.modify([&](PelmoxSettings& s) { s.smartTopOffRules = std::move(rules); });
         settings.save();
     };
+    // Every write of the record is announced; only a change of the rules reaches the observer, so
+    // the rule rows are not rebuilt (losing their focus) while a slider beside them moves.
     list.observe = [&settings](std::function<void()> changed) {
-        return settings.settings.subscribe([changed = std::move(changed)](const PelmoxSettings&) { changed(); });
+        auto last = std::make_shared<std::vector<TopOffRule>>(settings.settings.get().smartTopOffRules);
+        return settings.settings.subscribe([changed = std::move(changed), last](const PelmoxSettings& s) {
+            if (*last == s.smartTopOffRules) return;
+            *last = s.smartTopOffRules;
+            changed();
+        });
     };
     return list;
 }

@@ -19,6 +19,8 @@
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SettingsSectionBodies.h"
 #include "Views/Settings/SettingsSectionBody.h"
+#include "Services/Settings/SettingsManager.h"
+#include "Views/Shared/GuiThread.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/ProgressSpinner.h"
 #include "Views/Shared/SymbolView.h"
@@ -78,8 +80,8 @@ SettingsView::SettingsView(Inputs inputs, std::optional<std::string> initialScro
       controller_(std::make_unique<SettingsPanelController>(controllerEnvironment(inputs),
                                                             std::move(initialScrollTarget), std::move(close))) {
     setObjectName(QStringLiteral("SettingsView"));
-    // The standard type size inside the panel: only the user's text scale changes its text.
-    new HostEnvironment(*this, DynamicTypeSize::large);
+    // The panel's text follows the user's text scale, as the popover and the dashboard do.
+    auto* host = new HostEnvironment(*this, dynamicTypeSize(inputs.settings.settings.get().textScale));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -107,6 +109,9 @@ SettingsView::SettingsView(Inputs inputs, std::optional<std::string> initialScro
     toastPlate_->setGraphicsEffect(fade);
     toastPlate_->hide();
 
+    observers_.push_back(observeOnGuiThread(inputs.settings.settings, this, [host](const PelmoxSettings& settings) {
+        host->setDynamicTypeSize(dynamicTypeSize(settings.textScale));
+    }));
     observers_.push_back(controller_->changed.connect([this] { refresh(); }));
     observers_.push_back(controller_->scrollRequested.connect([this](const std::string& id) { scrollTo(id); }));
     refreshScaledFonts(*this);

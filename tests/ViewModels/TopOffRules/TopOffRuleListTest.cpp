@@ -129,5 +129,22 @@ TEST_F(SettingsRuleListTest, OneBadRuleIsDroppedAndEverythingElseKept) {
               (std::vector<TopOffRule>{old.smartTopOffRules[0], old.smartTopOffRules[3]}));
 }
 
+// Writes of other settings (a slider beside the rule rows) do not announce the rules again;
+// a change of the rules does, once.
+TEST_F(SettingsRuleListTest, OnlyAChangeOfTheRulesIsAnnounced) {
+    SettingsManager manager(defaults);
+    const auto list = TopOffRuleList::of(manager);
+    int announced = 0;
+    const auto watching = list.observe([&announced] { ++announced; });
+    const int atStart = announced;
+    manager.settings.modify([](PelmoxSettings& s) { s.batteryControlSailingBand += 1; });
+    manager.settings.modify([](PelmoxSettings& s) { s.textScale = TextScale::xxl; });
+    EXPECT_EQ(announced, atStart);
+    list.write({calendar("A")});
+    EXPECT_EQ(announced, atStart + 1);
+    manager.settings.modify([](PelmoxSettings& s) { s.textScale = TextScale::m; });
+    EXPECT_EQ(announced, atStart + 1);
+}
+
 }  // namespace
 }  // namespace pelmox

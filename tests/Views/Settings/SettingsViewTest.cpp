@@ -202,6 +202,24 @@ TEST_F(SettingsViewTest, BackEscapeAndCtrlWCloseThePanel) {
 }
 
 // Every enabled control takes the focus in turn.
+// The panel's text follows the user's text scale, at once and when it changes.
+TEST_F(SettingsViewTest, TextFollowsTheTextScale) {
+    const auto titleSize = [this] {
+        return view->findChildren<TokenLabel*>(QStringLiteral("SettingsSectionTitle")).front()->font().pixelSize();
+    };
+    show();
+    const int standard = titleSize();
+    settings.settings.modify([](PelmoxSettings& s) { s.textScale = TextScale::xxl; });
+    test::processPostedEvents();
+    EXPECT_GT(titleSize(), standard);
+    const int larger = titleSize();
+    show();
+    EXPECT_EQ(titleSize(), larger) << "a panel opened at XXL";
+    settings.settings.modify([](PelmoxSettings& s) { s.textScale = TextScale::m; });
+    test::processPostedEvents();
+    EXPECT_EQ(titleSize(), standard);
+}
+
 TEST_F(SettingsViewTest, TabReachesEveryControl) {
     SettingsView& panel = show();
     QApplication::setActiveWindow(&panel);
