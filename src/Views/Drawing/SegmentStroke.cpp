@@ -1,8 +1,9 @@
 #include "Views/Drawing/SegmentStroke.h"
 
 #include <algorithm>
-
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -10,7 +11,6 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPolygonF>
 
 #include "ViewModels/Drawing/CanvasPath.h"
 #include "Views/Drawing/ColumnRaster.h"
@@ -67,9 +67,36 @@ QPointF unit(const QLineF& line) { return (line.p2() - line.p1()) / lengthOf(lin
 QPointF normalOf(QPointF direction) { return {direction.y(), -direction.x()}; }
 QPointF normalOf(const QLineF& line) { return normalOf(unit(line)); }
 
+// A few points kept in place: a line asks for a few of them a segment, and allocating each would
+// cost more than using it.
+template <std::size_t Capacity>
+class FewPoints {
+  public:
+    FewPoints() = default;
+    FewPoints(std::initializer_list<QPointF> points) : count_(points.size()) {
+        std::copy(points.begin(), points.end(), points_.begin());
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const QPointF* data() const { return points_.data(); }
+    QPointF* begin() { return points_.data(); }
+    QPointF* end() { return points_.data() + count_; }
+    const QPointF* begin() const { return points_.data(); }
+    const QPointF* end() const { return points_.data() + count_; }
+    auto rbegin() const { return std::make_reverse_iterator(end()); }
+    auto rend() const { return std::make_reverse_iterator(begin()); }
+    const QPointF& front() const { return points_[0]; }
+    const QPointF& back() const { return points_[count_ - 1]; }
+    const QPointF& operator[](std::size_t i) const { return points_[i]; }
+
+  private:
+    std::array<QPointF, Capacity> points_{};
+    std::size_t count_ = 0;
+};
+
 // Where a segment's outline crosses one of its ends: the points from its positive side to its
 // negative side.
-using SegmentEnd = std::vector<QPointF>;
+using SegmentEnd = FewPoints<3>;
 
 // One joint of two segments. Both end on the miter line, the bisector through the joint: they
 // share that edge, so the rasteriser, which adds coverage, counts no pixel twice (lines thinner
@@ -80,7 +107,10 @@ using SegmentEnd = std::vector<QPointF>;
 struct Joint {
     SegmentEnd incomingEnd;
     SegmentEnd outgoingStart;
-    QPolygonF patch;  // empty unless both end flat
+    // Empty unless both end flat: the joint, the incoming segment's outer corner, the miter's tip
+    // unless bevelled, the outgoing one's outer corner.
+    FewPoints<4> patch;
+    double outer = 0;  // with a patch: +1 where the turn leaves the positive side outside, else -1
 };
 
 Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, double miterLimit) {
@@ -112,18 +142,8 @@ Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, 
     }
     const SegmentEnd incomingEnd{joint + na * halfWidth, joint - na * halfWidth};
     const SegmentEnd outgoingStart{joint + nb * halfWidth, joint - nb * halfWidth};
-    if (bevelled) return {incomingEnd, outgoingStart, QPolygonF{joint, outerA, outerB}};
-    return {incomingEnd, outgoingStart, QPolygonF{joint, outerA, joint + miter * outer, outerB}};
-}
-
-double twiceSignedArea(const QPolygonF& polygon) {
-    double area = 0;
-    for (qsizetype k = 0; k < polygon.size(); ++k) {
-        const QPointF& p = polygon[k];
-        const QPointF& q = polygon[(k + 1) % polygon.size()];
-        area += p.x() * q.y() - q.x() * p.y();
-    }
-    return area;
+    if (bevelled) return {incomingEnd, outgoingStart, {joint, outerA, outerB}, outer};
+    return {incomingEnd, outgoingStart, {joint, outerA, joint + miter * outer, outerB}, outer};
 }
 
 // Whether `point` lies within `tolerance` of the segment from `a` to `b`. A chart line asks this
@@ -188,6 +208,24 @@ void addJoint(ColumnRaster& raster, const SegmentEnd& end, const SegmentEnd& sta
     const std::size_t startKept = start.size() - (shared > 0 ? shared - 1 : 0);
     addPath(raster, end.begin(), end.begin() + static_cast<std::ptrdiff_t>(endKept));
     addPath(raster, std::make_reverse_iterator(start.begin() + static_cast<std::ptrdiff_t>(startKept)), start.rend());
+}
+
+// Where both segments end flat and the patch fills the corner: wound as the segments are, the
+// patch runs from the joint out along the incoming end and back along the outgoing one, which
+// the segments cross the other way, so those halves of their ends cancel and only the ends'
+// inner halves and the patch's outer edges go in.
+void addFlatJoint(ColumnRaster& raster, const Joint& joint) {
+    const auto& patch = joint.patch;
+    const QPointF& point = patch.front();
+    if (joint.outer > 0) {
+        raster.addEdge(point, joint.incomingEnd.back());
+        raster.addEdge(joint.outgoingStart.back(), point);
+        addPath(raster, patch.begin() + 1, patch.end());
+    } else {
+        raster.addEdge(joint.incomingEnd.front(), point);
+        raster.addEdge(point, joint.outgoingStart.front());
+        addPath(raster, patch.rbegin(), std::prev(patch.rend()));
+    }
 }
 
 }  // namespace
@@ -297,31 +335,27 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
         addPath(raster, start.rbegin(), start.rend());
         for (std::size_t i = 0; i < segments.size(); ++i) {
             const QLineF& segment = segments[i];
-            SegmentEnd end;
-            SegmentEnd next;
-            if (i + 1 < segments.size()) {
-                Joint joint = jointOf(segment, segments[i + 1], halfWidth, miterLimit);
-                if (!joint.patch.isEmpty()) {
-                    // Wound as the segments are: the rasteriser adds overlapping coverage.
-                    if (twiceSignedArea(joint.patch) < 0) std::reverse(joint.patch.begin(), joint.patch.end());
-                    raster.addPolygon(joint.patch.constData(), static_cast<std::size_t>(joint.patch.size()));
-                }
-                end = std::move(joint.incomingEnd);
-                next = std::move(joint.outgoingStart);
+            const bool last = i + 1 == segments.size();
+            Joint joint;  // with the next segment, if any
+            if (last) {
+                joint.incomingEnd = flatEnd(segment.p2() + unit(segment) * capReach, segment);
             } else {
-                end = flatEnd(segment.p2() + unit(segment) * capReach, segment);
+                joint = jointOf(segment, segments[i + 1], halfWidth, miterLimit);
             }
+            const SegmentEnd& end = joint.incomingEnd;
             // The segment's polygon runs along its positive side to the end, across it, and back
             // along its negative side (every one wound positive); its sides go in here, its ends
-            // where they meet the neighbours' (addJoint).
+            // where they meet the neighbours' (addJoint, addFlatJoint).
             raster.addEdge(start.front(), end.front());
             raster.addEdge(end.back(), start.back());
-            if (i + 1 < segments.size()) {
-                addJoint(raster, end, next);
-            } else {
+            if (last) {
                 addPath(raster, end.begin(), end.end());
+            } else if (!joint.patch.empty()) {
+                addFlatJoint(raster, joint);
+            } else {
+                addJoint(raster, end, joint.outgoingStart);
             }
-            start = std::move(next);
+            start = joint.outgoingStart;
         }
     }
     raster.paint(painter, pen.color());
