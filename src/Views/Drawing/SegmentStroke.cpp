@@ -161,14 +161,15 @@ bool withinOfSegment(QPointF point, QPointF a, QPointF b, double tolerance) {
     return std::sqrt(distanceSquared) <= tolerance;
 }
 
-// Leaves out the points of `points` that lie within `tolerance` of the segment from the last kept
-// point to the next one, as do all the points left out since that kept one.
-void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
+// Leaves out the points of points[0 … count − 1] that lie within `tolerance` of the segment from
+// the last kept point to the next one, as do all the points left out since that kept one; the
+// kept ones move to the front. Returns how many are kept.
+std::size_t withoutStraightPoints(QPointF* points, std::size_t count, double tolerance) {
     constexpr std::size_t kLongestStretch = 32;
-    if (points.size() < 3) return;
+    if (count < 3) return count;
     std::size_t kept = 1;  // points[0] stays
     std::size_t anchor = 0;
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    for (std::size_t i = 1; i + 1 < count; ++i) {
         const QPointF& from = points[anchor];
         const QPointF& to = points[i + 1];
         bool straight = i - anchor < kLongestStretch;
@@ -180,8 +181,8 @@ void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
             anchor = i;
         }
     }
-    points[kept++] = points.back();
-    points.resize(kept);
+    points[kept++] = points[count - 1];
+    return kept;
 }
 
 // The edges from point to point of first … last.
@@ -230,32 +231,41 @@ void addFlatJoint(ColumnRaster& raster, const Joint& joint) {
 
 }  // namespace
 
-std::vector<FlatSubpath> flattenedSubpaths(const CanvasPath& path, double tolerance) {
-    std::vector<FlatSubpath> subpaths;
+FlatPath flattenedPath(const CanvasPath& path, double tolerance) {
+    FlatPath flat;
+    auto& points = flat.points;
+    auto& subpaths = flat.subpaths;
+    points.reserve(path.elements().size());
+    const auto startAt = [&](QPointF point) {
+        subpaths.push_back({points.size(), 1, false});
+        points.push_back(point);
+    };
     for (const auto& element : path.elements()) {
         switch (element.verb) {
             case CanvasPath::Verb::move:
-                subpaths.push_back({{qpoint(element.to)}, false});
+                startAt(qpoint(element.to));
                 break;
             case CanvasPath::Verb::line:
-                if (subpaths.empty()) subpaths.push_back({{QPointF()}, false});
-                subpaths.back().points.push_back(qpoint(element.to));
+                if (subpaths.empty()) startAt(QPointF());
+                points.push_back(qpoint(element.to));
+                subpaths.back().count = points.size() - subpaths.back().first;
                 break;
             case CanvasPath::Verb::cubic:
-                if (subpaths.empty()) subpaths.push_back({{QPointF()}, false});
-                flattenCubic(subpaths.back().points.back(), qpoint(element.control1), qpoint(element.control2),
-                             qpoint(element.to), tolerance, 0, subpaths.back().points);
+                if (subpaths.empty()) startAt(QPointF());
+                flattenCubic(points.back(), qpoint(element.control1), qpoint(element.control2), qpoint(element.to),
+                             tolerance, 0, points);
+                subpaths.back().count = points.size() - subpaths.back().first;
                 break;
             case CanvasPath::Verb::close:
                 if (!subpaths.empty()) {
                     subpaths.back().closed = true;
                     // What follows a close starts where the closed subpath did.
-                    subpaths.push_back({{subpaths.back().points.front()}, false});
+                    startAt(points[subpaths.back().first]);
                 }
                 break;
         }
     }
-    return subpaths;
+    return flat;
 }
 
 std::optional<QRect> columnRasterBounds(const QPainter& painter, QRectF deviceArea) {
@@ -292,18 +302,18 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
     }
     // In device pixels from here on, points a line through their neighbours passes within a
     // hair of left out.
-    auto subpaths = flattenedSubpaths(path, kFlatness / scale);
+    auto flat = flattenedPath(path, kFlatness / scale);
     QPointF topLeft(qInf(), qInf());
     QPointF bottomRight(-qInf(), -qInf());
     std::size_t segmentCount = 0;
-    for (auto& subpath : subpaths) {
-        for (auto& point : subpath.points) {
-            point = device.map(point);
-            topLeft = {std::min(topLeft.x(), point.x()), std::min(topLeft.y(), point.y())};
-            bottomRight = {std::max(bottomRight.x(), point.x()), std::max(bottomRight.y(), point.y())};
+    for (auto& subpath : flat.subpaths) {
+        for (auto* point = flat.begin(subpath); point != flat.end(subpath); ++point) {
+            *point = mappedByScale(device, *point);
+            topLeft = {std::min(topLeft.x(), point->x()), std::min(topLeft.y(), point->y())};
+            bottomRight = {std::max(bottomRight.x(), point->x()), std::max(bottomRight.y(), point->y())};
         }
-        withoutStraightPoints(subpath.points, kStraightness);
-        segmentCount += subpath.points.size() - 1;
+        subpath.count = withoutStraightPoints(flat.begin(subpath), subpath.count, kStraightness);
+        segmentCount += subpath.count - 1;
     }
     if (segmentCount < kMinimumSegments) return false;
     const double halfWidth = pen.widthF() * scale / 2;
@@ -319,10 +329,11 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
     // Square caps reach half the width past a subpath's ends; flat ones stop there.
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
     std::vector<QLineF> segments;
-    for (const auto& subpath : subpaths) {
+    for (const auto& subpath : flat.subpaths) {
         segments.clear();
-        for (std::size_t i = 1; i < subpath.points.size(); ++i) {
-            const QLineF segment(subpath.points[i - 1], subpath.points[i]);
+        const QPointF* points = flat.begin(subpath);
+        for (std::size_t i = 1; i < subpath.count; ++i) {
+            const QLineF segment(points[i - 1], points[i]);
             if (segment.p1() == segment.p2()) continue;  // no direction to end across
             segments.push_back(segment);
         }
