@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -61,11 +60,19 @@ bool qualifies(const QPainter& painter, const QPen& pen) {
            pen.brush().style() == Qt::SolidPattern && paintsByColumns(painter);
 }
 
-QPointF unit(const QLineF& line) { return (line.p2() - line.p1()) / lengthOf(line.p2() - line.p1()); }
+// A segment of a stroked subpath, with its length and unit direction, each taken once.
+struct Segment {
+    QPointF from;
+    QPointF to;
+    double length = 0;
+    QPointF direction;
+    Segment(QPointF start, QPointF end) : from(start), to(end), length(lengthOf(end - start)) {
+        direction = (end - start) / length;
+    }
+};
 
 // The unit normal on the side a segment's quadrilateral winds positive, of its unit direction.
 QPointF normalOf(QPointF direction) { return {direction.y(), -direction.x()}; }
-QPointF normalOf(const QLineF& line) { return normalOf(unit(line)); }
 
 // A few points kept in place: a line asks for a few of them a segment, and allocating each would
 // cost more than using it.
@@ -113,12 +120,12 @@ struct Joint {
     double outer = 0;  // with a patch: +1 where the turn leaves the positive side outside, else -1
 };
 
-Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, double miterLimit) {
-    const QPointF a = unit(incoming);
-    const QPointF b = unit(outgoing);
+Joint jointOf(const Segment& incoming, const Segment& outgoing, double halfWidth, double miterLimit) {
+    const QPointF a = incoming.direction;
+    const QPointF b = outgoing.direction;
     const QPointF na = normalOf(a);
     const QPointF nb = normalOf(b);
-    const QPointF joint = incoming.p2();
+    const QPointF joint = incoming.to;
     const double cosTurn = a.x() * b.x() + a.y() * b.y();
     const double cosHalfTurn = std::sqrt(std::max(0.0, (1 + cosTurn) / 2));
     const bool bevelled = cosHalfTurn * miterLimit < 1;
@@ -126,7 +133,7 @@ Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, 
     // turn is to that side).
     const QPointF miter = (na + nb) * halfWidth / (1 + cosTurn);
     const double innerReach = std::abs(QPointF::dotProduct(miter, a));
-    const double shorter = std::min(lengthOf(incoming.p2() - incoming.p1()), lengthOf(outgoing.p2() - outgoing.p1()));
+    const double shorter = std::min(incoming.length, outgoing.length);
     const bool fits = innerReach * 2 <= shorter;
     if (cosTurn >= 0 && !bevelled) return {{joint + miter, joint - miter}, {joint + miter, joint - miter}, {}};
     // The side the turn leaves outside: +1 where that is the segments' positive side.
@@ -328,28 +335,27 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
 
     // Square caps reach half the width past a subpath's ends; flat ones stop there.
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
-    std::vector<QLineF> segments;
+    std::vector<Segment> segments;
     for (const auto& subpath : flat.subpaths) {
         segments.clear();
         const QPointF* points = flat.begin(subpath);
         for (std::size_t i = 1; i < subpath.count; ++i) {
-            const QLineF segment(points[i - 1], points[i]);
-            if (segment.p1() == segment.p2()) continue;  // no direction to end across
-            segments.push_back(segment);
+            if (points[i - 1] == points[i]) continue;  // no direction to end across
+            segments.emplace_back(points[i - 1], points[i]);
         }
         if (segments.empty()) continue;
-        const auto flatEnd = [&](QPointF point, const QLineF& segment) {
-            const QPointF offset = normalOf(segment) * halfWidth;
+        const auto flatEnd = [&](QPointF point, const Segment& segment) {
+            const QPointF offset = normalOf(segment.direction) * halfWidth;
             return SegmentEnd{point + offset, point - offset};
         };
-        SegmentEnd start = flatEnd(segments.front().p1() - unit(segments.front()) * capReach, segments.front());
+        SegmentEnd start = flatEnd(segments.front().from - segments.front().direction * capReach, segments.front());
         addPath(raster, start.rbegin(), start.rend());
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            const QLineF& segment = segments[i];
+            const Segment& segment = segments[i];
             const bool last = i + 1 == segments.size();
             Joint joint;  // with the next segment, if any
             if (last) {
-                joint.incomingEnd = flatEnd(segment.p2() + unit(segment) * capReach, segment);
+                joint.incomingEnd = flatEnd(segment.to + segment.direction * capReach, segment);
             } else {
                 joint = jointOf(segment, segments[i + 1], halfWidth, miterLimit);
             }
