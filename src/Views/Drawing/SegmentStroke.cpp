@@ -29,20 +29,24 @@ QPointF qpoint(CanvasPoint point) { return {point.x, point.y}; }
 // several times the cost, and a long line asks for a few lengths a segment.
 double lengthOf(QPointF vector) { return std::sqrt(vector.x() * vector.x() + vector.y() * vector.y()); }
 
-// How far `point` lies from the line through `a` and `b`.
-double distanceToLine(QPointF point, QPointF a, QPointF b) {
-    const QPointF chord = b - a;
+// How far the farther of `p1` and `p2` lies from the line through `p0` and `p3`, the chord's
+// length taken once.
+double bulgeOf(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
+    const QPointF chord = p3 - p0;
     const double length = lengthOf(chord);
-    const QPointF offset = point - a;
-    if (length == 0) return lengthOf(offset);
-    return std::abs(chord.x() * offset.y() - chord.y() * offset.x()) / length;
+    const auto distance = [&](QPointF point) {
+        const QPointF offset = point - p0;
+        if (length == 0) return lengthOf(offset);
+        return std::abs(chord.x() * offset.y() - chord.y() * offset.x()) / length;
+    };
+    return std::max(distance(p1), distance(p2));
 }
 
 // The cubic from `p0` to `p3` as line ends appended to `points`; a cubic lies within three
 // quarters of its control points' distance from its chord.
 void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance, int depth,
                   std::vector<QPointF>& points) {
-    const double bulge = std::max(distanceToLine(p1, p0, p3), distanceToLine(p2, p0, p3));
+    const double bulge = bulgeOf(p0, p1, p2, p3);
     if (depth >= kDeepestSplit || bulge * 0.75 <= tolerance) {
         points.push_back(p3);
         return;
