@@ -357,12 +357,9 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
         for (std::size_t i = 0; i < segments.size(); ++i) {
             const Segment& segment = segments[i];
             const bool last = i + 1 == segments.size();
-            Joint joint;  // with the next segment, if any
-            if (last) {
-                joint.incomingEnd = flatEnd(segment.to + segment.direction * capReach, segment);
-            } else {
-                joint = jointOf(segment, segments[i + 1], halfWidth, miterLimit);
-            }
+            // With the next segment, if any; built in place.
+            const Joint joint = last ? Joint{flatEnd(segment.to + segment.direction * capReach, segment), {}, {}}
+                                     : jointOf(segment, segments[i + 1], halfWidth, miterLimit);
             const SegmentEnd& end = joint.incomingEnd;
             // The segment's polygon runs along its positive side to the end, across it, and back
             // along its negative side (every one wound positive); its sides go in here, its ends
