@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 #include "HistoryChartBench.h"
 #include "Models/History/UnixTime.h"
@@ -67,30 +68,41 @@ void derive(benchmark::State& state) {
 }
 BENCHMARK(derive)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
 
-// The model of a window the draw and build rounds paint.
-void setDrawnWindow(PowerFlowChartModel& model, const benchmark::State& state, bool smoothed, bool flapping) {
+// Paints a window as the widget does, its plot kept from the first paint (`kept`), or built
+// afresh every time.
+void paintWindow(benchmark::State& state, bool smoothed, bool flapping, bool kept) {
+    PowerFlowChartModel model;
     model.setSettings({true, smoothed});
     model.setInputs(inputsOf(windowOfSamples(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                                              0, flapping)));
+    if (kept) {
+        chartbench::drawRounds<PowerFlowPlot>(state, model);
+    } else {
+        chartbench::buildRounds<PowerFlowPlot>(state, model);
+    }
 }
 
-void draw(benchmark::State& state, bool smoothed, bool flapping) {
-    PowerFlowChartModel model;
-    setDrawnWindow(model, state, smoothed, flapping);
-    chartbench::drawRounds<PowerFlowPlot>(state, model);
-}
-BENCHMARK_CAPTURE(draw, smoothed, true, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(draw, straight, false, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(draw, flapping, true, true)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-
-void build(benchmark::State& state, bool smoothed, bool flapping) {
-    PowerFlowChartModel model;
-    setDrawnWindow(model, state, smoothed, flapping);
-    chartbench::buildRounds<PowerFlowPlot>(state, model);
-}
-BENCHMARK_CAPTURE(build, smoothed, true, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(build, straight, false, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(build, flapping, true, true)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+// draw/smoothed, draw/straight, draw/flapping, then the same for build.
+const bool paintsRegistered = [] {
+    struct Window {
+        const char* name;
+        bool smoothed;
+        bool flapping;
+    };
+    for (const bool kept : {true, false}) {
+        for (const Window window : {Window{"smoothed", true, false}, Window{"straight", false, false},
+                                    Window{"flapping", true, true}}) {
+            const std::string name = std::string(kept ? "draw/" : "build/") + window.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [=](benchmark::State& state) {
+                                             paintWindow(state, window.smoothed, window.flapping, kept);
+                                         })
+                ->ArgsProduct({{2000, 10000}, {0, 50}})
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 
 void plotScene(benchmark::State& state) {
     PowerFlowChartModel model;
