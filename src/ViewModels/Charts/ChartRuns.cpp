@@ -57,18 +57,6 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
 
 namespace {
 
-// std::floor, without the library call it takes on a processor of the baseline instruction set:
-// thinning asks for one a point.
-double floorOf(double value) {
-    if (!(std::abs(value) < 1e15)) return std::floor(value);
-    const auto truncated = static_cast<double>(static_cast<long long>(value));
-    return truncated > value ? truncated - 1 : truncated;
-}
-
-}  // namespace
-
-namespace {
-
 // Thins `points` (at least one) in place, `columnOf` giving an x's column; each point's column
 // is taken once.
 template <typename ColumnOf>
@@ -110,7 +98,7 @@ std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, doubl
         const double inverse = 1 / columnWidth;
         thinInPlace(points, [inverse](double x) { return floorOf(x * inverse); });
     } else {
-        thinInPlace(points, [columnWidth](double x) { return floorOf(x / columnWidth); });
+        thinInPlace(points, [columnWidth](double x) { return columnOf(x, columnWidth); });
     }
     return points;
 }
