@@ -168,6 +168,11 @@ PowerFlowPlot::Line flowLine(const PowerFlowPlot& plot, const std::vector<Value>
                              std::vector<ChartRuns::IndexRun> runs, const Color& color, double width,
                              bool smoothed) {
     PowerFlowPlot::Line line{color, width, std::move(runs), {}};
+    // At most one element a sample of each run: a line of many short runs (a flapping state)
+    // would otherwise regrow it many times.
+    std::size_t elements = 0;
+    for (const auto& run : line.runs) elements += run.last - run.first + 1;
+    line.path.reserve(elements);
     for (const auto& run : line.runs) {
         line.path.addPath(ChartRuns::runPath(flowPoints(plot, values, run.first, run.last), smoothed));
     }
