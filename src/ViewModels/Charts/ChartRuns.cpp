@@ -163,13 +163,20 @@ std::vector<CanvasPath> bandPieces(std::span<const CanvasPoint> upper, std::span
 }
 
 CanvasPath runPath(std::span<const CanvasPoint> points, bool smoothed) {
-    if (smoothed) return MonotoneSpline::path(points);
     CanvasPath path;
-    if (points.empty()) return path;
     path.reserve(points.size());
+    appendRunPath(path, points, smoothed);
+    return path;
+}
+
+void appendRunPath(CanvasPath& path, std::span<const CanvasPoint> points, bool smoothed) {
+    if (smoothed) {
+        MonotoneSpline::appendPath(path, points);
+        return;
+    }
+    if (points.empty()) return;
     path.moveTo(points.front());
     for (const auto& point : points.subspan(1)) path.lineTo(point);
-    return path;
 }
 
 }  // namespace pelmox::ChartRuns

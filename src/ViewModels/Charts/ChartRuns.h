@@ -76,6 +76,8 @@ std::vector<CanvasPath> bandPieces(std::span<const CanvasPoint> upper, std::span
 // A run's path: the monotone spline through `points` when `smoothed`, else straight lines from
 // the first point to each following one. Empty without points.
 CanvasPath runPath(std::span<const CanvasPoint> points, bool smoothed);
+// The same path's elements appended to `path`: a line of many runs in one path, built in place.
+void appendRunPath(CanvasPath& path, std::span<const CanvasPoint> points, bool smoothed);
 
 }  // namespace ChartRuns
 }  // namespace pelmox

@@ -7,15 +7,14 @@ namespace pelmox::MonotoneSpline {
 namespace {
 
 // Tangents: the secant at the ends, zero at a turn or beside a flat segment, else the mean.
-std::vector<double> tangents(const std::vector<double>& slope) {
+void tangents(const std::vector<double>& slope, std::vector<double>& m) {
     const std::size_t n = slope.size() + 1;
-    std::vector<double> m(n);
+    m.resize(n);
     m[0] = slope[0];
     m[n - 1] = slope[n - 2];
     for (std::size_t k = 1; k + 1 < n; ++k) {
         m[k] = slope[k - 1] * slope[k] <= 0 ? 0 : (slope[k - 1] + slope[k]) * 0.5;
     }
-    return m;
 }
 
 // Limits steep tangents so no segment overshoots; each segment sees the tangents as the
@@ -40,24 +39,26 @@ void limitForMonotonicity(const std::vector<double>& slope, std::vector<double>&
 
 }  // namespace
 
-CanvasPath path(std::span<const CanvasPoint> points) {
-    CanvasPath path;
-    if (points.empty()) return path;
-    path.reserve(points.size());
+void appendPath(CanvasPath& path, std::span<const CanvasPoint> points) {
+    if (points.empty()) return;
     path.moveTo(points[0]);
-    if (points.size() == 1) return path;
+    if (points.size() == 1) return;
     if (points.size() == 2) {
         path.lineTo(points[1]);
-        return path;
+        return;
     }
     const std::size_t segments = points.size() - 1;
-    std::vector<double> dx(segments);
-    std::vector<double> slope(segments);
+    // Kept between calls: a chart line of many short runs asks for a spline a run.
+    thread_local std::vector<double> dx;
+    thread_local std::vector<double> slope;
+    thread_local std::vector<double> m;
+    dx.resize(segments);
+    slope.resize(segments);
     for (std::size_t i = 0; i < segments; ++i) {
         dx[i] = points[i + 1].x - points[i].x;
         slope[i] = dx[i] == 0 ? 0 : (points[i + 1].y - points[i].y) / dx[i];
     }
-    auto m = tangents(slope);
+    tangents(slope, m);
     limitForMonotonicity(slope, m);
     for (std::size_t i = 0; i < segments; ++i) {
         const double h = dx[i];
@@ -68,6 +69,12 @@ CanvasPath path(std::span<const CanvasPoint> points) {
         const CanvasPoint control2{p1.x - (m[i + 1] == 0 ? h / 6 : h / 3), p1.y - h * m[i + 1] / 3};
         path.cubicTo(control1, control2, p1);
     }
+}
+
+CanvasPath path(std::span<const CanvasPoint> points) {
+    CanvasPath path;
+    path.reserve(points.size());
+    appendPath(path, points);
     return path;
 }
 

@@ -13,6 +13,8 @@ namespace MonotoneSpline {
 
 // One move, then a line (two points) or one cubic piece per segment; empty without points.
 CanvasPath path(std::span<const CanvasPoint> points);
+// The same path's elements appended to `path`.
+void appendPath(CanvasPath& path, std::span<const CanvasPoint> points);
 
 }  // namespace MonotoneSpline
 }  // namespace pelmox

@@ -22,16 +22,16 @@ bool isKnownFlowValue(const std::optional<double>& value) { return value && std:
 double flowValue(double value) { return value; }
 double flowValue(const std::optional<double>& value) { return *value; }
 
-// Points of samples first … last of `values` (all present and finite), thinned.
+// Points of samples first … last of `values` (all present and finite), thinned, in `points`
+// (reused from run to run).
 template <typename Value>
-std::vector<CanvasPoint> flowPoints(const PowerFlowPlot& plot, const std::vector<Value>& values,
-                                      std::size_t first, std::size_t last) {
-    std::vector<CanvasPoint> points;
-    points.reserve(last - first + 1);
+void flowPoints(const PowerFlowPlot& plot, const std::vector<Value>& values, std::size_t first, std::size_t last,
+                std::vector<CanvasPoint>& points) {
+    points.clear();
     for (std::size_t i = first; i <= last; ++i) {
         points.push_back({plot.xs[i], plot.yFor(flowValue(values[i]))});
     }
-    return ChartRuns::thinnedToColumns(std::move(points), ChartRuns::thinningColumn);
+    points = ChartRuns::thinnedToColumns(std::move(points), ChartRuns::thinningColumn);
 }
 
 // Whether segment i (samples i − 1 to i) is drawn at all: not at a gap break, net known at both
@@ -173,8 +173,10 @@ PowerFlowPlot::Line flowLine(const PowerFlowPlot& plot, const std::vector<Value>
     std::size_t elements = 0;
     for (const auto& run : line.runs) elements += run.last - run.first + 1;
     line.path.reserve(elements);
+    std::vector<CanvasPoint> points;
     for (const auto& run : line.runs) {
-        line.path.addPath(ChartRuns::runPath(flowPoints(plot, values, run.first, run.last), smoothed));
+        flowPoints(plot, values, run.first, run.last, points);
+        ChartRuns::appendRunPath(line.path, points, smoothed);
     }
     return line;
 }
