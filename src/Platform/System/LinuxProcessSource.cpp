@@ -166,17 +166,31 @@ void LinuxProcessSource::closeUnlisted(const std::vector<std::int32_t>& listed) 
 std::optional<std::uint64_t> LinuxProcessSource::cpuTimeNs(std::int32_t pid) {
     const auto stat = readStat(pid);
     if (!stat) return std::nullopt;
-    return ticksToNanoseconds(stat->userTicks + stat->systemTicks, ticksPerSecond_);
+    return cpuTimeFrom(*stat);
 }
 
 std::optional<ProcessInfo> LinuxProcessSource::info(std::int32_t pid) {
     const auto stat = readStat(pid);
     if (!stat) return std::nullopt;
+    return infoFrom(*stat);
+}
+
+std::optional<ProcessSample> LinuxProcessSource::sample(std::int32_t pid) {
+    const auto stat = readStat(pid);
+    if (!stat) return std::nullopt;
+    return ProcessSample{cpuTimeFrom(*stat), infoFrom(*stat)};
+}
+
+std::uint64_t LinuxProcessSource::cpuTimeFrom(const StatFields& stat) const {
+    return ticksToNanoseconds(stat.userTicks + stat.systemTicks, ticksPerSecond_);
+}
+
+ProcessInfo LinuxProcessSource::infoFrom(const StatFields& stat) const {
     ProcessInfo info;
-    info.startTime = bootTime_ + stat->startTicks / ticksPerSecond_;
-    info.comm = nonEmptyRepaired(stat->comm);
-    info.parentPid = stat->parentPid;
-    info.kernelThread = (stat->flags & kKernelThreadFlag) != 0;
+    info.startTime = bootTime_ + stat.startTicks / ticksPerSecond_;
+    info.comm = nonEmptyRepaired(stat.comm);
+    info.parentPid = stat.parentPid;
+    info.kernelThread = (stat.flags & kKernelThreadFlag) != 0;
     return info;
 }
 

@@ -47,6 +47,8 @@ class LinuxProcessSource final : public ProcessSource {
     std::optional<std::vector<std::int32_t>> listPids() override;
     std::optional<std::uint64_t> cpuTimeNs(std::int32_t pid) override;
     std::optional<ProcessInfo> info(std::int32_t pid) override;
+    // One read of "<pid>/stat" for both.
+    std::optional<ProcessSample> sample(std::int32_t pid) override;
     std::optional<std::string> name(std::int32_t pid) override;
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
@@ -69,6 +71,8 @@ class LinuxProcessSource final : public ProcessSource {
     static std::optional<StatFields> parseStat(std::string_view line);
 
   private:
+    ProcessInfo infoFrom(const StatFields& stat) const;
+    std::uint64_t cpuTimeFrom(const StatFields& stat) const;
     std::optional<StatFields> readStat(std::int32_t pid) const;
     // The bytes of "<pid>/stat" into `buffer`, through the held descriptor when there is one.
     std::optional<std::size_t> readStatInto(std::int32_t pid, char* buffer, std::size_t size) const;
