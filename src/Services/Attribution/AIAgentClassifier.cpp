@@ -25,13 +25,17 @@ std::optional<std::string_view> firstMatchingRow(
 AIAgentClassifier::AIAgentClassifier(std::shared_ptr<ProcessSource> source)
     : source_(std::move(source)) {}
 
-AIAgentClassifier::Attribution AIAgentClassifier::classify(std::span<const std::int32_t> pids) {
+AIAgentClassifier::Attribution AIAgentClassifier::classify(
+    std::span<const std::int32_t> pids, std::span<const std::optional<ProcessInfo>> infos) {
     std::unordered_map<std::int32_t, CacheEntry> previous;
     {
         std::lock_guard lock(cacheMutex_);
-        previous = cache_;
+        previous.swap(cache_);
     }
     Walk walk;
+    for (std::size_t at = 0; at < std::min(pids.size(), infos.size()); ++at) {
+        walk.infos.emplace(pids[at], infos[at]);
+    }
     Attribution result;
     std::unordered_map<std::int32_t, CacheEntry> next;
     for (const std::int32_t pid : pids) {

@@ -29,8 +29,10 @@ class AIAgentClassifier {
 
     explicit AIAgentClassifier(std::shared_ptr<ProcessSource> source);
 
-    // Drops the cached results of pids not in `pids`.
-    Attribution classify(std::span<const std::int32_t> pids);
+    // Drops the cached results of pids not in `pids`. `infos`, when given, holds each pid's
+    // record as the caller has just read it (in the order of `pids`), so it is not read again.
+    Attribution classify(std::span<const std::int32_t> pids,
+                         std::span<const std::optional<ProcessInfo>> infos = {});
 
     // `name` equals `pattern`, or begins with it followed by a space, '-', '_' or '.' (both
     // lower-case): the pattern claude matches claude, claude-code and claude.app, not claudex.

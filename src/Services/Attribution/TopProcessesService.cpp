@@ -110,9 +110,14 @@ TopProcessesService::Snapshot TopProcessesService::fetchFromSystem(int limit) {
     const auto packageWatts = measuredCPUPackageWatts();
 
     std::vector<std::int32_t> candidatePids;
+    std::vector<std::optional<ProcessInfo>> candidateInfos;
     candidatePids.reserve(candidates.size());
-    for (const auto& candidate : candidates) candidatePids.push_back(candidate.pid);
-    const auto agentByPid = classifier_.classify(candidatePids);
+    candidateInfos.reserve(candidates.size());
+    for (const auto& candidate : candidates) {
+        candidatePids.push_back(candidate.pid);
+        candidateInfos.push_back(candidate.info);
+    }
+    const auto agentByPid = classifier_.classify(candidatePids, candidateInfos);
 
     Snapshot result;
     result.agents = aggregateAIUsage(candidates, agentByPid, totalCpuPercent, packageWatts);
