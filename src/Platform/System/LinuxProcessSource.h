@@ -28,7 +28,12 @@ namespace pelmox {
 // instead of an open, two reads and a close. A held descriptor belongs to
 // its process, not to the pid: once the process is gone it no longer reads, and the pid's next
 // read opens the file afresh, so a reused pid reads its new process. listPids() closes the
-// descriptors of pids it no longer lists. Thread-safe.
+// descriptors of pids it no longer lists.
+// Listing "/proc" is as dear as reading a few hundred "stat" files, so while the last pid the
+// kernel handed out ("<root>/loadavg", fifth field) is the one of the last listing, no process
+// has started since, and listPids() answers that listing again, without the pids whose reads
+// have since found them gone; a process that ended unread may still be listed once, and its
+// read answers "nothing". Without "loadavg" every call lists the root. Thread-safe.
 class LinuxProcessSource final : public ProcessSource {
   public:
     static constexpr std::size_t kMaxArgumentBytes = 64 * 1024;
@@ -83,15 +88,22 @@ class LinuxProcessSource final : public ProcessSource {
     std::optional<std::string> readFile(std::int32_t pid, const char* file, std::size_t limit,
                                         bool* truncated = nullptr) const;
     std::optional<std::uint64_t> readBootTime() const;
+    // The last pid handed out, from "loadavg"; none when it cannot be read.
+    std::optional<std::int64_t> readLastPid();
 
     int rootFd_ = -1;
-    std::mutex listingMutex_;  // guards listing_
+    std::mutex listingMutex_;  // guards listing_, the fields below it and loadavgFd_
     DIR* listing_ = nullptr;   // the root, opened by the first listPids()
+    std::vector<std::int32_t> listed_;    // the last listing, without the pids found gone
+    std::optional<std::int64_t> listedLastPid_;  // the last pid handed out before it
+    int loadavgFd_ = -1;
     std::uint64_t ticksPerSecond_ = 100;
     std::uint64_t bootTime_ = 0;  // seconds since the Unix epoch
 
     mutable std::mutex heldMutex_;  // guards heldStat_; held across each read of a held file
     mutable std::unordered_map<std::int32_t, int> heldStat_;  // pid -> open "<pid>/stat"
+    mutable std::vector<std::int32_t> gone_;  // pids whose read found them gone, since a listing
+    mutable bool goneOverflow_ = false;       // more than gone_ holds: list afresh
     std::size_t maxHeldStat_ = 0;
 };
 

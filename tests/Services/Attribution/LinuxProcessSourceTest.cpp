@@ -93,6 +93,34 @@ TEST_F(FakeProcTree, EveryListingSeesProcessesComeAndGo) {
     EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 300}));
 }
 
+// While the kernel has handed out no pid since the last listing, no process started: the
+// listing is answered again, without the processes whose reads found them gone.
+TEST_F(FakeProcTree, AListingIsReusedUntilANewPidIsHandedOut) {
+    write(root / "loadavg", "0.10 0.20 0.30 1/90 42\n");
+    LinuxProcessSource source(root);
+    const auto sorted = [&] {
+        auto pids = source.listPids().value();
+        std::ranges::sort(pids);
+        return pids;
+    };
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 42}));
+
+    write(root / "300" / "stat", statLine(300, "newcomer", 42, 0, 1, 1, 5));
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 42})) << "no new pid yet";
+    write(root / "loadavg", "0.10 0.20 0.30 1/91 300\n");
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 42, 300}));
+
+    fs::remove_all(root / "42");
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 42, 300})) << "unread: still listed";
+    EXPECT_FALSE(source.cpuTimeNs(42));
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 300}));
+
+    write(root / "loadavg", "garbage\n");
+    write(root / "301" / "stat", statLine(301, "other", 1, 0, 1, 1, 5));
+    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 300, 301}))
+        << "an unreadable last pid lists every time";
+}
+
 TEST_F(FakeProcTree, MissingAndDamagedProcessesReadAsNothing) {
     write(root / "77" / "stat", "77 (cut");
     write(root / "78" / "stat", "78 (short) S 1 2 3\n");
