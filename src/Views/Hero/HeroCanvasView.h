@@ -88,6 +88,11 @@ class HeroCanvasView final : public QWidget {
     const QPixmap& composed(const PaintedBackdrop::Under& under, Appearance appearance);
     void followTaskKey();
     void restartTransition();
+    struct Timers {
+        bool base = false;
+        bool effects = false;
+    };
+    Timers wantedTimers() const;
     void updateTimers();
     void renderBase(const TopologyCanvasKey& key, double t, double dx, bool reduceMotion, qreal ratio);
     bool reduceMotion() const;
