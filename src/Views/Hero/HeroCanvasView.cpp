@@ -227,6 +227,7 @@ void HeroCanvasView::paintEvent(QPaintEvent*) {
     if (base.animateEffects) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterCanvas canvas(painter, appearance);
+        canvas.useLayer(replayLayer_);
         pulses_.replay(canvas, now(), [&](const PulseJobStore::Job& job, double time) {
             strokeFlowingPulse(painter, job.segments, job.color, appearance, time, job.reversed, false,
                                FlowingPulseStyle::standard());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QPointer>
@@ -130,6 +131,7 @@ class HeroCanvasView final : public QWidget {
     };
     QPixmap composed_;
     std::optional<ComposedKey> composedKey_;
+    QImage replayLayer_;  // the replays' scratch for translucent glows, kept between frames
 
     TimeSource now_;
     SpringMotion shift_{0.45, 0.85};
