@@ -12,25 +12,18 @@
 namespace pelmox {
 namespace {
 
-QLinearGradient gradientFor(const PulseStroke& stroke, const PulseGradient& stops,
-                            const QColor& base) {
-    QLinearGradient gradient(QPointF(stroke.gradientStart.x, stroke.gradientStart.y),
-                             QPointF(stroke.gradientEnd.x, stroke.gradientEnd.y));
-    for (const auto& stop : stops) {
-        QColor c = base;
-        c.setAlphaF(static_cast<float>(base.alphaF() * stop.opacity));
-        gradient.setColorAt(stop.location, c);
-    }
-    gradient.setSpread(QGradient::PadSpread);  // transparent beyond the span's ends
-    return gradient;
-}
+// The part of a segment a pulse's gradient can colour, and whether its ends need round caps.
+struct VisiblePart {
+    QPointF from;
+    QPointF to;
+    bool roundCaps = true;
+};
 
-// The part of the segment the gradient can colour. Beyond the gradient's ends it is transparent,
-// so stroking the rest of a long cable would blend nothing at full cost. The part reaches a few
-// points past the gradient's ends, so that its round caps and edge smoothing fall where the
-// gradient is transparent and the pixels come out as with the whole segment; an end of the
-// segment within that reach is kept exactly.
-std::pair<QPointF, QPointF> visiblePart(const PulseStroke& stroke, double width) {
+// Beyond the gradient's ends the stroke is transparent, so stroking the rest of a long cable
+// would blend nothing at full cost. The part reaches a few points past the gradient's ends, so
+// that its ends and edge smoothing fall where the gradient is transparent and the pixels come
+// out as with the whole segment; an end of the segment within that reach is kept exactly.
+VisiblePart visiblePart(const PulseStroke& stroke, double width) {
     const PulseSegment& s = stroke.segment;
     const QPointF from(s.from.x, s.from.y), to(s.to.x, s.to.y);
     const double dx = s.to.x - s.from.x, dy = s.to.y - s.from.y;
@@ -41,20 +34,36 @@ std::pair<QPointF, QPointF> visiblePart(const PulseStroke& stroke, double width)
     const double a = along(stroke.gradientStart), b = along(stroke.gradientEnd);
     const double reach = width / 2 + 4;
     const double start = std::min(a, b) - reach, end = std::max(a, b) + reach;
-    return {start > 0 ? QPointF(s.from.x + ux * start, s.from.y + uy * start) : from,
-            end < length ? QPointF(s.from.x + ux * end, s.from.y + uy * end) : to};
+    return {.from = start > 0 ? QPointF(s.from.x + ux * start, s.from.y + uy * start) : from,
+            .to = end < length ? QPointF(s.from.x + ux * end, s.from.y + uy * end) : to,
+            // A slanted edge smooths a little differently where a flat cap ends it.
+            .roundCaps = start <= 0 || end >= length || (dx != 0 && dy != 0)};
 }
 
 void strokeWith(QPainter& painter, const PulseStroke& stroke, const QLinearGradient& gradient,
                 double width) {
-    QPen pen(QBrush(gradient), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    const VisiblePart part = visiblePart(stroke, width);
+    // Round caps show only at the segment's own ends; where both ends of a level or upright run
+    // are cut the cheaper flat ones end in the transparent part all the same.
+    QPen pen(QBrush(gradient), width, Qt::SolidLine, part.roundCaps ? Qt::RoundCap : Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);
-    const auto [from, to] = visiblePart(stroke, width);
-    painter.drawLine(from, to);
+    painter.drawLine(part.from, part.to);
 }
 
 }  // namespace
+
+QLinearGradient flowingPulseGradient(const PulseStroke& stroke, const PulseGradient& stops, const QColor& base) {
+    QLinearGradient gradient(QPointF(stroke.gradientStart.x, stroke.gradientStart.y),
+                             QPointF(stroke.gradientEnd.x, stroke.gradientEnd.y));
+    for (const auto& stop : stops) {
+        QColor c = base;
+        c.setAlphaF(static_cast<float>(base.alphaF() * stop.opacity));
+        gradient.setColorAt(stop.location, c);
+    }
+    gradient.setSpread(QGradient::PadSpread);  // transparent beyond the span's ends
+    return gradient;
+}
 
 void strokeFlowingPulse(QPainter& painter, const std::vector<PulseSegment>& segments,
                         const Color& color, Appearance appearance, double time, bool reversed,
@@ -67,9 +76,9 @@ void strokeFlowingPulse(QPainter& painter, const std::vector<PulseSegment>& segm
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const auto& stroke : frame->strokes) {
-        strokeWith(painter, stroke, gradientFor(stroke, bloom, base),
+        strokeWith(painter, stroke, flowingPulseGradient(stroke, bloom, base),
                    style.lineWidth + style.bloomExtraWidth);
-        strokeWith(painter, stroke, gradientFor(stroke, core, base),
+        strokeWith(painter, stroke, flowingPulseGradient(stroke, core, base),
                    style.lineWidth + style.coreExtraWidth);
     }
     painter.restore();

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
 
+#include "Support/ImageColors.h"
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/FlowingPulsePainter.h"
@@ -29,14 +29,7 @@ void strokeWholeSegments(QPainter& painter, const std::vector<PulseSegment>& seg
         for (const auto& [stops, width] :
              {std::pair{FlowingPulse::bloomGradient(style), style.lineWidth + style.bloomExtraWidth},
               std::pair{FlowingPulse::coreGradient(style), style.lineWidth + style.coreExtraWidth}}) {
-            QLinearGradient gradient(QPointF(stroke.gradientStart.x, stroke.gradientStart.y),
-                                     QPointF(stroke.gradientEnd.x, stroke.gradientEnd.y));
-            for (const auto& stop : stops) {
-                QColor c = base;
-                c.setAlphaF(static_cast<float>(base.alphaF() * stop.opacity));
-                gradient.setColorAt(stop.location, c);
-            }
-            QPen pen(QBrush(gradient), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+            QPen pen(QBrush(flowingPulseGradient(stroke, stops, base)), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
             pen.setMiterLimit(10);
             painter.setPen(pen);
             painter.drawLine(QPointF(stroke.segment.from.x, stroke.segment.from.y),
@@ -53,19 +46,6 @@ QImage painted(double ratio, Paint paint) {
     painter.scale(ratio, ratio);
     paint(painter);
     return image;
-}
-
-int largestChannelDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int shift : {0, 8, 16, 24}) {
-                largest = std::max(largest, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
-            }
-        }
-    }
-    return largest;
 }
 
 // Stroking only the part of a cable the pulse's gradient colours must leave the picture as the
@@ -97,9 +77,9 @@ TEST(FlowingPulsePainterTest, StrokingTheVisiblePartPaintsWhatTheWholeCableDoes)
                     });
                     // The gradient's per-pixel steps start where a run of a pixel row starts: a
                     // shorter run may round a step the other way.
-                    EXPECT_LE(largestChannelDifference(expected, actual), 2)
+                    EXPECT_LE(test::largestChannelDifference(expected, actual), 2)
                         << name << " ratio " << ratio << " reversed " << reversed << " phase " << phase;
-                    strongest = std::max(strongest, largestChannelDifference(expected, blank));
+                    strongest = std::max(strongest, test::largestChannelDifference(expected, blank));
                 }
             }
             EXPECT_GT(strongest, 60) << name << " ratio " << ratio;
