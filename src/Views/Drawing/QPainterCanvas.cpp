@@ -237,14 +237,21 @@ bool QPainterCanvas::fillByColumns(const std::vector<const CanvasPath*>& paths, 
     for (const auto* path : paths) elements += path->elements().size();
     if (elements < kMinimumElements || !paintsByColumns(painter_)) return false;
     const QTransform device = painter_.deviceTransform();
-    std::vector<std::vector<QPointF>> polygons;
+    std::vector<FlatPath> flats;
+    flats.reserve(paths.size());
     QRectF area;
     for (const auto* path : paths) {
-        for (auto& subpath : flattenedSubpaths(*path, kFlatness / device.m11())) {
-            if (subpath.points.size() < 3) continue;
-            for (auto& point : subpath.points) point = device.map(point);
-            area = area.united(QPolygonF(QList<QPointF>(subpath.points.begin(), subpath.points.end())).boundingRect());
-            polygons.push_back(std::move(subpath.points));
+        auto& flat = flats.emplace_back(flattenedPath(*path, kFlatness / device.m11()));
+        for (const auto& subpath : flat.subpaths) {
+            if (subpath.count < 3) continue;
+            QPointF topLeft(qInf(), qInf());
+            QPointF bottomRight(-qInf(), -qInf());
+            for (auto* point = flat.begin(subpath); point != flat.end(subpath); ++point) {
+                *point = mappedByScale(device, *point);
+                topLeft = {std::min(topLeft.x(), point->x()), std::min(topLeft.y(), point->y())};
+                bottomRight = {std::max(bottomRight.x(), point->x()), std::max(bottomRight.y(), point->y())};
+            }
+            area = area.united(QRectF(topLeft, bottomRight));
         }
     }
     const auto bounds = columnRasterBounds(painter_, area.adjusted(-1, -1, 1, 1));
@@ -252,7 +259,11 @@ bool QPainterCanvas::fillByColumns(const std::vector<const CanvasPath*>& paths, 
     if (bounds->isEmpty()) return true;
     ColumnRaster& raster = sharedColumnRaster();
     raster.begin(*bounds);
-    for (const auto& polygon : polygons) raster.addPolygon(polygon);
+    for (auto& flat : flats) {
+        for (const auto& subpath : flat.subpaths) {
+            if (subpath.count >= 3) raster.addPolygon(flat.begin(subpath), subpath.count);
+        }
+    }
     raster.paint(painter_, color);
     return true;
 }
