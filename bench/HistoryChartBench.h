@@ -1,8 +1,8 @@
 #pragma once
 
 // The rounds the history charts' benchmarks share, for a chart model (setInputs, derived,
-// derivationCount) and its plot (Plot::make(model, size).draw(canvas)). Each benchmark file
-// makes its own windows of samples.
+// derivationCount) and its plot (Plot::make(model, size).draw(canvas)), painted as the chart's
+// widget paints it (ChartPlotWidget). Each benchmark file makes its own windows of samples.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "ViewModels/Charts/ChartPlotMemo.h"
 #include "ViewModels/Drawing/RecordingCanvas.h"
 #include "ViewModels/PowerViewModel/PowerSampleList.h"
 #include "Views/Drawing/QPainterCanvas.h"
@@ -43,13 +44,30 @@ inline QImage plotImage() {
     return image;
 }
 
-// One paint through the QPainter canvas.
-template <typename Plot, typename Model>
-void paint(const Model& model, QImage& image) {
+// One paint through the QPainter canvas of `plot`.
+template <typename Plot>
+void paintPlot(const Plot& plot, QImage& image) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QPainterCanvas canvas(painter, Appearance::dark);
-    Plot::make(model, kPlotSize).draw(canvas);
+    plot.draw(canvas);
+}
+
+// One paint of the model's plot, built afresh.
+template <typename Plot, typename Model>
+void paint(const Model& model, QImage& image) {
+    paintPlot(Plot::make(model, kPlotSize), image);
+}
+
+// One paint as the chart's widget paints (ChartPlotWidget): a plot that may be kept between
+// paints comes from `memo`, any other is built afresh.
+template <typename Plot, typename Model, typename Memo>
+void paintAsWidget(const Model& model, QImage& image, Memo& memo) {
+    if constexpr (KeptBetweenPaints<Plot>) {
+        paintPlot(memo.plot(model, kPlotSize), image);
+    } else {
+        paint<Plot>(model, image);
+    }
 }
 
 // Hands the model the two windows in turn; with the same ends and count but other content,
@@ -67,9 +85,23 @@ void deriveRounds(benchmark::State& state, Model& model, const Inputs (&windows)
                                                        benchmark::Counter::kAvgIterations);
 }
 
-// Paints the model's plot, its series derived beforehand ("derivations" in the rounds: 0).
+// Paints the model's plot as its widget does, its series derived beforehand ("derivations" in
+// the rounds: 0). A plot kept between paints is built once ("builds": 1).
 template <typename Plot, typename Model>
 void drawRounds(benchmark::State& state, const Model& model) {
+    model.derived();
+    QImage image = plotImage();
+    ChartPlotMemo<Model, Plot> memo;
+    for (auto _ : state) paintAsWidget<Plot>(model, image, memo);
+    setWindow(state);
+    state.counters["derivations"] = static_cast<double>(model.derivationCount() - 1);
+    if constexpr (KeptBetweenPaints<Plot>) state.counters["builds"] = static_cast<double>(memo.builds());
+}
+
+// Builds the model's plot afresh and paints it, as the first paint after new series does (their
+// derivation left out; "derivations" in the rounds: 0).
+template <typename Plot, typename Model>
+void buildRounds(benchmark::State& state, const Model& model) {
     model.derived();
     QImage image = plotImage();
     for (auto _ : state) paint<Plot>(model, image);
@@ -95,10 +127,11 @@ void refreshRounds(benchmark::State& state, Model& model, const Inputs (&copies)
     model.derived();
     const std::size_t before = model.derivationCount();
     QImage image = plotImage();
+    ChartPlotMemo<Model, Plot> memo;
     std::size_t round = 0;
     for (auto _ : state) {
         model.setInputs(copies[round++ % 2]);
-        paint<Plot>(model, image);
+        paintAsWidget<Plot>(model, image, memo);
     }
     setWindow(state);
     state.counters["derivations"] = static_cast<double>(model.derivationCount() - before);

@@ -2,16 +2,20 @@
 //   derive  – a host hands a new window: the samples' fingerprint, the three series, the
 //             symmetric scale and the time axis (PowerFlowChartModel::setInputs + derived()).
 //             Goal at 10 000 samples: under 10 ms.
-//   draw    – one paint of a dashboard-sized plot through the QPainter canvas into a 2x image:
-//             geometry, net areas, runs, paths and their strokes and fills, smoothed and
+//   draw    – one paint of a dashboard-sized plot through the QPainter canvas into a 2x image,
+//             as the chart's widget repaints unchanged series: the plot's geometry (net areas,
+//             runs, paths) kept from the first paint, its strokes and fills, smoothed and
 //             straight; "flapping" is the worst case, the net state changing every few samples
 //             and the input unmeasured at every seventh. Goal at 10 000 samples: under 5 ms.
+//   build   – the same paints with the geometry built afresh every time, as the first paint
+//             after new series (their derivation not included).
 //   refresh – the host hands the same samples again in a new list and the plot is painted:
 //             the "derivations" counter must stay 0.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 #include "HistoryChartBench.h"
 #include "Models/History/UnixTime.h"
@@ -64,16 +68,41 @@ void derive(benchmark::State& state) {
 }
 BENCHMARK(derive)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
 
-void draw(benchmark::State& state, bool smoothed, bool flapping) {
+// Paints a window as the widget does, its plot kept from the first paint (`kept`), or built
+// afresh every time.
+void paintWindow(benchmark::State& state, bool smoothed, bool flapping, bool kept) {
     PowerFlowChartModel model;
     model.setSettings({true, smoothed});
     model.setInputs(inputsOf(windowOfSamples(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                                              0, flapping)));
-    chartbench::drawRounds<PowerFlowPlot>(state, model);
+    if (kept) {
+        chartbench::drawRounds<PowerFlowPlot>(state, model);
+    } else {
+        chartbench::buildRounds<PowerFlowPlot>(state, model);
+    }
 }
-BENCHMARK_CAPTURE(draw, smoothed, true, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(draw, straight, false, false)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(draw, flapping, true, true)->ArgsProduct({{2000, 10000}, {0, 50}})->Unit(benchmark::kMillisecond);
+
+// draw/smoothed, draw/straight, draw/flapping, then the same for build.
+const bool paintsRegistered = [] {
+    struct Window {
+        const char* name;
+        bool smoothed;
+        bool flapping;
+    };
+    for (const bool kept : {true, false}) {
+        for (const Window window : {Window{"smoothed", true, false}, Window{"straight", false, false},
+                                    Window{"flapping", true, true}}) {
+            const std::string name = std::string(kept ? "draw/" : "build/") + window.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [=](benchmark::State& state) {
+                                             paintWindow(state, window.smoothed, window.flapping, kept);
+                                         })
+                ->ArgsProduct({{2000, 10000}, {0, 50}})
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 
 void plotScene(benchmark::State& state) {
     PowerFlowChartModel model;

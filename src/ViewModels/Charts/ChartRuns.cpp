@@ -57,31 +57,22 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
 
 namespace {
 
-// std::floor, without the library call it takes on a processor of the baseline instruction set:
-// thinning asks for one a point.
-double floorOf(double value) {
-    if (!(std::abs(value) < 1e15)) return std::floor(value);
-    const auto truncated = static_cast<double>(static_cast<long long>(value));
-    return truncated > value ? truncated - 1 : truncated;
-}
-
-}  // namespace
-
-std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth) {
-    if (!(columnWidth > 0) || points.size() < 5) return points;
-    // Multiplying by the inverse of a power of two is dividing by it, and cheaper.
-    int exponent = 0;
-    const bool powerOfTwo = std::frexp(columnWidth, &exponent) == 0.5;
-    const double inverse = 1 / columnWidth;
-    const auto columnOf = [&](double x) { return floorOf(powerOfTwo ? x * inverse : x / columnWidth); };
+// Thins `points` (at least one) in place, `columnOf` giving an x's column; each point's column
+// is taken once.
+template <typename ColumnOf>
+void thinInPlace(std::vector<CanvasPoint>& points, ColumnOf columnOf) {
+    const std::size_t count = points.size();
     std::size_t kept = 0;
     std::size_t start = 0;
-    while (start < points.size()) {
-        const double column = columnOf(points[start].x);
+    double column = columnOf(points[0].x);
+    while (start < count) {
         std::size_t end = start + 1;  // one past the column's last point
         std::size_t lowest = start;
         std::size_t highest = start;
-        for (; end < points.size() && columnOf(points[end].x) == column; ++end) {
+        double next = column;
+        for (; end < count; ++end) {
+            next = columnOf(points[end].x);
+            if (next != column) break;
             if (points[end].y < points[lowest].y) lowest = end;
             if (points[end].y > points[highest].y) highest = end;
         }
@@ -92,8 +83,23 @@ std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, doubl
             points[kept++] = points[picks[i]];
         }
         start = end;
+        column = next;
     }
     points.resize(kept);
+}
+
+}  // namespace
+
+std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth) {
+    if (!(columnWidth > 0) || points.size() < 5) return points;
+    // Multiplying by the inverse of a power of two is dividing by it, and cheaper.
+    int exponent = 0;
+    if (std::frexp(columnWidth, &exponent) == 0.5) {
+        const double inverse = 1 / columnWidth;
+        thinInPlace(points, [inverse](double x) { return floorOf(x * inverse); });
+    } else {
+        thinInPlace(points, [columnWidth](double x) { return columnOf(x, columnWidth); });
+    }
     return points;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -44,6 +45,16 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
 // The column width the plots thin with: half a point, a device pixel at twice the scale.
 inline constexpr double thinningColumn = 0.5;
 std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth);
+// std::floor, without the library call it takes on a processor of the baseline instruction set:
+// thinning asks for one a point.
+inline double floorOf(double value) {
+    if (!(std::abs(value) < 1e15)) return std::floor(value);
+    const auto truncated = static_cast<double>(static_cast<long long>(value));
+    return truncated > value ? truncated - 1 : truncated;
+}
+// The column `x` lies in, as thinning counts them: ⌊x / columnWidth⌋ for a positive width.
+// Inline, so a constant width of a power of two divides by multiplying.
+inline double columnOf(double x, double columnWidth) { return floorOf(x / columnWidth); }
 
 // The band between the polylines `upper` and `lower` (each in ascending x over the same span,
 // `upper` never below `lower` on screen) as closed pieces side by side: cut at multiples of

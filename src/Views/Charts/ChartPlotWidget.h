@@ -1,16 +1,21 @@
 #pragma once
 
+#include <type_traits>
+
 #include <QPainter>
 #include <QWidget>
 
+#include "ViewModels/Charts/ChartPlotMemo.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
 
 // A history chart's canvas: paints `Plot::make(model, size)` on every paint event, from what the
-// model has already derived, in the widget's appearance. Transparent where the plot paints
-// nothing; stretches both ways. The model must outlive the widget. Main thread only.
+// model has already derived, in the widget's appearance; a plot that may be kept between paints
+// is built again only when its series, settings or size changed (ChartPlotMemo). Transparent
+// where the plot paints nothing; stretches both ways. The model must outlive the widget. Main
+// thread only.
 template <typename Model, typename Plot>
 class ChartPlotWidget final : public QWidget {
   public:
@@ -23,11 +28,19 @@ class ChartPlotWidget final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QPainterCanvas canvas(painter, appearanceOf(*this));
-        Plot::make(model_, {static_cast<double>(width()), static_cast<double>(height())}).draw(canvas);
+        const CanvasSize size{static_cast<double>(width()), static_cast<double>(height())};
+        if constexpr (KeptBetweenPaints<Plot>) {
+            memo_.plot(model_, size).draw(canvas);
+        } else {
+            Plot::make(model_, size).draw(canvas);
+        }
     }
 
   private:
+    // Only for plots that may be kept.
+    struct NoMemo {};
     const Model& model_;
+    [[no_unique_address]] std::conditional_t<KeptBetweenPaints<Plot>, ChartPlotMemo<Model, Plot>, NoMemo> memo_;
 };
 
 }  // namespace pelmox

@@ -237,14 +237,21 @@ bool QPainterCanvas::fillByColumns(const std::vector<const CanvasPath*>& paths, 
     for (const auto* path : paths) elements += path->elements().size();
     if (elements < kMinimumElements || !paintsByColumns(painter_)) return false;
     const QTransform device = painter_.deviceTransform();
-    std::vector<std::vector<QPointF>> polygons;
+    std::vector<FlatPath> flats;
+    flats.reserve(paths.size());
     QRectF area;
     for (const auto* path : paths) {
-        for (auto& subpath : flattenedSubpaths(*path, kFlatness / device.m11())) {
-            if (subpath.points.size() < 3) continue;
-            for (auto& point : subpath.points) point = device.map(point);
-            area = area.united(QPolygonF(QList<QPointF>(subpath.points.begin(), subpath.points.end())).boundingRect());
-            polygons.push_back(std::move(subpath.points));
+        auto& flat = flats.emplace_back(flattenedPath(*path, kFlatness / device.m11()));
+        for (const auto& subpath : flat.subpaths) {
+            if (subpath.count < 3) continue;
+            QPointF topLeft(qInf(), qInf());
+            QPointF bottomRight(-qInf(), -qInf());
+            for (auto* point = flat.begin(subpath); point != flat.end(subpath); ++point) {
+                *point = mappedByScale(device, *point);
+                topLeft = {std::min(topLeft.x(), point->x()), std::min(topLeft.y(), point->y())};
+                bottomRight = {std::max(bottomRight.x(), point->x()), std::max(bottomRight.y(), point->y())};
+            }
+            area = area.united(QRectF(topLeft, bottomRight));
         }
     }
     const auto bounds = columnRasterBounds(painter_, area.adjusted(-1, -1, 1, 1));
@@ -252,7 +259,11 @@ bool QPainterCanvas::fillByColumns(const std::vector<const CanvasPath*>& paths, 
     if (bounds->isEmpty()) return true;
     ColumnRaster& raster = sharedColumnRaster();
     raster.begin(*bounds);
-    for (const auto& polygon : polygons) raster.addPolygon(polygon);
+    for (auto& flat : flats) {
+        for (const auto& subpath : flat.subpaths) {
+            if (subpath.count >= 3) raster.addPolygon(flat.begin(subpath), subpath.count);
+        }
+    }
     raster.paint(painter_, color);
     return true;
 }
@@ -303,21 +314,22 @@ bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double
     QRect whole;
     for (const auto& stretch : stretches) whole = whole.united(stretch);
     if (whole.height() < kMinimumRows || whole.width() > kMaximumSide || whole.height() > kMaximumSide) return false;
-    if (layer_.width() < whole.width() || layer_.height() < whole.height()) {
-        layer_ = QImage(std::max(layer_.width(), whole.width()), std::max(layer_.height(), whole.height()),
-                        QImage::Format_ARGB32_Premultiplied);
+    QImage& layer = *layer_;
+    if (layer.width() < whole.width() || layer.height() < whole.height()) {
+        layer = QImage(std::max(layer.width(), whole.width()), std::max(layer.height(), whole.height()),
+                       QImage::Format_ARGB32_Premultiplied);
     }
     for (const auto& stretch : stretches) {
         for (int y = stretch.top(); y <= stretch.bottom(); ++y) {
-            std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y - whole.top())) + (stretch.left() - whole.left()),
+            std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y - whole.top())) + (stretch.left() - whole.left()),
                         stretch.width(), 0);
         }
     }
     {
-        QPainter layer(&layer_);
-        layer.setRenderHints(painter_.renderHints());
-        layer.setTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
-        paint(layer);
+        QPainter painter(&layer);
+        painter.setRenderHints(painter_.renderHints());
+        painter.setTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
+        paint(painter);
     }
     painter_.save();
     painter_.setWorldTransform(QTransform());
@@ -326,7 +338,7 @@ bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double
     painter_.setOpacity(painter_.opacity() * alpha);
     const QTransform toPainter = painter_.deviceTransform().inverted();
     for (const auto& stretch : stretches) {
-        painter_.drawImage(toPainter.mapRect(QRectF(stretch)), layer_, QRectF(stretch.translated(-whole.topLeft())));
+        painter_.drawImage(toPainter.mapRect(QRectF(stretch)), layer, QRectF(stretch.translated(-whole.topLeft())));
     }
     painter_.restore();
     return true;

@@ -1,16 +1,15 @@
 #include "Views/Drawing/SegmentStroke.h"
 
 #include <algorithm>
-
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <vector>
 
-#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPolygonF>
 
 #include "ViewModels/Drawing/CanvasPath.h"
 #include "Views/Drawing/ColumnRaster.h"
@@ -30,20 +29,24 @@ QPointF qpoint(CanvasPoint point) { return {point.x, point.y}; }
 // several times the cost, and a long line asks for a few lengths a segment.
 double lengthOf(QPointF vector) { return std::sqrt(vector.x() * vector.x() + vector.y() * vector.y()); }
 
-// How far `point` lies from the line through `a` and `b`.
-double distanceToLine(QPointF point, QPointF a, QPointF b) {
-    const QPointF chord = b - a;
+// How far the farther of `p1` and `p2` lies from the line through `p0` and `p3`, the chord's
+// length taken once.
+double bulgeOf(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
+    const QPointF chord = p3 - p0;
     const double length = lengthOf(chord);
-    const QPointF offset = point - a;
-    if (length == 0) return lengthOf(offset);
-    return std::abs(chord.x() * offset.y() - chord.y() * offset.x()) / length;
+    const auto distance = [&](QPointF point) {
+        const QPointF offset = point - p0;
+        if (length == 0) return lengthOf(offset);
+        return std::abs(chord.x() * offset.y() - chord.y() * offset.x()) / length;
+    };
+    return std::max(distance(p1), distance(p2));
 }
 
 // The cubic from `p0` to `p3` as line ends appended to `points`; a cubic lies within three
 // quarters of its control points' distance from its chord.
 void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance, int depth,
                   std::vector<QPointF>& points) {
-    const double bulge = std::max(distanceToLine(p1, p0, p3), distanceToLine(p2, p0, p3));
+    const double bulge = bulgeOf(p0, p1, p2, p3);
     if (depth >= kDeepestSplit || bulge * 0.75 <= tolerance) {
         points.push_back(p3);
         return;
@@ -61,15 +64,50 @@ bool qualifies(const QPainter& painter, const QPen& pen) {
            pen.brush().style() == Qt::SolidPattern && paintsByColumns(painter);
 }
 
-QPointF unit(const QLineF& line) { return (line.p2() - line.p1()) / lengthOf(line.p2() - line.p1()); }
+// A segment of a stroked subpath, with its length and unit direction, each taken once.
+struct Segment {
+    QPointF from;
+    QPointF to;
+    double length = 0;
+    QPointF direction;
+    Segment(QPointF start, QPointF end) : from(start), to(end), length(lengthOf(end - start)) {
+        direction = (end - start) / length;
+    }
+};
 
 // The unit normal on the side a segment's quadrilateral winds positive, of its unit direction.
 QPointF normalOf(QPointF direction) { return {direction.y(), -direction.x()}; }
-QPointF normalOf(const QLineF& line) { return normalOf(unit(line)); }
+
+// A few points kept in place: a line asks for a few of them a segment, and allocating each would
+// cost more than using it.
+template <std::size_t Capacity>
+class FewPoints {
+  public:
+    FewPoints() = default;
+    FewPoints(std::initializer_list<QPointF> points) : count_(points.size()) {
+        std::copy(points.begin(), points.end(), points_.begin());
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const QPointF* data() const { return points_.data(); }
+    QPointF* begin() { return points_.data(); }
+    QPointF* end() { return points_.data() + count_; }
+    const QPointF* begin() const { return points_.data(); }
+    const QPointF* end() const { return points_.data() + count_; }
+    auto rbegin() const { return std::make_reverse_iterator(end()); }
+    auto rend() const { return std::make_reverse_iterator(begin()); }
+    const QPointF& front() const { return points_[0]; }
+    const QPointF& back() const { return points_[count_ - 1]; }
+    const QPointF& operator[](std::size_t i) const { return points_[i]; }
+
+  private:
+    std::array<QPointF, Capacity> points_{};
+    std::size_t count_ = 0;
+};
 
 // Where a segment's outline crosses one of its ends: the points from its positive side to its
 // negative side.
-using SegmentEnd = std::vector<QPointF>;
+using SegmentEnd = FewPoints<3>;
 
 // One joint of two segments. Both end on the miter line, the bisector through the joint: they
 // share that edge, so the rasteriser, which adds coverage, counts no pixel twice (lines thinner
@@ -80,15 +118,18 @@ using SegmentEnd = std::vector<QPointF>;
 struct Joint {
     SegmentEnd incomingEnd;
     SegmentEnd outgoingStart;
-    QPolygonF patch;  // empty unless both end flat
+    // Empty unless both end flat: the joint, the incoming segment's outer corner, the miter's tip
+    // unless bevelled, the outgoing one's outer corner.
+    FewPoints<4> patch;
+    double outer = 0;  // with a patch: +1 where the turn leaves the positive side outside, else -1
 };
 
-Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, double miterLimit) {
-    const QPointF a = unit(incoming);
-    const QPointF b = unit(outgoing);
+Joint jointOf(const Segment& incoming, const Segment& outgoing, double halfWidth, double miterLimit) {
+    const QPointF a = incoming.direction;
+    const QPointF b = outgoing.direction;
     const QPointF na = normalOf(a);
     const QPointF nb = normalOf(b);
-    const QPointF joint = incoming.p2();
+    const QPointF joint = incoming.to;
     const double cosTurn = a.x() * b.x() + a.y() * b.y();
     const double cosHalfTurn = std::sqrt(std::max(0.0, (1 + cosTurn) / 2));
     const bool bevelled = cosHalfTurn * miterLimit < 1;
@@ -96,7 +137,7 @@ Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, 
     // turn is to that side).
     const QPointF miter = (na + nb) * halfWidth / (1 + cosTurn);
     const double innerReach = std::abs(QPointF::dotProduct(miter, a));
-    const double shorter = std::min(lengthOf(incoming.p2() - incoming.p1()), lengthOf(outgoing.p2() - outgoing.p1()));
+    const double shorter = std::min(incoming.length, outgoing.length);
     const bool fits = innerReach * 2 <= shorter;
     if (cosTurn >= 0 && !bevelled) return {{joint + miter, joint - miter}, {joint + miter, joint - miter}, {}};
     // The side the turn leaves outside: +1 where that is the segments' positive side.
@@ -112,18 +153,8 @@ Joint jointOf(const QLineF& incoming, const QLineF& outgoing, double halfWidth, 
     }
     const SegmentEnd incomingEnd{joint + na * halfWidth, joint - na * halfWidth};
     const SegmentEnd outgoingStart{joint + nb * halfWidth, joint - nb * halfWidth};
-    if (bevelled) return {incomingEnd, outgoingStart, QPolygonF{joint, outerA, outerB}};
-    return {incomingEnd, outgoingStart, QPolygonF{joint, outerA, joint + miter * outer, outerB}};
-}
-
-double twiceSignedArea(const QPolygonF& polygon) {
-    double area = 0;
-    for (qsizetype k = 0; k < polygon.size(); ++k) {
-        const QPointF& p = polygon[k];
-        const QPointF& q = polygon[(k + 1) % polygon.size()];
-        area += p.x() * q.y() - q.x() * p.y();
-    }
-    return area;
+    if (bevelled) return {incomingEnd, outgoingStart, {joint, outerA, outerB}, outer};
+    return {incomingEnd, outgoingStart, {joint, outerA, joint + miter * outer, outerB}, outer};
 }
 
 // Whether `point` lies within `tolerance` of the segment from `a` to `b`. A chart line asks this
@@ -141,14 +172,15 @@ bool withinOfSegment(QPointF point, QPointF a, QPointF b, double tolerance) {
     return std::sqrt(distanceSquared) <= tolerance;
 }
 
-// Leaves out the points of `points` that lie within `tolerance` of the segment from the last kept
-// point to the next one, as do all the points left out since that kept one.
-void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
+// Leaves out the points of points[0 … count − 1] that lie within `tolerance` of the segment from
+// the last kept point to the next one, as do all the points left out since that kept one; the
+// kept ones move to the front. Returns how many are kept.
+std::size_t withoutStraightPoints(QPointF* points, std::size_t count, double tolerance) {
     constexpr std::size_t kLongestStretch = 32;
-    if (points.size() < 3) return;
+    if (count < 3) return count;
     std::size_t kept = 1;  // points[0] stays
     std::size_t anchor = 0;
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    for (std::size_t i = 1; i + 1 < count; ++i) {
         const QPointF& from = points[anchor];
         const QPointF& to = points[i + 1];
         bool straight = i - anchor < kLongestStretch;
@@ -160,8 +192,8 @@ void withoutStraightPoints(std::vector<QPointF>& points, double tolerance) {
             anchor = i;
         }
     }
-    points[kept++] = points.back();
-    points.resize(kept);
+    points[kept++] = points[count - 1];
+    return kept;
 }
 
 // The edges from point to point of first … last.
@@ -190,34 +222,61 @@ void addJoint(ColumnRaster& raster, const SegmentEnd& end, const SegmentEnd& sta
     addPath(raster, std::make_reverse_iterator(start.begin() + static_cast<std::ptrdiff_t>(startKept)), start.rend());
 }
 
+// Where both segments end flat and the patch fills the corner: wound as the segments are, the
+// patch runs from the joint out along the incoming end and back along the outgoing one, which
+// the segments cross the other way, so those halves of their ends cancel and only the ends'
+// inner halves and the patch's outer edges go in.
+void addFlatJoint(ColumnRaster& raster, const Joint& joint) {
+    const auto& patch = joint.patch;
+    const QPointF& point = patch.front();
+    if (joint.outer > 0) {
+        raster.addEdge(point, joint.incomingEnd.back());
+        raster.addEdge(joint.outgoingStart.back(), point);
+        addPath(raster, patch.begin() + 1, patch.end());
+    } else {
+        raster.addEdge(joint.incomingEnd.front(), point);
+        raster.addEdge(point, joint.outgoingStart.front());
+        addPath(raster, patch.rbegin(), std::prev(patch.rend()));
+    }
+}
+
 }  // namespace
 
-std::vector<FlatSubpath> flattenedSubpaths(const CanvasPath& path, double tolerance) {
-    std::vector<FlatSubpath> subpaths;
+FlatPath flattenedPath(const CanvasPath& path, double tolerance) {
+    FlatPath flat;
+    auto& points = flat.points;
+    auto& subpaths = flat.subpaths;
+    points.reserve(path.elements().size());
+    const auto startAt = [&](QPointF point) {
+        subpaths.push_back({points.size(), 1, false});
+        points.push_back(point);
+    };
     for (const auto& element : path.elements()) {
         switch (element.verb) {
             case CanvasPath::Verb::move:
-                subpaths.push_back({{qpoint(element.to)}, false});
+                startAt(qpoint(element.to));
                 break;
             case CanvasPath::Verb::line:
-                if (subpaths.empty()) subpaths.push_back({{QPointF()}, false});
-                subpaths.back().points.push_back(qpoint(element.to));
+                if (subpaths.empty()) startAt(QPointF());
+                points.push_back(qpoint(element.to));
+                subpaths.back().count = points.size() - subpaths.back().first;
                 break;
             case CanvasPath::Verb::cubic:
-                if (subpaths.empty()) subpaths.push_back({{QPointF()}, false});
-                flattenCubic(subpaths.back().points.back(), qpoint(element.control1), qpoint(element.control2),
-                             qpoint(element.to), tolerance, 0, subpaths.back().points);
+                if (subpaths.empty()) startAt(QPointF());
+                flattenCubic(points.back(), qpoint(element.control1), qpoint(element.control2), qpoint(element.to),
+                             tolerance, 0, points);
+                subpaths.back().count = points.size() - subpaths.back().first;
                 break;
             case CanvasPath::Verb::close:
                 if (!subpaths.empty()) {
                     subpaths.back().closed = true;
                     // What follows a close starts where the closed subpath did.
-                    subpaths.push_back({{subpaths.back().points.front()}, false});
+                    startAt(points[subpaths.back().first]);
                 }
                 break;
         }
     }
-    return subpaths;
+    return flat;
 }
 
 std::optional<QRect> columnRasterBounds(const QPainter& painter, QRectF deviceArea) {
@@ -254,18 +313,18 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
     }
     // In device pixels from here on, points a line through their neighbours passes within a
     // hair of left out.
-    auto subpaths = flattenedSubpaths(path, kFlatness / scale);
+    auto flat = flattenedPath(path, kFlatness / scale);
     QPointF topLeft(qInf(), qInf());
     QPointF bottomRight(-qInf(), -qInf());
     std::size_t segmentCount = 0;
-    for (auto& subpath : subpaths) {
-        for (auto& point : subpath.points) {
-            point = device.map(point);
-            topLeft = {std::min(topLeft.x(), point.x()), std::min(topLeft.y(), point.y())};
-            bottomRight = {std::max(bottomRight.x(), point.x()), std::max(bottomRight.y(), point.y())};
+    for (auto& subpath : flat.subpaths) {
+        for (auto* point = flat.begin(subpath); point != flat.end(subpath); ++point) {
+            *point = mappedByScale(device, *point);
+            topLeft = {std::min(topLeft.x(), point->x()), std::min(topLeft.y(), point->y())};
+            bottomRight = {std::max(bottomRight.x(), point->x()), std::max(bottomRight.y(), point->y())};
         }
-        withoutStraightPoints(subpath.points, kStraightness);
-        segmentCount += subpath.points.size() - 1;
+        subpath.count = withoutStraightPoints(flat.begin(subpath), subpath.count, kStraightness);
+        segmentCount += subpath.count - 1;
     }
     if (segmentCount < kMinimumSegments) return false;
     const double halfWidth = pen.widthF() * scale / 2;
@@ -280,48 +339,41 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
 
     // Square caps reach half the width past a subpath's ends; flat ones stop there.
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
-    std::vector<QLineF> segments;
-    for (const auto& subpath : subpaths) {
+    std::vector<Segment> segments;
+    for (const auto& subpath : flat.subpaths) {
         segments.clear();
-        for (std::size_t i = 1; i < subpath.points.size(); ++i) {
-            const QLineF segment(subpath.points[i - 1], subpath.points[i]);
-            if (segment.p1() == segment.p2()) continue;  // no direction to end across
-            segments.push_back(segment);
+        const QPointF* points = flat.begin(subpath);
+        for (std::size_t i = 1; i < subpath.count; ++i) {
+            if (points[i - 1] == points[i]) continue;  // no direction to end across
+            segments.emplace_back(points[i - 1], points[i]);
         }
         if (segments.empty()) continue;
-        const auto flatEnd = [&](QPointF point, const QLineF& segment) {
-            const QPointF offset = normalOf(segment) * halfWidth;
+        const auto flatEnd = [&](QPointF point, const Segment& segment) {
+            const QPointF offset = normalOf(segment.direction) * halfWidth;
             return SegmentEnd{point + offset, point - offset};
         };
-        SegmentEnd start = flatEnd(segments.front().p1() - unit(segments.front()) * capReach, segments.front());
+        SegmentEnd start = flatEnd(segments.front().from - segments.front().direction * capReach, segments.front());
         addPath(raster, start.rbegin(), start.rend());
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            const QLineF& segment = segments[i];
-            SegmentEnd end;
-            SegmentEnd next;
-            if (i + 1 < segments.size()) {
-                Joint joint = jointOf(segment, segments[i + 1], halfWidth, miterLimit);
-                if (!joint.patch.isEmpty()) {
-                    // Wound as the segments are: the rasteriser adds overlapping coverage.
-                    if (twiceSignedArea(joint.patch) < 0) std::reverse(joint.patch.begin(), joint.patch.end());
-                    raster.addPolygon(joint.patch.constData(), static_cast<std::size_t>(joint.patch.size()));
-                }
-                end = std::move(joint.incomingEnd);
-                next = std::move(joint.outgoingStart);
-            } else {
-                end = flatEnd(segment.p2() + unit(segment) * capReach, segment);
-            }
+            const Segment& segment = segments[i];
+            const bool last = i + 1 == segments.size();
+            // With the next segment, if any; built in place.
+            const Joint joint = last ? Joint{flatEnd(segment.to + segment.direction * capReach, segment), {}, {}}
+                                     : jointOf(segment, segments[i + 1], halfWidth, miterLimit);
+            const SegmentEnd& end = joint.incomingEnd;
             // The segment's polygon runs along its positive side to the end, across it, and back
             // along its negative side (every one wound positive); its sides go in here, its ends
-            // where they meet the neighbours' (addJoint).
+            // where they meet the neighbours' (addJoint, addFlatJoint).
             raster.addEdge(start.front(), end.front());
             raster.addEdge(end.back(), start.back());
-            if (i + 1 < segments.size()) {
-                addJoint(raster, end, next);
-            } else {
+            if (last) {
                 addPath(raster, end.begin(), end.end());
+            } else if (!joint.patch.empty()) {
+                addFlatJoint(raster, joint);
+            } else {
+                addJoint(raster, end, joint.outgoingStart);
             }
-            start = std::move(next);
+            start = joint.outgoingStart;
         }
     }
     raster.paint(painter, pen.color());

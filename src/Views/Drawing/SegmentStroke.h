@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QRect>
+#include <QTransform>
 
 class QPainter;
 
@@ -14,13 +15,28 @@ namespace pelmox {
 class CanvasPath;
 class ColumnRaster;
 
-// The vertices of a subpath, curves flattened, and whether it was closed.
-struct FlatSubpath {
+// The vertices of a path's subpaths, curves flattened, in one list: a chart's line of many short
+// runs would otherwise cost an allocation a run.
+struct FlatPath {
+    // The points first … first + count − 1, and whether the subpath was closed.
+    struct Subpath {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        bool closed = false;
+    };
     std::vector<QPointF> points;
-    bool closed = false;
+    std::vector<Subpath> subpaths;
+
+    QPointF* begin(const Subpath& subpath) { return points.data() + subpath.first; }
+    QPointF* end(const Subpath& subpath) { return begin(subpath) + subpath.count; }
 };
 // Every subpath of `path` with its cubics flattened to within `tolerance` of the curve.
-std::vector<FlatSubpath> flattenedSubpaths(const CanvasPath& path, double tolerance);
+FlatPath flattenedPath(const CanvasPath& path, double tolerance);
+// `point` mapped by `device`, a transform that only scales and moves (as paintsByColumns asks):
+// the same as QTransform::map, without its call.
+inline QPointF mappedByScale(const QTransform& device, QPointF point) {
+    return {device.m11() * point.x() + device.dx(), device.m22() * point.y() + device.dy()};
+}
 
 // Whether `painter` can take shapes rasterised by ColumnRaster: antialiased, plain source-over
 // blending, a transform that only scales evenly and moves.

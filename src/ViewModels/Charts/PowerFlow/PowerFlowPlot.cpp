@@ -94,12 +94,18 @@ std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDer
         if (!flat) return;
         flat = false;
         const double zero = plot.zeroY();
-        const auto columnOf = [&](std::size_t k) { return std::floor(plot.xs[k] / ChartRuns::thinningColumn); };
+        const auto columnOf = [&](std::size_t k) { return ChartRuns::columnOf(plot.xs[k], ChartRuns::thinningColumn); };
+        // Each sample's column once: the previous, this and the next one's.
+        double previous = columnOf(flatFirst);
+        double column = previous;
         for (std::size_t k = flatFirst; k <= flatLast; ++k) {
-            const double column = columnOf(k);
-            if (k != flatFirst && k != flatLast && columnOf(k - 1) == column && columnOf(k + 1) == column) continue;
-            upper.push_back({plot.xs[k], zero});
-            lower.push_back({plot.xs[k], zero});
+            const double next = k < flatLast ? columnOf(k + 1) : column;
+            if (k == flatFirst || k == flatLast || previous != column || next != column) {
+                upper.push_back({plot.xs[k], zero});
+                lower.push_back({plot.xs[k], zero});
+            }
+            previous = column;
+            column = next;
         }
     };
     auto close = [&] {

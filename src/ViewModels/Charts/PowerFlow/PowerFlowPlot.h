@@ -11,8 +11,9 @@ namespace pelmox {
 
 // The power flow chart's plot for one canvas size: background and grid, the zero line, hatched
 // idle gaps while idle time is shown, the net area coloured by state, the power-in (blue) and
-// load (orange) outlines, the net line coloured by state, and the bottom ticks. Computed afresh
-// for every paint from the model's memoised series; draws no text.
+// load (orange) outlines, the net line coloured by state, and the bottom ticks. Built from the
+// model's memoised series, its settings and the size alone, so the chart keeps it between paints
+// (ChartPlotMemo); draws no text.
 //
 // A segment (from sample i − 1 to i) takes the state of its net midpoint. Its area lies between
 // the net line and the zero line, or, while holding with power in and load both known at its
@@ -58,6 +59,8 @@ struct PowerFlowPlot {
     // In painting order: power in, load, then the net line in each state's colour (charge,
     // hold, drain); only those with runs.
     std::vector<Line> lines;
+
+    static constexpr bool keptBetweenPaints = true;
 
     // Nothing to draw with fewer than two samples.
     static PowerFlowPlot make(const PowerFlowChartModel& model, CanvasSize size);
