@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Values/UTF8.h"
 
@@ -20,6 +21,8 @@ namespace {
 constexpr std::uint64_t kKernelThreadFlag = 0x00200000;
 constexpr std::size_t kStatBufferBytes = 1024;
 constexpr std::size_t kNameBytes = 256;
+// Pids found gone between two listings that a reused listing leaves out; beyond, it lists again.
+constexpr std::size_t kMaxGone = 1024;
 
 template <typename Integer>
 std::optional<Integer> parseInteger(std::string_view text) {
@@ -104,6 +107,7 @@ LinuxProcessSource::LinuxProcessSource(const std::filesystem::path& root,
 
 LinuxProcessSource::~LinuxProcessSource() {
     if (listing_ != nullptr) ::closedir(listing_);
+    if (loadavgFd_ >= 0) ::close(loadavgFd_);
     for (const auto& [pid, fd] : heldStat_) ::close(fd);
     if (rootFd_ >= 0) ::close(rootFd_);
 }
@@ -119,11 +123,26 @@ std::size_t LinuxProcessSource::heldStatLimit(std::size_t wanted) {
 std::optional<std::vector<std::int32_t>> LinuxProcessSource::listPids() {
     if (rootFd_ < 0) return std::nullopt;
     std::vector<std::int32_t> pids;
-    pids.reserve(512);
     {
+        std::lock_guard lock(listingMutex_);
+        // Read before the listing: a process started meanwhile changes it for the next call.
+        const auto lastPid = readLastPid();
+        std::vector<std::int32_t> gone;
+        bool overflow = false;
+        {
+            std::lock_guard held(heldMutex_);
+            gone.swap(gone_);
+            overflow = std::exchange(goneOverflow_, false);
+        }
+        if (lastPid && lastPid == listedLastPid_ && !overflow) {
+            std::erase_if(listed_, [&gone](std::int32_t pid) {
+                return std::ranges::find(gone, pid) != gone.end();
+            });
+            return listed_;
+        }
+        pids.reserve(std::max<std::size_t>(listed_.size() + 64, 512));
         // Rewinding the open listing reads the directory as it is now, without opening it and
         // allocating its buffer again each scan.
-        std::lock_guard lock(listingMutex_);
         if (listing_ != nullptr) {
             ::rewinddir(listing_);
         } else {
@@ -140,9 +159,29 @@ std::optional<std::vector<std::int32_t>> LinuxProcessSource::listPids() {
             if (name.empty() || name.front() < '1' || name.front() > '9') continue;
             if (auto pid = parseInteger<std::int32_t>(name)) pids.push_back(*pid);
         }
+        listed_ = pids;
+        listedLastPid_ = lastPid;
     }
     closeUnlisted(pids);
     return pids;
+}
+
+std::optional<std::int64_t> LinuxProcessSource::readLastPid() {
+    if (loadavgFd_ < 0) {
+        loadavgFd_ = ::openat(rootFd_, "loadavg", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (loadavgFd_ < 0) return std::nullopt;
+    }
+    // "0.52 0.58 0.59 2/577 17144": the last field.
+    std::array<char, 128> text;
+    const auto length = readFromStart(loadavgFd_, text.data(), text.size());
+    if (!length || *length == 0 || *length == text.size()) return std::nullopt;
+    std::string_view line(text.data(), *length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    const std::size_t space = line.rfind(' ');
+    if (space == std::string_view::npos || line.substr(0, space).find('/') == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return parseInteger<std::int64_t>(line.substr(space + 1));
 }
 
 void LinuxProcessSource::closeUnlisted(const std::vector<std::int32_t>& listed) {
@@ -166,17 +205,31 @@ void LinuxProcessSource::closeUnlisted(const std::vector<std::int32_t>& listed) 
 std::optional<std::uint64_t> LinuxProcessSource::cpuTimeNs(std::int32_t pid) {
     const auto stat = readStat(pid);
     if (!stat) return std::nullopt;
-    return ticksToNanoseconds(stat->userTicks + stat->systemTicks, ticksPerSecond_);
+    return cpuTimeFrom(*stat);
 }
 
 std::optional<ProcessInfo> LinuxProcessSource::info(std::int32_t pid) {
     const auto stat = readStat(pid);
     if (!stat) return std::nullopt;
+    return infoFrom(*stat);
+}
+
+std::optional<ProcessSample> LinuxProcessSource::sample(std::int32_t pid) {
+    const auto stat = readStat(pid);
+    if (!stat) return std::nullopt;
+    return ProcessSample{cpuTimeFrom(*stat), infoFrom(*stat)};
+}
+
+std::uint64_t LinuxProcessSource::cpuTimeFrom(const StatFields& stat) const {
+    return ticksToNanoseconds(stat.userTicks + stat.systemTicks, ticksPerSecond_);
+}
+
+ProcessInfo LinuxProcessSource::infoFrom(const StatFields& stat) const {
     ProcessInfo info;
-    info.startTime = bootTime_ + stat->startTicks / ticksPerSecond_;
-    info.comm = nonEmptyRepaired(stat->comm);
-    info.parentPid = stat->parentPid;
-    info.kernelThread = (stat->flags & kKernelThreadFlag) != 0;
+    info.startTime = bootTime_ + stat.startTicks / ticksPerSecond_;
+    info.comm = nonEmptyRepaired(stat.comm);
+    info.parentPid = stat.parentPid;
+    info.kernelThread = (stat.flags & kKernelThreadFlag) != 0;
     return info;
 }
 
@@ -292,7 +345,14 @@ std::optional<std::size_t> LinuxProcessSource::readStatInto(std::int32_t pid, ch
         heldStat_.erase(held);
     }
     const int fd = openPidFile(pid, "stat");
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (gone_.size() < kMaxGone) {
+            gone_.push_back(pid);
+        } else {
+            goneOverflow_ = true;
+        }
+        return std::nullopt;
+    }
     const auto length = readFromStart(fd, buffer, size);
     if (length && *length > 0 && heldStat_.size() < maxHeldStat_) {
         heldStat_.emplace(pid, fd);

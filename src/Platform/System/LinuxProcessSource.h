@@ -28,7 +28,12 @@ namespace pelmox {
 // instead of an open, two reads and a close. A held descriptor belongs to
 // its process, not to the pid: once the process is gone it no longer reads, and the pid's next
 // read opens the file afresh, so a reused pid reads its new process. listPids() closes the
-// descriptors of pids it no longer lists. Thread-safe.
+// descriptors of pids it no longer lists.
+// Listing "/proc" is as dear as reading a few hundred "stat" files, so while the last pid the
+// kernel handed out ("<root>/loadavg", fifth field) is the one of the last listing, no process
+// has started since, and listPids() answers that listing again, without the pids whose reads
+// have since found them gone; a process that ended unread may still be listed once, and its
+// read answers "nothing". Without "loadavg" every call lists the root. Thread-safe.
 class LinuxProcessSource final : public ProcessSource {
   public:
     static constexpr std::size_t kMaxArgumentBytes = 64 * 1024;
@@ -47,6 +52,8 @@ class LinuxProcessSource final : public ProcessSource {
     std::optional<std::vector<std::int32_t>> listPids() override;
     std::optional<std::uint64_t> cpuTimeNs(std::int32_t pid) override;
     std::optional<ProcessInfo> info(std::int32_t pid) override;
+    // One read of "<pid>/stat" for both.
+    std::optional<ProcessSample> sample(std::int32_t pid) override;
     std::optional<std::string> name(std::int32_t pid) override;
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
@@ -69,6 +76,8 @@ class LinuxProcessSource final : public ProcessSource {
     static std::optional<StatFields> parseStat(std::string_view line);
 
   private:
+    ProcessInfo infoFrom(const StatFields& stat) const;
+    std::uint64_t cpuTimeFrom(const StatFields& stat) const;
     std::optional<StatFields> readStat(std::int32_t pid) const;
     // The bytes of "<pid>/stat" into `buffer`, through the held descriptor when there is one.
     std::optional<std::size_t> readStatInto(std::int32_t pid, char* buffer, std::size_t size) const;
@@ -79,15 +88,22 @@ class LinuxProcessSource final : public ProcessSource {
     std::optional<std::string> readFile(std::int32_t pid, const char* file, std::size_t limit,
                                         bool* truncated = nullptr) const;
     std::optional<std::uint64_t> readBootTime() const;
+    // The last pid handed out, from "loadavg"; none when it cannot be read.
+    std::optional<std::int64_t> readLastPid();
 
     int rootFd_ = -1;
-    std::mutex listingMutex_;  // guards listing_
+    std::mutex listingMutex_;  // guards listing_, the fields below it and loadavgFd_
     DIR* listing_ = nullptr;   // the root, opened by the first listPids()
+    std::vector<std::int32_t> listed_;    // the last listing, without the pids found gone
+    std::optional<std::int64_t> listedLastPid_;  // the last pid handed out before it
+    int loadavgFd_ = -1;
     std::uint64_t ticksPerSecond_ = 100;
     std::uint64_t bootTime_ = 0;  // seconds since the Unix epoch
 
     mutable std::mutex heldMutex_;  // guards heldStat_; held across each read of a held file
     mutable std::unordered_map<std::int32_t, int> heldStat_;  // pid -> open "<pid>/stat"
+    mutable std::vector<std::int32_t> gone_;  // pids whose read found them gone, since a listing
+    mutable bool goneOverflow_ = false;       // more than gone_ holds: list afresh
     std::size_t maxHeldStat_ = 0;
 };
 

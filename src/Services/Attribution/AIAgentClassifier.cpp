@@ -25,33 +25,22 @@ std::optional<std::string_view> firstMatchingRow(
 AIAgentClassifier::AIAgentClassifier(std::shared_ptr<ProcessSource> source)
     : source_(std::move(source)) {}
 
-AIAgentClassifier::Attribution AIAgentClassifier::classify(std::span<const std::int32_t> pids) {
-    std::unordered_map<std::int32_t, CacheEntry> previous;
+AIAgentClassifier::Attribution AIAgentClassifier::classify(
+    std::span<const std::int32_t> pids, std::span<const std::optional<ProcessInfo>> infos) {
+    Walk walk;
     {
         std::lock_guard lock(cacheMutex_);
-        previous = cache_;
+        walk.previous.swap(cache_);
     }
-    Walk walk;
+    for (std::size_t at = 0; at < std::min(pids.size(), infos.size()); ++at) {
+        walk.infos.emplace(pids[at], infos[at]);
+    }
     Attribution result;
-    std::unordered_map<std::int32_t, CacheEntry> next;
     for (const std::int32_t pid : pids) {
-        const auto& info = cachedInfo(pid, walk);
-        std::optional<std::string_view> agent;
-        if (!info) {
-            // Without a start time the result cannot be told apart from a reused pid's.
-            agent = resolve(pid, 0, walk);
-        } else if (const auto hit = previous.find(pid);
-                   hit != previous.end() && hit->second.startTime == info->startTime) {
-            agent = hit->second.agentId;
-            next.insert(*hit);
-        } else {
-            agent = resolve(pid, 0, walk);
-            next[pid] = CacheEntry{info->startTime, agent};
-        }
-        if (agent) result[pid] = std::string(*agent);
+        if (const auto agent = resolve(pid, 0, walk)) result[pid] = std::string(*agent);
     }
     std::lock_guard lock(cacheMutex_);
-    cache_ = std::move(next);
+    cache_ = std::move(walk.next);
     return result;
 }
 
@@ -89,15 +78,30 @@ std::vector<std::string> AIAgentClassifier::assembleNames(const std::optional<st
 }
 
 // Walks up the ancestry, at most kMaxDepth + 1 processes, never to pid 0 or 1. The walk marks
-// each pid before it goes up, so a cycle of parents ends unattributed.
+// each pid before it goes up, so a cycle of parents ends unattributed. Every process the walk
+// passes keeps its result for the next call (ancestors too, so a new child of a known parent
+// stops there), unless the depth bound cut its walk short.
 std::optional<std::string_view> AIAgentClassifier::resolve(std::int32_t pid, int depth, Walk& walk) {
     if (const auto known = walk.resolved.find(pid); known != walk.resolved.end()) {
         return known->second;
     }
-    if (pid < 2 || depth > kMaxDepth) return std::nullopt;
-    walk.resolved[pid] = std::nullopt;
-
+    if (pid < 2) return std::nullopt;
+    if (depth > kMaxDepth) {
+        ++walk.cuts;
+        return std::nullopt;
+    }
     const auto& info = cachedInfo(pid, walk);
+    if (info) {
+        if (const auto hit = walk.previous.find(pid);
+            hit != walk.previous.end() && hit->second.startTime == info->startTime) {
+            walk.resolved[pid] = hit->second.agentId;
+            walk.next.insert(*hit);
+            return hit->second.agentId;
+        }
+    }
+    walk.resolved[pid] = std::nullopt;
+    const int cutsBefore = walk.cuts;
+
     std::vector<std::string> names =
         assembleNames(source_->name(pid), info ? info->comm : std::nullopt);
     for (auto& name : names) name = asciiLowercased(name);
@@ -115,6 +119,8 @@ std::optional<std::string_view> AIAgentClassifier::resolve(std::int32_t pid, int
         result = resolve(*parent, depth + 1, walk);
     }
     walk.resolved[pid] = result;
+    // Without a start time the result cannot be told apart from a reused pid's.
+    if (info && walk.cuts == cutsBefore) walk.next[pid] = CacheEntry{info->startTime, result};
     return result;
 }
 

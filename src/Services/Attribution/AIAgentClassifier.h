@@ -18,7 +18,8 @@ namespace pelmox {
 // process's own name, its executable's name, or (for script interpreters) its script argument,
 // and failing that by its nearest recognised ancestor, so that a shell or compiler an agent
 // started is charged to that agent. A process keeps its attribution for its life (pid plus start
-// time): results are cached from one call to the next.
+// time): results are cached from one call to the next, for the pids of the call and the
+// ancestors their walks passed; the others' are dropped.
 //
 // Argument vectors are read only to match them; no part of them leaves this class except the
 // agent id they led to. classify() may run on any thread; the sampler calls it from one.
@@ -29,8 +30,10 @@ class AIAgentClassifier {
 
     explicit AIAgentClassifier(std::shared_ptr<ProcessSource> source);
 
-    // Drops the cached results of pids not in `pids`.
-    Attribution classify(std::span<const std::int32_t> pids);
+    // Drops the cached results of pids neither in `pids` nor passed on their walks up. `infos`, when given, holds each pid's
+    // record as the caller has just read it (in the order of `pids`), so it is not read again.
+    Attribution classify(std::span<const std::int32_t> pids,
+                         std::span<const std::optional<ProcessInfo>> infos = {});
 
     // `name` equals `pattern`, or begins with it followed by a space, '-', '_' or '.' (both
     // lower-case): the pattern claude matches claude, claude-code and claude.app, not claudex.
@@ -58,6 +61,9 @@ class AIAgentClassifier {
     struct Walk {
         std::unordered_map<std::int32_t, std::optional<std::string_view>> resolved;
         std::unordered_map<std::int32_t, std::optional<ProcessInfo>> infos;
+        std::unordered_map<std::int32_t, CacheEntry> previous;  // the last call's results
+        std::unordered_map<std::int32_t, CacheEntry> next;      // what this call passed
+        int cuts = 0;  // walks the depth bound ended
     };
 
     std::optional<std::string_view> resolve(std::int32_t pid, int depth, Walk& walk);

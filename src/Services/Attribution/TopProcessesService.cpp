@@ -77,21 +77,32 @@ TopProcessesService::Snapshot TopProcessesService::snapshot(int limit) {
 }
 
 TopProcessesService::Snapshot TopProcessesService::fetchFromSystem(int limit) {
-    const auto pids = source_->listPids();
-    if (!pids || pids->empty()) return {};
+    const auto listed = source_->listPids();
+    if (!listed || listed->empty()) return {};
     const WallTime now = clock_->now();
+    // Only scans touch the samples and names, one at a time under refreshMutex_: they are
+    // taken out and put back rather than copied.
     Samples previousSamples;
+    Samples samples;
     Names previousNames;
     std::optional<WallTime> previousScan;
     {
         std::lock_guard lock(samplesMutex_);
-        previousSamples = previousSamples_;
-        previousNames = nameCache_;
+        previousSamples.swap(previousSamples_);
+        samples.swap(spareSamples_);
+        previousNames.swap(nameCache_);
         previousScan = previousScan_;
     }
-    Samples samples;
-    samples.reserve(pids->size());
-    std::vector<Candidate> candidates = measure(*pids, now, previousScan, previousSamples, samples);
+    std::span<const std::int32_t> pids = *listed;
+    if (!std::ranges::is_sorted(pids)) {
+        sortedPids_.assign(pids.begin(), pids.end());
+        std::ranges::sort(sortedPids_);
+        pids = sortedPids_;
+    }
+    samples.clear();
+    samples.reserve(pids.size());
+    std::vector<Candidate> candidates;
+    measure(pids, now, previousScan, previousSamples, samples, candidates);
     std::ranges::stable_sort(candidates, std::ranges::greater{}, &Candidate::cpuPercent);
 
     double totalCpuPercent = 0;
@@ -99,9 +110,14 @@ TopProcessesService::Snapshot TopProcessesService::fetchFromSystem(int limit) {
     const auto packageWatts = measuredCPUPackageWatts();
 
     std::vector<std::int32_t> candidatePids;
+    std::vector<std::optional<ProcessInfo>> candidateInfos;
     candidatePids.reserve(candidates.size());
-    for (const auto& candidate : candidates) candidatePids.push_back(candidate.pid);
-    const auto agentByPid = classifier_.classify(candidatePids);
+    candidateInfos.reserve(candidates.size());
+    for (const auto& candidate : candidates) {
+        candidatePids.push_back(candidate.pid);
+        candidateInfos.push_back(candidate.info);
+    }
+    const auto agentByPid = classifier_.classify(candidatePids, candidateInfos);
 
     Snapshot result;
     result.agents = aggregateAIUsage(candidates, agentByPid, totalCpuPercent, packageWatts);
@@ -109,50 +125,69 @@ TopProcessesService::Snapshot TopProcessesService::fetchFromSystem(int limit) {
     result.top = name(candidates, limit, totalCpuPercent, packageWatts, previousNames, names);
 
     std::lock_guard lock(samplesMutex_);
-    previousSamples_ = std::move(samples);
+    previousSamples_.swap(samples);
+    spareSamples_.swap(previousSamples);
     nameCache_ = std::move(names);
     previousScan_ = now;
     return result;
 }
 
-// Records every readable pid in `next`; a candidate is a pid that used CPU since a previous
-// sample younger than the horizon. A lower CPU time than before means the pid was reused. A
-// quiet pid due to be skipped keeps its sample unread; when read again, what it used counts
-// over the time since the previous scan.
-std::vector<TopProcessesService::Candidate> TopProcessesService::measure(
-    std::span<const std::int32_t> pids, WallTime now, std::optional<WallTime> previousScan,
-    const Samples& previous, Samples& next) {
-    std::vector<Candidate> candidates;
+// Records every readable pid in `next`, both in ascending pid order; a candidate is a pid that
+// used CPU since a previous sample younger than the horizon. A lower CPU time than before means
+// the pid was reused. A quiet pid due to be skipped keeps its sample unread; when read again,
+// what it used counts over the time since the previous scan.
+void TopProcessesService::measure(std::span<const std::int32_t> pids, WallTime now,
+                                  std::optional<WallTime> previousScan, const Samples& previous,
+                                  Samples& next, std::vector<Candidate>& candidates) {
+    auto before = previous.begin();
     for (const std::int32_t pid : pids) {
         if (pid <= 0) continue;
-        const auto before = previous.find(pid);
-        if (before != previous.end() && before->second.skipScans > 0) {
-            ProcSample carried = before->second;
+        while (before != previous.end() && before->pid < pid) ++before;
+        const ProcSample* known = before != previous.end() && before->pid == pid ? &*before : nullptr;
+        if (known && staysUnread(*known, now, previousScan)) {
+            ProcSample& carried = next.emplace_back(*known);
             --carried.skipScans;
             carried.skipped = true;
-            next[pid] = carried;
             continue;
         }
-        const auto cpu = source_->cpuTimeNs(pid);
-        if (!cpu) continue;
-        ProcSample& sample = next[pid] = ProcSample{*cpu, now};
-        if (before == previous.end()) continue;
-        const double sinceRead = secondsIn(now - before->second.timestamp);
+        auto read = source_->sample(pid);
+        if (!read) continue;
+        ProcSample& sample = next.emplace_back(ProcSample{pid, read->cpuTimeNs, now});
+        if (!known) continue;
+        const double sinceRead = secondsIn(now - known->timestamp);
         if (sinceRead <= 0 || sinceRead >= secondsIn(kStaleSampleHorizon)) continue;
-        if (*cpu < before->second.cpuTimeNs) continue;
-        if (*cpu == before->second.cpuTimeNs) {
-            sample.quietReads = before->second.quietReads + 1;
-            if (sample.quietReads >= kQuietReadsBeforeSkipping) sample.skipScans = kQuietSkippedScans;
+        if (read->cpuTimeNs < known->cpuTimeNs) continue;
+        if (read->cpuTimeNs == known->cpuTimeNs) {
+            sample.quietReads = known->quietReads + 1;
+            sample.skipScans = quietSkips(sample.quietReads);
             continue;
         }
-        const double elapsed =
-            before->second.skipped && previousScan && *previousScan < now ? secondsIn(now - *previousScan)
-                                                                         : sinceRead;
+        const double elapsed = known->skipped && previousScan && *previousScan < now
+                                   ? secondsIn(now - *previousScan)
+                                   : sinceRead;
         const double cpuPercent =
-            static_cast<double>(*cpu - before->second.cpuTimeNs) / (elapsed * 1e9) * 100;
-        candidates.push_back(Candidate{pid, cpuPercent});
+            static_cast<double>(read->cpuTimeNs - known->cpuTimeNs) / (elapsed * 1e9) * 100;
+        candidates.push_back(Candidate{pid, cpuPercent, std::move(read->info)});
     }
-    return candidates;
+}
+
+// Skipped while scans remain to skip and the scan after this one, a gap as long as the last
+// away, would still come within kMaxUnreadAge of the last read.
+bool TopProcessesService::staysUnread(const ProcSample& sample, WallTime now,
+                                      std::optional<WallTime> previousScan) {
+    if (sample.skipScans <= 0 || !previousScan || *previousScan > now) return false;
+    return (now - sample.timestamp) + (now - *previousScan) < kMaxUnreadAge;
+}
+
+// Three scans after the second quiet read in a row, twice as many after each further one.
+int TopProcessesService::quietSkips(int quietReads) {
+    if (quietReads < kQuietReadsBeforeSkipping) return 0;
+    int skips = kQuietSkippedScans;
+    for (int extra = quietReads - kQuietReadsBeforeSkipping; extra > 0 && skips < kMaxQuietSkippedScans;
+         --extra) {
+        skips *= 2;
+    }
+    return std::min(skips, kMaxQuietSkippedScans);
 }
 
 std::vector<TopProcess> TopProcessesService::name(std::span<const Candidate> candidates, int limit,
@@ -163,7 +198,7 @@ std::vector<TopProcess> TopProcessesService::name(std::span<const Candidate> can
     const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
     for (const auto& candidate : candidates) {
         if (top.size() >= wanted) break;
-        const auto name = listedName(candidate.pid, previous, next);
+        const auto name = listedName(candidate, previous, next);
         if (!name) continue;
         TopProcess row;
         row.name = std::string(lastPathComponent(*name));
@@ -175,10 +210,11 @@ std::vector<TopProcess> TopProcessesService::name(std::span<const Candidate> can
 }
 
 // Names are reused while the pid's start time is unchanged; a process whose record cannot be
-// read is named afresh and not remembered.
-std::optional<std::string> TopProcessesService::listedName(std::int32_t pid, const Names& previous,
-                                                           Names& next) {
-    const auto info = source_->info(pid);
+// read is named afresh and not remembered. The record is the one the scan read.
+std::optional<std::string> TopProcessesService::listedName(const Candidate& candidate,
+                                                           const Names& previous, Names& next) {
+    const std::int32_t pid = candidate.pid;
+    const auto& info = candidate.info;
     std::optional<std::string> name;
     if (info) {
         const auto cached = previous.find(pid);

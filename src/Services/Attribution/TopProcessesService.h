@@ -26,9 +26,12 @@ namespace pelmox {
 // less than 120 s apart to get a rate, so the first scan is empty. Scans are cached for 10 s
 // (for limits up to the cached one), so both energy trackers share one.
 //
-// Most processes sleep: one whose CPU time did not grow over two reads in a row is read only
-// every fourth scan while it stays so. CPU time is cumulative, so nothing it uses is lost: the
-// growth found at its next read counts in that scan, as if used since the scan before.
+// Most processes sleep: one whose CPU time did not grow over two reads in a row is left unread
+// for the next three scans, and for twice as many after each further quiet read, up to twelve;
+// but never so long that its next read could fall near the 120 s horizon: a pid is read when
+// the scan after this one would come 90 s or more after its last read. CPU time is cumulative,
+// so nothing it uses is lost: the growth found at its next read counts in that scan, as if used
+// since the scan before.
 //
 // Kernel threads, "kernel_task" and the privileged helper are never listed, but their CPU counts
 // in the total that power is apportioned by. Argument vectors serve only to choose a process's
@@ -47,6 +50,7 @@ class TopProcessesService final : public CPUPackagePowerSink {
     struct Candidate {
         std::int32_t pid = 0;
         double cpuPercent = 0;
+        std::optional<ProcessInfo> info;  // as the scan read it
     };
 
     static constexpr auto kCacheTTL = std::chrono::seconds(10);
@@ -55,6 +59,8 @@ class TopProcessesService final : public CPUPackagePowerSink {
     // Reads without CPU growth after which a process is skipped, and the scans it then skips.
     static constexpr int kQuietReadsBeforeSkipping = 2;
     static constexpr int kQuietSkippedScans = 3;
+    static constexpr int kMaxQuietSkippedScans = 12;
+    static constexpr auto kMaxUnreadAge = std::chrono::seconds(90);
 
     explicit TopProcessesService(std::shared_ptr<ProcessSource> source,
                                  std::shared_ptr<Clock> clock = Clock::system(),
@@ -83,6 +89,7 @@ class TopProcessesService final : public CPUPackagePowerSink {
 
   private:
     struct ProcSample {
+        std::int32_t pid = 0;
         std::uint64_t cpuTimeNs = 0;
         WallTime timestamp;  // of the read
         int quietReads = 0;  // reads in a row without CPU growth
@@ -93,19 +100,25 @@ class TopProcessesService final : public CPUPackagePowerSink {
         std::uint64_t startTime = 0;
         std::string name;  // before the last-path-component step
     };
-    using Samples = std::unordered_map<std::int32_t, ProcSample>;
+    // In ascending pid order, so a scan walks the previous one alongside the listing; the two
+    // vectors are kept from scan to scan and reused.
+    using Samples = std::vector<ProcSample>;
     using Names = std::unordered_map<std::int32_t, NameEntry>;
 
     Snapshot snapshot(int limit);
     Snapshot fetchFromSystem(int limit);
-    std::vector<Candidate> measure(std::span<const std::int32_t> pids, WallTime now,
-                                   std::optional<WallTime> previousScan, const Samples& previous,
-                                   Samples& next);
+    void measure(std::span<const std::int32_t> pids, WallTime now,
+                 std::optional<WallTime> previousScan, const Samples& previous, Samples& next,
+                 std::vector<Candidate>& candidates);
+    static bool staysUnread(const ProcSample& sample, WallTime now,
+                            std::optional<WallTime> previousScan);
+    static int quietSkips(int quietReads);
     std::vector<TopProcess> name(std::span<const Candidate> candidates, int limit,
                                  double totalCpuPercent, std::optional<double> packageWatts,
                                  const Names& previous, Names& next);
     // The name of a candidate, or none when it is not to be listed.
-    std::optional<std::string> listedName(std::int32_t pid, const Names& previous, Names& next);
+    std::optional<std::string> listedName(const Candidate& candidate, const Names& previous,
+                                          Names& next);
     std::optional<std::string> readName(std::int32_t pid, const std::optional<ProcessInfo>& info);
 
     const std::shared_ptr<ProcessSource> source_;
@@ -117,8 +130,10 @@ class TopProcessesService final : public CPUPackagePowerSink {
     std::optional<WallTime> cacheTimestamp_;
     int cachedLimit_ = 0;
 
-    std::mutex samplesMutex_;  // the two maps of the previous scan
+    std::mutex samplesMutex_;  // the samples and names of the previous scan
     Samples previousSamples_;
+    Samples spareSamples_;      // the storage of the scan before, reused
+    std::vector<std::int32_t> sortedPids_;  // for listings that are not in ascending order
     Names nameCache_;
     std::optional<WallTime> previousScan_;  // of the last scan that listed the processes
 

@@ -314,21 +314,22 @@ bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double
     QRect whole;
     for (const auto& stretch : stretches) whole = whole.united(stretch);
     if (whole.height() < kMinimumRows || whole.width() > kMaximumSide || whole.height() > kMaximumSide) return false;
-    if (layer_.width() < whole.width() || layer_.height() < whole.height()) {
-        layer_ = QImage(std::max(layer_.width(), whole.width()), std::max(layer_.height(), whole.height()),
-                        QImage::Format_ARGB32_Premultiplied);
+    QImage& layer = *layer_;
+    if (layer.width() < whole.width() || layer.height() < whole.height()) {
+        layer = QImage(std::max(layer.width(), whole.width()), std::max(layer.height(), whole.height()),
+                       QImage::Format_ARGB32_Premultiplied);
     }
     for (const auto& stretch : stretches) {
         for (int y = stretch.top(); y <= stretch.bottom(); ++y) {
-            std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y - whole.top())) + (stretch.left() - whole.left()),
+            std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y - whole.top())) + (stretch.left() - whole.left()),
                         stretch.width(), 0);
         }
     }
     {
-        QPainter layer(&layer_);
-        layer.setRenderHints(painter_.renderHints());
-        layer.setTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
-        paint(layer);
+        QPainter painter(&layer);
+        painter.setRenderHints(painter_.renderHints());
+        painter.setTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
+        paint(painter);
     }
     painter_.save();
     painter_.setWorldTransform(QTransform());
@@ -337,7 +338,7 @@ bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double
     painter_.setOpacity(painter_.opacity() * alpha);
     const QTransform toPainter = painter_.deviceTransform().inverted();
     for (const auto& stretch : stretches) {
-        painter_.drawImage(toPainter.mapRect(QRectF(stretch)), layer_, QRectF(stretch.translated(-whole.topLeft())));
+        painter_.drawImage(toPainter.mapRect(QRectF(stretch)), layer, QRectF(stretch.translated(-whole.topLeft())));
     }
     painter_.restore();
     return true;

@@ -48,6 +48,9 @@ class QPainterCanvas final : public Canvas {
     QPainterCanvas(QPainter& painter, Appearance appearance);
 
     void setImage(std::string name, QImage image);
+    // Translucent fills go through `scratch` instead of an image of the canvas's own: a caller
+    // that makes a canvas for every frame keeps it, so no frame allocates one.
+    void useLayer(QImage& scratch) { layer_ = &scratch; }
 
     Appearance appearance() const override { return appearance_; }
     double textWidth(std::string_view text, const CanvasFont& font) const override;
@@ -85,7 +88,8 @@ class QPainterCanvas final : public Canvas {
     Appearance appearance_;
     QtTextMeasure measure_;
     std::map<std::string, QImage, std::less<>> images_;
-    QImage layer_;  // scratch for translucent fills, reused while large enough
+    QImage ownLayer_;
+    QImage* layer_ = &ownLayer_;  // scratch for translucent fills, reused while large enough
 };
 
 }  // namespace pelmox

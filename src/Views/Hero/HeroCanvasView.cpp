@@ -157,14 +157,18 @@ void HeroCanvasView::finishTransition() {
     update();
 }
 
-void HeroCanvasView::updateTimers() {
+HeroCanvasView::Timers HeroCanvasView::wantedTimers() const {
     const bool rm = reduceMotion();
     const bool shown = isVisible();
-    const bool base = shown && DashboardAnimationPolicy::runsBase(active_, inViewport_, rm, transitionRunning_);
-    const bool effects = shown && DashboardAnimationPolicy::runsEffects(active_, inViewport_, rm) &&
-                         (!pulses_.live().empty() || pulses_.liveEffectCount() > 0);
-    if (base != baseTimer_.isActive()) base ? baseTimer_.start() : baseTimer_.stop();
-    if (effects != effectsTimer_.isActive()) effects ? effectsTimer_.start() : effectsTimer_.stop();
+    return {.base = shown && DashboardAnimationPolicy::runsBase(active_, inViewport_, rm, transitionRunning_),
+            .effects = shown && DashboardAnimationPolicy::runsEffects(active_, inViewport_, rm) &&
+                       (!pulses_.live().empty() || pulses_.liveEffectCount() > 0)};
+}
+
+void HeroCanvasView::updateTimers() {
+    const Timers wanted = wantedTimers();
+    if (wanted.base != baseTimer_.isActive()) wanted.base ? baseTimer_.start() : baseTimer_.stop();
+    if (wanted.effects != effectsTimer_.isActive()) wanted.effects ? effectsTimer_.start() : effectsTimer_.stop();
 }
 
 void HeroCanvasView::renderBase(const TopologyCanvasKey& key, double t, double dx, bool rm, qreal ratio) {
@@ -223,13 +227,18 @@ void HeroCanvasView::paintEvent(QPaintEvent*) {
     if (base.animateEffects) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterCanvas canvas(painter, appearance);
+        canvas.useLayer(replayLayer_);
         pulses_.replay(canvas, now(), [&](const PulseJobStore::Job& job, double time) {
             strokeFlowingPulse(painter, job.segments, job.color, appearance, time, job.reversed, false,
                                FlowingPulseStyle::standard());
         });
     }
-    // The timers follow what this pass recorded; they are started or stopped outside the paint.
-    QMetaObject::invokeMethod(this, [this] { updateTimers(); }, Qt::QueuedConnection);
+    // The timers follow what this pass recorded; they are started or stopped outside the paint,
+    // and nothing is posted while they already run as they should (every replay would).
+    const Timers wanted = wantedTimers();
+    if (wanted.base != baseTimer_.isActive() || wanted.effects != effectsTimer_.isActive()) {
+        QMetaObject::invokeMethod(this, [this] { updateTimers(); }, Qt::QueuedConnection);
+    }
 }
 
 // The backdrop and the picture on it, made again only when the picture was drawn again, the

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QPointer>
@@ -88,6 +89,11 @@ class HeroCanvasView final : public QWidget {
     const QPixmap& composed(const PaintedBackdrop::Under& under, Appearance appearance);
     void followTaskKey();
     void restartTransition();
+    struct Timers {
+        bool base = false;
+        bool effects = false;
+    };
+    Timers wantedTimers() const;
     void updateTimers();
     void renderBase(const TopologyCanvasKey& key, double t, double dx, bool reduceMotion, qreal ratio);
     bool reduceMotion() const;
@@ -125,6 +131,7 @@ class HeroCanvasView final : public QWidget {
     };
     QPixmap composed_;
     std::optional<ComposedKey> composedKey_;
+    QImage replayLayer_;  // the replays' scratch for translucent glows, kept between frames
 
     TimeSource now_;
     SpringMotion shift_{0.45, 0.85};

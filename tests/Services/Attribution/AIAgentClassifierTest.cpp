@@ -218,6 +218,24 @@ TEST(AIAgentClassifierTest, SiblingsShareOneWalkAndOnlyCandidatesStayCached) {
     EXPECT_GT(source->nameReads(), before);
 }
 
+// A build under an agent starts new children all the time: the ancestors a walk passed keep
+// their result while later walks pass them, so a new child is read alone.
+TEST(AIAgentClassifierTest, NewChildStopsAtAnAncestorWalkedBefore) {
+    auto source = std::make_shared<FakeProcessSource>();
+    source->add(10, "goose");
+    source->add(11, "make", 10);
+    source->add(20, "cc", 11);
+    AIAgentClassifier classifier(source);
+    const std::int32_t first[] = {20};
+    ASSERT_EQ(classifier.classify(first).at(20), "goose");
+    EXPECT_EQ(source->nameReads(), 3);
+
+    source->add(21, "cc", 11, 2000);
+    const std::int32_t next[] = {21};
+    ASSERT_EQ(classifier.classify(next).at(21), "goose");
+    EXPECT_EQ(source->nameReads(), 4) << "only the new child is read";
+}
+
 TEST(AIAgentClassifierTest, ProcessWithoutStartTimeIsResolvedEveryCall) {
     auto source = std::make_shared<FakeProcessSource>();
     source->add(10, "amp").info.reset();

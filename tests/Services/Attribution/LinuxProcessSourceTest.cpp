@@ -40,6 +40,13 @@ std::string statLine(int pid, const std::string& comm, int parent, std::uint64_t
            std::to_string(system) + " 0 0 20 0 1 0 " + std::to_string(start) + " 0 0\n";
 }
 
+// A temp dir lists in no particular order.
+std::vector<std::int32_t> sortedPids(LinuxProcessSource& source) {
+    auto pids = source.listPids().value();
+    std::ranges::sort(pids);
+    return pids;
+}
+
 // A procfs tree in a temp dir: a user process 42 with an awkward name and a kernel thread 2.
 class FakeProcTree : public ::testing::Test {
   protected:
@@ -81,16 +88,34 @@ TEST_F(FakeProcTree, ReadsTheFieldsOfEachProcess) {
 // One listing stays open between scans; each scan must still see the tree as it is then.
 TEST_F(FakeProcTree, EveryListingSeesProcessesComeAndGo) {
     LinuxProcessSource source(root);
-    const auto sorted = [&] {
-        auto pids = source.listPids().value();
-        std::ranges::sort(pids);
-        return pids;
-    };
-    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 42}));
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 42}));
     write(root / "300" / "stat", statLine(300, "newcomer", 42, 0, 1, 1, 5));
-    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 42, 300}));
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 42, 300}));
     fs::remove_all(root / "42");
-    EXPECT_EQ(sorted(), (std::vector<std::int32_t>{2, 300}));
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 300}));
+}
+
+// While the kernel has handed out no pid since the last listing, no process started: the
+// listing is answered again, without the processes whose reads found them gone.
+TEST_F(FakeProcTree, AListingIsReusedUntilANewPidIsHandedOut) {
+    write(root / "loadavg", "0.10 0.20 0.30 1/90 42\n");
+    LinuxProcessSource source(root);
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 42}));
+
+    write(root / "300" / "stat", statLine(300, "newcomer", 42, 0, 1, 1, 5));
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 42})) << "no new pid yet";
+    write(root / "loadavg", "0.10 0.20 0.30 1/91 300\n");
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 42, 300}));
+
+    fs::remove_all(root / "42");
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 42, 300})) << "unread: still listed";
+    EXPECT_FALSE(source.cpuTimeNs(42));
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 300}));
+
+    write(root / "loadavg", "garbage\n");
+    write(root / "301" / "stat", statLine(301, "other", 1, 0, 1, 1, 5));
+    EXPECT_EQ(sortedPids(source), (std::vector<std::int32_t>{2, 300, 301}))
+        << "an unreadable last pid lists every time";
 }
 
 TEST_F(FakeProcTree, MissingAndDamagedProcessesReadAsNothing) {

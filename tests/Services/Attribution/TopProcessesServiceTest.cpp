@@ -228,6 +228,58 @@ TEST_F(TopProcessesServiceTest, QuietProcessesAreReadLessOftenAndLoseNoCpuTime) 
     EXPECT_EQ(source->cpuTimeReads(11), 6);
 }
 
+// A process quiet for longer is skipped for longer (3, 6, then 12 scans), but read again
+// before the scan after next could come 90 s after its last read, so its samples never age past
+// the horizon; at a minute between scans it is read every time. What it used while skipped
+// still counts at its next read.
+TEST(TopProcessesServiceQuietTest, LongQuietProcessesAreReadWithinTheUnreadAge) {
+    struct Case {
+        Duration gap;
+        std::vector<int> readScans;  // of scans 0...29
+    };
+    const std::vector<Case> cases = {
+        {10s, {0, 1, 2, 6, 13, 21, 29}},
+        {30s, {0, 1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28}},
+        {60s, {}},  // every scan
+    };
+    for (const auto& [gap, expected] : cases) {
+        auto source = std::make_shared<FakeProcessSource>();
+        auto clock = std::make_shared<VirtualClock>();
+        TopProcessesService sampler{source, clock};
+        source->add(11, "sleeper");
+        std::vector<int> reads;
+        for (int scan = 0; scan < 30; ++scan) {
+            const int before = source->cpuTimeReads(11);
+            sampler.fetch(8);
+            if (source->cpuTimeReads(11) > before) reads.push_back(scan);
+            clock->advance(gap);
+        }
+        std::vector<int> everyScan(30);
+        for (int scan = 0; scan < 30; ++scan) everyScan[scan] = scan;
+        EXPECT_EQ(reads, expected.empty() ? everyScan : expected)
+            << "scans " << std::chrono::duration_cast<std::chrono::seconds>(gap).count() << " s apart";
+    }
+
+    // Woken after a long quiet spell: counted at its next read over the time since the scan
+    // before.
+    auto source = std::make_shared<FakeProcessSource>();
+    auto clock = std::make_shared<VirtualClock>();
+    TopProcessesService sampler{source, clock};
+    source->add(11, "sleeper");
+    for (int scan = 0; scan < 14; ++scan) {
+        sampler.fetch(8);
+        clock->advance(10s);
+    }
+    source->burn(11, 3);
+    for (int scan = 14; scan < 21; ++scan) {
+        EXPECT_TRUE(sampler.fetch(8).empty()) << "scan " << scan << " skips it";
+        clock->advance(10s);
+    }
+    const auto rows = sampler.fetch(8);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows.at(0).cpuUsage, 30) << "3 s over the 10 s since the scan before";
+}
+
 TEST_F(TopProcessesServiceTest, CachedScansServeLimitsUpToTheirOwn) {
     for (std::int32_t pid = 10; pid < 30; ++pid) source->add(pid, "p" + std::to_string(pid));
     sampler.fetch(8);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Support/ImageColors.h"
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Charts/ChartRuns.h"
 #include "ViewModels/Drawing/CanvasPath.h"
@@ -53,19 +54,7 @@ QImage painted(const PainterSetup& setup, Paint&& paint) {
     return image;
 }
 
-int largestChannelDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            for (int shift : {0, 8, 16, 24}) {
-                largest = std::max(largest, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
-            }
-        }
-    }
-    return largest;
-}
+using test::largestChannelDifference;
 
 // Tall translucent fills take the canvas's own layer instead of Qt's threaded blend: they must
 // land on the same pixels as Qt's direct fill, whatever the scale, offset and clip.
