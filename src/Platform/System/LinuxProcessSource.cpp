@@ -346,6 +346,8 @@ std::optional<std::size_t> LinuxProcessSource::readStatInto(std::int32_t pid, ch
     }
     const int fd = openPidFile(pid, "stat");
     if (fd < 0) {
+        // Only a missing process leaves the listing; a lack of descriptors or memory does not.
+        if (errno != ENOENT && errno != ESRCH) return std::nullopt;
         if (gone_.size() < kMaxGone) {
             gone_.push_back(pid);
         } else {

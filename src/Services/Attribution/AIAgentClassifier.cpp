@@ -93,7 +93,7 @@ std::optional<std::string_view> AIAgentClassifier::resolve(std::int32_t pid, int
     const auto& info = cachedInfo(pid, walk);
     if (info) {
         if (const auto hit = walk.previous.find(pid);
-            hit != walk.previous.end() && hit->second.startTime == info->startTime) {
+            hit != walk.previous.end() && hit->second.describes(*info)) {
             walk.resolved[pid] = hit->second.agentId;
             walk.next.insert(*hit);
             return hit->second.agentId;
@@ -120,7 +120,7 @@ std::optional<std::string_view> AIAgentClassifier::resolve(std::int32_t pid, int
     }
     walk.resolved[pid] = result;
     // Without a start time the result cannot be told apart from a reused pid's.
-    if (info && walk.cuts == cutsBefore) walk.next[pid] = CacheEntry{info->startTime, result};
+    if (info && walk.cuts == cutsBefore) walk.next[pid] = CacheEntry{info->startTime, info->comm, result};
     return result;
 }
 

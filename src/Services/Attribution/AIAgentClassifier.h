@@ -53,9 +53,14 @@ class AIAgentClassifier {
   private:
     static constexpr int kMaxDepth = 15;
 
+    // Pid and start time survive an exec; the command name tells the new program apart.
     struct CacheEntry {
         std::uint64_t startTime = 0;
+        std::optional<std::string> comm;
         std::optional<std::string_view> agentId;
+        bool describes(const ProcessInfo& info) const {
+            return startTime == info.startTime && comm == info.comm;
+        }
     };
     // Facts and results of one classify() call: each pid is read and resolved once per call.
     struct Walk {

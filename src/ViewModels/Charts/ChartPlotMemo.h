@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
+#include "ViewModels/Charts/SampleFingerprint.h"
 #include "ViewModels/Drawing/Canvas.h"
 
 namespace pelmox {
@@ -22,17 +22,11 @@ class ChartPlotMemo {
     const Plot& plot(const Model& model, CanvasSize size) {
         // New samples are derived on first use: ask first, so the count says whether they were.
         if (model.hasPlot()) model.derived();
-        Key key{&model, model.derivationCount(), model.hasPlot(), model.settings(), size};
-        if (!key_ || !(*key_ == key)) {
-            key_.reset();
-            plot_ = Plot::make(model, size);
-            key_ = key;
-            ++builds_;
-        }
-        return plot_;
+        const Key key{&model, model.derivationCount(), model.hasPlot(), model.settings(), size};
+        return memo_.get(key, [&] { return Plot::make(model, size); });
     }
     // How often a plot was built since this memo was made.
-    std::size_t builds() const { return builds_; }
+    std::size_t builds() const { return memo_.derivations(); }
 
   private:
     struct Key {
@@ -43,9 +37,7 @@ class ChartPlotMemo {
         CanvasSize size;
         bool operator==(const Key&) const = default;
     };
-    std::optional<Key> key_;
-    Plot plot_;
-    std::size_t builds_ = 0;
+    ChartMemo<Key, Plot> memo_;
 };
 
 }  // namespace pelmox

@@ -46,6 +46,9 @@ QPainterPath toQPainterPath(const CanvasPath& path);
 class QPainterCanvas final : public Canvas {
   public:
     QPainterCanvas(QPainter& painter, Appearance appearance);
+    // A copy would share the original's scratch layer.
+    QPainterCanvas(const QPainterCanvas&) = delete;
+    QPainterCanvas& operator=(const QPainterCanvas&) = delete;
 
     void setImage(std::string name, QImage image);
     // Translucent fills go through `scratch` instead of an image of the canvas's own: a caller

@@ -236,6 +236,25 @@ TEST(AIAgentClassifierTest, NewChildStopsAtAnAncestorWalkedBefore) {
     EXPECT_EQ(source->nameReads(), 4) << "only the new child is read";
 }
 
+// A script's shell passed by its busy children's walks, then replaced by the agent through exec:
+// same pid, same start time, another program.
+TEST(AIAgentClassifierTest, AnAncestorThatExecsAnAgentIsClassifiedAfresh) {
+    auto source = std::make_shared<FakeProcessSource>();
+    source->add(10, "sh");
+    source->add(20, "npm", 10);
+    AIAgentClassifier classifier(source);
+    const std::int32_t child[] = {20};
+    EXPECT_FALSE(classifier.classify(child).contains(20));
+
+    source->at(10).name = "claude";
+    source->at(10).info->comm = "claude";
+    source->add(21, "node", 10, 2000);
+    const std::int32_t agentAndChild[] = {10, 21};
+    const auto attribution = classifier.classify(agentAndChild);
+    EXPECT_EQ(attribution.at(10), "claude-code");
+    EXPECT_EQ(attribution.at(21), "claude-code");
+}
+
 TEST(AIAgentClassifierTest, ProcessWithoutStartTimeIsResolvedEveryCall) {
     auto source = std::make_shared<FakeProcessSource>();
     source->add(10, "amp").info.reset();

@@ -79,7 +79,7 @@ TEST(FlowingPulsePainterTest, StrokingTheVisiblePartPaintsWhatTheWholeCableDoes)
                     // shorter run may round a step the other way.
                     EXPECT_LE(test::largestChannelDifference(expected, actual), 2)
                         << name << " ratio " << ratio << " reversed " << reversed << " phase " << phase;
-                    strongest = std::max(strongest, test::largestChannelDifference(expected, blank));
+                    if (strongest <= 60) strongest = std::max(strongest, test::largestChannelDifference(expected, blank));
                 }
             }
             EXPECT_GT(strongest, 60) << name << " ratio " << ratio;
