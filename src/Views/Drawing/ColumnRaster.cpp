@@ -12,8 +12,10 @@ namespace {
 // Columns laid on with one image blend; their touched rows are blended as one rectangle. Each
 // blend costs Qt a setup that narrower tiles repeat more often than they save in pixels.
 constexpr int kTileColumns = 32;
-// Coverage below this leaves a pixel transparent.
-constexpr float kLeastCoverage = 1.0f / 512;
+// Coverage is told apart in this many steps: finer than a colour's 255 levels, so a pixel's
+// value is the one its exact coverage gives, or one level off where that lies within a hair of
+// rounding the other way.
+constexpr int kCoverageSteps = 1024;
 
 // The ceiling of a value of at least 0 and below INT_MAX.
 int ceilOf(double value) {
@@ -68,7 +70,8 @@ void ColumnRaster::addEdge(QPointF from, QPointF to) {
 
 // The signed area of an edge within the bounds' rows, column by column: within a column it covers
 // the rows between its heights at the column's sides, spread over them as a line's area spreads
-// (the running sum down the column then gives each pixel its covered share).
+// (the running sum down the column then gives each pixel its covered share). Most edges of a
+// dense chart line lie within one column, which takes no slope.
 void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
     if (!(s0 != s1)) return;
     double dir = 1;
@@ -79,55 +82,91 @@ void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
     }
     const double width = bounds_.width();
     if (s1 <= 0 || s0 >= width) return;
+    const double bottom = rows_ - 2;  // where no height reaches past, only rounding
+    const int firstColumn = static_cast<int>(s0);
+    if (s0 >= 0 && s1 <= firstColumn + 1.0) {
+        addToColumn(firstColumn, static_cast<float>((s1 - s0) * dir), std::clamp(std::min(a0, a1), 0.0, bottom),
+                    std::clamp(std::max(a0, a1), 0.0, bottom));
+        return;
+    }
     const double slope = (a1 - a0) / (s1 - s0);
     double a = a0;
     if (s0 < 0) {
         a -= s0 * slope;
         s0 = 0;
     }
-    const double bottom = rows_ - 2;  // where no height reaches past, only rounding
     // Everything here is at least 0, where truncating is flooring (and cheaper).
     const int end = ceilOf(std::min(width, s1));
     for (int column = static_cast<int>(s0); column < end; ++column) {
         const double ds = std::min(column + 1.0, s1) - std::max(static_cast<double>(column), s0);
         const double next = a + slope * ds;
-        const auto d = static_cast<float>(ds * dir);
         const double lo = std::clamp(std::min(a, next), 0.0, bottom);
         const double hi = std::clamp(std::max(a, next), 0.0, bottom);
         a = next;
-        const int loRow = static_cast<int>(lo);
-        const auto loFloor = static_cast<double>(loRow);
-        const int hiRow = ceilOf(hi);
-        float* cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
-        int lastTouched = hiRow;
-        if (hiRow <= loRow + 1) {
-            const auto middle = static_cast<float>(0.5 * (lo + hi) - loFloor);
-            cell[loRow] += d - d * middle;
-            cell[loRow + 1] += d * middle;
-            lastTouched = loRow + 1;
-        } else {
-            const double step = 1 / (hi - lo);
-            const double loFraction = lo - loFloor;
-            const double firstArea = 0.5 * step * (1 - loFraction) * (1 - loFraction);
-            const double hiFraction = hi - hiRow + 1;
-            const double lastArea = 0.5 * step * hiFraction * hiFraction;
-            cell[loRow] += static_cast<float>(d * firstArea);
-            if (hiRow == loRow + 2) {
-                cell[loRow + 1] += static_cast<float>(d * (1 - firstArea - lastArea));
-            } else {
-                const double secondArea = step * (1.5 - loFraction);
-                cell[loRow + 1] += static_cast<float>(d * (secondArea - firstArea));
-                const auto middle = static_cast<float>(d * step);
-                for (int row = loRow + 2; row < hiRow - 1; ++row) cell[row] += middle;
-                const double beforeLast = secondArea + (hiRow - loRow - 3) * step;
-                cell[hiRow - 1] += static_cast<float>(d * (1 - beforeLast - lastArea));
-            }
-            cell[hiRow] += static_cast<float>(d * lastArea);
-        }
-        const auto index = static_cast<std::size_t>(column);
-        firstRow_[index] = std::min(firstRow_[index], loRow);
-        lastRow_[index] = std::max(lastRow_[index], lastTouched);
+        addToColumn(column, static_cast<float>(ds * dir), lo, hi);
     }
+}
+
+// The share `d` (signed width) of an edge crossing `column` from height `lo` down to `hi`.
+inline void ColumnRaster::addToColumn(int column, float d, double lo, double hi) {
+    const int loRow = static_cast<int>(lo);
+    const auto loFloor = static_cast<double>(loRow);
+    const int hiRow = ceilOf(hi);
+    float* cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
+    int lastTouched = hiRow;
+    if (hiRow <= loRow + 1) {
+        const auto middle = static_cast<float>(0.5 * (lo + hi) - loFloor);
+        cell[loRow] += d - d * middle;
+        cell[loRow + 1] += d * middle;
+        lastTouched = loRow + 1;
+    } else {
+        const double step = 1 / (hi - lo);
+        const double loFraction = lo - loFloor;
+        const double firstArea = 0.5 * step * (1 - loFraction) * (1 - loFraction);
+        const double hiFraction = hi - hiRow + 1;
+        const double lastArea = 0.5 * step * hiFraction * hiFraction;
+        cell[loRow] += static_cast<float>(d * firstArea);
+        if (hiRow == loRow + 2) {
+            cell[loRow + 1] += static_cast<float>(d * (1 - firstArea - lastArea));
+        } else {
+            const double secondArea = step * (1.5 - loFraction);
+            cell[loRow + 1] += static_cast<float>(d * (secondArea - firstArea));
+            const auto middle = static_cast<float>(d * step);
+            for (int row = loRow + 2; row < hiRow - 1; ++row) cell[row] += middle;
+            const double beforeLast = secondArea + (hiRow - loRow - 3) * step;
+            cell[hiRow - 1] += static_cast<float>(d * (1 - beforeLast - lastArea));
+        }
+        cell[hiRow] += static_cast<float>(d * lastArea);
+    }
+    const auto index = static_cast<std::size_t>(column);
+    firstRow_[index] = std::min(firstRow_[index], loRow);
+    lastRow_[index] = std::max(lastRow_[index], lastTouched);
+}
+
+// A colour's premultiplied pixel at every coverage step, kept for the last few colours: a chart
+// paints the same few every frame, and a pixel read from the table costs less than one worked out.
+const QRgb* ColumnRaster::pixelsFor(const QColor& color) {
+    const QRgba64 key = color.rgba64();
+    for (const auto& table : pixelTables_) {
+        if (table.used && table.color == key) return table.pixels.data();
+    }
+    PixelTable& table = pixelTables_[nextTable_];
+    nextTable_ = (nextTable_ + 1) % pixelTables_.size();
+    table.used = true;
+    table.color = key;
+    const QColor rgb = QColor::fromRgba64(key);
+    const float alpha = static_cast<float>(rgb.alphaF());
+    const float premultiplied[] = {alpha * 255, static_cast<float>(rgb.redF()) * alpha * 255,
+                                   static_cast<float>(rgb.greenF()) * alpha * 255,
+                                   static_cast<float>(rgb.blueF()) * alpha * 255};
+    for (int step = 0; step <= kCoverageSteps; ++step) {
+        const float coverage = static_cast<float>(step) / kCoverageSteps;
+        table.pixels[static_cast<std::size_t>(step)] = qRgba(static_cast<int>(premultiplied[1] * coverage + 0.5f),
+                                                             static_cast<int>(premultiplied[2] * coverage + 0.5f),
+                                                             static_cast<int>(premultiplied[3] * coverage + 0.5f),
+                                                             static_cast<int>(premultiplied[0] * coverage + 0.5f));
+    }
+    return table.pixels.data();
 }
 
 void ColumnRaster::paint(QPainter& painter, const QColor& color) {
@@ -137,18 +176,7 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
         layer_ = QImage(std::max(layer_.width(), columns), std::max(layer_.height(), height),
                         QImage::Format_ARGB32_Premultiplied);
     }
-    const QColor rgb = color.toRgb();
-    const float alpha = static_cast<float>(rgb.alphaF());
-    const float premultiplied[] = {alpha * 255, static_cast<float>(rgb.redF()) * alpha * 255,
-                                   static_cast<float>(rgb.greenF()) * alpha * 255,
-                                   static_cast<float>(rgb.blueF()) * alpha * 255};
-    const auto pixelAt = [&](float coverage) {
-        return qRgba(static_cast<int>(premultiplied[1] * coverage + 0.5f),
-                     static_cast<int>(premultiplied[2] * coverage + 0.5f),
-                     static_cast<int>(premultiplied[3] * coverage + 0.5f),
-                     static_cast<int>(premultiplied[0] * coverage + 0.5f));
-    };
-    const QRgb full = pixelAt(1.0f);  // inside a fill: most of a band's pixels
+    const QRgb* const pixelOf = pixelsFor(color);
     painter.save();
     painter.setWorldTransform(QTransform());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -180,8 +208,8 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
             for (int row = first; row <= shownLast; ++row) {
                 sum += cell[row];
                 const float coverage = std::min(1.0f, std::abs(sum));
-                if (coverage < kLeastCoverage) continue;
-                pixel[static_cast<std::size_t>(row) * stride] = coverage == 1.0f ? full : pixelAt(coverage);
+                pixel[static_cast<std::size_t>(row) * stride] =
+                    pixelOf[static_cast<int>(coverage * kCoverageSteps + 0.5f)];
             }
             std::fill_n(cell + first, last - first + 1, 0.0f);
         }

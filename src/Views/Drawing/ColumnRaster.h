@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <QColor>
@@ -35,6 +36,15 @@ class ColumnRaster {
 
   private:
     void addSpan(double s0, double a0, double s1, double a1);
+    void addToColumn(int column, float d, double lo, double hi);
+    const QRgb* pixelsFor(const QColor& color);
+
+    // A colour's premultiplied pixel at each coverage step of paint().
+    struct PixelTable {
+        bool used = false;
+        QRgba64 color{};
+        std::array<QRgb, 1025> pixels{};
+    };
 
     QRect bounds_;
     int rows_ = 0;  // cells per column: the bounds' height and one past it
@@ -42,6 +52,8 @@ class ColumnRaster {
     std::vector<int> firstRow_;  // per column: the topmost touched cell, or rows_ when none
     std::vector<int> lastRow_;   // per column: the lowest touched cell
     QImage layer_;
+    std::array<PixelTable, 8> pixelTables_;
+    std::size_t nextTable_ = 0;
 };
 
 }  // namespace pelmox
