@@ -90,8 +90,8 @@ void thinInPlace(std::vector<CanvasPoint>& points, ColumnOf columnOf) {
 
 }  // namespace
 
-std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth) {
-    if (!(columnWidth > 0) || points.size() < 5) return points;
+void thinToColumns(std::vector<CanvasPoint>& points, double columnWidth) {
+    if (!(columnWidth > 0) || points.size() < 5) return;
     // Multiplying by the inverse of a power of two is dividing by it, and cheaper.
     int exponent = 0;
     if (std::frexp(columnWidth, &exponent) == 0.5) {
@@ -100,6 +100,10 @@ std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, doubl
     } else {
         thinInPlace(points, [columnWidth](double x) { return columnOf(x, columnWidth); });
     }
+}
+
+std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth) {
+    thinToColumns(points, columnWidth);
     return points;
 }
 

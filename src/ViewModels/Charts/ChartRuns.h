@@ -45,6 +45,8 @@ std::vector<IndexRun> runs(std::size_t count, const std::vector<bool>& breaks,
 // The column width the plots thin with: half a point, a device pixel at twice the scale.
 inline constexpr double thinningColumn = 0.5;
 std::vector<CanvasPoint> thinnedToColumns(std::vector<CanvasPoint> points, double columnWidth);
+// The same in place, keeping the list's storage for its next use.
+void thinToColumns(std::vector<CanvasPoint>& points, double columnWidth);
 // std::floor, without the library call it takes on a processor of the baseline instruction set:
 // thinning asks for one a point.
 inline double floorOf(double value) {

@@ -82,11 +82,11 @@ void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
     }
     const double width = bounds_.width();
     if (s1 <= 0 || s0 >= width) return;
-    const double bottom = rows_ - 2;  // where no height reaches past, only rounding
+    // The heights lie within the rows (addEdge), but for rounding, which the spare row past the
+    // bottom takes.
     const int firstColumn = static_cast<int>(s0);
     if (s0 >= 0 && s1 <= firstColumn + 1.0) {
-        addToColumn(firstColumn, static_cast<float>((s1 - s0) * dir), std::clamp(std::min(a0, a1), 0.0, bottom),
-                    std::clamp(std::max(a0, a1), 0.0, bottom));
+        addToColumn(firstColumn, static_cast<float>((s1 - s0) * dir), std::min(a0, a1), std::max(a0, a1));
         return;
     }
     const double slope = (a1 - a0) / (s1 - s0);
@@ -97,14 +97,17 @@ void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
     }
     // Everything here is at least 0, where truncating is flooring (and cheaper).
     const int end = ceilOf(std::min(width, s1));
-    for (int column = static_cast<int>(s0); column < end; ++column) {
-        const double ds = std::min(column + 1.0, s1) - std::max(static_cast<double>(column), s0);
+    int column = static_cast<int>(s0);
+    const auto add = [&](double ds) {
         const double next = a + slope * ds;
-        const double lo = std::clamp(std::min(a, next), 0.0, bottom);
-        const double hi = std::clamp(std::max(a, next), 0.0, bottom);
+        addToColumn(column, static_cast<float>(ds * dir), std::min(a, next), std::max(a, next));
         a = next;
-        addToColumn(column, static_cast<float>(ds * dir), lo, hi);
-    }
+        ++column;
+    };
+    add(std::min(column + 1.0, s1) - s0);
+    // Whole columns between the ends.
+    while (column < end - 1) add(1);
+    if (column < end) add(std::min(column + 1.0, s1) - column);
 }
 
 // The share `d` (signed width) of an edge crossing `column` from height `lo` down to `hi`.

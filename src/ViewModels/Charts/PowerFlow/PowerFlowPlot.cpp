@@ -31,7 +31,7 @@ void flowPoints(const PowerFlowPlot& plot, const std::vector<Value>& values, std
     for (std::size_t i = first; i <= last; ++i) {
         points.push_back({plot.xs[i], plot.yFor(flowValue(values[i]))});
     }
-    points = ChartRuns::thinnedToColumns(std::move(points), ChartRuns::thinningColumn);
+    ChartRuns::thinToColumns(points, ChartRuns::thinningColumn);
 }
 
 // Whether segment i (samples i − 1 to i) is drawn at all: not at a gap break, net known at both
@@ -49,6 +49,12 @@ bool flowHasBand(const FlowDerived& flow, std::size_t i) {
            isKnownFlowValue(flow.load[i]);
 }
 
+// `point` appended to an edge, unless the edge already ends there (where the previous segment
+// ended): thinning and the raster would only pass over the repeat.
+void extendEdge(std::vector<CanvasPoint>& edge, CanvasPoint point) {
+    if (edge.empty() || edge.back().x != point.x || edge.back().y != point.y) edge.push_back(point);
+}
+
 // Adds segment i, of the state being outlined, to the upper and lower edges of its outline: the
 // band or the net line and the zero line. A net line that crosses zero meets it at the crossing.
 void addFlowSegmentEdges(const PowerFlowPlot& plot, const FlowDerived& flow, std::size_t i, bool band,
@@ -57,14 +63,16 @@ void addFlowSegmentEdges(const PowerFlowPlot& plot, const FlowDerived& flow, std
     const double x1 = plot.xs[i];
     const double zero = plot.zeroY();
     if (band) {
-        upper.insert(upper.end(), {{x0, plot.yFor(*flow.powerIn[i - 1])}, {x1, plot.yFor(*flow.powerIn[i])}});
-        lower.insert(lower.end(), {{x0, plot.yFor(*flow.load[i - 1])}, {x1, plot.yFor(*flow.load[i])}});
+        extendEdge(upper, {x0, plot.yFor(*flow.powerIn[i - 1])});
+        upper.push_back({x1, plot.yFor(*flow.powerIn[i])});
+        extendEdge(lower, {x0, plot.yFor(*flow.load[i - 1])});
+        lower.push_back({x1, plot.yFor(*flow.load[i])});
         return;
     }
     const double n0 = flow.net[i - 1];
     const double n1 = flow.net[i];
-    upper.push_back({x0, plot.yFor(std::max(n0, 0.0))});
-    lower.push_back({x0, plot.yFor(std::min(n0, 0.0))});
+    extendEdge(upper, {x0, plot.yFor(std::max(n0, 0.0))});
+    extendEdge(lower, {x0, plot.yFor(std::min(n0, 0.0))});
     if ((n0 > 0 && n1 < 0) || (n0 < 0 && n1 > 0)) {
         const double crossing = x0 + (x1 - x0) * n0 / (n0 - n1);
         upper.push_back({crossing, zero});
@@ -101,8 +109,8 @@ std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDer
         for (std::size_t k = flatFirst; k <= flatLast; ++k) {
             const double next = k < flatLast ? columnOf(k + 1) : column;
             if (k == flatFirst || k == flatLast || previous != column || next != column) {
-                upper.push_back({plot.xs[k], zero});
-                lower.push_back({plot.xs[k], zero});
+                extendEdge(upper, {plot.xs[k], zero});
+                extendEdge(lower, {plot.xs[k], zero});
             }
             previous = column;
             column = next;
@@ -112,9 +120,9 @@ std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDer
         if (ofState) flushFlat();
         flat = false;
         if (ofState && !upper.empty()) {
-            const auto top = ChartRuns::thinnedToColumns(std::move(upper), ChartRuns::thinningColumn);
-            const auto bottom = ChartRuns::thinnedToColumns(std::move(lower), ChartRuns::thinningColumn);
-            for (auto& piece : ChartRuns::bandPieces(top, bottom)) pieces.push_back(std::move(piece));
+            ChartRuns::thinToColumns(upper, ChartRuns::thinningColumn);
+            ChartRuns::thinToColumns(lower, ChartRuns::thinningColumn);
+            for (auto& piece : ChartRuns::bandPieces(upper, lower)) pieces.push_back(std::move(piece));
         }
         upper.clear();
         lower.clear();
