@@ -12,6 +12,8 @@ namespace {
 // Columns laid on with one image blend; their touched rows are blended as one rectangle. Each
 // blend costs Qt a setup that narrower tiles repeat more often than they save in pixels.
 constexpr int kTileColumns = 32;
+// About what a blend's setup costs, in pixels blended.
+constexpr int kBlendSetupPixels = 2048;
 // Coverage is told apart in this many steps: finer than a colour's 255 levels, so a pixel's
 // value is the one its exact coverage gives, or one level off where that lies within a hair of
 // rounding the other way.
@@ -186,6 +188,9 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
     const QTransform toPainter = painter.deviceTransform().inverted();
     const auto stride = static_cast<std::size_t>(layer_.bytesPerLine() / 4);
     auto* pixels = reinterpret_cast<QRgb*>(layer_.bits());
+    // Each tile's touched rows, then runs of tiles laid on with one blend where the rows the run's
+    // rectangle adds cost less than another blend's setup (a flat line's tiles, nearly always).
+    tileRows_.clear();
     for (int tile = 0; tile < columns; tile += kTileColumns) {
         const int tileEnd = std::min(columns, tile + kTileColumns);
         int top = rows_;
@@ -194,30 +199,60 @@ void ColumnRaster::paint(QPainter& painter, const QColor& color) {
             top = std::min(top, firstRow_[static_cast<std::size_t>(column)]);
             bottom = std::max(bottom, lastRow_[static_cast<std::size_t>(column)]);
         }
-        if (bottom < top) continue;
-        const int shownBottom = std::min(bottom, height - 1);
-        for (int row = top; row <= shownBottom; ++row) {
-            std::fill_n(pixels + static_cast<std::size_t>(row) * stride + tile, tileEnd - tile, 0u);
+        tileRows_.push_back({top, bottom});
+    }
+    // Rows top … bottom shown: none where bottom < top.
+    const auto shown = [&](std::pair<int, int> rows) {
+        const int bottom = std::min(rows.second, height - 1);
+        return bottom < rows.first ? std::pair{rows_, -1} : std::pair{rows.first, bottom};
+    };
+    const auto area = [](int width, std::pair<int, int> rows) {
+        return rows.second < rows.first ? 0 : width * (rows.second - rows.first + 1);
+    };
+    const std::size_t tiles = tileRows_.size();
+    for (std::size_t first = 0; first < tiles;) {
+        if (tileRows_[first].second < tileRows_[first].first) {
+            ++first;  // nothing touched
+            continue;
         }
-        for (int column = tile; column < tileEnd; ++column) {
-            const int first = firstRow_[static_cast<std::size_t>(column)];
-            const int last = lastRow_[static_cast<std::size_t>(column)];
-            if (last < first) continue;
+        auto rows = shown(tileRows_[first]);
+        int separate = area(kTileColumns, rows);  // the pixels of blending each tile alone
+        std::size_t end = first + 1;
+        for (; end < tiles; ++end) {
+            const auto tileRows = shown(tileRows_[end]);
+            const std::pair merged{std::min(rows.first, tileRows.first), std::max(rows.second, tileRows.second)};
+            const int tileArea = area(kTileColumns, tileRows);
+            const int mergedArea = area(static_cast<int>(end - first + 1) * kTileColumns, merged);
+            if (mergedArea > separate + tileArea + (tileArea > 0 ? kBlendSetupPixels : 0)) break;
+            rows = merged;
+            separate += tileArea;
+        }
+        const auto [top, bottom] = rows;
+        const int left = static_cast<int>(first) * kTileColumns;
+        const int right = std::min(columns, static_cast<int>(end) * kTileColumns);
+        for (int row = top; row <= bottom; ++row) {
+            std::fill_n(pixels + static_cast<std::size_t>(row) * stride + left, right - left, 0u);
+        }
+        for (int column = left; column < right; ++column) {
+            const int firstRow = firstRow_[static_cast<std::size_t>(column)];
+            const int lastRow = lastRow_[static_cast<std::size_t>(column)];
+            if (lastRow < firstRow) continue;
             float* const cell = &cells_[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_)];
             QRgb* const pixel = pixels + column;
             // The cells past the bounds' last row only add to rows not shown.
-            const int shownLast = std::min(last, height - 1);
+            const int shownLast = std::min(lastRow, height - 1);
             float sum = 0;
-            for (int row = first; row <= shownLast; ++row) {
+            for (int row = firstRow; row <= shownLast; ++row) {
                 sum += cell[row];
                 const float coverage = std::min(1.0f, std::abs(sum));
                 pixel[static_cast<std::size_t>(row) * stride] =
                     pixelOf[static_cast<int>(coverage * kCoverageSteps + 0.5f)];
             }
-            std::fill_n(cell + first, last - first + 1, 0.0f);
+            std::fill_n(cell + firstRow, lastRow - firstRow + 1, 0.0f);
         }
-        if (shownBottom < top) continue;
-        const QRect source(tile, top, tileEnd - tile, shownBottom - top + 1);
+        first = end;
+        if (bottom < top) continue;
+        const QRect source(left, top, right - left, bottom - top + 1);
         painter.drawImage(toPainter.mapRect(QRectF(source.translated(bounds_.topLeft()))), layer_, QRectF(source));
     }
     painter.restore();

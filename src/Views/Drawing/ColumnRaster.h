@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include <QColor>
@@ -51,6 +52,7 @@ class ColumnRaster {
     std::vector<float> cells_;   // column-major, zero outside a shape's columns
     std::vector<int> firstRow_;  // per column: the topmost touched cell, or rows_ when none
     std::vector<int> lastRow_;   // per column: the lowest touched cell
+    std::vector<std::pair<int, int>> tileRows_;  // paint(): each tile's shown rows, top and bottom
     QImage layer_;
     std::array<PixelTable, 8> pixelTables_;
     std::size_t nextTable_ = 0;
