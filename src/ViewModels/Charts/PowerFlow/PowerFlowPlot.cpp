@@ -16,6 +16,8 @@ constexpr double kFlowAreaOpacity = 0.28;
 constexpr double kFlowPowerInWidth = 2.6;
 constexpr double kFlowLoadWidth = 1.4;
 constexpr double kFlowNetWidth = 1.6;
+// The widest flat stretch an area's outline keeps (points); a wider one ends the outline.
+constexpr double kLongestFlat = 4;
 
 bool isKnownFlowValue(const std::optional<double>& value) { return value && std::isfinite(*value); }
 
@@ -91,10 +93,11 @@ std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDer
     std::vector<CanvasPath> pieces;
     std::vector<CanvasPoint> upper;
     std::vector<CanvasPoint> lower;
-    bool ofState = false;  // whether the stretch holds an area of the state
     // Samples flatFirst … flatLast lie flat on the zero line (other states' segments), not yet
-    // added: only the first and last of them in each thinning column, the points thinning can
-    // keep of them, go in, so the outline costs its columns rather than its samples.
+    // added. A short flat stays in the outline: only the first and last of its samples in each
+    // thinning column, the points thinning can keep of them, go in, so the outline costs its
+    // columns rather than its samples. A long one, and one at either end of an outline, would only
+    // add edges along the zero line that cancel: it ends the outline instead.
     std::size_t flatFirst = 0;
     std::size_t flatLast = 0;
     bool flat = false;
@@ -117,32 +120,32 @@ std::vector<CanvasPath> flowStatePieces(const PowerFlowPlot& plot, const FlowDer
         }
     };
     auto close = [&] {
-        if (ofState) flushFlat();
         flat = false;
-        if (ofState && !upper.empty()) {
+        if (!upper.empty()) {
             ChartRuns::thinToColumns(upper, ChartRuns::thinningColumn);
             ChartRuns::thinToColumns(lower, ChartRuns::thinningColumn);
             for (auto& piece : ChartRuns::bandPieces(upper, lower)) pieces.push_back(std::move(piece));
         }
         upper.clear();
         lower.clear();
-        ofState = false;
     };
     std::size_t previousLast = 0;
     for (const auto& area : plot.areas) {
         if (area.first != previousLast + 1) close();
-        const bool matches = area.state == state;
-        if (!matches) {
+        if (area.state != state) {
             if (!flat) flatFirst = area.first - 1;
             flatLast = area.last;
             flat = true;
         } else {
-            flushFlat();
+            if (flat && (upper.empty() || plot.xs[flatLast] - plot.xs[flatFirst] > kLongestFlat)) {
+                close();
+            } else {
+                flushFlat();
+            }
             for (std::size_t i = area.first; i <= area.last; ++i) {
                 addFlowSegmentEdges(plot, flow, i, area.band, upper, lower);
             }
         }
-        ofState = ofState || matches;
         previousLast = area.last;
     }
     close();

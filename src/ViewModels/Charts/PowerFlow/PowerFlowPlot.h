@@ -19,7 +19,8 @@ namespace pelmox {
 // the net line and the zero line, or, while holding with power in and load both known at its
 // ends, between the power-in and the load lines. The areas of one state are filled as one
 // outline per stretch without a break (flat on the zero line under the other states'
-// segments), cut into pieces as the component chart's bands are (ChartRuns::bandPieces), and
+// segments, where those span at most a few points; a longer flat ends the outline), cut into
+// pieces as the component chart's bands are (ChartRuns::bandPieces), and
 // the runs of one line are stroked as one path: however often the net power crosses the hold
 // band, a paint strokes at most five paths and fills at most three sets of pieces, with no seams
 // between segments. Lines and outlines are thinned
