@@ -237,32 +237,31 @@ bool QPainterCanvas::fillByColumns(const std::vector<const CanvasPath*>& paths, 
     for (const auto* path : paths) elements += path->elements().size();
     if (elements < kMinimumElements || !paintsByColumns(painter_)) return false;
     const QTransform device = painter_.deviceTransform();
-    std::vector<FlatPath> flats;
-    flats.reserve(paths.size());
+    // Every piece's subpaths in one list, kept between fills: a band of many pieces would otherwise
+    // cost a few allocations a piece.
+    thread_local FlatPath flat;
+    flat.points.clear();
+    flat.subpaths.clear();
+    for (const auto* path : paths) appendFlattened(flat, *path, kFlatness / device.m11());
     QRectF area;
-    for (const auto* path : paths) {
-        auto& flat = flats.emplace_back(flattenedPath(*path, kFlatness / device.m11()));
-        for (const auto& subpath : flat.subpaths) {
-            if (subpath.count < 3) continue;
-            QPointF topLeft(qInf(), qInf());
-            QPointF bottomRight(-qInf(), -qInf());
-            for (auto* point = flat.begin(subpath); point != flat.end(subpath); ++point) {
-                *point = mappedByScale(device, *point);
-                topLeft = {std::min(topLeft.x(), point->x()), std::min(topLeft.y(), point->y())};
-                bottomRight = {std::max(bottomRight.x(), point->x()), std::max(bottomRight.y(), point->y())};
-            }
-            area = area.united(QRectF(topLeft, bottomRight));
+    for (const auto& subpath : flat.subpaths) {
+        if (subpath.count < 3) continue;
+        QPointF topLeft(qInf(), qInf());
+        QPointF bottomRight(-qInf(), -qInf());
+        for (auto* point = flat.begin(subpath); point != flat.end(subpath); ++point) {
+            *point = mappedByScale(device, *point);
+            topLeft = {std::min(topLeft.x(), point->x()), std::min(topLeft.y(), point->y())};
+            bottomRight = {std::max(bottomRight.x(), point->x()), std::max(bottomRight.y(), point->y())};
         }
+        area = area.united(QRectF(topLeft, bottomRight));
     }
     const auto bounds = columnRasterBounds(painter_, area.adjusted(-1, -1, 1, 1));
     if (!bounds) return false;
     if (bounds->isEmpty()) return true;
     ColumnRaster& raster = sharedColumnRaster();
     raster.begin(*bounds);
-    for (auto& flat : flats) {
-        for (const auto& subpath : flat.subpaths) {
-            if (subpath.count >= 3) raster.addPolygon(flat.begin(subpath), subpath.count);
-        }
+    for (const auto& subpath : flat.subpaths) {
+        if (subpath.count >= 3) raster.addPolygon(flat.begin(subpath), subpath.count);
     }
     raster.paint(painter_, color);
     return true;

@@ -242,11 +242,12 @@ void addFlatJoint(ColumnRaster& raster, const Joint& joint) {
 
 }  // namespace
 
-FlatPath flattenedPath(const CanvasPath& path, double tolerance) {
-    FlatPath flat;
+void appendFlattened(FlatPath& flat, const CanvasPath& path, double tolerance) {
     auto& points = flat.points;
     auto& subpaths = flat.subpaths;
-    points.reserve(path.elements().size());
+    points.reserve(points.size() + path.elements().size());
+    // Subpaths of paths added before this one are finished.
+    const std::size_t firstSubpath = subpaths.size();
     const auto startAt = [&](QPointF point) {
         subpaths.push_back({points.size(), 1, false});
         points.push_back(point);
@@ -257,18 +258,18 @@ FlatPath flattenedPath(const CanvasPath& path, double tolerance) {
                 startAt(qpoint(element.to));
                 break;
             case CanvasPath::Verb::line:
-                if (subpaths.empty()) startAt(QPointF());
+                if (subpaths.size() == firstSubpath) startAt(QPointF());
                 points.push_back(qpoint(element.to));
                 subpaths.back().count = points.size() - subpaths.back().first;
                 break;
             case CanvasPath::Verb::cubic:
-                if (subpaths.empty()) startAt(QPointF());
+                if (subpaths.size() == firstSubpath) startAt(QPointF());
                 flattenCubic(points.back(), qpoint(element.control1), qpoint(element.control2), qpoint(element.to),
                              tolerance, 0, points);
                 subpaths.back().count = points.size() - subpaths.back().first;
                 break;
             case CanvasPath::Verb::close:
-                if (!subpaths.empty()) {
+                if (subpaths.size() > firstSubpath) {
                     subpaths.back().closed = true;
                     // What follows a close starts where the closed subpath did.
                     startAt(points[subpaths.back().first]);
@@ -276,7 +277,6 @@ FlatPath flattenedPath(const CanvasPath& path, double tolerance) {
                 break;
         }
     }
-    return flat;
 }
 
 std::optional<QRect> columnRasterBounds(const QPainter& painter, QRectF deviceArea) {
@@ -313,7 +313,11 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
     }
     // In device pixels from here on, points a line through their neighbours passes within a
     // hair of left out.
-    auto flat = flattenedPath(path, kFlatness / scale);
+    // Kept between strokes: a long line's lists outgrow what the allocator hands out cheaply.
+    thread_local FlatPath flat;
+    flat.points.clear();
+    flat.subpaths.clear();
+    appendFlattened(flat, path, kFlatness / scale);
     QPointF topLeft(qInf(), qInf());
     QPointF bottomRight(-qInf(), -qInf());
     std::size_t segmentCount = 0;
@@ -339,7 +343,7 @@ bool strokeAsSegments(QPainter& painter, const CanvasPath& path, const QPen& pen
 
     // Square caps reach half the width past a subpath's ends; flat ones stop there.
     const double capReach = pen.capStyle() == Qt::SquareCap ? halfWidth : 0;
-    std::vector<Segment> segments;
+    thread_local std::vector<Segment> segments;
     for (const auto& subpath : flat.subpaths) {
         segments.clear();
         const QPointF* points = flat.begin(subpath);

@@ -30,8 +30,9 @@ struct FlatPath {
     QPointF* begin(const Subpath& subpath) { return points.data() + subpath.first; }
     QPointF* end(const Subpath& subpath) { return begin(subpath) + subpath.count; }
 };
-// Every subpath of `path` with its cubics flattened to within `tolerance` of the curve.
-FlatPath flattenedPath(const CanvasPath& path, double tolerance);
+// Every subpath of `path` with its cubics flattened to within `tolerance` of the curve, appended
+// to `flat`: many paths (a band's pieces) in one list.
+void appendFlattened(FlatPath& flat, const CanvasPath& path, double tolerance);
 // `point` mapped by `device`, a transform that only scales and moves (as paintsByColumns asks):
 // the same as QTransform::map, without its call.
 inline QPointF mappedByScale(const QTransform& device, QPointF point) {
