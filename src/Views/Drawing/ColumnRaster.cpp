@@ -29,7 +29,10 @@ int ceilOf(double value) {
 
 void ColumnRaster::begin(QRect bounds) {
     bounds_ = bounds;
+    origin_ = bounds.topLeft();
+    width_ = bounds.width();
     rows_ = bounds.height() + 2;
+    bottom_ = bounds.height();
     const auto cells = static_cast<std::size_t>(bounds.width()) * static_cast<std::size_t>(rows_);
     if (cells_.size() < cells) cells_.assign(cells, 0.0f);
     firstRow_.assign(static_cast<std::size_t>(bounds.width()), rows_);
@@ -40,18 +43,18 @@ void ColumnRaster::addPolygon(const std::vector<QPointF>& points) { addPolygon(p
 
 void ColumnRaster::addPolygon(const QPointF* points, std::size_t count) {
     if (count < 3) return;
-    for (std::size_t i = 0; i < count; ++i) addEdge(points[i], points[(i + 1) % count]);
+    for (std::size_t i = 0; i + 1 < count; ++i) addEdge(points[i], points[i + 1]);
+    addEdge(points[count - 1], points[0]);
 }
 
 // Above the bounds an edge only matters by how far it reaches across, below them not at all: the
 // parts of it beyond the top or bottom are laid flat along that side, and each part is added on
 // its own, since flattening one in the middle of a column would spread its share wrongly.
 void ColumnRaster::addEdge(QPointF from, QPointF to) {
-    const QPointF origin = bounds_.topLeft();
-    const QPointF p0 = from - origin;
-    const QPointF p1 = to - origin;
+    const QPointF p0 = from - origin_;
+    const QPointF p1 = to - origin_;
     if (!std::isfinite(p0.x() + p0.y() + p1.x() + p1.y())) return;
-    const double bottom = rows_ - 2;
+    const double bottom = bottom_;
     if (p0.y() >= 0 && p0.y() <= bottom && p1.y() >= 0 && p1.y() <= bottom) {
         addSpan(p0.x(), p0.y(), p1.x(), p1.y());  // most edges: within the rows
         return;
@@ -61,7 +64,7 @@ void ColumnRaster::addEdge(QPointF from, QPointF to) {
     for (const double side : {0.0, bottom}) {
         if ((p0.y() - side) * (p1.y() - side) < 0) cuts[count++] = (side - p0.y()) / (p1.y() - p0.y());
     }
-    std::sort(cuts + 1, cuts + count);
+    if (count == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);  // crossing both sides
     cuts[count] = 1;
     for (int k = 0; k < count; ++k) {
         const QPointF a = p0 + (p1 - p0) * cuts[k];
@@ -82,7 +85,7 @@ void ColumnRaster::addSpan(double s0, double a0, double s1, double a1) {
         std::swap(a0, a1);
         dir = -1;
     }
-    const double width = bounds_.width();
+    const double width = width_;
     if (s1 <= 0 || s0 >= width) return;
     // The heights lie within the rows (addEdge), but for rounding, which the spare row past the
     // bottom takes.

@@ -48,6 +48,10 @@ class ColumnRaster {
     };
 
     QRect bounds_;
+    // The bounds' corner, width and height, as the edges are reckoned.
+    QPointF origin_;
+    double width_ = 0;
+    double bottom_ = 0;
     int rows_ = 0;  // cells per column: the bounds' height and one past it
     std::vector<float> cells_;   // column-major, zero outside a shape's columns
     std::vector<int> firstRow_;  // per column: the topmost touched cell, or rows_ when none
