@@ -14,7 +14,7 @@ const Color& axisColor() {
 
 namespace {
 
-void paintBackdrop(Canvas& canvas, CanvasSize size, double plotHeight) {
+void paintBackdrop(Canvas& canvas, CanvasSize size, double plotHeight, std::optional<double> zeroY) {
     static const Color black = Color::fixed("black", RGBAColor::fromWhite(0));
     const bool dark = isDark(canvas.appearance());
     const double width = size.width;
@@ -32,15 +32,17 @@ void paintBackdrop(Canvas& canvas, CanvasSize size, double plotHeight) {
         const double x = width * i / 4;
         canvas.strokeLine({x, 0}, {x, size.height}, vertical);
     }
+    if (zeroY) canvas.strokeLine({0, *zeroY}, {width, *zeroY}, {SystemColors::secondary(), 0.25, 0.5});
 }
 
 }  // namespace
 
-void drawBackdrop(Canvas& canvas, CanvasSize size, double plotHeight) {
+void drawBackdrop(Canvas& canvas, CanvasSize size, double plotHeight, std::optional<double> zeroY) {
     // The same for every paint of a size: translucent lines over the full height cost a paint
     // more than the series drawn over them.
-    canvas.drawReusable("chartBackdrop " + std::to_string(plotHeight), size,
-                        [&](Canvas& layer) { paintBackdrop(layer, size, plotHeight); });
+    std::string key = "chartBackdrop " + std::to_string(plotHeight);
+    if (zeroY) key += " zero " + std::to_string(*zeroY);
+    canvas.drawReusable(key, size, [&](Canvas& layer) { paintBackdrop(layer, size, plotHeight, zeroY); });
 }
 
 void drawBottomTicks(Canvas& canvas, CanvasSize size) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/ChartGapPattern.h"
@@ -263,11 +264,8 @@ PowerFlowPlot PowerFlowPlot::make(const PowerFlowChartModel& model, CanvasSize s
 
 void PowerFlowPlot::draw(Canvas& canvas) const {
     if (isEmpty()) return;
-    ChartPlotFrame::drawBackdrop(canvas, size, size.height);
-    if (halfRange > 0) {
-        const double y = zeroY();
-        canvas.strokeLine({0, y}, {size.width, y}, {SystemColors::secondary(), 0.25, 0.5});
-    }
+    // The zero line right over the grid, kept with it.
+    ChartPlotFrame::drawBackdrop(canvas, size, size.height, halfRange > 0 ? std::optional(zeroY()) : std::nullopt);
     ChartGapPattern::drawHatches(canvas, hatchedGaps, isDark(canvas.appearance()), 6, 0.5);
     for (const auto& fill : fills) {
         canvas.fillPieces(fill.pieces, PowerFlowChartModel::stateColor(fill.state), kFlowAreaOpacity);
