@@ -87,5 +87,20 @@ TEST(FlowingPulsePainterTest, StrokingTheVisiblePartPaintsWhatTheWholeCableDoes)
     }
 }
 
+TEST(FlowingPulsePainterTest, PulseShowsOnlyOverItsSpan) {
+    QApplication& application = test::qtApplication();
+    (void)application;
+    QImage image(120, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const FlowingPulseStyle style = FlowingPulseStyle::standard();
+    strokeFlowingPulse(painter, {{{10, 10}, {110, 10}}}, ThemeColors::teal(), Appearance::light,
+                       0.35 * style.cycleTime, false, false, style);
+    painter.end();
+    EXPECT_GT(image.pixelColor(60, 10).alpha(), 120);  // the core's peak at the middle
+    EXPECT_EQ(image.pixelColor(20, 10).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(100, 10).alpha(), 0);
+}
+
 }  // namespace
 }  // namespace pelmox

@@ -308,7 +308,9 @@ TEST(QPainterCanvasTest, ReusablePictureAtAnAreaMatchesDrawingItAfresh) {
                     .drawReusableAt("test shape", {x - 1, 19.4, 43.5, 63.25}, shape(x, 20.4));
             });
             EXPECT_LE(largestChannelDifference(expected, actual), 24) << "at x " << x;
-            if (x == 12.0) EXPECT_EQ(draws, before) << "moved by whole pixels: laid again";
+            if (x == 12.0) {
+                EXPECT_EQ(draws, before) << "moved by whole pixels: laid again";
+            }
         }
     }
 }

@@ -10,7 +10,6 @@
 
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
-#include "Views/Drawing/FlowingPulsePainter.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/RadialGaugeView.h"
@@ -206,21 +205,6 @@ TEST_F(RadialGaugeViewTest, FramesRunOnlyWhileSomethingMovesOnScreen) {
     EXPECT_FALSE(gauge.isAnimating());
     gauge.show();
     EXPECT_TRUE(gauge.isAnimating());  // the spring carries on where it was
-}
-
-TEST(FlowingPulsePainterTest, PulseShowsOnlyOverItsSpan) {
-    QApplication& application = test::qtApplication();
-    (void)application;
-    QImage image(120, 20, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    const FlowingPulseStyle style = FlowingPulseStyle::standard();
-    strokeFlowingPulse(painter, {{{10, 10}, {110, 10}}}, ThemeColors::teal(), Appearance::light,
-                       0.35 * style.cycleTime, false, false, style);
-    painter.end();
-    EXPECT_GT(image.pixelColor(60, 10).alpha(), 120);  // the core's peak at the middle
-    EXPECT_EQ(image.pixelColor(20, 10).alpha(), 0);
-    EXPECT_EQ(image.pixelColor(100, 10).alpha(), 0);
 }
 
 }  // namespace

@@ -17,7 +17,11 @@ ComponentPowerInputs withReading() {
     inputs.averageWatts = 11.5;
     inputs.sessionEnergy_Wh = 3.2;
     inputs.lifetimeEnergy_Wh = 1520;
-    inputs.systemPowerRails = SystemPowerRails{.systemTotalWatts = 12.0, .batteryWatts = 18.2, .dcInWatts = 31.0};
+    SystemPowerRails rails;
+    rails.systemTotalWatts = 12.0;
+    rails.batteryWatts = 18.2;
+    rails.dcInWatts = 31.0;
+    inputs.systemPowerRails = rails;
     inputs.batteryIsCharging = true;
     return inputs;
 }
@@ -82,7 +86,9 @@ TEST_F(ComponentPowerViewTest, RowsAreReusedWhileTheirLabelsStay) {
 
 TEST_F(ComponentPowerViewTest, NoFlowSectionWithoutItsRails) {
     auto inputs = withReading();
-    inputs.systemPowerRails = SystemPowerRails{.systemTotalWatts = 12.0};
+    SystemPowerRails totalOnly;
+    totalOnly.systemTotalWatts = 12.0;
+    inputs.systemPowerRails = totalOnly;
     view.setInputs(inputs);
     EXPECT_FALSE(child("FlowRows").isVisible());
 }

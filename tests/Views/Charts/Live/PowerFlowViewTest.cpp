@@ -20,7 +20,12 @@ namespace {
 using namespace std::chrono_literals;
 
 PowerFlowInputs charging() {
-    return {.inputPower = 60.4, .systemLoad = 14.5, .batteryWattage = 45.6, .phase = PowerPhase::charging};
+    PowerFlowInputs inputs;
+    inputs.inputPower = 60.4;
+    inputs.systemLoad = 14.5;
+    inputs.batteryWattage = 45.6;
+    inputs.phase = PowerPhase::charging;
+    return inputs;
 }
 
 // The diagram in a window of its own, shown (off screen) and active, on a virtual clock.
@@ -118,7 +123,10 @@ TEST_F(PowerFlowViewTest, TheEnvironmentVariableReducesMotionForANewWindow) {
 TEST_F(PowerFlowViewTest, OneSpokenElementWithTheSummary) {
     EXPECT_EQ(view->accessibleName(), "Power flow");
     EXPECT_EQ(view->accessibleDescription(), "Adapter 60 watts in, system load 15 watts, battery charging at 46 watts.");
-    view->setInputs({.batteryWattage = -8.5, .phase = PowerPhase::draining});
+    PowerFlowInputs onBattery;
+    onBattery.batteryWattage = -8.5;
+    onBattery.phase = PowerPhase::draining;
+    view->setInputs(onBattery);
     EXPECT_EQ(view->accessibleDescription(), "Running on battery, battery draining at 9 watts.");
 }
 
