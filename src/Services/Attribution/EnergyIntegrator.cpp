@@ -1,7 +1,6 @@
 #include "Services/Attribution/EnergyIntegrator.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace pelmox {
@@ -16,21 +15,27 @@ double seconds(WallTime::duration duration) {
 EnergyIntegrator::EnergyIntegrator(std::optional<std::string> fullCoverageName)
     : fullCoverageName_(std::move(fullCoverageName)) {}
 
-void EnergyIntegrator::add(const EnergyBatch& batch, double coverage, WallTime now) {
-    std::set<std::string> names;
-    for (const auto& [name, value] : previousBatch_) names.insert(name);
-    for (const auto& [name, value] : batch) names.insert(name);
+void EnergyIntegrator::add(EnergyBatch batch, double coverage, WallTime now) {
     const double dt = previousTime_ ? seconds(now - *previousTime_) : 0;
-    for (const auto& name : names) {
-        const auto current = batch.find(name);
-        const auto previous = previousBatch_.find(name);
-        const EnergySampleValue* cur = current == batch.end() ? nullptr : &current->second;
-        const EnergySampleValue* prev = previous == previousBatch_.end() ? nullptr : &previous->second;
+    // Both batches are sorted by name: one walk over the two visits every name of either once,
+    // in order, without gathering them first (this runs for every sample).
+    auto current = batch.begin();
+    auto previous = previousBatch_.begin();
+    while (current != batch.end() || previous != previousBatch_.end()) {
+        const bool takeCurrent =
+            current != batch.end() && (previous == previousBatch_.end() || current->first <= previous->first);
+        const bool takePrevious =
+            previous != previousBatch_.end() && (current == batch.end() || previous->first <= current->first);
+        const std::string& name = takeCurrent ? current->first : previous->first;
+        const EnergySampleValue* cur = takeCurrent ? &current->second : nullptr;
+        const EnergySampleValue* prev = takePrevious ? &previous->second : nullptr;
         // A name that has just disappeared gets one 0 W point.
         series_[name].emplace_back(now, cur ? cur->watts : 0.0);
         if (previousTime_) integrate(name, cur, prev, dt, coverage);
+        if (takeCurrent) ++current;
+        if (takePrevious) ++previous;
     }
-    previousBatch_ = batch;
+    previousBatch_ = std::move(batch);
     previousTime_ = now;
     pruneIfDue(now);
 }

@@ -53,7 +53,7 @@ class EnergyIntegrator {
 
     // Folds in one sample taken at `now`; `coverage` is the attributed share of the package
     // power, 0 to 1.
-    void add(const EnergyBatch& batch, double coverage, WallTime now);
+    void add(EnergyBatch batch, double coverage, WallTime now);
 
     // The totals since the last take, leaving none; series and the previous sample stay, so
     // integration goes on across flushes.

@@ -80,12 +80,12 @@ void EnergyTracker::tick() {
 void EnergyTracker::sampleNow() {
     // A tick from now on queues the next sample.
     sampleQueued_ = false;
-    const Reading reading = read();
+    Reading reading = read();
     const WallTime now = clock_->now();
     bool flushDue = false;
     {
         std::lock_guard lock(bufferMutex_);
-        integrator_.add(reading.batch, reading.coverage, now);
+        integrator_.add(std::move(reading.batch), reading.coverage, now);
         flushDue = now - lastFlush_ >= kFlushInterval;
     }
     if (flushDue) flush();

@@ -40,7 +40,8 @@ TopProcessesService::TopProcessesService(std::shared_ptr<ProcessSource> source,
     : source_(std::move(source)),
       clock_(clock ? std::move(clock) : Clock::system()),
       snapshotProvider_(std::move(snapshotProvider)),
-      classifier_(source_) {}
+      scanReads_(std::make_shared<ScanReadMemo>(source_)),
+      classifier_(scanReads_) {}
 
 std::vector<TopProcess> TopProcessesService::fetch(int limit) {
     auto top = snapshot(std::max(limit, kMinimumScanLimit)).top;
@@ -123,6 +124,7 @@ TopProcessesService::Snapshot TopProcessesService::fetchFromSystem(int limit) {
     result.agents = aggregateAIUsage(candidates, agentByPid, totalCpuPercent, packageWatts);
     Names names;
     result.top = name(candidates, limit, totalCpuPercent, packageWatts, previousNames, names);
+    scanReads_->clear();
 
     std::lock_guard lock(samplesMutex_);
     previousSamples_.swap(samples);
@@ -231,10 +233,10 @@ std::optional<std::string> TopProcessesService::listedName(const Candidate& cand
 
 std::optional<std::string> TopProcessesService::readName(std::int32_t pid,
                                                          const std::optional<ProcessInfo>& info) {
-    const auto title = source_->name(pid);
+    const auto title = scanReads_->name(pid);
     if (!title) return std::nullopt;
     std::optional<std::string> argv0Basename;
-    if (const auto argv = source_->arguments(pid); argv && !argv->empty()) {
+    if (const auto argv = scanReads_->arguments(pid); argv && !argv->empty()) {
         argv0Basename = std::string(lastPathComponent(argv->front()));
     }
     return preferredProcessName(*title, info ? info->comm : std::nullopt, argv0Basename);

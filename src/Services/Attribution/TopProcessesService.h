@@ -15,6 +15,7 @@
 #include "Platform/System/ProcessSource.h"
 #include "Services/Attribution/AIAgentClassifier.h"
 #include "Services/Attribution/CPUPackagePowerSink.h"
+#include "Services/Attribution/ScanReadMemo.h"
 #include "Services/Attribution/TopProcess.h"
 
 namespace pelmox {
@@ -140,6 +141,8 @@ class TopProcessesService final : public CPUPackagePowerSink {
     mutable std::mutex powerMutex_;
     std::optional<double> cpuPackageWatts_;
 
+    // The classifier's and the namer's reads of names and argument vectors, one per scan.
+    const std::shared_ptr<ScanReadMemo> scanReads_;
     AIAgentClassifier classifier_;
 };
 

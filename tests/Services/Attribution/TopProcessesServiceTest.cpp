@@ -195,6 +195,19 @@ TEST_F(TopProcessesServiceTest, NamesAreReadOncePerProcessLife) {
     EXPECT_EQ(sampler.fetch(8).at(0).name, "thunderbird");
 }
 
+// The classifier and the namer share one read of a new candidate's name and argument vector.
+TEST_F(TopProcessesServiceTest, AScanReadsACandidatesNameAndArgumentsOnce) {
+    source->add(10, "firefox").arguments = std::vector<std::string>{"/usr/lib/firefox/firefox"};
+    sampler.fetch(8);
+    const int names = source->nameReads();
+    const int arguments = source->argumentReads();
+    source->burn(10, 1);
+    clock->advance(10s);
+    EXPECT_EQ(sampler.fetch(8).at(0).name, "firefox");
+    EXPECT_EQ(source->nameReads() - names, 1);
+    EXPECT_EQ(source->argumentReads() - arguments, 1);
+}
+
 // A sleeping process is read every fourth scan once two reads found no growth; what it uses
 // meanwhile counts at its next read, over the time since the scan before.
 TEST_F(TopProcessesServiceTest, QuietProcessesAreReadLessOftenAndLoseNoCpuTime) {
