@@ -60,9 +60,9 @@ TEST(FileBundleInfoTest, DescribesBundlesFromTheirInfoFile) {
     writeFixture(dir / "Bad.app" / "Contents" / "Info.json", "{not json");
     FileBundleInfo bundles;
     EXPECT_EQ(bundles.describeBundle((dir / "Foo.app").string()),
-              (BundleDescription{"org.example.foo", "2.1"}));
+              (BundleDescription{"org.example.foo", "2.1", std::nullopt, std::nullopt}));
     EXPECT_EQ(bundles.describeBundle((dir / "Odd.app").string()),
-              (BundleDescription{std::nullopt, "1.0"}));
+              (BundleDescription{std::nullopt, "1.0", std::nullopt, std::nullopt}));
     EXPECT_FALSE(bundles.describeBundle((dir / "Bad.app").string()));
     EXPECT_FALSE(bundles.describeBundle((dir / "None.app").string()));
     EXPECT_FALSE(bundles.runningApplication(1));
