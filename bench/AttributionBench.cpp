@@ -145,7 +145,7 @@ void BM_BareStatReadOfEveryProcess(benchmark::State& state) {
             state.SkipWithError("/proc unreadable");
             return;
         }
-        char path[64];
+        char path[sizeof(dirent::d_name) + 16];  // room for any entry name
         char buffer[1024];
         while (const dirent* entry = ::readdir(proc)) {
             if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
