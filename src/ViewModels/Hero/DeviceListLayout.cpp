@@ -51,14 +51,23 @@ void drawMacWithDeviceList(HeroFrame& frame, const DeviceListInputs& in) {
     Canvas& canvas = frame.canvas();
     canvas.saveState();
     canvas.clipToRect({0, 0, in.size.width, in.size.height});
+    HeroSceneRecord* record = frame.record;
+    using Kind = HeroSceneRecord::Kind;
     if (g.adapterShown) {
         const CanvasPoint centre = g.adapterCentre();
         drawAdapter(frame, centre.x, centre.y, g.adW, g.adW / 2);
+        noteBox(record, Kind::adapter, "charger", {centre.x - g.adW / 2, centre.y - g.adW / 4, g.adW, g.adW / 2});
+        noteOwner(record, "charger");
+        // Noted from the port it plugs into.
         cable(frame, g.cableStart(), g.chargingPort, HeroPalette::powerInCableColor(phase),
               {.animated = true, .dotColor = pill});
-        drawPowerPill(frame, chargerWattText(in.adapterActual, in.adapterWatts), g.pillCentre(), std::nullopt);
+        if (record) std::reverse(record->wires.back().points.begin(), record->wires.back().points.end());
+        notePort(record, "charger", g.chargingPort);
+        noteBox(record, Kind::pill, "charger",
+                drawPowerPill(frame, chargerWattText(in.adapterActual, in.adapterWatts), g.pillCentre(), std::nullopt));
     }
     drawMacBody(canvas, frame.model, g.mac);
+    noteBox(record, Kind::mac, "mac", g.mac);
     drawMacInternals(frame, g.mac, in.sysW, frame.display.batteryPercentageRaw, phase, in.battW);
     if (g.adapterShown) {
         drawMacPorts(frame.text, layout, g.mac, {g.chargingPort.y});

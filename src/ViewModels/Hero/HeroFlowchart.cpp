@@ -90,18 +90,24 @@ void drawCharger(FlowState& f, CanvasPoint chargingPort) {
     const auto& z = f.z;
     const double a = in.fade.adapter, b = in.fade.cable;
     if (in.power.powerViaDisplay || !(in.power.connected || a > 0.01 || b > 0.01)) return;
+    HeroSceneRecord* record = f.frame.record;
+    noteOwner(record, "charger");
     drawAdapter(f.frame, in.dx + z.adW / 2 + 10, z.cy, z.adW, z.adW / 2, a);
+    noteBox(record, HeroSceneRecord::Kind::adapter, "charger", {in.dx + 10, z.cy - z.adW / 4, z.adW, z.adW / 2});
     if (b <= 0.02) return;
     const PowerPhase phase = f.frame.display.phase;
     const CanvasPoint p{in.dx + z.adW + 10 + 2, z.cy};
     const CanvasPoint end{p.x + b * (chargingPort.x - p.x), p.y + b * (chargingPort.y - p.y)};
     cable(f.frame, p, end, HeroPalette::faded(HeroPalette::powerInCableColor(phase), a * b),
           {.animated = true, .dotColor = HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b)});
+    // Noted from the port it plugs into, as every other cable.
+    if (record) std::reverse(record->wires.back().points.begin(), record->wires.back().points.end());
     const double q = std::clamp((b - 0.6) / 0.4, 0.0, 1.0);
     if (q <= 0.02) return;
-    drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
-                  {(p.x + chargingPort.x) / 2, std::min(z.cy, chargingPort.y) - 18},
-                  HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b * q));
+    const CanvasRect pill = drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
+                                          {(p.x + chargingPort.x) / 2, std::min(z.cy, chargingPort.y) - 18},
+                                          HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b * q));
+    noteBox(record, HeroSceneRecord::Kind::pill, "charger", pill);
 }
 
 // The Mac, its ports in use and their dots; fills the port table.
@@ -115,6 +121,7 @@ void drawMac(FlowState& f) {
     const CanvasPoint chargingPort{leftCharge ? z.macX + 2 : z.macRight - 2, chargeY};
     drawCharger(f, chargingPort);
     drawMacBody(f.frame.canvas(), f.frame.model, body);
+    noteBox(f.frame.record, HeroSceneRecord::Kind::mac, "mac", body);
     drawMacInternals(f.frame, body, in.sysW, f.frame.display.batteryPercentageRaw, f.frame.display.phase, in.battW);
 
     const std::vector<std::int64_t> order = orderedPortIds(in.rows);
@@ -123,9 +130,14 @@ void drawMac(FlowState& f) {
         const double x = port.cutout.side == Side::left ? z.macX + 2 : z.macRight - 2;
         f.ports[port.portId] = {port.cutout.y, port.cutout.side, x};
         lit.push_back(port.cutout.y);
+        notePort(f.frame.record, portOwner(port.portId),
+                 {port.cutout.side == Side::left ? body.x + 4 : body.x + body.width - 4, port.cutout.y});
     }
     const bool charger = in.power.connected && !in.power.powerViaDisplay;
-    if (charger) lit.push_back(chargeY);
+    if (charger) {
+        lit.push_back(chargeY);
+        notePort(f.frame.record, "charger", {leftCharge ? body.x + 4 : body.x + body.width - 4, chargeY});
+    }
     drawMacPorts(f.frame.text, layout, body, lit);
 
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -152,6 +164,18 @@ void drawMac(FlowState& f) {
     if (charger) drawConnectionDot(f.frame, chargingPort, HeroPalette::powerPillColor(f.frame.display.phase), 4.1);
 }
 
+// Each drawn hub slot serves the children the rows gave its port.
+void noteHubPorts(FlowState& f, const std::vector<CanvasPoint>& drawn, const std::vector<double>& slotYs,
+                  const std::vector<std::size_t>& children) {
+    if (!f.frame.record) return;
+    for (const std::size_t child : children) {
+        const double* y = f.rows.rowToPort.find(child);
+        for (std::size_t j = 0; y && j < slotYs.size() && j < drawn.size(); ++j) {
+            if (std::abs(slotYs[j] - *y) < 0.5) notePort(f.frame.record, "row:" + f.in.rows[child].node.id, drawn[j]);
+        }
+    }
+}
+
 std::optional<PortPlace> portOf(const FlowState& f, std::int64_t portId) {
     const auto found = f.ports.find(portId);
     if (found == f.ports.end()) return std::nullopt;
@@ -176,7 +200,9 @@ void drawMonitors(FlowState& f) {
         const bool source = in.power.powerViaDisplay;
         std::optional<std::string> caption;
         if (source && in.adapterWatts) caption = std::to_string(*in.adapterWatts) + "W rated";
-        drawMonitor(f.frame, rect, row.node.name, slots.slotYs, source, caption);
+        const std::vector<CanvasPoint> drawnSlots = drawMonitor(f.frame, rect, row.node.name, slots.slotYs, source, caption);
+        noteBox(f.frame.record, HeroSceneRecord::Kind::monitor, row.node.id, rect);
+        noteHubPorts(f, drawnSlots, slots.slotYs, slots.directChildRowIdxs);
         const MonitorPlacement placed{rect.x, z.cy, rect.x + rect.width, rect.y, rect.y + hs, slots.slotYs, row.depth};
         f.monitors[row.node.id] = placed;
         for (std::size_t j = 0; j < slots.directChildRowIdxs.size(); ++j) {
@@ -191,13 +217,19 @@ void drawMonitors(FlowState& f) {
         const auto port = row.depth == 0 ? portOf(f, row.portId) : std::nullopt;
         if (!port) continue;
         const CanvasPoint mac{z.macRight, port->y}, input{placed.lx, z.cy};
+        noteOwner(f.frame.record, portOwner(row.portId));
         if (!source) {
             cable(f.frame, mac, input, HeroPalette::cableColor(), {.animated = true});
             continue;
         }
         cable(f.frame, input, mac, HeroPalette::powerInCableColor(phase), {.animated = true, .dotColor = pill});
-        drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
-                      {(input.x + mac.x) / 2, (input.y + mac.y) / 2}, std::nullopt);
+        if (f.frame.record) {
+            auto& points = f.frame.record->wires.back().points;
+            std::reverse(points.begin(), points.end());
+        }
+        const CanvasRect wattPill = drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
+                                                  {(input.x + mac.x) / 2, (input.y + mac.y) / 2}, std::nullopt);
+        noteBox(f.frame.record, HeroSceneRecord::Kind::pill, row.node.id, wattPill);
     }
 }
 
@@ -208,8 +240,12 @@ void drawDocks(FlowState& f) {
         const double lx = right ? z.macRight + z.cable : z.macX - z.cable - dockWidth;
         const double rx = lx + dockWidth;
         const auto port = portOf(f, hub.portId);
-        drawDockShape(f.frame, lx, rx, hub.slotYs, hub.side, port ? port->y : z.cy, f.in.constants.S);
+        const std::vector<CanvasPoint> drawnSlots =
+            drawDockShape(f.frame, lx, rx, hub.slotYs, hub.side, port ? port->y : z.cy, f.in.constants.S);
+        noteBox(f.frame.record, HeroSceneRecord::Kind::dock, id, dockPlate(lx, rx, hub.slotYs, f.in.constants.S));
+        noteHubPorts(f, drawnSlots, hub.slotYs, hub.directChildRowIdxs);
         f.docks[id] = {lx, rx, z.cy, hub.slotYs, hub.side, hub.portId};
+        noteOwner(f.frame.record, portOwner(hub.portId));
         if (port) {
             const CanvasPoint plateEnd{right ? lx + 2 : rx - 2, port->y};
             cable(f.frame, {right ? z.macRight - 2 : z.macX + 2, port->y}, plateEnd, HeroPalette::cableColor());
@@ -278,17 +314,21 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
     std::optional<double> forcedMid;
     const auto parentDisplay = row.parentDisp ? f.monitors.find(*row.parentDisp) : f.monitors.end();
     const auto parent = findParentRowIdx(in.rows, index);
+    std::string owner = "nested:" + node.id;
     if (parentDisplay != f.monitors.end() && row.depth == parentDisplay->second.depth + 1) {
         start = CanvasPoint{parentDisplay->second.rx + 2, y};
         side = Side::right;
+        owner = "row:" + node.id;
     } else if (row.depth == 1 && dockId && f.docks.count(*dockId)) {
         const DockPos& dock = f.docks.at(*dockId);
         start = CanvasPoint{dock.side == Side::left ? dock.lx + 2 : dock.rx - 2, y};
+        owner = "row:" + node.id;
     } else if (parent && f.rows.rowY.contains(*parent) && f.rowX.contains(*parent)) {
         start = CanvasPoint{*f.rowX.find(*parent) + (side == Side::right ? 8 : -8), *f.rows.rowY.find(*parent)};
         if (!isHeldDevice(node)) color = HeroPalette::faded(HeroPalette::cableColor(), 0.6);
     } else if (const auto port = row.depth == 0 ? portOf(f, row.portId) : std::nullopt) {
         start = CanvasPoint{port->x + (side == Side::right ? 2 : -2), port->y};
+        owner = portOwner(row.portId);
         if (side == Side::right) {
             const auto edges = monitorLeftEdges(monitorsRightOf(f.monitors, start->x));
             if (!edges.empty()) forcedMid = *std::min_element(edges.begin(), edges.end());
@@ -307,21 +347,28 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
     f.rowX.set(index, iconX);
     CableOptions options = rowCable(f, index);
     options.forcedMidX = forcedMid;
+    HeroSceneRecord* record = f.frame.record;
+    noteOwner(record, owner);
     cable(f.frame, *start, end, color, options);
     if (isHeldDevice(node)) {
-        f.frame.text.drawDevicePill("Hold", (start->x + end.x) / 2, (start->y + end.y) / 2, false, true, true);
+        const CanvasPoint mid{(start->x + end.x) / 2, (start->y + end.y) / 2};
+        noteBox(record, HeroSceneRecord::Kind::pill, node.id,
+                f.frame.text.drawDevicePill("Hold", mid.x, mid.y, false, true, true));
     }
-    f.frame.text.drawIcon(sfSymbolForUSBDevice(node), {iconX, y}, 15, deviceIconColor(node));
+    noteBox(record, HeroSceneRecord::Kind::icon, node.id,
+            f.frame.text.drawIcon(sfSymbolForUSBDevice(node), {iconX, y}, 15, deviceIconColor(node)));
     double labelX = iconX + (right ? 20 : -20);
     const TextAnchor anchor = right ? TextAnchor::leading : TextAnchor::trailing;
     if (z.t1 < 0.6) {
         const double badge = drawSpeedBadge(f.frame.text, node, labelX, y, anchor);
+        noteBox(record, HeroSceneRecord::Kind::label, node.id, {right ? labelX : labelX - badge, y - 9, badge, 18});
         labelX += right ? badge + 10 : -(badge + 10);
     }
     const double maxW = right ? std::max(40.0, in.size.width - 28 - labelX) : std::max(40.0, labelX - 12);
-    f.frame.text.txt(truncate(abbreviate(node.name), labelChars), 13, FontWeight::regular,
-                     node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(), {labelX, y}, anchor,
-                     maxW, 18);
+    noteBox(record, HeroSceneRecord::Kind::label, node.id,
+            f.frame.text.txt(truncate(abbreviate(node.name), labelChars), 13, FontWeight::regular,
+                             node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(), {labelX, y},
+                             anchor, maxW, 18));
 }
 
 void drawDeviceRows(FlowState& f) {
@@ -334,6 +381,7 @@ void drawDeviceRows(FlowState& f) {
         if (row.isDisplayHub() || f.docks.count(row.node.id)) continue;
         if (const VChildOverride* placed = f.overrides.find(index)) {
             const std::string name = abbreviate(row.node.name);
+            noteOwner(f.frame.record, "row:" + row.node.id);
             drawHubChild(f.frame, *placed, row.node,
                          {.symbol = sfSymbolForUSBDevice(row.node),
                           .name = name,

@@ -80,7 +80,7 @@ void drawSystemPill(HeroFrame& frame, CanvasRect rect, double sysW, double fs) {
                             HeroPalette::faded(orange, valueOpacity));
 }
 
-void drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, const std::optional<Color>& color) {
+CanvasRect drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, const std::optional<Color>& color) {
     const Color& tint = color ? *color : HeroPalette::powerPillColor(frame.display.phase);
     std::string key = "powerpill|";
     key.append(text);
@@ -94,6 +94,7 @@ void drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, cons
     canvas.fillPath(shape, tint, 0.12);
     canvas.strokePath(shape, {.color = tint, .opacity = 0.35, .width = 1});
     frame.text.drawCentered(text, entry, at, tint);
+    return pill;
 }
 
 std::string chargerWattText(std::optional<double> actual, std::optional<std::int64_t> rated) {

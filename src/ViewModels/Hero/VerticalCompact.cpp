@@ -38,13 +38,21 @@ void drawVerticalCompact(HeroFrame& frame, CanvasSize size, double sysW, double 
     Canvas& canvas = frame.canvas();
     canvas.saveState();
     canvas.clipToRect({0, 0, W, H});
+    using Kind = HeroSceneRecord::Kind;
     drawAdapter(frame, W / 2, top + aH / 2, aW, aH);
+    noteBox(frame.record, Kind::adapter, "charger", {W / 2 - aW / 2, top, aW, aH});
     const CableRoute route{
         {{W / 2, y0}, {W / 2, y1}}, {{W / 2, y1}, {cX, y1}}, {{cX, y1}, {cX, pY}}, {{cX, pY}, {pX, pY}}};
+    noteOwner(frame.record, "charger");
     cable(frame, {W / 2, y0}, {pX, pY}, HeroPalette::powerInCableColor(phase),
           {.animated = true, .dotColor = pill, .customSegs = route});
-    drawPowerPill(frame, chargerWattText(adapterActual, adapterWatts), {cX, (y1 + pY) / 2}, std::nullopt);
+    // Noted from the port it plugs into.
+    if (frame.record) std::reverse(frame.record->wires.back().points.begin(), frame.record->wires.back().points.end());
+    notePort(frame.record, "charger", {pX, pY});
+    noteBox(frame.record, Kind::pill, "charger",
+            drawPowerPill(frame, chargerWattText(adapterActual, adapterWatts), {cX, (y1 + pY) / 2}, std::nullopt));
     drawMacBody(canvas, frame.model, mac);
+    noteBox(frame.record, Kind::mac, "mac", mac);
     drawMacInternals(frame, mac, sysW, frame.display.batteryPercentageRaw, phase, battW);
     drawMacPorts(frame.text, layout, mac, {pY});
     drawConnectionDot(frame, {pX, pY}, pill, 0);

@@ -102,7 +102,7 @@ TEST(HeroCanvasTextTest, TextAndSymbolsFollowTheTextScalePillsAndBadgesDoNot) {
         HeroDrawingFixture fixture(Appearance::dark, scale);
         fixture.text.txt("Eth", 7, FontWeight::regular, HeroPalette::textPrimary(), {0, 0}, TextAnchor::leading);
         fixture.text.drawIcon("keyboard", {100, 100}, 15, HeroPalette::textPrimary());
-        const double pillWidth = fixture.text.drawDevicePill("Hold", 100, 100, false, true, true);
+        const double pillWidth = fixture.text.drawDevicePill("Hold", 100, 100, false, true, true).width;
         DeviceNode node;
         node.speed = USBDevice::USBSpeed::high;
         const double badgeWidth = drawSpeedBadge(fixture.text, node, 0, 0, TextAnchor::leading);
@@ -161,8 +161,8 @@ TEST(HeroCanvasTextTest, DevicePillKeyHoldsTextAndTintOnly) {
 TEST(HeroCanvasTextTest, DevicePillGeometry) {
     HeroDrawingFixture fixture;
     // "Hold": 28 wide, 15 high; the pill 10 wider and 4 taller.
-    EXPECT_DOUBLE_EQ(fixture.text.drawDevicePill("Hold", 100, 50, false, true, true), 38);
-    EXPECT_DOUBLE_EQ(fixture.text.drawDevicePill("Hold", 100, 50, false, true, false), 38);
+    EXPECT_DOUBLE_EQ(fixture.text.drawDevicePill("Hold", 100, 50, false, true, true).width, 38);
+    EXPECT_DOUBLE_EQ(fixture.text.drawDevicePill("Hold", 100, 50, false, true, false).width, 38);
     const auto fills = fixture.canvas.all<RecordingCanvas::FilledPath>();
     EXPECT_EQ(bounds(fills[0].path), (CanvasRect{81, 40.5, 38, 19})) << "centred on x";
     EXPECT_EQ(bounds(fills[2].path), (CanvasRect{100, 40.5, 38, 19})) << "left edge on x";
