@@ -63,8 +63,9 @@ void drawMacWithDeviceList(HeroFrame& frame, const DeviceListInputs& in) {
               {.animated = true, .dotColor = pill});
         if (record) std::reverse(record->wires.back().points.begin(), record->wires.back().points.end());
         notePort(record, "charger", g.chargingPort);
+        const std::string watts = chargerWattText(in.adapterActual, in.adapterWatts);
         noteBox(record, Kind::pill, "charger",
-                drawPowerPill(frame, chargerWattText(in.adapterActual, in.adapterWatts), g.pillCentre(), std::nullopt));
+                drawPowerPill(frame, watts, g.pillCentre(powerPillSize(frame, watts)), std::nullopt));
     }
     drawMacBody(canvas, frame.model, g.mac);
     noteBox(record, Kind::mac, "mac", g.mac);

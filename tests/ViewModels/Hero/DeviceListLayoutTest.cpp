@@ -66,7 +66,12 @@ TEST(DeviceListLayoutTest, GeometryForCanvasRowsAndCharger) {
     const DeviceListGeometry wide = deviceListGeometry({600, 420}, 3, true, unknown, {});
     EXPECT_EQ(wide.adapterCentre(), (CanvasPoint{177, 145}));
     EXPECT_EQ(wide.cableStart(), (CanvasPoint{211, 145}));
-    EXPECT_NEAR(wide.pillCentre().y, 60 + 0.35 * 170 - 16, 1e-9) << "16 above the higher end";
+    EXPECT_NEAR(wide.pillCentre({30, 17}).y, 60 + 0.35 * 170 - 16, 1e-9) << "16 above the higher end";
+    // A wide pill (a large wattage) stays wholly left of the Mac instead of under its body.
+    for (const double width : {30.0, 40.0, 60.0}) {
+        EXPECT_LE(wide.pillCentre({width, 17}).x + width / 2, wide.mac.x - 4) << width;
+        EXPECT_GE(wide.pillCentre({width, 17}).x - width / 2, 0) << width;
+    }
 
     const DeviceListGeometry right = deviceListGeometry({600, 420}, 3, true, portLayout(MacModel::iMac), {});
     EXPECT_DOUBLE_EQ(right.chargingPort.x, 455 - 2) << "2 inside the right edge";

@@ -81,13 +81,12 @@ struct Picture {
 Picture draw(const Topology& topology, double width, double textScale) {
     const HeroConstants constants;
     const PortLayout& layout = portLayout(topology.model);
-    const HeroPowerFlags power = heroPowerFlags(true, hasDisplayHub(topology.rows), topology.connection);
+    const HeroPowerFlags power = heroPowerFlags(true, topology.rows, topology.connection, topology.chargingPort);
     const double canvasWidth = heroColumns(width - 2 * heroHorizontalPadding).canvas;
     const FlowchartGeometry geometry = computeFlowchart(topology.rows, layout, power, canvasWidth, constants);
     const HeroLayoutKind kind = chooseHeroLayout(topology.rows, power, canvasWidth, geometry.overflows);
-    const HeroHeights heights = heroHeights(perSideRowEstimate(topology.rows, geometry.portSides),
-                                            hasDisplayHub(topology.rows), topology.rows.size(), topology.model,
-                                            constants);
+    const HeroHeights heights =
+        heroHeights(geometry.rowEstimate, hasDisplayHub(topology.rows), topology.rows.size(), topology.model, constants);
     Picture picture;
     picture.size = {canvasWidth, heroContentHeight(heights, geometry.overflows, kind)};
     HeroDrawingFixture fixture(Appearance::dark, textScale);
