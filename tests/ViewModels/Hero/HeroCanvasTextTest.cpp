@@ -48,7 +48,8 @@ struct TxtCase {
 TEST(HeroCanvasTextTest, TxtPlacesTheTextByItsAnchorAndCentresItOnY) {
     const TxtCase cases[] = {
         {6, 100, TextAnchor::trailing, 300, 240, std::nullopt},
-        {8, 50, TextAnchor::center, 100, 75, CanvasRect{75, 42.5, 50, 15}},
+        // Wider than its room: cut to "aaaa…", 50 wide, not clipped.
+        {8, 50, TextAnchor::center, 100, 75, std::nullopt},
         {6, std::nullopt, TextAnchor::center, 100, 70, std::nullopt},
         {6, std::nullopt, TextAnchor::leading, 100, 100, std::nullopt},
         {6, std::nullopt, TextAnchor::trailing, 100, 40, std::nullopt},
@@ -71,6 +72,31 @@ TEST(HeroCanvasTextTest, TxtPlacesTheTextByItsAnchorAndCentresItOnY) {
         } else {
             EXPECT_TRUE(clips.empty()) << c.characters;
         }
+    }
+}
+
+TEST(HeroCanvasTextTest, ATextWiderThanItsRoomEndsInAnEllipsis) {
+    struct Case {
+        const char* text;
+        double maxW;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"Portable SSD", 120, "Portable SSD"},  // 84 wide: fits
+        {"Portable SSD", 56, "Portabl\u2026"},
+        {"Portable SSD", 7, "\u2026"},
+        {"Portable SSD", 3, "\u2026"},  // nothing fits: the ellipsis alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxW);
+        HeroDrawingFixture fixture;
+        const CanvasRect rect = fixture.text.txt(c.text, 11, FontWeight::regular, HeroPalette::textPrimary(), {10, 50},
+                                                 TextAnchor::leading, c.maxW);
+        const auto texts = fixture.canvas.all<RecordingCanvas::Text>();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text, c.drawn);
+        EXPECT_LE(rect.width, c.maxW);
+        EXPECT_TRUE(fixture.canvas.all<RecordingCanvas::Clip>().empty());
     }
 }
 
