@@ -393,7 +393,9 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
         noteBox(record, HeroSceneRecord::Kind::label, node.id, {right ? labelX : labelX - badge, y - 9, badge, 18});
         labelX += right ? badge + 10 : -(badge + 10);
     }
-    const double maxW = right ? std::max(40.0, in.size.width - 28 - labelX) : std::max(40.0, labelX - 12);
+    // Within the canvas even where its room is narrower than the 40 points a name is given.
+    const double maxW = right ? std::min(std::max(40.0, in.size.width - 28 - labelX), in.size.width - 4 - labelX)
+                              : std::min(std::max(40.0, labelX - 12), labelX - 4);
     noteBox(record, HeroSceneRecord::Kind::label, node.id,
             f.frame.text.txt(truncate(abbreviate(node.name), labelChars), 13, FontWeight::regular,
                              node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(), {labelX, y},

@@ -1,6 +1,7 @@
 #include "ViewModels/Hero/HubShapes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Models/Devices/DeviceTopology.h"
 #include "Utilities/ThemeColors.h"
@@ -50,23 +51,28 @@ void hubDrawStand(Canvas& canvas, const CanvasRect& body) {
     canvas.strokePath(foot, {.color = footOutline, .width = 0.5});
 }
 
+// The port slots and labels of a monitor; `labelInset` becomes the widest reach of a label
+// from its edge.
 std::vector<CanvasPoint> hubDrawMonitorPorts(HeroFrame& frame, const CanvasRect& body, std::string_view name,
-                                             const std::vector<double>& portYs) {
+                                             const std::vector<double>& portYs, double& labelInset) {
     Canvas& canvas = frame.canvas();
     std::vector<CanvasPoint> slots;
+    labelInset = 0;
     const double minY = body.y, maxX = body.x + body.width, maxY = body.y + body.height;
     for (const double y : portYs) {
         const double cy = std::min(std::max(y, minY + 8), maxY - 26);
         hubDrawSlot(canvas, maxX - 6, cy);
         slots.push_back({maxX - 6 + hubSlotWidth / 2, cy});
-        frame.text.txt("USB-C", 8, FontWeight::regular, hubLabelColor(), {maxX - 11, cy}, TextAnchor::trailing,
-                       std::nullopt, hubMeasureHeight);
+        const CanvasRect label = frame.text.txt("USB-C", 8, FontWeight::regular, hubLabelColor(), {maxX - 11, cy},
+                                                TextAnchor::trailing, std::nullopt, hubMeasureHeight);
+        labelInset = std::max(labelInset, maxX - label.x);
     }
     const double midY = body.y + body.height / 2;
     hubDrawSlot(canvas, body.x + 2, midY);
     const std::string_view input = isKnown(detectExternalDisplay(name)) ? "TB3" : "USB-C";
-    frame.text.txt(input, 8, FontWeight::regular, hubLabelColor(), {body.x + 11, midY}, TextAnchor::leading,
-                   std::nullopt, hubMeasureHeight);
+    const CanvasRect label = frame.text.txt(input, 8, FontWeight::regular, hubLabelColor(), {body.x + 11, midY},
+                                            TextAnchor::leading, std::nullopt, hubMeasureHeight);
+    labelInset = std::max(labelInset, label.x + label.width - body.x);
     return slots;
 }
 
@@ -87,10 +93,17 @@ std::vector<CanvasPoint> drawMonitor(HeroFrame& frame, CanvasRect rect, std::str
     const double midX = body.x + body.width / 2, midY = body.y + body.height / 2;
     drawRaisedSlab(canvas, body, hubRadius, 6);
     canvas.strokeLine({minX + 10, maxY - 18}, {maxX - 10, maxY - 18}, {.color = chin, .width = 0.5});
-    std::vector<CanvasPoint> slots = hubDrawMonitorPorts(frame, body, name, portYs);
+    double labelInset = 0;
+    std::vector<CanvasPoint> slots = hubDrawMonitorPorts(frame, body, name, portYs, labelInset);
     hubDrawStand(canvas, body);
-    frame.text.txt(name, 12, FontWeight::semibold, nameColor, {midX, isPowerSource ? midY - 12 : midY - 4},
-                   TextAnchor::center, rect.width - 20, hubMeasureHeight);
+    // The name keeps clear of the port labels on both edges, ending in "…" where it is longer.
+    // A name too long at 12 points tries 10 before it is cut.
+    const double nameRoom = std::max(40.0, std::min(rect.width - 20, rect.width - 2 * (labelInset + 4)));
+    const CanvasFont regularName{.pixelSize = 12 * frame.text.textScale(), .weight = FontWeight::semibold};
+    const std::string key = "monitorname|" + std::string(name) + "|" + keyNumber(frame.text.textScale());
+    const bool fits = frame.text.resolved(key, name, regularName, 400, hubMeasureHeight).width <= nameRoom;
+    frame.text.txt(name, fits ? 12 : 10, FontWeight::semibold, nameColor, {midX, isPowerSource ? midY - 12 : midY - 4},
+                   TextAnchor::center, nameRoom, hubMeasureHeight);
     if (isPowerSource && adapterWatts) {
         frame.text.txt(*adapterWatts, 11, FontWeight::semibold, wattColor, {midX, midY + 4}, TextAnchor::center,
                        std::nullopt, hubMeasureHeight);

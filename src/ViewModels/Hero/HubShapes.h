@@ -17,7 +17,8 @@ namespace pelmox {
 // A small desktop monitor filling `rect` (body, then 10 points of neck and 12 of foot): a slab
 // with a chin, a labelled input port in the middle of its left edge ("TB3" for an Apple Studio
 // Display or Pro Display XDR, else "USB-C"), a "USB-C" port on its right edge at each of
-// `portYs` (held 8 points inside the top and 26 inside the bottom), and its name in the middle.
+// `portYs` (held 8 points inside the top and 26 inside the bottom), and its name in the middle,
+// clear of the port labels (cut with "…" where it is longer than the room between them).
 // When the Mac draws power through it the name moves up and `adapterWatts` shows below it.
 // Returns the centres of the downstream port slots, in the order of `portYs`.
 std::vector<CanvasPoint> drawMonitor(HeroFrame& frame, CanvasRect rect, std::string_view name, const std::vector<double>& portYs,

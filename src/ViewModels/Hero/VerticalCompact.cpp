@@ -21,13 +21,20 @@ constexpr double compactSideRun = 28;  // from the Mac's edge to the cable's sid
 void drawVerticalCompact(HeroFrame& frame, CanvasSize size, double sysW, double battW,
                          std::optional<double> adapterActual, std::optional<std::int64_t> adapterWatts, double macW) {
     const double W = size.width, H = size.height;
-    const double mW = std::min(macW, std::max(200.0, W - 40));
+    const PortLayout& layout = portLayout(frame.model);
+    const bool left = layout.chargingPortSide() == PortLayout::Side::left;
+    // The side run and its wattage pill stay on the canvas: the Mac moves away from the
+    // charging side, and narrows (to 180 at least) where the canvas is narrower still.
+    const std::string watts = chargerWattText(adapterActual, adapterWatts);
+    const double room = compactSideRun + powerPillSize(frame, watts).width / 2 + 2;
+    const double mW = std::max(180.0, std::min({macW, std::max(200.0, W - 40), W - room - 4}));
     const double mH = std::max(170.0, 0.68 * mW);
     const double aW = std::min(0.42 * mW, 72.0), aH = aW / 2;
     const double top = std::max(12.0, (H - (mH + aH + compactGap)) / 2);
-    const CanvasRect mac{W / 2 - mW / 2, top + aH + compactGap, mW, mH};
-    const PortLayout& layout = portLayout(frame.model);
-    const bool left = layout.chargingPortSide() == PortLayout::Side::left;
+    const double centred = W / 2 - mW / 2;
+    const double macX = left ? std::max(centred, room) : std::min(centred, W - room - mW);
+    const CanvasRect mac{macX, top + aH + compactGap, mW, mH};
+    const double ax = macX + mW / 2;  // the charger stands over the Mac
     const double pY = mac.y + layout.chargingPortPosition() * mH;
     const double pX = left ? mac.x + 2 : mac.x + mW - 2;
     const double cX = left ? mac.x - compactSideRun : mac.x + mW + compactSideRun;
@@ -39,18 +46,17 @@ void drawVerticalCompact(HeroFrame& frame, CanvasSize size, double sysW, double 
     canvas.saveState();
     canvas.clipToRect({0, 0, W, H});
     using Kind = HeroSceneRecord::Kind;
-    drawAdapter(frame, W / 2, top + aH / 2, aW, aH);
-    noteBox(frame.record, Kind::adapter, "charger", {W / 2 - aW / 2, top, aW, aH});
+    drawAdapter(frame, ax, top + aH / 2, aW, aH);
+    noteBox(frame.record, Kind::adapter, "charger", {ax - aW / 2, top, aW, aH});
     const CableRoute route{
-        {{W / 2, y0}, {W / 2, y1}}, {{W / 2, y1}, {cX, y1}}, {{cX, y1}, {cX, pY}}, {{cX, pY}, {pX, pY}}};
+        {{ax, y0}, {ax, y1}}, {{ax, y1}, {cX, y1}}, {{cX, y1}, {cX, pY}}, {{cX, pY}, {pX, pY}}};
     noteOwner(frame.record, "charger");
-    cable(frame, {W / 2, y0}, {pX, pY}, HeroPalette::powerInCableColor(phase),
+    cable(frame, {ax, y0}, {pX, pY}, HeroPalette::powerInCableColor(phase),
           {.animated = true, .dotColor = pill, .customSegs = route});
     // Noted from the port it plugs into.
     if (frame.record) std::reverse(frame.record->wires.back().points.begin(), frame.record->wires.back().points.end());
     notePort(frame.record, "charger", {pX, pY});
-    noteBox(frame.record, Kind::pill, "charger",
-            drawPowerPill(frame, chargerWattText(adapterActual, adapterWatts), {cX, (y1 + pY) / 2}, std::nullopt));
+    noteBox(frame.record, Kind::pill, "charger", drawPowerPill(frame, watts, {cX, (y1 + pY) / 2}, std::nullopt));
     drawMacBody(canvas, frame.model, mac);
     noteBox(frame.record, Kind::mac, "mac", mac);
     drawMacInternals(frame, mac, sysW, frame.display.batteryPercentageRaw, phase, battW);
