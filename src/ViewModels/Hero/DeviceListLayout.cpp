@@ -8,6 +8,7 @@
 #include "ViewModels/Hero/HeroPalette.h"
 #include "ViewModels/Hero/MacBody.h"
 #include "ViewModels/Hero/MacInternals.h"
+#include "ViewModels/Hero/PortAssignment.h"
 #include "ViewModels/Hero/PowerPath.h"
 #include "ViewModels/Hero/SystemPill.h"
 
@@ -23,7 +24,7 @@ constexpr double minColumn = 300;
 }  // namespace
 
 DeviceListGeometry deviceListGeometry(CanvasSize size, std::size_t rowCount, bool adapterShown,
-                                      const PortLayout& layout, const HeroConstants& constants) {
+                                      const PortLayout& layout, const HeroConstants& constants, bool chargerOnUSBC) {
     const double W = size.width, H = size.height;
     DeviceListGeometry g;
     g.adapterShown = adapterShown;
@@ -36,16 +37,17 @@ DeviceListGeometry deviceListGeometry(CanvasSize size, std::size_t rowCount, boo
     g.columnWidth = std::min(W - 2 * sideMargin, std::max(minColumn, g.adW + g.gap + mW));
     g.columnLeft = std::max(sideMargin, (W - g.columnWidth) / 2);
     g.mac = {g.columnLeft + g.adW + g.gap, mY, mW, mH};
-    const double pY = mY + layout.chargingPortPosition() * mH;
-    const bool left = layout.chargingPortSide() == PortLayout::Side::left;
-    g.chargingPort = {left ? g.mac.x + 2 : g.mac.x + mW - 2, pY};
+    const MacPortCutout port = chargerCutout(layout, mY, mH, chargerOnUSBC);
+    const bool left = port.side == PortLayout::Side::left;
+    g.chargingPort = {left ? g.mac.x + 2 : g.mac.x + mW - 2, port.y};
     g.listTop = mY + mH + listGap;
     return g;
 }
 
 void drawMacWithDeviceList(HeroFrame& frame, const DeviceListInputs& in) {
     const PortLayout& layout = portLayout(frame.model);
-    const DeviceListGeometry g = deviceListGeometry(in.size, in.rows.size(), in.power.adapter(), layout, in.constants);
+    const DeviceListGeometry g =
+        deviceListGeometry(in.size, in.rows.size(), in.power.adapter(), layout, in.constants, in.power.plug().onUSBC);
     const PowerPhase phase = frame.display.phase;
     const Color& pill = HeroPalette::powerPillColor(phase);
     Canvas& canvas = frame.canvas();

@@ -42,8 +42,11 @@ struct DeviceListGeometry {
 // The Mac centred with its list below it (the block of the Mac, 18 points, the caption's 22
 // and `rowCount` rows centred vertically, its top at 20 at least), the charger left of the Mac
 // when it is shown.
+// The cable ends at the layout's charging port, or at the charger's USB-C port (`chargerOnUSBC`,
+// chargerCutout).
 DeviceListGeometry deviceListGeometry(CanvasSize size, std::size_t rowCount, bool adapterShown,
-                                      const PortLayout& layout, const HeroConstants& constants);
+                                      const PortLayout& layout, const HeroConstants& constants,
+                                      bool chargerOnUSBC = false);
 
 // What one device-list frame draws from.
 struct DeviceListInputs {

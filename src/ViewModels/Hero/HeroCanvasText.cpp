@@ -119,7 +119,7 @@ CanvasRect HeroCanvasText::drawIcon(std::string_view name, CanvasPoint at, doubl
     const HeroTextEntry& entry = cache_.entries.resolved(key, [&] {
         ++cache_.misses;
         const double side = std::min(size * textScale_, iconBox);
-        return HeroTextEntry{.font = {}, .width = side, .height = side, .ascent = side, .overflows = false};
+        return HeroTextEntry{.font = {}, .width = side, .height = side, .ascent = side, .overflows = false, .fitted = {}};
     });
     // A symbol is many small outlines: the canvas keeps its picture and lays it again.
     const CanvasRect rect{at.x - entry.width / 2, at.y - entry.height / 2, entry.width, entry.height};

@@ -7,6 +7,7 @@
 #include "ViewModels/Hero/HeroPalette.h"
 #include "ViewModels/Hero/MacBody.h"
 #include "ViewModels/Hero/MacInternals.h"
+#include "ViewModels/Hero/PortAssignment.h"
 #include "ViewModels/Hero/PowerPath.h"
 #include "ViewModels/Hero/SystemPill.h"
 
@@ -19,10 +20,11 @@ constexpr double compactSideRun = 28;  // from the Mac's edge to the cable's sid
 }  // namespace
 
 void drawVerticalCompact(HeroFrame& frame, CanvasSize size, double sysW, double battW,
-                         std::optional<double> adapterActual, std::optional<std::int64_t> adapterWatts, double macW) {
+                         std::optional<double> adapterActual, std::optional<std::int64_t> adapterWatts, double macW,
+                         bool chargerOnUSBC) {
     const double W = size.width, H = size.height;
     const PortLayout& layout = portLayout(frame.model);
-    const bool left = layout.chargingPortSide() == PortLayout::Side::left;
+    const bool left = chargerCutout(layout, 0, 1, chargerOnUSBC).side == PortLayout::Side::left;
     // The side run and its wattage pill stay on the canvas: the Mac moves away from the
     // charging side, and narrows (to 180 at least) where the canvas is narrower still.
     const std::string watts = chargerWattText(adapterActual, adapterWatts);
@@ -35,7 +37,7 @@ void drawVerticalCompact(HeroFrame& frame, CanvasSize size, double sysW, double 
     const double macX = left ? std::max(centred, room) : std::min(centred, W - room - mW);
     const CanvasRect mac{macX, top + aH + compactGap, mW, mH};
     const double ax = macX + mW / 2;  // the charger stands over the Mac
-    const double pY = mac.y + layout.chargingPortPosition() * mH;
+    const double pY = chargerCutout(layout, mac.y, mH, chargerOnUSBC).y;
     const double pX = left ? mac.x + 2 : mac.x + mW - 2;
     const double cX = left ? mac.x - compactSideRun : mac.x + mW + compactSideRun;
     const double y0 = top + aH + 2, y1 = y0 + 16;

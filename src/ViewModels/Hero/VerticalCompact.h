@@ -13,8 +13,12 @@ namespace pelmox {
 // input, else the rating, else 0) on the run beside the Mac. Always drawn with the charger.
 // The side run and its pill stay whole on the canvas: where centring would push them off it the
 // Mac (and the charger above it) moves away from the charging side, narrowing to 180 points.
+// The cable ends at the layout's charging port, or at the charger's USB-C port
+// (`chargerOnUSBC`, chargerCutout).
+// The cable ends at the layout's charging port, or at the charger's USB-C port
+// (`chargerOnUSBC`, chargerCutout).
 void drawVerticalCompact(HeroFrame& frame, CanvasSize size, double sysW, double battW,
                          std::optional<double> adapterActual, std::optional<std::int64_t> adapterWatts,
-                         double macW = 210);
+                         double macW = 210, bool chargerOnUSBC = false);
 
 }  // namespace pelmox

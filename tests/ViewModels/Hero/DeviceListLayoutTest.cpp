@@ -73,6 +73,13 @@ TEST(DeviceListLayoutTest, GeometryForCanvasRowsAndCharger) {
         EXPECT_GE(wide.pillCentre({width, 17}).x - width / 2, 0) << width;
     }
 
+    // A charger on a USB-C port plugs into the first USB-C port of the charging side, not MagSafe.
+    const DeviceListGeometry usbC = deviceListGeometry({600, 420}, 3, true, portLayout(MacModel::macBookPro), {}, true);
+    EXPECT_NEAR(usbC.chargingPort.y, usbC.mac.y + 0.40 * 170, 1e-9);
+    EXPECT_NEAR(deviceListGeometry({600, 420}, 3, true, portLayout(MacModel::macBookPro), {}).chargingPort.y,
+                usbC.mac.y + 0.22 * 170, 1e-9)
+        << "on MagSafe";
+
     const DeviceListGeometry right = deviceListGeometry({600, 420}, 3, true, portLayout(MacModel::iMac), {});
     EXPECT_DOUBLE_EQ(right.chargingPort.x, 455 - 2) << "2 inside the right edge";
 }
