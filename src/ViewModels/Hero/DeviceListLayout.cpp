@@ -63,7 +63,7 @@ void drawMacWithDeviceList(HeroFrame& frame, const DeviceListInputs& in) {
         // Noted from the port it plugs into.
         cable(frame, g.cableStart(), g.chargingPort, HeroPalette::powerInCableColor(phase),
               {.animated = true, .dotColor = pill});
-        if (record) std::reverse(record->wires.back().points.begin(), record->wires.back().points.end());
+        noteFromItsEnd(record);
         notePort(record, "charger", g.chargingPort);
         const std::string watts = chargerWattText(in.adapterActual, in.adapterWatts);
         noteBox(record, Kind::pill, "charger",

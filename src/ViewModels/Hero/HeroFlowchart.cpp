@@ -101,7 +101,7 @@ void drawCharger(FlowState& f, CanvasPoint chargingPort) {
            .forcedMidX = std::min(p.x + chargerTurn, (p.x + end.x) / 2),
            .dotColor = HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b)});
     // Noted from the port it plugs into, as every other cable.
-    if (record) std::reverse(record->wires.back().points.begin(), record->wires.back().points.end());
+    noteFromItsEnd(record);
     const double q = std::clamp((b - 0.6) / 0.4, 0.0, 1.0);
     if (q <= 0.02) return;
     const CanvasRect pill = drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
@@ -235,10 +235,7 @@ void drawMonitors(FlowState& f) {
         if (around) around = reversedRoute(*around);
         cable(f.frame, input, mac, HeroPalette::powerInCableColor(phase),
               {.animated = true, .dotColor = pill, .customSegs = around});
-        if (f.frame.record) {
-            auto& points = f.frame.record->wires.back().points;
-            std::reverse(points.begin(), points.end());
-        }
+        noteFromItsEnd(f.frame.record);
         const CanvasRect wattPill = drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
                                                   {(input.x + mac.x) / 2, (input.y + mac.y) / 2}, std::nullopt);
         noteBox(f.frame.record, HeroSceneRecord::Kind::pill, row.node.id, wattPill);

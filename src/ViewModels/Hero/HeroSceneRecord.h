@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,13 @@ inline void noteBox(HeroSceneRecord* record, HeroSceneRecord::Kind kind, std::st
 }
 inline void notePort(HeroSceneRecord* record, std::string owner, CanvasPoint at) {
     if (record) record->port(std::move(owner), at);
+}
+
+// The last cable noted turned round, for a cable drawn towards the port it plugs into.
+inline void noteFromItsEnd(HeroSceneRecord* record) {
+    if (!record || record->wires.empty()) return;
+    auto& points = record->wires.back().points;
+    std::reverse(points.begin(), points.end());
 }
 
 // The owner of a chain on the Mac's port `portId`.

@@ -56,7 +56,7 @@ void drawVerticalCompact(HeroFrame& frame, CanvasSize size, double sysW, double 
     cable(frame, {ax, y0}, {pX, pY}, HeroPalette::powerInCableColor(phase),
           {.animated = true, .dotColor = pill, .customSegs = route});
     // Noted from the port it plugs into.
-    if (frame.record) std::reverse(frame.record->wires.back().points.begin(), frame.record->wires.back().points.end());
+    noteFromItsEnd(frame.record);
     notePort(frame.record, "charger", {pX, pY});
     noteBox(frame.record, Kind::pill, "charger", drawPowerPill(frame, watts, {cX, (y1 + pY) / 2}, std::nullopt));
     drawMacBody(canvas, frame.model, mac);
