@@ -63,6 +63,12 @@ BatteryTrendChartView::BatteryTrendChartView(BatteryTrendKind kind, QWidget* par
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    batteryNote_ = trendLabel(this, SystemColors::primary(), 0.55, kTrendNoteFont);
+    batteryNote_->setObjectName(QStringLiteral("batteryNote"));
+    batteryNote_->setWordWrap(true);
+    batteryNote_->setContentsMargins(0, 0, 0, 4);
+    batteryNote_->hide();
+    root->addWidget(batteryNote_);
     buildChart();
     buildPlaceholder();
     infoTip(*chart_, qtext(model_.infoTip()));
@@ -144,11 +150,17 @@ void BatteryTrendChartView::buildPlaceholder() {
     valueRow->addWidget(placeholderDesign_, 0, Qt::AlignBottom);
     valueRow->addStretch(1);
     stack->addLayout(valueRow);
-    auto* note = trendLabel(placeholder_, SystemColors::primary(), 0.45, kTrendNoteFont);
-    note->setObjectName(QStringLiteral("placeholderNote"));
-    note->setWordWrap(true);
-    note->setText(QString::fromUtf8(BatteryTrendModel::placeholderNote));
-    stack->addWidget(note);
+    placeholderNote_ = trendLabel(placeholder_, SystemColors::primary(), 0.45, kTrendNoteFont);
+    placeholderNote_->setObjectName(QStringLiteral("placeholderNote"));
+    placeholderNote_->setWordWrap(true);
+    placeholderNote_->setText(QString::fromUtf8(BatteryTrendModel::placeholderNote));
+    stack->addWidget(placeholderNote_);
+}
+
+void BatteryTrendChartView::setBatteryInstalled(bool installed) {
+    if (installed == batteryInstalled_) return;
+    batteryInstalled_ = installed;
+    rebuild();
 }
 
 void BatteryTrendChartView::showInputs(BatteryTrendInputs inputs) {
@@ -166,7 +178,14 @@ void BatteryTrendChartView::showInputs(BatteryTrendInputs inputs) {
 
 void BatteryTrendChartView::rebuild() {
     const bool placeholder = model_.showsPlaceholder();
-    placeholder_->setVisible(placeholder);
+    // Without a battery and without its history there is nothing to show but that.
+    const bool nothing = !batteryInstalled_ && model_.days().empty();
+    batteryNote_->setVisible(!batteryInstalled_);
+    batteryNote_->setText(QString::fromUtf8(nothing ? BatteryTrendModel::noBatteryNote
+                                                    : BatteryTrendModel::removedBatteryNote));
+    // A removed battery's trend appears no more.
+    placeholderNote_->setVisible(batteryInstalled_);
+    placeholder_->setVisible(placeholder && !nothing);
     chart_->setVisible(!placeholder);
     if (placeholder) {
         placeholderValue_->setText(qtext(model_.placeholderValueText()));

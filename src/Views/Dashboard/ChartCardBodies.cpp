@@ -5,6 +5,7 @@
 #include "Models/Settings/SandboxConfig.h"
 #include "Services/ChargeLimit/ChargeLimitInferrer.h"
 #include "Services/Settings/SettingsManager.h"
+#include "ViewModels/Charts/HistoricalCoverageText.h"
 #include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Charts/BatteryLevelChartView.h"
@@ -30,11 +31,13 @@ PowerSampleList cardSamplesOf(const PowerViewModel& viewModel, HistoryTimeScale 
     return found == cache.end() ? PowerSampleList{} : found->second;
 }
 
-std::optional<HistoricalCoverageSummary> cardCoverageOf(const PowerViewModel& viewModel, HistoryTimeScale scale) {
+// The window's coverage as the caption under `drawn` tells it; none while it is not known.
+std::optional<HistoricalCoverageSummary> cardCoverageOf(const PowerViewModel& viewModel, HistoryTimeScale scale,
+                                                        const PowerSampleList& drawn) {
     const auto cache = viewModel.historicalCoverageCache.get();
     const auto found = cache.find(scale);
     if (found == cache.end()) return std::nullopt;
-    return found->second;
+    return HistoricalCoverageText::drawnCoverage(found->second, drawn);
 }
 
 QVBoxLayout* chartBodyStack(QWidget& body) {
@@ -111,7 +114,7 @@ void SystemPowerCardBody::refresh() {
     inputs.batteryIsCharging = direction;
     inputs.forecast = viewModel.componentPowerForecast();
     chart_->setInputs(std::move(inputs));
-    coverage_->setSummary(cardCoverageOf(viewModel, scale),
+    coverage_->setSummary(cardCoverageOf(viewModel, scale, samples),
                           std::string(SystemPowerCardValues::qualityNote(display.componentPower)));
 }
 
@@ -162,6 +165,12 @@ void HistoricalChartCardBody::refresh() {
     const HistoryTimeScale scale = settings.historyTimeScale;
     const PowerSampleList samples = cardSamplesOf(viewModel, scale);
     shows_ = HistoricalChartCardValues::shows(scale, viewModel.hasDayOfHistory(), samples.size());
+    // A Mac without a battery has no level to draw (its readings' 0 % is no battery's): the chart
+    // says so in place of its plot, whatever the window holds.
+    const bool noBattery =
+        batteryLevel_ != nullptr && viewModel.displayState.get().phase == PowerPhase::noBattery;
+    if (noBattery) shows_ = HistoryCardShows::chart;
+    coverage_->setVisible(!noBattery);
     notice_->setVisible(shows_ == HistoryCardShows::notice);
     collecting_->setVisible(shows_ == HistoryCardShows::standIn);
     chartStack_->setVisible(shows_ == HistoryCardShows::chart);
@@ -194,9 +203,11 @@ void HistoricalChartCardBody::refresh() {
         inputs.systemForecast = forecast.system;
         inputs.currentDisplayPercent = static_cast<int>(viewModel.displayState.get().currentDisplayPercent);
         inputs.chartMinHeight = 72;
+        inputs.batteryInstalled = !noBattery;
         batteryLevel_->setInputs(std::move(inputs));
     }
-    coverage_->setSummary(cardCoverageOf(viewModel, scale), std::string(HistoricalChartCardValues::coverageNote(chart_)));
+    coverage_->setSummary(cardCoverageOf(viewModel, scale, samples),
+                          std::string(HistoricalChartCardValues::coverageNote(chart_)));
 }
 
 }  // namespace pelmox

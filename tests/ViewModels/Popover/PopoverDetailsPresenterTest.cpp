@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Charts/BatteryLevelChartModel.h"
 #include "ViewModels/Popover/PopoverDetailsPresenter.h"
 #include "ViewModels/PowerViewModel/ChargeStatusText.h"
 #include "ViewModels/PowerViewModel/TimeEstimates.h"
@@ -184,7 +185,7 @@ TEST(PopoverDetailsPresenterTest, BatteryRowsOnACAndOnBattery) {
     EXPECT_EQ(rows[6], expected("Current", "843 mA"));
 }
 
-TEST(PopoverDetailsPresenterTest, AMacWithoutABatteryShowsNoHealthOrCycles) {
+TEST(PopoverDetailsPresenterTest, AMacWithoutABatteryShowsNoHealthCyclesOrPower) {
     DisplayState state = baseState(PowerPhase::noBattery, 0);
     state.healthPercent = "0%";
     state.cycleCountText = "0 cycles";
@@ -197,6 +198,7 @@ TEST(PopoverDetailsPresenterTest, AMacWithoutABatteryShowsNoHealthOrCycles) {
     EXPECT_EQ(rows[0], expected("Health", dash));
     EXPECT_EQ(rows[1], expected("Cycles", dash));
     EXPECT_EQ(rows[2], expected("Capacity", dash));
+    EXPECT_EQ(rows[5], expected("Power", dash)) << "no battery delivers 0.0 W";
     EXPECT_EQ(rows[7], expected("Voltage", dash));
 }
 
@@ -256,10 +258,17 @@ TEST(PopoverDetailsPresenterTest, ChartOrNotice) {
                                      std::numeric_limits<std::int64_t>::max(), true)
                   ->currentDisplayPercent,
               std::nullopt);
-    // Without a battery the readings' level of 0 is not a battery's: the chart draws nothing.
+    // Without a battery the readings' level of 0 is not a battery's: the chart draws nothing
+    // and says why.
     const auto none = Presenter::chartInputs(today, true, history, forecast, 0, false);
     ASSERT_TRUE(none);
+    EXPECT_FALSE(none->batteryInstalled);
     EXPECT_TRUE(none->samples.empty());
+    const BatteryLevelChartModel shown(*none, true);
+    EXPECT_TRUE(shown.showsPlaceholder());
+    EXPECT_EQ(shown.placeholderText(), "No battery");
+    EXPECT_EQ(shown.accessibilityValue(), "No battery");
+    EXPECT_EQ(BatteryLevelChartModel(*daily, true).placeholderText(), "Collecting data…");
     EXPECT_EQ(none->pelmoxForecast, std::nullopt);
     EXPECT_EQ(none->currentDisplayPercent, std::nullopt);
     EXPECT_EQ(none->title, "Battery Level");

@@ -199,6 +199,62 @@ TEST_F(DashboardCardBodiesTest, SystemPowerSwitchesBetweenLiveChartAndNotice) {
     EXPECT_EQ(level->shows(), HistoryCardShows::notice);
 }
 
+// A Mac without a battery: its readings carry a level, a health and a power of 0, and its
+// history a flat 0 % line. The battery card shows no figure and the level card no line, each
+// saying there is no battery.
+TEST_F(DashboardCardBodiesTest, AMacWithoutABatteryShowsNoBatteryFigures) {
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::oneHour; });
+    PowerState state = reading(at(0));
+    state.phase = PowerPhase::noBattery;
+    state.batteryInstalled = false;
+    state.externalConnected = true;
+    viewModel->currentState.set(state);
+    DisplayState display = DisplayState::loading();
+    display.phase = PowerPhase::noBattery;
+    display.batteryPercent = "0%";
+    display.healthPercent = "0%";
+    viewModel->displayState.set(display);
+    viewModel->historicalCache.set(
+        {{HistoryTimeScale::oneHour, PowerSampleList({sampleAt(at(0)), sampleAt(at(60))})}});
+    makeWindow();
+
+    MetricCardBody* battery = body<MetricCardBody>("battery");
+    ASSERT_NE(battery, nullptr);
+    EXPECT_EQ(battery->headline().content().primary, "\u2014");
+    EXPECT_EQ(battery->headline().content().subtitle, "no battery installed");
+    EXPECT_TRUE(battery->rows().empty()) << "no Health 0%, no Power 0.0 W";
+
+    HistoricalChartCardBody* level = body<HistoricalChartCardBody>("batteryLevel");
+    ASSERT_NE(level, nullptr);
+    QStringList shown;
+    for (auto* label : level->findChildren<TokenLabel*>()) {
+        if (label->isVisibleTo(level)) shown << label->text();
+    }
+    SCOPED_TRACE(shown.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("No battery")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("0%"))) << "no level line at 0 %";
+    EXPECT_FALSE(level->coverage().isVisibleTo(level)) << "no \"Battery level measured\"";
+}
+
+// In the first minutes the history holds no collected time yet while the chart already draws
+// the live readings: the caption counts what is drawn, not "0% collected".
+TEST_F(DashboardCardBodiesTest, TheCoverageCaptionCountsWhatTheChartDraws) {
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::tenMinutes; });
+    std::vector<PowerSample> minute;
+    for (int second = 0; second <= 60; second += 2) minute.push_back(sampleAt(at(second)));
+    viewModel->historicalCache.set({{HistoryTimeScale::tenMinutes, PowerSampleList(minute)}});
+    HistoricalCoverageSummary stored;
+    stored.missingSeconds = 600;
+    viewModel->historicalCoverageCache.set({{HistoryTimeScale::tenMinutes, stored}});
+    makeWindow();
+    for (const char* id : {"powerFlow", "batteryLevel", "systemPower"}) {
+        SCOPED_TRACE(id);
+        HistoricalCoverageLabel* caption = window->content().grid().card(id)->findChild<HistoricalCoverageLabel*>();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(caption->text().startsWith(QStringLiteral("10% collected"))) << caption->text().toStdString();
+    }
+}
+
 TEST_F(DashboardCardBodiesTest, TopProcessesShowTheLeaderRowsAndTicks) {
     makeWindow();
     TopProcessesCardBody* top = body<TopProcessesCardBody>("topProcesses");
