@@ -34,11 +34,13 @@ void addEstimates(std::vector<DetailRow>& rows, const DisplayState& state) {
                                  "The time estimate from macOS, based on Apple's built-in "
                                  "calculation."));
     }
-    if (state.calculatedTimeRemaining) {
-        rows.push_back(detailRow("Pelmox Estimate", *state.calculatedTimeRemaining,
-                                 "Pelmox's own estimate based on your recent actual power usage — "
-                                 "often more accurate than macOS."));
-    }
+    // Pelmox's own estimate needs some readings first; until it comes its row keeps its place
+    // below the system's, so nothing moves under the pointer when it appears.
+    DetailRow own = detailRow("Pelmox Estimate", state.calculatedTimeRemaining.value_or(""),
+                              "Pelmox's own estimate based on your recent actual power usage — "
+                              "often more accurate than macOS.");
+    own.reserved = !state.calculatedTimeRemaining;
+    rows.push_back(std::move(own));
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "Views/Charts/ComponentPowerHeader.h"
 
-#include <algorithm>
-
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -12,6 +9,7 @@
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/Shared/WrappingRowLayout.h"
 
 namespace pelmox {
 namespace {
@@ -21,8 +19,6 @@ namespace Strip = ComponentPowerStrip;
 constexpr FontSpec kStatLabelFont{9, FontWeight::semibold, FontDesign::standard, false, 1.2};
 constexpr FontSpec kStatValueFont{11, FontWeight::medium, FontDesign::monospaced, true};
 constexpr FontSpec kDividerFont{11};
-// Left and right of a stat row's readouts.
-constexpr int statRowPadding = 4;
 
 // The hairline between two cells: 1 point wide, 5 points short of the row at each end.
 class VerticalRule final : public QWidget {
@@ -121,95 +117,24 @@ void ComponentPowerInstrumentStrip::paintEvent(QPaintEvent*) {
 }
 
 ComponentPowerStatRow::ComponentPowerStatRow(QWidget* parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    row_ = new WrappingRowLayout(this);
+    row_->setContentsMargins(4, 0, 4, 0);
+    row_->setSpacing(0);
 }
 
 void ComponentPowerStatRow::setItems(std::vector<ComponentPowerStrip::StatItem> items) {
     if (items == items_) return;
     items_ = std::move(items);
-    for (QWidget* widget : stats_) delete widget;
-    for (QWidget* widget : dividers_) delete widget;
-    stats_.clear();
-    dividers_.clear();
+    while (QLayoutItem* entry = row_->takeAt(0)) {
+        delete entry->widget();
+        delete entry;
+    }
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (i > 0) dividers_.push_back(inlineDivider(this));
-        stats_.push_back(statInline(items_[i], this));
-    }
-    for (QWidget* widget : dividers_) widget->show();
-    for (QWidget* widget : stats_) widget->show();
-    updateGeometry();
-    arrange(width(), true);
-}
-
-std::pair<int, int> ComponentPowerStatRow::arrange(int width, bool place) const {
-    const QMargins margins = contentsMargins() + QMargins(statRowPadding, 0, statRowPadding, 0);
-    const int right = width - margins.right();
-    int x = margins.left();
-    int y = margins.top();
-    int lineHeight = 0;
-    int lines = stats_.empty() ? 0 : 1;
-    for (std::size_t i = 0; i < stats_.size(); ++i) {
-        const QSize stat = stats_[i]->sizeHint();
-        QWidget* divider = i > 0 ? dividers_[i - 1] : nullptr;
-        const int dividerWidth = divider ? divider->sizeHint().width() : 0;
-        const bool breaks = divider && x + dividerWidth + stat.width() > right;
-        if (breaks) {
-            x = margins.left();
-            y += lineHeight;
-            lineHeight = 0;
-            ++lines;
-        }
-        if (divider) {
-            if (place) divider->setVisible(!breaks);
-            if (!breaks) {
-                const QSize dot = divider->sizeHint();
-                if (place) divider->setGeometry(x, y, dot.width(), std::max(dot.height(), stat.height()));
-                x += dot.width();
-            }
-        }
-        if (place) stats_[i]->setGeometry(x, y, stat.width(), stat.height());
-        x += stat.width();
-        lineHeight = std::max(lineHeight, stat.height());
-    }
-    return {y + lineHeight + margins.bottom(), lines};
-}
-
-QSize ComponentPowerStatRow::sizeHint() const {
-    const QMargins margins = contentsMargins() + QMargins(statRowPadding, 0, statRowPadding, 0);
-    int width = margins.left() + margins.right();
-    for (QWidget* widget : stats_) width += widget->sizeHint().width();
-    for (QWidget* widget : dividers_) width += widget->sizeHint().width();
-    return {width, arrange(width, false).first};
-}
-
-QSize ComponentPowerStatRow::minimumSizeHint() const {
-    const QMargins margins = contentsMargins() + QMargins(statRowPadding, 0, statRowPadding, 0);
-    int widest = 0;
-    for (QWidget* widget : stats_) widest = std::max(widest, widget->sizeHint().width());
-    const int width = widest + margins.left() + margins.right();
-    return {width, arrange(width, false).first};
-}
-
-int ComponentPowerStatRow::heightForWidth(int width) const { return arrange(width, false).first; }
-
-bool ComponentPowerStatRow::event(QEvent* event) {
-    // A readout's font changed (the text scale): the lines follow.
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        lines_ = arrange(width(), true).second;
-    }
-    return QWidget::event(event);
-}
-
-void ComponentPowerStatRow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int lines = arrange(width(), true).second;
-    if (lines != lines_) {
-        lines_ = lines;
-        updateGeometry();
+        if (i > 0) row_->addSeparator(inlineDivider(this));
+        row_->addWidget(statInline(items_[i], this));
     }
 }
+
+int ComponentPowerStatRow::lineCount() const { return row_->lineCount(); }
 
 }  // namespace pelmox

@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <QWidget>
@@ -15,6 +14,7 @@ class QHBoxLayout;
 namespace pelmox {
 
 class ComponentPowerCellView;
+class WrappingRowLayout;
 class ComponentPowerTotalCell;
 
 // The component power chart's instrument strip: the TOTAL cell, then the series and rail cells
@@ -47,7 +47,7 @@ class ComponentPowerInstrumentStrip final : public QWidget {
 // A row of labelled readouts with their info tips, dots between them, pushed to the leading
 // edge: the AVG / SESSION / LIFETIME row and the DC IN / BATT row. A readout never shrinks: where
 // the next one does not fit beside the others, it starts a new line (without a dot), so the row
-// is never wider than its least readout. Main thread only.
+// is never wider than its widest readout. Main thread only.
 class ComponentPowerStatRow final : public QWidget {
   public:
     explicit ComponentPowerStatRow(QWidget* parent = nullptr);
@@ -56,25 +56,11 @@ class ComponentPowerStatRow final : public QWidget {
     void setItems(std::vector<ComponentPowerStrip::StatItem> items);
     const std::vector<ComponentPowerStrip::StatItem>& items() const { return items_; }
     // The lines the readouts take at the present width.
-    int lineCount() const { return lines_; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-  protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    int lineCount() const;
 
   private:
-    // Places the readouts in `width` when `place`; the height they take and their line count.
-    std::pair<int, int> arrange(int width, bool place) const;
-
+    WrappingRowLayout* row_ = nullptr;
     std::vector<ComponentPowerStrip::StatItem> items_;
-    std::vector<QWidget*> stats_;
-    std::vector<QWidget*> dividers_;  // dividers_[i] stands before stats_[i + 1]
-    int lines_ = 1;
 };
 
 }  // namespace pelmox

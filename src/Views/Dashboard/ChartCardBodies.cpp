@@ -55,6 +55,13 @@ QWidget* makeChartStack(QWidget& body, QVBoxLayout*& layout) {
     return stack;
 }
 
+// The chart and its caption take the card's height; the notice and the stand-ins keep to the
+// top, the room below them left empty.
+void addChartStack(QVBoxLayout& stack, QWidget* chartStack) {
+    stack.addWidget(chartStack, 1);
+    stack.addStretch(0);
+}
+
 // The body follows the view model's reading, display state and caches and the settings.
 void followHistory(CardBodyRefresh& refresh, const DashboardEnvironment& environment) {
     PowerViewModel& viewModel = environment.viewModel;
@@ -80,12 +87,11 @@ SystemPowerCardBody::SystemPowerCardBody(const DashboardEnvironment& environment
     chartStack_ = makeChartStack(*this, chartLayout);
     chart_ = new ComponentPowerChartView(environment_.settings, chartStack_);
     coverage_ = new HistoricalCoverageLabel(chartStack_);
-    chartLayout->addWidget(chart_);
+    chartLayout->addWidget(chart_, 1);
     chartLayout->addWidget(coverage_);
     stack->addWidget(notice_);
     stack->addWidget(live_);
-    stack->addWidget(chartStack_);
-    stack->addStretch(1);
+    addChartStack(*stack, chartStack_);
     refresh();
     refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
     followHistory(*refresh_, environment_);
@@ -131,7 +137,7 @@ HistoricalChartCardBody::HistoricalChartCardBody(const DashboardEnvironment& env
     chartStack_ = makeChartStack(*this, chartLayout);
     if (chart == Chart::powerFlow) {
         powerFlow_ = new PowerFlowChartView(environment_.settings, chartStack_);
-        chartLayout->addWidget(powerFlow_);
+        chartLayout->addWidget(powerFlow_, 1);
     } else {
         batteryLevel_ = new BatteryLevelChartView(environment_.settings, chartStack_);
         chartLayout->addWidget(batteryLevel_);
@@ -142,8 +148,12 @@ HistoricalChartCardBody::HistoricalChartCardBody(const DashboardEnvironment& env
     chartLayout->addWidget(coverage_);
     stack->addWidget(notice_);
     stack->addWidget(collecting_);
-    stack->addWidget(chartStack_);
-    stack->addStretch(1);
+    if (chart == Chart::powerFlow) {
+        addChartStack(*stack, chartStack_);
+    } else {
+        stack->addWidget(chartStack_);
+        stack->addStretch(1);
+    }
     refresh();
     refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
     followHistory(*refresh_, environment_);

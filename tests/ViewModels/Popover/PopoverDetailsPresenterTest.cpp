@@ -63,6 +63,13 @@ DetailRow expected(const std::string& label, const std::string& value,
     return row;
 }
 
+// The row of an estimate still to come: in its place, empty.
+DetailRow stillToCome(const std::string& label) {
+    DetailRow row = expected(label, "");
+    row.reserved = true;
+    return row;
+}
+
 DisplayState baseState(PowerPhase phase, double watts) {
     DisplayState state = DisplayState::loading();
     state.phase = phase;
@@ -166,7 +173,25 @@ TEST(PopoverDetailsPresenterTest, DetailsRowsFollowTheirConditions) {
               (std::vector<DetailRow>{expected("Source", "AC Power"),
                                       expected("Status", "Charge Limit Reached"),
                                       expected("SoC Range", "60–80%"),
-                                      expected("macOS Estimate", "1:10")}));
+                                      expected("macOS Estimate", "1:10"), stillToCome("Pelmox Estimate")}));
+}
+
+// Pelmox's own estimate comes some seconds after the system's: its row keeps its place from the
+// start, so the rows below do not jump under the pointer when it arrives.
+TEST(PopoverDetailsPresenterTest, PelmoxsEstimateKeepsItsPlaceUntilItComes) {
+    ACFixture ac;
+    ac.state.calculatedTimeRemaining.reset();
+    const auto waiting = Presenter::detailsRows(ac.state, ac.reading);
+    ac.state.calculatedTimeRemaining = "~1h 5m until full";
+    const auto arrived = Presenter::detailsRows(ac.state, ac.reading);
+    ASSERT_EQ(waiting.size(), arrived.size());
+    EXPECT_EQ(waiting.back(), stillToCome("Pelmox Estimate"));
+    EXPECT_EQ(arrived.back(), expected("Pelmox Estimate", "~1h 5m until full"));
+    // Without any estimate (a phase that has none) neither row shows.
+    ac.state.phase = PowerPhase::full;
+    for (const DetailRow& row : Presenter::detailsRows(ac.state, ac.reading)) {
+        EXPECT_NE(row.label, "Pelmox Estimate");
+    }
 }
 
 TEST(PopoverDetailsPresenterTest, BatteryRowsOnACAndOnBattery) {

@@ -247,10 +247,11 @@ TEST_F(DashboardCardBodiesTest, TheCoverageCaptionCountsWhatTheChartDraws) {
     stored.missingSeconds = 600;
     viewModel->historicalCoverageCache.set({{HistoryTimeScale::tenMinutes, stored}});
     makeWindow();
-    for (const char* id : {"powerFlow", "batteryLevel", "systemPower"}) {
-        SCOPED_TRACE(id);
-        HistoricalCoverageLabel* caption = window->content().grid().card(id)->findChild<HistoricalCoverageLabel*>();
-        ASSERT_NE(caption, nullptr);
+    ASSERT_NE(body<SystemPowerCardBody>("systemPower"), nullptr);
+    const HistoricalCoverageLabel* captions[] = {&body<HistoricalChartCardBody>("powerFlow")->coverage(),
+                                                 &body<HistoricalChartCardBody>("batteryLevel")->coverage(),
+                                                 &body<SystemPowerCardBody>("systemPower")->coverage()};
+    for (const HistoricalCoverageLabel* caption : captions) {
         EXPECT_TRUE(caption->text().startsWith(QStringLiteral("10% collected"))) << caption->text().toStdString();
     }
 }
