@@ -30,10 +30,12 @@ std::optional<HistoricalCoverageSummary> drawnCoverage(const std::optional<Histo
                                                        const PowerSampleList& drawn) {
     if (!stored) return std::nullopt;
     double drawnSeconds = 0;
-    for (std::size_t i = 1; i < drawn.size(); ++i) {
-        if (drawn[i].precededByGap) continue;
-        const double step = secondsBetween(drawn[i - 1].timestamp, drawn[i].timestamp);
-        if (step >= 0 && step <= kHistoryGapSeconds) drawnSeconds += step;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        std::optional<double> sincePrevious;
+        if (i > 0 && !drawn[i].precededByGap) {
+            sincePrevious = secondsBetween(drawn[i - 1].timestamp, drawn[i].timestamp);
+        }
+        drawnSeconds += HistoricalEnergyMath::collectedSeconds(drawn[i].observedDurationS, sincePrevious);
     }
     HistoricalCoverageSummary summary = *stored;
     const double observable = summary.observableSeconds();

@@ -33,9 +33,9 @@ Content textContent(const HistoricalCoverageSummary& summary,
 // The coverage a chart's caption tells: `stored`, the history's summary of the charted window,
 // with its collected time raised to what the chart draws. The live readings of the last minutes
 // reach the chart before the history holds them, so the caption never says less than the plot
-// shows. Drawn time is the time between consecutive samples that are no more than a gap apart
-// and not marked as following one; it never exceeds the window's observable time. None while
-// `stored` is not known yet.
+// shows. The drawn samples count as the history's readings do (their own observed time, else
+// the time since the one before when no gap lies between them), never beyond the window's
+// observable time. None while `stored` is not known yet.
 std::optional<HistoricalCoverageSummary> drawnCoverage(const std::optional<HistoricalCoverageSummary>& stored,
                                                        const PowerSampleList& drawn);
 

@@ -1,5 +1,7 @@
 #include "Views/Charts/BatteryTrendChartView.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -217,7 +219,11 @@ void BatteryTrendChartView::rebuild() {
 }
 
 void BatteryTrendChartView::showDateRow() {
-    const auto labels = model_.dateLabels(dateRowWidth_, localeMonthDay);
+    // The count of labels suits labels at their base size; at a larger text scale each takes more
+    // of the row, so fewer fit without running into each other.
+    const auto* first = static_cast<TokenLabel*>(dateLayout_->itemAt(0)->widget());
+    const double scale = std::max(1.0, first->font().pixelSize() / kTrendAxisFont.size);
+    const auto labels = model_.dateLabels(dateRowWidth_ / scale, localeMonthDay);
     dateLayout_->setContentsMargins(static_cast<int>(BatteryTrendModel::xAxisLeadingInset), 0,
                                     static_cast<int>(std::lround(model_.dateRowTrailingInset(dateRowWidth_))), 0);
     for (int index = 0; index < kMaxDateLabels; ++index) {

@@ -55,8 +55,8 @@ QWidget* makeChartStack(QWidget& body, QVBoxLayout*& layout) {
     return stack;
 }
 
-// The chart and its caption take the card's height; the notice and the stand-ins keep to the
-// top, the room below them left empty.
+// The chart and its caption take the body's height, which takes the card's; the notice and the
+// stand-ins keep to the top, the room below them left empty.
 void addChartStack(QVBoxLayout& stack, QWidget* chartStack) {
     stack.addWidget(chartStack, 1);
     stack.addStretch(0);
@@ -78,6 +78,7 @@ void followHistory(CardBodyRefresh& refresh, const DashboardEnvironment& environ
 SystemPowerCardBody::SystemPowerCardBody(const DashboardEnvironment& environment, QWidget* parent)
     : QWidget(parent), environment_(environment) {
     setObjectName(QStringLiteral("SystemPowerCardBody"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     QVBoxLayout* stack = chartBodyStack(*this);
     notice_ = new SevenDayHistoryNotice(SystemPowerCardValues::noticeMinHeight, this);
     live_ = new ComponentPowerView(this);
@@ -128,6 +129,7 @@ HistoricalChartCardBody::HistoricalChartCardBody(const DashboardEnvironment& env
     : QWidget(parent), environment_(environment), chart_(chart) {
     setObjectName(chart == Chart::powerFlow ? QStringLiteral("PowerFlowCardBody")
                                             : QStringLiteral("BatteryLevelCardBody"));
+    if (chart == Chart::powerFlow) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     const double minHeight = HistoricalChartCardValues::minHeight(chart);
     QVBoxLayout* stack = chartBodyStack(*this);
     notice_ = new SevenDayHistoryNotice(minHeight, this);

@@ -86,7 +86,9 @@ QWidget* SessionsView::makeRow(const SessionsPresenter::Row& row) {
     modeRow->setSpacing(6);
     TokenLabel* icon = text(mode, row.icon, {13, FontWeight::medium}, row.iconColor);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedWidth(12);
+    // 12 points wide, wider where a larger text scale makes the arrow so.
+    icon->setMinimumWidth(12);
+    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     modeRow->addWidget(icon);
     modeRow->addWidget(text(mode, row.modeLabel, {12, FontWeight::medium}));
     modeRow->addWidget(text(mode, row.duration, monospaced(13)));

@@ -45,14 +45,16 @@ TEST(HistoricalCoverageTextTest, CaptionAndSpokenValue) {
 }
 
 
-// Samples `step` seconds apart from `start` seconds on, the one at `gapAt` marked as following a
-// gap.
-PowerSampleList drawnEvery(double step, int count, std::optional<int> gapAt = std::nullopt) {
+// Samples `step` seconds apart, the one at `gapAt` marked as following a gap, each with the
+// observed time `observed` of a stored reading.
+PowerSampleList drawnEvery(double step, int count, std::optional<int> gapAt = std::nullopt,
+                           std::optional<double> observed = std::nullopt) {
     std::vector<PowerSample> samples;
     for (int i = 0; i < count; ++i) {
         PowerSample sample;
         sample.timestamp = WallTime{} + std::chrono::milliseconds(static_cast<std::int64_t>(i * step * 1000));
         sample.precededByGap = gapAt == i;
+        sample.observedDurationS = observed;
         samples.push_back(sample);
     }
     return PowerSampleList(samples);
@@ -74,6 +76,8 @@ TEST(HistoricalCoverageTextTest, TheCaptionCountsWhatTheChartDraws) {
         {"a gap in the drawing is not collected", coverage(0, 600), drawnEvery(2, 31, 10), 58, 542},
         {"samples further apart than a gap", coverage(0, 3600), drawnEvery(400, 5), 0, 3600},
         {"one sample draws no time", coverage(0, 600), drawnEvery(2, 1), 0, 600},
+        {"stored readings count their own observed time", coverage(0, 600), drawnEvery(60, 4, std::nullopt, 10),
+         40, 560},
         {"no summary yet", std::nullopt, drawnEvery(2, 31), std::nullopt, 0},
     };
     for (const auto& row : cases) {

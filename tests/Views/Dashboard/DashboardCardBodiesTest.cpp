@@ -15,7 +15,9 @@
 #include "ViewModels/ViewModelFixture.h"
 #include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
 #include "Views/Charts/HistoricalCoverageLabel.h"
+#include "Views/Charts/ComponentPowerChartView.h"
 #include "Views/Charts/Live/ComponentPowerView.h"
+#include "Views/Charts/PowerFlowChartView.h"
 #include "Views/Dashboard/ChartCardBodies.h"
 #include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/DashboardGridView.h"
@@ -253,6 +255,34 @@ TEST_F(DashboardCardBodiesTest, TheCoverageCaptionCountsWhatTheChartDraws) {
                                                  &body<SystemPowerCardBody>("systemPower")->coverage()};
     for (const HistoricalCoverageLabel* caption : captions) {
         EXPECT_TRUE(caption->text().startsWith(QStringLiteral("10% collected"))) << caption->text().toStdString();
+    }
+}
+
+// The power flow and system power charts take their cards' height, not the least they need with
+// the room below them left empty.
+TEST_F(DashboardCardBodiesTest, TheHistoryChartsTakeTheirCardsHeight) {
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::oneHour; });
+    viewModel->historicalCache.set(
+        {{HistoryTimeScale::oneHour, PowerSampleList({sampleAt(at(0)), sampleAt(at(60)), sampleAt(at(120))})}});
+    makeWindow();
+    auto* flow = body<HistoricalChartCardBody>("powerFlow");
+    auto* system = body<SystemPowerCardBody>("systemPower");
+    ASSERT_NE(flow, nullptr);
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(flow->shows(), HistoryCardShows::chart);
+    ASSERT_EQ(system->shows(), HistoryCardShows::chart);
+    const struct {
+        const char* name;
+        const QWidget* body;
+        const QWidget* chart;
+        const QWidget* caption;
+    } charts[] = {{"powerFlow", flow, flow->powerFlow(), &flow->coverage()},
+                  {"systemPower", system, &system->chart(), &system->coverage()}};
+    for (const auto& c : charts) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(c.chart->height(), c.chart->minimumSizeHint().height() + 40) << "grown into the card";
+        const int below = c.body->height() - c.caption->mapTo(c.body, QPoint(0, c.caption->height())).y();
+        EXPECT_LE(below, 2) << "nothing empty under the caption";
     }
 }
 

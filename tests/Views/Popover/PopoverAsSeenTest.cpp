@@ -280,6 +280,34 @@ TEST_F(PopoverAsSeenTest, AMacWithoutABatteryShowsNoBatteryFigures) {
     EXPECT_EQ(shown.value(power + 1), QStringLiteral("\u2014"));
 }
 
+// At the largest text scales a session's line wraps before it loses a word: its mode, figures and
+// range all show whole.
+TEST_F(PopoverAsSeenTest, SessionLinesWrapBeforeTheyLoseAWord) {
+    for (const TextScale scale : allCases<TextScale>()) {
+        SCOPED_TRACE(std::string(rawValue(scale)));
+        workspace.settings().settings.modify([&](PelmoxSettings& record) {
+            record.textScale = scale;
+            record.collapsedSections.clear();
+        });
+        open();
+        auto* sessions = content->findChild<QWidget*>(QStringLiteral("SessionsView"));
+        ASSERT_NE(sessions, nullptr);
+        int rows = 0;
+        for (QWidget* row : sessions->findChildren<QWidget*>(QStringLiteral("SessionRow"))) {
+            ++rows;
+            for (auto* label : row->findChildren<TokenLabel*>()) {
+                if (!label->isVisibleTo(row) || label->width() == 0) continue;
+                SCOPED_TRACE(label->text().toStdString());
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+                EXPECT_LE(label->mapTo(row, QPoint(label->width(), 0)).x(), row->width());
+            }
+        }
+        EXPECT_EQ(rows, 3);
+        window.reset();
+        test::processPostedEvents();
+    }
+}
+
 // Every section unfolded, an hour of history and wide figures (a lifetime in kWh, energy in mWh
 // and kWh): nothing of any row lies beyond the popover's right edge, at any text scale.
 TEST_F(PopoverAsSeenTest, EveryRowFitsThePopoversWidthAtEveryTextScale) {
