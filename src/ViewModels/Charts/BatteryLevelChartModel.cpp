@@ -121,7 +121,12 @@ std::string BatteryLevelChartModel::accessibilityLabel() const {
     return inputs_.title.value_or("Battery level over time");
 }
 
+std::string BatteryLevelChartModel::placeholderText() const {
+    return inputs_.batteryInstalled ? "Collecting data\u2026" : noBatteryText;
+}
+
 std::string BatteryLevelChartModel::accessibilityValue() const {
+    if (!inputs_.batteryInstalled) return noBatteryText;
     return showsPlaceholder() ? "Collecting data" : accessibilitySummary();
 }
 

@@ -19,8 +19,11 @@ struct AnimationTimeline::Run {
 
     static void schedule(const std::shared_ptr<Run>& run) {
         std::weak_ptr<Run> weak = run;
-        // Only copies cross to the clock's thread; the run itself is touched on the owner's.
+        // Only copies cross to the clock's thread; the run itself is touched on the owner's. A
+        // deadline left behind by a run that ended posts nothing: it may fall due while the
+        // program quits, when there is no GUI thread to post to.
         run->clock->callAt(run->deadline, [weak, post = run->post] {
+            if (weak.expired()) return;
             post([weak] {
                 if (auto alive = weak.lock()) alive->fire(alive);
             });

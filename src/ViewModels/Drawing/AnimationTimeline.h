@@ -18,7 +18,8 @@ namespace pelmox {
 // each firing goes through `post`, which must run the work on the owner's thread (the GUI
 // thread), where everything else of the timeline happens. Deadlines lie on one grid, so a late
 // frame skips what it missed rather than catching up. Frames posted but not yet run when the
-// conditions change or the timeline ends are dropped.
+// conditions change or the timeline ends are dropped, and a deadline that falls due after that
+// calls `post` no more.
 class AnimationTimeline {
   public:
     struct Conditions {
