@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 
+#include <ostream>
+
 #include "App/LaunchSequence.h"
 #include "App/Lifecycle/BatteryControlAutomation.h"
 #include "App/Lifecycle/DatabaseCorruptionAlert.h"
@@ -48,6 +50,7 @@
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/System/CommandLine.h"
 #include "Platform/System/LinuxProcessSource.h"
 #include "Platform/System/SingleInstance.h"
 #include "Power/IOKitPowerProvider.h"
@@ -99,19 +102,23 @@ AppDelegate::AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, P
       alerts_(std::make_unique<QtAlerts>(app.hasDisplay())),
       urls_(std::make_unique<QtUrlOpener>()),
       activation_(std::make_unique<QtApplicationActivation>()),
-      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())),
-      notifier_(makeNotifier(app.hasDisplay(), log_)) {}
+      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())) {}
 
 AppDelegate::~AppDelegate() { terminate(); }
 
-AppDelegate::Launch AppDelegate::launch() {
+AppDelegate::Launch AppDelegate::launch(std::ostream& terminal) {
     if (!openSimulatedMac()) return Launch::failed;
     if (!passesAppleSiliconGate()) return Launch::refused;
     LaunchSequence sequence(log_);
     auto copy = CopyCheck::onlyCopy;
-    sequence.addGate("single instance", [this, &copy] {
-        copy = checkOnlyCopy();
-        return copy == CopyCheck::onlyCopy ? LaunchSequence::Next::proceed : LaunchSequence::Next::stop;
+    sequence.addGate("single instance", [this, &copy, &terminal] {
+        copy = checkOnlyCopy(terminal);
+        if (copy != CopyCheck::onlyCopy) return LaunchSequence::Next::stop;
+        // Only the one running copy says where its logs go and asks the desktop for anything.
+        terminal << versionLine("Pelmox") << ": logs in " << paths_.logDir().string() << ", settings in "
+                 << paths_.defaultsFile().string() << std::endl;
+        notifier_ = makeNotifier(app_.hasDisplay(), log_);
+        return LaunchSequence::Next::proceed;
     });
     addLaunchSteps(sequence);
     sequence.run();
@@ -180,7 +187,7 @@ void AppDelegate::terminate() {
     sleepWake_.reset();
     welcomePopup_.reset();
     welcomePopupWindow_.reset();
-    notifier_->setDelegate({});
+    if (notifier_) notifier_->setDelegate({});
     notificationResponder_.reset();
     batteryAutomation_.reset();
     maintenance_.reset();

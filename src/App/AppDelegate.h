@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,8 +89,10 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // The Apple-silicon gate, then the launch steps.
-    Launch launch();
+    // The Apple-silicon gate, the single-copy check, then the launch steps. What a person at the
+    // terminal is told goes to `terminal` before anything else happens: the start line of the
+    // one running copy, or that another copy runs and was asked to come to the front.
+    Launch launch(std::ostream& terminal);
 
     // Quitting: stops the monitor, stores the open session, flushes the process and agent
     // energy and closes the history, in that order. Once, after the event loop ended.
@@ -99,7 +102,7 @@ private:
     bool openSimulatedMac();
     bool passesAppleSiliconGate();
     enum class CopyCheck { onlyCopy, secondCopy, cannotTell };
-    CopyCheck checkOnlyCopy();
+    CopyCheck checkOnlyCopy(std::ostream& terminal);
     void addLaunchSteps(LaunchSequence& launch);
 
     void warmUpMacModel();

@@ -28,12 +28,14 @@
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Desktop/FileBundleInfo.h"
 #include "Platform/Desktop/WorkspaceSleepNotifier.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Hardware/BootToken.h"
 #include "Platform/Logging/InProcessLogStore.h"
 #include "Platform/PowerManagement/DisplayChangeNotifier.h"
+#include "Platform/Simulated/Desktop/SimulatedAppLaunches.h"
 #include "Platform/Simulated/Desktop/SimulatedAppLocator.h"
 #include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 #include "Platform/Simulated/Desktop/SimulatedSystemPreferences.h"
@@ -150,7 +152,10 @@ void AppDelegate::makeCalibrationDetector() {
 }
 
 void AppDelegate::makeCalendarService() {
-    ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard(), notifier_);
+    // The application rules hear of the applications the simulated Mac's workspace starts.
+    auto launches = SimulatedAppLaunches::start(mac_, DesktopEntries::applicationFolders(paths_), backgroundPool_);
+    ruleEngines_ =
+        std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard(), notifier_, std::move(launches));
     settingsPanelServices()->calendar = ruleEngines_->calendar()->store();
     settingsPanelServices()->requestNotificationPermission = [rules = ruleEngines_->lowPower()] {
         rules->requestAuthorizationIfNeeded();
