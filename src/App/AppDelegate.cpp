@@ -18,6 +18,7 @@
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
 #include "App/WindowControllers.h"
+#include "Views/LoginItems/LoginItemsWindow.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -200,6 +201,7 @@ void AppDelegate::terminate() {
     mcpServer_.reset();
     appServices_.reset();
     if (inProcessLog_) inProcessLog_->uninstall();
+    loginItems_.reset();
     HelperManager::setShared(nullptr);
     helper_.reset();
     displays_.reset();

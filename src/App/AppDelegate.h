@@ -37,6 +37,8 @@ class HabitScoringService;
 class HelperManager;
 class InProcessLogStore;
 class LaunchAtLoginManager;
+class LoginItemsWindow;
+class SimulatedHelperService;
 class LaunchSequence;
 class MCPServerSwitch;
 class MacModelService;
@@ -135,6 +137,8 @@ private:
     void markOnboardingComplete();
     std::unique_ptr<OnboardingWindowControl> makeOnboardingWindow();
     std::function<bool()> batteryControlAvailableCheck() const;
+    // Shows the simulated system's Login Items window (made on first use).
+    void openLoginItems();
     void openDashboardIfAsked();
     void keepWithinReach();
     void bootstrapUpdates();
@@ -194,6 +198,9 @@ private:
     std::shared_ptr<IOKitPowerProvider> realProvider_;
     std::unique_ptr<ChargeLimitServices> chargeLimit_;
     std::shared_ptr<HelperManager> helper_;
+    // The simulated service management's registration of the helper, which Login Items changes.
+    std::shared_ptr<SimulatedHelperService> helperService_;
+    std::unique_ptr<LoginItemsWindow> loginItems_;
     std::shared_ptr<DisplayChangeNotifier> displays_;
     std::shared_ptr<ExternalDisplayProbe> displayProbe_;
     std::unique_ptr<MenuBarVisibility> visibility_;

@@ -97,6 +97,7 @@ const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices
     settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
     auto services = std::make_shared<SettingsPanelServices>();
     services->loginItem = launchAtLogin_;
+    services->openLoginItems = onMain([](AppDelegate& delegate) { delegate.openLoginItems(); });
     services->urls = std::make_shared<SimulatedUrlOpener>(mac_);
     services->background = backgroundPool_;
     services->writer = settingsWriter_;
@@ -251,9 +252,8 @@ void AppDelegate::followNavigationRequests() {
 std::unique_ptr<OnboardingWindowControl> AppDelegate::makeOnboardingWindow() {
     OnboardingWindowController::Environment environment;
     environment.state.settings = &settings_;
-    environment.state.helper = makeOnboardingHelper(helper_, [urls = std::make_shared<SimulatedUrlOpener>(mac_)] {
-        urls->open(HelperManager::loginItemsSettingsURL);
-    });
+    environment.state.helper =
+        makeOnboardingHelper(helper_, onMain([](AppDelegate& delegate) { delegate.openLoginItems(); }));
     environment.state.batteryControlAvailable = batteryControlAvailableCheck();
     environment.state.clock = mac_->clock();
     environment.state.mainQueue = mainQueue_;

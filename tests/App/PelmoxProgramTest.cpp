@@ -129,7 +129,7 @@ TEST(PelmoxProgramTest, StartsItsApplicationServicesWithoutTouchingTheLoginItems
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
     ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
     EXPECT_TRUE(waitForLog(logFile, "updater dormant"));
-    EXPECT_TRUE(waitForLog(logFile, "launch at login not registered: Move Pelmox to Applications"));
+    EXPECT_TRUE(waitForLog(logFile, "launch at login not registered: Install Pelmox (make install)"));
     EXPECT_FALSE(std::filesystem::exists(home / ".config/autostart"));
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(20s), 0);

@@ -66,6 +66,8 @@ struct SettingsPanelServices {
     // Asks for the notification permission while it is undecided (the rules engine); empty: never asks.
     std::function<void()> requestNotificationPermission;
     std::shared_ptr<FileChooser> files;               // open and save panels; empty: every panel cancels
+    // Login Items, where the person allows the helper; empty: its address goes to `urls`.
+    std::function<void()> openLoginItems;
     std::shared_ptr<BundleInfo> bundles;              // reads a chosen application bundle; empty: none can be read
     // The folders of installed applications' desktop entries, where the application panel looks
     // (DesktopEntries::applicationFolders); empty: the panel starts where it likes.

@@ -215,7 +215,7 @@ TEST_F(SettingsPanelControllerTest, AFailedEnableKeepsItsErrorAndWritesNoOptOut)
         std::optional<std::string> error;  // none: a write failure with the system's description
     };
     for (const Case& c : std::vector<Case>{
-             {"not installed", true, LaunchAtLoginManager::moveToApplicationsMessage},
+             {"not installed", true, LaunchAtLoginManager::notInstalledMessage},
              {"autostart folder blocked", false, std::nullopt},
          }) {
         SCOPED_TRACE(c.name);
