@@ -29,7 +29,9 @@ TokenLabel* text(const QString& content, const FontSpec& font, const Color& colo
 }  // namespace
 
 LoginItemsWindow::LoginItemsWindow(LoginItemsModel::Registration registration, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // Above the floating set-up window that sends the person here.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint),
       model_(std::make_unique<LoginItemsModel>(std::move(registration))) {
     setWindowTitle(QString::fromUtf8(LoginItemsModel::title));
     setObjectName(QStringLiteral("LoginItemsWindow"));

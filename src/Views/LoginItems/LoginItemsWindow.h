@@ -13,8 +13,8 @@ class SwitchToggle;
 class TokenLabel;
 
 // The simulated system's Login Items window: a small window that lists Pelmox's helper with the
-// switch that allows it in the background. Made once and kept; closing hides it, and every
-// opening reads the registration again. Texts are plain and follow the text scale. Main thread
+// switch that allows it in the background, kept above other windows. Made once and kept;
+// closing hides it, and every opening reads the registration again. Texts are plain and follow the text scale. Main thread
 // only.
 class LoginItemsWindow final : public QWidget {
 public:

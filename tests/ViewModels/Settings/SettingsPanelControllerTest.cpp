@@ -320,7 +320,7 @@ TEST_F(SettingsPanelControllerTest, BatterySettingsFallBackToTheOlderPaneThenToA
 TEST_F(SettingsPanelControllerTest, TheCalendarBannerFollowsTheLastReadPermission) {
     auto store = std::make_shared<FixedEventStore>();
     services->calendar = store;
-    for (const auto [status, denied] : std::vector<std::pair<EventAuthorizationStatus, bool>>{
+    for (const auto& [status, denied] : std::vector<std::pair<EventAuthorizationStatus, bool>>{
              {EventAuthorizationStatus::denied, true},
              {EventAuthorizationStatus::restricted, true},
              {EventAuthorizationStatus::notDetermined, false},
