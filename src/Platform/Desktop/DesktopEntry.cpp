@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Platform/Desktop/XdgAutostart.h"
 #include "Platform/Files/UntrustedFile.h"
 #include "Platform/Values/UTF8.h"
 
@@ -12,67 +13,18 @@ namespace {
 constexpr std::string_view mainGroup = "[Desktop Entry]";
 constexpr std::string_view defaultDataDirs = "/usr/local/share:/usr/share";
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// A string value with the specification's escapes (\s \n \t \r \\) turned into their characters.
-std::string unescaped(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t at = 0; at < value.size(); ++at) {
-        if (value[at] != '\\' || at + 1 == value.size()) {
-            out += value[at];
-            continue;
-        }
-        switch (value[++at]) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': out += '\\'; break;
-            default: out += '\\'; out += value[at]; break;
-        }
-    }
-    return out;
-}
-
-struct MainGroupKeys {
-    std::optional<std::string> type;
-    std::optional<std::string> name;
-    bool hidden = false;
-};
-
-// The keys of the main group, which must come first (comments and blank lines aside). Localized
-// keys ("Name[de]") and other groups are skipped.
-std::optional<MainGroupKeys> mainGroupKeys(std::string_view text) {
-    MainGroupKeys keys;
-    bool inMain = false;
+// The main group must come first, comments and blank lines aside.
+bool startsWithMainGroup(std::string_view text) {
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
+        std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (inMain) break;
-            if (line != mainGroup) return std::nullopt;
-            inMain = true;
-            continue;
-        }
-        if (!inMain) return std::nullopt;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string_view value = trimmed(line.substr(equals + 1));
-        if (key == "Type") keys.type = unescaped(value);
-        if (key == "Name") keys.name = unescaped(value);
-        if (key == "Hidden") keys.hidden = value == "true";
+        return line == mainGroup;
     }
-    if (!inMain) return std::nullopt;
-    return keys;
+    return false;
 }
 
 }  // namespace
@@ -117,12 +69,11 @@ std::string DesktopEntries::applicationID(const std::filesystem::path& file,
 }
 
 std::optional<DesktopApplication> DesktopEntries::parse(std::string_view text, std::string id) {
-    if (id.empty() || !isValidUTF8(text)) return std::nullopt;
-    const auto keys = mainGroupKeys(text);
-    if (!keys || keys->type != "Application" || keys->hidden || !keys->name || keys->name->empty()) {
-        return std::nullopt;
-    }
-    return DesktopApplication{std::move(id), *keys->name};
+    if (id.empty() || !isValidUTF8(text) || !startsWithMainGroup(text)) return std::nullopt;
+    const auto value = [text](std::string_view key) { return XdgAutostartEntry::desktopEntryValue(text, key); };
+    auto name = value("Name");
+    if (value("Type") != "Application" || value("Hidden") == "true" || !name || name->empty()) return std::nullopt;
+    return DesktopApplication{std::move(id), std::move(*name)};
 }
 
 std::optional<DesktopApplication> DesktopEntries::read(const std::filesystem::path& file,
