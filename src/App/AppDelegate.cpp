@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 
+#include <ostream>
+
 #include "App/LaunchSequence.h"
 #include "App/Lifecycle/BatteryControlAutomation.h"
 #include "App/Lifecycle/DatabaseCorruptionAlert.h"
@@ -16,6 +18,7 @@
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
 #include "App/WindowControllers.h"
+#include "Views/LoginItems/LoginItemsWindow.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -48,6 +51,7 @@
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/System/CommandLine.h"
 #include "Platform/System/LinuxProcessSource.h"
 #include "Platform/System/SingleInstance.h"
 #include "Power/IOKitPowerProvider.h"
@@ -99,19 +103,23 @@ AppDelegate::AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, P
       alerts_(std::make_unique<QtAlerts>(app.hasDisplay())),
       urls_(std::make_unique<QtUrlOpener>()),
       activation_(std::make_unique<QtApplicationActivation>()),
-      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())),
-      notifier_(makeNotifier(app.hasDisplay(), log_)) {}
+      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())) {}
 
 AppDelegate::~AppDelegate() { terminate(); }
 
-AppDelegate::Launch AppDelegate::launch() {
+AppDelegate::Launch AppDelegate::launch(std::ostream& terminal) {
     if (!openSimulatedMac()) return Launch::failed;
     if (!passesAppleSiliconGate()) return Launch::refused;
     LaunchSequence sequence(log_);
     auto copy = CopyCheck::onlyCopy;
-    sequence.addGate("single instance", [this, &copy] {
-        copy = checkOnlyCopy();
-        return copy == CopyCheck::onlyCopy ? LaunchSequence::Next::proceed : LaunchSequence::Next::stop;
+    sequence.addGate("single instance", [this, &copy, &terminal] {
+        copy = checkOnlyCopy(terminal);
+        if (copy != CopyCheck::onlyCopy) return LaunchSequence::Next::stop;
+        // Only the one running copy says where its logs go and asks the desktop for anything.
+        terminal << versionLine("Pelmox") << ": logs in " << paths_.logDir().string() << ", settings in "
+                 << paths_.defaultsFile().string() << std::endl;
+        notifier_ = makeNotifier(app_.hasDisplay(), log_);
+        return LaunchSequence::Next::proceed;
     });
     addLaunchSteps(sequence);
     sequence.run();
@@ -180,7 +188,7 @@ void AppDelegate::terminate() {
     sleepWake_.reset();
     welcomePopup_.reset();
     welcomePopupWindow_.reset();
-    notifier_->setDelegate({});
+    if (notifier_) notifier_->setDelegate({});
     notificationResponder_.reset();
     batteryAutomation_.reset();
     maintenance_.reset();
@@ -193,6 +201,7 @@ void AppDelegate::terminate() {
     mcpServer_.reset();
     appServices_.reset();
     if (inProcessLog_) inProcessLog_->uninstall();
+    loginItems_.reset();
     HelperManager::setShared(nullptr);
     helper_.reset();
     displays_.reset();

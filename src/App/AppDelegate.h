@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +37,8 @@ class HabitScoringService;
 class HelperManager;
 class InProcessLogStore;
 class LaunchAtLoginManager;
+class LoginItemsWindow;
+class SimulatedHelperService;
 class LaunchSequence;
 class MCPServerSwitch;
 class MacModelService;
@@ -88,8 +91,10 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // The Apple-silicon gate, then the launch steps.
-    Launch launch();
+    // The Apple-silicon gate, the single-copy check, then the launch steps. What a person at the
+    // terminal is told goes to `terminal` before anything else happens: the start line of the
+    // one running copy, or that another copy runs and was asked to come to the front.
+    Launch launch(std::ostream& terminal);
 
     // Quitting: stops the monitor, stores the open session, flushes the process and agent
     // energy and closes the history, in that order. Once, after the event loop ended.
@@ -99,7 +104,7 @@ private:
     bool openSimulatedMac();
     bool passesAppleSiliconGate();
     enum class CopyCheck { onlyCopy, secondCopy, cannotTell };
-    CopyCheck checkOnlyCopy();
+    CopyCheck checkOnlyCopy(std::ostream& terminal);
     void addLaunchSteps(LaunchSequence& launch);
 
     void warmUpMacModel();
@@ -132,6 +137,8 @@ private:
     void markOnboardingComplete();
     std::unique_ptr<OnboardingWindowControl> makeOnboardingWindow();
     std::function<bool()> batteryControlAvailableCheck() const;
+    // Shows the simulated system's Login Items window (made on first use).
+    void openLoginItems();
     void openDashboardIfAsked();
     void keepWithinReach();
     void bootstrapUpdates();
@@ -191,6 +198,9 @@ private:
     std::shared_ptr<IOKitPowerProvider> realProvider_;
     std::unique_ptr<ChargeLimitServices> chargeLimit_;
     std::shared_ptr<HelperManager> helper_;
+    // The simulated service management's registration of the helper, which Login Items changes.
+    std::shared_ptr<SimulatedHelperService> helperService_;
+    std::unique_ptr<LoginItemsWindow> loginItems_;
     std::shared_ptr<DisplayChangeNotifier> displays_;
     std::shared_ptr<ExternalDisplayProbe> displayProbe_;
     std::unique_ptr<MenuBarVisibility> visibility_;

@@ -57,7 +57,8 @@ LogLevel levelFromEnvironment() {
 int runDelegate(PelmoxApp& app, const std::shared_ptr<QtMainQueue>& mainQueue, const Paths& paths,
                 const std::shared_ptr<InProcessLogStore>& inProcessLog) {
     AppDelegate delegate(app, mainQueue, paths, inProcessLog);
-    switch (delegate.launch()) {
+    // Where a person finds what this run writes, or that another copy runs.
+    switch (delegate.launch(std::cout)) {
         case AppDelegate::Launch::failed: return 1;
         case AppDelegate::Launch::secondCopy: return 0;
         case AppDelegate::Launch::refused:
@@ -99,9 +100,6 @@ int runPelmox(int argc, char** argv) {
     auto mainQueue = std::make_shared<QtMainQueue>();
 
     const Paths paths = Paths::fromEnvironment();
-    // Where a person finds what this run writes.
-    std::cout << versionLine("Pelmox") << ": logs in " << paths.logDir().string() << ", settings in "
-              << paths.defaultsFile().string() << std::endl;
     LogSystem::configureFile({paths.logDir(), "pelmox"});
     LogSystem::setMinimumLevel(levelFromEnvironment());
     // This run's own log, for a diagnostic report when the log tool cannot be used.

@@ -41,8 +41,10 @@ DecodingError DecodingError::underKey(std::string_view key) const {
 }
 
 DecodingError DecodingError::atIndex(std::size_t index) const {
-    return DecodingError(kind_, description_,
-                         withPath("[" + std::to_string(index) + "]", codingPath_));
+    std::string step = "[";
+    step += std::to_string(index);
+    step += ']';
+    return DecodingError(kind_, description_, withPath(step, codingPath_));
 }
 
 void requireObject(const json& value) {

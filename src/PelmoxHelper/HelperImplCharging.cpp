@@ -201,7 +201,8 @@ void HelperImpl::recordWriteVerified(bool verified) {
 void HelperImpl::reportEnforcement(std::string_view action, const WriteResult& result) {
     std::string outcome(action);
     if (result) {
-        outcome += ":" + result->description();
+        outcome += ':';
+        outcome += result->description();
         recordWriteVerified(false);
     } else {
         outcome += " ok";

@@ -83,7 +83,7 @@ TEST_F(EndpointRelayTest, PelmoxStartedOnAnotherPortIsFoundAtTheRefusal) {
     EXPECT_EQ(up.kind, ForwardOutcome::Kind::response);
     EXPECT_EQ(up.status, 200);
     EXPECT_EQ(up.body, "{}");
-    EXPECT_EQ(relay.settings().endpoint.port, pelmox.port());
+    EXPECT_EQ(relay.settings().endpoint->port, pelmox.port());
     EXPECT_EQ(pelmox.requests().size(), 1u);
 }
 

@@ -89,7 +89,7 @@ void HelperManager::setShared(std::shared_ptr<HelperManager> manager) {
 
 const std::string& HelperManager::notRunningMessage() {
     static const std::string message =
-        std::string("Helper isn't running. Open System Settings → Login Items & Extensions, find Pelmox under ") +
+        std::string("Helper isn't running. Open Login Items, find Pelmox Helper under ") +
         "\"Allow in the Background\"" + ", and turn it on. If it's already on, try Reset Helper.";
     return message;
 }

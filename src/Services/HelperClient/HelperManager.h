@@ -150,6 +150,10 @@ public:
     // sentence to show (System Settings is then open at Login Items). Never throws.
     Task<std::optional<std::string>> recoverAdvancedControl();
 
+    // Reads the registration again and connects once the person has allowed the helper: the
+    // approval poll's tick, also run at once by whoever just saw the person allow it.
+    static Task<void> approvalPollTick(std::weak_ptr<HelperManager> weak);
+
     // Replaces the conflict probe (the application installs the conflict detector's).
     void configure(std::function<std::optional<ConflictReport>()> conflictProbe);
 
@@ -190,18 +194,17 @@ public:
     static constexpr const char* unsupportedMessage = "Advanced battery control isn't available on this Mac.";
     static constexpr const char* statusUnknownMessage = "Helper status unknown.";
     static constexpr const char* moveToApplicationsMessage =
-        "Move Pelmox to your Applications folder, then reopen it from there and try again — the privileged "
-        "helper can only be installed from /Applications.";
+        "Install Pelmox (make install) and start the installed copy, then try again — the privileged helper can "
+        "only be installed for an installed copy.";
     static constexpr const char* btmRejectedMessage =
         "macOS rejected helper registration. Run the Background Items Reset to clear the system cache.";
     static constexpr const char* autoResetFailedMessage =
         "Helper isn't running. Open Settings → Battery Control → Reset Helper to refresh the registration.";
     static const std::string& notRunningMessage();
 
-    static constexpr const char* recoverAlmostThereMessage =
-        "Almost there — turn on Pelmox Helper in System Settings → Login Items.";
+    static constexpr const char* recoverAlmostThereMessage = "Almost there — turn on Pelmox Helper in Login Items.";
     static constexpr const char* recoverOpenedSettingsMessage =
-        "Opened System Settings → Login Items — turn on Pelmox Helper there to finish.";
+        "Opened Login Items — turn on Pelmox Helper there to finish.";
 
 private:
     // Construction (ordering in the constructor body).
@@ -232,7 +235,6 @@ private:
     Task<bool> pingWithTimeout(const HelperProxy& proxy, double seconds);
     void restartStaleHelper();
     static Task<void> pingTick(std::weak_ptr<HelperManager> weak);
-    static Task<void> approvalPollTick(std::weak_ptr<HelperManager> weak);
     static Task<void> reconnectAfter(std::weak_ptr<HelperManager> weak, double delaySeconds,
                                      std::shared_ptr<bool> cancelled);
     static Task<void> automaticReset(std::shared_ptr<HelperManager> self);

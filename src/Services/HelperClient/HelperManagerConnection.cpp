@@ -60,8 +60,10 @@ Task<void> HelperManager::performEstablishConnection() {
     const std::weak_ptr<HelperManager> weak = self;
     const std::weak_ptr<HelperLink> weakLink = link;
     const auto queue = env_.mainQueue;
-    // A callback of a connection that is no longer the current one changes nothing.
-    auto onCurrentConnection = [weak, weakLink, queue](void (HelperManager::*react)()) {
+    // A callback of a connection that is no longer the current one changes nothing. (A
+    // std::function: a lambda's own type kept in the coroutine's frame has no linkage.)
+    const std::function<std::function<void()>(void (HelperManager::*)())> onCurrentConnection =
+        [weak, weakLink, queue](void (HelperManager::*react)()) -> std::function<void()> {
         return [weak, weakLink, queue, react] {
             queue->post([weak, weakLink, react] {
                 auto manager = weak.lock();
@@ -79,7 +81,8 @@ Task<void> HelperManager::performEstablishConnection() {
     const bool warm = hasEverConnected_;
     const PingBudgets& budgets = options_.pingBudgets;
     bool answered = co_await pingWithBudget(warm ? budgets.warm : budgets.coldInitial, link);
-    const auto interrupted = [this, &link] { return interruptedConnection_.lock() == link; };
+    // A std::function, not a lambda: a local type kept across a suspension has no linkage.
+    const std::function<bool()> interrupted = [this, &link] { return interruptedConnection_.lock() == link; };
     if (!answered && !warm && !interrupted()) {
         log_.notice("cold-start ping budget exhausted — short retry before auto-escalation");
         co_await sleepSeconds(budgets.retryPause);

@@ -77,7 +77,7 @@ Task<void> HelperManager::continueAfterRegistration(std::shared_ptr<HelperServic
 Task<void> HelperManager::handleRegistrationFailure(std::shared_ptr<HelperServiceController> controller,
                                                     std::exception_ptr error, bool interactive) {
     if (isNonInstalledLocationRefusal(error)) {
-        log_.fault("register refused: Pelmox is not in an installed location — user must move it to /Applications");
+        log_.fault("register refused: Pelmox is not in an installed location — it must be installed (make install)");
         bundleNotInstalledDetected.set(true);
         status.set(HelperStatus::error(moveToApplicationsMessage));
         throw EnableError::bundleNotInstalled();

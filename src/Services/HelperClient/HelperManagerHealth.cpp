@@ -33,7 +33,10 @@ Task<bool> HelperManager::pingWithTimeout(const HelperProxy& helper, double seco
 
 Task<bool> HelperManager::pingWithBudget(double totalSeconds, std::shared_ptr<HelperLink> attempt) {
     auto self = shared_from_this();
-    auto interrupted = [this, &attempt] { return attempt && interruptedConnection_.lock() == attempt; };
+    // A std::function, not a lambda: a local type kept across a suspension has no linkage.
+    const std::function<bool()> interrupted = [this, &attempt] {
+        return attempt && interruptedConnection_.lock() == attempt;
+    };
     const MonotonicTime start = env_.clock->monotonicNow();
     const MonotonicTime deadline = start + durationFromSeconds(totalSeconds).value_or(Duration::zero());
     if (env_.clock->monotonicNow() >= deadline) co_return false;

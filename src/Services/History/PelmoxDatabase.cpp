@@ -287,11 +287,12 @@ void PelmoxDatabase::reportUnwritableFolder(const std::string& reason) {
 void PelmoxDatabase::signalCorruption() {
     if (corruptionSignaled_.exchange(true)) return;
     if (directory_.empty()) {
-        log_.fault("database corruption detected — recommend Settings → Reset Data");
+        log_.fault("database corruption detected — no history is kept: there is no data folder (set HOME or "
+                   "XDG_DATA_HOME)");
     } else {
-        // There is no settings window yet: what Reset Data would do, done by hand.
-        log_.fault("database corruption detected — recommend Settings → Reset Data (until Pelmox has a settings "
-                   "window: quit Pelmox and remove pelmox.db, pelmox.db-wal and pelmox.db-shm in {})",
+        // Nothing in Pelmox removes the history; the alert's "Show Database Folder" opens the folder.
+        log_.fault("database corruption detected — to start a fresh history, quit Pelmox and remove pelmox.db, "
+                   "pelmox.db-wal and pelmox.db-shm in {} (the alert's \"Show Database Folder\" opens it)",
                    directory_);
     }
     notifications_.post(pelmoxDatabaseCorruption);

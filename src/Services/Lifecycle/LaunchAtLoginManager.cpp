@@ -56,10 +56,16 @@ bool LaunchAtLoginManager::isInstalledAppLocation(const std::filesystem::path& e
 LaunchAtLoginManager::LaunchAtLoginManager(Configuration configuration, UserDefaults* defaults)
     : config_(std::move(configuration)), defaults_(defaults) {}
 
+std::optional<std::string> LaunchAtLoginManager::unavailableReason() const {
+    if (config_.isTestHost) return testHostMessage;
+    if (!isInstalledAppLocation(config_.executable, config_.installRoots)) return notInstalledMessage;
+    return std::nullopt;
+}
+
 std::optional<std::string> LaunchAtLoginManager::setEnabled(bool enabled) {
     if (config_.isTestHost) return testHostMessage;
     if (enabled && !isInstalledAppLocation(config_.executable, config_.installRoots)) {
-        return moveToApplicationsMessage;
+        return notInstalledMessage;
     }
     const LoginItemStatus current = config_.status();
     try {

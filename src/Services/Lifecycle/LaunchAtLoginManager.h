@@ -39,8 +39,9 @@ public:
     static constexpr std::string_view userDisabledKey = "Pelmox.launchAtLogin.userDisabled";
     static constexpr const char* applicationID = "com.pelmox.app";
     static constexpr const char* testHostMessage = "Launch at login is unavailable while running tests.";
-    static constexpr const char* moveToApplicationsMessage =
-        "Move Pelmox to Applications before enabling launch at login.";
+    static constexpr const char* notInstalledMessage =
+        "Install Pelmox (make install) and start the installed copy to have it start at login: this copy runs "
+        "from where it was built.";
 
     // The running program (/proc/self/exe) as the XDG autostart entry in
     // `paths.configHome`/autostart, with defaultInstallRoots(paths.home).
@@ -63,6 +64,7 @@ public:
     bool isEnabled() const override { return status() == LoginItemStatus::enabled; }
 
     bool userDisabled() const override;
+    std::optional<std::string> unavailableReason() const override;
     void setUserDisabled(bool disabled) override;
 
     // At launch: registers the login item unless under the test runner, the person switched it

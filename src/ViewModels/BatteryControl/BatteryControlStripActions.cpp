@@ -82,13 +82,13 @@ BatteryControlStripPill forceDischargePill(const BatteryControlStripActionFacts&
     BatteryControlStripPill pill;
     const bool active = isDischargeActive(facts);
     if (facts.dischargePending) {
-        pill = {"Starting discharge…", "bolt.badge.clock.fill", "Starting force discharge"};
+        pill = {"Starting discharge…", "bolt.badge.clock.fill", "Starting force discharge", {}};
     } else if (facts.dischargeStopPending) {
-        pill = {"Stopping…", "bolt.badge.clock.fill", "Stopping force discharge"};
+        pill = {"Stopping…", "bolt.badge.clock.fill", "Stopping force discharge", {}};
     } else if (active) {
-        pill = {"Halt Discharge", "stop.fill", "Stop force discharge and hold at current battery level"};
+        pill = {"Halt Discharge", "stop.fill", "Stop force discharge and hold at current battery level", {}};
     } else {
-        pill = {"Force discharge", "arrow.down.to.line", "Force discharge to limit"};
+        pill = {"Force discharge", "arrow.down.to.line", "Force discharge to limit", {}};
     }
     pill.help = forceDischargeHelp(facts);
     const bool busy = facts.dischargePending || facts.dischargeStopPending;
@@ -103,15 +103,15 @@ BatteryControlStripPill topUpPill(const BatteryControlStripActionFacts& facts) {
     const TopUpMode mode = topUpMode(facts);
     switch (mode) {
         case TopUpMode::idle:
-            pill = {"Top up to 100%", "bolt.fill", "Top up to one hundred percent"};
+            pill = {"Top up to 100%", "bolt.fill", "Top up to one hundred percent", {}};
             pill.enabled = topUpAllowed(facts);
             break;
         case TopUpMode::requested:
-            pill = {"Topping up to 100%…", "bolt.badge.clock.fill", "Topping up to one hundred percent"};
+            pill = {"Topping up to 100%…", "bolt.badge.clock.fill", "Topping up to one hundred percent", {}};
             pill.enabled = false;
             break;
         case TopUpMode::active:
-            pill = {"Halt top-off", "stop.fill", "Halt top-off and re-engage charge limit"};
+            pill = {"Halt top-off", "stop.fill", "Halt top-off and re-engage charge limit", {}};
             pill.enabled = true;
             break;
     }

@@ -7,7 +7,7 @@ namespace pelmox {
 std::string chargeLimitReEnableMessage(const HelperStatus& status) {
     switch (status.kind) {
         case HelperStatus::Kind::requiresApproval:
-            return "Advanced battery control needs approval in System Settings → Login Items.";
+            return "Advanced battery control needs approval in Login Items.";
         case HelperStatus::Kind::error:
             return "Advanced battery control isn't responding — " + status.message;
         case HelperStatus::Kind::disabled:

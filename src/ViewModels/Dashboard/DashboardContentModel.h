@@ -31,8 +31,8 @@ class SettingsManager;
 // the build: the battery card's charge range, the energy cards' window label.
 struct DashboardGridItem {
     const DashboardCardDescriptor* card = nullptr;
-    std::optional<ChargeRangeAccessory> chargeRange;
-    std::optional<std::string> windowChip;
+    std::optional<ChargeRangeAccessory> chargeRange{};
+    std::optional<std::string> windowChip{};
 
     std::string_view id() const { return card->id; }
     bool operator==(const DashboardGridItem&) const = default;

@@ -199,7 +199,12 @@ void BatteryControlSettingsController::performDisable() {
 // --- Status row buttons ---
 
 void BatteryControlSettingsController::openLoginItems() {
-    if (const auto& urls = panel_.panelServices().urls) urls->open(HelperManager::loginItemsSettingsURL);
+    const SettingsPanelServices& services = panel_.panelServices();
+    if (services.openLoginItems) {
+        services.openLoginItems();
+    } else if (services.urls) {
+        services.urls->open(HelperManager::loginItemsSettingsURL);
+    }
 }
 
 void BatteryControlSettingsController::resetHelper() {

@@ -308,7 +308,7 @@ TEST_F(HelperManagerTest, RecoverReturnsItsSentences) {
     auto approval = start(manager->recoverAdvancedControl());
     ASSERT_TRUE(runUntil([&] { return approval->done; }));
     EXPECT_EQ(approval->value, std::optional<std::string>(
-                                   "Almost there — turn on Pelmox Helper in System Settings → Login Items."));
+                                   "Almost there — turn on Pelmox Helper in Login Items."));
     manager.reset();
 
     // Enable and reset both fail.
@@ -319,7 +319,7 @@ TEST_F(HelperManagerTest, RecoverReturnsItsSentences) {
     auto failed = start(manager->recoverAdvancedControl());
     ASSERT_TRUE(runUntil([&] { return failed->done; }));
     EXPECT_EQ(failed->value, std::optional<std::string>(
-                                 "Opened System Settings → Login Items — turn on Pelmox Helper there to finish."));
+                                 "Opened Login Items — turn on Pelmox Helper there to finish."));
     EXPECT_EQ(loginItemsOpened, 1);
 }
 

@@ -123,7 +123,7 @@ TEST(LaunchAtLoginManager, RefusesUnderTestsAndEnablingFromAnUninstalledCopy) {
 
     FakeLoginItem downloaded;
     LaunchAtLoginManager uninstalled(downloaded.configuration("/home/someone/Downloads/Pelmox"), nullptr);
-    EXPECT_EQ(uninstalled.setEnabled(true), "Move Pelmox to Applications before enabling launch at login.");
+    EXPECT_EQ(uninstalled.setEnabled(true), LaunchAtLoginManager::notInstalledMessage);
     EXPECT_EQ(downloaded.registrations, 0);
     downloaded.status = LoginItemStatus::enabled;
     EXPECT_EQ(uninstalled.setEnabled(false), std::nullopt) << "disabling from any copy proceeds";

@@ -145,7 +145,9 @@ TEST_F(AdvancedBatteryControlCardTest, ARefusalOrASilentHelperWithdrawsTheReques
         helper.defaultDelay = c.delay;
         card->invokeManualTopUp();
         pass(c.until - 200ms);
-        if (c.until > 0s) EXPECT_EQ(detail(), "Topping up…");
+        if (c.until > 0s) {
+            EXPECT_EQ(detail(), "Topping up…");
+        }
         pass(400ms);
         EXPECT_EQ(detail(), "Couldn’t start — try again");
         EXPECT_FALSE(card->manualTopUpRequested());

@@ -97,7 +97,7 @@ TEST(ChargeLimitSectionModelTest, OutdatedNoticeAndReEnableMessage) {
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::enabled()),
               chargeLimitReEnableMessage(HelperStatus::disabled()));
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::requiresApproval()),
-              "Advanced battery control needs approval in System Settings → Login Items.");
+              "Advanced battery control needs approval in Login Items.");
     EXPECT_EQ(helperOutdatedMessage(StaleHelperPhase::none), helperOutdatedMessage(StaleHelperPhase::restarting));
 }
 
