@@ -7,6 +7,7 @@
 #include "App/Lifecycle/BatteryControlAutomation.h"
 #include "App/Lifecycle/DatabaseCorruptionAlert.h"
 #include "App/Lifecycle/DatabaseMaintenance.h"
+#include "App/Lifecycle/SettingsFileNotices.h"
 #include "App/Lifecycle/SleepWakeCoordinator.h"
 #include "App/Lifecycle/WelcomePopupScheduler.h"
 #include "App/PelmoxApp.h"
@@ -124,6 +125,7 @@ AppDelegate::Launch AppDelegate::launch() {
 }
 
 void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
+    launch.add("settings saving", [this] { keepSettingsSaved(); });
     launch.add("Mac model warm-up", [this] { warmUpMacModel(); });
     launch.add("menu bar and Dock visibility", [this] {
         // On the next turn: the switch that asks may sit in the popover that goes with the item.
@@ -167,12 +169,21 @@ void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("welcome popup", [this] { maybeShowWelcomePopup(); });
 }
 
+void AppDelegate::keepSettingsSaved() {
+    settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
+    settingsNotices_ = std::make_unique<SettingsFileNotices>(settings_, notifier_, UserDefaults::standard().loadNotice(),
+                                                             UserDefaults::standard().file());
+}
+
 void AppDelegate::terminate() {
     if (terminated_) return;
     terminated_ = true;
     self_.reset();
     singleInstance_.reset();
-    if (settingsWriter_) settingsWriter_->flush();
+    if (settingsWriter_ && !settingsWriter_->flush()) {
+        log_.error("Quitting with settings that could not be saved: {}", settings_.saveProblem());
+    }
+    settingsNotices_.reset();
     if (!powerMonitor_) return;
     log_.notice("Pelmox stopping");
     sleepNotifier_.reset();

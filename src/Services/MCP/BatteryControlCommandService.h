@@ -95,6 +95,9 @@ private:
     static std::string eventAuthString(EventAuthorizationStatus status);
     static std::string locationAuthString(LocationAuthorizationStatus status);
     static JSONValue ruleJSON(const TopOffRule& rule);
+    // Saves the settings an automation tool just changed: automation() when stored, else the
+    // error that says the change holds in memory only.
+    MCPToolOutcome storedAutomation(const char* what);
 
     // Sends one command through `proxy` with a reply handler.
     using HelperCall = std::function<void(const HelperProxy& proxy, HelperProxy::SuccessReply reply)>;
