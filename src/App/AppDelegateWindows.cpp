@@ -238,7 +238,8 @@ void AppDelegate::followNavigationRequests() {
         return std::make_unique<MCPSetupWizardWindowController>(MCPSetupWizardEnvironment{
             UserDefaults::standard(), NotificationCenter::shared(), mainQueue_, mac_->clock(),
             std::make_shared<QtPasteboard>(),
-            std::make_shared<MCPClientConfigurator>(paths_.home, MCPClientConfigurator::bridgeBesideExecutable()),
+            std::make_shared<MCPClientConfigurator>(paths_.home, MCPClientConfigurator::bridgeBesideExecutable(),
+                                                    paths_.configHome),
             backgroundPool_, {}});
     };
     windows.activation = activation_.get();
