@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "Services/MCP/JSONValue.h"
 
@@ -47,5 +48,8 @@ struct MCPToolError {
 
     bool operator==(const MCPToolError& other) const = default;
 };
+
+// What a tool hands back: its payload, or the error the client gets as it stands.
+using MCPToolOutcome = std::variant<JSONValue, MCPToolError>;
 
 }  // namespace pelmox
