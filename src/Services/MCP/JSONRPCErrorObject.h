@@ -18,7 +18,8 @@ struct JSONRPCErrorObject {
 
     // -32700 "Parse error": the answer to a body that is not a decodable request.
     static const JSONRPCErrorObject parseError;
-    // -32600 "Invalid Request": a message whose id is neither a string nor a number.
+    // -32600 "Invalid Request": a message whose id is neither a string nor a number, or whose
+    // "jsonrpc" is not "2.0".
     static const JSONRPCErrorObject invalidRequest;
     // -32602 "Invalid params: " + detail.
     static JSONRPCErrorObject invalidParams(std::string_view detail);
