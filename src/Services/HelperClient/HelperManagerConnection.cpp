@@ -39,6 +39,7 @@ Task<void> HelperManager::performEstablishConnection() {
     auto self = shared_from_this();
     isConnecting.set(true);
     if (connection_) teardownConnection();
+    unusableAddress_.reset();
     auto link = env_.makeConnection();
 
     std::string requirement;
@@ -111,6 +112,13 @@ Task<void> HelperManager::performEstablishConnection() {
 void HelperManager::handleFirstPingFailure() {
     const HelperServiceStatus daemon = options_.serviceFactory()->status();
     rawDaemonStatus.set(daemon);
+    if (unusableAddress_) {
+        // Not a helper that did not answer: no helper can be reached there, and no reset helps.
+        log_.error("helper unreachable: {}", *unusableAddress_);
+        teardownConnection();
+        status.set(HelperStatus::error(*unusableAddress_));
+        return;
+    }
     log_.fault("first-ping timeout — service.status={}", describe(daemon));
     teardownConnection();
     const bool registered =
@@ -195,6 +203,7 @@ HelperProxy HelperManager::makeProxy(const std::shared_ptr<HelperLink>& link) {
             auto current = weakLink.lock();
             if (!manager || !current || manager->connection_ != current) return;
             manager->log_.error("XPC proxy error: {}", failure.description);
+            if (failure.kind == HelperLinkFailure::Kind::unusableAddress) manager->unusableAddress_ = failure.description;
             manager->handleInvalidation();
         });
     });

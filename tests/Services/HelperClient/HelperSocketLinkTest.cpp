@@ -113,6 +113,34 @@ TEST_F(HelperSocketLinkTest, NoDaemonToStartIsAnInvalidation) {
     EXPECT_FALSE(service->runningDaemonPid());
 }
 
+// A socket path longer than a socket address holds can never be reached: the link ends at once,
+// saying so in a sentence, for the request in flight and for every later one.
+TEST_F(HelperSocketLinkTest, ASocketPathTooLongEndsTheLinkWithASentence) {
+    allowService();
+    auto deep = endpoint();
+    deep.socketPath = dir / std::string(120, 'r') / "helper.sock";
+    auto link = std::make_shared<HelperSocketLink>(deep);
+    LinkEvents events;
+    events.attach(*link);
+    std::promise<HelperLinkFailure> failure;
+    link->send(HelperRequest{}, {}, [&failure](const HelperLinkFailure& f) { failure.set_value(f); });
+    link->resume();
+    auto invalidated = events.invalidated.get_future();
+    ASSERT_EQ(invalidated.wait_for(15s), std::future_status::ready);
+    auto failed = failure.get_future();
+    ASSERT_EQ(failed.wait_for(1s), std::future_status::ready);
+    const auto first = failed.get();
+    EXPECT_EQ(first.kind, HelperLinkFailure::Kind::unusableAddress);
+    EXPECT_EQ(first.description, HelperSocketLink::unusableSocketPathSentence(deep.socketPath));
+    EXPECT_NE(first.description.find(std::to_string(deep.socketPath.native().size()) + " bytes"), std::string::npos);
+
+    std::optional<HelperLinkFailure> later;
+    link->send(HelperRequest{}, {}, [&later](const HelperLinkFailure& f) { later = f; });
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->kind, HelperLinkFailure::Kind::unusableAddress);
+    EXPECT_FALSE(service->runningDaemonPid());
+}
+
 TEST_F(HelperSocketLinkTest, ADaemonOfAnUntrustedUserGetsNothing) {
     allowService();
     auto link = std::make_shared<HelperSocketLink>(endpoint({::getuid() + 1}));
