@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Helper/HelperProtocol.h"
@@ -52,6 +53,9 @@ public:
     // Sends `request` under an id of the link's own. Exactly one of `reply` and `failure` runs;
     // quit, which has no reply, gets `failure` only when it cannot be sent.
     virtual void send(HelperRequest request, ReplyHandler reply, FailureHandler failure) = 0;
+
+    // What ended the link, once it has ended; none while it runs (or when it does not say).
+    virtual std::optional<HelperLinkFailure> endedWith() const { return std::nullopt; }
 };
 
 }  // namespace pelmox

@@ -163,6 +163,10 @@ void HelperManager::handleInvalidation() {
         return;
     }
     log_.notice("XPC invalidated — channel dead; refreshing status");
+    if (const auto ended = connection_ ? connection_->endedWith() : std::nullopt;
+        ended && ended->kind == HelperLinkFailure::Kind::unusableAddress) {
+        unusableAddress_ = ended->description;
+    }
     teardownConnection();
     publishStatusForRegistration(options_.serviceFactory()->status());
 }
@@ -203,7 +207,6 @@ HelperProxy HelperManager::makeProxy(const std::shared_ptr<HelperLink>& link) {
             auto current = weakLink.lock();
             if (!manager || !current || manager->connection_ != current) return;
             manager->log_.error("XPC proxy error: {}", failure.description);
-            if (failure.kind == HelperLinkFailure::Kind::unusableAddress) manager->unusableAddress_ = failure.description;
             manager->handleInvalidation();
         });
     });

@@ -184,6 +184,11 @@ void HelperSocketLink::invalidate() {
     }
 }
 
+std::optional<HelperLinkFailure> HelperSocketLink::endedWith() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->endedWith;
+}
+
 void HelperSocketLink::send(HelperRequest request, ReplyHandler reply, FailureHandler failure) {
     std::string frame;
     {
@@ -198,12 +203,8 @@ void HelperSocketLink::send(HelperRequest request, ReplyHandler reply, FailureHa
         }
     }
     if (frame.empty()) {
-        HelperLinkFailure ended{HelperLinkFailure::Kind::invalidated, "the helper link has ended"};
-        {
-            std::lock_guard lock(state_->mutex);
-            if (state_->endedWith) ended = *state_->endedWith;
-        }
-        if (failure) failure(ended);
+        const auto ended = endedWith();
+        if (failure) failure(ended.value_or(HelperLinkFailure{HelperLinkFailure::Kind::invalidated, "the helper link has ended"}));
         return;
     }
     state_->wake();

@@ -48,6 +48,7 @@ public:
     void resume() override;
     void invalidate() override;
     void send(HelperRequest request, ReplyHandler reply, FailureHandler failure) override;
+    std::optional<HelperLinkFailure> endedWith() const override;
 
     // The daemon's process id once the link is up; 0 before.
     pid_t peerPID() const;
