@@ -9,6 +9,7 @@
 #include "App/Lifecycle/BatteryControlAutomation.h"
 #include "App/Lifecycle/DatabaseCorruptionAlert.h"
 #include "App/Lifecycle/DatabaseMaintenance.h"
+#include "App/Lifecycle/SettingsFileNotices.h"
 #include "App/Lifecycle/SleepWakeCoordinator.h"
 #include "App/Lifecycle/WelcomePopupScheduler.h"
 #include "App/PelmoxApp.h"
@@ -132,6 +133,7 @@ AppDelegate::Launch AppDelegate::launch(std::ostream& terminal) {
 }
 
 void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
+    launch.add("settings saving", [this] { keepSettingsSaved(); });
     launch.add("Mac model warm-up", [this] { warmUpMacModel(); });
     launch.add("menu bar and Dock visibility", [this] {
         // On the next turn: the switch that asks may sit in the popover that goes with the item.
@@ -175,12 +177,21 @@ void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("welcome popup", [this] { maybeShowWelcomePopup(); });
 }
 
+void AppDelegate::keepSettingsSaved() {
+    settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
+    settingsNotices_ = std::make_unique<SettingsFileNotices>(settings_, notifier_, UserDefaults::standard().loadNotice(),
+                                                             UserDefaults::standard().file());
+}
+
 void AppDelegate::terminate() {
     if (terminated_) return;
     terminated_ = true;
     self_.reset();
     singleInstance_.reset();
-    if (settingsWriter_) settingsWriter_->flush();
+    if (settingsWriter_ && !settingsWriter_->flush()) {
+        log_.error("Quitting with settings that could not be saved: {}", settings_.saveProblem());
+    }
+    settingsNotices_.reset();
     if (!powerMonitor_) return;
     log_.notice("Pelmox stopping");
     sleepNotifier_.reset();

@@ -70,6 +70,7 @@ class DisplayChangeNotifier;
 struct ChargeLimitServices;
 struct SettingsPanelServices;
 class SettingsWriteBehind;
+class SettingsFileNotices;
 
 // The Pelmox application on the simulated Mac: creates every service at launch in one fixed
 // order, each step logged at debug level ("launch step: <name>"), owns them for the life of the
@@ -106,6 +107,7 @@ private:
     enum class CopyCheck { onlyCopy, secondCopy, cannotTell };
     CopyCheck checkOnlyCopy(std::ostream& terminal);
     void addLaunchSteps(LaunchSequence& launch);
+    void keepSettingsSaved();
 
     void warmUpMacModel();
     void makeViewModel();
@@ -179,8 +181,10 @@ private:
     // every service that notifies.
     std::shared_ptr<Notifier> notifier_;
     std::shared_ptr<NotificationResponder> notificationResponder_;
-    // Writes the settings a moment after the panel changed them; flushed on sleep and quit.
+    // Writes the settings a moment after the panel changed them, and again after a failed save;
+    // flushed on sleep and quit.
     std::shared_ptr<SettingsWriteBehind> settingsWriter_;
+    std::unique_ptr<SettingsFileNotices> settingsNotices_;
     // Shared by the popover's and the dashboard's settings panels; filled as launch goes on.
     std::shared_ptr<SettingsPanelServices> settingsPanel_;
 

@@ -94,7 +94,7 @@ namespace pelmox {
 
 const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices() {
     if (settingsPanel_) return settingsPanel_;
-    settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
+    if (!settingsWriter_) settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
     auto services = std::make_shared<SettingsPanelServices>();
     services->loginItem = launchAtLogin_;
     services->openLoginItems = onMain([](AppDelegate& delegate) { delegate.openLoginItems(); });
@@ -242,7 +242,8 @@ void AppDelegate::followNavigationRequests() {
         return std::make_unique<MCPSetupWizardWindowController>(MCPSetupWizardEnvironment{
             UserDefaults::standard(), NotificationCenter::shared(), mainQueue_, mac_->clock(),
             std::make_shared<QtPasteboard>(),
-            std::make_shared<MCPClientConfigurator>(paths_.home, MCPClientConfigurator::bridgeBesideExecutable()),
+            std::make_shared<MCPClientConfigurator>(paths_.home, MCPClientConfigurator::bridgeBesideExecutable(),
+                                                    paths_.configHome),
             backgroundPool_, {}});
     };
     windows.activation = activation_.get();

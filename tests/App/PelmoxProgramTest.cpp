@@ -292,6 +292,7 @@ TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
     const std::vector<std::string> expected = {
         "Apple silicon gate",
         "single instance",
+        "settings saving",
         "Mac model warm-up",
         "menu bar and Dock visibility",
         "view model",

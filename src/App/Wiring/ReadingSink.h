@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +27,8 @@ class SettingsManager;
 // is set when it starts and is the only guard against overlapping work.
 //
 // Threads: deliver() and the settings reactions run on the main thread; the sources run on the
-// runners. Background work and main-queue stores hold the sink weakly.
+// runners, also when a switch is turned on (nothing on the main thread waits for the history).
+// Background work and main-queue stores hold the sink weakly.
 class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
   public:
     static constexpr auto usbRefreshInterval = std::chrono::seconds(3);
@@ -116,6 +118,9 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
     Timestamp lastCarbonRefresh_;
     Timestamp lastHabitRefresh_;
     Timestamp lastHistoricalRefresh_;
+    // Counts the carbon switch's and region's changes: a figure computed before the last change
+    // is not stored.
+    std::uint64_t carbonGeneration_ = 0;
     Subscription settingsSubscription_;
 };
 

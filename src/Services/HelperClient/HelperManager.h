@@ -281,6 +281,8 @@ private:
     std::weak_ptr<HelperLink> interruptedConnection_;
     std::shared_ptr<bool> pingTimer_;
     bool hasEverConnected_ = false;
+    // Why the helper's address cannot be used, when the link of this connect attempt said so.
+    std::optional<std::string> unusableAddress_;
     int reconnectAttempt_ = 0;
     std::shared_ptr<bool> reconnectTask_;
     std::optional<SharedOutcome<bool>> inFlightConnect_;

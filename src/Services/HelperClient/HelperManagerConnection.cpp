@@ -39,6 +39,7 @@ Task<void> HelperManager::performEstablishConnection() {
     auto self = shared_from_this();
     isConnecting.set(true);
     if (connection_) teardownConnection();
+    unusableAddress_.reset();
     auto link = env_.makeConnection();
 
     std::string requirement;
@@ -114,6 +115,13 @@ Task<void> HelperManager::performEstablishConnection() {
 void HelperManager::handleFirstPingFailure() {
     const HelperServiceStatus daemon = options_.serviceFactory()->status();
     rawDaemonStatus.set(daemon);
+    if (unusableAddress_) {
+        // Not a helper that did not answer: no helper can be reached there, and no reset helps.
+        log_.error("helper unreachable: {}", *unusableAddress_);
+        teardownConnection();
+        status.set(HelperStatus::error(*unusableAddress_));
+        return;
+    }
     log_.fault("first-ping timeout — service.status={}", describe(daemon));
     teardownConnection();
     const bool registered =
@@ -158,6 +166,10 @@ void HelperManager::handleInvalidation() {
         return;
     }
     log_.notice("XPC invalidated — channel dead; refreshing status");
+    if (const auto ended = connection_ ? connection_->endedWith() : std::nullopt;
+        ended && ended->kind == HelperLinkFailure::Kind::unusableAddress) {
+        unusableAddress_ = ended->description;
+    }
     teardownConnection();
     publishStatusForRegistration(options_.serviceFactory()->status());
 }

@@ -2,6 +2,7 @@
 
 #include "Services/History/SqliteRowReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +82,14 @@ void PelmoxDatabase::openDatabase(const Paths& paths) {
     directory_ = paths.userDataDir();
     file_ = paths.databaseFile();
 
+    // A link in the folder's place points somewhere the person chose, often a folder others may
+    // read: it is neither made private nor written into, as the config folder is not.
+    struct stat link {};
+    if (::lstat(directory_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        folderIsLink_ = true;
+        return reportUnwritableFolder(directory_.string() + " is a symbolic link; the history is kept only in a "
+                                                            "folder of Pelmox's own");
+    }
     std::error_code error;
     if (!fs::exists(directory_, error)) {
         fs::create_directories(directory_, error);

@@ -173,15 +173,24 @@ void SettingsManager::runMigration(std::string_view flagKey, void (*apply)(Pelmo
     save();
 }
 
-void SettingsManager::save() {
+bool SettingsManager::save() {
     auto encoded = SettingsCoder::encode(settings.get());
     for (const auto& problem : encoded.problems) {
         log_.error("Setting {} could not be saved as it is: {}", problem.field, problem.reason);
     }
     restoreUnreadFields(encoded.object);
-    if (!defaults_.set(key, jsonText(encoded.object))) {
-        log_.error("Saving the settings failed; changes remain in memory only");
+    if (defaults_.set(key, jsonText(encoded.object))) {
+        if (unsaved_) log_.notice("Settings saved again after failed saves ({})", saveProblem_);
+        unsaved_ = false;
+        saveProblem_.clear();
+        return true;
     }
+    const std::string problem = defaults_.lastWriteProblem().value_or("the defaults file could not be written");
+    log_.error("Saving the settings failed ({}); changes remain in memory and are saved again shortly", problem);
+    unsaved_ = true;
+    saveProblem_ = problem;
+    saveFailed.emit();
+    return false;
 }
 
 void SettingsManager::reset() {

@@ -9,6 +9,7 @@
 #include "Helper/HelperVersion.h"
 #include "Platform/Logging/Logger.h"
 #include "Services/HelperClient/DaemonFixture.h"
+#include "Services/HelperClient/HelperSocketLink.h"
 #include "Services/HelperClient/HelperVersionPolicy.h"
 
 namespace pelmox::test {
@@ -67,6 +68,33 @@ TEST_F(HelperManagerDaemonTest, ConstructionFollowsTheSimulatedRegistration) {
     while (queue->pump() > 0) {
     }
     EXPECT_EQ(logs.count(LogLevel::notice, "resetHelper — unregister + re-register cycle"), 1u);
+}
+
+// A runtime folder so deep that the helper's socket path does not fit a socket address: no daemon
+// can be reached there, and the person reads why in a sentence, instead of a helper that timed
+// out and a reset that cannot help.
+TEST_F(HelperManagerDaemonTest, ASocketPathTooLongIsSaidInASentenceNotAsATimeOut) {
+    LogCapture logs;
+    auto config = serviceConfig();
+    config.daemonDirectory = dir / std::string(120, 'r') / "pelmox-helper";
+    auto deep = SimulatedHelperPlatform::make(config);
+    deep.service->registerService();
+    deep.service->setApproved(true);
+    manager.reset();
+    manager = makeHelperManager(deep, {}, queue, clock, settings, notifications, checks);
+
+    auto done = std::make_shared<bool>(false);
+    startDetached(manager->enable(false), [done](std::exception_ptr) { *done = true; });
+    const std::string sentence = HelperSocketLink::unusableSocketPathSentence(config.socketPath());
+    for (int step = 0; step < 1200 && manager->status.get() != HelperStatus::error(sentence); ++step) {
+        pumpUntil(*queue, [] { return true; }, 1s);
+        clock->advance(100ms);
+    }
+    EXPECT_EQ(manager->status.get(), HelperStatus::error(sentence));
+    EXPECT_NE(sentence.find("Move the runtime folder (XDG_RUNTIME_DIR) to a shorter path."), std::string::npos);
+    EXPECT_EQ(logs.count(LogLevel::fault, "first-ping timeout"), 0u);
+    EXPECT_EQ(logs.count(LogLevel::notice, "auto-resetting helper"), 0u);
+    EXPECT_FALSE(deep.service->runningDaemonPid()) << "no daemon started that could not listen";
 }
 
 TEST_F(HelperManagerDaemonTest, EnableLimitsChargingAndDisableStopsTheDaemon) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <stop_token>
@@ -209,6 +211,29 @@ TEST_F(CsvExportTest, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
     ASSERT_EQ(duringExport.size(), 2u);
     EXPECT_TRUE(std::regex_match(duringExport[0], std::regex(R"(\.pelmox-export-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\.tmp)")))
         << duringExport[0];
+}
+
+// An export holds the same readings as the history, which only its owner may read; whatever the
+// umask, the exported file is theirs alone.
+TEST_F(CsvExportTest, ExportsAreReadableByTheirOwnerAlone) {
+    addSample(kFrom, 7);
+    const std::pair<const char*, std::function<void(const std::filesystem::path&)>> exports[] = {
+        {"csv", [&](const auto& file) { exporter().exportCSV(ExportSeries::power, at(kFrom), at(kFrom + 10), file); }},
+        {"json",
+         [&](const auto& file) {
+             exporter().exportJSON(std::vector{ExportSeries::power}, at(kFrom), at(kFrom + 10), file);
+         }},
+    };
+    const mode_t previous = ::umask(0);
+    for (const auto& [name, run] : exports) {
+        SCOPED_TRACE(name);
+        const auto file = home.exportDir / (std::string("power.") + name);
+        run(file);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    ::umask(previous);
 }
 
 // Every way an export can fail after it began leaves the destination as it was and no
