@@ -15,6 +15,7 @@
 #include "Platform/Concurrency/Signal.h"
 #include "Platform/Concurrency/Task.h"
 #include "Services/ChargeLimit/ChargeGateActivation.h"
+#include "Services/Rules/BatteryControlHelper.h"
 #include "ViewModels/BatteryControl/ChargeLimitFacts.h"
 
 namespace pelmox {
@@ -37,6 +38,7 @@ public:
         Published<bool>* helperOutdated = nullptr;
         Published<StaleHelperPhase>* stalePhase = nullptr;
         Published<std::optional<HelperState>>* helperState = nullptr;
+        Published<std::optional<HeatPauseHold>>* heatPause = nullptr;  // may be null
         // The repair behind "Re-enable advanced control": none when control is back, else the
         // sentence to show. Never throws.
         std::function<Task<std::optional<std::string>>()> recoverAdvancedControl;
