@@ -106,6 +106,7 @@ BatteryControlStripLayout BatteryControlStripController::layout() const {
     }
     layout.writeWarning = Rules::writeWarning(helper);
     layout.showsHeatPause = heatPause().has_value();
+    if (sources_.helper.blockedReason) layout.blockedNotice = sources_.helper.blockedReason();
     layout.estimate = BatteryControlStripActions::estimate(helper, inputs_.currentCapacity, inputs_.maxCapacityMah,
                                                            state_.recentDrawSamples);
     return layout;

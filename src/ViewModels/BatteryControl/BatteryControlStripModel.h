@@ -92,6 +92,8 @@ struct BatteryControlStripLayout {
     std::optional<std::string> writeWarning;
     // A heat pause holds charging (both layouts).
     bool showsHeatPause = false;
+    // Why the gauge and the pills cannot act now, a heat pause aside (both layouts).
+    std::optional<std::string> blockedNotice;
     std::optional<BatteryControlStripEstimate> estimate;
 
     static BatteryControlStripLayout from(bool isCompact, bool isDischargeActive,

@@ -16,6 +16,7 @@ ChargeLimitFeed::HelperSource ChargeLimitFeed::HelperSource::of(const std::share
     source.helperState = &manager->helperState;
     source.heatPause = &manager->heatPause;
     source.recoverAdvancedControl = [manager] { return manager->recoverAdvancedControl(); };
+    source.checkApprovalNow = [manager] { manager->checkApprovalNow(); };
     source.keepAlive = manager;
     return source;
 }
@@ -92,6 +93,7 @@ void ChargeLimitFeed::appeared() {
     availability_ = availability;
     activation_.hold();
     if (sources_.refreshSystemHealth) sources_.refreshSystemHealth();
+    if (sources_.helper.checkApprovalNow) sources_.helper.checkApprovalNow();
     if (availabilityChanged) notify();
 }
 

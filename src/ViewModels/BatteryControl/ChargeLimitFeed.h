@@ -42,6 +42,8 @@ public:
         // The repair behind "Re-enable advanced control": none when control is back, else the
         // sentence to show. Never throws.
         std::function<Task<std::optional<std::string>>()> recoverAdvancedControl;
+        // While approval is awaited: looks at the registration now. May be empty.
+        std::function<void()> checkApprovalNow;
         std::shared_ptr<void> keepAlive;  // the owner of the values above
 
         static HelperSource of(const std::shared_ptr<HelperManager>& manager);
@@ -74,8 +76,8 @@ public:
     Clock& clock() const { return *sources_.clock; }
 
     // The view came on screen: the availability is read again, the gate reader gets this view's
-    // activation (once, however often it is called) and the system's health figure is refreshed
-    // when stale.
+    // activation (once, however often it is called), the system's health figure is refreshed
+    // when stale and an approval awaited is looked for at once.
     void appeared();
     // The view left the screen: its activation is given back, when it holds one.
     void disappeared();
