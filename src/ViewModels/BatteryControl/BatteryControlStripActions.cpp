@@ -126,7 +126,8 @@ BatteryControlStripPill topUpPill(const BatteryControlStripActionFacts& facts) {
     if (facts.dischargePending || facts.dischargeStopPending) pill.enabled = false;
     pill.help = topUpHelp(facts);
     pill.emphasized = mode != TopUpMode::idle;
-    pill.loading = mode != TopUpMode::idle && !isTopUpAlreadyFilling(facts);
+    // A running top-off's pill is the way to halt it: it shows its stop glyph, not a spinner.
+    pill.loading = mode == TopUpMode::requested;
     return pill;
 }
 

@@ -137,7 +137,7 @@ TEST(BatteryControlStripActionsTest, TheTopUpPillFollowsTheHelperAndTheBattery) 
         {"idle", onAC(90), "Top up to 100%", true, false, release},
         {"requested", requested, "Topping up to 100%…", false, true, release},
         {"running, filling", filling, "Halt top-off", true, false, halt},
-        {"running, nothing flows in yet", waiting, "Halt top-off", true, true, halt},
+        {"running, nothing flows in yet: the stop glyph, no spinner", waiting, "Halt top-off", true, false, halt},
         {"a discharge is starting", startingDischarge, "Halt top-off", false, false, halt},
     };
     for (const Case& row : cases) {
