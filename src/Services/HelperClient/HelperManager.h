@@ -99,6 +99,10 @@ public:
         double staleRestartTimeout = 30.0;
     };
 
+    // The band the helper takes (the settings' slider keeps to it too).
+    static constexpr std::int64_t sailingBandLowest = 1;
+    static constexpr std::int64_t sailingBandHighest = 20;
+
     static constexpr std::string_view logSubsystem = "com.pelmox.app.batterycontrol";
     static constexpr std::string_view logCategory = "HelperManager";
 
@@ -134,6 +138,9 @@ public:
     Published<bool> launchdOverrideDetected{false};
     Published<bool> bundleNotInstalledDetected{false};
     Published<HelperServiceStatus> rawDaemonStatus{HelperServiceStatus::notRegistered};
+    // The low-power rules' heat pause while it lasts: the helper's limit is then the pause's, and
+    // the person's own limit (or none) comes back when it ends.
+    Published<std::optional<HeatPauseHold>> heatPause;
 
     // Registers the daemon if needed and connects. `interactive` only for a person's explicit
     // action: only then may the administrator prompt appear. Throws EnableError or the service
@@ -157,6 +164,12 @@ public:
     // Replaces the conflict probe (the application installs the conflict detector's).
     void configure(std::function<std::optional<ConflictReport>()> conflictProbe);
 
+    // While the person's approval is awaited: reads the registration again now and connects once
+    // it is approved. A screen that waits for the approval calls it when it opens and after it
+    // approved the helper itself; the approval poll calls it every few seconds. Does nothing in
+    // any other status.
+    void checkApprovalNow();
+
     // Commands may be sent: the helper is current, its state is known and no repair runs. Read
     // it before every command through proxy().
     bool controlAvailable() const override;
@@ -178,6 +191,7 @@ public:
     bool setChargeLimit(std::uint8_t percent, Reply reply) override;
     bool clearChargeLimit(Reply reply) override;
     bool releaseLimitUntilFullThenRestore(Reply reply) override;
+    void reportHeatPause(std::optional<HeatPauseHold> hold) override { heatPause.set(std::move(hold)); }
 
     // Takes a freshly decoded helper state: publishes it, judges the helper's version and drives
     // the stale-helper repair.
@@ -254,6 +268,10 @@ private:
                                          std::exception_ptr error, bool interactive);
     Task<void> repairLaunchdOverride(std::shared_ptr<HelperServiceController> controller, bool interactive);
 
+    // The settings' sailing band sent to a connected helper whose band differs, once per
+    // connection and value.
+    void reconcileSailingBand();
+
     // Identity and login item.
     void ensureLoginItemForBatteryControl();
     void recordHealthyConnection();
@@ -291,6 +309,10 @@ private:
     Subscription didBecomeActiveObserver_;
     Subscription willResignActiveObserver_;
     Subscription screenParamsObserver_;
+    Subscription settingsObserver_;
+    // The band last sent on the current connection; cleared when the connection changes.
+    std::optional<std::int64_t> sailingBandSent_;
+    std::weak_ptr<HelperLink> sailingBandLink_;
     bool isAppActive_ = true;
     std::shared_ptr<bool> clamshellDisplayRecheckWork_;
     int pingMisses_ = 0;

@@ -35,4 +35,16 @@ std::string helperOutdatedMessage(StaleHelperPhase phase) {
     return "Updating Pelmox's helper to the new version…";
 }
 
+std::string helperFailureSentence(const std::optional<HelperErrorInfo>& error, std::string_view action,
+                                  std::string_view fallback) {
+    if (!error || error->message.empty()) return std::string(fallback);
+    const std::string& message = error->message;
+    const bool controllerCode = error->smcResult || message.find("kSMC") != std::string::npos ||
+                                message.find("kIOReturn") != std::string::npos;
+    if (error->code == PelmoxHelperError::codeSMCWriteFailed && controllerCode) {
+        return std::string(action) + " — the charge controller refused the change.";
+    }
+    return message;
+}
+
 }  // namespace pelmox

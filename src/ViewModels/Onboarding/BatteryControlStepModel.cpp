@@ -88,6 +88,8 @@ void BatteryControlStepModel::appeared() {
     helper_ = state_->helper().values();
     wasWedged_ = runningStepWedged();
     if (wasWedged_) scheduleAutoConnect();
+    // An approval given while the window was away shows at once, not at the next poll.
+    state_->helper().checkApprovalNow();
     changed.emit();
 }
 

@@ -40,6 +40,8 @@ BatteryControlSettingsController::BatteryControlSettingsController(SettingsPanel
             changed.emit();
         }));
         observers_.push_back(helper_->isConnecting.subscribe([this](bool) { changed.emit(); }));
+        // The block opens with the settings: an approval given meanwhile shows at once.
+        helper_->checkApprovalNow();
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(HelperManagerTest, EnableErrorsAndSideEffects) {
     EXPECT_TRUE(settings.settings.get().launchAtLogin);
     const int controllers = service.controllersMade;
     run(12s);
-    EXPECT_EQ(service.controllersMade, controllers) << "no approval poll on this path";
+    EXPECT_EQ(service.controllersMade, controllers + 2) << "the approval poll reads the registration every 5 s";
 }
 
 TEST_F(HelperManagerTest, RegistrationThatThrowsWhileApprovalIsPendingStartsThePoll) {
@@ -179,6 +179,7 @@ TEST_F(HelperManagerTest, ARepairThatLeavesTheOverrideInPlaceFails) {
     launchdOverride = true;
     auto opts = options();
     opts.launchdOverrideRepair = [this] {
+        ++offMainStarted;
         ++repairs;
         return true;  // says it worked, but the probe still finds the override
     };

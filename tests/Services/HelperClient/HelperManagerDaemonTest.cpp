@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
+
+#include <nlohmann/json.hpp>
 
 #include "Helper/HelperVersion.h"
 #include "Platform/Logging/Logger.h"
@@ -125,6 +128,33 @@ TEST_F(HelperManagerDaemonTest, EnableLimitsChargingAndDisableStopsTheDaemon) {
     EXPECT_FALSE(chargingInhibited()) << "the keys were reset before the helper quit";
     EXPECT_TRUE(waitUntilGone(*daemon));
     EXPECT_EQ(service->status(), HelperServiceStatus::notRegistered);
+}
+
+// The band set in the settings reaches the daemon and decides where charging resumes below the
+// limit: at 77 % under a limit of 80 the daemon's own band of 5 holds, a band of 2 resumes.
+TEST_F(HelperManagerDaemonTest, TheSailingBandSettingGovernsTheDaemonsBand) {
+    settings.settings.modify([](PelmoxSettings& s) { s.batteryControlSailingBand = 10; });
+    service->setApproved(true);
+    ASSERT_TRUE(finish(manager->enable(true)));
+    const auto band = [&] { return manager->helperState.get() ? manager->helperState.get()->sailingBand : -1; };
+    ASSERT_TRUE(waitUntil([&] { return band() == 10; }));
+
+    std::promise<bool> accepted;
+    manager->controlProxy()->setChargeLimit(80, [&accepted](bool success, std::optional<HelperErrorInfo>) {
+        accepted.set_value(success);
+    });
+    auto reply = accepted.get_future();
+    ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(reply.get());
+    ASSERT_TRUE(waitUntil([&] { return chargingInhibited(); }));
+
+    std::ofstream(dir / "sim" / "machine.json")
+        << nlohmann::json{{"adapter", {{"connected", true}}},
+                          {"battery", {{"nominalCapacity_mAh", 8000}, {"charge_mAh", 6160}}}}
+               .dump();  // 77 %
+    settings.settings.modify([](PelmoxSettings& s) { s.batteryControlSailingBand = 2; });
+    ASSERT_TRUE(waitUntil([&] { return band() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return !chargingInhibited(); })) << "77 is below 80 - 2: charging resumes";
 }
 
 TEST_F(HelperManagerDaemonTest, ReconnectsAfterTheDaemonIsKilled) {

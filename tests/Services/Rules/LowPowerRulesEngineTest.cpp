@@ -52,6 +52,7 @@ public:
         return true;
     }
     bool releaseLimitUntilFullThenRestore(Reply) override { return false; }
+    void reportHeatPause(std::optional<HeatPauseHold> hold) override { holds.push_back(hold); }
 
     static HelperState withLimit(std::int64_t limit) {
         HelperState state;
@@ -69,6 +70,7 @@ public:
     std::vector<int> sent;
     std::vector<Reply> pending;
     int refreshes = 0;
+    std::vector<std::optional<HeatPauseHold>> holds;  // what the screens were told
 };
 
 class LowPowerRulesEngineTest : public ::testing::Test {
@@ -290,6 +292,32 @@ TEST_F(LowPowerRulesEngineTest, AHeatPauseWithoutALimitEndsWithNoLimit) {
     EXPECT_FALSE(engine->isHeatPauseActive());
     EXPECT_EQ(LowPowerRulesEngine::adoptedHeatPauseLimit(true, LowPowerRulesEngine::noLimitBeforePause),
               LowPowerRulesEngine::noLimitBeforePause);
+}
+
+// The screens learn of a pause through the helper manager: that it holds, and the person's own
+// limit (or none) that comes back when it ends; a pause carried over from the last run too.
+TEST_F(LowPowerRulesEngineTest, TheHelperHearsOfThePauseAndTheLimitItRestores) {
+    using Holds = std::vector<std::optional<HeatPauseHold>>;
+    struct Row {
+        const char* name;
+        std::optional<HelperState> state;
+        std::optional<std::int64_t> restores;
+    };
+    const Row rows[] = {{"a limit of 80", FakeHelper::withLimit(80), 80}, {"no limit", HelperState{}, std::nullopt}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        setRules({rule(LowPowerRule::Kind::batteryHot)});
+        helper->holds.clear();
+        helper->state = row.state;
+        charging(90.4, 38.2);
+        charging(88, 34.0);
+        EXPECT_EQ(helper->holds, (Holds{HeatPauseHold{row.restores}, std::nullopt}));
+    }
+    LowPowerRulesEngine::writeHeatPauseState(true, 85, defaults);
+    helper->holds.clear();
+    start();
+    EXPECT_EQ(helper->holds, (Holds{HeatPauseHold{85}}));
 }
 
 TEST_F(LowPowerRulesEngineTest, HeatTargetIsClampedBeforeItIsNarrowed) {

@@ -214,7 +214,9 @@ TEST(ChargeLimitStatusPillTest, TextAndColour) {
     hot.phase = PowerPhase::thermalHold;
     PowerState full = reading(true, 0);
     full.batteryPercentage = 100;
+    // The helper's limit is known only while it is enabled.
     auto helperHeld = [](ChargeLimitFacts held) {
+        held.status = HelperStatus::enabled();
         held.helperLimitPercent = 80;
         return held;
     };
