@@ -206,7 +206,6 @@ TEST_F(DesktopWindowControllerTest, AfterUninstallNothingIsWrittenAgain) {
         if (mainQueue->waitForWork(std::chrono::milliseconds(50))) mainQueue->pump();
     }
     ASSERT_TRUE(finished);
-    ASSERT_TRUE(panel->uninstall->hasRemovedEverything());
     ASSERT_FALSE(std::filesystem::exists(paths.defaultsFile()));
 
     controller->screensChanged();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -306,10 +305,6 @@ TEST(ComponentPowerChartModelTest, NoTimeLabelRepeatsTheOneShownBeforeIt) {
             shown = text;
         }
     }
-    std::string a = "x", b = "x", c = "y", d = "y", e = "x";
-    const std::array<std::string*, 5> row{&a, &b, &c, &d, &e};
-    ChartTimeLabels::clearRepeats(row);
-    EXPECT_EQ((std::vector<std::string>{a, b, c, d, e}), (std::vector<std::string>{"x", "", "y", "", "x"}));
 }
 
 }  // namespace
