@@ -244,7 +244,7 @@ TEST_F(SettingsViewTest, TabReachesEveryControl) {
 // The chosen export format is plainly marked, in either appearance, and the mark follows the
 // choice, not the keyboard focus.
 TEST_F(SettingsViewTest, TheChosenExportFormatIsMarkedApartFromTheFocus) {
-    show("dataHistory");
+    show();
     const auto formats = view->findChildren<QAbstractButton*>(QStringLiteral("ExportFormat"));
     ASSERT_EQ(formats.size(), 2);
     // The colour at the middle of a segment's left edge: its fill, beside the centred text.
