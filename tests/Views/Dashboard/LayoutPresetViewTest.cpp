@@ -335,11 +335,15 @@ TEST_F(LayoutPresetViewTest, TheManagementSheetsButtonsReadInEitherAppearance) {
     }
 }
 
-// The pickers' lists open dark on the dark panel, and light on a light one.
+// The pickers' lists open dark on the dark panel, and light on a light one, whatever the
+// desktop's menus look like.
 TEST_F(LayoutPresetViewTest, TheSandboxPickersOpenTheirListsInThePanelsAppearance) {
     const auto config = std::make_shared<SandboxConfig>();
     config->update([](SandboxConfig::Values& values) { values.enabled = true; });
+    // A light desktop's menus under a dark panel, and a dark desktop's under a light one.
+    const QPalette desktop = QApplication::palette();
     for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        QApplication::setPalette(paletteFor(isDark(appearance) ? Appearance::light : Appearance::dark), "QMenu");
         SCOPED_TRACE(isDark(appearance) ? "dark" : "light");
         SandboxPanelView panel(config);
         panel.setAttribute(Qt::WA_DontShowOnScreen);
@@ -352,14 +356,16 @@ TEST_F(LayoutPresetViewTest, TheSandboxPickersOpenTheirListsInThePanelsAppearanc
         picker->showPopup();
         QApplication::processEvents();
         QWidget* list = picker->view();
-        EXPECT_EQ(isDark(appearanceOf(*list)), isDark(appearance));
         EXPECT_EQ(isDark(appearanceOf(*list->window())), isDark(appearance));
-        EXPECT_GT(std::abs(list->palette().color(QPalette::Text).lightness() -
-                           list->palette().color(QPalette::Base).lightness()),
-                  120);
+        // The items are painted in the list's colours with whatever it leaves unset taken from
+        // the desktop's menus: it leaves nothing unset.
+        const QPalette painted = list->palette().resolve(QApplication::palette("QMenu"));
+        EXPECT_EQ(isDark(appearanceOf(painted)), isDark(appearance));
+        EXPECT_GT(std::abs(painted.color(QPalette::Text).lightness() - painted.color(QPalette::Base).lightness()), 120);
         picker->hidePopup();
         QApplication::processEvents();
     }
+    QApplication::setPalette(desktop, "QMenu");
 }
 
 TEST_F(LayoutPresetViewTest, TheSandboxPanelEditsTheConfigurationLive) {
