@@ -5,6 +5,7 @@
 
 #include "Platform/Files/Paths.h"
 #include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 namespace {
@@ -91,9 +92,17 @@ void LaunchAtLoginManager::setUserDisabled(bool disabled) {
     if (defaults_ != nullptr) defaults_->set(userDisabledKey, disabled);
 }
 
-void LaunchAtLoginManager::registerAtLaunchUnlessUserDisabled() {
-    if (config_.isTestHost || userDisabled() || isEnabled()) return;
-    if (const auto problem = setEnabled(true)) log_.info("launch at login not registered: {}", *problem);
+bool LaunchAtLoginManager::registerAtLaunchUnlessUserDisabled(SettingsManager* settings) {
+    if (config_.isTestHost || userDisabled() || isEnabled()) return false;
+    if (const auto problem = setEnabled(true)) {
+        log_.info("launch at login not registered: {}", *problem);
+        return false;
+    }
+    if (settings != nullptr) {
+        settings->settings.modify([](PelmoxSettings& record) { record.launchAtLogin = true; });
+        settings->save();
+    }
+    return true;
 }
 
 }  // namespace pelmox

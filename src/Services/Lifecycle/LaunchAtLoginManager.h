@@ -14,6 +14,7 @@
 
 namespace pelmox {
 
+class SettingsManager;
 struct Paths;
 class UserDefaults;
 
@@ -68,8 +69,10 @@ public:
     void setUserDisabled(bool disabled) override;
 
     // At launch: registers the login item unless under the test runner, the person switched it
-    // off, or it is already enabled.
-    void registerAtLaunchUnlessUserDisabled();
+    // off, or it is already enabled. Returns whether it registered it now; then the settings'
+    // `launchAtLogin` (when `settings` is given) is set and saved, so the record says what the
+    // system does. A refusal is logged and leaves the settings alone.
+    bool registerAtLaunchUnlessUserDisabled(SettingsManager* settings = nullptr);
 
 private:
     Logger log_{"com.pelmox.app", "LaunchAtLogin"};

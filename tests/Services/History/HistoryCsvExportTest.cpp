@@ -67,6 +67,36 @@ TEST_F(CsvExportTest, WindowBoundsReadEachRowOnceAndIncludeTheEnd) {
     EXPECT_EQ(fileText(destination()).find('\n'), std::string::npos);  // the header alone
 }
 
+// "All" asks from 1970: the windows start at the first stored row and leap over long stretches
+// without rows, so the number of windows follows the history, not the years asked for; every
+// row is still written once.
+TEST_F(CsvExportTest, AllFrom1970ReadsOnlyTheDaysThatHoldRows) {
+    struct Case {
+        const char* name;
+        std::vector<double> rows;  // seconds after kFrom
+        double to;                 // seconds after kFrom
+        int mostWindows;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, 86400, 0},
+        {"two days", {10, 3600, 90000, 170000}, 2 * 86400, 3},
+        {"a pause of ten months", {10, 20, 300 * 86400.0, 300 * 86400.0 + 5}, 301 * 86400.0, 3},
+        {"a row at the very end", {5 * 86400.0}, 5 * 86400.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.seed->exec("DELETE FROM power_samples");
+        for (std::size_t i = 0; i < c.rows.size(); ++i) addSample(kFrom + c.rows[i], static_cast<double>(i));
+        int windows = 0;
+        options.afterWindow = [&windows](const ExportWindow&) { ++windows; };
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) expected.push_back(std::to_string(i) + ".0");
+        EXPECT_EQ(exportedWatts(0, kFrom + c.to), expected);
+        EXPECT_LE(windows, c.mostWindows);
+        EXPECT_GE(windows, c.rows.empty() ? 0 : 1);
+    }
+}
+
 TEST_F(CsvExportTest, PowerRowsKeepEveryColumnInItsTextForm) {
     insertRow(*home.seed, "power_samples", test::fullPowerSample(kFrom + 60, -12.5));
     addSample(kFrom + 90, 0.1);  // everything else NULL or its default

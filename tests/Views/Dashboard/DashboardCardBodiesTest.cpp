@@ -314,6 +314,30 @@ TEST_F(DashboardCardBodiesTest, TopProcessesShowTheLeaderRowsAndTicks) {
     EXPECT_EQ(names.front()->textFormat(), Qt::PlainText);
 }
 
+// Every text of the figure columns fits its column at every text scale, the header's "NOW W"
+// included, and the columns follow a change of the scale with the rows unchanged.
+TEST_F(DashboardCardBodiesTest, TopProcessesColumnsFitTheirTextsAtEveryTextScale) {
+    const HistoryTimeScale scale = settings.settings.get().historyTimeScale;
+    viewModel->processEnergyCache.set({{scale, {{"Xcode", {{at(0), 12.5}, {at(30), 12.5}}}}}});
+    viewModel->processEnergySummaryCache.set({{scale, {{"Xcode", TrackedEnergySummary{.energyWh = 1234.5}}}}});
+    makeWindow();
+    TopProcessesCardBody* top = body<TopProcessesCardBody>("topProcesses");
+    ASSERT_NE(top, nullptr);
+    for (const TextScale textScale : {TextScale::xxl, TextScale::m, TextScale::xxs, TextScale::xl, TextScale::xxl}) {
+        SCOPED_TRACE(static_cast<int>(textScale));
+        settings.settings.modify([&](PelmoxSettings& s) { s.textScale = textScale; });
+        test::processPostedEvents();
+        for (const QString& column : {QStringLiteral("EnergyColumn"), QStringLiteral("NowColumn")}) {
+            const auto labels = top->findChildren<TokenLabel*>(column);
+            ASSERT_EQ(labels.size(), 2u) << "the header and the row";
+            for (const TokenLabel* label : labels) {
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+                EXPECT_EQ(label->width(), labels.front()->width()) << "one width down the column";
+            }
+        }
+    }
+}
+
 TEST_F(DashboardCardBodiesTest, HabitCardShowsTheGradeFactorsAndExplanation) {
     DisplayState display = DisplayState::loading();
     display.habitScore = "B";
