@@ -89,8 +89,14 @@ TEST_F(HelperManagerDaemonTest, ASocketPathTooLongIsSaidInASentenceNotAsATimeOut
     auto done = std::make_shared<bool>(false);
     startDetached(manager->enable(false), [done](std::exception_ptr) { *done = true; });
     const std::string sentence = HelperSocketLink::unusableSocketPathSentence(config.socketPath());
+    // Virtual time moves only after the queue stayed quiet for a while of real time, so the link's
+    // failure (on its own thread) is handled before any ping budget can run out, however slow the
+    // machine.
     for (int step = 0; step < 1200 && manager->status.get() != HelperStatus::error(sentence); ++step) {
-        pumpUntil(*queue, [] { return true; }, 1s);
+        while (queue->waitForWork(100ms)) {
+            while (queue->pump() > 0) {
+            }
+        }
         clock->advance(100ms);
     }
     EXPECT_EQ(manager->status.get(), HelperStatus::error(sentence));
