@@ -15,6 +15,7 @@ constexpr double endBoxWidth = 56;
 constexpr double systemBoxWidth = 64;
 constexpr double sideMargin = 12;
 constexpr double rowOfBoxes = 2 * endBoxWidth + systemBoxWidth;
+constexpr double rowWithoutBattery = endBoxWidth + systemBoxWidth;
 constexpr double centerLine = 0.42;  // of the height
 constexpr double glowGrowth = 4;
 constexpr double textOffset = 6;   // titles above and values below the box's centre
@@ -103,12 +104,14 @@ PowerFlowScene PowerFlowScene::make(const PowerFlowDiagram& diagram, CanvasSize 
     PowerFlowScene scene;
     const double s = diagram.sizeScale();
     const double height = boxHeight * s;
-    const double gap = (size.width - 2 * sideMargin - rowOfBoxes * s) / 2;
+    const bool battery = diagram.hasBattery();
+    const double gap = battery ? (size.width - 2 * sideMargin - rowOfBoxes * s) / 2
+                               : size.width - 2 * sideMargin - rowWithoutBattery * s;
     scene.centerY = centerLine * size.height;
     const double top = scene.centerY - height / 2;
     scene.adapterBox = {sideMargin, top, endBoxWidth * s, height};
     scene.systemBox = {right(scene.adapterBox) + gap, top, systemBoxWidth * s, height};
-    scene.batteryBox = {right(scene.systemBox) + gap, top, endBoxWidth * s, height};
+    if (battery) scene.batteryBox = CanvasRect{right(scene.systemBox) + gap, top, endBoxWidth * s, height};
 
     SceneBuilder build(scene, time, reduceMotion);
     const Color& secondary = SystemColors::secondary();
@@ -126,13 +129,14 @@ PowerFlowScene PowerFlowScene::make(const PowerFlowDiagram& diagram, CanvasSize 
 
     build.box(scene.systemBox, Style::steady, diagram.systemColor());
     build.titleAndValue(scene.systemBox, "System", diagram.systemColor(), diagram.systemValueText());
+    if (!scene.batteryBox) return scene;
 
     const auto status = diagram.batteryStatus();
-    build.box(scene.batteryBox, status.style, diagram.batteryColor());
-    build.titleAndValue(scene.batteryBox, "Battery", diagram.batteryColor(), status.text);
+    build.box(*scene.batteryBox, status.style, diagram.batteryColor());
+    build.titleAndValue(*scene.batteryBox, "Battery", diagram.batteryColor(), status.text);
 
     const auto link = diagram.batteryLink();
-    const double systemEdge = right(scene.systemBox), batteryEdge = scene.batteryBox.x;
+    const double systemEdge = right(scene.systemBox), batteryEdge = scene.batteryBox->x;
     build.label(systemEdge, batteryEdge, link.label, link.labelColor);
     switch (link.flow) {
         case PowerFlowDiagram::Flow::toBattery: build.flowingLink(systemEdge, batteryEdge, link.color); break;

@@ -20,6 +20,8 @@ namespace pelmox {
 // Layout, with s = sizeScale and a canvas W × H: boxes 28 s high centred on yc = 0.42 H, the
 // Adapter and Battery boxes 56 s wide, the System box 64 s, the Adapter box from x = 12 and the
 // Battery box ending at W − 12, the free width g = (W − 24 − 176 s) / 2 between neighbours.
+// A Mac without a battery has neither the Battery box nor its link: the System box then ends at
+// W − 12, g = W − 24 − 120 s from the Adapter box.
 // Nothing is clamped: a canvas narrower than 24 + 176 s makes the boxes overlap.
 struct PowerFlowScene {
     // A rounded box: its glow (absent while motion is reduced or when muted), fill and outline.
@@ -69,7 +71,7 @@ struct PowerFlowScene {
 
     CanvasRect adapterBox;
     CanvasRect systemBox;
-    CanvasRect batteryBox;
+    std::optional<CanvasRect> batteryBox;  // none on a Mac without a battery
     double centerY = 0;
     std::vector<Element> elements;
 
