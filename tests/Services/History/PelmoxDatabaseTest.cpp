@@ -237,7 +237,11 @@ TEST(PelmoxDatabaseTest, PermissionsAreRestoredAtEveryStart) {
     EXPECT_EQ(modeOf(wal), 0600u);
     EXPECT_EQ(modeOf(shm), 0600u);
 
-    // A user loosens everything between two starts.
+    // A user loosens everything between two starts. The first start is over first: its launch
+    // check opens a connection of its own on another thread, and SQLite gives an empty log it
+    // opens the database file's mode as read then; read from the loosened file, that mode would
+    // land on the log after the second start had made it private again.
+    first->waitForQuickCheck();
     ::chmod(dir.c_str(), 0755);
     ::chmod(file.c_str(), 0644);
     ::chmod(wal.c_str(), 0666);
