@@ -202,16 +202,7 @@ void HelperImpl::resetAllSMCKeysOnQueue(const SuccessReply& reply) {
     if (!failure) failure = nativeFailure;
     leftOver_.settle();
     clamshell_.disarm();
-    discharge_.releaseAssertion();
-    discharge_.releaseAllAssertions();
-    const HelperDate now = context_.nowDate();
-    store_.mutate([&](HelperState& s) {
-        s.forceDischargeActive = false;
-        s.heatPauseActive = false;
-        s.lastWriteAt = now;
-        s.topUpActive = false;
-    });
-    store_.persist();
+    releaseAllAndRecord();
     if (!failure) {
         reply(true, std::nullopt);
         return;
@@ -303,6 +294,12 @@ void HelperImpl::restoreForShutdown() {
     clamshell_.disarm();
     keys_.writeNeutralKeys(false);
     keys_.restoreNativeLimit(false);
+    releaseAllAndRecord();
+}
+
+// The end of a reset and of a shutdown: no assertion held, and no discharge, heat pause or
+// top-up recorded.
+void HelperImpl::releaseAllAndRecord() {
     discharge_.releaseAssertion();
     discharge_.releaseAllAssertions();
     const HelperDate now = context_.nowDate();

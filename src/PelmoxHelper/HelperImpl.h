@@ -182,6 +182,7 @@ private:
     void clearChargeLimitOnQueue(const SuccessReply& reply);
     void resetAllSMCKeysOnQueue(const SuccessReply& reply);
     void restoreForShutdown();
+    void releaseAllAndRecord();
 
     // Queues `work` with the helper held weakly; a helper gone by then answers (false, none).
     void enqueue(SuccessReply reply, std::function<void(HelperImpl&, const SuccessReply&)> work);
