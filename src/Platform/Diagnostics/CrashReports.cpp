@@ -1,4 +1,4 @@
-#include "Platform/Logging/CrashReports.h"
+#include "Platform/Diagnostics/CrashReports.h"
 
 #include <algorithm>
 #include <system_error>

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <fstream>
 
-#include "Platform/System/SingleInstance.h"
+#include "Platform/Desktop/SingleInstance.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

@@ -1,4 +1,4 @@
-#include "Platform/System/SingleInstance.h"
+#include "Platform/Desktop/SingleInstance.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

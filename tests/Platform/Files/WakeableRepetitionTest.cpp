@@ -1,4 +1,4 @@
-#include "Platform/Concurrency/WakeableRepetition.h"
+#include "Platform/Files/WakeableRepetition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Logging/InProcessLogStore.h"
+#include "Platform/Diagnostics/InProcessLogStore.h"
 
 namespace pelmox {
 

@@ -1,5 +1,6 @@
+#include "Platform/Diagnostics/LogStore.h"
+
 #include "Platform/Files/BoundedJson.h"
-#include "Platform/Logging/LogStore.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "Platform/Logging/LogShow.h"
+#include "Platform/Diagnostics/LogShow.h"
 
 #include <charconv>
 #include <ctime>

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/Logging/LogStore.h"
+#include "Platform/Diagnostics/LogStore.h"
 
 namespace pelmox {
 

@@ -1,4 +1,4 @@
-#include "Platform/Simulated/PowerManagement/SimulatedSmartCharge.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 
 #include <fcntl.h>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Logging/LogStore.h"
+#include "Platform/Diagnostics/LogStore.h"
 
 namespace pelmox {
 
