@@ -54,7 +54,9 @@
 #include "Services/ChargeLimit/BatteryControlAvailability.h"
 #include "Services/ChargeLimit/ChargeLimitController.h"
 #include "Services/HelperClient/HelperManagerSetup.h"
+#include "Services/History/HistoryMaintenance.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SessionStore.h"
 #include "Services/Insights/CarbonFootprintService.h"
 #include "Services/Insights/HabitGradeHistoryStore.h"
 #include "Services/Insights/HabitScoringService.h"
@@ -133,7 +135,7 @@ void AppDelegate::pruneHistory() {
     environment.mainQueue = mainQueue_;
     environment.retentionDays = [this] { return settings_.settings.get().dataRetentionDays; };
     environment.prune = [database = database_](int retentionDays, int capacityRetentionDays) {
-        database->pruneOldData(retentionDays, capacityRetentionDays);
+        database->maintenance().pruneOldData(retentionDays, capacityRetentionDays);
     };
     maintenance_ = std::make_shared<DatabaseMaintenance>(std::move(environment));
     maintenance_->startAtLaunch();
@@ -167,7 +169,7 @@ void AppDelegate::makeReadingSink() {
         auto* service = monitor->wirelessHIDService();
         return service ? service->fetch() : std::vector<WirelessDevice>{};
     };
-    sources.recentSessions = [database = database_](int limit) { return database->queryRecentSessions(limit); };
+    sources.recentSessions = [database = database_](int limit) { return database->sessions().queryRecentSessions(limit); };
     sources.calendarPrediction = [calendar = ruleEngines_->calendar()](
                                      double pct, double rate) -> std::optional<CalendarPrediction> {
         const auto prediction = calendar->predictBatteryAtNextEvent(pct, rate);

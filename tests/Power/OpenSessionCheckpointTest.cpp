@@ -12,9 +12,11 @@
 
 #include "Models/JSONCoding.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/Paths.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Logging/Logger.h"
 #include "Power/PowerMonitorFixture.h"
+#include "Services/History/SessionStore.h"
 #include "Support/ChildProcess.h"
 #include "Support/HeldDatabaseLock.h"
 
@@ -69,7 +71,7 @@ struct CheckpointedMonitor {
     }
     std::vector<SessionRecord> sessions() {
         database->sync([] {});
-        return database->queryRecentSessions(100);
+        return database->sessions().queryRecentSessions(100);
     }
 
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();

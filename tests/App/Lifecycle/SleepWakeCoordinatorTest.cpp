@@ -12,6 +12,7 @@
 #include "Platform/Files/Paths.h"
 #include "Platform/Simulated/PowerManagement/SimulatedMachinePowerEvents.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Services/History/CoverageStore.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Support/TempDir.h"
 
@@ -49,7 +50,7 @@ protected:
     }
 
     std::vector<CollectionIntervalRecord> sleepRecords() {
-        return database->queryCollectionIntervals(test::at(0), test::at(23));
+        return database->coverage().queryCollectionIntervals(test::at(0), test::at(23));
     }
 
     test::TempDir dir;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Files/Paths.h"
+#include "Services/History/DailyMetricsStore.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/Settings/DevMode.h"
 #include "Support/HeldExecutor.h"
@@ -258,7 +259,7 @@ TEST_F(DashboardBackgroundWorkTest, TheCapacityLogLoadsOffTheMainThreadAndRebuil
     entry.nominalCapacity_mAh = 4000;
     entry.designCapacity_mAh = 5000;
     entry.cycleCount = 10;
-    store->insertCapacityLog(entry);
+    store->dailyMetrics().insertCapacityLog(entry);
     store->sync([] {});
 
     makeModel().gridAppear();

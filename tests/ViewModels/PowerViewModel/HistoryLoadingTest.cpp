@@ -8,7 +8,9 @@
 #include "Models/History/TrackedEnergyRecord.h"
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/Paths.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SampleStore.h"
 #include "ViewModels/ViewModelFixture.h"
 
 namespace pelmox {
@@ -52,7 +54,7 @@ class HistoryLoadingTest : public test::ViewModelFixture {
 
     // Stores a sample every `step` seconds from `from` to `to` seconds before now.
     void storeSamples(double from, double to, double step) {
-        for (double s = from; s >= to; s -= step) store->insertPowerSample(storedSample(before(s)));
+        for (double s = from; s >= to; s -= step) store->samples().insertPowerSample(storedSample(before(s)));
         store->sync([] {});
     }
 
@@ -167,10 +169,10 @@ TEST_F(HistoryLoadingTest, ResultsForAViewModelThatIsGoneAreDropped) {
 }
 
 TEST_F(HistoryLoadingTest, EnergyLoadsMergeTheTrackersTailAndKeepOneLoadPerKey) {
-    store->insertProcessEnergy({energyRow("Safari", before(300), 2, 0.5),
+    store->energy().insertProcessEnergy({energyRow("Safari", before(300), 2, 0.5),
                                 energyRow("Safari", before(240), 3, 0.5),
                                 energyRow("Mail", before(200), 1, 0.25)});
-    store->insertAIAgentEnergy({energyRow("claude-code", before(100), 4, 1)});
+    store->energy().insertAIAgentEnergy({energyRow("claude-code", before(100), 4, 1)});
     store->sync([] {});
     processTail->set({
         {"Safari", {{before(240), 9.0}, {before(30), 4.0}, {*addingSeconds(now(), 60), 5.0}}},

@@ -12,7 +12,7 @@
 #endif
 
 #include "Models/History/PowerSample.h"
-#include "Services/Insights/HistoricalPowerSeries.h"
+#include "Services/HistoryMath/HistoricalPowerSeries.h"
 
 // Bounds of every value series over a short run of samples, found in one quick pass, so that
 // the downsampler goes sample by sample only over a run that could hold a new extreme.

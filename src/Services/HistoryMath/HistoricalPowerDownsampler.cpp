@@ -1,4 +1,4 @@
-#include "Services/Insights/HistoricalPowerDownsampler.h"
+#include "Services/HistoryMath/HistoricalPowerDownsampler.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "Platform/Values/NumericConversion.h"
-#include "Services/Insights/HistoricalPowerSeries.h"
-#include "Services/Insights/SampleRunBounds.h"
+#include "Services/HistoryMath/HistoricalPowerSeries.h"
+#include "Services/HistoryMath/SampleRunBounds.h"
 
 namespace pelmox::HistoricalPowerDownsampler {
 // Named, not anonymous: OnePassSelection::State, which has linkage, holds these types.

@@ -1,12 +1,11 @@
-// The lifetime consumed-energy total, advanced incrementally from the samples recorded since the
-// previous call and kept in lifetime_energy_state, so that it survives the pruning of samples.
+#include "Services/History/LifetimeEnergyStore.h"
 
 #include <optional>
 
-#include "Services/History/PelmoxDatabase.h"
+#include "Services/History/PelmoxDatabase_p.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 
 namespace pelmox {
 namespace {
@@ -47,7 +46,7 @@ double intervalWh(double dt, double previousWatts, double watts) {
 }
 
 // The stored state; a missing row reads as zeros. None, after a report, when it cannot be read.
-std::optional<EnergyState> loadEnergyState(sqlite3* db, PelmoxDatabase& store) {
+std::optional<EnergyState> loadEnergyState(sqlite3* db, PelmoxDatabasePrivate& store) {
     int rc = SQLITE_OK;
     const auto load = prepareStatement(db, kLoadStateSql, rc);
     if (!load) {
@@ -67,7 +66,7 @@ std::optional<EnergyState> loadEnergyState(sqlite3* db, PelmoxDatabase& store) {
 // Walks the samples after the state's time; `state` ends at the newest of them. False when
 // there were none. A step that fails (a damaged page) is reported and ends the walk: the
 // samples before it are folded in, and the next call starts after them.
-bool foldNewSamples(sqlite3_stmt* samples, PelmoxDatabase& store, EnergyState& state) {
+bool foldNewSamples(sqlite3_stmt* samples, PelmoxDatabasePrivate& store, EnergyState& state) {
     SqliteBinder(samples).real(state.lastTimestamp);
     const SqliteRowReader row(samples);
     bool hasPrevious = state.lastTimestamp > 0;
@@ -85,7 +84,7 @@ bool foldNewSamples(sqlite3_stmt* samples, PelmoxDatabase& store, EnergyState& s
     return readAny;
 }
 
-void storeEnergyState(sqlite3* db, PelmoxDatabase& store, const EnergyState& state) {
+void storeEnergyState(sqlite3* db, PelmoxDatabasePrivate& store, const EnergyState& state) {
     int rc = SQLITE_OK;
     const auto update = prepareStatement(db, kUpdateStateSql, rc);
     if (!update) {
@@ -99,20 +98,20 @@ void storeEnergyState(sqlite3* db, PelmoxDatabase& store, const EnergyState& sta
 
 }  // namespace
 
-double PelmoxDatabase::totalComponentEnergy_Wh() {
-    return readOnQueue(0.0, [&]() -> double {
+double LifetimeEnergyStore::totalComponentEnergy_Wh() {
+    return d_.readOnQueue(0.0, [&]() -> double {
         // Without the stored state, a total summed from the first kept sample would overwrite
         // the energy of samples already pruned: report nothing rather than that.
-        auto state = loadEnergyState(db_.get(), *this);
+        auto state = loadEnergyState(d_.db(), d_);
         if (!state) return 0;
         int rc = SQLITE_OK;
-        const auto samples = prepareStatement(db_.get(), kConsumptionSql, rc);
+        const auto samples = prepareStatement(d_.db(), kConsumptionSql, rc);
         if (!samples) {
-            logSqliteError(lastErrorCode(), "totalComponentEnergy prepare");
+            d_.logSqliteError(d_.lastErrorCode(), "totalComponentEnergy prepare");
             return state->accumulatedWh;
         }
         // A failed update is reported; the next call folds the same samples in again.
-        if (foldNewSamples(samples.get(), *this, *state)) storeEnergyState(db_.get(), *this, *state);
+        if (foldNewSamples(samples.get(), d_, *state)) storeEnergyState(d_.db(), d_, *state);
         return state->accumulatedWh;
     });
 }

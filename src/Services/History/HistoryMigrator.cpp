@@ -1,10 +1,7 @@
-// Schema versioning of the history store: every step from the stored version to the current
-// one runs in one transaction, committed together with the new user_version, or not at all.
-
-#include <string>
+#include "Services/History/HistoryMigrator.h"
 
 #include "Services/History/HistoryMigrationSql.h"
-#include "Services/History/PelmoxDatabase.h"
+#include "Services/History/PelmoxDatabase_p.h"
 #include "Services/History/SqliteTransaction.h"
 
 namespace pelmox {
@@ -31,23 +28,23 @@ constexpr VersionMarker kVersionMarkers[] = {
 
 }  // namespace
 
-std::optional<std::int32_t> PelmoxDatabase::currentDBSchemaVersion() {
+std::optional<std::int32_t> HistoryMigrator::currentVersion() {
     int rc = SQLITE_OK;
-    const auto statement = prepareStatement(db_.get(), "PRAGMA user_version", rc);
+    const auto statement = prepareStatement(d_.db(), "PRAGMA user_version", rc);
     if (!statement) {
-        logSqliteError(lastErrorCode(), "currentDBSchemaVersion prepare");
+        d_.logSqliteError(d_.lastErrorCode(), "currentDBSchemaVersion prepare");
         return std::nullopt;
     }
-    if (!stepRow(statement.get(), "currentDBSchemaVersion")) return std::nullopt;
+    if (!d_.stepRow(statement.get(), "currentDBSchemaVersion")) return std::nullopt;
     return sqlite3_column_int(statement.get(), 0);
 }
 
-bool PelmoxDatabase::tablesAheadOfVersion(std::int32_t version) {
+bool HistoryMigrator::tablesAheadOfVersion(std::int32_t version) {
     for (const VersionMarker& marker : kVersionMarkers) {
-        if (version >= marker.since || !columnExists(marker.table, marker.column)) continue;
+        if (version >= marker.since || !d_.columnExists(marker.table, marker.column)) continue;
         // A new file's set-up tables have every column but no rows: those migrate as usual.
         if (!tableHoldsRows(marker.table)) continue;
-        log_.fault("on-disk schema v{} disagrees with its tables: {}.{} of v{} already holds "
+        d_.log().fault("on-disk schema v{} disagrees with its tables: {}.{} of v{} already holds "
                    "data — no migration, the file stays as it is",
                    version, historyTableName(marker.table), marker.column, marker.since);
         return true;
@@ -56,35 +53,35 @@ bool PelmoxDatabase::tablesAheadOfVersion(std::int32_t version) {
 }
 
 // An unreadable table counts as holding rows: better no migration than one over data.
-bool PelmoxDatabase::tableHoldsRows(HistoryTable table) {
+bool HistoryMigrator::tableHoldsRows(HistoryTable table) {
     const std::string sql =
         std::string("SELECT EXISTS (SELECT 1 FROM ") + historyTableName(table) + ")";
     int rc = SQLITE_OK;
-    const auto statement = prepareStatement(db_.get(), sql, rc);
+    const auto statement = prepareStatement(d_.db(), sql, rc);
     if (!statement) {
-        logSqliteError(lastErrorCode(), "tableHoldsRows prepare");
+        d_.logSqliteError(d_.lastErrorCode(), "tableHoldsRows prepare");
         return true;
     }
-    if (!stepRow(statement.get(), "tableHoldsRows")) return true;
+    if (!d_.stepRow(statement.get(), "tableHoldsRows")) return true;
     return sqlite3_column_int(statement.get(), 0) != 0;
 }
 
-bool PelmoxDatabase::runMigrations(std::optional<std::int32_t> version) {
-    if (!requireConnection("migrations")) return false;
+bool HistoryMigrator::run(std::optional<std::int32_t> version) {
+    if (!d_.requireConnection("migrations")) return false;
     if (!version) {
         // Behind a lock the whole set-up runs again once the lock is gone; anything else (a
         // damaged header) stays as it is for this run.
-        if (lockMet_) {
-            log_.notice("schema version unreadable behind a lock — no schema work until it is free");
+        if (d_.lockMet()) {
+            d_.log().notice("schema version unreadable behind a lock — no schema work until it is free");
         } else {
-            log_.error("schema version unreadable — no schema work at this start, tried again at "
+            d_.log().error("schema version unreadable — no schema work at this start, tried again at "
                        "the next");
         }
         return false;
     }
     const std::int32_t stored = *version;
     if (stored > kHistorySchemaVersion) {
-        log_.fault("on-disk schema v{} is newer than app v{} — downgrade detected; running with "
+        d_.log().fault("on-disk schema v{} is newer than app v{} — downgrade detected; running with "
                    "potential write skew",
                    stored, kHistorySchemaVersion);
         return false;
@@ -92,36 +89,36 @@ bool PelmoxDatabase::runMigrations(std::optional<std::int32_t> version) {
     if (stored == kHistorySchemaVersion) return false;
     if (stored < 0) {
         // No version of ours ever wrote this: the header is damaged, and no step can repair it.
-        log_.fault("on-disk schema v{} is not a version this app ever wrote", stored);
-        signalCorruption();
+        d_.log().fault("on-disk schema v{} is not a version this app ever wrote", stored);
+        d_.signalCorruption();
         return false;
     }
     if (tablesAheadOfVersion(stored)) return false;
 
-    log_.info("migrating schema from v{} to v{}", stored, kHistorySchemaVersion);
-    SqliteTransaction transaction(db_.get(), "BEGIN TRANSACTION");
+    d_.log().info("migrating schema from v{} to v{}", stored, kHistorySchemaVersion);
+    SqliteTransaction transaction(d_.db(), "BEGIN TRANSACTION");
     if (!transaction.began().ok()) {
-        noteLock(transaction.began().rc);
-        log_.error("failed to BEGIN migration transaction");
+        d_.noteLock(transaction.began().rc);
+        d_.log().error("failed to BEGIN migration transaction");
         return false;
     }
     for (int step = stored + 1; step <= kHistorySchemaVersion; ++step) {
-        if (!runMigrationStep(step) || injectedFault(MigrationFault::Stage::step, step)) {
-            noteLock(sqlite3_errcode(db_.get()));
-            abandonMigration(transaction, stored, "step " + std::to_string(step),
-                             sqlite3_errmsg(db_.get()));
+        if (!runStep(step) || injectedFault(Fault::Stage::step, step)) {
+            d_.noteLock(sqlite3_errcode(d_.db()));
+            abandon(transaction, stored, "step " + std::to_string(step),
+                             sqlite3_errmsg(d_.db()));
             return false;
         }
     }
-    if (const auto failure = commitMigration(transaction)) {
-        noteLock(sqlite3_errcode(db_.get()));
-        abandonMigration(transaction, stored, "commit", *failure);
+    if (const auto failure = commit(transaction)) {
+        d_.noteLock(sqlite3_errcode(d_.db()));
+        abandon(transaction, stored, "commit", *failure);
         return false;
     }
     return true;
 }
 
-bool PelmoxDatabase::runMigrationStep(int step) {
+bool HistoryMigrator::runStep(int step) {
     switch (step) {
         case 1:
             return true;
@@ -142,41 +139,41 @@ bool PelmoxDatabase::runMigrationStep(int step) {
         case 7:
             return applyV7HistoricalQualitySchema();
         case 8:
-            return executeSql(db_.get(), HistoryMigrationSql::v8StalledCounters).ok() &&
-                   executeSql(db_.get(), HistoryMigrationSql::v8ImplausibleCapacities).ok();
+            return executeSql(d_.db(), HistoryMigrationSql::v8StalledCounters).ok() &&
+                   executeSql(d_.db(), HistoryMigrationSql::v8ImplausibleCapacities).ok();
         default:
-            log_.error("no migration defined for v{}", step);
+            d_.log().error("no migration defined for v{}", step);
             return false;
     }
 }
 
-bool PelmoxDatabase::runChecked(const char* sql, std::string_view context) {
-    if (executeSql(db_.get(), sql).ok()) return true;
-    logSqliteError(sqlite3_errcode(db_.get()), context);
+bool HistoryMigrator::runChecked(const char* sql, std::string_view context) {
+    if (executeSql(d_.db(), sql).ok()) return true;
+    d_.logSqliteError(sqlite3_errcode(d_.db()), context);
     return false;
 }
 
-bool PelmoxDatabase::addColumnIfMissing(const ColumnAddition& addition) {
-    if (columnExists(addition.table(), addition.column())) return true;
+bool HistoryMigrator::addColumnIfMissing(const ColumnAddition& addition) {
+    if (d_.columnExists(addition.table(), addition.column())) return true;
     const std::string table = historyTableName(addition.table());
     const std::string sql = "ALTER TABLE " + table + " ADD COLUMN " + addition.column() + " " +
                             addition.definition();
-    if (executeSql(db_.get(), sql.c_str()).ok()) return true;
-    logSqliteError(sqlite3_errcode(db_.get()), "add column " + table + "." + addition.column());
+    if (executeSql(d_.db(), sql.c_str()).ok()) return true;
+    d_.logSqliteError(sqlite3_errcode(d_.db()), "add column " + table + "." + addition.column());
     return false;
 }
 
-bool PelmoxDatabase::applyV2SchemaCHECKs() {
+bool HistoryMigrator::applyV2SchemaCHECKs() {
     for (const char* statement : HistoryMigrationSql::v2RebuildWithChecks()) {
-        const SqliteExecResult result = executeSql(db_.get(), statement);
+        const SqliteExecResult result = executeSql(d_.db(), statement);
         if (result.ok()) continue;
-        log_.error("v2 migration step failed: {}", result.message.value_or("unknown"));
+        d_.log().error("v2 migration step failed: {}", result.message.value_or("unknown"));
         return false;
     }
     return true;
 }
 
-bool PelmoxDatabase::applyV7HistoricalQualitySchema() {
+bool HistoryMigrator::applyV7HistoricalQualitySchema() {
     for (const ColumnAddition& addition : HistoryMigrationSql::v7AddedColumns()) {
         if (!addColumnIfMissing(addition)) return false;
     }
@@ -193,42 +190,42 @@ bool PelmoxDatabase::applyV7HistoricalQualitySchema() {
     return true;
 }
 
-std::optional<std::string> PelmoxDatabase::commitMigration(SqliteTransaction& transaction) {
-    if (!executeSql(db_.get(), kSetUserVersionSql).ok() ||
-        injectedFault(MigrationFault::Stage::userVersion)) {
-        const std::string reason = sqlite3_errmsg(db_.get());
-        logSqliteError(sqlite3_errcode(db_.get()), "migration set user_version");
+std::optional<std::string> HistoryMigrator::commit(SqliteTransaction& transaction) {
+    if (!executeSql(d_.db(), kSetUserVersionSql).ok() ||
+        injectedFault(Fault::Stage::userVersion)) {
+        const std::string reason = sqlite3_errmsg(d_.db());
+        d_.logSqliteError(sqlite3_errcode(d_.db()), "migration set user_version");
         return reason;
     }
     // An injected fault stands in for COMMIT itself.
-    if (injectedFault(MigrationFault::Stage::commit)) {
-        const std::string reason = sqlite3_errmsg(db_.get());
-        logSqliteError(sqlite3_errcode(db_.get()), "migration COMMIT");
+    if (injectedFault(Fault::Stage::commit)) {
+        const std::string reason = sqlite3_errmsg(d_.db());
+        d_.logSqliteError(sqlite3_errcode(d_.db()), "migration COMMIT");
         return reason;
     }
     const SqliteExecResult commit = transaction.commit();
     if (commit.ok()) return std::nullopt;
-    logSqliteError(commit.rc, "migration COMMIT");
+    d_.logSqliteError(commit.rc, "migration COMMIT");
     return commit.message.value_or("unknown");
 }
 
-void PelmoxDatabase::abandonMigration(SqliteTransaction& transaction, std::int32_t storedVersion,
+void HistoryMigrator::abandon(SqliteTransaction& transaction, std::int32_t storedVersion,
                                       const std::string& stage, const std::string& reason) {
     // A failed COMMIT may leave the transaction open (busy) or may have ended it already (I/O
     // errors roll back by themselves); only an open one is rolled back here.
     const SqliteExecResult rollback = transaction.rollBack();
     if (!rollback.ok()) {
-        log_.fault("migration ROLLBACK failed: {}", rollback.message.value_or("unknown"));
+        d_.log().fault("migration ROLLBACK failed: {}", rollback.message.value_or("unknown"));
     }
-    log_.error("migration from v{} to v{} failed at {} ({}); rolled back, schema stays at v{}",
+    d_.log().error("migration from v{} to v{} failed at {} ({}); rolled back, schema stays at v{}",
                storedVersion, kHistorySchemaVersion, stage, reason, storedVersion);
 }
 
-bool PelmoxDatabase::injectedFault(MigrationFault::Stage stage, int step) {
-    const auto& fault = options_.migrationFault;
+bool HistoryMigrator::injectedFault(Fault::Stage stage, int step) {
+    const auto& fault = d_.options().migrationFault;
     if (!fault || fault->stage != stage) return false;
-    if (stage == MigrationFault::Stage::step && fault->step != step) return false;
-    executeSql(db_.get(), kInjectedFaultSql);
+    if (stage == Fault::Stage::step && fault->step != step) return false;
+    executeSql(d_.db(), kInjectedFaultSql);
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "Services/Insights/HistoricalPowerDownsampler.h"
+#include "Services/HistoryMath/HistoricalPowerDownsampler.h"
 
 namespace pelmox {
 namespace {

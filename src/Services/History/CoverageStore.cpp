@@ -1,14 +1,14 @@
-// Collection intervals (spans of known status, such as sleep) and the coverage of a time range.
+#include "Services/History/CoverageStore.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
+#include <utility>
 
 #include "Models/History/UnixTime.h"
-#include "Services/History/PelmoxDatabase.h"
+#include "Services/History/PelmoxDatabase_p.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 
 namespace pelmox {
 namespace {
@@ -74,64 +74,80 @@ double sleepInside(const std::vector<CollectionIntervalRecord>& intervals, doubl
     return sleep;
 }
 
-}  // namespace
-
-void PelmoxDatabase::insertCollectionInterval(WallTime from, WallTime to,
-                                              CollectionIntervalStatus status,
-                                              std::optional<std::string> reason) {
-    if (to < from) return;
-    writeOnQueue([this, from, to, status, reason = std::move(reason)] {
-        int rc = SQLITE_OK;
-        const auto statement = prepareStatement(db_.get(), kInsertIntervalSql, rc);
-        if (!statement) {
-            logSqliteError(lastErrorCode(), "insertCollectionInterval prepare");
-            return false;
-        }
-        SqliteBinder(statement.get()).date(from).date(to).text(rawValue(status)).optionalText(reason);
-        rc = sqlite3_step(statement.get());
-        if (rc == SQLITE_DONE) return true;
-        logSqliteError(rc, "insertCollectionInterval step");
-        return false;
-    });
-}
-
-std::vector<CollectionIntervalRecord> PelmoxDatabase::queryCollectionIntervals(WallTime from,
-                                                                               WallTime to) {
-    const double fromSeconds = unixSeconds(from);
-    const double toSeconds = unixSeconds(to);
-    return readOnQueue(std::vector<CollectionIntervalRecord>{},
-                       [&] { return readCollectionIntervals(fromSeconds, toSeconds); });
-}
-
-std::vector<CollectionIntervalRecord> PelmoxDatabase::readCollectionIntervals(double from,
-                                                                              double to) {
+std::vector<CollectionIntervalRecord> readCollectionIntervals(PelmoxDatabasePrivate& d, double from, double to) {
     std::vector<CollectionIntervalRecord> intervals;
     int rc = SQLITE_OK;
-    const auto statement = prepareStatement(db_.get(), kIntervalsSql, rc);
+    const auto statement = prepareStatement(d.db(), kIntervalsSql, rc);
     if (!statement) {
-        logSqliteError(lastErrorCode(), "queryCollectionIntervals prepare");
+        d.logSqliteError(d.lastErrorCode(), "queryCollectionIntervals prepare");
         return intervals;
     }
     SqliteBinder(statement.get()).real(from).real(to);
     const SqliteRowReader row(statement.get());
-    forEachRow(statement.get(), "queryCollectionIntervals", [&] {
+    d.forEachRow(statement.get(), "queryCollectionIntervals", [&] {
         if (auto interval = decodeInterval(row)) intervals.push_back(std::move(*interval));
     });
     return intervals;
 }
 
-HistoricalCoverageSummary PelmoxDatabase::historicalCoverage(WallTime from, WallTime to) {
+struct SampleCoverage {
+    double collectedSeconds = 0;
+    std::int64_t rejectedCount = 0;
+    std::int64_t estimatedCount = 0;
+};
+
+SampleCoverage sampleCoverage(PelmoxDatabasePrivate& d, double lo, double hi) {
+    int rc = SQLITE_OK;
+    const auto statement = prepareStatement(d.db(), kSampleCoverageSql, rc);
+    if (!statement) {
+        d.logSqliteError(d.lastErrorCode(), "historicalCoverage prepare");
+        return {};
+    }
+    SqliteBinder(statement.get()).real(lo).real(hi);
+    const SqliteRowReader row(statement.get());
+    CoverageWalk walk;
+    // A failed step (reported) keeps what the rows before it gave.
+    d.forEachRow(statement.get(), "historicalCoverage", [&] { walk.add(row); });
+    return SampleCoverage{walk.collectedSeconds, walk.rejectedCount, walk.estimatedCount};
+}
+
+}  // namespace
+
+void CoverageStore::insertCollectionInterval(WallTime from, WallTime to, CollectionIntervalStatus status,
+                                             std::optional<std::string> reason) {
+    if (to < from) return;
+    d_.writeOnQueue([this, from, to, status, reason = std::move(reason)] {
+        int rc = SQLITE_OK;
+        const auto statement = prepareStatement(d_.db(), kInsertIntervalSql, rc);
+        if (!statement) {
+            d_.logSqliteError(d_.lastErrorCode(), "insertCollectionInterval prepare");
+            return false;
+        }
+        SqliteBinder(statement.get()).date(from).date(to).text(rawValue(status)).optionalText(reason);
+        rc = sqlite3_step(statement.get());
+        if (rc == SQLITE_DONE) return true;
+        d_.logSqliteError(rc, "insertCollectionInterval step");
+        return false;
+    });
+}
+
+std::vector<CollectionIntervalRecord> CoverageStore::queryCollectionIntervals(WallTime from, WallTime to) {
+    const double fromSeconds = unixSeconds(from);
+    const double toSeconds = unixSeconds(to);
+    return d_.readOnQueue(std::vector<CollectionIntervalRecord>{},
+                          [&] { return readCollectionIntervals(d_, fromSeconds, toSeconds); });
+}
+
+HistoricalCoverageSummary CoverageStore::historicalCoverage(WallTime from, WallTime to) {
     const double lo = unixSeconds(std::min(from, to));
     const double hi = unixSeconds(std::max(from, to));
     const double span = hi - lo;
     if (!(span > 0)) return {};
 
-    const SampleCoverage samples =
-        readOnQueue(SampleCoverage{}, [&] { return sampleCoverage(lo, hi); });
+    const SampleCoverage samples = d_.readOnQueue(SampleCoverage{}, [&] { return sampleCoverage(d_, lo, hi); });
     // A second trip: a write may land in between, and the summary combines what each saw.
     const double sleep = sleepInside(
-        readOnQueue(std::vector<CollectionIntervalRecord>{},
-                    [&] { return readCollectionIntervals(lo, hi); }),
+        d_.readOnQueue(std::vector<CollectionIntervalRecord>{}, [&] { return readCollectionIntervals(d_, lo, hi); }),
         lo, hi);
 
     const double notSleeping = std::max(0.0, span - sleep);
@@ -142,21 +158,6 @@ HistoricalCoverageSummary PelmoxDatabase::historicalCoverage(WallTime from, Wall
     summary.rejectedCount = samples.rejectedCount;
     summary.estimatedCount = samples.estimatedCount;
     return summary;
-}
-
-PelmoxDatabase::SampleCoverage PelmoxDatabase::sampleCoverage(double lo, double hi) {
-    int rc = SQLITE_OK;
-    const auto statement = prepareStatement(db_.get(), kSampleCoverageSql, rc);
-    if (!statement) {
-        logSqliteError(lastErrorCode(), "historicalCoverage prepare");
-        return {};
-    }
-    SqliteBinder(statement.get()).real(lo).real(hi);
-    const SqliteRowReader row(statement.get());
-    CoverageWalk walk;
-    // A failed step (reported) keeps what the rows before it gave.
-    forEachRow(statement.get(), "historicalCoverage", [&] { walk.add(row); });
-    return SampleCoverage{walk.collectedSeconds, walk.rejectedCount, walk.estimatedCount};
 }
 
 }  // namespace pelmox

@@ -1,11 +1,4 @@
-// Hourly rollups of the energy rows: per identifier and UTC hour, the sums that the summaries and
-// the series are made of. A long window then reads its whole hours from the rollup and only the
-// hours it cuts through from the rows, so a year costs about what a day does.
-//
-// The rollup and the trigger that adds every inserted row to it are created, and filled from
-// the rows, in one transaction, so an existing rollup always matches the rows inserted since,
-// whoever inserts them. Rows are only ever deleted by retention, from the oldest on: the rollup
-// then loses the hours before the oldest row, and that row's hour is summed anew.
+#include "Services/History/EnergyRollup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +8,9 @@
 #include <string>
 
 #include "Models/History/UnixTime.h"
-#include "Services/History/PelmoxDatabase.h"
+#include "Services/History/EnergySummaryRow.h"
+#include "Services/History/EnergyTable.h"
+#include "Services/History/PelmoxDatabase_p.h"
 #include "Services/History/SqliteBinder.h"
 #include "Services/History/SqliteRowReader.h"
 #include "Services/History/SqliteTransaction.h"
@@ -87,7 +82,7 @@ std::string fillRollupSql(const EnergyTable& t, const std::string& where) {
            name(t) + where + " GROUP BY 1, 2";
 }
 
-// The summaries of Part "summaries" over rows in two partial ranges and rollup hours between.
+// The summaries over the rows of the two partial ranges and the rollup hours between them.
 std::string rolledUpSummariesSql(const EnergyTable& t) {
     const std::string id = t.identifierColumn;
     return "SELECT " + id +
@@ -141,82 +136,85 @@ struct BucketSums {
 
 }  // namespace
 
-bool PelmoxDatabase::rollupTableExists(const EnergyTable& table) {
+bool EnergyRollup::tableExists(const EnergyTable& table) {
     int rc = SQLITE_OK;
     const auto statement = prepareStatement(
-        db_.get(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", rc);
+        d_.db(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", rc);
     if (!statement) return false;
     SqliteBinder(statement.get()).text(table.rollupTable);
-    return stepRow(statement.get(), "energy rollup lookup");
+    return d_.stepRow(statement.get(), "energy rollup lookup");
 }
 
-bool PelmoxDatabase::prepareEnergyRollups(std::optional<std::int32_t> version) {
-    // An unreadable version means no schema work this start, and a newer version's file (or
-    // one whose migration failed) keeps its shape.
-    if (!db_ || !version || *version > kHistorySchemaVersion) return false;
-    if (currentDBSchemaVersion() != kHistorySchemaVersion) return false;
+bool EnergyRollup::prepare() {
     bool created = false;
     for (EnergyHistoryKind kind : {EnergyHistoryKind::processes, EnergyHistoryKind::agents}) {
         const EnergyTable& table = energyTable(kind);
         bool ready = false;
-        if (rollupTableExists(table)) {
-            ready = trimEnergyRollup(table);
+        if (tableExists(table)) {
+            ready = trim(table);
         } else {
-            ready = createEnergyRollup(table);
+            ready = create(table);
             created = created || ready;
         }
-        rollupReady_[static_cast<std::size_t>(kind)] = ready;
+        ready_[static_cast<std::size_t>(kind)] = ready;
     }
     return created;
 }
 
-bool PelmoxDatabase::createEnergyRollup(const EnergyTable& table) {
-    SqliteTransaction transaction(db_.get(), "BEGIN IMMEDIATE TRANSACTION");
+bool EnergyRollup::trim() {
+    for (EnergyHistoryKind kind : {EnergyHistoryKind::processes, EnergyHistoryKind::agents}) {
+        if (!ready_[static_cast<std::size_t>(kind)]) continue;
+        if (!trim(energyTable(kind))) return false;
+    }
+    return true;
+}
+
+bool EnergyRollup::create(const EnergyTable& table) {
+    SqliteTransaction transaction(d_.db(), "BEGIN IMMEDIATE TRANSACTION");
     if (!transaction.began().ok()) {
-        logSqliteError(transaction.began().rc, "energy rollup BEGIN");
+        d_.logSqliteError(transaction.began().rc, "energy rollup BEGIN");
         return false;
     }
     for (const std::string& sql : {createRollupSql(table), fillRollupSql(table, "")}) {
-        if (const auto result = executeSql(db_.get(), sql.c_str()); !result.ok()) {
-            logSqliteError(result.rc, std::string("energy rollup create ") + table.rollupTable);
-            rollBack(transaction, "energy rollup");
+        if (const auto result = executeSql(d_.db(), sql.c_str()); !result.ok()) {
+            d_.logSqliteError(result.rc, std::string("energy rollup create ") + table.rollupTable);
+            d_.rollBack(transaction, "energy rollup");
             return false;
         }
     }
-    return commit(transaction, "energy rollup");
+    return d_.commit(transaction, "energy rollup");
 }
 
 // Drops the hours before the oldest row and sums that row's hour anew: what retention (of this
 // or an earlier build) deleted is gone from the rollup too. Inside the caller's transaction
 // when it has one.
-bool PelmoxDatabase::trimEnergyRollup(const EnergyTable& table) {
+bool EnergyRollup::trim(const EnergyTable& table) {
     const std::string oldestHour =
         "(SELECT floor(MIN(timestamp) / 3600.0) * 3600.0 FROM " + name(table) + ")";
     const std::string sql =
         std::string("DELETE FROM ") + table.rollupTable + " WHERE hour <= COALESCE(" + oldestHour +
         ", 1e300);" + fillRollupSql(table, " WHERE timestamp >= " + oldestHour +
                                                 " AND timestamp < " + oldestHour + " + 3600.0");
-    if (const auto result = executeSql(db_.get(), sql.c_str()); !result.ok()) {
-        logSqliteError(result.rc, std::string("energy rollup trim ") + table.rollupTable);
+    if (const auto result = executeSql(d_.db(), sql.c_str()); !result.ok()) {
+        d_.logSqliteError(result.rc, std::string("energy rollup trim ") + table.rollupTable);
         return false;
     }
     return true;
 }
 
-bool PelmoxDatabase::rollupCovers(EnergyHistoryKind kind, WallTime from, WallTime to) const {
-    if (!rollupReady_[static_cast<std::size_t>(kind)]) return false;
+bool EnergyRollup::covers(EnergyHistoryKind kind, WallTime from, WallTime to) const {
+    if (!ready_[static_cast<std::size_t>(kind)]) return false;
     const WholeHours hours = wholeHoursOf(unixSeconds(from), unixSeconds(to));
     return hours.first < hours.end;
 }
 
-std::vector<TrackedEnergySummary> PelmoxDatabase::queryRolledUpSummaries(EnergyHistoryKind kind,
-                                                                        WallTime from,
-                                                                        WallTime to, int limit) {
+std::vector<TrackedEnergySummary> EnergyRollup::summaries(EnergyHistoryKind kind, WallTime from,
+                                                          WallTime to, int limit) {
     const EnergyTable& table = energyTable(kind);
     int rc = SQLITE_OK;
-    const auto statement = prepareStatement(db_.get(), rolledUpSummariesSql(table), rc);
+    const auto statement = prepareStatement(d_.db(), rolledUpSummariesSql(table), rc);
     if (!statement) {
-        logSqliteError(lastErrorCode(), "queryTrackedEnergySummaries prepare");
+        d_.logSqliteError(d_.lastErrorCode(), "queryTrackedEnergySummaries prepare");
         return {};
     }
     const double fromSeconds = unixSeconds(from);
@@ -229,16 +227,15 @@ std::vector<TrackedEnergySummary> PelmoxDatabase::queryRolledUpSummaries(EnergyH
         .real(toSeconds)
         .integer32(limit);
     std::vector<TrackedEnergySummary> summaries;
-    forEachRow(statement.get(), "queryTrackedEnergySummaries", [&] {
+    d_.forEachRow(statement.get(), "queryTrackedEnergySummaries", [&] {
         if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return;
         summaries.push_back(readEnergySummary(statement.get()));
     });
     return summaries;
 }
 
-EnergySeries PelmoxDatabase::queryRolledUpSeries(EnergyHistoryKind kind, WallTime from, WallTime to,
-                                                 double width,
-                                                 const std::vector<std::string>& identifiers) {
+EnergySeries EnergyRollup::series(EnergyHistoryKind kind, WallTime from, WallTime to, double width,
+                                  const std::vector<std::string>& identifiers) {
     const EnergyTable& table = energyTable(kind);
     const std::string id = table.identifierColumn;
     const double fromSeconds = unixSeconds(from);
@@ -256,21 +253,21 @@ EnergySeries PelmoxDatabase::queryRolledUpSeries(EnergyHistoryKind kind, WallTim
                                 table.rollupTable + " WHERE " + id + " IN (" +
                                 sqlPlaceholders(identifiers.size()) + ") AND hour >= ? AND hour < ?";
     int rc = SQLITE_OK;
-    const auto hourRows = prepareStatement(db_.get(), hourSql, rc);
+    const auto hourRows = prepareStatement(d_.db(), hourSql, rc);
     const std::string rowSql = "SELECT " + id + ", timestamp, observed_duration_s, avg_watts FROM " +
                                name(table) + " WHERE " + id + " IN (" +
                                sqlPlaceholders(identifiers.size()) +
                                ") AND timestamp BETWEEN ? AND ?";
-    const auto rows = hourRows ? prepareStatement(db_.get(), rowSql, rc) : nullptr;
+    const auto rows = hourRows ? prepareStatement(d_.db(), rowSql, rc) : nullptr;
     if (!hourRows || !rows) {
-        logSqliteError(lastErrorCode(), std::string(table.queryName) + " series prepare");
+        d_.logSqliteError(d_.lastErrorCode(), std::string(table.queryName) + " series prepare");
         return {};
     }
     SqliteBinder binder(hourRows.get());
     for (const auto& identifier : identifiers) binder.text(identifier);
     binder.real(hours.first).real(hours.end);
     const SqliteRowReader hourRow(hourRows.get());
-    forEachRow(hourRows.get(), std::string(table.queryName) + " series", [&] {
+    d_.forEachRow(hourRows.get(), std::string(table.queryName) + " series", [&] {
         const double hour = hourRow.real(1);
         const std::int64_t bucket = bucketOf(hour);
         const double nextBoundary = fromSeconds + static_cast<double>(bucket + 1) * width;
@@ -300,7 +297,7 @@ EnergySeries PelmoxDatabase::queryRolledUpSeries(EnergyHistoryKind kind, WallTim
         SqliteBinder rowBinder = SqliteBinder::reusing(rows.get());
         for (const auto& identifier : identifiers) rowBinder.text(identifier);
         rowBinder.real(start).real(last);
-        forEachRow(rows.get(), std::string(table.queryName) + " series", [&] {
+        d_.forEachRow(rows.get(), std::string(table.queryName) + " series", [&] {
             const double t = row.real(1);
             const double observed = row.real(2);
             const double watts = row.real(3);
