@@ -185,7 +185,7 @@ TEST_F(ReadingSinkTest, ARefreshStoresOnlyWhatChanged) {
         int sessionCount;
         std::size_t stores;
     } steps[] = {
-        {"the first reading stores both", 1, 3, 2},
+        {"the first reading stores both, and the habit grade", 1, 3, 3},
         {"nothing changed", 1, 3, 0},
         {"a device more", 2, 3, 1},
         {"a session less", 2, 2, 1},
