@@ -1,12 +1,15 @@
-// Measures running processes side by side (bench/side-by-side.sh): their CPU time and thread wakes
-// from every thread's schedstat (nanoseconds on the CPU, times scheduled in), window by window,
-// all processes over the same windows. Threads that start within a window count from zero; a
-// thread that ends within one keeps what was seen of it at the last sample (every 250 ms).
+// Measures running processes side by side (bench/side-by-side.sh): their CPU time from every
+// thread's schedstat (nanoseconds on the CPU) and their thread wakes (times a thread went to
+// sleep and was woken: its voluntary context switches), window by window, all processes over the
+// same windows; also how often threads were scheduled in at all ("runs": wakes and returns after
+// preemption). Threads that start within a window count from zero; a thread that ends within
+// one keeps what was seen of it at the last sample (every 250 ms).
 //
 //   thread_sampler [--threads] WINDOW_SECONDS WINDOWS LABEL=PID...
 //
-// Prints one line per window and process, "window K LABEL CPU_MS WAKES", and with --threads one
-// line per thread name as well, "thread K LABEL NAME CPU_MS WAKES". Not part of the product.
+// Prints one line per window and process, "window K LABEL CPU_MS WAKES RUNS", and with --threads
+// one line per thread name as well, "thread K LABEL NAME CPU_MS WAKES RUNS". Not part of the
+// product.
 
 #include <dirent.h>
 #include <time.h>
@@ -24,6 +27,7 @@ struct ThreadCounts {
     std::string name;
     unsigned long long cpuNs = 0;
     unsigned long long wakes = 0;
+    unsigned long long runs = 0;
 };
 
 using Threads = std::map<int, ThreadCounts>;
@@ -49,7 +53,7 @@ Threads sample(int pid) {
     const std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = ::opendir(taskDir.c_str());
     if (dir == nullptr) return threads;
-    char text[256];
+    char text[4096];
     while (const dirent* entry = ::readdir(dir)) {
         const int tid = std::atoi(entry->d_name);
         if (tid <= 0) continue;
@@ -57,7 +61,12 @@ Threads sample(int pid) {
         ThreadCounts counts;
         if (!readText(base + "/schedstat", text, sizeof text)) continue;
         unsigned long long waiting = 0;
-        if (std::sscanf(text, "%llu %llu %llu", &counts.cpuNs, &waiting, &counts.wakes) != 3) continue;
+        if (std::sscanf(text, "%llu %llu %llu", &counts.cpuNs, &waiting, &counts.runs) != 3) continue;
+        if (readText(base + "/status", text, sizeof text)) {
+            if (const char* line = std::strstr(text, "\nvoluntary_ctxt_switches:")) {
+                counts.wakes = std::strtoull(line + std::strlen("\nvoluntary_ctxt_switches:"), nullptr, 10);
+            }
+        }
         if (readText(base + "/comm", text, sizeof text)) {
             text[std::strcspn(text, "\n")] = '\0';
             counts.name = text;
@@ -86,29 +95,29 @@ timespec plusMs(timespec time, long ms) {
 }
 
 void report(int window, Watched& watched, bool perThread) {
-    unsigned long long cpu = 0;
-    unsigned long long wakes = 0;
-    std::map<std::string, std::pair<unsigned long long, unsigned long long>> byName;
+    ThreadCounts total;
+    std::map<std::string, ThreadCounts> byName;
     for (const auto& [tid, counts] : watched.last) {
         const auto start = watched.atStart.find(tid);
-        const unsigned long long cpu0 = start == watched.atStart.end() ? 0 : start->second.cpuNs;
-        const unsigned long long wakes0 = start == watched.atStart.end() ? 0 : start->second.wakes;
-        cpu += counts.cpuNs - cpu0;
-        wakes += counts.wakes - wakes0;
-        auto& named = byName[counts.name];
-        named.first += counts.cpuNs - cpu0;
-        named.second += counts.wakes - wakes0;
+        const ThreadCounts zero;
+        const ThreadCounts& before = start == watched.atStart.end() ? zero : start->second;
+        for (ThreadCounts* sum : {&total, &byName[counts.name]}) {
+            sum->cpuNs += counts.cpuNs - before.cpuNs;
+            sum->wakes += counts.wakes - before.wakes;
+            sum->runs += counts.runs - before.runs;
+        }
     }
-    std::printf("window %d %s %.3f %llu\n", window, watched.label.c_str(), static_cast<double>(cpu) / 1e6, wakes);
+    std::printf("window %d %s %.3f %llu %llu\n", window, watched.label.c_str(), static_cast<double>(total.cpuNs) / 1e6,
+                total.wakes, total.runs);
     if (perThread) {
-        for (const auto& [name, totals] : byName) {
-            if (totals.second == 0) continue;
+        for (const auto& [name, sums] : byName) {
+            if (sums.runs == 0) continue;
             std::string spaceless = name;
             for (char& c : spaceless) {
                 if (c == ' ') c = '_';
             }
-            std::printf("thread %d %s %s %.3f %llu\n", window, watched.label.c_str(), spaceless.c_str(),
-                        static_cast<double>(totals.first) / 1e6, totals.second);
+            std::printf("thread %d %s %s %.3f %llu %llu\n", window, watched.label.c_str(), spaceless.c_str(),
+                        static_cast<double>(sums.cpuNs) / 1e6, sums.wakes, sums.runs);
         }
     }
     std::fflush(stdout);

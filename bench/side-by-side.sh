@@ -11,8 +11,9 @@
 #              tray (a timer reads a file and sets the tooltip) and a two-thread one (a worker
 #              waits with a deadline, reads, posts to the GUI thread), each at both cadences
 #   idle       the idle minute at 30 s polling among 500 processes: Pelmox's CPU and thread
-#              wakes beside a bare scanner listing /proc and reading every stat every 10 s, and
-#              a bare two-thread tray at 30 s
+#              wakes (times a thread slept and was woken; "runs" adds returns after preemption)
+#              beside a bare scanner listing /proc and reading every stat every 10 s, and a bare
+#              two-thread tray at 30 s
 #   popover    the popover open and still, beside a window animating an area of the power-flow
 #              diagram's size at 60 Hz; and with reduce motion on
 #   dashboard  the dashboard open and still in each hero layout (charger only, flowchart, device
@@ -214,8 +215,8 @@ summarise() {
             for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
             return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
         }
-        $1 == "thread" { if (threads) printf "    window %d %-6s %-18s %9.2f ms %6d wakes\n", $2, $3, $4, $5, $6; next }
-        $1 == "window" { w = $2; cpu[w, $3] = $4; wakes[w, $3] = $5; if (w > last) last = w }
+        $1 == "thread" { if (threads) printf "    window %d %-6s %-18s %9.2f ms %6d wakes %6d runs\n", $2, $3, $4, $5, $6, $7; next }
+        $1 == "window" { w = $2; cpu[w, $3] = $4; wakes[w, $3] = $5; runs[w, $3] = $6; if (w > last) last = w }
         END {
             n = split(names, name, ";"); split(formulas, formula, ";")
             for (w = 1; w <= last; w++) {
@@ -232,8 +233,8 @@ summarise() {
                 printf "    %-44s %.3g\n", name[i], median(list, last)
             }
         }
-        # Expressions: "cpu:LABEL", "wakes:LABEL", numbers, + - * / and parentheses, per minute
-        # figures with "permin(...)" written out by the caller as * 60 / window.
+        # Expressions: "cpu:LABEL" (ms), "wakes:LABEL" (voluntary sleeps), "runs:LABEL" (times
+        # scheduled in), numbers, + - * / and parentheses.
         function evaluate(text, w,   tokens, k) {
             gsub(/ /, "", text); expr = text; pos = 1; win = w
             return parseSum()
@@ -258,10 +259,10 @@ summarise() {
         function parseAtom(   v, m, rest) {
             if (substr(expr, pos, 1) == "(") { pos++; v = parseSum(); pos++; return v }
             rest = substr(expr, pos)
-            if (match(rest, /^(cpu|wakes):[A-Za-z0-9_]+/)) {
+            if (match(rest, /^(cpu|wakes|runs):[A-Za-z0-9_]+/)) {
                 m = substr(rest, 1, RLENGTH); pos += RLENGTH
                 split(m, part, ":")
-                return part[1] == "cpu" ? cpu[win, part[2]] : wakes[win, part[2]]
+                return part[1] == "cpu" ? cpu[win, part[2]] : part[1] == "wakes" ? wakes[win, part[2]] : runs[win, part[2]]
             }
             match(rest, /^[0-9.]+/); v = substr(rest, 1, RLENGTH) + 0; pos += RLENGTH
             return v
@@ -324,8 +325,8 @@ scenario_idle() {
     local perMinute
     perMinute=$(awk -v w="$window" 'BEGIN { print 60 / w }')
     measure "P=$p" "S=$scan" "T=$tray" |
-        summarise "Pelmox ms/min;Pelmox wakes/min;bare scan ms/min;bare tray ms/min;bare tray wakes/min;Pelmox / bare scan" \
-            "cpu:P*$perMinute;wakes:P*$perMinute;cpu:S*$perMinute;cpu:T*$perMinute;wakes:T*$perMinute;cpu:P/cpu:S"
+        summarise "Pelmox ms/min;Pelmox wakes/min;Pelmox runs/min;bare scan ms/min;bare tray ms/min;bare tray wakes/min;Pelmox / bare scan" \
+            "cpu:P*$perMinute;wakes:P*$perMinute;runs:P*$perMinute;cpu:S*$perMinute;cpu:T*$perMinute;wakes:T*$perMinute;cpu:P/cpu:S"
     footer
     end_from "$mark"
 }

@@ -84,8 +84,8 @@ void ReadingSink::refreshDevices(bool sandboxOn, const SandboxConfig::Values& sa
         });
         return;
     }
-    environment_.userInitiated([weak = weak_from_this(), stored = storedDevices_,
-                                generation = sandboxDevicesGeneration_] {
+    const Runner& runner = environment_.sideReads ? environment_.sideReads : environment_.userInitiated;
+    runner([weak = weak_from_this(), stored = storedDevices_, generation = sandboxDevicesGeneration_] {
         const auto sink = weak.lock();
         if (!sink) return;
         StoredDevices fetched{generation, sink->sources_.usbDevices(), sink->sources_.wirelessDevices()};
@@ -102,7 +102,7 @@ void ReadingSink::refreshDevices(bool sandboxOn, const SandboxConfig::Values& sa
 }
 
 void ReadingSink::refreshSessions() {
-    const Runner& runner = environment_.sessions ? environment_.sessions : environment_.utility;
+    const Runner& runner = environment_.sideReads ? environment_.sideReads : environment_.utility;
     runner([weak = weak_from_this(), stored = storedSessions_] {
         const auto sink = weak.lock();
         if (!sink) return;

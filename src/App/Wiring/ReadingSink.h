@@ -62,9 +62,11 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
         std::shared_ptr<Clock> clock;             // null: the system clock
         Runner userInitiated;                     // device fetches; required
         Runner utility;                           // calendar, carbon, habit; required
-        // The recent sessions' read: the history store's own queue spares a thread that would
-        // only wait for it. Empty: `utility`.
-        Runner sessions;
+        // Where the device and session refreshes run instead, one after the other when both are
+        // due, so that they share one wake-up: the history store's own queue, which the sessions'
+        // read runs on anyway and which a reading wakes to store its sample. Empty: the devices
+        // on `userInitiated`, the sessions on `utility`.
+        Runner sideReads;
         // The monitor's componentCardVisible, read under its lock.
         std::function<bool()> componentCardVisible;
         // Queues work on the monitor's poll queue, behind any poll in progress.

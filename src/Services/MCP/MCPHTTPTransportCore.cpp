@@ -420,8 +420,10 @@ void MCPHTTPTransport::Core::sendJSONRPC(const ConnectionPtr& connection, const 
     respond(connection, "200 OK", {{"Content-Type", "application/json"}}, body ? *body : encodeFailedBody);
 }
 
-void MCPHTTPTransport::Core::respond(const ConnectionPtr& connection, std::string_view status,
+void MCPHTTPTransport::Core::respond(const ConnectionPtr& given, std::string_view status,
                                      std::map<std::string, std::string> headers, std::string_view body) {
+    // Its own reference: `given` may be an entry of a table that draining takes it out of.
+    const ConnectionPtr connection = given;
     setPhase(connection, Phase::replying);
     std::string().swap(connection->buffer);
     connection->outgoing = replyBytes(status, std::move(headers), body);

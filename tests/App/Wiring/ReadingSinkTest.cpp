@@ -80,7 +80,7 @@ class ReadingSinkTest : public ::testing::Test {
         environment.clock = clock;
         environment.userInitiated = userInitiated.runner();
         environment.utility = utility.runner();
-        if (sessionsOnTheirOwnRunner) environment.sessions = sessionsRunner.runner();
+        if (sideReadsTogether) environment.sideReads = sideReads.runner();
         environment.componentCardVisible = [this] { return cardVisible; };
         environment.pollQueue = pollQueue.runner();
         environment.evaluateRules = [this](const PowerState&) { ++calls.rules; };
@@ -102,7 +102,7 @@ class ReadingSinkTest : public ::testing::Test {
         sink->deliver(reading(), snapshot);
         userInitiated.runAll();
         utility.runAll();
-        sessionsRunner.runAll();
+        sideReads.runAll();
         mainQueue->pump();
         historyLoads.runAll();
         mainQueue->pump();
@@ -115,8 +115,8 @@ class ReadingSinkTest : public ::testing::Test {
     std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
     std::shared_ptr<SandboxConfig> sandbox = std::make_shared<SandboxConfig>();
     NotificationCenter notifications;
-    ManualRunner userInitiated, utility, sessionsRunner, pollQueue, historyLoads;
-    bool sessionsOnTheirOwnRunner = false;
+    ManualRunner userInitiated, utility, sideReads, pollQueue, historyLoads;
+    bool sideReadsTogether = false;
     std::size_t usbCount = 1;
     int sessionCount = 3;
     bool cardVisible = false;
@@ -223,15 +223,20 @@ TEST_F(ReadingSinkTest, TheDevicesFetchedAfterTheSandboxAreStoredEvenWhenAsBefor
     EXPECT_EQ(sink->sideData().wirelessDevices.size(), 2u);
 }
 
-TEST_F(ReadingSinkTest, SessionsAreReadOnTheirOwnRunnerWhenGivenOne) {
-    sessionsOnTheirOwnRunner = true;
+TEST_F(ReadingSinkTest, DevicesAndSessionsAreReadTogetherOnTheSideReadsRunnerWhenGivenOne) {
+    sideReadsTogether = true;
     makeSink();
     sink->deliver(reading(), {});
+    userInitiated.runAll();
     utility.runAll();
+    EXPECT_EQ(calls.usb, 0);
     EXPECT_EQ(calls.sessions, 0);
-    sessionsRunner.runAll();
+    EXPECT_EQ(sideReads.pending.size(), 2u) << "one wake-up serves both";
+    sideReads.runAll();
+    EXPECT_EQ(calls.usb, 1);
     EXPECT_EQ(calls.sessions, 1);
     mainQueue->pump();
+    EXPECT_EQ(sink->sideData().usbDevices.size(), 1u);
     EXPECT_EQ(sink->sideData().sessions.size(), 3u);
 }
 
