@@ -35,13 +35,14 @@ bench:
 	@$(MAKE) --no-print-directory release BENCHMARKS=ON
 	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
-# DESTDIR=<staging folder> installs below it, as a packager does.
+# DESTDIR=<staging folder> installs below it, as a packager does. Uninstall removes what the last
+# install into $(DESTDIR)$(PREFIX) put there, as the list that install left there names it.
 install: release
-	@cmake --install $(RELEASE_DIR)
-	@echo "Installed in $(DESTDIR)$(PREFIX): $(PREFIX)/bin/Pelmox; make uninstall removes it again."
+	@cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+	@echo "Installed in $(DESTDIR)$(PREFIX): $(PREFIX)/bin/Pelmox; make uninstall$(if $(DESTDIR), DESTDIR=$(DESTDIR)) removes it again."
 
 uninstall:
-	@cmake -DMANIFEST=$(RELEASE_DIR)/install_manifest.txt -P cmake/uninstall.cmake
+	@cmake "-DPREFIX=$(PREFIX)" "-DDESTDIR=$(DESTDIR)" -P cmake/uninstall.cmake
 
 clean:
 	rm -rf build

@@ -1,7 +1,8 @@
 // Exporting 30 days of power samples as CSV and as JSON, with the peak heap that each export
 // needs beyond what was allocated when it started. Samples every 30 s (the recording cadence,
 // 86,400 rows) and every 10 s (259,200 rows); if memory stays flat between the two, it does
-// not grow with the number of rows.
+// not grow with the number of rows. Then the settings' "All": every series as CSV from 1970 on
+// two days and on a year of samples every 30 s (1,051,200 rows).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -35,7 +36,7 @@ void check(int rc, sqlite3* db, const char* what) {
 }
 
 // Every column filled, as a recent build records them.
-void insertSamples(const fs::path& file, int intervalSeconds) {
+void insertSamples(const fs::path& file, int intervalSeconds, double days) {
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db, "open");
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
@@ -51,7 +52,7 @@ void insertSamples(const fs::path& file, int intervalSeconds) {
               "?, ?, ?, ?, ?, ?)",
               -1, &insert, nullptr),
           db, "prepare");
-    const auto count = static_cast<std::int64_t>(kDays * 86400 / intervalSeconds);
+    const auto count = static_cast<std::int64_t>(days * 86400 / intervalSeconds);
     for (std::int64_t i = 0; i < count; ++i) {
         const double x = static_cast<double>(i);
         const bool charging = (i / 240) % 3 == 0;
@@ -78,13 +79,13 @@ void insertSamples(const fs::path& file, int intervalSeconds) {
 
 // One store per sample interval, built once and kept for every benchmark that uses it.
 struct Fixture {
-    explicit Fixture(int intervalSeconds) {
+    explicit Fixture(int intervalSeconds, double days = kDays) {
         char pattern[] = "/tmp/pelmox-export-bench-XXXXXX";
         if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
         root = pattern;
         paths = Paths::underRoot(root);
         store = std::make_shared<PelmoxDatabase>(paths);
-        insertSamples(paths.databaseFile(), intervalSeconds);
+        insertSamples(paths.databaseFile(), intervalSeconds, days);
     }
     ~Fixture() {
         store.reset();
@@ -149,10 +150,34 @@ void BM_ExportJSONText(benchmark::State& state) {
     });
 }
 
+// "All" in the settings: every series, one CSV file each, from 1 January 1970 to the end of the
+// samples, on a history of range(0) days.
+void BM_ExportAllCSV(benchmark::State& state) {
+    const auto days = static_cast<double>(state.range(0));
+    static Fixture twoDays(30, 2);
+    static Fixture year(30, 365);
+    const Fixture& home = days < 30 ? twoDays : year;
+    const HistoryExporter exporter(home.store);
+    const WallTime from = *dateFromUnixSeconds(0);
+    const WallTime to = *dateFromUnixSeconds(kFrom + days * 86400);
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const ExportSeries series : allCases<ExportSeries>()) {
+            const fs::path file = home.root / (std::string(fileSlug(series)) + ".csv");
+            exporter.exportCSV(series, from, to, file);
+            bytes += fs::file_size(file);
+        }
+    }
+    state.counters["rows"] = days * 86400 / 30;
+    state.counters["files_MiB"] = static_cast<double>(bytes) / (1 << 20);
+}
+
 // The exports read on the store's queue: wall time, with the CPU time of the whole process.
 BENCHMARK(BM_ExportCSV)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ExportJSONFile)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ExportJSONText)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ExportAllCSV)->Arg(2)->Arg(365)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace pelmox

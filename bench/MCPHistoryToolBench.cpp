@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <variant>
 
 #include "HeapCounter.h"
 #include "HistoryBenchHomes.h"
@@ -27,7 +28,8 @@ void queryPowerHistory(benchmark::State& state, BenchHome& home, double lastSamp
     double count = 0;
     for (auto _ : state) {
         peak = std::max(peak, peakHeapOf([&] {
-            const JSONValue answer = provider.queryPowerHistory(from, to, 240);
+            const MCPToolOutcome outcome = provider.queryPowerHistory(from, to, 240);
+            const JSONValue& answer = std::get<JSONValue>(outcome);
             count = *answer["count"]->asNumber();
             benchmark::DoNotOptimize(answer);
         }));

@@ -3,10 +3,13 @@
 
 #include <QGuiApplication>
 
+#include <ostream>
+
 #include "App/LaunchSequence.h"
 #include "App/Lifecycle/BatteryControlAutomation.h"
 #include "App/Lifecycle/DatabaseCorruptionAlert.h"
 #include "App/Lifecycle/DatabaseMaintenance.h"
+#include "App/Lifecycle/SettingsFileNotices.h"
 #include "App/Lifecycle/SleepWakeCoordinator.h"
 #include "App/Lifecycle/WelcomePopupScheduler.h"
 #include "App/PelmoxApp.h"
@@ -16,6 +19,7 @@
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
 #include "App/WindowControllers.h"
+#include "Views/LoginItems/LoginItemsWindow.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -48,6 +52,7 @@
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
+#include "Platform/System/CommandLine.h"
 #include "Platform/System/LinuxProcessSource.h"
 #include "Platform/System/SingleInstance.h"
 #include "Power/IOKitPowerProvider.h"
@@ -99,19 +104,23 @@ AppDelegate::AppDelegate(PelmoxApp& app, std::shared_ptr<MainQueue> mainQueue, P
       alerts_(std::make_unique<QtAlerts>(app.hasDisplay())),
       urls_(std::make_unique<QtUrlOpener>()),
       activation_(std::make_unique<QtApplicationActivation>()),
-      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())),
-      notifier_(makeNotifier(app.hasDisplay(), log_)) {}
+      activity_(std::make_unique<ApplicationActivity>(NotificationCenter::shared())) {}
 
 AppDelegate::~AppDelegate() { terminate(); }
 
-AppDelegate::Launch AppDelegate::launch() {
+AppDelegate::Launch AppDelegate::launch(std::ostream& terminal) {
     if (!openSimulatedMac()) return Launch::failed;
     if (!passesAppleSiliconGate()) return Launch::refused;
     LaunchSequence sequence(log_);
     auto copy = CopyCheck::onlyCopy;
-    sequence.addGate("single instance", [this, &copy] {
-        copy = checkOnlyCopy();
-        return copy == CopyCheck::onlyCopy ? LaunchSequence::Next::proceed : LaunchSequence::Next::stop;
+    sequence.addGate("single instance", [this, &copy, &terminal] {
+        copy = checkOnlyCopy(terminal);
+        if (copy != CopyCheck::onlyCopy) return LaunchSequence::Next::stop;
+        // Only the one running copy says where its logs go and asks the desktop for anything.
+        terminal << versionLine("Pelmox") << ": logs in " << paths_.logDir().string() << ", settings in "
+                 << paths_.defaultsFile().string() << std::endl;
+        notifier_ = makeNotifier(app_.hasDisplay(), log_);
+        return LaunchSequence::Next::proceed;
     });
     addLaunchSteps(sequence);
     sequence.run();
@@ -124,6 +133,7 @@ AppDelegate::Launch AppDelegate::launch() {
 }
 
 void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
+    launch.add("settings saving", [this] { keepSettingsSaved(); });
     launch.add("Mac model warm-up", [this] { warmUpMacModel(); });
     launch.add("menu bar and Dock visibility", [this] {
         // On the next turn: the switch that asks may sit in the popover that goes with the item.
@@ -167,12 +177,21 @@ void AppDelegate::addLaunchSteps(LaunchSequence& launch) {
     launch.add("welcome popup", [this] { maybeShowWelcomePopup(); });
 }
 
+void AppDelegate::keepSettingsSaved() {
+    settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
+    settingsNotices_ = std::make_unique<SettingsFileNotices>(settings_, notifier_, UserDefaults::standard().loadNotice(),
+                                                             UserDefaults::standard().file());
+}
+
 void AppDelegate::terminate() {
     if (terminated_) return;
     terminated_ = true;
     self_.reset();
     singleInstance_.reset();
-    if (settingsWriter_) settingsWriter_->flush();
+    if (settingsWriter_ && !settingsWriter_->flush()) {
+        log_.error("Quitting with settings that could not be saved: {}", settings_.saveProblem());
+    }
+    settingsNotices_.reset();
     if (!powerMonitor_) return;
     log_.notice("Pelmox stopping");
     sleepNotifier_.reset();
@@ -180,7 +199,7 @@ void AppDelegate::terminate() {
     sleepWake_.reset();
     welcomePopup_.reset();
     welcomePopupWindow_.reset();
-    notifier_->setDelegate({});
+    if (notifier_) notifier_->setDelegate({});
     notificationResponder_.reset();
     batteryAutomation_.reset();
     maintenance_.reset();
@@ -193,6 +212,7 @@ void AppDelegate::terminate() {
     mcpServer_.reset();
     appServices_.reset();
     if (inProcessLog_) inProcessLog_->uninstall();
+    loginItems_.reset();
     HelperManager::setShared(nullptr);
     helper_.reset();
     displays_.reset();

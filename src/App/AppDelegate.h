@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +37,8 @@ class HabitScoringService;
 class HelperManager;
 class InProcessLogStore;
 class LaunchAtLoginManager;
+class LoginItemsWindow;
+class SimulatedHelperService;
 class LaunchSequence;
 class MCPServerSwitch;
 class MacModelService;
@@ -67,6 +70,7 @@ class DisplayChangeNotifier;
 struct ChargeLimitServices;
 struct SettingsPanelServices;
 class SettingsWriteBehind;
+class SettingsFileNotices;
 
 // The Pelmox application on the simulated Mac: creates every service at launch in one fixed
 // order, each step logged at debug level ("launch step: <name>"), owns them for the life of the
@@ -88,8 +92,10 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // The Apple-silicon gate, then the launch steps.
-    Launch launch();
+    // The Apple-silicon gate, the single-copy check, then the launch steps. What a person at the
+    // terminal is told goes to `terminal` before anything else happens: the start line of the
+    // one running copy, or that another copy runs and was asked to come to the front.
+    Launch launch(std::ostream& terminal);
 
     // Quitting: stops the monitor, stores the open session, flushes the process and agent
     // energy and closes the history, in that order. Once, after the event loop ended.
@@ -99,8 +105,9 @@ private:
     bool openSimulatedMac();
     bool passesAppleSiliconGate();
     enum class CopyCheck { onlyCopy, secondCopy, cannotTell };
-    CopyCheck checkOnlyCopy();
+    CopyCheck checkOnlyCopy(std::ostream& terminal);
     void addLaunchSteps(LaunchSequence& launch);
+    void keepSettingsSaved();
 
     void warmUpMacModel();
     void makeViewModel();
@@ -132,6 +139,8 @@ private:
     void markOnboardingComplete();
     std::unique_ptr<OnboardingWindowControl> makeOnboardingWindow();
     std::function<bool()> batteryControlAvailableCheck() const;
+    // Shows the simulated system's Login Items window (made on first use).
+    void openLoginItems();
     void openDashboardIfAsked();
     void keepWithinReach();
     void bootstrapUpdates();
@@ -172,8 +181,10 @@ private:
     // every service that notifies.
     std::shared_ptr<Notifier> notifier_;
     std::shared_ptr<NotificationResponder> notificationResponder_;
-    // Writes the settings a moment after the panel changed them; flushed on sleep and quit.
+    // Writes the settings a moment after the panel changed them, and again after a failed save;
+    // flushed on sleep and quit.
     std::shared_ptr<SettingsWriteBehind> settingsWriter_;
+    std::unique_ptr<SettingsFileNotices> settingsNotices_;
     // Shared by the popover's and the dashboard's settings panels; filled as launch goes on.
     std::shared_ptr<SettingsPanelServices> settingsPanel_;
 
@@ -191,6 +202,9 @@ private:
     std::shared_ptr<IOKitPowerProvider> realProvider_;
     std::unique_ptr<ChargeLimitServices> chargeLimit_;
     std::shared_ptr<HelperManager> helper_;
+    // The simulated service management's registration of the helper, which Login Items changes.
+    std::shared_ptr<SimulatedHelperService> helperService_;
+    std::unique_ptr<LoginItemsWindow> loginItems_;
     std::shared_ptr<DisplayChangeNotifier> displays_;
     std::shared_ptr<ExternalDisplayProbe> displayProbe_;
     std::unique_ptr<MenuBarVisibility> visibility_;

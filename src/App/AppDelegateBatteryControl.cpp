@@ -28,12 +28,14 @@
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Desktop/FileBundleInfo.h"
 #include "Platform/Desktop/WorkspaceSleepNotifier.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Hardware/BootToken.h"
 #include "Platform/Logging/InProcessLogStore.h"
 #include "Platform/PowerManagement/DisplayChangeNotifier.h"
+#include "Platform/Simulated/Desktop/SimulatedAppLaunches.h"
 #include "Platform/Simulated/Desktop/SimulatedAppLocator.h"
 #include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 #include "Platform/Simulated/Desktop/SimulatedSystemPreferences.h"
@@ -68,6 +70,7 @@
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "Views/Drawing/QtScreenInfo.h"
+#include "Views/LoginItems/LoginItemsWindow.h"
 
 // Launch steps of battery control: the outside view of the system's charge control, the helper
 // manager, the battery-control automation and the rule engines.
@@ -89,9 +92,7 @@ void AppDelegate::startHelperManager() {
         return ChargeLimitConflictDetector::currentMacOSChargeLimit(*preferences);
     };
     inputs.applications = std::make_shared<SimulatedAppLocator>(mac_);
-    inputs.openLoginItemsSettings = [urls = std::make_shared<SimulatedUrlOpener>(mac_)] {
-        urls->open(HelperManager::loginItemsSettingsURL);
-    };
+    inputs.openLoginItemsSettings = onMain([](AppDelegate& delegate) { delegate.openLoginItems(); });
     inputs.displays = std::make_shared<SimulatedExternalDisplay>(mac_);
     displayProbe_ = inputs.displays;
     // Enabling battery control turns the login item on: the XDG autostart entry.
@@ -99,6 +100,7 @@ void AppDelegate::startHelperManager() {
                                                             &UserDefaults::standard());
     inputs.loginItem = launchAtLogin_;
     const auto platform = SimulatedHelperPlatform::forPaths(paths_);
+    helperService_ = platform.service;
     log_.notice("battery control through the {}", platform.systemSocket ? "system helper daemon at " +
                                                                               platform.systemSocket->string()
                                                                         : std::string("development helper daemon"));
@@ -141,16 +143,17 @@ void AppDelegate::makeCalibrationDetector() {
     environment.recovery.status = [helper = helper_] { return helper->status.get(); };
     environment.recovery.enableAutomatically = [helper = helper_] { return helper->enable(false); };
     environment.recovery.resetHelper = [helper = helper_] { return helper->resetHelper(); };
-    environment.recovery.openLoginItemsSettings = [urls = std::make_shared<SimulatedUrlOpener>(mac_)] {
-        urls->open(HelperManager::loginItemsSettingsURL);
-    };
+    environment.recovery.openLoginItemsSettings = onMain([](AppDelegate& delegate) { delegate.openLoginItems(); });
     environment.sandboxEnabled = [] { return SandboxConfig::shared()->values().enabled; };
     batteryAutomation_ = std::make_shared<BatteryControlAutomation>(std::move(environment));
     batteryAutomation_->followCalibration(chargeLimit_->calibration->calibrationFires);
 }
 
 void AppDelegate::makeCalendarService() {
-    ruleEngines_ = std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard(), notifier_);
+    // The application rules hear of the applications the simulated Mac's workspace starts.
+    auto launches = SimulatedAppLaunches::start(mac_, DesktopEntries::applicationFolders(paths_), backgroundPool_);
+    ruleEngines_ =
+        std::make_unique<RuleEngines>(mac_, mainQueue_, settings_, UserDefaults::standard(), notifier_, std::move(launches));
     settingsPanelServices()->calendar = ruleEngines_->calendar()->store();
     settingsPanelServices()->requestNotificationPermission = [rules = ruleEngines_->lowPower()] {
         rules->requestAuthorizationIfNeeded();
@@ -173,6 +176,26 @@ void AppDelegate::scheduleHelperAutoEnable() {
     if (current.batteryControlEnabled && current.hasCompletedOnboarding && available) {
         batteryAutomation_->scheduleAutoEnableWhenReady();
     }
+}
+
+// The simulated system's Login Items window, where the person allows the helper: its switch
+// changes the registration as `pelmox-probe helper approve` does, and the helper manager looks
+// at the registration at once and connects. Headless there is no window to show.
+void AppDelegate::openLoginItems() {
+    if (!app_.hasDisplay()) {
+        log_.info("Login Items cannot be shown without a display: allow the helper with pelmox-probe helper approve");
+        return;
+    }
+    if (!loginItems_) {
+        LoginItemsModel::Registration registration;
+        registration.status = [service = helperService_] { return service->status(); };
+        registration.setAllowed = [service = helperService_](bool allowed) { service->setApproved(allowed); };
+        registration.afterChange = [weak = std::weak_ptr(helper_), queue = mainQueue_] {
+            spawnOnMain(queue, HelperManager::approvalPollTick(weak));
+        };
+        loginItems_ = std::make_unique<LoginItemsWindow>(std::move(registration));
+    }
+    loginItems_->open();
 }
 
 // Whether this Mac can run battery control (model, battery, system version), asked afresh each time.

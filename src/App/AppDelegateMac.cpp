@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 
+#include <ostream>
+
 #include "App/LaunchSequence.h"
 #include "App/Lifecycle/BatteryControlAutomation.h"
 #include "App/Lifecycle/DatabaseCorruptionAlert.h"
@@ -99,7 +101,7 @@ bool AppDelegate::passesAppleSiliconGate() {
     return false;
 }
 
-AppDelegate::CopyCheck AppDelegate::checkOnlyCopy() {
+AppDelegate::CopyCheck AppDelegate::checkOnlyCopy(std::ostream& terminal) {
     const auto folder = paths_.runtimeDir / "Pelmox";
     auto claim = SingleInstance::claim(folder, [raise = onMain([](AppDelegate& delegate) {
                                                     delegate.comeToFront();
@@ -116,9 +118,12 @@ AppDelegate::CopyCheck AppDelegate::checkOnlyCopy() {
     }
     std::string problem;
     if (SingleInstance::askRunningCopyToRaise(folder, SingleInstance::clientTimeout, &problem)) {
-        log_.notice("Pelmox already runs; it was asked to come to the front");
+        constexpr const char* raised = "Pelmox already runs; it was asked to come to the front";
+        log_.notice(raised);
+        terminal << raised << "." << std::endl;
     } else {
         log_.error("Pelmox already runs and could not be asked to come to the front: {}", problem);
+        terminal << "Pelmox already runs, but could not be asked to come to the front: " << problem << std::endl;
     }
     return CopyCheck::secondCopy;
 }

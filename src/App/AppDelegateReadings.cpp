@@ -148,9 +148,9 @@ void AppDelegate::followDatabaseCorruption() {
     // found no folder it could write.
     if (database_->corruptionSignaled()) showAlert();
     if (database_->folderUnwritable()) {
-        onMain([](AppDelegate& delegate) {
-            delegate.corruptionAlert_->show(DatabaseCorruptionAlert::Problem::unwritableFolder);
-        })();
+        const auto problem = database_->folderIsLink() ? DatabaseCorruptionAlert::Problem::linkedFolder
+                                                       : DatabaseCorruptionAlert::Problem::unwritableFolder;
+        onMain([problem](AppDelegate& delegate) { delegate.corruptionAlert_->show(problem); })();
     }
 }
 

@@ -152,7 +152,7 @@ void AppDelegate::registerLoginItem() {
     settingsPanelServices()->updates = appServices_->updates;
     settingsPanelServices()->diagnostics = appServices_->diagnostics;
     settingsPanelServices()->uninstall = appServices_->uninstall;
-    appServices_->launchAtLogin->registerAtLaunchUnlessUserDisabled();
+    appServices_->launchAtLogin->registerAtLaunchUnlessUserDisabled(&settings_);
 }
 
 void AppDelegate::bootstrapUpdates() {

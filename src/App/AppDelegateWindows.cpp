@@ -36,6 +36,7 @@
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Desktop/FileBundleInfo.h"
 #include "Platform/Values/UrlText.h"
 #include "Platform/Desktop/WorkspaceSleepNotifier.h"
@@ -93,9 +94,10 @@ namespace pelmox {
 
 const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices() {
     if (settingsPanel_) return settingsPanel_;
-    settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
+    if (!settingsWriter_) settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
     auto services = std::make_shared<SettingsPanelServices>();
     services->loginItem = launchAtLogin_;
+    services->openLoginItems = onMain([](AppDelegate& delegate) { delegate.openLoginItems(); });
     services->urls = std::make_shared<SimulatedUrlOpener>(mac_);
     services->background = backgroundPool_;
     services->writer = settingsWriter_;
@@ -120,6 +122,7 @@ const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices
     services->notifier = notifier_;
     services->files = std::make_shared<QtFileChooser>();
     services->bundles = std::make_shared<FileBundleInfo>();
+    services->applicationFolders = DesktopEntries::applicationFolders(paths_);
     services->pasteboard = std::make_shared<QtPasteboard>();
     services->revealFile = [urls = urls_.get()](const std::filesystem::path& file) {
         urls->open("file://" + percentEncoded(file.parent_path().string(), "/"));
@@ -207,12 +210,13 @@ void AppDelegate::keepWithinReach() {
 }
 
 // The notification centre's delegate: every notification as a banner with sound; a low-power
-// alert opens the battery settings, a click on the update notification checks for updates.
+// alert opens Pelmox's battery settings, a click on the update notification checks for updates.
 void AppDelegate::answerNotifications() {
     NotificationResponder::Actions actions;
-    actions.openBatterySettings = [batterySettings = std::make_shared<ChargeLimitController>(
-                                       std::make_shared<SimulatedUrlOpener>(mac_), nullptr, systemInfo_)] {
-        batterySettings->openSystemBatterySettings();
+    actions.openBatterySettings = [open = NotificationResponder::openPelmoxBatterySettings(NotificationCenter::shared()),
+                                   activation = activation_.get()] {
+        activation->activate();
+        open();
     };
     actions.checkForUpdates = [this] {
         if (appServices_) appServices_->updates->checkForUpdates();
@@ -238,7 +242,8 @@ void AppDelegate::followNavigationRequests() {
         return std::make_unique<MCPSetupWizardWindowController>(MCPSetupWizardEnvironment{
             UserDefaults::standard(), NotificationCenter::shared(), mainQueue_, mac_->clock(),
             std::make_shared<QtPasteboard>(),
-            std::make_shared<MCPClientConfigurator>(paths_.home, MCPClientConfigurator::bridgeBesideExecutable()),
+            std::make_shared<MCPClientConfigurator>(paths_.home, MCPClientConfigurator::bridgeBesideExecutable(),
+                                                    paths_.configHome),
             backgroundPool_, {}});
     };
     windows.activation = activation_.get();
@@ -248,9 +253,8 @@ void AppDelegate::followNavigationRequests() {
 std::unique_ptr<OnboardingWindowControl> AppDelegate::makeOnboardingWindow() {
     OnboardingWindowController::Environment environment;
     environment.state.settings = &settings_;
-    environment.state.helper = makeOnboardingHelper(helper_, [urls = std::make_shared<SimulatedUrlOpener>(mac_)] {
-        urls->open(HelperManager::loginItemsSettingsURL);
-    });
+    environment.state.helper =
+        makeOnboardingHelper(helper_, onMain([](AppDelegate& delegate) { delegate.openLoginItems(); }));
     environment.state.batteryControlAvailable = batteryControlAvailableCheck();
     environment.state.clock = mac_->clock();
     environment.state.mainQueue = mainQueue_;

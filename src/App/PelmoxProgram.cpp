@@ -19,6 +19,7 @@
 #include "App/Qt/QtMainQueue.h"
 #include "Intents/IntentCommand.h"
 #include "Platform/Concurrency/NotificationCenter.h"
+#include "Platform/Concurrency/SystemClock.h"
 #include "Platform/Files/Paths.h"
 #include "Platform/Logging/InProcessLogStore.h"
 #include "Platform/Logging/Logger.h"
@@ -49,6 +50,23 @@ LogLevel levelFromEnvironment() {
         if (logLevelName(level) == name) return level;
     }
     return LogLevel::info;
+}
+
+// Launches the application's services, runs the event loop and takes the services down again;
+// the exit code.
+int runDelegate(PelmoxApp& app, const std::shared_ptr<QtMainQueue>& mainQueue, const Paths& paths,
+                const std::shared_ptr<InProcessLogStore>& inProcessLog) {
+    AppDelegate delegate(app, mainQueue, paths, inProcessLog);
+    // Where a person finds what this run writes, or that another copy runs.
+    switch (delegate.launch(std::cout)) {
+        case AppDelegate::Launch::failed: return 1;
+        case AppDelegate::Launch::secondCopy: return 0;
+        case AppDelegate::Launch::refused:
+        case AppDelegate::Launch::running: break;
+    }
+    const int exitCode = app.exec();
+    delegate.terminate();
+    return exitCode;
 }
 
 }  // namespace
@@ -82,23 +100,15 @@ int runPelmox(int argc, char** argv) {
     auto mainQueue = std::make_shared<QtMainQueue>();
 
     const Paths paths = Paths::fromEnvironment();
-    // Where a person finds what this run writes.
-    std::cout << versionLine("Pelmox") << ": logs in " << paths.logDir().string() << ", settings in "
-              << paths.defaultsFile().string() << std::endl;
     LogSystem::configureFile({paths.logDir(), "pelmox"});
     LogSystem::setMinimumLevel(levelFromEnvironment());
     // This run's own log, for a diagnostic report when the log tool cannot be used.
     const auto inProcessLog = InProcessLogStore::install();
 
-    AppDelegate delegate(app, mainQueue, paths, inProcessLog);
-    switch (delegate.launch()) {
-        case AppDelegate::Launch::failed: return 1;
-        case AppDelegate::Launch::secondCopy: return 0;
-        case AppDelegate::Launch::refused:
-        case AppDelegate::Launch::running: break;
-    }
-    const int exitCode = app.exec();
-    delegate.terminate();
+    const int exitCode = runDelegate(app, mainQueue, paths, inProcessLog);
+    // Every timer and clock callback ends before the application object goes: a frame of an
+    // animation falling due while it is destroyed would post to it.
+    SystemClock::shutdownSystem();
     return exitCode;
 }
 

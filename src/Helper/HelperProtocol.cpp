@@ -8,7 +8,7 @@ namespace {
 using Arg = HelperArgument;
 using Reply = HelperReplyKind;
 
-constexpr std::array<HelperMethodInfo, 11> methodTable{{
+constexpr std::array<HelperMethodInfo, 12> methodTable{{
     {HelperMethod::ping, "ping", "pingWithReply:", Arg::none, "", Reply::processID},
     {HelperMethod::capabilities, "capabilities", "capabilitiesWithReply:", Arg::none, "", Reply::data},
     {HelperMethod::setChargeLimit, "setChargeLimit", "setChargeLimit:reply:", Arg::percent, "limit", Reply::success},
@@ -22,6 +22,7 @@ constexpr std::array<HelperMethodInfo, 11> methodTable{{
     {HelperMethod::getState, "getState", "getStateWithReply:", Arg::none, "", Reply::data},
     {HelperMethod::resetAllSMCKeys, "resetAllSMCKeys", "resetAllSMCKeysWithReply:", Arg::none, "", Reply::success},
     {HelperMethod::quit, "quit", "quit", Arg::none, "", Reply::none},
+    {HelperMethod::setSailingBand, "setSailingBand", "setSailingBand:reply:", Arg::percent, "band", Reply::success},
 }};
 
 std::optional<std::uint64_t> usableID(const nlohmann::json& json) {
@@ -75,7 +76,7 @@ HelperErrorInfo HelperErrorInfo::fromJson(const nlohmann::json& json) {
     return error;
 }
 
-const std::array<HelperMethodInfo, 11>& helperMethods() { return methodTable; }
+const std::array<HelperMethodInfo, 12>& helperMethods() { return methodTable; }
 
 const HelperMethodInfo& helperMethodInfo(HelperMethod method) {
     return methodTable[static_cast<std::size_t>(method)];

@@ -12,7 +12,7 @@
 namespace pelmox {
 
 // What the application and the helper daemon agree on byte for byte: the service names, the
-// error domain and codes, the eleven methods and their JSON form on the helper socket.
+// error domain and codes, the twelve methods and their JSON form on the helper socket.
 // docs/helper-protocol.md describes the wire format for clients written in other languages.
 
 inline constexpr std::string_view PelmoxHelperMachServiceName = "com.pelmox.app.helper";
@@ -55,6 +55,8 @@ enum class HelperMethod {
     getState,
     resetAllSMCKeys,
     quit,
+    // Added after the first eleven, so a daemon that predates it answers "unknown method" (400).
+    setSailingBand,
 };
 
 enum class HelperArgument { none, percent, flag };
@@ -71,8 +73,8 @@ struct HelperMethodInfo {
     HelperReplyKind reply;
 };
 
-// The eleven methods, in interface order.
-const std::array<HelperMethodInfo, 11>& helperMethods();
+// The twelve methods, in interface order.
+const std::array<HelperMethodInfo, 12>& helperMethods();
 const HelperMethodInfo& helperMethodInfo(HelperMethod method);
 const HelperMethodInfo* findHelperMethod(std::string_view name);
 
@@ -82,7 +84,7 @@ inline constexpr std::uint64_t helperMaxRequestID = (std::uint64_t{1} << 53) - 1
 struct HelperRequest {
     std::uint64_t id = 0;
     HelperMethod method = HelperMethod::ping;
-    std::uint8_t percent = 0;  // setChargeLimit's "limit"
+    std::uint8_t percent = 0;  // setChargeLimit's "limit", setSailingBand's "band"
     bool flag = false;         // forceDischarge's "enabled", setClamshellKeepAwake's "armed"
 
     nlohmann::json toJson() const;

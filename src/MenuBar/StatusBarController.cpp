@@ -8,6 +8,7 @@
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/TrayIcon.h"
 #include "Platform/Concurrency/NotificationCenter.h"
+#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/MenuBar/BatteryIconPresenter.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
@@ -24,6 +25,8 @@ StatusBarController::StatusBarController(PowerViewModel& viewModel, PopoverServi
       popoverController_(std::make_unique<PopoverController>(
           viewModel, std::move(services), environment.notifications,
           std::move(environment.makePopoverContent))),
+      settings_(environment.settings),
+      defaults_(environment.defaults),
       notifications_(environment.notifications) {
     setupStatusItem();
     // The current state now, then every later one; the icon redraws only when what it draws
@@ -32,10 +35,17 @@ StatusBarController::StatusBarController(PowerViewModel& viewModel, PopoverServi
                                                [this](const DisplayState& state) {
                                                    if (!tornDown_) updateIcon(state);
                                                });
+    // A new menu-bar mode shows at once, not at the next reading.
+    settingsObserver_ = observeOnGuiThread(settings_.settings, &context_, [this](const PelmoxSettings&) {
+        if (tornDown_) return;
+        const DisplayState current = iconView_->displayState();
+        updateIcon(current);
+    });
     updateIcon(viewModel.displayState.get());
 }
 
 StatusBarController::~StatusBarController() {
+    settingsObserver_.reset();
     displayStateObserver_.reset();
     if (pendingContextMenu_) delete pendingContextMenu_.data();
 }
@@ -49,7 +59,8 @@ void StatusBarController::setupStatusItem() {
 
 void StatusBarController::showTrayIcon(const DisplayState& state) {
     // Tray icons are square: the tray gets a design of its own rather than the wide icon view.
-    TrayIconContent content = TrayIconPresenter::content(state);
+    TrayIconContent content =
+        TrayIconPresenter::content(state, settings_.settings.get().effectiveMenuBarMode(defaults_));
     if (trayIcon_ == content) return;
     host_->setIcon(makeTrayIcon(content));
     trayIcon_ = std::move(content);
@@ -118,6 +129,7 @@ void StatusBarController::openSettings() { notifications_.post(pelmoxOpenSetting
 void StatusBarController::tearDown() {
     if (tornDown_) return;
     tornDown_ = true;
+    settingsObserver_.reset();
     displayStateObserver_.reset();
     if (popoverController_->isShown()) popoverController_->close();
     if (pendingContextMenu_) pendingContextMenu_->close();

@@ -23,8 +23,9 @@ class SettingsManager;
 class UserDefaults;
 struct DisplayState;
 
-// Owns the application's status item: draws the square tray icon into it (redrawn only when its
-// number, mark or colour change), pushes every display state of the view model into the icon
+// Owns the application's status item: draws the square tray icon into it in the menu-bar mode
+// of the settings (redrawn only when its picture changes, and at once when the mode changes),
+// pushes every display state of the view model into the icon
 // view and the item's accessibility texts (announcing a new value once), toggles the popover on
 // a left click and opens a small menu on a right click ("Open Dashboard", "Settings…", "Quit
 // Pelmox"). Main thread only; the view model, settings, defaults and notification centre must
@@ -83,13 +84,16 @@ class StatusBarController {
     std::unique_ptr<StatusItemHost> host_;
     std::unique_ptr<BatteryIconView> iconView_;
     std::unique_ptr<PopoverController> popoverController_;
+    SettingsManager& settings_;
+    const UserDefaults& defaults_;
     NotificationCenter& notifications_;
     QPointer<QMenu> pendingContextMenu_;
     std::optional<QString> lastAnnouncedValue_;
     std::optional<TrayIconContent> trayIcon_;
     bool tornDown_ = false;
-    // Last: ends first.
+    // Last: end first.
     Subscription displayStateObserver_;
+    Subscription settingsObserver_;
 };
 
 }  // namespace pelmox

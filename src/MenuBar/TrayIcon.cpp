@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -36,17 +37,63 @@ void paintWithHalo(QPainter& painter, const QPainterPath& path, const QColor& fi
     painter.fillPath(path, fill);
 }
 
-QPainterPath numberPath(const std::string& number, const TrayIconLayout& l) {
+QPainterPath numberPath(const std::string& number, double digitHeight, double baseline, const TrayIconLayout& l) {
     QPainterPath glyphs;
-    glyphs.addText(0, 0, digitFont(l.digitHeight), QString::fromStdString(number));
+    glyphs.addText(0, 0, digitFont(digitHeight), QString::fromStdString(number));
     const QRectF ink = glyphs.boundingRect();
     // Three digits are squeezed sideways rather than made shorter.
     const double squeeze = ink.width() > l.numberWidth ? l.numberWidth / ink.width() : 1.0;
     QTransform place;
-    place.translate(l.side / 2, l.numberBaseline);
+    place.translate(l.side / 2, baseline);
     place.scale(squeeze, 1);
     place.translate(-ink.center().x(), 0);
     return place.map(glyphs);
+}
+
+// The bar under the number: whole in the phase colour, or a level over a faint track.
+void paintBar(QPainter& painter, const TrayIconContent& content, const TrayIconLayout& l, const QColor& color) {
+    const QRectF whole(l.bar.x, l.bar.y, l.bar.width, l.bar.height);
+    const double radius = l.bar.height / 2;
+    QPainterPath bar;
+    bar.addRoundedRect(whole, radius, radius);
+    if (!content.level) {
+        paintWithHalo(painter, bar, color, l.haloWidth);
+        return;
+    }
+    paintWithHalo(painter, bar, QColor(255, 255, 255, 70), l.haloWidth);
+    QPainterPath filled;
+    filled.addRoundedRect(QRectF(whole.x(), whole.y(), std::max(whole.height(), whole.width() * *content.level),
+                                 whole.height()),
+                          radius, radius);
+    if (*content.level > 0) painter.fillPath(filled, color);
+}
+
+void paintGauge(QPainter& painter, const TrayIconContent& content, const TrayIconLayout& l) {
+    const QPointF center(l.gaugeCenter.x, l.gaugeCenter.y);
+    const double r = l.gaugeRadius;
+    const QRectF circle(center.x() - r, center.y() - r, 2 * r, 2 * r);
+    // Outlined like the digits, so that it reads on light and dark panels.
+    const auto stroke = [&](const QPainterPath& path, const QColor& color, double width) {
+        painter.strokePath(path, QPen(halo, width + 2 * l.haloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(path, QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    };
+    QPainterPath track;
+    track.arcMoveTo(circle, 180);
+    track.arcTo(circle, 180, -180);
+    stroke(track, QColor(255, 255, 255, 80), l.gaugeLineWidth);
+    const auto& gauge = content.gauge;
+    if (gauge.arcColor) {
+        QPainterPath value;
+        value.arcMoveTo(circle, 180);
+        value.arcTo(circle, 180, gauge.angleDeg - 180);
+        painter.strokePath(value, QPen(resolvedColor(*gauge.arcColor, TrayIconPresenter::colorAppearance),
+                                       l.gaugeLineWidth, Qt::SolidLine, Qt::RoundCap));
+    }
+    const double radians = gauge.angleDeg * std::numbers::pi / 180;
+    QPainterPath needle;
+    needle.moveTo(center);
+    needle.lineTo(center + QPointF(l.needleLength * std::cos(radians), -l.needleLength * std::sin(radians)));
+    stroke(needle, ink, l.needleWidth);
 }
 
 }  // namespace
@@ -60,14 +107,22 @@ QImage renderTrayIcon(const TrayIconContent& content, double side, double device
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor phase = resolvedColor(content.color, TrayIconPresenter::colorAppearance);
-
-    QPainterPath bar;
-    bar.addRoundedRect(QRectF(l.bar.x, l.bar.y, l.bar.width, l.bar.height), l.bar.height / 2, l.bar.height / 2);
-    paintWithHalo(painter, bar, phase, l.haloWidth);
-    QPainterPath mark = toQPainterPath(TrayIconPresenter::markPath(content.mark, l.markBox));
-    mark.setFillRule(Qt::WindingFill);
-    paintWithHalo(painter, mark, phase, l.haloWidth);
-    paintWithHalo(painter, numberPath(content.number, l), ink, l.haloWidth);
+    switch (content.picture) {
+        case TrayPicture::gauge:
+            paintGauge(painter, content, l);
+            break;
+        case TrayPicture::number:
+            paintWithHalo(painter, numberPath(content.number, l.aloneDigitHeight, l.aloneBaseline, l), ink, l.haloWidth);
+            break;
+        case TrayPicture::numberWithMark: {
+            paintBar(painter, content, l, phase);
+            QPainterPath mark = toQPainterPath(TrayIconPresenter::markPath(content.mark, l.markBox));
+            mark.setFillRule(Qt::WindingFill);
+            paintWithHalo(painter, mark, phase, l.haloWidth);
+            paintWithHalo(painter, numberPath(content.number, l.digitHeight, l.numberBaseline, l), ink, l.haloWidth);
+            break;
+        }
+    }
     return image;
 }
 

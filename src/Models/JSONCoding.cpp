@@ -41,8 +41,10 @@ DecodingError DecodingError::underKey(std::string_view key) const {
 }
 
 DecodingError DecodingError::atIndex(std::size_t index) const {
-    return DecodingError(kind_, description_,
-                         withPath("[" + std::to_string(index) + "]", codingPath_));
+    std::string step = "[";
+    step += std::to_string(index);
+    step += ']';
+    return DecodingError(kind_, description_, withPath(step, codingPath_));
 }
 
 void requireObject(const json& value) {
@@ -97,6 +99,20 @@ UUID decodeUUID(const json& value) {
 }
 
 std::vector<std::string> decodeStringList(const json& value) {
+    std::vector<DecodingError> dropped;
+    auto list = decodeStringListKeepingValid(value, dropped);
+    if (!dropped.empty()) throw dropped.front();
+    return list;
+}
+
+std::map<std::string, std::string> decodeStringMap(const json& value) {
+    std::vector<DecodingError> dropped;
+    auto map = decodeStringMapKeepingValid(value, dropped);
+    if (!dropped.empty()) throw dropped.front();
+    return map;
+}
+
+std::vector<std::string> decodeStringListKeepingValid(const json& value, std::vector<DecodingError>& dropped) {
     requireArray(value);
     std::vector<std::string> list;
     list.reserve(value.size());
@@ -104,20 +120,21 @@ std::vector<std::string> decodeStringList(const json& value) {
         try {
             list.push_back(decodeString(value[i]));
         } catch (const DecodingError& error) {
-            throw error.atIndex(i);
+            dropped.push_back(error.atIndex(i));
         }
     }
     return list;
 }
 
-std::map<std::string, std::string> decodeStringMap(const json& value) {
+std::map<std::string, std::string> decodeStringMapKeepingValid(const json& value,
+                                                               std::vector<DecodingError>& dropped) {
     requireObject(value);
     std::map<std::string, std::string> map;
     for (const auto& [key, element] : value.items()) {
         try {
             map.emplace(key, decodeString(element));
         } catch (const DecodingError& error) {
-            throw error.underKey(key);
+            dropped.push_back(error.underKey(key));
         }
     }
     return map;

@@ -50,6 +50,12 @@ double decodeDouble(const nlohmann::json& value);
 UUID decodeUUID(const nlohmann::json& value);
 std::vector<std::string> decodeStringList(const nlohmann::json& value);
 std::map<std::string, std::string> decodeStringMap(const nlohmann::json& value);
+// The same, keeping every string element and leaving out the others, each named in `dropped`
+// (at its index or under its key); they throw only when `value` is no array or no object.
+std::vector<std::string> decodeStringListKeepingValid(const nlohmann::json& value,
+                                                      std::vector<DecodingError>& dropped);
+std::map<std::string, std::string> decodeStringMapKeepingValid(const nlohmann::json& value,
+                                                               std::vector<DecodingError>& dropped);
 // Seconds since 2001-01-01 00:00:00 UTC.
 WallTime decodeDate(const nlohmann::json& value);
 

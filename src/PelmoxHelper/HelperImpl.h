@@ -75,6 +75,9 @@ public:
     static constexpr std::int64_t topOffTickLimit = 1440;  // two hours of 5 s ticks
     // setChargeLimit's answer on a Mac with neither charge-control keys nor a system limit.
     static constexpr const char* chargeLimitUnsupportedMessage = "Charge limiting isn't supported on this Mac.";
+    // setChargeLimit's answer when the first write of the new limit did not read back equal.
+    static constexpr const char* chargeLimitUnverifiedMessage =
+        "The charge controller didn't keep the new setting, so the limit isn't held yet. The helper keeps trying.";
 
     // Why a discharge stopped by itself; the name is what the stop log line prints.
     enum class DischargeStopReason {
@@ -148,6 +151,9 @@ public:
     void resetAllSMCKeys(SuccessReply reply, const CallerIdentity& caller = {});
     // Restores the SMC and ends the process; no reply.
     void quit();
+    // The band below the limit in which charging is neither paused nor resumed: 1...20, else 400.
+    // Stored and persisted; the loop reads it at its next tick.
+    void setSailingBand(std::uint8_t band, SuccessReply reply, const CallerIdentity& caller = {});
 
     // A decoded request: runs its verb and answers with the matching reply record. quit is
     // never answered.
@@ -208,9 +214,15 @@ private:
     // Enforcement loop (SMC queue)
     void setChargeLimitOnQueue(std::int64_t percent, const SuccessReply& reply);
     void clearChargeLimitOnQueue(const SuccessReply& reply);
-    void startPollingLoop(std::int64_t target);
-    void persistAndStartPollingLoop(std::int64_t target);
+    // The first tick follows after `firstTick` (at once by default).
+    void startPollingLoop(std::int64_t target, Duration firstTick = Duration::zero());
     void pollOnce(std::int64_t target);
+    // What one tick did: whether it wrote the charging keys (or the native limit), and how.
+    struct TickOutcome {
+        bool wrote = false;
+        WriteResult failure;
+    };
+    TickOutcome enforceOnce(std::int64_t target);
     WriteResult writeChargingPause(const HelperCapabilities& caps);
     WriteResult writeChargingResume(const HelperCapabilities& caps);
     WriteResult writeChargingKeys(const HelperCapabilities& caps, bool pause);

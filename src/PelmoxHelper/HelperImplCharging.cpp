@@ -24,7 +24,8 @@ void HelperImpl::setChargeLimit(std::uint8_t percent, SuccessReply reply, const 
     });
 }
 
-// No SMC write before the reply: the new loop's first tick runs after this block. A Mac on
+// The reply waits for the new loop's first tick, so a write the controller refused or did not
+// keep is answered as a failure (the limit stays stored and the loop keeps trying). A Mac on
 // which nothing can hold the charge refuses the limit instead of storing one it never applies.
 void HelperImpl::setChargeLimitOnQueue(std::int64_t percent, const SuccessReply& reply) {
     if (!canControlCharging(currentCapabilities())) {
@@ -41,8 +42,34 @@ void HelperImpl::setChargeLimitOnQueue(std::int64_t percent, const SuccessReply&
         s.heatPauseActive = false;
         s.topUpActive = false;
     });
-    persistAndStartPollingLoop(percent);
+    persistCurrentState();
+    startPollingLoop(percent, pollingInterval);  // this block runs the first tick itself
+    const TickOutcome first = enforceOnce(percent);
+    if (first.failure) {
+        reply(false, smcNSError(*first.failure));
+        return;
+    }
+    if (first.wrote && !currentStateSnapshot().lastWriteVerified) {
+        reply(false, makeError(PelmoxHelperError::codeSMCWriteFailed, chargeLimitUnverifiedMessage));
+        return;
+    }
     reply(true, std::nullopt);
+}
+
+void HelperImpl::setSailingBand(std::uint8_t band, SuccessReply reply, const CallerIdentity& caller) {
+    logCommand("setSailingBand(" + std::to_string(band) + ")", caller);
+    if (band < 1 || band > 20) {
+        reply(false, makeError(PelmoxHelperError::codeOutOfRange,
+                               "Sailing band must be between 1 and 20 (got " + std::to_string(band) + ")."));
+        return;
+    }
+    enqueue(std::move(reply), [band](HelperImpl& self, const SuccessReply& reply) {
+        if (self.currentStateSnapshot().sailingBand != band) {
+            self.mutateState([band](HelperState& s) { s.sailingBand = band; });
+            self.persistCurrentState();
+        }
+        reply(true, std::nullopt);
+    });
 }
 
 void HelperImpl::clearChargeLimit(SuccessReply reply, const CallerIdentity& caller) {
@@ -78,34 +105,31 @@ void HelperImpl::clearChargeLimitOnQueue(const SuccessReply& reply) {
     reply(true, std::nullopt);
 }
 
-void HelperImpl::persistAndStartPollingLoop(std::int64_t target) {
-    persistCurrentState();
-    startPollingLoop(target);
-}
-
 // Replaces any running loop; the first tick follows as soon as the queue is free.
-void HelperImpl::startPollingLoop(std::int64_t target) {
+void HelperImpl::startPollingLoop(std::int64_t target, Duration firstTick) {
     stopPollingLoop();
     settleLeftOverBlock();  // the loop holds or releases charging from now on
     auto timer = std::make_unique<TimerSource>(smcQueue_, clock_);
     std::weak_ptr<HelperImpl> weak = weak_from_this();
-    timer->schedule(Duration::zero(), pollingInterval, [weak, target] {
+    timer->schedule(firstTick, pollingInterval, [weak, target] {
         if (auto self = weak.lock()) self->pollOnce(target);
     });
     timer->resume();
     pollingTimer_ = std::move(timer);
 }
 
-void HelperImpl::pollOnce(std::int64_t target) {
+void HelperImpl::pollOnce(std::int64_t target) { enforceOnce(target); }
+
+HelperImpl::TickOutcome HelperImpl::enforceOnce(std::int64_t target) {
     if (target < 20 || target > 100) {
         log_.fault("pollOnce: target {} out of range — stopping loop", target);
         stopPollingLoop();
-        return;
+        return {};
     }
     // While a discharge runs, its watchdog owns the tick.
     if (currentStateSnapshot().forceDischargeActive) {
         dischargeWatchdogTick(target);
-        return;
+        return {};
     }
 
     const auto capacity = currentBatteryCapacityPercent();
@@ -114,21 +138,27 @@ void HelperImpl::pollOnce(std::int64_t target) {
     const HelperCapabilities caps = currentCapabilities();
     switch (ChargeGatePolicy::action(target, capacity, band, external)) {
         case ChargeGatePolicy::Action::returnToSystem: {
-            if (writeChargingResume(caps)) return;  // the next tick tries again
-            if (!currentStateSnapshot().lastWriteVerified) return;
+            auto result = writeChargingResume(caps);
+            if (result) return {true, std::move(result)};  // the next tick tries again
+            if (!currentStateSnapshot().lastWriteVerified) return {true, std::nullopt};
             stopPollingLoop();
             log_.notice("100% target — returned charging to macOS and stopped enforcement");
-            return;
+            return {true, std::nullopt};
         }
-        case ChargeGatePolicy::Action::pause:
-            reportEnforcement("pause", writeChargingPause(caps));
-            return;
-        case ChargeGatePolicy::Action::resume:
-            reportEnforcement("resume", writeChargingResume(caps));
-            return;
+        case ChargeGatePolicy::Action::pause: {
+            auto result = writeChargingPause(caps);
+            reportEnforcement("pause", result);
+            return {true, std::move(result)};
+        }
+        case ChargeGatePolicy::Action::resume: {
+            auto result = writeChargingResume(caps);
+            reportEnforcement("resume", result);
+            return {true, std::move(result)};
+        }
         case ChargeGatePolicy::Action::hold:
-            return;
+            return {};
     }
+    return {};
 }
 
 HelperImpl::WriteResult HelperImpl::writeChargingPause(const HelperCapabilities& caps) {
@@ -201,7 +231,8 @@ void HelperImpl::recordWriteVerified(bool verified) {
 void HelperImpl::reportEnforcement(std::string_view action, const WriteResult& result) {
     std::string outcome(action);
     if (result) {
-        outcome += ":" + result->description();
+        outcome += ':';
+        outcome += result->description();
         recordWriteVerified(false);
     } else {
         outcome += " ok";

@@ -156,6 +156,7 @@ void HelperImpl::handle(const HelperRequest& request, RequestReply reply, const 
         case HelperMethod::getState: return getState(data);
         case HelperMethod::resetAllSMCKeys: return resetAllSMCKeys(success, caller);
         case HelperMethod::quit: return quit();
+        case HelperMethod::setSailingBand: return setSailingBand(request.percent, success, caller);
     }
 }
 

@@ -19,7 +19,11 @@ std::optional<std::string> readUtf8File(const std::filesystem::path& path) {
 
 }  // namespace
 
-EndpointURL resolveEndpoint(const Paths& paths) {
+std::optional<EndpointURL> resolveEndpoint(const Paths& paths) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(paths.mcpEndpointFile(), error).type() == std::filesystem::file_type::not_found) {
+        return std::nullopt;
+    }
     const auto contents = readUtf8File(paths.mcpEndpointFile());
     if (!contents) return EndpointURL::defaultEndpoint();
     const auto url = EndpointURL::parse(trimSpaces(firstNonEmptyLine(*contents)));

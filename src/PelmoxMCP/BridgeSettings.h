@@ -15,7 +15,7 @@ namespace pelmox {
 struct BridgeSettings {
     static constexpr std::chrono::milliseconds kRequestTimeout{30000};
 
-    EndpointURL endpoint = EndpointURL::defaultEndpoint();
+    std::optional<EndpointURL> endpoint = EndpointURL::defaultEndpoint();  // none: no endpoint file
     std::optional<std::string> authToken;
     std::chrono::milliseconds requestTimeout = kRequestTimeout;
 
@@ -24,9 +24,11 @@ struct BridgeSettings {
 };
 
 // The first non-empty line of the endpoint file, trimmed, when it is an acceptable loopback URL
-// (EndpointURL::parse); otherwise the default endpoint. A file that is missing, unreadable or
-// not UTF-8 gives the default.
-EndpointURL resolveEndpoint(const Paths& paths);
+// (EndpointURL::parse); otherwise the default endpoint. A file that is unreadable or not UTF-8
+// gives the default. No file gives no endpoint: Pelmox writes it whenever its MCP server
+// listens, so without it nothing of this user listens, and whatever answers on the default port
+// is somebody else's.
+std::optional<EndpointURL> resolveEndpoint(const Paths& paths);
 
 // The token file's contents trimmed of spaces and line breaks. No value when the file is
 // missing, unreadable or not UTF-8, when nothing is left, or when what is left holds a control

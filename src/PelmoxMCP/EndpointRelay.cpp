@@ -3,12 +3,12 @@
 namespace pelmox {
 namespace {
 
-constexpr std::int64_t kUnauthorized = 401;
-
-// What the files may have changed since they were read.
+// Whether the files may name another endpoint or token by now: any failure may come from an old
+// port that another program of this user holds (404s, or silence until the deadline) or from a
+// renewed token (401), as well as from Pelmox not running.
 bool mayBeOutdated(const ForwardOutcome& outcome) {
-    if (outcome.kind == ForwardOutcome::Kind::unreachable) return outcome.noListenerOfOurs;
-    return outcome.status == kUnauthorized;
+    if (outcome.kind == ForwardOutcome::Kind::unreachable) return true;
+    return outcome.status < 200 || outcome.status > 299;
 }
 
 }  // namespace
@@ -28,7 +28,8 @@ ForwardOutcome EndpointRelay::post(std::string_view line) {
     ForwardOutcome outcome = client_.post(line);
     if (!mayBeOutdated(outcome)) return outcome;
     BridgeSettings fresh = BridgeSettings::load(paths_, getenv_);
-    // The same files would get the same answer; a 401 is never retried with the same token.
+    // The same files would get the same answer: nothing is posted twice to the same endpoint
+    // with the same token.
     if (fresh.endpoint == settings_.endpoint && fresh.authToken == settings_.authToken) return outcome;
     settings_ = std::move(fresh);
     client_ = clientFor(settings_);

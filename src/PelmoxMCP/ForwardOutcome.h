@@ -16,8 +16,11 @@ struct ForwardOutcome {
     std::int64_t status = 0;  // the reply's HTTP status code
     std::string body;         // the reply body, valid UTF-8 (ill-formed bytes replaced)
     // Unreachable because no listener of this user is at the address: the connection was
-    // refused, or another user's program holds the port. The endpoint file may name an old port.
+    // refused, another user's program holds the port, or no endpoint file names one. The
+    // endpoint file may name an old port.
     bool noListenerOfOurs = false;
+    // A response to a request that carried no token: none had been written for this user.
+    bool sentWithoutToken = false;
 
     static ForwardOutcome unreachable() { return {}; }
     static ForwardOutcome noListener() {

@@ -6,12 +6,15 @@ namespace pelmox {
 namespace {
 
 constexpr std::string_view kConnectionMessage =
-    "Pelmox MCP server isn't running. Open Pelmox and enable the MCP server in Settings.";
+    "Pelmox MCP server isn't running. Open Pelmox and turn the MCP server on in Settings \xE2\x86\x92 MCP Server.";
 // The user default that switches Pelmox's MCP server on.
 constexpr std::string_view kMCPServerEnabledKey = "Pelmox.mcpServerEnabled";
 constexpr std::string_view kUnauthorizedMessage =
     "Pelmox MCP server rejected the request (401 Unauthorized). The MCP token may be stale \xE2\x80\x94 "
     "reopen Pelmox or reconfigure the MCP server in Settings.";
+constexpr std::string_view kNoTokenMessage =
+    "Pelmox MCP server rejected the request (401 Unauthorized): no MCP token was written for this user. Turn the "
+    "MCP server on in Pelmox (Settings \xE2\x86\x92 MCP Server), which writes it, and try again.";
 
 // The parsed line, or a discarded value when it is not JSON.
 nlohmann::json parseLine(std::string_view line) {
@@ -41,8 +44,8 @@ std::string errorLine(std::string_view idLiteral, std::string_view message) {
     return out;
 }
 
-std::string httpErrorMessage(std::int64_t status) {
-    if (status == 401) return std::string(kUnauthorizedMessage);
+std::string httpErrorMessage(std::int64_t status, bool sentWithoutToken = false) {
+    if (status == 401) return std::string(sentWithoutToken ? kNoTokenMessage : kUnauthorizedMessage);
     return "Pelmox MCP server returned HTTP " + std::to_string(status) + ".";
 }
 
@@ -53,8 +56,8 @@ bool inboundHasID(std::string_view line) { return idMember(parseLine(line)) != n
 std::string extractIDLiteral(std::string_view line) { return idLiteral(idMember(parseLine(line))); }
 
 std::string connectionMessage(const std::filesystem::path& settingsFile) {
-    // Until Pelmox has a settings window, the switch is a user default in its defaults file.
-    return std::string(kConnectionMessage) + " Until Pelmox has a settings window: quit Pelmox, set \"" +
+    // A Pelmox without a display has no settings to open: there the switch is a user default.
+    return std::string(kConnectionMessage) + " Without a display: quit Pelmox, set \"" +
            std::string(kMCPServerEnabledKey) + "\": true in " + settingsFile.string() + " and start it again.";
 }
 
@@ -62,8 +65,8 @@ std::string connectionErrorResponse(std::string_view line, const std::filesystem
     return errorLine(extractIDLiteral(line), connectionMessage(settingsFile));
 }
 
-std::string httpErrorResponse(std::string_view line, std::int64_t status) {
-    return errorLine(extractIDLiteral(line), httpErrorMessage(status));
+std::string httpErrorResponse(std::string_view line, std::int64_t status, bool sentWithoutToken) {
+    return errorLine(extractIDLiteral(line), httpErrorMessage(status, sentWithoutToken));
 }
 
 std::optional<std::string> overlongLineResponse(const std::optional<std::string>& idText) {
@@ -87,7 +90,7 @@ std::optional<std::string> answerFor(std::string_view line, const ForwardOutcome
     if (!outcome.body.empty()) return outcome.body;
     if (outcome.status >= 200 && outcome.status <= 299) return std::nullopt;
     if (!inboundHasID(line)) return std::nullopt;
-    return httpErrorResponse(line, outcome.status);
+    return httpErrorResponse(line, outcome.status, outcome.sentWithoutToken);
 }
 
 }  // namespace pelmox

@@ -22,13 +22,14 @@ bool inboundHasID(std::string_view line);
 // copied), and "null" for any other id, a missing id or a line that is not a JSON object.
 std::string extractIDLiteral(std::string_view line);
 
-// Error line for a relay that got no reply at all. Until Pelmox has a settings window, its
-// message also names the user default that switches the MCP server on, in `settingsFile`
+// Error line for a relay that got no reply at all: it names the MCP Server switch of Pelmox's
+// settings and, for a Pelmox without a display, the user default behind it in `settingsFile`
 // (Pelmox's defaults file).
 std::string connectionErrorResponse(std::string_view line, const std::filesystem::path& settingsFile);
 
-// Error line for a failed reply without a body; 401 has its own text.
-std::string httpErrorResponse(std::string_view line, std::int64_t status);
+// Error line for a failed reply without a body; 401 has its own text, which says that no token
+// was written when the request went without one.
+std::string httpErrorResponse(std::string_view line, std::int64_t status, bool sentWithoutToken = false);
 
 // A line too long for the endpoint is not posted; it is answered as the endpoint answers a
 // message over its size limit, with status 413. `idText` is the JSON text of the line's

@@ -100,7 +100,7 @@ bool receiveReply(int fd, HttpResponseParser& parser, Clock::time_point deadline
 
 }  // namespace
 
-LoopbackHttpClient::LoopbackHttpClient(EndpointURL endpoint, std::optional<std::string> authToken,
+LoopbackHttpClient::LoopbackHttpClient(std::optional<EndpointURL> endpoint, std::optional<std::string> authToken,
                                        std::chrono::milliseconds timeout, ListenerOwnerCheck ownerCheck)
     : endpoint_(std::move(endpoint)),
       authToken_(std::move(authToken)),
@@ -108,8 +108,8 @@ LoopbackHttpClient::LoopbackHttpClient(EndpointURL endpoint, std::optional<std::
       ownerCheck_(std::move(ownerCheck)) {}
 
 std::string LoopbackHttpClient::requestBytes(std::string_view body) const {
-    std::string request = "POST " + endpoint_.target + " HTTP/1.1\r\n";
-    request += "Host: 127.0.0.1:" + std::to_string(endpoint_.port) + "\r\n";
+    std::string request = "POST " + endpoint_->target + " HTTP/1.1\r\n";
+    request += "Host: 127.0.0.1:" + std::to_string(endpoint_->port) + "\r\n";
     request += "Content-Type: application/json\r\n";
     request += "Accept: application/json, text/event-stream\r\n";
     if (authToken_) request += "Authorization: Bearer " + *authToken_ + "\r\n";
@@ -120,20 +120,24 @@ std::string LoopbackHttpClient::requestBytes(std::string_view body) const {
 }
 
 ForwardOutcome LoopbackHttpClient::post(std::string_view body) const {
+    // Without Pelmox's word for its address, a guessed port could be anybody's server.
+    if (!endpoint_) return ForwardOutcome::noListener();
     const auto deadline = Clock::now() + timeout_;
     const SocketFd socket;
     if (socket.get() < 0) return ForwardOutcome::unreachable();
-    switch (connectLoopback(socket.get(), endpoint_.port, deadline)) {
+    switch (connectLoopback(socket.get(), endpoint_->port, deadline)) {
         case Connect::connected: break;
         case Connect::refused: return ForwardOutcome::noListener();
         case Connect::failed: return ForwardOutcome::unreachable();
     }
     // Before the first byte goes out: the token must never reach another user's listener.
-    if (!ownerCheck_(endpoint_.port)) return ForwardOutcome::noListener();
+    if (!ownerCheck_(endpoint_->port)) return ForwardOutcome::noListener();
     if (!sendAll(socket.get(), requestBytes(body), deadline)) return ForwardOutcome::unreachable();
     HttpResponseParser parser;
     if (!receiveReply(socket.get(), parser, deadline)) return ForwardOutcome::unreachable();
-    return ForwardOutcome::response(parser.status(), repairedUTF8(parser.body()));
+    auto outcome = ForwardOutcome::response(parser.status(), repairedUTF8(parser.body()));
+    outcome.sentWithoutToken = !authToken_;
+    return outcome;
 }
 
 }  // namespace pelmox

@@ -18,18 +18,20 @@ namespace pelmox {
 // Safe to use from one thread at a time; keeps no connection between calls.
 class LoopbackHttpClient {
 public:
-    LoopbackHttpClient(EndpointURL endpoint, std::optional<std::string> authToken,
+    // No endpoint: Pelmox has not said where it listens, and nothing is posted anywhere.
+    LoopbackHttpClient(std::optional<EndpointURL> endpoint, std::optional<std::string> authToken,
                        std::chrono::milliseconds timeout, ListenerOwnerCheck ownerCheck = {});
 
     // Posts `body` as "application/json". Any reply, whatever its status, is a response; no
-    // reply within the deadline, a refused connection, a listener of another user or a reply
-    // that is not HTTP give unreachable (the two middle ones marked noListenerOfOurs).
+    // reply within the deadline, a refused connection, a listener of another user, no endpoint
+    // or a reply that is not HTTP give unreachable (the three middle ones marked
+    // noListenerOfOurs).
     ForwardOutcome post(std::string_view body) const;
 
 private:
     std::string requestBytes(std::string_view body) const;
 
-    EndpointURL endpoint_;
+    std::optional<EndpointURL> endpoint_;
     std::optional<std::string> authToken_;
     std::chrono::milliseconds timeout_;
     ListenerOwnerCheck ownerCheck_;

@@ -54,6 +54,17 @@ void writeMachine(const std::filesystem::path& simDir, double percent) {
     std::ofstream(simDir / "machine.json") << machine.dump();
 }
 
+// `program` in `folder` under its own name, as a hard link where the file system allows one, else
+// as a copy: a program of the build tree may lie in a folder other users cannot enter.
+std::filesystem::path placedIn(const std::filesystem::path& folder, const std::filesystem::path& program) {
+    std::filesystem::create_directories(folder);
+    const auto placed = folder / program.filename();
+    std::error_code linkError;
+    std::filesystem::create_hard_link(program, placed, linkError);
+    if (linkError) std::filesystem::copy_file(program, placed);
+    return placed;
+}
+
 // One person's folders: HOME with its XDG folders below it, the runtime folder inside.
 struct Person {
     explicit Person(const std::filesystem::path& home) : home(home) {
@@ -137,14 +148,16 @@ TEST(BatteryControlProgramTest, PelmoxAsAnOrdinaryUserUsesTheRootDaemonOfTheSyst
               std::nullopt);
     const Person person(home);
     person.registration(true);
-    std::error_code canonicalError;
+    // The person runs an installed copy; the build tree may lie where they cannot enter.
+    const auto pelmox = placedIn(dir / "bin", PELMOX_BINARY);
+    placedIn(dir / "bin", PELMOX_HELPER_BINARY);
     const nlohmann::json config{
         {"socketPath", socket},
         {"stateDirectory", dir / "state"},
         {"simulatedMacDirectory", simDir},
         {"simulatedSmcDirectory", smcDir},
         {"allowedClientUids", {nobody}},
-        {"allowedClientExecutables", {std::filesystem::canonical(PELMOX_BINARY, canonicalError)}},
+        {"allowedClientExecutables", {pelmox}},
         {"clientReleaseDelaySeconds", 2}};
     std::filesystem::create_directories(configFile.parent_path());
     ASSERT_EQ(writeFileAtomically(configFile, config.dump(), 0600), std::nullopt);
@@ -168,8 +181,8 @@ TEST(BatteryControlProgramTest, PelmoxAsAnOrdinaryUserUsesTheRootDaemonOfTheSyst
                                            // A process whose user changed may not be dumpable, and LeakSanitizer
                                            // then cannot read its /proc/PID/task at exit.
                                            "ASAN_OPTIONS=detect_leaks=0"});
-    test::ChildProcess pelmox("/usr/bin/setpriv",
-                              {"--reuid=65534", "--regid=65534", "--clear-groups", PELMOX_BINARY}, environment);
+    test::ChildProcess running("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", pelmox.string()},
+                               environment);
     EXPECT_TRUE(waitFor([&] { return logged(person.logFile(), "helper status: enabled"); }, 30s))
         << readWholeFile(person.logFile()).value_or("") << readWholeFile(dir / "daemon.log").value_or("");
     EXPECT_TRUE(logged(person.logFile(), "battery control through the system helper daemon"));
@@ -181,8 +194,8 @@ TEST(BatteryControlProgramTest, PelmoxAsAnOrdinaryUserUsesTheRootDaemonOfTheSyst
     std::this_thread::sleep_for(3s);  // past the daemon's release delay, the app still connected
     EXPECT_TRUE(inhibited());
 
-    pelmox.signal(SIGTERM);
-    EXPECT_EQ(pelmox.waitForExit(30s), 0);
+    running.signal(SIGTERM);
+    EXPECT_EQ(running.waitForExit(30s), 0);
     EXPECT_TRUE(waitFor([&] { return !inhibited(); }, 15s)) << "the last client gone, charging goes back";
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.waitForExit(15s), 0);

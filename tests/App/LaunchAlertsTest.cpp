@@ -83,5 +83,18 @@ TEST(DatabaseCorruptionAlertTest, AnUnwritableFolderHasItsOwnWords) {
     EXPECT_EQ(alerts.shown.front().informativeText.find("damaged"), std::string::npos);
 }
 
+// A data folder that is a link is refused, and the person reads what to do about a link, not
+// about permissions.
+TEST(DatabaseCorruptionAlertTest, ALinkedFolderHasItsOwnWords) {
+    test::ScriptedAlerts alerts;
+    RecordingUrls urls;
+    DatabaseCorruptionAlert alert(alerts, urls, "/data");
+    alert.show(DatabaseCorruptionAlert::Problem::linkedFolder);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown.front().message, "Pelmox's data folder is a link");
+    EXPECT_NE(alerts.shown.front().informativeText.find("Replace the link with a folder"), std::string::npos);
+    EXPECT_EQ(alerts.shown.front().informativeText.find("writable"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pelmox

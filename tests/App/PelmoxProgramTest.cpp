@@ -129,7 +129,7 @@ TEST(PelmoxProgramTest, StartsItsApplicationServicesWithoutTouchingTheLoginItems
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
     ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
     EXPECT_TRUE(waitForLog(logFile, "updater dormant"));
-    EXPECT_TRUE(waitForLog(logFile, "launch at login not registered: Move Pelmox to Applications"));
+    EXPECT_TRUE(waitForLog(logFile, "launch at login not registered: Install Pelmox (make install)"));
     EXPECT_FALSE(std::filesystem::exists(home / ".config/autostart"));
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(20s), 0);
@@ -292,6 +292,7 @@ TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
     const std::vector<std::string> expected = {
         "Apple silicon gate",
         "single instance",
+        "settings saving",
         "Mac model warm-up",
         "menu bar and Dock visibility",
         "view model",
@@ -333,15 +334,20 @@ TEST(PelmoxProgramTest, LaunchRunsItsStepsInTheirOrder) {
     EXPECT_EQ(pelmox.waitForExit(20s), 0);
 }
 
-// A second copy asks the running one to come to the front and quits before it opens anything.
+// A second copy asks the running one to come to the front and quits before it opens anything;
+// the terminal it was started from is told so, and of nothing else.
 TEST(PelmoxProgramTest, ASecondCopyRaisesTheFirstAndQuits) {
     test::TempDir home;
-    test::ChildProcess first(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto firstOutput = home / "first.out";
+    test::ChildProcess first(PELMOX_BINARY, {}, headlessRunIn(home), {firstOutput, {}});
     const auto logFile = home / ".local/state/Pelmox/logs/pelmox.log";
     ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
+    EXPECT_TRUE(readWholeFile(firstOutput).value_or("").starts_with("Pelmox ")) << "the start line";
 
-    test::ChildProcess second(PELMOX_BINARY, {}, headlessRunIn(home));
+    const auto secondOutput = home / "second.out";
+    test::ChildProcess second(PELMOX_BINARY, {}, headlessRunIn(home), {secondOutput, {}});
     EXPECT_EQ(second.waitForExit(20s), 0);
+    EXPECT_EQ(readWholeFile(secondOutput), "Pelmox already runs; it was asked to come to the front.\n");
     EXPECT_TRUE(waitForLog(logFile, "another copy asked this one to come to the front"));
     EXPECT_TRUE(waitForLog(logFile, "dashboard window built")) << "the reopen shows the dashboard";
     EXPECT_EQ(occurrences(logFile, "Pelmox already runs; it was asked to come to the front"), 1u);

@@ -23,7 +23,8 @@ TEST(HelperProtocolTest, MethodTableIsCompleteAndInInterfaceOrder) {
     const std::vector<std::string_view> selectors{
         "pingWithReply:", "capabilitiesWithReply:", "setChargeLimit:reply:", "clearChargeLimitWithReply:",
         "forceDischarge:reply:", "setClamshellKeepAwake:reply:", "releaseLimitUntilFullThenRestoreWithReply:",
-        "cancelTopUpWithReply:", "getStateWithReply:", "resetAllSMCKeysWithReply:", "quit"};
+        "cancelTopUpWithReply:", "getStateWithReply:", "resetAllSMCKeysWithReply:", "quit",
+        "setSailingBand:reply:"};
     const auto& methods = helperMethods();
     ASSERT_EQ(methods.size(), selectors.size());
     for (std::size_t i = 0; i < methods.size(); ++i) {
@@ -49,6 +50,8 @@ TEST(HelperProtocolTest, EveryRequestRoundTrips) {
     }
     EXPECT_EQ(HelperRequest({7, HelperMethod::setChargeLimit, 80, false}).toJson(),
               nlohmann::json::parse(R"({"id":7,"method":"setChargeLimit","args":{"limit":80}})"));
+    EXPECT_EQ(HelperRequest({8, HelperMethod::setSailingBand, 3, false}).toJson(),
+              nlohmann::json::parse(R"({"id":8,"method":"setSailingBand","args":{"band":3}})"));
     EXPECT_EQ(decodeHelperRequest(nlohmann::json::parse(R"({"id":9007199254740991,"method":"getState"})")).id,
               helperMaxRequestID);
 }

@@ -104,7 +104,7 @@ TEST(IconGalleryTest, WholePopoverPagesLeadWithTheChargeLimitSection) {
         EXPECT_NE(content->section(PopoverSection::chargeLimit), nullptr);
         ++pages;
     }
-    EXPECT_EQ(pages, 7);
+    EXPECT_EQ(pages, 8);
 }
 
 }  // namespace

@@ -93,6 +93,26 @@ TEST_F(StatusBarControllerTest, TheTrayGetsTheSquareDesignRedrawnOnlyWhenItChang
     EXPECT_EQ(item->iconsSet, icons + 1);
 }
 
+// The tray shows the settings' menu-bar mode, at once when it is chosen; without developer mode
+// it shows the watts whatever is stored.
+TEST_F(StatusBarControllerTest, TheTrayFollowsTheMenuBarModeAtOnce) {
+    const DisplayState state = gallery::chargingState();
+    viewModel->displayState.set(state);
+    for (const MenuBarMode mode : {MenuBarMode::percentage, MenuBarMode::gaugeBattery, MenuBarMode::minimal,
+                                   MenuBarMode::gaugePowerIn, MenuBarMode::automatic, MenuBarMode::wattage}) {
+        SCOPED_TRACE(std::string(rawValue(mode)));
+        const int icons = item->iconsSet;
+        setIconSettings(mode, false);
+        ASSERT_TRUE(controller->trayIcon());
+        EXPECT_EQ(*controller->trayIcon(), TrayIconPresenter::content(state, mode));
+        if (*controller->trayIcon() != TrayIconPresenter::content(state)) EXPECT_EQ(item->iconsSet, icons + 1);
+    }
+    setIconSettings(MenuBarMode::percentage, false, false);
+    EXPECT_EQ(*controller->trayIcon(), TrayIconPresenter::content(state)) << "the watts outside developer mode";
+    viewModel->displayState.set(gallery::drainingState());
+    EXPECT_EQ(*controller->trayIcon(), TrayIconPresenter::content(gallery::drainingState()));
+}
+
 TEST_F(StatusBarControllerTest, TellsWhenATrayAppearsOrGoes) {
     std::vector<bool> changes;
     controller->onReachabilityChanged = [&](bool reachable) { changes.push_back(reachable); };

@@ -119,7 +119,11 @@ TEST_P(EnforcementTest, UnverifiedWriteIsRecordedOnceAndRetriedEveryTick) {
     makeWritesIneffective();
     setBattery(90);
     LogCapture capture;
-    ASSERT_TRUE(setChargeLimit(80).success);
+    const Outcome outcome = setChargeLimit(80);
+    EXPECT_FALSE(outcome.success);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 500);
+    EXPECT_EQ(state().chargeLimit, 80);  // kept: the loop goes on trying
     const auto afterFirstTick = writesSoFar();
     EXPECT_GT(afterFirstTick, 0u);
     EXPECT_FALSE(state().lastWriteVerified);
@@ -182,7 +186,7 @@ TEST_F(ChargeLimitTest, LimitOutsideTwentyToHundredIsRefusedAtOnce) {
     }
 }
 
-TEST_F(ChargeLimitTest, RepliesBeforeTheFirstWriteAndPersistsTheLimit) {
+TEST_F(ChargeLimitTest, AnswersOnceTheFirstWriteReadsBackAndPersistsTheLimit) {
     setBattery(90);
     smc->clearCalls();
     std::size_t writesAtReply = 99;
@@ -193,11 +197,12 @@ TEST_F(ChargeLimitTest, RepliesBeforeTheFirstWriteAndPersistsTheLimit) {
         });
     });
     EXPECT_TRUE(outcome.success);
-    EXPECT_EQ(writesAtReply, 0u);
-    EXPECT_EQ(smcWrites(), std::vector<std::string>{"CHTE"});
+    EXPECT_EQ(writesAtReply, 1u);
     const HelperState stored = storedState();
     EXPECT_EQ(stored.chargeLimit, 80);
     EXPECT_EQ(stored.lastWriteAt, HelperDate::fromWallTime(clock->now()));
+    tick();  // the loop goes on from there: the held key is only read
+    EXPECT_EQ(smcWrites(), std::vector<std::string>{"CHTE"});
 }
 
 TEST_F(ChargeLimitTest, NoWriteOnBatteryPowerOrWithoutAReading) {
@@ -235,7 +240,7 @@ TEST_F(ChargeLimitTest, HundredKeepsWritingWhileTheReadBackDisagrees) {
               }),
               std::nullopt);
     LogCapture capture;
-    ASSERT_TRUE(setChargeLimit(100).success);
+    EXPECT_FALSE(setChargeLimit(100).success);
     smc->clearCalls();
     tick(2);
     EXPECT_EQ(smcWrites(), (std::vector<std::string>{"CHTE", "CHTE"}));
@@ -246,7 +251,7 @@ TEST_F(ChargeLimitTest, RepeatedFailureLogsOnceAndRecoveryLogsOnce) {
     setWritable("CHTE", false);
     setBattery(90);
     LogCapture capture;
-    ASSERT_TRUE(setChargeLimit(80).success);
+    EXPECT_FALSE(setChargeLimit(80).success);
     tick(3);
     EXPECT_EQ(capture.count(LogLevel::error, "charge enforcement pause:"), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "— limit is NOT being applied"), 1u);
@@ -289,6 +294,80 @@ TEST_F(ChargeLimitTest, ClearReportsAFailedResume) {
     EXPECT_EQ(outcome.error->smcResult, SmcResult::notWritable);
 }
 
+// A limit is answered with what its first write did: a write the controller refused or did not
+// keep is a failure the app can show, while the limit stays stored and the loop keeps trying.
+TEST_F(ChargeLimitTest, ALimitWhoseFirstWriteDoesNotHoldIsAFailure) {
+    struct Row {
+        const char* name;
+        double battery;
+        bool adapter;
+        bool writable;
+        bool keepsWrites;
+        bool success;
+        std::optional<std::uint8_t> smcResult;
+    };
+    const Row rows[] = {
+        {"the pause is written and kept", 90, true, true, true, true, std::nullopt},
+        {"the key refuses the write", 90, true, false, true, false, SmcResult::notWritable},
+        {"the key ignores the write", 90, true, true, false, false, std::nullopt},
+        {"the resume is refused", 60, true, false, true, false, SmcResult::notWritable},
+        {"inside the band nothing is written", 77, true, false, true, true, std::nullopt},
+        {"on battery nothing is written", 90, false, false, true, true, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HelperRig rig;
+        rig.boot();
+        rig.helper->clientDidConnect();
+        rig.settle();
+        rig.setStoredKey("CHTE", row.battery < 80 ? chteEngaged : chteReleased);
+        ASSERT_EQ(SimulatedSmcStore::update(rig.macDir(), rig.keySet, [&](SimulatedSmcStore& store) {
+                      SimulatedSmcKey entry = *store.key("CHTE");
+                      entry.writable = row.writable;
+                      entry.ignoresWrites = !row.keepsWrites;
+                      store.setKey("CHTE", entry);
+                      return true;
+                  }),
+                  std::nullopt);
+        rig.setBattery(row.battery, row.adapter);
+        const Outcome outcome = rig.setChargeLimit(80);
+        EXPECT_EQ(outcome.success, row.success);
+        if (!row.success) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code, 500);
+            EXPECT_EQ(outcome.error->smcResult, row.smcResult);
+            EXPECT_FALSE(rig.state().lastWriteVerified);
+        }
+        EXPECT_TRUE(rig.storedState().hasLimitSet());
+        EXPECT_EQ(rig.storedState().chargeLimit, 80);
+    }
+}
+
+// The band the app sends governs where charging resumes below the limit, and survives a restart.
+TEST_F(ChargeLimitTest, TheSailingBandSentGovernsWhereChargingResumes) {
+    for (std::uint8_t refused : {std::uint8_t{0}, std::uint8_t{21}}) {
+        const Outcome outcome = run([&](auto reply) { helper->setSailingBand(refused, reply); });
+        EXPECT_FALSE(outcome.success);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code, 400);
+    }
+    EXPECT_EQ(state().sailingBand, 5);
+
+    setBattery(85);
+    ASSERT_TRUE(setChargeLimit(80).success);
+    ASSERT_EQ(storedKey("CHTE"), chteEngaged);
+    ASSERT_TRUE(run([&](auto reply) { helper->setSailingBand(2, reply); }).success);
+    EXPECT_EQ(storedState().sailingBand, 2);
+    setBattery(77);  // inside a band of 5, below a band of 2
+    tick();
+    EXPECT_EQ(storedKey("CHTE"), chteReleased);
+
+    helper->shutdownGracefully();
+    helper.reset();
+    boot();
+    EXPECT_EQ(state().sailingBand, 2);
+}
+
 class TwoKeyTest : public ChargeLimitTest {
 protected:
     void SetUp() override {
@@ -301,7 +380,7 @@ TEST_F(TwoKeyTest, FirstKeyFailingStillWritesTheSecond) {
     setWritable("CH0B", false);
     setBattery(90);
     LogCapture capture;
-    ASSERT_TRUE(setChargeLimit(80).success);
+    EXPECT_FALSE(setChargeLimit(80).success);
     EXPECT_EQ(storedKey("CH0B"), Bytes{0});
     EXPECT_EQ(storedKey("CH0C"), Bytes{2});
     EXPECT_FALSE(state().lastWriteVerified);

@@ -58,7 +58,6 @@ TEST_F(BridgeFilesTest, EndpointFileNamesPortAndPath) {
 
 TEST_F(BridgeFilesTest, UnusableEndpointFileFallsBackToTheDefault) {
     const std::vector<EndpointCase> cases = {
-        {"no file", std::nullopt, "/mcp"},
         {"empty file", "", "/mcp"},
         {"only line breaks", "\n\r\n\n", "/mcp"},
         {"https", "https://127.0.0.1:%PORT%/mcp\n", "/mcp"},
@@ -91,6 +90,18 @@ TEST_F(BridgeFilesTest, UnusableEndpointFileFallsBackToTheDefault) {
         EXPECT_EQ(requests.back().header("Host"), "127.0.0.1:8473");
     }
     EXPECT_EQ(elsewhere.connections(), 0);
+}
+
+// Pelmox writes the endpoint file whenever its server listens: without one, nothing of this user
+// listens, and whatever answers on the default port is somebody else's. Nothing is posted.
+TEST_F(BridgeFilesTest, WithoutAnEndpointFileNothingIsPostedAndPelmoxIsNotRunning) {
+    auto atDefault = StubHttpServer::onPort(kDefaultPort, answerEmptyObject);
+    if (!atDefault) GTEST_SKIP() << "port " << kDefaultPort << " is in use";
+    writeToken("tok\n");
+    std::filesystem::remove(pelmoxDir() / "mcp-endpoint");
+    const ChildRun run = runBridge(std::string(kRequest) + R"({"jsonrpc":"2.0","method":"notifications/x"})" "\n");
+    EXPECT_EQ(run.out, connectionErrorLine("1"));
+    EXPECT_EQ(atDefault->connections(), 0);
 }
 
 struct TokenCase {

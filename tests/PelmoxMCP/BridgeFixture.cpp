@@ -39,9 +39,10 @@ std::vector<std::string> BridgeFixture::environment(std::string_view timeoutMs, 
 
 std::string BridgeFixture::connectionErrorLine(std::string_view idLiteral) const {
     return R"({"jsonrpc":"2.0","id":)" + std::string(idLiteral) +
-           R"(,"error":{"code":-32603,"message":"Pelmox MCP server isn't running. Open Pelmox and enable the MCP )"
-           R"(server in Settings. Until Pelmox has a settings window: quit Pelmox, set \"Pelmox.mcpServerEnabled\": )"
-           "true in " + (home() / ".config/Pelmox/defaults.json").string() + " and start it again.\"}}\n";
+           R"(,"error":{"code":-32603,"message":"Pelmox MCP server isn't running. Open Pelmox and turn the MCP )"
+           "server on in Settings \xE2\x86\x92 MCP Server. Without a display: quit Pelmox, set "
+           R"(\"Pelmox.mcpServerEnabled\": true in )" + (home() / ".config/Pelmox/defaults.json").string() +
+           " and start it again.\"}}\n";
 }
 
 ChildRun BridgeFixture::runBridge(std::string_view input, ChildOptions options) const {

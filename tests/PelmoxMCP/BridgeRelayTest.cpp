@@ -82,6 +82,7 @@ TEST_F(BridgeRelayTest, EachReplyBecomesTheRightLineOrSilence) {
         {"body cut short", StubReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{}"), R"({"id":7})",
          connectionErrorLine("7")},
     };
+    writeToken("tok\n");  // a token was written: a 401 means that it is stale
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         StubHttpServer server([&row](const ReceivedRequest&) { return row.reply; });
@@ -93,6 +94,19 @@ TEST_F(BridgeRelayTest, EachReplyBecomesTheRightLineOrSilence) {
         ASSERT_EQ(requests.size(), 1u);  // posted once: no retry, no redirect
         EXPECT_EQ(requests[0].body, row.line);
     }
+}
+
+// A home where no token was written: the refusal says so instead of calling a token stale.
+TEST_F(BridgeRelayTest, A401WithoutATokenOfThisUserSaysNoneWasWritten) {
+    StubHttpServer server([](const ReceivedRequest&) { return StubReply::http(401, ""); });
+    pointAt(server.port());
+    const ChildRun run = runBridge(R"({"jsonrpc":"2.0","id":8,"method":"tools/list"})" "\n");
+    expectCleanExit(run);
+    EXPECT_EQ(run.out, "{\"jsonrpc\":\"2.0\",\"id\":8,\"error\":{\"code\":-32603,\"message\":\"Pelmox MCP server "
+                       "rejected the request (401 Unauthorized): no MCP token was written for this user. Turn the MCP "
+                       "server on in Pelmox (Settings \xE2\x86\x92 MCP Server), which writes it, and try again.\"}}\n");
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().back().header("Authorization"), std::nullopt);
 }
 
 TEST_F(BridgeRelayTest, RequestCarriesExactlyTheAgreedHeadersAndTheTrimmedLine) {

@@ -1,5 +1,5 @@
 // The bridge finds Pelmox when Pelmox starts, moves or renews its token after the bridge: the
-// relay reads the endpoint and token files again when a post meets nobody or a 401. Real files
+// relay reads the endpoint and token files again when a post fails in any way. Real files
 // and real loopback sockets; the first tests drive the relay itself, the last the program.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -83,7 +83,7 @@ TEST_F(EndpointRelayTest, PelmoxStartedOnAnotherPortIsFoundAtTheRefusal) {
     EXPECT_EQ(up.kind, ForwardOutcome::Kind::response);
     EXPECT_EQ(up.status, 200);
     EXPECT_EQ(up.body, "{}");
-    EXPECT_EQ(relay.settings().endpoint.port, pelmox.port());
+    EXPECT_EQ(relay.settings().endpoint->port, pelmox.port());
     EXPECT_EQ(pelmox.requests().size(), 1u);
 }
 
@@ -103,9 +103,9 @@ TEST_F(EndpointRelayTest, ATokenWrittenAfterTheStartIsTriedAtThe401) {
     EXPECT_EQ(requests[2].body, kPing);
 }
 
-// Files that name nothing new are not tried again, and a time-out says nothing about the files:
-// nobody is asked twice for one line.
-TEST_F(EndpointRelayTest, UnchangedFilesAndTimeOutsAreNotTriedAgain) {
+// Files that name nothing new are not tried again, whatever the failure: nobody is asked twice
+// for one line.
+TEST_F(EndpointRelayTest, UnchangedFilesAreNotTriedAgain) {
     StubHttpServer pelmox(needsFreshToken);
     pointAt(pelmox.port());
     writeToken("stale\n");
@@ -116,11 +116,45 @@ TEST_F(EndpointRelayTest, UnchangedFilesAndTimeOutsAreNotTriedAgain) {
     StubHttpServer quiet([](const ReceivedRequest&) { return StubReply{StubReply::Kind::stayQuiet, ""}; });
     pointAt(quiet.port());
     EndpointRelay slow = makeRelay("300");
-    pointAt(pelmox.port());  // would answer, but is not asked
     const auto timedOut = slow.post(kPing);
     EXPECT_EQ(timedOut.kind, ForwardOutcome::Kind::unreachable);
     EXPECT_FALSE(timedOut.noListenerOfOurs);
-    EXPECT_EQ(pelmox.requests().size(), 1u);
+    EXPECT_EQ(quiet.connections(), 1);
+}
+
+// Pelmox moved to another port while another program of the same user took the old one: the
+// first failure there, of whatever kind, sends the bridge to the files, and the line reaches
+// Pelmox at once instead of every later line meeting the stranger.
+TEST_F(EndpointRelayTest, AStrangerOnTheOldPortSendsTheBridgeToTheFiles) {
+    struct Case {
+        const char* name;
+        StubReply stranger;
+    };
+    const Case cases[] = {
+        {"404 without a body", StubReply::http(404, "")},
+        {"404 with a page", StubReply::http(404, "<html>Not Found</html>")},
+        {"500", StubReply::http(500, "oops")},
+        {"silence until the deadline", StubReply{StubReply::Kind::stayQuiet, ""}},
+        {"closed without a word", StubReply{StubReply::Kind::closeAtOnce, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubHttpServer stranger([&](const ReceivedRequest&) { return c.stranger; });
+        writeToken("fresh\n");
+        pointAt(stranger.port());
+        EndpointRelay relay = makeRelay("300");
+
+        StubHttpServer pelmox(needsFreshToken);
+        pointAt(pelmox.port());  // written by Pelmox after the bridge had read the files
+        const auto answered = relay.post(kPing);
+        EXPECT_EQ(answered.kind, ForwardOutcome::Kind::response);
+        EXPECT_EQ(answered.status, 200);
+        EXPECT_EQ(answered.body, "{}");
+        EXPECT_EQ(stranger.connections(), 1);
+        EXPECT_EQ(relay.post(kPing).status, 200) << "and the next line goes there directly";
+        EXPECT_EQ(stranger.connections(), 1);
+        EXPECT_EQ(pelmox.requests().size(), 2u);
+    }
 }
 
 // The program itself, started before Pelmox had written its token: the 401 makes it read the

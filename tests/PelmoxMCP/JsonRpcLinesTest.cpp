@@ -77,16 +77,43 @@ TEST(JsonRpcLinesTest, AnswerFollowsTheOutcome) {
     }
 }
 
-// Until Pelmox has a settings window, the answer for a Pelmox that does not answer names the
-// switch and the file it is in, as one JSON string however odd the path.
+// The answer for a Pelmox that does not answer names the settings' switch, and for a Pelmox
+// without a display the user default and the file it is in, as one JSON string however odd the
+// path.
 TEST(JsonRpcLinesTest, ConnectionErrorNamesTheSwitchAndItsFile) {
     const auto parsed = nlohmann::json::parse(connectionErrorResponse(R"({"id":3})", settingsFile), nullptr, false);
     ASSERT_FALSE(parsed.is_discarded());
     EXPECT_EQ(parsed["id"], 3);
     EXPECT_EQ(parsed["error"]["message"],
-              "Pelmox MCP server isn't running. Open Pelmox and enable the MCP server in Settings. Until Pelmox has "
-              "a settings window: quit Pelmox, set \"Pelmox.mcpServerEnabled\": true in " +
+              "Pelmox MCP server isn't running. Open Pelmox and turn the MCP server on in Settings \xE2\x86\x92 MCP "
+              "Server. Without a display: quit Pelmox, set \"Pelmox.mcpServerEnabled\": true in " +
                   settingsFile.string() + " and start it again.");
+}
+
+// A 401 to a request that went without a token says that none was written, not that it is stale.
+TEST(JsonRpcLinesTest, Unauthorized401SaysWhetherATokenWasSent) {
+    const std::string request = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+    auto withoutToken = ForwardOutcome::response(401, "");
+    withoutToken.sentWithoutToken = true;
+    struct Case {
+        const char* name;
+        ForwardOutcome outcome;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"token sent", ForwardOutcome::response(401, ""),
+         "Pelmox MCP server rejected the request (401 Unauthorized). The MCP token may be stale \xE2\x80\x94 reopen "
+         "Pelmox or reconfigure the MCP server in Settings."},
+        {"no token", withoutToken,
+         "Pelmox MCP server rejected the request (401 Unauthorized): no MCP token was written for this user. Turn "
+         "the MCP server on in Pelmox (Settings \xE2\x86\x92 MCP Server), which writes it, and try again."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto answer = answerFor(request, row.outcome, settingsFile);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(nlohmann::json::parse(*answer)["error"]["message"], row.message);
+    }
 }
 
 // The id of an over-long line, found as far as the line goes: answered with it, or not at all.

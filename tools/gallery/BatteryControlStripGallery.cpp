@@ -37,7 +37,8 @@ public:
     // readings' draw is first fed as `draws`, for the time estimate.
     BatteryControlCardExtension& add(const QString& caption, const std::optional<HelperState>& helper,
                                      const BatteryControlStripInputs& inputs, const std::vector<double>& draws = {},
-                                     bool lidClosed = false) {
+                                     bool lidClosed = false, std::optional<HeatPauseHold> heatPause = std::nullopt,
+                                     std::optional<std::string> blockedReason = std::nullopt) {
         auto* label = new TokenLabel(SystemColors::primary(), this);
         label->setText(caption);
         label->setOpacity(0.5);
@@ -46,6 +47,8 @@ public:
         scenes_.push_back(std::make_unique<StripScene>());
         StripScene& scene = *scenes_.back();
         scene.helperState.set(helper);
+        scene.heatPause.set(heatPause);
+        scene.blockedReason = std::move(blockedReason);
         scene.lidClosed = lidClosed;
         auto* strip = static_cast<BatteryControlCardExtension*>(scene.factory()({}));
         strip->setParent(this);
@@ -95,6 +98,24 @@ std::unique_ptr<QWidget> stripsPage(bool compact) {
     column->add(QStringLiteral("ON BATTERY"), limitAt(75), on(false, 64, -7.4, compact));
     column->add(QStringLiteral("FULL"), limitAt(100), on(true, 100, 3, compact));
     column->add(QStringLiteral("NO HELPER STATE YET: THE GAUGE IS INERT"), std::nullopt, on(true, 80, 0.2, compact));
+    return column;
+}
+
+// What the helper holds, told as it is: no limit, a heat pause, a write that did not take, and
+// controls that cannot reach the helper.
+std::unique_ptr<QWidget> truthPage(bool compact) {
+    auto column = std::make_unique<StripColumn>(compact ? 308 : 408);
+    HelperState unset;  // the helper's default 80, never set
+    column->add(QStringLiteral("NO LIMIT SET"), unset, on(true, 83, 6.1, compact));
+    column->add(QStringLiteral("A HEAT PAUSE OVER A LIMIT OF 80"), limitAt(54), on(true, 60, 0.1, compact, true), {},
+                false, HeatPauseHold{80}, std::nullopt);
+    HelperState unverified = limitAt(90);
+    unverified.lastWriteVerified = false;
+    column->add(QStringLiteral("A WRITE THE CONTROLLER DID NOT TAKE"), unverified, on(true, 83, 0.0, compact, true))
+        .controller()
+        .showTransientCardError("Couldn't apply the charge limit — the charge controller refused the change.");
+    column->add(QStringLiteral("THE HELPER IS BEING UPDATED"), limitAt(80), on(true, 83, 0.1, compact), {}, false,
+                std::nullopt, std::string("The helper is being updated — changes can be made once it's back."));
     return column;
 }
 
@@ -208,6 +229,8 @@ BatteryControlStripFactory StripScene::factory() {
     sources.clock = clock;
     sources.mainQueue = queue;
     sources.helper.state = &helperState;
+    sources.helper.heatPause = &heatPause;
+    sources.helper.blockedReason = [reason = blockedReason] { return reason; };
     struct SceneLid final : LidState {
         explicit SceneLid(bool closed) : closed(closed) {}
         std::optional<bool> clamshellClosed() const override { return closed; }
@@ -226,6 +249,12 @@ std::vector<GalleryEntry> batteryControlStripEntries() {
         {"battery-control-strip-compact",
          "The battery-control strip as the popover's section embeds it: no banner, no error row", 2,
          [](GalleryWorkspace&) { return stripsPage(true); }},
+        {"battery-control-strip-truth-regular",
+         "The strip telling what the helper holds: no limit set, a heat pause, a write the controller did not "
+         "take, controls that cannot reach the helper",
+         2, [](GalleryWorkspace&) { return truthPage(false); }},
+        {"battery-control-strip-truth-compact", "The same in the popover's compact strip", 2,
+         [](GalleryWorkspace&) { return truthPage(true); }},
         {"battery-control-strip-actions-regular",
          "The strip's actions in the dashboard's card: a running discharge with its status row and estimate, a "
          "running top-off, the helper's abort reason with a refused start, the clamshell notice, on battery",

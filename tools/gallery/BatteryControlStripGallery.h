@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "GalleryCatalog.h"
 #include "Helper/HelperState.h"
+#include "Services/Rules/BatteryControlHelper.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Views/BatteryControl/BatteryControlStrip.h"
@@ -21,6 +23,8 @@ struct StripScene {
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<PumpedMainQueue> queue = std::make_shared<PumpedMainQueue>();
     Published<std::optional<HelperState>> helperState;
+    Published<std::optional<HeatPauseHold>> heatPause;
+    std::optional<std::string> blockedReason;
     bool lidClosed = false;
 };
 

@@ -6,7 +6,7 @@ namespace pelmox::gallery {
 
 ChargeLimitScene::ChargeLimitScene(SettingsManager& settings) : settings(settings) {
     recover = []() -> Task<std::optional<std::string>> {
-        co_return std::string("Opened System Settings → Login Items — turn on Pelmox Helper there to finish.");
+        co_return std::string("Opened Login Items — turn on Pelmox Helper there to finish.");
     };
 }
 

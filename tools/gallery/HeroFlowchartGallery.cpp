@@ -37,8 +37,8 @@ HeroMacView::Scene flowScene(const FlowSet& set) {
                                .adapterActual = connected ? std::optional<double>(61.0) : std::nullopt,
                                .adapterWatts = 96,
                                .sysW = 14,
-                               .battW = connected ? 18 : -9,
-                               .slide = connected && !power.powerViaDisplay ? 1 : 0,
+                               .battW = connected ? 18.0 : -9.0,
+                               .slide = connected && !power.powerViaDisplay ? 1.0 : 0.0,
                                .fade = connected ? AdapterPaintPhase{1, 1} : AdapterPaintPhase{0, 0},
                                .constants = constants});
     };

@@ -80,6 +80,7 @@ std::vector<GalleryEntry> heroEntries() {
     }
     for (GalleryEntry& entry : heroPowerPathEntries()) entries.push_back(std::move(entry));
     for (GalleryEntry& entry : heroFlowchartEntries()) entries.push_back(std::move(entry));
+    for (GalleryEntry& entry : heroTopologyEntries()) entries.push_back(std::move(entry));
     for (GalleryEntry& entry : heroWidgetEntries()) entries.push_back(std::move(entry));
     return entries;
 }

@@ -29,6 +29,9 @@ std::vector<GalleryEntry> heroWidgetEntries();
 // The flowchart of the hero for a few device sets.
 std::vector<GalleryEntry> heroFlowchartEntries();
 
+// The hero's picture for the topologies that once drew it badly, at four card widths.
+std::vector<GalleryEntry> heroTopologyEntries();
+
 // A wired device of a gallery scene, at SuperSpeed.
 DeviceNode galleryDevice(std::string id, std::string name, USBDevice::DeviceType type,
                          std::optional<std::int64_t> battery = std::nullopt, std::vector<DeviceNode> children = {});

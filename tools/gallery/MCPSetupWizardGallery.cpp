@@ -17,7 +17,7 @@
 namespace pelmox::gallery {
 namespace {
 
-enum class WizardScene { welcome, enableRunning, connected, done };
+enum class WizardScene { welcome, enableRunning, connected, claudeDesktopCard, done };
 
 // The wizard's window with what it works with: a temporary home holding a Cursor file with
 // another server, the bridge beside it, the writer run inline and its answers pumped.
@@ -39,8 +39,12 @@ class WizardPage final : public QWidget {
             [] { return std::optional(MCPServer::Snapshot{true, std::nullopt}); }});
         auto& state = controller_->state();
         state.reset();
-        const int steps = scene == WizardScene::welcome ? 0 : scene == WizardScene::enableRunning ? 1 : scene == WizardScene::connected ? 2 : 3;
+        const bool connectStep = scene == WizardScene::connected || scene == WizardScene::claudeDesktopCard;
+        const int steps = scene == WizardScene::welcome ? 0 : scene == WizardScene::enableRunning ? 1 : connectStep ? 2 : 3;
         for (int i = 0; i < steps; ++i) state.advance();
+        if (scene == WizardScene::claudeDesktopCard) {
+            static_cast<MCPConnectStepView*>(controller_->window().currentStep())->model().toggle("claudeDesktop");
+        }
         if (scene == WizardScene::connected) {
             auto* step = static_cast<MCPConnectStepView*>(controller_->window().currentStep());
             step->model().toggle("cursor");
@@ -54,7 +58,7 @@ class WizardPage final : public QWidget {
         window.setWindowFlags(Qt::Widget);
         window.setParent(this);
         layout->addWidget(&window);
-        setFixedSize(760, scene == WizardScene::connected ? 900 : 720);
+        setFixedSize(760, connectStep ? 900 : 720);
     }
     ~WizardPage() override {
         // The page owns the window's widget now; the controller must not delete it again.
@@ -81,6 +85,8 @@ std::vector<GalleryEntry> mcpSetupWizardEntries() {
         wizardEntry("mcp-wizard-welcome", "The MCP set-up wizard at its first step", WizardScene::welcome),
         wizardEntry("mcp-wizard-enable", "The enable step with the server switched on and running", WizardScene::enableRunning),
         wizardEntry("mcp-wizard-connected", "The connect step after Cursor was configured automatically", WizardScene::connected),
+        wizardEntry("mcp-wizard-claude-desktop", "The connect step with Claude Desktop's card open: where its file is",
+                    WizardScene::claudeDesktopCard),
         wizardEntry("mcp-wizard-done", "The done step", WizardScene::done),
     };
 }

@@ -4,9 +4,12 @@
 
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
+#include "Services/HelperClient/HelperManager.h"
+#include "Services/Lifecycle/LaunchAtLoginManager.h"
 #include "Services/Lifecycle/LoginItemControl.h"
 #include "ViewModels/Onboarding/OnboardingState.h"
 #include "Views/Drawing/QtText.h"
+#include "Views/LoginItems/LoginItemsWindow.h"
 #include "Views/Onboarding/BatteryControlStepView.h"
 #include "Views/Onboarding/ClosingStepViews.h"
 #include "Views/Onboarding/IntroStepViews.h"
@@ -32,12 +35,21 @@ class FixedHelper final : public OnboardingHelper {
     HelperSetupValues values_;
 };
 
+// On, or unavailable to a copy that is not installed.
 class FixedLoginItem final : public LoginItemControl {
   public:
-    bool isEnabled() const override { return true; }
-    std::optional<std::string> setEnabled(bool) override { return std::nullopt; }
+    explicit FixedLoginItem(bool installed) : installed_(installed) {}
+    bool isEnabled() const override { return installed_; }
+    std::optional<std::string> setEnabled(bool) override { return unavailableReason(); }
     bool userDisabled() const override { return false; }
     void setUserDisabled(bool) override {}
+    std::optional<std::string> unavailableReason() const override {
+        if (installed_) return std::nullopt;
+        return LaunchAtLoginManager::notInstalledMessage;
+    }
+
+  private:
+    bool installed_;
 };
 
 // Keeps the step machine a page's step reads for as long as the page.
@@ -74,9 +86,9 @@ std::unique_ptr<StepWindow> onboardingPage(SettingsManager& settings, HelperSetu
 }
 
 GalleryEntry stepEntry(std::string name, std::string description, OnboardingMode mode, OnboardingStep step,
-                       HelperSetupValues helper = {}) {
+                       HelperSetupValues helper = {}, bool installed = true) {
     return {std::move(name), std::move(description), 1,
-            [mode, step, helper](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
+            [mode, step, helper, installed](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                 std::shared_ptr<OnboardingState> state;
                 auto page = onboardingPage(workspace.settings(), helper, mode, step, state);
                 QWidget* view = nullptr;
@@ -85,12 +97,22 @@ GalleryEntry stepEntry(std::string name, std::string description, OnboardingMode
                     case OnboardingStep::permissionsOverview: view = makePermissionsOverviewStepView(state); break;
                     case OnboardingStep::batteryControl: view = new BatteryControlStepView(state, {}); break;
                     case OnboardingStep::launchAtLogin:
-                        view = new LaunchAtLoginStepView(state, std::make_shared<FixedLoginItem>());
+                        view = new LaunchAtLoginStepView(state, std::make_shared<FixedLoginItem>(installed));
                         break;
                     case OnboardingStep::done: view = new DoneStepView(state); break;
                 }
                 page->showStep(view);
                 return page;
+            }};
+}
+
+GalleryEntry loginItemsEntry(std::string name, std::string description, HelperServiceStatus status) {
+    return {std::move(name), std::move(description), 1,
+            [status](GalleryWorkspace&) -> std::unique_ptr<QWidget> {
+                auto window = std::make_unique<LoginItemsWindow>(
+                    LoginItemsModel::Registration{[status] { return status; }, [](bool) {}, [] {}});
+                window->adjustSize();
+                return window;
             }};
 }
 
@@ -111,9 +133,7 @@ std::vector<GalleryEntry> onboardingEntries() {
     wedged.status = HelperStatus::error("Helper connection lost. Try Reset Helper.");
     wedged.rawDaemonStatus = HelperServiceStatus::enabled;
     HelperSetupValues notInstalled;
-    notInstalled.status = HelperStatus::error(
-        "Move Pelmox to your Applications folder, then reopen it from there and try again — the privileged helper "
-        "can only be installed from /Applications.");
+    notInstalled.status = HelperStatus::error(HelperManager::moveToApplicationsMessage);
     notInstalled.bundleNotInstalledDetected = true;
     HelperSetupValues connected;
     connected.status = HelperStatus::enabled();
@@ -132,6 +152,14 @@ std::vector<GalleryEntry> onboardingEntries() {
                   Mode::full, Step::batteryControl, notInstalled),
         stepEntry("onboarding-launch-at-login", "The launch-at-login step with the login item on", Mode::full,
                   Step::launchAtLogin),
+        stepEntry("onboarding-launch-at-login-not-installed",
+                  "The launch-at-login step of a copy run from where it was built: why it cannot, and Continue",
+                  Mode::full, Step::launchAtLogin, {}, false),
+        loginItemsEntry("login-items-awaiting", "Login Items with the helper awaiting approval",
+                        HelperServiceStatus::requiresApproval),
+        loginItemsEntry("login-items-allowed", "Login Items with the helper allowed", HelperServiceStatus::enabled),
+        loginItemsEntry("login-items-not-registered", "Login Items before battery control registered the helper",
+                        HelperServiceStatus::notRegistered),
         stepEntry("onboarding-done-full", "The done step of the full flow", Mode::full, Step::done),
         stepEntry("onboarding-done-battery-only", "Battery control only, done with the helper connected",
                   Mode::batteryControlOnly, Step::done, connected),

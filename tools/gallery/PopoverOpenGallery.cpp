@@ -96,10 +96,13 @@ DisplayState openState(bool onAdapter) {
     return state;
 }
 
-GalleryEntry openEntry(const char* name, const char* description, bool onAdapter, double screenHeight) {
+GalleryEntry openEntry(const char* name, const char* description, bool onAdapter, double screenHeight,
+                       TextScale textScale = TextScale::m) {
     return {name, description, 2,
-            [onAdapter, screenHeight](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
+            [onAdapter, screenHeight, textScale](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                 fillOpenPopover(workspace, onAdapter);
+                workspace.settings().settings.modify(
+                    [textScale](PelmoxSettings& settings) { settings.textScale = textScale; });
                 workspace.popoverServices().screen = std::make_shared<FixedScreenInfo>(screenHeight);
                 auto window = std::make_unique<PopoverWindow>();
                 auto* content = new PopoverContentView(workspace.popoverEnvironment());
@@ -152,6 +155,9 @@ std::vector<GalleryEntry> popoverOpenEntries() {
     return {
         openEntry("popover-open-battery", "The whole popover on battery, every section unfolded", false, 6000),
         openEntry("popover-open-adapter", "The whole popover on the adapter, every section unfolded", true, 6000),
+        openEntry("popover-open-adapter-xxl",
+                  "The whole popover on the adapter, every section unfolded, at the largest text scale", true, 6000,
+                  TextScale::xxl),
         openEntry("popover-open-900", "The popover on the adapter, every section unfolded, on a screen 900 points high",
                   true, 900),
     };

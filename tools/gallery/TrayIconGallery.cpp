@@ -19,7 +19,7 @@ struct Panel {
 const Panel panels[] = {{QColor(0x1c, 0x1c, 0x1c)}, {QColor(0x31, 0x36, 0x3b)},
                         {QColor(0xdd, 0xdd, 0xdd)}, {QColor(0xf6, 0xf5, 0xf4)}};
 
-std::vector<TrayIconContent> contents() {
+std::vector<TrayIconContent> wattageContents() {
     DisplayState bigCharger = chargingState();
     bigCharger.smoothedWattage = 96.4;
     DisplayState heavyLoad = drainingState();
@@ -30,15 +30,24 @@ std::vector<TrayIconContent> contents() {
             TrayIconPresenter::content(noBatteryState())};
 }
 
+// Every menu-bar mode in its order of the settings, charging then draining.
+std::vector<TrayIconContent> modeContents() {
+    std::vector<TrayIconContent> contents;
+    for (const DisplayState& state : {chargingState(), drainingState()}) {
+        for (const MenuBarMode mode : allCases<MenuBarMode>()) contents.push_back(TrayIconPresenter::content(state, mode));
+    }
+    return contents;
+}
+
 // One row per panel and side; one column per content, each icon in a panel-coloured cell of
 // its side plus a margin, as a tray shows it.
 class TraySheet final : public QWidget {
   public:
     static constexpr int margin = 4;
 
-    TraySheet() {
+    explicit TraySheet(std::vector<TrayIconContent> contents) : contents_(std::move(contents)) {
         const int cell = 24 + 2 * margin;
-        resize(static_cast<int>(contents().size()) * cell, 2 * static_cast<int>(std::size(panels)) * cell);
+        resize(static_cast<int>(contents_.size()) * cell, 2 * static_cast<int>(std::size(panels)) * cell);
     }
 
   protected:
@@ -52,7 +61,7 @@ class TraySheet final : public QWidget {
             for (const Panel& panel : panels) {
                 painter.fillRect(QRect(0, row * cell, width(), cell), panel.color);
                 int column = 0;
-                for (const TrayIconContent& content : contents()) {
+                for (const TrayIconContent& content : contents_) {
                     const QImage icon = renderTrayIcon(content, side, 1);
                     const QPointF at(column * cell + (cell - side) / 2, row * cell + (cell - side) / 2);
                     painter.drawImage(QRectF(at, QSizeF(side, side)), icon);
@@ -62,11 +71,15 @@ class TraySheet final : public QWidget {
             }
         }
     }
+
+  private:
+    std::vector<TrayIconContent> contents_;
 };
 
-GalleryEntry sheet(std::string name, std::string description, double scale) {
+GalleryEntry sheet(std::string name, std::string description, double scale,
+                   std::vector<TrayIconContent> (*contents)() = wattageContents) {
     return {std::move(name), std::move(description), scale,
-            [](GalleryWorkspace&) -> std::unique_ptr<QWidget> { return std::make_unique<TraySheet>(); },
+            [contents](GalleryWorkspace&) -> std::unique_ptr<QWidget> { return std::make_unique<TraySheet>(contents()); },
             Appearance::dark};
 }
 
@@ -76,7 +89,11 @@ std::vector<GalleryEntry> trayIconEntries() {
     return {sheet("tray-icon", "The square tray icon at 22 px (top four rows) and 24 px on dark and light panels: "
                                "charging 13 W and 96 W, draining 8 W and 112 W, full, at the limit, no battery",
                   1),
-            sheet("tray-icon-zoom", "The same, each pixel magnified four times", 4)};
+            sheet("tray-icon-zoom", "The same, each pixel magnified four times", 4),
+            sheet("tray-icon-modes",
+                  "Every menu-bar mode (Auto, Wattage, Minimal, Gauge: Battery, Gauge: Power In, Percentage), "
+                  "charging 13 W at 64 % then draining, each pixel magnified four times",
+                  4, modeContents)};
 }
 
 }  // namespace pelmox::gallery

@@ -13,6 +13,14 @@ Alert DatabaseCorruptionAlert::alert(Problem problem) {
     alert.style = Alert::Style::warning;
     alert.buttons = {"Show Database Folder", "Ignore"};
     alert.cancelButton = 1;
+    if (problem == Problem::linkedFolder) {
+        alert.message = "Pelmox's data folder is a link";
+        alert.informativeText =
+            "Pelmox keeps its history only in a private folder of its own and leaves the folder the link points to "
+            "as it is. Pelmox can keep running, but new samples and history won't be saved. Replace the link with "
+            "a folder, or set XDG_DATA_HOME to another place, and relaunch Pelmox.";
+        return alert;
+    }
     if (problem == Problem::unwritableFolder) {
         alert.message = "Pelmox can't write its data folder";
         alert.informativeText =

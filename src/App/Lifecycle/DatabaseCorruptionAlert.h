@@ -10,14 +10,15 @@ class UrlOpener;
 
 // Tells the person, once per run, that the history database is unreadable, and offers to show
 // the folder that holds its files so they can be removed; or, when that folder cannot be written
-// at all, says so instead. Main thread only; `alerts` and `urls` must outlive it.
+// at all or is a link Pelmox refuses, says so instead. Main thread only; `alerts` and `urls`
+// must outlive it.
 class DatabaseCorruptionAlert {
 public:
     static constexpr std::size_t showFolderButton = 0;
 
     DatabaseCorruptionAlert(Alerts& alerts, UrlOpener& urls, std::filesystem::path databaseFolder);
 
-    enum class Problem { unreadable, unwritableFolder };
+    enum class Problem { unreadable, unwritableFolder, linkedFolder };
 
     // The first call shows the alert; later calls do nothing.
     void show(Problem problem = Problem::unreadable);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QUrl>
 
 namespace pelmox {
 namespace {
@@ -45,9 +46,13 @@ std::optional<std::filesystem::path> QtFileChooser::chooseFolder(const FolderReq
 std::optional<std::filesystem::path> QtFileChooser::chooseApplication(const ApplicationRequest& request) {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.prompt),
                        QString::fromStdString(request.startFolder.string()));
-    // An application is a "Name.app" folder: folders only, one at most.
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // An application here is its desktop entry: one existing ".desktop" file.
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Applications (*.desktop)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QList<QUrl> places;
+    for (const auto& place : request.places) places << QUrl::fromLocalFile(QString::fromStdString(place.string()));
+    if (!places.isEmpty()) dialog.setSidebarUrls(places);
     dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
     return run(dialog);
 }

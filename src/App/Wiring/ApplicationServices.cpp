@@ -64,7 +64,7 @@ std::shared_ptr<UninstallService> makeUninstall(const Paths& paths, const Applic
     if (inputs.helper) environment.helper = std::make_shared<HelperManagerRemoval>(inputs.helper);
     environment.loginItem = std::move(launchAtLogin);
     environment.assistants = std::make_shared<MCPClientConfigRemoval>(
-        MCPClientConfigurator(paths.home, MCPClientConfigurator::bridgeBesideExecutable()));
+        MCPClientConfigurator(paths.home, MCPClientConfigurator::bridgeBesideExecutable(), paths.configHome));
     environment.defaults = inputs.defaults;
     environment.trash = std::make_shared<FreedesktopTrash>(paths.dataHome, Clock::system());
     environment.executable = login.executable;

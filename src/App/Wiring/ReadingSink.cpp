@@ -126,11 +126,14 @@ void ReadingSink::refreshCalendar(const PowerState& state, const PowerMonitor::H
 }
 
 void ReadingSink::refreshCarbon(CarbonRegion region) {
-    environment_.utility([weak = weak_from_this(), region] {
+    environment_.utility([weak = weak_from_this(), region, generation = carbonGeneration_] {
         const auto sink = weak.lock();
         if (!sink) return;
         const double grams = sink->sources_.carbonGrams(region, sink->environment_.clock->now());
-        sink->onMain([grams](ReadingSink& self) { self.side_.carbonFootprintGrams = grams; });
+        sink->onMain([grams, generation](ReadingSink& self) {
+            // Switched off or to another region meanwhile: this figure is no longer wanted.
+            if (self.carbonGeneration_ == generation) self.side_.carbonFootprintGrams = grams;
+        });
     });
 }
 
@@ -166,14 +169,12 @@ void ReadingSink::followSettings() {
 }
 
 void ReadingSink::settingsChanged(const PelmoxSettings& settings) {
-    if (settings.showHabitScore && !side_.habitScore) {
-        HabitScoring::Result score = sources_.habitScore();
-        side_.habitScoreHistory = sources_.recordHabitGrade(
-            HabitGradeSnapshot{environment_.clock->now(), score.grade, score.factors});
-        side_.habitScore = std::move(score);
-    }
+    // Both read the history: asked on the utility runner, never waited for here on the main
+    // thread; the next update shows them.
+    if (settings.showHabitScore && !side_.habitScore) refreshHabit();
+    ++carbonGeneration_;
     if (settings.showCarbonFootprint) {
-        side_.carbonFootprintGrams = sources_.carbonGrams(settings.carbonRegion, environment_.clock->now());
+        refreshCarbon(settings.carbonRegion);
     } else {
         side_.carbonFootprintGrams.reset();
     }

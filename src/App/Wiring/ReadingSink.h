@@ -29,7 +29,8 @@ class SettingsManager;
 // thread for it.
 //
 // Threads: deliver() and the settings reactions run on the main thread; the sources run on the
-// runners. Background work and main-queue stores hold the sink weakly.
+// runners, also when a switch is turned on (nothing on the main thread waits for the history).
+// Background work and main-queue stores hold the sink weakly.
 class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
   public:
     static constexpr auto usbRefreshInterval = std::chrono::seconds(3);
@@ -136,6 +137,9 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
     std::shared_ptr<std::optional<std::vector<SessionRecord>>> storedSessions_ =
         std::make_shared<std::optional<std::vector<SessionRecord>>>();
     std::uint64_t sandboxDevicesGeneration_ = 0;  // main thread
+    // Counts the carbon switch's and region's changes: a figure computed before the last change
+    // is not stored.
+    std::uint64_t carbonGeneration_ = 0;
     Subscription settingsSubscription_;
 };
 

@@ -8,7 +8,8 @@
 namespace pelmox {
 
 RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
-                         SettingsManager& settings, UserDefaults& defaults, std::shared_ptr<Notifier> notifier)
+                         SettingsManager& settings, UserDefaults& defaults, std::shared_ptr<Notifier> notifier,
+                         std::shared_ptr<AppLaunchSource> launches)
     : mac_(mac), mainQueue_(mainQueue), settings_(settings), defaults_(defaults) {
     const auto clock = mac->clock();
     calendar_ = CalendarService::create(SimulatedEventStore::create(mac->directory(), clock, mac->watchMode()), clock);
@@ -19,6 +20,7 @@ RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::sh
     lowPowerInputs.defaults = &defaults;
     lowPowerInputs.mainQueue = mainQueue;
     lowPowerInputs.notifier = std::move(notifier);
+    lowPowerInputs.launches = std::move(launches);
     lowPowerInputs.clock = clock;
     lowPower_ = LowPowerRulesEngine::create(std::move(lowPowerInputs));
 }

@@ -18,15 +18,17 @@ class SettingsManager;
 class SimulatedMac;
 class UserDefaults;
 
-// The calendar service and the two rule engines on the simulated Mac's calendar and location,
-// and the application's notifier. Made with the calendar and the low-power engine; the top-off engine comes
+// The calendar service and the two rule engines on the simulated Mac's calendar, location and
+// application launches, and the application's notifier. Made with the calendar and the low-power engine; the top-off engine comes
 // later in launch with startTopOff(), follows the settings' rules and logs each firing. The
 // low-power engine gets every reading through evaluate(). Main thread only; `settings` and
 // `defaults` must outlive it.
 class RuleEngines {
 public:
+    // `launches`: the applications that start, for the application rules; null: not watched.
     RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
-                SettingsManager& settings, UserDefaults& defaults, std::shared_ptr<Notifier> notifier);
+                SettingsManager& settings, UserDefaults& defaults, std::shared_ptr<Notifier> notifier,
+                std::shared_ptr<AppLaunchSource> launches = nullptr);
 
     // Builds the top-off engine over the calendar and the location and starts it.
     void startTopOff();

@@ -38,15 +38,31 @@ json CardPosition::toJSON() const {
 }
 
 DashboardPreset DashboardPreset::fromJSON(const json& object, WallTime now) {
+    std::vector<DecodingError> dropped;
+    DashboardPreset preset = fromJSON(object, now, dropped);
+    if (!dropped.empty()) throw dropped.front();
+    return preset;
+}
+
+DashboardPreset DashboardPreset::fromJSON(const json& object, WallTime now, std::vector<DecodingError>& dropped) {
     requireObject(object);
+    // Each entry left out is named under its own key.
+    const auto keepingValid = [&dropped](std::string_view key, auto decode) {
+        return [&dropped, key, decode](const json& value) {
+            std::vector<DecodingError> inner;
+            auto kept = decode(value, inner);
+            for (const DecodingError& error : inner) dropped.push_back(error.underKey(key));
+            return kept;
+        };
+    };
     DashboardPreset preset;
     preset.id = readOptionalKey(object, "id", decodeUUID).value_or(preset.id);
     preset.name = readKey(object, "name", decodeString);
-    preset.cardOrder =
-        readOptionalKey(object, "cardOrder", decodeStringList).value_or(std::vector<std::string>{});
+    preset.cardOrder = readOptionalKey(object, "cardOrder", keepingValid("cardOrder", decodeStringListKeepingValid))
+                           .value_or(std::vector<std::string>{});
     preset.cardPositions = readOptionalKey(object, "cardPositions", decodePositions)
                                .value_or(std::map<std::string, CardPosition>{});
-    preset.cardTiers = readOptionalKey(object, "cardTiers", decodeStringMap)
+    preset.cardTiers = readOptionalKey(object, "cardTiers", keepingValid("cardTiers", decodeStringMapKeepingValid))
                            .value_or(std::map<std::string, std::string>{});
     preset.createdAt = readOptionalKey(object, "createdAt", decodeDate).value_or(now);
     return preset;

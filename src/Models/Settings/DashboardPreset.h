@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Models/JSONCoding.h"
 #include "Models/UUID.h"
 #include "Platform/Concurrency/Clock.h"
 
@@ -40,6 +41,10 @@ struct DashboardPreset {
     // gets `now`, other missing keys give empty values. A present key of the wrong type throws
     // DecodingError.
     static DashboardPreset fromJSON(const nlohmann::json& object, WallTime now);
+    // The same, but an entry of "cardOrder" or "cardTiers" that is not a string is left out and
+    // named in `dropped`, so one bad entry does not cost the whole layout.
+    static DashboardPreset fromJSON(const nlohmann::json& object, WallTime now,
+                                    std::vector<DecodingError>& dropped);
     // Always writes all six keys.
     nlohmann::json toJSON() const;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
 #include "Models/JSONCoding.h"
 #include "Models/RawValueEnum.h"
@@ -45,7 +46,8 @@ public:
         }
     }
 
-    // A list of records: a bad element is dropped, the rest kept in order.
+    // A list of records: a bad element is dropped, the rest kept in order. A decoder that takes
+    // a list of dropped parts keeps its element and has each part reported.
     template <typename T, typename Decode>
     void recordList(std::string_view key, std::vector<T>& target, Decode&& decode) {
         const auto found = object_.find(key);
@@ -54,7 +56,13 @@ public:
         std::vector<T> kept;
         for (std::size_t i = 0; i < found->size(); ++i) {
             try {
-                kept.push_back(decode((*found)[i]));
+                if constexpr (std::is_invocable_v<Decode&, const json&, std::vector<DecodingError>&>) {
+                    std::vector<DecodingError> dropped;
+                    kept.push_back(decode((*found)[i], dropped));
+                    for (const DecodingError& part : dropped) report(part.atIndex(i).underKey(key));
+                } else {
+                    kept.push_back(decode((*found)[i]));
+                }
             } catch (const DecodingError& error) {
                 report(error.atIndex(i).underKey(key));
             }
@@ -130,11 +138,13 @@ void readInsightsAndLayout(FieldReader& in, PelmoxSettings& s, WallTime now) {
     in.recordList("customAlertThresholds", s.customAlertThresholds, CustomAlert::fromJSON);
     in.recordList("lowPowerRules", s.lowPowerRules, LowPowerRule::fromJSON);
     in.field("showHabitScore", s.showHabitScore, decodeBool);
-    in.field("dashboardCardOrder", s.dashboardCardOrder, decodeStringList);
+    // The layout is the person's own work: one bad entry costs that entry alone.
+    in.recordList("dashboardCardOrder", s.dashboardCardOrder, decodeString);
     in.recordMap("dashboardCardPositions", s.dashboardCardPositions, CardPosition::fromJSON);
-    in.field("dashboardCardTiers", s.dashboardCardTiers, decodeStringMap);
-    in.recordList("dashboardPresets", s.dashboardPresets,
-                  [now](const json& v) { return DashboardPreset::fromJSON(v, now); });
+    in.recordMap("dashboardCardTiers", s.dashboardCardTiers, decodeString);
+    in.recordList("dashboardPresets", s.dashboardPresets, [now](const json& v, std::vector<DecodingError>& dropped) {
+        return DashboardPreset::fromJSON(v, now, dropped);
+    });
     in.optionalField("activePresetId", s.activePresetId, decodeUUID);
     in.field("dataRetentionDays", s.dataRetentionDays, decodeInt64);
     in.field("processEnergySamplingInterval", s.processEnergySamplingInterval, decodeDouble);

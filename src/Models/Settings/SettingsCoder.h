@@ -34,8 +34,9 @@ public:
     // that field's default silently; a null, a wrong type, a fraction in an integer field or an
     // unknown enumeration string keeps the default and is reported (so an unknown "menuBarMode"
     // reads as wattage); an element of a list or map of records that fails is dropped and
-    // reported, the others kept. Unknown keys are ignored. Presets missing "id" or "createdAt"
-    // get a fresh identifier or `now`.
+    // reported, the others kept; so is an entry of the dashboard's card order and tiers and of a
+    // preset's card order and tiers that is not a string. Unknown keys are ignored. Presets
+    // missing "id" or "createdAt" get a fresh identifier or `now`.
     // Throws DecodingError only when `object` is not a JSON object.
     static SettingsDecoding decode(const nlohmann::json& object, WallTime now);
 

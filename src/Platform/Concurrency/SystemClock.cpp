@@ -16,12 +16,16 @@ struct SystemClockHolder {
     ~SystemClockHolder() { clock->shutdown(); }
 };
 
+SystemClockHolder& systemClockHolder() {
+    static SystemClockHolder holder;
+    return holder;
+}
+
 }  // namespace
 
-std::shared_ptr<Clock> Clock::system() {
-    static SystemClockHolder holder;
-    return holder.clock;
-}
+std::shared_ptr<Clock> Clock::system() { return systemClockHolder().clock; }
+
+void SystemClock::shutdownSystem() { systemClockHolder().clock->shutdown(); }
 
 SystemClock::~SystemClock() { shutdown(); }
 

@@ -38,6 +38,12 @@ public:
 
     std::size_t pendingCount() const;
 
+    // Shuts down the process-wide instance that Clock::system() returns, for good: a program
+    // calls it once its own objects have stopped and before its application object goes, so that
+    // no timer callback runs, and posts to the GUI thread, while that object is destroyed. Later
+    // deadlines on it never fire.
+    static void shutdownSystem();
+
 protected:
     void schedule(MonotonicTime deadline, Duration leeway, std::function<void()> fire) override;
 

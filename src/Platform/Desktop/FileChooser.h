@@ -22,10 +22,12 @@ public:
         std::string prompt;   // the confirm button
         std::string message;  // shown above the list
     };
-    // An installed application: only application bundles can be chosen, one at most.
+    // An installed application: the panel offers the desktop entries (".desktop" files) of
+    // `places`, the folders of installed applications, starting in the first; one at most.
     struct ApplicationRequest {
         std::filesystem::path startFolder;
         std::string prompt;
+        std::vector<std::filesystem::path> places;
     };
 
     virtual ~FileChooser() = default;

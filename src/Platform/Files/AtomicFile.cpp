@@ -198,20 +198,25 @@ std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& di
 }
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
-                                           std::string* problem) {
-    auto fail = [problem](std::string why) -> std::optional<std::string> {
+                                           std::string* problem, int* errorNumber) {
+    if (errorNumber) *errorNumber = 0;
+    auto fail = [problem, errorNumber](std::string why, int error = 0) -> std::optional<std::string> {
         if (problem) *problem = std::move(why);
+        if (errorNumber) *errorNumber = error;
         return std::nullopt;
     };
     // Non-blocking, so that opening a pipe or a device put in the file's place returns at once
     // instead of waiting for a writer that may never come.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
+    if (fd < 0) {
+        const int error = errno;
+        return fail(std::strerror(error), error);
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        const int errorNumber = errno;
+        const int error = errno;
         ::close(fd);
-        return fail(std::strerror(errorNumber));
+        return fail(std::strerror(error), error);
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -220,8 +225,21 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     const ReadOutcome read = readAll(fd, maxBytes);
     ::close(fd);
     if (read.tooLarge) return fail("larger than " + std::to_string(maxBytes) + " bytes");
-    if (!read.contents) return fail(std::strerror(read.errorNumber));
+    if (!read.contents) return fail(std::strerror(read.errorNumber), read.errorNumber);
     return read.contents;
+}
+
+std::filesystem::path followSymlinks(const std::filesystem::path& path) {
+    constexpr int maxHops = 40;
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < maxHops; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec))) break;
+        const auto link = std::filesystem::read_symlink(current, ec);
+        if (ec) break;
+        current = link.is_absolute() ? link : current.parent_path() / link;
+    }
+    return current;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {

@@ -65,9 +65,14 @@ std::optional<std::string> ensureDirectoryExists(const std::filesystem::path& di
 
 // Reads a whole regular file of at most `maxBytes`, following a symbolic link. A pipe, device or
 // socket at `path` is refused without blocking. No value on failure, with the reason in
-// `problem` when given: the system's error text, "not a regular file" or "larger than N bytes".
+// `problem` when given: the system's error text, "not a regular file" or "larger than N bytes";
+// `errorNumber` gets the errno of a failed system call, 0 for the other two reasons.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
-                                           std::string* problem = nullptr);
+                                           std::string* problem = nullptr, int* errorNumber = nullptr);
+
+// Where `path` leads after following symbolic links (at most 40 in a row, relative ones from
+// the folder of the link): `path` itself when it is no link. The last one may lead nowhere.
+std::filesystem::path followSymlinks(const std::filesystem::path& path);
 
 // Reads a whole regular file as readRegularFile does; no value when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

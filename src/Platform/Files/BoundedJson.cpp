@@ -54,14 +54,19 @@ BoundedJson BoundedJson::parse(std::string_view text, int maxDepth) {
 
 BoundedJson BoundedJson::readFile(const std::filesystem::path& path, std::size_t maxBytes, int maxDepth) {
     std::string problem;
-    const auto text = readRegularFile(path, maxBytes, &problem);
+    int errorNumber = 0;
+    const auto text = readRegularFile(path, maxBytes, &problem, &errorNumber);
     if (text) return parse(*text, maxDepth);
     BoundedJson result;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    // No file, or a file where a folder of the path should be: nothing there to read either way.
+    if (::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         result.outcome = Outcome::missing;
         return result;
     }
+    if (errorNumber == ENOENT && S_ISLNK(info.st_mode)) problem = "a symbolic link to a file that does not exist";
+    // Nothing was read: the file's contents were not judged, only the access to them failed.
+    if (errorNumber != 0) result.outcome = Outcome::unreadable;
     result.problem = problem;
     return result;
 }

@@ -18,8 +18,10 @@ inline constexpr int jsonMaxDepth = 64;
 struct BoundedJson {
     enum class Outcome {
         parsed,   // `document` holds it
-        missing,  // no file at the path (files only)
-        refused,  // not JSON, too deep, too large or unreadable: `problem` says which
+        missing,     // no file at the path (files only)
+        refused,     // what was read is not JSON, too deep, too large, not a regular file
+        unreadable,  // the file is there but could not be read now (permissions, I/O, no free
+                     // descriptor, a link leading nowhere); files only
     };
     Outcome outcome = Outcome::refused;
     nlohmann::json document;
@@ -28,7 +30,8 @@ struct BoundedJson {
     bool parsed() const { return outcome == Outcome::parsed; }
 
     static BoundedJson parse(std::string_view text, int maxDepth = jsonMaxDepth);
-    // Reads the regular file at `path` (see readRegularFile) and parses it.
+    // Reads the regular file at `path` (see readRegularFile) and parses it. `problem` says why
+    // when it is refused or unreadable.
     static BoundedJson readFile(const std::filesystem::path& path, std::size_t maxBytes,
                                 int maxDepth = jsonMaxDepth);
 };

@@ -1,6 +1,7 @@
 #include "Platform/Files/Paths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,7 +44,28 @@ Paths Paths::fromEnvironment(const Lookup& lookup) {
     paths.helperConfigFile = absoluteOr(getenv, "PELMOX_HELPER_CONFIG", paths.helperConfigFile);
     const char* development = getenv("PELMOX_DEV_HELPER");
     paths.developmentHelperRequested = development != nullptr && std::string(development) == "1";
+    const auto given = [&getenv](const char* name) {
+        const char* value = getenv(name);
+        return value != nullptr && value[0] == '/';
+    };
+    paths.simulatedMacChosen = given("PELMOX_SIM_DIR") || given("PELMOX_SIM_SMC_DIR");
+    paths.followSystemHelper(systemSimulatedMacDir, systemSimulatedSmcDir);
     return paths;
+}
+
+bool Paths::systemHelperInUse() const {
+    if (developmentHelperRequested) return false;
+    struct stat info {};
+    if (::stat(helperConfigFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return ::lstat(helperSocket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+void Paths::followSystemHelper(const std::filesystem::path& machineDir, const std::filesystem::path& smcDir) {
+    if (simulatedMacChosen || !systemHelperInUse()) return;
+    struct stat info {};
+    if (::lstat(machineDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return;
+    simulatedMacDir = machineDir;
+    simulatedSmcDir = smcDir;
 }
 
 Paths Paths::underRoot(const std::filesystem::path& root) {

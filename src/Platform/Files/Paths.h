@@ -16,7 +16,9 @@ struct Paths {
     std::filesystem::path stateHome;    // $XDG_STATE_HOME, default ~/.local/state
     std::filesystem::path cacheHome;    // $XDG_CACHE_HOME, default ~/.cache
     std::filesystem::path runtimeDir;   // $XDG_RUNTIME_DIR, default /tmp/pelmox-<uid>
-    std::filesystem::path simulatedMacDir;  // $PELMOX_SIM_DIR, default <runtimeDir>/pelmox-sim
+    // $PELMOX_SIM_DIR; default <runtimeDir>/pelmox-sim, or the system layout's folder while the
+    // system daemon is in use (systemSimulatedMacDir, when it is this user's).
+    std::filesystem::path simulatedMacDir;
     // Where the helper writes the simulated Mac's SMC key store and native charge limit:
     // $PELMOX_SIM_SMC_DIR, default simulatedMacDir (a root helper keeps them in a folder of its
     // own, which the application only reads).
@@ -30,6 +32,11 @@ struct Paths {
     // when the system daemon is installed.
     bool developmentHelperRequested = false;
 
+    // The simulated Mac of a system install, as the example config of the daemon and the README
+    // lay it out: the user's machine folder, and the root daemon's controller folder.
+    static inline const std::filesystem::path systemSimulatedMacDir = "/var/lib/pelmox/simulated-mac";
+    static inline const std::filesystem::path systemSimulatedSmcDir = "/var/lib/pelmox/smc";
+
     using Lookup = std::function<const char*(const char*)>;
 
     // Reads HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR,
@@ -39,6 +46,17 @@ struct Paths {
 
     // Everything under one directory (tests).
     static Paths underRoot(const std::filesystem::path& root);
+
+    // The system daemon's config file and socket both exist (and no development daemon was asked
+    // for): the application uses the system daemon.
+    bool systemHelperInUse() const;
+    // While the system daemon is in use and neither simulated-Mac variable was given: the
+    // application watches the system layout's simulated Mac, `machineDir` with the controller in
+    // `smcDir`, when `machineDir` is a folder of this user's. Leaves the paths as they are
+    // otherwise.
+    void followSystemHelper(const std::filesystem::path& machineDir, const std::filesystem::path& smcDir);
+    // Whether PELMOX_SIM_DIR or PELMOX_SIM_SMC_DIR named the folders.
+    bool simulatedMacChosen = false;
 
     // The application's own folder of user data (the "Application Support/Pelmox" folder).
     std::filesystem::path userDataDir() const { return dataHome / "Pelmox"; }

@@ -1,5 +1,7 @@
 #include "Platform/Files/UserDefaults.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 
 #include "Platform/Files/AtomicFile.h"
@@ -15,7 +17,8 @@ const Logger& log() {
     return logger;
 }
 
-void moveAside(const std::filesystem::path& file, const std::string& problem) {
+// Returns where the file went; empty when it could not be moved.
+std::filesystem::path moveAside(const std::filesystem::path& file, const std::string& problem) {
     const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
@@ -25,9 +28,17 @@ void moveAside(const std::filesystem::path& file, const std::string& problem) {
     std::filesystem::rename(file, aside, ec);
     if (ec) {
         log().error("Defaults file was unreadable ({}) and could not be moved aside: {}", problem, ec.message());
-    } else {
-        log().error("Defaults file was unreadable ({}); kept it as {}", problem, aside);
+        return {};
     }
+    log().error("Defaults file was unreadable ({}); kept it as {}", problem, aside);
+    return aside;
+}
+
+// The mode a rewritten file keeps: its own when it exists, else private.
+mode_t modeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0600;
+    return info.st_mode & 07777;
 }
 
 void forgetReport(std::set<std::string, std::less<>>& reported, std::string_view key) {
@@ -50,14 +61,33 @@ UserDefaults& UserDefaults::standard() {
 void UserDefaults::loadLocked() {
     values_ = nlohmann::json::object();
     reportedMistypedKeys_.clear();
+    loadNotice_.reset();
     auto read = BoundedJson::readFile(file_, maxFileBytes);
     if (read.outcome == BoundedJson::Outcome::missing) return;
+    if (read.outcome == BoundedJson::Outcome::unreadable) {
+        // A passing reason, or one the person can mend: their settings are still in the file.
+        log().error("Defaults file {} could not be read ({}); it is left as it is and not written over, and "
+                    "Pelmox runs on default settings until it can be read",
+                    file_, read.problem);
+        loadNotice_ = LoadNotice{LoadNotice::Kind::unreadable, read.problem, {}};
+        return;
+    }
     if (read.parsed() && !read.document.is_object()) read = {BoundedJson::Outcome::refused, {}, "not a JSON object"};
     if (!read.parsed()) {
-        moveAside(file_, read.problem);
+        loadNotice_ = LoadNotice{LoadNotice::Kind::movedAside, read.problem, moveAside(file_, read.problem)};
         return;
     }
     values_ = std::move(read.document);
+}
+
+std::optional<UserDefaults::LoadNotice> UserDefaults::loadNotice() const {
+    std::lock_guard lock(mutex_);
+    return loadNotice_;
+}
+
+std::optional<std::string> UserDefaults::lastWriteProblem() const {
+    std::lock_guard lock(mutex_);
+    return lastWriteProblem_;
 }
 
 void UserDefaults::reload() {
@@ -134,21 +164,29 @@ bool UserDefaults::removeAll() {
 }
 
 bool UserDefaults::persistLocked() {
-    if (auto error = ensurePrivateDirectory(file_.parent_path())) {
-        log().error("Could not save defaults: {}", *error);
-        return false;
-    }
     const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto problem = writeLocked(text);
+    // Once per kind of failure: a store that retries on a full disk must not fill the log too.
+    if (problem && problem != lastWriteProblem_) log().error("Could not save defaults: {}", *problem);
+    if (!problem && lastWriteProblem_) log().notice("Defaults saved again after failed writes");
+    lastWriteProblem_ = std::move(problem);
+    return !lastWriteProblem_;
+}
+
+std::optional<std::string> UserDefaults::writeLocked(const std::string& text) {
+    if (loadNotice_ && loadNotice_->kind == LoadNotice::Kind::unreadable) {
+        return file_.string() + " could not be read (" + loadNotice_->problem + ") and is not written over";
+    }
+    if (auto error = ensurePrivateDirectory(file_.parent_path())) return error;
     // A file this program would refuse at its next start must not be written either.
     if (text.size() + 1 > maxFileBytes) {
-        log().error("Could not save defaults: they would take {} bytes, more than {}", text.size() + 1, maxFileBytes);
-        return false;
+        return "they would take " + std::to_string(text.size() + 1) + " bytes, more than " +
+               std::to_string(maxFileBytes);
     }
-    if (auto error = writeFileAtomically(file_, text + "\n", 0600)) {
-        log().error("Could not save defaults: {}", *error);
-        return false;
-    }
-    return true;
+    // A link the person made stays a link: the file it leads to is the one replaced.
+    const auto target = followSymlinks(file_);
+    if (target == file_) return writeFileAtomically(file_, text + "\n", 0600);
+    return writeFileAtomically(target, text + "\n", modeOf(target));
 }
 
 }  // namespace pelmox

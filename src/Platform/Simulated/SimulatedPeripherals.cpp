@@ -252,8 +252,10 @@ const json& defaultDocument() {
 }  // namespace
 
 SimulatedPeripherals SimulatedPeripherals::defaults() {
-    static const SimulatedPeripherals built =
-        fromJson(Reader(defaultDocument(), ""), SimulatedMachine{}.ports, SimulatedPeripherals{});
+    static const SimulatedPeripherals built = [] {
+        const SimulatedMachine machine;  // its default ports
+        return fromJson(Reader(defaultDocument(), ""), machine.ports, SimulatedPeripherals{});
+    }();
     return built;
 }
 

@@ -105,8 +105,8 @@ std::optional<std::string_view> AIAgentClassifier::resolve(std::int32_t pid, int
     std::vector<std::string> names =
         assembleNames(source_->name(pid), info ? info->comm : std::nullopt);
     for (auto& name : names) name = asciiLowercased(name);
-    const std::optional<std::int32_t> parent =
-        info ? std::optional(info->parentPid) : std::nullopt;
+    std::optional<std::int32_t> parent;
+    if (info) parent = info->parentPid;
 
     std::optional<std::string_view> result;
     if (const auto found = matchOwn(pid, names)) {

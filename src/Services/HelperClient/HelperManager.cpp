@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Concurrency/NotificationCenter.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 
@@ -89,7 +90,7 @@ void HelperManager::setShared(std::shared_ptr<HelperManager> manager) {
 
 const std::string& HelperManager::notRunningMessage() {
     static const std::string message =
-        std::string("Helper isn't running. Open System Settings → Login Items & Extensions, find Pelmox under ") +
+        std::string("Helper isn't running. Open Login Items, find Pelmox Helper under ") +
         "\"Allow in the Background\"" + ", and turn it on. If it's already on, try Reset Helper.";
     return message;
 }
@@ -128,6 +129,7 @@ HelperManager::~HelperManager() {
     didBecomeActiveObserver_.reset();
     willResignActiveObserver_.reset();
     screenParamsObserver_.reset();
+    settingsObserver_.reset();
     if (pingTimer_) *pingTimer_ = true;
     if (approvalPollTimer_) *approvalPollTimer_ = true;
     if (reconnectTask_) *reconnectTask_ = true;
@@ -178,6 +180,9 @@ void HelperManager::observeApplicationEvents() {
                 if (auto manager = weak.lock()) manager->reconcileClamshellKeepAwakeOnDisplayChange();
             });
         });
+    settingsObserver_ = env_.settings->settings.subscribe([weak](const PelmoxSettings&) {
+        if (auto manager = weak.lock()) manager->reconcileSailingBand();
+    });
 }
 
 std::optional<HelperProxy> HelperManager::proxy() {

@@ -99,6 +99,10 @@ public:
         double staleRestartTimeout = 30.0;
     };
 
+    // The band the helper takes (the settings' slider keeps to it too).
+    static constexpr std::int64_t sailingBandLowest = 1;
+    static constexpr std::int64_t sailingBandHighest = 20;
+
     static constexpr std::string_view logSubsystem = "com.pelmox.app.batterycontrol";
     static constexpr std::string_view logCategory = "HelperManager";
 
@@ -134,6 +138,9 @@ public:
     Published<bool> launchdOverrideDetected{false};
     Published<bool> bundleNotInstalledDetected{false};
     Published<HelperServiceStatus> rawDaemonStatus{HelperServiceStatus::notRegistered};
+    // The low-power rules' heat pause while it lasts: the helper's limit is then the pause's, and
+    // the person's own limit (or none) comes back when it ends.
+    Published<std::optional<HeatPauseHold>> heatPause;
 
     // Registers the daemon if needed and connects. `interactive` only for a person's explicit
     // action: only then may the administrator prompt appear. Throws EnableError or the service
@@ -150,8 +157,18 @@ public:
     // sentence to show (System Settings is then open at Login Items). Never throws.
     Task<std::optional<std::string>> recoverAdvancedControl();
 
+    // Reads the registration again and connects once the person has allowed the helper: the
+    // approval poll's tick, also run at once by whoever just saw the person allow it.
+    static Task<void> approvalPollTick(std::weak_ptr<HelperManager> weak);
+
     // Replaces the conflict probe (the application installs the conflict detector's).
     void configure(std::function<std::optional<ConflictReport>()> conflictProbe);
+
+    // While the person's approval is awaited: reads the registration again now and connects once
+    // it is approved. A screen that waits for the approval calls it when it opens and after it
+    // approved the helper itself; the approval poll calls it every few seconds. Does nothing in
+    // any other status.
+    void checkApprovalNow();
 
     // Commands may be sent: the helper is current, its state is known and no repair runs. Read
     // it before every command through proxy().
@@ -174,6 +191,7 @@ public:
     bool setChargeLimit(std::uint8_t percent, Reply reply) override;
     bool clearChargeLimit(Reply reply) override;
     bool releaseLimitUntilFullThenRestore(Reply reply) override;
+    void reportHeatPause(std::optional<HeatPauseHold> hold) override { heatPause.set(std::move(hold)); }
 
     // Takes a freshly decoded helper state: publishes it, judges the helper's version and drives
     // the stale-helper repair.
@@ -190,18 +208,17 @@ public:
     static constexpr const char* unsupportedMessage = "Advanced battery control isn't available on this Mac.";
     static constexpr const char* statusUnknownMessage = "Helper status unknown.";
     static constexpr const char* moveToApplicationsMessage =
-        "Move Pelmox to your Applications folder, then reopen it from there and try again — the privileged "
-        "helper can only be installed from /Applications.";
+        "Install Pelmox (make install) and start the installed copy, then try again — the privileged helper can "
+        "only be installed for an installed copy.";
     static constexpr const char* btmRejectedMessage =
         "macOS rejected helper registration. Run the Background Items Reset to clear the system cache.";
     static constexpr const char* autoResetFailedMessage =
         "Helper isn't running. Open Settings → Battery Control → Reset Helper to refresh the registration.";
     static const std::string& notRunningMessage();
 
-    static constexpr const char* recoverAlmostThereMessage =
-        "Almost there — turn on Pelmox Helper in System Settings → Login Items.";
+    static constexpr const char* recoverAlmostThereMessage = "Almost there — turn on Pelmox Helper in Login Items.";
     static constexpr const char* recoverOpenedSettingsMessage =
-        "Opened System Settings → Login Items — turn on Pelmox Helper there to finish.";
+        "Opened Login Items — turn on Pelmox Helper there to finish.";
 
 private:
     // Construction (ordering in the constructor body).
@@ -232,7 +249,6 @@ private:
     Task<bool> pingWithTimeout(const HelperProxy& proxy, double seconds);
     void restartStaleHelper();
     static Task<void> pingTick(std::weak_ptr<HelperManager> weak);
-    static Task<void> approvalPollTick(std::weak_ptr<HelperManager> weak);
     static Task<void> reconnectAfter(std::weak_ptr<HelperManager> weak, double delaySeconds,
                                      std::shared_ptr<bool> cancelled);
     static Task<void> automaticReset(std::shared_ptr<HelperManager> self);
@@ -251,6 +267,10 @@ private:
     Task<void> handleRegistrationFailure(std::shared_ptr<HelperServiceController> controller,
                                          std::exception_ptr error, bool interactive);
     Task<void> repairLaunchdOverride(std::shared_ptr<HelperServiceController> controller, bool interactive);
+
+    // The settings' sailing band sent to a connected helper whose band differs, once per
+    // connection and value.
+    void reconcileSailingBand();
 
     // Identity and login item.
     void ensureLoginItemForBatteryControl();
@@ -279,6 +299,8 @@ private:
     std::weak_ptr<HelperLink> interruptedConnection_;
     std::shared_ptr<bool> pingTimer_;
     bool hasEverConnected_ = false;
+    // Why the helper's address cannot be used, when the link of this connect attempt said so.
+    std::optional<std::string> unusableAddress_;
     int reconnectAttempt_ = 0;
     std::shared_ptr<bool> reconnectTask_;
     std::optional<SharedOutcome<bool>> inFlightConnect_;
@@ -287,6 +309,10 @@ private:
     Subscription didBecomeActiveObserver_;
     Subscription willResignActiveObserver_;
     Subscription screenParamsObserver_;
+    Subscription settingsObserver_;
+    // The band last sent on the current connection; cleared when the connection changes.
+    std::optional<std::int64_t> sailingBandSent_;
+    std::weak_ptr<HelperLink> sailingBandLink_;
     bool isAppActive_ = true;
     std::shared_ptr<bool> clamshellDisplayRecheckWork_;
     int pingMisses_ = 0;

@@ -39,6 +39,7 @@ Task<void> HelperManager::performEstablishConnection() {
     auto self = shared_from_this();
     isConnecting.set(true);
     if (connection_) teardownConnection();
+    unusableAddress_.reset();
     auto link = env_.makeConnection();
 
     std::string requirement;
@@ -60,8 +61,10 @@ Task<void> HelperManager::performEstablishConnection() {
     const std::weak_ptr<HelperManager> weak = self;
     const std::weak_ptr<HelperLink> weakLink = link;
     const auto queue = env_.mainQueue;
-    // A callback of a connection that is no longer the current one changes nothing.
-    auto onCurrentConnection = [weak, weakLink, queue](void (HelperManager::*react)()) {
+    // A callback of a connection that is no longer the current one changes nothing. (A
+    // std::function: a lambda's own type kept in the coroutine's frame has no linkage.)
+    const std::function<std::function<void()>(void (HelperManager::*)())> onCurrentConnection =
+        [weak, weakLink, queue](void (HelperManager::*react)()) -> std::function<void()> {
         return [weak, weakLink, queue, react] {
             queue->post([weak, weakLink, react] {
                 auto manager = weak.lock();
@@ -79,7 +82,8 @@ Task<void> HelperManager::performEstablishConnection() {
     const bool warm = hasEverConnected_;
     const PingBudgets& budgets = options_.pingBudgets;
     bool answered = co_await pingWithBudget(warm ? budgets.warm : budgets.coldInitial, link);
-    const auto interrupted = [this, &link] { return interruptedConnection_.lock() == link; };
+    // A std::function, not a lambda: a local type kept across a suspension has no linkage.
+    const std::function<bool()> interrupted = [this, &link] { return interruptedConnection_.lock() == link; };
     if (!answered && !warm && !interrupted()) {
         log_.notice("cold-start ping budget exhausted — short retry before auto-escalation");
         co_await sleepSeconds(budgets.retryPause);
@@ -111,6 +115,13 @@ Task<void> HelperManager::performEstablishConnection() {
 void HelperManager::handleFirstPingFailure() {
     const HelperServiceStatus daemon = options_.serviceFactory()->status();
     rawDaemonStatus.set(daemon);
+    if (unusableAddress_) {
+        // Not a helper that did not answer: no helper can be reached there, and no reset helps.
+        log_.error("helper unreachable: {}", *unusableAddress_);
+        teardownConnection();
+        status.set(HelperStatus::error(*unusableAddress_));
+        return;
+    }
     log_.fault("first-ping timeout — service.status={}", describe(daemon));
     teardownConnection();
     const bool registered =
@@ -155,6 +166,10 @@ void HelperManager::handleInvalidation() {
         return;
     }
     log_.notice("XPC invalidated — channel dead; refreshing status");
+    if (const auto ended = connection_ ? connection_->endedWith() : std::nullopt;
+        ended && ended->kind == HelperLinkFailure::Kind::unusableAddress) {
+        unusableAddress_ = ended->description;
+    }
     teardownConnection();
     publishStatusForRegistration(options_.serviceFactory()->status());
 }

@@ -64,10 +64,10 @@ Task<void> HelperManager::continueAfterRegistration(std::shared_ptr<HelperServic
             co_await establishConnection();
             co_return;
         case HelperServiceStatus::requiresApproval:
-            // Approval is noticed when the application becomes active again or by a later
-            // status refresh; no poll on this path.
+            // The person approves elsewhere while Pelmox stays in front: the poll notices it.
             status.set(HelperStatus::requiresApproval());
             openLoginItems();
+            startApprovalPoll();
             co_return;
     }
     status.set(HelperStatus::error(statusUnknownMessage));
@@ -77,7 +77,7 @@ Task<void> HelperManager::continueAfterRegistration(std::shared_ptr<HelperServic
 Task<void> HelperManager::handleRegistrationFailure(std::shared_ptr<HelperServiceController> controller,
                                                     std::exception_ptr error, bool interactive) {
     if (isNonInstalledLocationRefusal(error)) {
-        log_.fault("register refused: Pelmox is not in an installed location — user must move it to /Applications");
+        log_.fault("register refused: Pelmox is not in an installed location — it must be installed (make install)");
         bundleNotInstalledDetected.set(true);
         status.set(HelperStatus::error(moveToApplicationsMessage));
         throw EnableError::bundleNotInstalled();
@@ -139,6 +139,15 @@ Task<void> HelperManager::disable() {
     auto self = shared_from_this();
     if (const auto helper = proxy()) {
         using Answer = std::pair<bool, std::optional<HelperErrorInfo>>;
+        // Removing battery control forgets the limit, so turning it on again starts without one.
+        std::function<void(std::function<void(Answer)>)> clearLimit = [helper](std::function<void(Answer)> done) {
+            helper->clearChargeLimit(
+                [done](bool success, std::optional<HelperErrorInfo> error) { done({success, std::move(error)}); });
+        };
+        auto cleared = awaitReply<Answer>(env_.clock, env_.mainQueue, std::chrono::seconds(5), std::move(clearLimit));
+        if (const auto answer = co_await cleared; !answer || !answer->first) {
+            log_.error("disable(): clearing the charge limit {}", answer ? "reported failure" : "timed out");
+        }
         std::function<void(std::function<void(Answer)>)> resetKeys = [helper](std::function<void(Answer)> done) {
             helper->resetAllSMCKeys(
                 [done](bool success, std::optional<HelperErrorInfo> error) { done({success, std::move(error)}); });

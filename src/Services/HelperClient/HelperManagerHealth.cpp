@@ -8,6 +8,7 @@
 #include "Services/HelperClient/HelperManager.h"
 #include "Services/HelperClient/HelperVersionPolicy.h"
 #include "Services/HelperClient/LaunchdOverride.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 namespace {
@@ -33,7 +34,10 @@ Task<bool> HelperManager::pingWithTimeout(const HelperProxy& helper, double seco
 
 Task<bool> HelperManager::pingWithBudget(double totalSeconds, std::shared_ptr<HelperLink> attempt) {
     auto self = shared_from_this();
-    auto interrupted = [this, &attempt] { return attempt && interruptedConnection_.lock() == attempt; };
+    // A std::function, not a lambda: a local type kept across a suspension has no linkage.
+    const std::function<bool()> interrupted = [this, &attempt] {
+        return attempt && interruptedConnection_.lock() == attempt;
+    };
     const MonotonicTime start = env_.clock->monotonicNow();
     const MonotonicTime deadline = start + durationFromSeconds(totalSeconds).value_or(Duration::zero());
     if (env_.clock->monotonicNow() >= deadline) co_return false;
@@ -85,6 +89,7 @@ Task<void> HelperManager::refreshHelperState() {
 
 void HelperManager::applyHelperState(const HelperState& state) {
     helperState.set(state);
+    reconcileSailingBand();
     const bool current = versionAtLeast(state.helperVersion, helperVersionFloor);
     if (helperOutdated.get() != !current) {
         helperOutdated.set(!current);
@@ -123,6 +128,33 @@ void HelperManager::applyHelperState(const HelperState& state) {
             staleHelperPhase.set(StaleHelperPhase::failed);
             break;
     }
+}
+
+void HelperManager::reconcileSailingBand() {
+    const auto state = helperState.get();
+    if (!state || !connection_ || !controlAvailable()) return;
+    const std::int64_t wanted = std::clamp<std::int64_t>(env_.settings->settings.get().batteryControlSailingBand,
+                                                         sailingBandLowest, sailingBandHighest);
+    if (state->sailingBand == wanted) return;
+    if (sailingBandLink_.lock() == connection_ && sailingBandSent_ == wanted) return;
+    const auto helper = proxy();
+    if (!helper) return;
+    sailingBandLink_ = connection_;
+    sailingBandSent_ = wanted;
+    log_.notice("sending sailing band {} (helper holds {})", wanted, state->sailingBand);
+    const std::weak_ptr<HelperManager> weak = weak_from_this();
+    const auto queue = env_.mainQueue;
+    helper->setSailingBand(static_cast<std::uint8_t>(wanted), [weak, queue](bool success, std::optional<HelperErrorInfo> error) {
+        queue->post([weak, success, error = std::move(error)] {
+            auto manager = weak.lock();
+            if (!manager) return;
+            if (!success) {
+                manager->log_.error("sailing band not taken: {}", error ? error->message : std::string("no answer"));
+                return;
+            }
+            if (manager->hasProxy()) manager->refreshHelperStateNow();
+        });
+    });
 }
 
 void HelperManager::restartStaleHelper() {

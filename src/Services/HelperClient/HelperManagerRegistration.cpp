@@ -1,6 +1,6 @@
 // Between the request to enable battery control and an approved daemon: the preflight against
 // other charge limiters, registering again while the background-items database settles, the
-// approval poll, the off-main run of the launchd override repair, the login item and the record
+// approval poll and the check on demand, the off-main run of the launchd override repair, the login item and the record
 // of the build that last reached a healthy helper.
 
 #include "Platform/Desktop/AppLocator.h"
@@ -61,6 +61,11 @@ void HelperManager::startApprovalPoll() {
 void HelperManager::stopApprovalPoll() {
     if (approvalPollTimer_) *approvalPollTimer_ = true;
     approvalPollTimer_.reset();
+}
+
+void HelperManager::checkApprovalNow() {
+    if (status.get().kind != HelperStatus::Kind::requiresApproval) return;
+    spawnOnMain(env_.mainQueue, approvalPollTick(weak_from_this()));
 }
 
 Task<bool> HelperManager::runOverrideRepair() {

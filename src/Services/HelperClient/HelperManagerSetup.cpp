@@ -36,14 +36,14 @@ std::function<std::shared_ptr<HelperServiceController>()> SimulatedHelperPlatfor
 }
 
 bool SimulatedHelperPlatform::systemHelperInstalled(const Paths& paths) {
-    struct stat info {};
-    if (::stat(paths.helperConfigFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    return ::lstat(paths.helperSocket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    Paths installed = paths;
+    installed.developmentHelperRequested = false;
+    return installed.systemHelperInUse();
 }
 
 SimulatedHelperPlatform SimulatedHelperPlatform::forPaths(const Paths& paths) {
     auto platform = make(SimulatedHelperService::configFor(paths));
-    if (!paths.developmentHelperRequested && systemHelperInstalled(paths)) platform.systemSocket = paths.helperSocket;
+    if (paths.systemHelperInUse()) platform.systemSocket = paths.helperSocket;
     return platform;
 }
 

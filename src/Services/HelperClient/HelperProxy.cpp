@@ -99,4 +99,10 @@ void HelperProxy::resetAllSMCKeys(SuccessReply reply) const {
 
 void HelperProxy::quit() const { link_->send(requestFor(HelperMethod::quit), {}, errorHandler_); }
 
+void HelperProxy::setSailingBand(std::uint8_t band, SuccessReply reply) const {
+    HelperRequest request = requestFor(HelperMethod::setSailingBand);
+    request.percent = band;
+    sendSuccess(std::move(request), std::move(reply));
+}
+
 }  // namespace pelmox

@@ -38,6 +38,7 @@ public:
     void cancelTopUp(SuccessReply reply) const;
     void resetAllSMCKeys(SuccessReply reply) const;
     void quit() const;
+    void setSailingBand(std::uint8_t band, SuccessReply reply) const;
 
     const std::shared_ptr<HelperLink>& link() const { return link_; }
 

@@ -8,12 +8,6 @@
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
 
 namespace pelmox {
-namespace {
-
-constexpr std::string_view productWebsiteDomain = "pelmox.app";
-
-
-}  // namespace
 
 EnvironmentMap processEnvironment() {
     EnvironmentMap env;
@@ -54,12 +48,13 @@ RegistrationRefused RegistrationRefused::runningUnderXCTest() {
 std::string RegistrationRefused::errorDescription() const {
     switch (kind_) {
         case Kind::nonInstalledLocation:
-            return "Move Pelmox to your Applications folder, then reopen it from there and try again — the "
-                   "privileged helper can only be installed from /Applications.";
+            return "Install Pelmox (make install) and start the installed copy, then try again — the privileged "
+                   "helper can only be installed for an installed copy.";
         case Kind::notDeveloperIDSigned:
-            return "This copy of Pelmox isn't a notarized release, so it can't install the privileged helper "
-                   "safely. Download Pelmox again from " +
-                   std::string(productWebsiteDomain) + " and install that copy.";
+            // The stand-in for a release signature: a program owned by root that nobody else can write.
+            return "This copy of Pelmox can be changed by your user, so the privileged helper won't trust it. "
+                   "Install Pelmox as root (sudo make install, into /usr/local) and start that copy, or set " +
+                   std::string(HelperRegistrationPolicy::allowDevHelperVariable) + "=1 to use a development helper.";
         case Kind::runningUnderXCTest:
             return "Battery Control can't be set up while Pelmox is running under tests.";
     }

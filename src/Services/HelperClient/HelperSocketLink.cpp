@@ -33,6 +33,17 @@ std::string systemError(const std::string& what, int errorNumber) {
     return what + ": " + std::strerror(errorNumber);
 }
 
+}  // namespace
+
+std::string HelperSocketLink::unusableSocketPathSentence(const std::filesystem::path& socketPath) {
+    return "The helper's socket path is too long: " + socketPath.string() + " takes " +
+           std::to_string(socketPath.native().size()) + " bytes, and a socket path holds at most " +
+           std::to_string(sizeof(sockaddr_un::sun_path) - 1) +
+           ". Move the runtime folder (XDG_RUNTIME_DIR) to a shorter path.";
+}
+
+namespace {
+
 // Connects without blocking past `deadline`; no value with the reason in `problem`.
 std::optional<int> connectOnce(const std::filesystem::path& path, SteadyClock::time_point deadline, int& errorNumber) {
     sockaddr_un address{};
@@ -89,6 +100,7 @@ struct HelperSocketLink::State {
             std::lock_guard lock(mutex);
             if (phase == Phase::ended) return;
             phase = Phase::ended;
+            endedWith = HelperLinkFailure{kind, description};
             waiting = std::exchange(pending, {});
             outgoing.clear();
             handler = kind == HelperLinkFailure::Kind::interrupted ? onInterruption : onInvalidation;
@@ -114,6 +126,7 @@ struct HelperSocketLink::State {
     std::map<std::uint64_t, Pending> pending;
     std::uint64_t nextID = 1;
     pid_t peerPID = 0;
+    std::optional<HelperLinkFailure> endedWith;
 };
 
 HelperSocketLink::HelperSocketLink(Endpoint endpoint) : state_(std::make_shared<State>(std::move(endpoint))) {}
@@ -171,6 +184,11 @@ void HelperSocketLink::invalidate() {
     }
 }
 
+std::optional<HelperLinkFailure> HelperSocketLink::endedWith() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->endedWith;
+}
+
 void HelperSocketLink::send(HelperRequest request, ReplyHandler reply, FailureHandler failure) {
     std::string frame;
     {
@@ -185,7 +203,8 @@ void HelperSocketLink::send(HelperRequest request, ReplyHandler reply, FailureHa
         }
     }
     if (frame.empty()) {
-        if (failure) failure({HelperLinkFailure::Kind::invalidated, "the helper link has ended"});
+        const auto ended = endedWith();
+        if (failure) failure(ended.value_or(HelperLinkFailure{HelperLinkFailure::Kind::invalidated, "the helper link has ended"}));
         return;
     }
     state_->wake();
@@ -211,6 +230,12 @@ void HelperSocketLink::run(const std::shared_ptr<State>& state) {
     if (!fd && (errorNumber == ENOENT || errorNumber == ECONNREFUSED) && endpoint.startOnDemand &&
         endpoint.startOnDemand()) {
         fd = connectOnce(endpoint.socketPath, deadline, errorNumber);
+    }
+    if (!fd && errorNumber == ENAMETOOLONG) {
+        const std::string sentence = unusableSocketPathSentence(endpoint.socketPath);
+        linkLog().error("{}", sentence);
+        state->finish(HelperLinkFailure::Kind::unusableAddress, sentence);
+        return;
     }
     if (!fd) {
         state->finish(HelperLinkFailure::Kind::invalidated,

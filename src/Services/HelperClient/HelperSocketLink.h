@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Services/HelperClient/HelperLink.h"
@@ -19,7 +20,8 @@ namespace pelmox {
 //
 // How the link ends: no socket, a refused connect (also after an on-demand start), an
 // untrusted peer, a daemon that closes before answering anything (it refused us), a broken
-// frame or invalidate(): invalidation. End of stream or a reset after at least one reply:
+// frame or invalidate(): invalidation; a socket path too long for a socket address:
+// unusableAddress, said in a sentence. End of stream or a reset after at least one reply:
 // interruption.
 class HelperSocketLink final : public HelperLink {
 public:
@@ -46,9 +48,13 @@ public:
     void resume() override;
     void invalidate() override;
     void send(HelperRequest request, ReplyHandler reply, FailureHandler failure) override;
+    std::optional<HelperLinkFailure> endedWith() const override;
 
     // The daemon's process id once the link is up; 0 before.
     pid_t peerPID() const;
+
+    // What a link to a socket path too long for a socket address ends with.
+    static std::string unusableSocketPathSentence(const std::filesystem::path& socketPath);
 
 private:
     struct State;

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 std::unique_ptr<ExportTempFile> ExportTempFile::create(const fs::path& folder) {
     const fs::path path =
         (folder.empty() ? fs::path(".") : folder) / (".pelmox-export-" + UUID::random().uuidString() + ".tmp");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     return std::unique_ptr<ExportTempFile>(new ExportTempFile(path, fd));
 }

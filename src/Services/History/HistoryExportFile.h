@@ -16,8 +16,8 @@ namespace pelmox {
 // one export call on one thread.
 class ExportTempFile {
 public:
-    // Creates ".pelmox-export-<random UUID>.tmp" in `folder` with O_EXCL|O_NOFOLLOW and the
-    // default mode. Null when it cannot be created.
+    // Creates ".pelmox-export-<random UUID>.tmp" in `folder` with O_EXCL|O_NOFOLLOW, readable by
+    // this user alone, as the history it comes from is. Null when it cannot be created.
     static std::unique_ptr<ExportTempFile> create(const std::filesystem::path& folder);
 
     // Closes the file and, unless committed, removes it. Errors are ignored.

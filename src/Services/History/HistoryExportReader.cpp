@@ -7,21 +7,32 @@
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {
+namespace {
+
+// `work` on the store's queue with the store held on the calling thread for its duration, so the
+// store is never released on its own queue; `gone` when the store is gone or shutting down.
+template <typename Result, typename Work>
+Result onStoreQueue(const std::weak_ptr<PelmoxDatabase>& weak, Result gone, Work&& work) {
+    const std::shared_ptr<PelmoxDatabase> store = weak.lock();
+    if (!store) return gone;
+    PelmoxDatabase* raw = store.get();
+    try {
+        return store->sync([&]() -> Result { return work(*raw); });
+    } catch (const std::runtime_error&) {
+        return gone;  // the queue is shutting down with the store
+    } catch (const std::future_error&) {
+        return gone;
+    }
+}
+
+}  // namespace
 
 ExportWindowStatus HistoryExportReader::read(const SeriesQuery& query, const ExportWindow& window,
                                              std::string_view operation,
                                              const RowHandler& onRow) const {
-    // Held here, not in the job, so the store is never released on its own queue.
-    const std::shared_ptr<PelmoxDatabase> store = store_.lock();
-    if (!store) return ExportWindowStatus::noStore;
-    PelmoxDatabase* raw = store.get();
-    try {
-        return store->sync([&] { return readOnQueue(*raw, query, window, operation, onRow); });
-    } catch (const std::runtime_error&) {
-        return ExportWindowStatus::noStore;  // the queue is shutting down with the store
-    } catch (const std::future_error&) {
-        return ExportWindowStatus::noStore;
-    }
+    return onStoreQueue(store_, ExportWindowStatus::noStore, [&](PelmoxDatabase& store) {
+        return readOnQueue(store, query, window, operation, onRow);
+    });
 }
 
 std::optional<bool> HistoryExportReader::hasRow(const SeriesQuery& query, const ExportWindow& window,
@@ -35,6 +46,21 @@ std::optional<bool> HistoryExportReader::hasRow(const SeriesQuery& query, const 
         return std::nullopt;
     }
     return found;
+}
+
+std::optional<double> HistoryExportReader::firstRowTime(const SeriesQuery& query, double from, double to) const {
+    return onStoreQueue(store_, std::optional<double>(from), [&](PelmoxDatabase& store) -> std::optional<double> {
+        sqlite3* db = store.db_.get();
+        if (db == nullptr) return from;
+        int rc = SQLITE_OK;
+        const SqliteStatement statement = prepareStatement(db, exportFirstTimeStatement(query), rc);
+        if (!statement) return from;
+        sqlite3_bind_double(statement.get(), 1, from);
+        sqlite3_bind_double(statement.get(), 2, to);
+        if (sqlite3_step(statement.get()) != SQLITE_ROW) return from;
+        if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return std::nullopt;
+        return sqlite3_column_double(statement.get(), 0);
+    });
 }
 
 ExportWindowStatus HistoryExportReader::readOnQueue(PelmoxDatabase& store, const SeriesQuery& query,

@@ -44,6 +44,11 @@ public:
     std::optional<bool> hasRow(const SeriesQuery& query, const ExportWindow& window,
                                std::string_view operation) const;
 
+    // Where the rows of [from, to] begin: the time of the first, none when there is none, and
+    // `from` when that cannot be read (the windows read from there meet the failure and report
+    // it). Reports nothing itself.
+    std::optional<double> firstRowTime(const SeriesQuery& query, double from, double to) const;
+
 private:
     static ExportWindowStatus readOnQueue(PelmoxDatabase& store, const SeriesQuery& query,
                                           const ExportWindow& window, std::string_view operation,

@@ -54,7 +54,7 @@ void appendCsvRow(std::string& out, sqlite3_stmt* statement, const SeriesQuery& 
 
 JsonRowWriter::JsonRowWriter(const SeriesQuery& query, int indent)
     : open_(std::string(static_cast<std::size_t>(indent), ' ') + "{\n"),
-      close_("\n" + std::string(static_cast<std::size_t>(indent), ' ') + "}") {
+      close_(std::string("\n").append(static_cast<std::size_t>(indent), ' ').append("}")) {
     const std::string memberIndent(static_cast<std::size_t>(indent) + 2, ' ');
     for (std::size_t i = 0; i < query.columns.size(); ++i) {
         std::string prefix = memberIndent;

@@ -159,6 +159,11 @@ std::string exportWindowStatement(const SeriesQuery& query, bool isLast) {
     return sql;
 }
 
+std::string exportFirstTimeStatement(const SeriesQuery& query) {
+    const std::string time = query.timeColumn;
+    return "SELECT MIN(" + time + ") FROM " + query.tableName() + " WHERE " + time + " >= ? AND " + time + " <= ?";
+}
+
 ExportWindowSequence::ExportWindowSequence(double from, double to)
     : start_(from), to_(to), finished_(!std::isfinite(from) || !std::isfinite(to) || from > to) {}
 
@@ -172,6 +177,15 @@ std::optional<ExportWindow> ExportWindowSequence::next() {
     finished_ = isLast;
     start_ = end;
     return window;
+}
+
+void ExportWindowSequence::skipTo(double time) {
+    if (finished_) return;
+    if (!(time <= to_)) {
+        finished_ = true;
+        return;
+    }
+    start_ = std::max(start_, time);
 }
 
 std::vector<ExportWindow> exportWindows(double from, double to) {

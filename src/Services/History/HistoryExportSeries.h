@@ -71,6 +71,10 @@ const SeriesQuery& seriesQuery(ExportSeries series);
 // start <= time <= end for the last window, oldest first. Parameters 1 and 2 are the bounds.
 std::string exportWindowStatement(const SeriesQuery& query, bool isLast);
 
+// The statement that finds the time of the first row of `query` with start <= time <= end, or
+// NULL when there is none. Parameters 1 and 2 are the bounds.
+std::string exportFirstTimeStatement(const SeriesQuery& query);
+
 // One slice of an export, in seconds since 1970.
 struct ExportWindow {
     double start = 0;
@@ -90,6 +94,9 @@ public:
     ExportWindowSequence(double from, double to);
 
     std::optional<ExportWindow> next();
+    // The next window starts no earlier than `time`, counted in whole days from there; past
+    // `to`, or not finite, nothing follows.
+    void skipTo(double time);
 
 private:
     double start_;

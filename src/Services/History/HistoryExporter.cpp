@@ -1,5 +1,7 @@
 #include "Services/History/HistoryExporter.h"
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "Models/History/UnixTime.h"
@@ -30,10 +32,14 @@ void HistoryExporter::exportCSV(ExportSeries series, WallTime from, WallTime to,
     file->write(text);
 
     ExportChunkBuffer rows([&](std::string_view chunk) { file->write(chunk); });
-    ExportWindowSequence windows(unixSeconds(from), unixSeconds(to));
+    const double end = unixSeconds(to);
+    ExportWindowSequence windows(unixSeconds(from), end);
+    skipToRows(windows, query, unixSeconds(from), end);
     while (const auto window = windows.next()) {
         if (cancel.stop_requested()) throw ExportCancelled();
+        bool empty = true;
         const auto status = reader_.read(query, *window, "exportCSV", [&](sqlite3_stmt* statement) {
+            empty = false;
             rows.text() += '\n';
             appendCsvRow(rows.text(), statement, query);
             return rows.flushIfFull();
@@ -44,8 +50,15 @@ void HistoryExporter::exportCSV(ExportSeries series, WallTime from, WallTime to,
             throw ExportFailure(std::string("exportCSV ") + query.tableName());
         }
         if (options_.afterWindow) options_.afterWindow(*window);
+        if (empty) skipToRows(windows, query, window->end, end);
     }
     file->commit(url);
+}
+
+void HistoryExporter::skipToRows(ExportWindowSequence& windows, const SeriesQuery& query, double after,
+                                 double to) const {
+    const std::optional<double> first = reader_.firstRowTime(query, after, to);
+    windows.skipTo(first ? *first : std::numeric_limits<double>::infinity());
 }
 
 }  // namespace pelmox

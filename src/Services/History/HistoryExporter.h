@@ -35,7 +35,10 @@ class ExportCancelled : public std::runtime_error {
 // Turns stored history into files for the user: one JSON document holding any choice of
 // series, or one CSV file per series. Ranges are read in windows of one day, each a short
 // synchronous job on the store's queue, so recording runs between them; rows go to the file in
-// chunks of about 1 MiB, so a file export's memory does not grow with the number of rows.
+// chunks of about 1 MiB, so a file export's memory does not grow with the number of rows. The
+// windows start at the first stored row of the range and, after a window without rows, at the
+// next one: a range from 1970 ("All") or across a long pause costs one look-up, not a window per
+// empty day.
 //
 // Holds the store weakly. Call from any thread but the database queue; one export per call,
 // nothing shared between calls. Times are seconds since 1970; `from` and `to` are inclusive.
@@ -82,6 +85,8 @@ class HistoryExporter {
                    bool strict) const;
     void writeJSONSeries(ExportSeries series, double from, double to, JsonSink& sink,
                          bool strict) const;
+    // Moves `windows` on to the first row of `query` in [after, to]; past `to` when none.
+    void skipToRows(ExportWindowSequence& windows, const SeriesQuery& query, double after, double to) const;
 
     HistoryExportReader reader_;
     Options options_;

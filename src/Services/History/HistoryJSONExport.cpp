@@ -125,6 +125,7 @@ void HistoryExporter::writeJSONSeries(ExportSeries series, double from, double t
     ExportChunkBuffer buffer([&](std::string_view chunk) { sink.write(chunk); });
     std::string& text = buffer.text();
     ExportWindowSequence windows(from, to);
+    skipToRows(windows, query, from, to);
     while (const auto window = windows.next()) {
         if (rows >= cap) {
             // The cap is only news when a row beyond it exists.
@@ -132,9 +133,11 @@ void HistoryExporter::writeJSONSeries(ExportSeries series, double from, double t
             if (!more) failIfStrict();
             truncated = more.value_or(false);
             if (truncated) break;
+            if (more.has_value()) skipToRows(windows, query, window->end, to);  // an empty window
             continue;
         }
         bool capReached = false;
+        const std::size_t before = rows;
         const auto status = reader_.read(query, *window, "exportJSON", [&](sqlite3_stmt* statement) {
             text += rows > 0 ? ",\n" : "\n";
             rowWriter.append(text, statement);
@@ -147,7 +150,11 @@ void HistoryExporter::writeJSONSeries(ExportSeries series, double from, double t
             truncated = true;
             break;
         }
-        if (status != ExportWindowStatus::complete) failIfStrict();
+        if (status != ExportWindowStatus::complete) {
+            failIfStrict();
+        } else if (rows == before) {
+            skipToRows(windows, query, window->end, to);
+        }
     }
     sink.write(rows > 0 ? "\n    ]" : "]");
     if (truncated) {

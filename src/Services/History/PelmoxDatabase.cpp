@@ -2,6 +2,7 @@
 
 #include "Services/History/SqliteRowReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +82,14 @@ void PelmoxDatabase::openDatabase(const Paths& paths) {
     directory_ = paths.userDataDir();
     file_ = paths.databaseFile();
 
+    // A link in the folder's place points somewhere the person chose, often a folder others may
+    // read: it is neither made private nor written into, as the config folder is not.
+    struct stat link {};
+    if (::lstat(directory_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        folderIsLink_ = true;
+        return reportUnwritableFolder(directory_.string() + " is a symbolic link; the history is kept only in a "
+                                                            "folder of Pelmox's own");
+    }
     std::error_code error;
     if (!fs::exists(directory_, error)) {
         fs::create_directories(directory_, error);
@@ -287,11 +296,12 @@ void PelmoxDatabase::reportUnwritableFolder(const std::string& reason) {
 void PelmoxDatabase::signalCorruption() {
     if (corruptionSignaled_.exchange(true)) return;
     if (directory_.empty()) {
-        log_.fault("database corruption detected — recommend Settings → Reset Data");
+        log_.fault("database corruption detected — no history is kept: there is no data folder (set HOME or "
+                   "XDG_DATA_HOME)");
     } else {
-        // There is no settings window yet: what Reset Data would do, done by hand.
-        log_.fault("database corruption detected — recommend Settings → Reset Data (until Pelmox has a settings "
-                   "window: quit Pelmox and remove pelmox.db, pelmox.db-wal and pelmox.db-shm in {})",
+        // Nothing in Pelmox removes the history; the alert's "Show Database Folder" opens the folder.
+        log_.fault("database corruption detected — to start a fresh history, quit Pelmox and remove pelmox.db, "
+                   "pelmox.db-wal and pelmox.db-shm in {} (the alert's \"Show Database Folder\" opens it)",
                    directory_);
     }
     notifications_.post(pelmoxDatabaseCorruption);

@@ -97,6 +97,9 @@ public:
     // The data folder could not be made or written: no file was opened and nothing is recorded.
     // Reported as such (never as corruption), for the application to tell the person.
     bool folderUnwritable() const { return folderUnwritable_.load(); }
+    // The data folder is a symbolic link: refused (nothing written there, its target's mode
+    // untouched), so folderUnwritable() holds too.
+    bool folderIsLink() const { return folderIsLink_.load(); }
 
     // Runs `work` on the database queue and returns its result; runs inline when already on it.
     template <typename Work>
@@ -485,6 +488,7 @@ private:
     int failedWritesInARow_ = 0;
     bool unwritableReported_ = false;
     std::atomic<bool> folderUnwritable_{false};
+    std::atomic<bool> folderIsLink_{false};
     HistoryIntegrityCheck integrityCheck_{[this] { signalCorruption(); }};
     // Declared last, so destroyed first: its worker is joined before any member that queued
     // work uses goes away, and work still pending then is dropped unrun.

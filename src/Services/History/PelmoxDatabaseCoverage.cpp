@@ -43,14 +43,9 @@ struct CoverageWalk {
 
     void add(const SqliteRowReader& row) {
         const double timestamp = row.real(0);
-        const auto observed = row.optionalReal(1);
-        if (observed && *observed > 0) {
-            collectedSeconds += std::min(*observed, kHistoryGapSeconds);
-        } else if (previous) {
-            const double sincePrevious = timestamp - *previous;
-            if (sincePrevious >= 0 && sincePrevious <= kHistoryGapSeconds)
-                collectedSeconds += sincePrevious;
-        }
+        const std::optional<double> sincePrevious =
+            previous ? std::optional<double>(timestamp - *previous) : std::nullopt;
+        collectedSeconds += HistoricalEnergyMath::collectedSeconds(row.optionalReal(1), sincePrevious);
         previous = timestamp;
         const HistoricalValueQuality component = row.quality(2);
         rejectedCount += component == HistoricalValueQuality::rejected ||

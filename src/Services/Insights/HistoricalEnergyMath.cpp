@@ -1,5 +1,6 @@
 #include "Services/Insights/HistoricalEnergyMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Models/History/UnixTime.h"
@@ -12,6 +13,12 @@ double HistoricalEnergyIntegration::averageWatts() const {
 }
 
 namespace HistoricalEnergyMath {
+
+double collectedSeconds(std::optional<double> observedSeconds, std::optional<double> sincePrevious) {
+    if (observedSeconds && *observedSeconds > 0) return std::min(*observedSeconds, kHistoryGapSeconds);
+    if (sincePrevious && *sincePrevious >= 0 && *sincePrevious <= kHistoryGapSeconds) return *sincePrevious;
+    return 0;
+}
 namespace {
 
 bool usablePower(double watts) {

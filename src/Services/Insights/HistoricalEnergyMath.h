@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -25,6 +26,11 @@ struct HistoricalEnergyIntegration {
 };
 
 namespace HistoricalEnergyMath {
+
+// The seconds one reading of the history counts as collected: its own observed time when it has
+// one (at most a gap), else the time since the previous reading when there is one and that is
+// no gap. The coverage of the stored history and of a chart's drawn samples both count so.
+double collectedSeconds(std::optional<double> observedSeconds, std::optional<double> sincePrevious);
 
 // Trapezoid integral of a (date, watts) series in the given order, without sorting. A pair of
 // points further apart than `maximumInterval` seconds counts as missing time; a pair that is not

@@ -14,7 +14,8 @@
 #include "Services/Insights/SampleRunBounds.h"
 
 namespace pelmox::HistoricalPowerDownsampler {
-namespace {
+// Named, not anonymous: OnePassSelection::State, which has linkage, holds these types.
+namespace scan {
 
 using Index = std::size_t;
 
@@ -357,7 +358,9 @@ void merge(Extreme& into, const Extreme& part) {
     }
 }
 
-}  // namespace
+}  // namespace scan
+
+using namespace scan;
 
 void IndexSelection::insert(std::size_t index) {
     const std::uint64_t bit = std::uint64_t{1} << (index % 64);

@@ -5,6 +5,7 @@
 
 #include "Platform/Files/Paths.h"
 #include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 namespace {
@@ -56,10 +57,16 @@ bool LaunchAtLoginManager::isInstalledAppLocation(const std::filesystem::path& e
 LaunchAtLoginManager::LaunchAtLoginManager(Configuration configuration, UserDefaults* defaults)
     : config_(std::move(configuration)), defaults_(defaults) {}
 
+std::optional<std::string> LaunchAtLoginManager::unavailableReason() const {
+    if (config_.isTestHost) return testHostMessage;
+    if (!isInstalledAppLocation(config_.executable, config_.installRoots)) return notInstalledMessage;
+    return std::nullopt;
+}
+
 std::optional<std::string> LaunchAtLoginManager::setEnabled(bool enabled) {
     if (config_.isTestHost) return testHostMessage;
     if (enabled && !isInstalledAppLocation(config_.executable, config_.installRoots)) {
-        return moveToApplicationsMessage;
+        return notInstalledMessage;
     }
     const LoginItemStatus current = config_.status();
     try {
@@ -85,9 +92,17 @@ void LaunchAtLoginManager::setUserDisabled(bool disabled) {
     if (defaults_ != nullptr) defaults_->set(userDisabledKey, disabled);
 }
 
-void LaunchAtLoginManager::registerAtLaunchUnlessUserDisabled() {
-    if (config_.isTestHost || userDisabled() || isEnabled()) return;
-    if (const auto problem = setEnabled(true)) log_.info("launch at login not registered: {}", *problem);
+bool LaunchAtLoginManager::registerAtLaunchUnlessUserDisabled(SettingsManager* settings) {
+    if (config_.isTestHost || userDisabled() || isEnabled()) return false;
+    if (const auto problem = setEnabled(true)) {
+        log_.info("launch at login not registered: {}", *problem);
+        return false;
+    }
+    if (settings != nullptr) {
+        settings->settings.modify([](PelmoxSettings& record) { record.launchAtLogin = true; });
+        settings->save();
+    }
+    return true;
 }
 
 }  // namespace pelmox

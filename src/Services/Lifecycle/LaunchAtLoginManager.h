@@ -14,6 +14,7 @@
 
 namespace pelmox {
 
+class SettingsManager;
 struct Paths;
 class UserDefaults;
 
@@ -39,8 +40,9 @@ public:
     static constexpr std::string_view userDisabledKey = "Pelmox.launchAtLogin.userDisabled";
     static constexpr const char* applicationID = "com.pelmox.app";
     static constexpr const char* testHostMessage = "Launch at login is unavailable while running tests.";
-    static constexpr const char* moveToApplicationsMessage =
-        "Move Pelmox to Applications before enabling launch at login.";
+    static constexpr const char* notInstalledMessage =
+        "Install Pelmox (make install) and start the installed copy to have it start at login: this copy runs "
+        "from where it was built.";
 
     // The running program (/proc/self/exe) as the XDG autostart entry in
     // `paths.configHome`/autostart, with defaultInstallRoots(paths.home).
@@ -63,11 +65,14 @@ public:
     bool isEnabled() const override { return status() == LoginItemStatus::enabled; }
 
     bool userDisabled() const override;
+    std::optional<std::string> unavailableReason() const override;
     void setUserDisabled(bool disabled) override;
 
     // At launch: registers the login item unless under the test runner, the person switched it
-    // off, or it is already enabled.
-    void registerAtLaunchUnlessUserDisabled();
+    // off, or it is already enabled. Returns whether it registered it now; then the settings'
+    // `launchAtLogin` (when `settings` is given) is set and saved, so the record says what the
+    // system does. A refusal is logged and leaves the settings alone.
+    bool registerAtLaunchUnlessUserDisabled(SettingsManager* settings = nullptr);
 
 private:
     Logger log_{"com.pelmox.app", "LaunchAtLogin"};

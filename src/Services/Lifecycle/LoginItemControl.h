@@ -16,6 +16,8 @@ public:
     virtual std::optional<std::string> setEnabled(bool enabled) = 0;
     virtual bool userDisabled() const = 0;
     virtual void setUserDisabled(bool disabled) = 0;
+    // Why this copy cannot be a login item at all (not installed, under tests); none when it can.
+    virtual std::optional<std::string> unavailableReason() const { return std::nullopt; }
 };
 
 }  // namespace pelmox

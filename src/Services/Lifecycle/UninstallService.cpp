@@ -112,6 +112,7 @@ void UninstallService::runPrivacyReset(const fs::path& command, const std::strin
 }
 
 void UninstallService::clearUserDefaults() {
+    removed_ = true;
     // One preferences file holds the application's whole domain; the helper keeps none here.
     env_.defaults->removeAll();
     env_.defaults->remove(SettingsManager::key);

@@ -75,6 +75,11 @@ public:
     // The whole sequence; never throws.
     Task<void> uninstall();
 
+    // Pelmox's preferences and data are gone: from the moment the preferences were deleted, for
+    // the rest of the process. Whatever keeps state (a window's frame) writes nothing then, or
+    // it would make the files again while the application quits.
+    bool hasRemovedEverything() const { return removed_; }
+
     // The data folders, in the order they are removed; all directly in the user's XDG folders.
     static std::vector<std::filesystem::path> dataArtifactPaths(const Paths& paths, const Configuration& config);
     // Removes those that exist; returns the removed ones.
@@ -98,6 +103,7 @@ private:
     Logger log_{"com.pelmox.app", "Uninstall"};
     Environment env_;
     Configuration config_;
+    bool removed_ = false;
 };
 
 }  // namespace pelmox

@@ -13,7 +13,6 @@
 namespace pelmox {
 namespace {
 
-constexpr int kMaxLinkHops = 40;
 constexpr mode_t kNewFileMode = 0600;
 
 std::string errnoMessage(int error) { return std::generic_category().message(error); }
@@ -44,16 +43,16 @@ std::filesystem::path AssistantConfigFile::backupPath() const {
     return backup;
 }
 
-std::filesystem::path AssistantConfigFile::target() const {
-    std::filesystem::path current = path_;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec))) break;
-        const auto link = std::filesystem::read_symlink(current, ec);
-        if (ec) break;
-        current = link.is_absolute() ? link : current.parent_path() / link;
-    }
-    return current;
+std::filesystem::path AssistantConfigFile::target() const { return followSymlinks(path_); }
+
+bool AssistantConfigFile::isReadOnly() const {
+    struct stat status {};
+    return ::stat(target().c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
+
+std::string_view AssistantConfigFile::lineEnd(std::string_view bytes) {
+    const auto end = bytes.find('\n');
+    return end != std::string_view::npos && end > 0 && bytes[end - 1] == '\r' ? "\r\n" : "\n";
 }
 
 AssistantConfigFile::Contents AssistantConfigFile::read() const {
@@ -91,12 +90,14 @@ mode_t AssistantConfigFile::modeForWrite(const std::filesystem::path& target) co
 
 std::optional<std::string> AssistantConfigFile::write(std::string_view bytes, const std::string* backupOf) const {
     const auto file = target();
+    // Its owner's "do not change": the atomic rename would replace it all the same.
+    if (isReadOnly()) return "the file is read-only";
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return "cannot create " + file.parent_path().string() + ": " + ec.message();
     const mode_t mode = modeForWrite(file);
-    if (backupOf != nullptr) {
-        removeBackup();
+    std::error_code noBackup;
+    if (backupOf != nullptr && !std::filesystem::exists(std::filesystem::symlink_status(backupPath(), noBackup))) {
         // A backup that cannot be made does not stop the change itself.
         (void)writeFileAtomically(backupPath(), *backupOf, mode);
     }

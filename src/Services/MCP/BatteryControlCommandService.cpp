@@ -5,6 +5,7 @@
 
 #include "Models/Settings/PelmoxSettings.h"
 #include "Platform/Concurrency/MainThreadAwait.h"
+#include "Platform/Logging/Logger.h"
 #include "Platform/Values/NumericConversion.h"
 #include "Services/ChargeLimit/BatteryControlGuards.h"
 #include "Services/HelperClient/HelperManager.h"
@@ -21,14 +22,25 @@ constexpr double fillingThresholdW = 0.5;
 // The helper's answer: success and its error.
 using HelperAnswer = std::pair<bool, std::optional<HelperErrorInfo>>;
 
+const Logger& commandLog() {
+    static const Logger& log = Logger::lasting("com.pelmox.app.batterycontrol", "BatteryControlCommandService");
+    return log;
+}
+
 // None for success; `answer` none means the reply limit came first.
-std::optional<MCPToolError> commandFailure(const std::optional<HelperAnswer>& answer, const std::string& rejectionMessage) {
-    if (!answer) return MCPToolError::internalError(BatteryControlCommandService::noResponseMessage);
+std::optional<MCPToolError> commandFailure(const std::optional<HelperAnswer>& answer,
+                                           const BatteryControlCommandService::CommandTexts& texts) {
+    if (!answer) return MCPToolError::internalError(BatteryControlCommandService::unknownOutcomeMessage(texts.outcome));
     const auto& [success, error] = *answer;
     if (success) return std::nullopt;
     // The helper's own sentence; an error without one is reported as a plain rejection.
     if (error && !error->message.empty()) return MCPToolError::internalError(error->message);
-    return MCPToolError::internalError(rejectionMessage);
+    return MCPToolError::internalError(texts.rejection);
+}
+
+BatteryControlCommandService::CommandTexts dischargeTexts(bool enabled) {
+    return {"The helper rejected the force-discharge request.",
+            enabled ? "forced discharge was started" : "forced discharge was stopped"};
 }
 
 std::function<void(const HelperProxy&, HelperProxy::SuccessReply)> dischargeCall(bool enabled) {
@@ -129,26 +141,36 @@ std::optional<MCPToolError> BatteryControlCommandService::requireControlAvailabl
     return std::nullopt;
 }
 
-Task<std::optional<MCPToolError>> BatteryControlCommandService::runHelperCommand(std::string rejectionMessage,
-                                                                               HelperCall call) {
-    const auto proxy = env_.helper ? env_.helper->proxy() : std::nullopt;
-    if (!proxy) co_return MCPToolError::invalidParams(notEnabledMessage);
-    std::function<void(std::function<void(HelperAnswer)>)> send =
-        [proxy = *proxy, call = std::move(call)](std::function<void(HelperAnswer)> done) {
-            call(proxy, [done = std::move(done)](bool success, std::optional<HelperErrorInfo> error) {
-                done(HelperAnswer(success, std::move(error)));
-            });
-        };
-    // The limit is never cancelled: after a reply it finds the outcome decided.
-    auto reply = awaitReply<HelperAnswer>(env_.clock, env_.mainQueue, replyLimit, std::move(send));
-    const auto answer = co_await reply;
-    co_return commandFailure(answer, rejectionMessage);
+std::string BatteryControlCommandService::unknownOutcomeMessage(std::string_view what) {
+    return "The battery helper didn't answer within 8 seconds, so it is unknown whether " + std::string(what) +
+           ": the helper may still carry the command out when it responds. Check get_battery_control_state before "
+           "trying again.";
 }
 
-Task<void> BatteryControlCommandService::answerCommand(std::string rejectionMessage, HelperCall call,
-                                                       Completion done) {
+Task<std::optional<MCPToolError>> BatteryControlCommandService::runHelperCommand(CommandTexts texts, HelperCall call) {
+    const auto proxy = env_.helper ? env_.helper->proxy() : std::nullopt;
+    if (!proxy) co_return MCPToolError::invalidParams(notEnabledMessage);
+    OneShot<std::optional<HelperAnswer>> outcome(env_.mainQueue);
+    // The limit is never cancelled: after a reply it finds the outcome decided.
+    env_.clock->callAfter(replyLimit, [outcome] { outcome.complete(std::nullopt); });
+    call(*proxy, [outcome, queue = env_.mainQueue, helper = std::weak_ptr(env_.helper), what = texts.outcome](
+                     bool success, std::optional<HelperErrorInfo> error) {
+        if (outcome.complete(HelperAnswer(success, std::move(error)))) return;
+        // Answered after the caller heard that the outcome is unknown: the state shows what
+        // followed once it is read again.
+        queue->post([helper, what, success] {
+            commandLog().notice("The helper answered after the time limit ({}: {}); reading its state again", what,
+                                success ? "done" : "refused");
+            if (const auto manager = helper.lock()) manager->refreshHelperStateNow();
+        });
+    });
+    const auto answer = co_await outcome;
+    co_return commandFailure(answer, texts);
+}
+
+Task<void> BatteryControlCommandService::answerCommand(CommandTexts texts, HelperCall call, Completion done) {
     const auto self = shared_from_this();
-    auto command = runHelperCommand(std::move(rejectionMessage), std::move(call));
+    auto command = runHelperCommand(std::move(texts), std::move(call));
     if (const auto failure = co_await command) {
         done(*failure);
         co_return;
@@ -175,10 +197,10 @@ Task<void> BatteryControlCommandService::answerDischargeWithKeepAwake(Completion
     HelperCall keepAwake = [](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
         proxy.setClamshellKeepAwake(true, std::move(reply));
     };
-    auto armed = runHelperCommand("The helper rejected the keep-awake request.", std::move(keepAwake));
+    auto armed = runHelperCommand({"The helper rejected the keep-awake request.", "the Mac was kept awake"},
+                                  std::move(keepAwake));
     co_await armed;
-    auto discharge = answerCommand("The helper rejected the force-discharge request.", dischargeCall(true),
-                                   std::move(done));
+    auto discharge = answerCommand(dischargeTexts(true), dischargeCall(true), std::move(done));
     co_await discharge;
 }
 
@@ -191,15 +213,16 @@ void BatteryControlCommandService::setChargeLimit(std::int64_t percent, Completi
     HelperCall call = [limit](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
         proxy.setChargeLimit(limit, std::move(reply));
     };
-    startDetached(answerCommand("The helper rejected the charge-limit write.", std::move(call), std::move(done)));
+    startDetached(answerCommand({"The helper rejected the charge-limit write.",
+                                 "the charge limit was set to " + std::to_string(percent) + "%"},
+                                std::move(call), std::move(done)));
 }
 
 void BatteryControlCommandService::setForceDischarge(bool enabled, Completion done) {
     if (enabled) return startForceDischarge(std::move(done));
     // Stopping is always allowed while the helper can be reached.
     if (!helperReady()) return done(MCPToolError::invalidParams(notEnabledMessage));
-    startDetached(
-        answerCommand("The helper rejected the force-discharge request.", dischargeCall(false), std::move(done)));
+    startDetached(answerCommand(dischargeTexts(false), dischargeCall(false), std::move(done)));
 }
 
 void BatteryControlCommandService::startForceDischarge(Completion done) {
@@ -219,8 +242,7 @@ void BatteryControlCommandService::startForceDischarge(Completion done) {
         startDetached(answerDischargeWithKeepAwake(std::move(done)));
         return;
     }
-    startDetached(
-        answerCommand("The helper rejected the force-discharge request.", dischargeCall(true), std::move(done)));
+    startDetached(answerCommand(dischargeTexts(true), dischargeCall(true), std::move(done)));
 }
 
 void BatteryControlCommandService::setTopUp(bool enabled, Completion done) {
@@ -229,7 +251,8 @@ void BatteryControlCommandService::setTopUp(bool enabled, Completion done) {
     HelperCall call = [](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
         proxy.cancelTopUp(std::move(reply));
     };
-    startDetached(answerCommand("The helper rejected the top-up cancellation.", std::move(call), std::move(done)));
+    startDetached(answerCommand({"The helper rejected the top-up cancellation.", "the top-up was cancelled"},
+                                std::move(call), std::move(done)));
 }
 
 void BatteryControlCommandService::startTopUp(Completion done) {
@@ -248,7 +271,8 @@ void BatteryControlCommandService::startTopUp(Completion done) {
     HelperCall call = [](const HelperProxy& proxy, HelperProxy::SuccessReply reply) {
         proxy.releaseLimitUntilFullThenRestore(std::move(reply));
     };
-    startDetached(answerCommand("The helper rejected the top-up request.", std::move(call), std::move(done)));
+    startDetached(answerCommand({"The helper rejected the top-up request.", "the top-up was started"}, std::move(call),
+                                std::move(done)));
 }
 
 }  // namespace pelmox

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Helper/HelperProtocol.h"
@@ -35,11 +36,16 @@ class SettingsManager;
 // only, written all-or-nothing. Nothing here keeps battery state of its own: every call reads
 // the helper manager, the view model's current reading and the settings afresh.
 //
+// A command the helper has not answered within the limit may still be carried out later (a
+// helper that was stopped reads it when it runs again), so it is never reported as not done: the
+// answer says that its outcome is unknown, and a reply that comes later has the helper's state
+// read again, so that the state shows what followed.
+//
 // Threads: every member runs on the main thread. A command is a main-thread task: the helper's
 // reply arrives on the link's thread and the reply limit fires on the clock's; whichever comes
-// first wins (a late reply is dropped) and resumes the task on the main queue, where `done` is
-// called, exactly once. A running command keeps the service alive. Create with create(); the
-// view model, settings, helper manager and engines must outlive every command.
+// first decides and resumes the task on the main queue, where `done` is called, exactly once. A
+// running command keeps the service alive. Create with create(); the view model, settings,
+// helper manager and engines must outlive every command.
 class BatteryControlCommandService final : public BatteryControlCommands,
                                            public std::enable_shared_from_this<BatteryControlCommandService> {
     struct Passkey {};
@@ -47,8 +53,14 @@ class BatteryControlCommandService final : public BatteryControlCommands,
 public:
     static constexpr const char* notEnabledMessage =
         "Battery control isn't enabled \u2014 turn it on in Pelmox \u2192 Settings \u2192 Battery Control.";
-    static constexpr const char* noResponseMessage =
-        "The battery helper didn't respond (it may have crashed). Try again.";
+    // What a command asks of the helper, for its answers.
+    struct CommandTexts {
+        std::string rejection;  // the helper said no without a sentence of its own
+        std::string outcome;    // what may have happened, for an answer that did not come
+    };
+    // The answer to a command the helper did not answer in time; `what` says what may or may not
+    // have happened ("the charge limit was set to 66%").
+    static std::string unknownOutcomeMessage(std::string_view what);
     static constexpr Duration replyLimit = std::chrono::seconds(8);
     // The limit a forced discharge is judged against before the helper has reported its own.
     static constexpr std::int64_t assumedChargeLimit = 80;
@@ -95,6 +107,9 @@ private:
     static std::string eventAuthString(EventAuthorizationStatus status);
     static std::string locationAuthString(LocationAuthorizationStatus status);
     static JSONValue ruleJSON(const TopOffRule& rule);
+    // Saves the settings an automation tool just changed: automation() when stored, else the
+    // error that says the change holds in memory only.
+    MCPToolOutcome storedAutomation(const char* what);
 
     // Sends one command through `proxy` with a reply handler.
     using HelperCall = std::function<void(const HelperProxy& proxy, HelperProxy::SuccessReply reply)>;
@@ -111,11 +126,12 @@ private:
     void startForceDischarge(Completion done);
     void startTopUp(Completion done);
     // The failure of one command, or none on success: none sent without a proxy; the helper's
-    // answer or the reply limit, whichever comes first. Resumes on the main thread.
-    Task<std::optional<MCPToolError>> runHelperCommand(std::string rejectionMessage, HelperCall call);
+    // answer or the reply limit, whichever comes first (after the limit the outcome is unknown).
+    // Resumes on the main thread.
+    Task<std::optional<MCPToolError>> runHelperCommand(CommandTexts texts, HelperCall call);
     // Runs the command; on success reads the helper's state again and answers with state(), so
     // the answer shows what the command did.
-    Task<void> answerCommand(std::string rejectionMessage, HelperCall call, Completion done);
+    Task<void> answerCommand(CommandTexts texts, HelperCall call, Completion done);
     // The helper's state read anew, waited for at most the reply limit.
     Task<void> awaitRefreshedHelperState();
     // The lid-closed keep-awake first (its outcome is not reported), then the discharge.

@@ -163,11 +163,19 @@ MCPToolOutcome BatteryControlCommandService::automation() {
     });
 }
 
+MCPToolOutcome BatteryControlCommandService::storedAutomation(const char* what) {
+    if (env_.settings->save()) return automation();
+    // In effect but not on disk: the caller must not take it for a stored change.
+    return MCPToolError::internalError(std::string("The ") + what +
+                                       " took effect but could not be saved (" + env_.settings->saveProblem() +
+                                       "). Pelmox keeps trying to save it; if Pelmox quits before it can, the change "
+                                       "is lost.");
+}
+
 MCPToolOutcome BatteryControlCommandService::setSmartTopOffRules(std::vector<TopOffRule> rules) {
     if (auto problem = ruleListProblem(rules)) return MCPToolError::invalidParams(std::move(*problem));
     env_.settings->settings.modify([&rules](PelmoxSettings& settings) { settings.smartTopOffRules = std::move(rules); });
-    env_.settings->save();
-    return automation();
+    return storedAutomation("new smart top-off rules");
 }
 
 MCPToolOutcome BatteryControlCommandService::setHeatProtection(std::int64_t thresholdC, std::int64_t hysteresisC) {
@@ -181,8 +189,7 @@ MCPToolOutcome BatteryControlCommandService::setHeatProtection(std::int64_t thre
     env_.settings->settings.modify([hysteresisC](PelmoxSettings& settings) {
         settings.heatProtectionHysteresisC = hysteresisC;
     });
-    env_.settings->save();
-    return automation();
+    return storedAutomation("new heat protection");
 }
 
 }  // namespace pelmox

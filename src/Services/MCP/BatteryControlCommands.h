@@ -12,9 +12,6 @@
 
 namespace pelmox {
 
-// What a battery tool hands back: its payload, or the error the client gets as it stands.
-using MCPToolOutcome = std::variant<JSONValue, MCPToolError>;
-
 // The battery side of the MCP tools: the helper's charge controls and the battery automations
 // of the settings. The tool registry has decoded and type-checked the arguments; ranges and
 // preconditions are checked here. Every member is called on the main thread; a completion may

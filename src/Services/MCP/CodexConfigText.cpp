@@ -1,5 +1,6 @@
 #include "Services/MCP/CodexConfigText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -22,28 +23,23 @@ std::string_view trimmed(std::string_view line) {
     return line;
 }
 
+// The lines of `text`, each with its line end; the last one may have none.
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
-    while (true) {
+    while (start < text.size()) {
         const auto end = text.find('\n', start);
         if (end == std::string_view::npos) {
             lines.push_back(text.substr(start));
-            return lines;
+            break;
         }
-        lines.push_back(text.substr(start, end - start));
+        lines.push_back(text.substr(start, end + 1 - start));
         start = end + 1;
     }
+    return lines;
 }
 
-std::string joinLines(const std::vector<std::string_view>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines[i];
-    }
-    return text;
-}
+bool isBlank(std::string_view line) { return trimmed(line).empty(); }
 
 // The text, its lines (numbered from 1 as the parser counts them) and what the parser read.
 struct Document {
@@ -75,15 +71,6 @@ bool hasOwnHeader(const Document& document, const toml::table& table) {
         if (sub != nullptr && !sub->is_inline() && firstLine(*sub) == firstLine(table)) return false;
     }
     return true;
-}
-
-void collectHeaderLines(const Document& document, const toml::node& node, std::set<std::size_t>& headers) {
-    if (const auto* table = node.as_table()) {
-        if (hasOwnHeader(document, *table)) headers.insert(firstLine(*table));
-        for (auto&& [key, child] : *table) collectHeaderLines(document, child, headers);
-    } else if (const auto* array = node.as_array()) {
-        for (const auto& element : *array) collectHeaderLines(document, element, headers);
-    }
 }
 
 const toml::table* servers(const toml::table& root) {
@@ -179,21 +166,67 @@ bool sharesLines(const toml::node& node, const toml::node& entry, const std::set
     return false;
 }
 
-// `expected` without the entry, as removing its lines should leave it: subtables with their own
-// header stay.
-void removeEntry(const Document& document, toml::table& expected) {
-    auto* table = expected[serversKey].as_table();
-    if (table == nullptr) return;
-    auto* own = (*table)[serverKey].as_table();
-    if (own == nullptr || own->is_inline()) {
-        table->erase(serverKey);
-        return;
+// The line ranges (from 1) of the entry's tables that have a header of their own, the entry's
+// itself included: from the header to the last line of its own key-value pairs.
+void collectHeaderBlocks(const Document& document, const toml::node& node,
+                         std::vector<std::pair<std::size_t, std::size_t>>& blocks) {
+    if (const auto* table = node.as_table()) {
+        if (table->is_inline()) return;
+        if (hasOwnHeader(document, *table)) {
+            std::vector<std::pair<std::size_t, std::size_t>> statements;
+            collectStatements(document, *table, statements);
+            std::size_t last = firstLine(*table);
+            for (const auto& [first, end] : statements) last = std::max(last, end);
+            blocks.emplace_back(firstLine(*table), last);
+        }
+        for (auto&& [key, child] : *table) collectHeaderBlocks(document, child, blocks);
+    } else if (const auto* array = node.as_array()) {
+        for (const auto& element : *array) collectHeaderBlocks(document, element, blocks);
     }
-    const auto* original = document.root[serversKey][serverKey].as_table();
-    for (auto&& [key, child] : *original) {
-        const auto* sub = child.as_table();
-        if (sub == nullptr || sub->is_inline() || !hasOwnHeader(document, *sub)) own->erase(key.str());
+}
+
+// The line numbers (from 1) to remove for the entry, or none when it shares a line.
+std::optional<std::set<std::size_t>> entryLines(const Document& document, const toml::node& entry,
+                                                std::size_t keyLine) {
+    std::vector<std::pair<std::size_t, std::size_t>> statements;
+    const auto* table = entry.as_table();
+    if (table == nullptr || table->is_inline()) {
+        statements.emplace_back(keyLine, lastLine(entry));
+    } else if (!hasOwnHeader(document, *table)) {
+        collectStatements(document, *table, statements);
     }
+    std::set<std::size_t> removed;
+    for (const auto& [first, last] : statements) {
+        for (std::size_t line = first; line <= last; ++line) removed.insert(line);
+    }
+    const std::set<const toml::node*> ancestors{&document.root, document.root.get(serversKey)};
+    if (!removed.empty() && sharesLines(document.root, entry, ancestors, removed)) return std::nullopt;
+
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    collectHeaderBlocks(document, entry, blocks);
+    for (auto [first, last] : blocks) {
+        // The blank lines after a table go with it, so that the one before it is the only one
+        // left between its neighbours; a comment line ends them and stays.
+        while (last < document.lines.size() && isBlank(document.line(last + 1))) ++last;
+        for (std::size_t line = first; line <= last; ++line) removed.insert(line);
+    }
+    // Removed up to the end: the blank lines that led up to it would end the file.
+    if (!removed.empty() && removed.contains(document.lines.size())) {
+        std::size_t before = *removed.begin();
+        for (std::size_t line = document.lines.size(); line >= 1 && removed.contains(line); --line) before = line;
+        while (before > 1 && isBlank(document.line(before - 1))) removed.insert(--before);
+    }
+    return removed;
+}
+
+// The server's node under "mcp_servers", in whatever form, with the line of its key.
+std::optional<Entry> anyPelmoxNode(const Document& document) {
+    const auto* table = servers(document.root);
+    if (table == nullptr) return std::nullopt;
+    for (auto&& [key, node] : *table) {
+        if (key.str() == serverKey) return Entry{&node, key.source().begin.line};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -208,7 +241,8 @@ std::string pelmoxTable(std::string_view bridgePath) {
     return std::string(tableHeader) + "\ncommand = \"" + tomlEscape(bridgePath) + "\"";
 }
 
-std::optional<std::string> withPelmoxTable(std::string_view text, std::string_view bridgePath) {
+std::optional<std::string> withPelmoxTable(std::string_view text, std::string_view bridgePath,
+                                           std::string_view lineEnd) {
     const auto document = parse(text);
     if (!document) return std::nullopt;
     toml::table expected = document->root;
@@ -219,10 +253,17 @@ std::optional<std::string> withPelmoxTable(std::string_view text, std::string_vi
 
     std::string result(text);
     if (!result.empty()) {
-        if (result.back() != '\n') result += '\n';
-        result += '\n';
+        if (result.back() != '\n') result += lineEnd;
+        result += lineEnd;
     }
-    result += pelmoxTable(bridgePath) + "\n";
+    for (const char c : pelmoxTable(bridgePath)) {
+        if (c == '\n') {
+            result += lineEnd;
+        } else {
+            result += c;
+        }
+    }
+    result += lineEnd;
     if (!means(result, expected)) return std::nullopt;
     return result;
 }
@@ -230,44 +271,18 @@ std::optional<std::string> withPelmoxTable(std::string_view text, std::string_vi
 std::optional<std::string> withoutPelmoxTable(std::string_view text) {
     const auto document = parse(text);
     if (!document) return std::nullopt;
-    const auto entry = pelmoxEntry(*document);
+    // Also a subtable that outlived its table: a server without a command is no server at all.
+    const auto entry = anyPelmoxNode(*document);
     if (!entry) return std::nullopt;
+    const auto removed = entryLines(*document, *entry->node, entry->keyLine);
+    if (!removed) return std::nullopt;
 
-    auto lines = document->lines;
-    const auto* table = entry->node->as_table();
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;  // first and last line, from 1
-    if (table != nullptr && hasOwnHeader(*document, *table)) {
-        // From the header to the next header: blank lines before that one go with the table, so
-        // the blank line that preceded the table is the only one left between its neighbours.
-        std::set<std::size_t> headers;
-        collectHeaderLines(*document, document->root, headers);
-        const auto next = headers.upper_bound(firstLine(*table));
-        ranges.emplace_back(firstLine(*table), next == headers.end() ? lines.size() : *next - 1);
-    } else {
-        if (table != nullptr && !table->is_inline()) {
-            collectStatements(*document, *table, ranges);
-        } else {
-            ranges.emplace_back(entry->keyLine, lastLine(*entry->node));
-        }
-        std::set<std::size_t> covered;
-        for (const auto& [first, last] : ranges) {
-            for (std::size_t line = first; line <= last; ++line) covered.insert(line);
-        }
-        const std::set<const toml::node*> ancestors{&document->root, document->root.get(serversKey)};
-        if (sharesLines(document->root, *entry->node, ancestors, covered)) return std::nullopt;
+    std::string result;
+    for (std::size_t number = 1; number <= document->lines.size(); ++number) {
+        if (!removed->contains(number)) result += document->lines[number - 1];
     }
-    std::set<std::size_t> removed;
-    for (const auto& [first, last] : ranges) {
-        for (std::size_t line = first; line <= last; ++line) removed.insert(line);
-    }
-    std::vector<std::string_view> kept;
-    for (std::size_t number = 1; number <= lines.size(); ++number) {
-        if (!removed.contains(number)) kept.push_back(lines[number - 1]);
-    }
-    std::string result = joinLines(kept);
-
     toml::table expected = document->root;
-    removeEntry(*document, expected);
+    if (auto* table = expected[serversKey].as_table()) table->erase(serverKey);
     if (!means(result, expected)) return std::nullopt;
     return result;
 }

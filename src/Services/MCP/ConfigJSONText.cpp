@@ -15,6 +15,7 @@ constexpr std::size_t kMaxDepth = 512;
 class Builder : public nlohmann::json_sax<Json> {
 public:
     std::optional<Json> result() { return done_ ? std::optional(std::move(root_)) : std::nullopt; }
+    const std::string& repeated() const { return repeated_; }
 
     bool null() override { return add(nullptr); }
     bool boolean(bool value) override { return add(value); }
@@ -50,6 +51,7 @@ private:
             return &parent.back();
         }
         // A repeated member keeps its first place and its last value, as a reader of the file would.
+        if (repeated_.empty() && parent.contains(key_)) repeated_ = key_;
         Json& member = parent[key_];
         member = std::move(value);
         return &member;
@@ -76,6 +78,7 @@ private:
     std::vector<Json*> stack_;
     Json root_;
     std::string key_;
+    std::string repeated_;
     bool done_ = false;
 };
 
@@ -125,7 +128,8 @@ void write(std::string& out, const Json& value, std::size_t indent) {
 
 }  // namespace
 
-std::optional<Json> parseObject(std::string_view bytes) {
+std::optional<Json> parseObject(std::string_view bytes, std::string* repeatedMember) {
+    if (repeatedMember != nullptr) repeatedMember->clear();
     if (bytes.empty()) return Json::object();
     // Writing the document back recurses, so a deep one is refused before it is parsed.
     if (jsonNestsDeeperThan(bytes, jsonMaxDepth)) return std::nullopt;
@@ -133,6 +137,7 @@ std::optional<Json> parseObject(std::string_view bytes) {
     if (!Json::sax_parse(bytes.begin(), bytes.end(), &builder, Json::input_format_t::json, true)) return std::nullopt;
     auto document = builder.result();
     if (!document || !document->is_object()) return std::nullopt;
+    if (repeatedMember != nullptr) *repeatedMember = builder.repeated();
     return document;
 }
 

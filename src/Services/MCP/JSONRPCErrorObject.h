@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "Services/MCP/JSONValue.h"
 
@@ -17,7 +18,8 @@ struct JSONRPCErrorObject {
 
     // -32700 "Parse error": the answer to a body that is not a decodable request.
     static const JSONRPCErrorObject parseError;
-    // -32600 "Invalid Request": a message whose id is neither a string nor a number.
+    // -32600 "Invalid Request": a message whose id is neither a string nor a number, or whose
+    // "jsonrpc" is not "2.0".
     static const JSONRPCErrorObject invalidRequest;
     // -32602 "Invalid params: " + detail.
     static JSONRPCErrorObject invalidParams(std::string_view detail);
@@ -47,5 +49,8 @@ struct MCPToolError {
 
     bool operator==(const MCPToolError& other) const = default;
 };
+
+// What a tool hands back: its payload, or the error the client gets as it stands.
+using MCPToolOutcome = std::variant<JSONValue, MCPToolError>;
 
 }  // namespace pelmox

@@ -19,14 +19,15 @@ constexpr const char* kServerKey = "pelmox";
 struct ClientInfo {
     std::string_view id;
     std::string_view displayName;
+    // Under the home folder, or for Claude Desktop under the configuration folder.
     std::string_view relativePath;
     std::string_view manualHint;
 };
 
 const ClientInfo& info(Client client) {
     static const ClientInfo infos[] = {
-        {"claudeDesktop", "Claude Desktop", "Library/Application Support/Claude/claude_desktop_config.json",
-         "Add to claude_desktop_config.json (Claude \u25B8 Settings \u25B8 Developer \u25B8 Edit Config):"},
+        {"claudeDesktop", "Claude Desktop", "Claude/claude_desktop_config.json",
+         " (Claude \u25B8 Settings \u25B8 Developer \u25B8 Edit Config):"},
         {"claudeCode", "Claude Code", ".claude.json", "Run this once in your terminal:"},
         {"codexCLI", "OpenAI Codex CLI", ".codex/config.toml", "Add to ~/.codex/config.toml:"},
         {"cursor", "Cursor", ".cursor/mcp.json", "Add to ~/.cursor/mcp.json (Cursor \u25B8 Settings \u25B8 MCP):"},
@@ -58,9 +59,29 @@ std::string shellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
-// The top-level object of a JSON config file: an empty object for an empty file, none when the
-// bytes are not a JSON object (invalid UTF-8 included).
-std::optional<Json> topLevelObject(const std::string& bytes) { return ConfigJSONText::parseObject(bytes); }
+// `text` (written with "\n") with the line ends of `original`: CRLF for a file written so, and a
+// final line end when the original had one.
+std::string withLineEndsOf(const std::string& original, std::string text) {
+    if (!original.empty() && original.back() == '\n') text += '\n';
+    if (AssistantConfigFile::lineEnd(original) == "\n") return text;
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+// Members of the entry Pelmox writes replace their namesakes; the person's others stay.
+void mergeEntry(Json& servers, const Json& entry) {
+    Json& current = servers[kServerKey];
+    if (!current.is_object()) {
+        current = entry;
+        return;
+    }
+    for (const auto& [key, value] : entry.items()) current[key] = value;
+}
 
 }  // namespace
 
@@ -70,6 +91,18 @@ ConfiguratorError::ConfiguratorError(Kind kind, const std::string& description)
 ConfiguratorError ConfiguratorError::parseFailed(const std::string& file) {
     return {Kind::parseFailed, "Couldn't read " + file +
                                    " \u2014 it isn't valid. Configure it by hand using the snippet above."};
+}
+
+ConfiguratorError ConfiguratorError::readOnly(const std::string& file) {
+    return {Kind::readOnly, "Couldn't add Pelmox to " + file +
+                                " \u2014 the file is read-only. Make it writable, or configure it by hand using the "
+                                "snippet above."};
+}
+
+ConfiguratorError ConfiguratorError::repeatedMember(const std::string& file, const std::string& member) {
+    return {Kind::repeatedMember, "Couldn't add Pelmox to " + file + " \u2014 it names \"" + member +
+                                      "\" twice in one place, and rewriting it would drop one of them. Remove the "
+                                      "repeat, or configure it by hand using the snippet above."};
 }
 
 ConfiguratorError ConfiguratorError::readFailed(const std::string& file, const std::string& underlying) {
@@ -97,8 +130,11 @@ ConfiguratorError ConfiguratorError::invalidBridgePath() {
             "to a normal Applications folder and try again."};
 }
 
-MCPClientConfigurator::MCPClientConfigurator(std::filesystem::path home, std::filesystem::path bridgePath)
-    : home_(std::move(home)), bridgePath_(std::move(bridgePath)) {}
+MCPClientConfigurator::MCPClientConfigurator(std::filesystem::path home, std::filesystem::path bridgePath,
+                                             std::filesystem::path configHome)
+    : home_(std::move(home)),
+      bridgePath_(std::move(bridgePath)),
+      configHome_(configHome.empty() ? home_ / ".config" : std::move(configHome)) {}
 
 std::filesystem::path MCPClientConfigurator::bridgeBesideExecutable() {
     std::error_code ec;
@@ -109,9 +145,14 @@ std::filesystem::path MCPClientConfigurator::bridgeBesideExecutable() {
 
 std::string_view MCPClientConfigurator::id(Client client) { return info(client).id; }
 std::string_view MCPClientConfigurator::displayName(Client client) { return info(client).displayName; }
-std::string_view MCPClientConfigurator::manualHint(Client client) { return info(client).manualHint; }
+std::string MCPClientConfigurator::manualHint(Client client) const {
+    if (client != Client::claudeDesktop) return std::string(info(client).manualHint);
+    return "Add to " + displayPath(configFileURL(client)) + std::string(info(client).manualHint);
+}
 
 std::filesystem::path MCPClientConfigurator::configFileURL(Client client) const {
+    // Claude Desktop keeps its file with the desktop's configuration, as Linux programs do.
+    if (client == Client::claudeDesktop) return configHome_ / info(client).relativePath;
     return home_ / info(client).relativePath;
 }
 
@@ -164,14 +205,17 @@ MCPClientConfigurator::Outcome MCPClientConfigurator::mergeJSON(const std::files
     const AssistantConfigFile file(path);
     const auto contents = file.read();
     if (contents.error) throw ConfiguratorError::readFailed(fileName(path), *contents.error);
-    auto root = topLevelObject(contents.bytes);
+    std::string repeated;
+    auto root = ConfigJSONText::parseObject(contents.bytes, &repeated);
     if (!root) throw ConfiguratorError::parseFailed(fileName(path));
+    if (!repeated.empty()) throw ConfiguratorError::repeatedMember(fileName(path), repeated);
+    if (file.isReadOnly()) throw ConfiguratorError::readOnly(fileName(path));
     Json& servers = (*root)[kServersKey];
     if (!servers.is_object()) servers = Json::object();
-    servers[kServerKey] = entry;
+    mergeEntry(servers, entry);
     std::string text;
     try {
-        text = serialized(*root);
+        text = withLineEndsOf(contents.bytes, serialized(*root));
     } catch (const Json::exception&) {
         throw ConfiguratorError::writeFailed(fileName(path), "the new contents are not valid UTF-8");
     }
@@ -191,7 +235,9 @@ MCPClientConfigurator::Outcome MCPClientConfigurator::appendCodexTOML(const std:
     const std::string command = bridgePath_.string();
     // TOML basic strings cannot span lines.
     if (command.find_first_of("\n\r") != std::string::npos) throw ConfiguratorError::invalidBridgePath();
-    const auto text = CodexConfigText::withPelmoxTable(contents.bytes, command);
+    if (file.isReadOnly()) throw ConfiguratorError::readOnly(fileName(path));
+    const auto text =
+        CodexConfigText::withPelmoxTable(contents.bytes, command, AssistantConfigFile::lineEnd(contents.bytes));
     if (!text) throw ConfiguratorError::cannotExtend(fileName(path));
     if (const auto error = file.write(*text, contents.exists ? &contents.bytes : nullptr)) {
         throw ConfiguratorError::writeFailed(fileName(path), *error);
@@ -217,14 +263,16 @@ bool MCPClientConfigurator::deconfigure(Client client) const {
 bool MCPClientConfigurator::removeJSONEntry(const std::filesystem::path& path) const {
     const AssistantConfigFile file(path);
     const auto contents = file.read();
-    if (!contents.exists || contents.error || contents.bytes.empty()) return false;
-    auto root = topLevelObject(contents.bytes);
-    if (!root) return false;
+    if (!contents.exists || contents.error || contents.bytes.empty() || file.isReadOnly()) return false;
+    std::string repeated;
+    auto root = ConfigJSONText::parseObject(contents.bytes, &repeated);
+    // A rewrite of a file with a repeated member would drop one of them: left as it is.
+    if (!root || !repeated.empty()) return false;
     const auto servers = root->find(kServersKey);
     if (servers == root->end() || !servers->is_object() || !servers->contains(kServerKey)) return false;
     servers->erase(kServerKey);
     try {
-        return !file.write(serialized(*root), nullptr);
+        return !file.write(withLineEndsOf(contents.bytes, serialized(*root)), nullptr);
     } catch (const Json::exception&) {
         return false;
     }
@@ -233,7 +281,7 @@ bool MCPClientConfigurator::removeJSONEntry(const std::filesystem::path& path) c
 bool MCPClientConfigurator::removeCodexTOMLTable(const std::filesystem::path& path) const {
     const AssistantConfigFile file(path);
     const auto contents = file.read();
-    if (!contents.exists || contents.error || !isValidUTF8(contents.bytes)) return false;
+    if (!contents.exists || contents.error || !isValidUTF8(contents.bytes) || file.isReadOnly()) return false;
     const auto text = CodexConfigText::withoutPelmoxTable(contents.bytes);
     if (!text) return false;
     return !file.write(*text, nullptr);

@@ -19,7 +19,11 @@ class UserDefaults;
 // touches only the entry "pelmox" ("mcpServers" member of the JSON files, table
 // [mcp_servers.pelmox] of the Codex TOML file, found in whatever form it is written); every
 // other member and line is kept as read, JSON members in their order and numbers as written.
-// An existing file is copied to "<name>.pelmox-backup" before the entry is added.
+// An existing file is copied to "<name>.pelmox-backup" before the entry is first added (a later
+// run keeps that copy); a file its owner made read-only, or one that names a member twice in
+// one object (a rewrite would drop one), is left alone with a sentence saying why. An existing
+// entry keeps the members Pelmox does not write ("env", "disabled", …), and a file keeps its
+// line ends.
 //
 // Stateless apart from the two paths it is made with; synchronous file work on the caller's
 // thread. configure() throws ConfiguratorError, whose what() the caller shows as it is;
@@ -40,9 +44,22 @@ public:
 
     class ConfiguratorError : public std::runtime_error {
     public:
-        enum class Kind { parseFailed, readFailed, writeFailed, cannotExtend, bridgeMissing, invalidBridgePath };
+        enum class Kind {
+            parseFailed,
+            readFailed,
+            writeFailed,
+            cannotExtend,
+            readOnly,
+            repeatedMember,
+            bridgeMissing,
+            invalidBridgePath,
+        };
 
         static ConfiguratorError parseFailed(const std::string& file);
+        // The file's owner made it read-only.
+        static ConfiguratorError readOnly(const std::string& file);
+        // A JSON file names `member` twice in one object.
+        static ConfiguratorError repeatedMember(const std::string& file, const std::string& member);
         // A valid TOML file whose servers cannot take a table below them (an inline
         // "mcp_servers", say).
         static ConfiguratorError cannotExtend(const std::string& file);
@@ -59,8 +76,11 @@ public:
     };
 
     // `home`: the user's home folder, under which the assistants keep their files;
-    // `bridgePath`: the `pelmox-mcp` program the entries name.
-    MCPClientConfigurator(std::filesystem::path home, std::filesystem::path bridgePath);
+    // `bridgePath`: the `pelmox-mcp` program the entries name; `configHome`: the folder of the
+    // user's configuration ($XDG_CONFIG_HOME), where Claude Desktop keeps its file on Linux
+    // (empty: `home`/.config).
+    MCPClientConfigurator(std::filesystem::path home, std::filesystem::path bridgePath,
+                          std::filesystem::path configHome = {});
 
     // `pelmox-mcp` in the folder of the running program's own executable.
     static std::filesystem::path bridgeBesideExecutable();
@@ -82,7 +102,8 @@ public:
 
     static std::string_view id(Client client);
     static std::string_view displayName(Client client);
-    static std::string_view manualHint(Client client);
+    // The line shown above the manual snippet; Claude Desktop's names where its file is here.
+    std::string manualHint(Client client) const;
     static bool requiresBridge(Client) { return true; }
 
 private:
@@ -95,6 +116,7 @@ private:
 
     std::filesystem::path home_;
     std::filesystem::path bridgePath_;
+    std::filesystem::path configHome_;
 };
 
 }  // namespace pelmox

@@ -381,7 +381,8 @@ void MCPHTTPTransport::Core::handlePost(const ConnectionPtr& connection, std::st
         sendJSONRPC(connection, JSONRPCResponse::failure(JSONValue(nullptr), JSONRPCErrorObject::parseError));
         return;
     }
-    if (request->id && !JSONRPCRequest::isValidID(*request->id)) {
+    // Only version 2.0 is spoken; another one is an invalid request, not one read as 2.0.
+    if ((request->id && !JSONRPCRequest::isValidID(*request->id)) || request->jsonrpc != "2.0") {
         sendJSONRPC(connection, JSONRPCResponse::failure(JSONValue(nullptr), JSONRPCErrorObject::invalidRequest));
         return;
     }

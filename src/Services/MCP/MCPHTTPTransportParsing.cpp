@@ -95,12 +95,32 @@ struct Head {
     std::optional<std::string> tokenHeader;
 };
 
+// A control character other than the tab: never part of a request line or a field value (a NUL
+// would cut the value short for a reader in C).
+bool hasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7F;
+    });
+}
+
+// Every line of a head ends in CR LF: a bare LF or a bare CR is a framing two readers may split
+// differently, refused at once rather than left to wait for a CR LF CR LF that never comes.
+bool hasBareLineBreak(std::string_view head) {
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) return true;
+        if (head[i] == '\r' && i + 1 < head.size() && head[i + 1] != '\n') return true;
+    }
+    return false;
+}
+
 // Applies one header line; false when it makes the request malformed. Ambiguous framing is
-// malformed: two Host lines, two different lengths, a length with a sign or a space before the
-// colon, a Host whose port is not a number.
+// malformed: a line without a colon, a folded continuation line, a control character, two Host
+// lines, two different lengths, a length with a sign or a space before the colon, a Host whose
+// port is not a number.
 bool readHeaderLine(std::string_view line, Head& head) {
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return true;
+    if (colon == std::string_view::npos || hasControlCharacter(line)) return false;
     const std::string_view rawName = line.substr(0, colon);
     if (!isToken(rawName)) return false;
     const std::string name = lowercased(rawName);
@@ -137,14 +157,17 @@ std::optional<Head> readHead(std::string_view headText) {
     }
     const auto lines = split(normalized, '\n', true);
 
-    // At most three parts at single spaces; the protocol version is not looked at.
+    // At most three parts at single spaces; a protocol version, when there is one, is HTTP/1.x.
     const std::string_view requestLine = lines.front();
     const auto firstSpace = requestLine.find(' ');
-    if (firstSpace == std::string_view::npos) return std::nullopt;
+    if (firstSpace == std::string_view::npos || hasControlCharacter(requestLine)) return std::nullopt;
     const std::string_view rest = requestLine.substr(firstSpace + 1);
+    const auto secondSpace = rest.find(' ');
+    const std::string_view version = secondSpace == std::string_view::npos ? "" : rest.substr(secondSpace + 1);
+    if (!version.empty() && version != "HTTP/1.1" && version != "HTTP/1.0") return std::nullopt;
     Head head;
     head.method = uppercased(requestLine.substr(0, firstSpace));
-    head.path = std::string(rest.substr(0, rest.find(' ')));
+    head.path = std::string(rest.substr(0, secondSpace));
 
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (!readHeaderLine(lines[i], head)) return std::nullopt;
@@ -166,6 +189,7 @@ bool isAuthorized(const Head& head, const std::optional<std::string>& requiredTo
 MCPHTTPTransport::ParseResult MCPHTTPTransport::parse(std::string_view buffer,
                                                       const std::optional<std::string>& requiredToken) {
     const auto headEnd = buffer.find("\r\n\r\n");
+    if (hasBareLineBreak(buffer.substr(0, headEnd))) return refusal(Kind::badRequest);
     if (headEnd == std::string_view::npos) return {};
 
     const auto head = readHead(buffer.substr(0, headEnd));

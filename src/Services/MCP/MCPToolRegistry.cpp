@@ -79,7 +79,7 @@ void MCPToolRegistry::runReadTool(MCPTool tool, const JSONValue& arguments,
                                   const std::optional<JSONValue>& id, Done& done) {
     if (isHistoryTool(tool)) {
         const auto provider = provider_;
-        std::function<JSONValue()> work;
+        std::function<MCPToolOutcome()> work;
         switch (tool) {
             case MCPTool::queryPowerHistory:
                 work = [provider, from = Args::string(arguments, "from"), to = Args::string(arguments, "to")] {
@@ -166,9 +166,9 @@ void MCPToolRegistry::runBatteryTool(MCPTool tool, const JSONValue& arguments,
     }
 }
 
-void MCPToolRegistry::inBackground(std::function<JSONValue()> work, const std::optional<JSONValue>& id,
+void MCPToolRegistry::inBackground(std::function<MCPToolOutcome()> work, const std::optional<JSONValue>& id,
                                    Done done) {
-    background_([work = std::move(work), id, done = std::move(done)] { done(ok(id, work())); });
+    background_([work = std::move(work), id, done = std::move(done)] { done(map(id, work())); });
 }
 
 std::string MCPToolRegistry::compactJSON(const JSONValue& payload) {

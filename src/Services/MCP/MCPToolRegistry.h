@@ -60,7 +60,7 @@ private:
                      Done& done);
     void runBatteryTool(MCPTool tool, const JSONValue& arguments, const std::optional<JSONValue>& id,
                         Done& done);
-    void inBackground(std::function<JSONValue()> work, const std::optional<JSONValue>& id, Done done);
+    void inBackground(std::function<MCPToolOutcome()> work, const std::optional<JSONValue>& id, Done done);
 
     std::shared_ptr<const PelmoxSnapshotProvider> provider_;
     std::shared_ptr<BatteryControlCommands> commands_;

@@ -8,6 +8,7 @@
 #include "Models/History/HistoricalCoverageSummary.h"
 #include "Models/Settings/SettingsEnums.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Services/MCP/JSONRPCErrorObject.h"
 #include "Services/MCP/JSONValue.h"
 
 namespace pelmox {
@@ -41,10 +42,11 @@ public:
     JSONValue getOverview() const;
 
     // --- History and energy (background thread).
-    JSONValue queryPowerHistory(const std::optional<std::string>& fromISO,
-                                const std::optional<std::string>& toISO, std::int64_t maxPoints) const;
-    JSONValue topEnergyApps(const std::optional<std::string>& fromISO,
-                            const std::optional<std::string>& toISO, std::int64_t limit) const;
+    // A range whose start lies after its end is refused (-32602).
+    MCPToolOutcome queryPowerHistory(const std::optional<std::string>& fromISO,
+                                     const std::optional<std::string>& toISO, std::int64_t maxPoints) const;
+    MCPToolOutcome topEnergyApps(const std::optional<std::string>& fromISO,
+                                 const std::optional<std::string>& toISO, std::int64_t limit) const;
     JSONValue listSessions(std::int64_t limit) const;
     // Both get_battery_health and battery_health_trend.
     JSONValue batteryHealthTrend() const;
@@ -59,6 +61,11 @@ public:
 
 private:
     std::size_t deviceCount() const;
+    // The range of a history tool: `to` or now, `from` or `to` minus `span`; an error when the
+    // start lies after the end.
+    std::variant<std::pair<WallTime, WallTime>, MCPToolError> range(const std::optional<std::string>& fromISO,
+                                                                    const std::optional<std::string>& toISO,
+                                                                    Duration span) const;
 
     const PowerViewModel* viewModel_;
     std::shared_ptr<CarbonFootprintService> carbonService_;

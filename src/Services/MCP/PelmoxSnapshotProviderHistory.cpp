@@ -163,13 +163,25 @@ JSONValue PelmoxSnapshotProvider::coverageJSON(const HistoricalCoverageSummary& 
     });
 }
 
-JSONValue PelmoxSnapshotProvider::queryPowerHistory(const std::optional<std::string>& fromISO,
-                                                    const std::optional<std::string>& toISO,
-                                                    std::int64_t maxPoints) const {
+std::variant<std::pair<WallTime, WallTime>, MCPToolError> PelmoxSnapshotProvider::range(
+    const std::optional<std::string>& fromISO, const std::optional<std::string>& toISO, Duration span) const {
+    const WallTime to = parseISO(toISO).value_or(clock_->now());
+    const WallTime from = parseISO(fromISO).value_or(to - span);
+    if (from > to) {
+        return MCPToolError::invalidParams("Invalid params: `from` (" + *iso(from).asString() + ") is after `to` (" +
+                                           *iso(to).asString() + ").");
+    }
+    return std::pair(from, to);
+}
+
+MCPToolOutcome PelmoxSnapshotProvider::queryPowerHistory(const std::optional<std::string>& fromISO,
+                                                         const std::optional<std::string>& toISO,
+                                                         std::int64_t maxPoints) const {
+    const auto bounds = range(fromISO, toISO, std::chrono::hours(1));
+    if (const auto* refused = std::get_if<MCPToolError>(&bounds)) return *refused;
+    const auto [from, to] = std::get<std::pair<WallTime, WallTime>>(bounds);
     const auto database = PelmoxDatabase::shared();
     if (!database) return unavailable(kDatabaseNotReady);
-    const WallTime to = parseISO(toISO).value_or(clock_->now());
-    const WallTime from = parseISO(fromISO).value_or(to - std::chrono::hours(1));
     const auto samples = database->queryPowerSamples(from, to, maxPoints);
     const auto coverage = database->historicalCoverage(from, to);
     JSONValue::Array sampleObjects;
@@ -185,14 +197,15 @@ JSONValue PelmoxSnapshotProvider::queryPowerHistory(const std::optional<std::str
     });
 }
 
-JSONValue PelmoxSnapshotProvider::topEnergyApps(const std::optional<std::string>& fromISO,
-                                                const std::optional<std::string>& toISO,
-                                                std::int64_t limit) const {
+MCPToolOutcome PelmoxSnapshotProvider::topEnergyApps(const std::optional<std::string>& fromISO,
+                                                     const std::optional<std::string>& toISO,
+                                                     std::int64_t limit) const {
+    const auto bounds = range(fromISO, toISO, std::chrono::hours(24));
+    if (const auto* refused = std::get_if<MCPToolError>(&bounds)) return *refused;
+    const auto [from, to] = std::get<std::pair<WallTime, WallTime>>(bounds);
     const auto database = PelmoxDatabase::shared();
     if (!database) return unavailable(kDatabaseNotReady);
     const int count = clampedCount(limit);
-    const WallTime to = parseISO(toISO).value_or(clock_->now());
-    const WallTime from = parseISO(fromISO).value_or(to - std::chrono::hours(24));
     const auto summaries = database->queryProcessEnergySummaries(from, to, count);
     // The series of at least the top six, so that a short list still sees the busy apps' end.
     const auto series = database->queryProcessEnergy(from, to, 200, limit < 7 ? 6 : count);

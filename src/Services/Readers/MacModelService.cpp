@@ -9,7 +9,8 @@ MacModelService::MacModelService(std::shared_ptr<const SystemInfo> systemInfo,
     : systemInfo_(std::move(systemInfo)), powerSources_(std::move(powerSources)) {}
 
 MacModel MacModelService::current() {
-    std::call_once(currentOnce_, [this] { current_ = detect(); });
+    if (auto model = parseHWModel(systemInfo_->sysctlString("hw.model").value_or(""))) return *model;
+    std::call_once(currentOnce_, [this] { current_ = detectFromProfiler().value_or(MacModel::unknown); });
     return current_;
 }
 

@@ -14,9 +14,12 @@
 namespace pelmox {
 
 // Tells which family of Mac this is, the chip's name and whether the Mac has an internal
-// battery. The application creates one for the process; each value is computed on first use
-// and kept, the thread that comes first doing the work while later ones wait for it (in the
-// profiler fallback, up to the profiler's run plus its 5 s deadline).
+// battery. The application creates one for the process. The family follows the model
+// identifier, read anew on every call (it is cheap, and the simulated Mac's may be edited while
+// the program runs); only the system profiler's answer, asked when the identifier names no
+// family, is computed once and kept, the thread that comes first doing the work while later
+// ones wait for it (up to the profiler's run plus its 5 s deadline). The chip's name and the
+// battery are computed on first use and kept.
 //
 // Detection never fails: an unknown model identifier falls back to the system profiler's
 // hardware report, and a profiler that cannot be started, outruns its deadline or names no
@@ -27,7 +30,7 @@ public:
 
     MacModelService(std::shared_ptr<const SystemInfo> systemInfo, std::shared_ptr<const PowerSources> powerSources);
 
-    // The detected family; detect() on first use.
+    // The detected family: the model identifier's, else the profiler's (asked once).
     MacModel current();
     // The chip's marketing name ("M3 Max"); empty when the system gives none.
     const std::string& chipName();

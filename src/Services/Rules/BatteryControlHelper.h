@@ -9,6 +9,15 @@
 
 namespace pelmox {
 
+// A heat pause the low-power rules hold through the helper: its limit is lowered below the charge
+// until the battery cools. `restoreLimit` is the person's limit that comes back then; none when
+// they had set none.
+struct HeatPauseHold {
+    std::optional<std::int64_t> restoreLimit;
+
+    bool operator==(const HeatPauseHold&) const = default;
+};
+
 // What the rule engines and the battery-control automation need of the helper manager: its
 // status, the control gate, the helper's last state, and three commands through its proxy. The
 // helper manager implements it; rule-engine tests use a fake. Main thread only, except that replies may
@@ -36,6 +45,9 @@ public:
     // No limit until one is set again: charging goes back to the system.
     virtual bool clearChargeLimit(Reply reply) = 0;
     virtual bool releaseLimitUntilFullThenRestore(Reply reply) = 0;
+
+    // The low-power rules' heat pause as it starts and ends (none), for the screens to show.
+    virtual void reportHeatPause(std::optional<HeatPauseHold> hold) { (void)hold; }
 };
 
 }  // namespace pelmox

@@ -35,6 +35,23 @@ LowPowerRulesEngine::LowPowerRulesEngine(Passkey, Inputs inputs) : inputs_(std::
     }
 }
 
+void LowPowerRulesEngine::setHelper(std::weak_ptr<BatteryControlHelper> helper) {
+    helper_ = std::move(helper);
+    if (heatPauseActive_) reportHeatPause();
+}
+
+void LowPowerRulesEngine::reportHeatPause() {
+    const auto helper = helper_.lock();
+    if (!helper) return;
+    if (!heatPauseActive_ || !prePauseChargeLimit_) {
+        helper->reportHeatPause(std::nullopt);
+        return;
+    }
+    HeatPauseHold hold;
+    if (*prePauseChargeLimit_ != noLimitBeforePause) hold.restoreLimit = *prePauseChargeLimit_;
+    helper->reportHeatPause(hold);
+}
+
 void LowPowerRulesEngine::attachLaunchObserver() {
     if (!inputs_.launches) return;
     std::weak_ptr<LowPowerRulesEngine> weak = weak_from_this();
@@ -181,6 +198,7 @@ void LowPowerRulesEngine::activateHeatPauseIfNeeded(double) {
     heatPauseActive_ = true;
     const std::uint64_t generation = ++pauseGeneration_;
     persistHeatPauseState();
+    reportHeatPause();
 
     // Below the present charge by the band and one more point, never above the earlier limit
     // nor below 20. Computed in double so no helper value can overflow.
@@ -255,6 +273,7 @@ void LowPowerRulesEngine::endHeatPause() {
     restoreSentAt_.reset();
     ++pauseGeneration_;
     persistHeatPauseState();
+    reportHeatPause();
 }
 
 void LowPowerRulesEngine::persistHeatPauseState() {

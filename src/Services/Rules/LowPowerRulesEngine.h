@@ -66,8 +66,8 @@ public:
     // Asks for alert and sound permission while it is not determined (the settings panel calls
     // it when a rule is added); the engine itself never asks.
     void requestAuthorizationIfNeeded();
-    // Held weakly; set once at launch.
-    void setHelper(std::weak_ptr<BatteryControlHelper> helper) { helper_ = std::move(helper); }
+    // Held weakly; set once at launch. The helper hears of a pause carried over from the last run.
+    void setHelper(std::weak_ptr<BatteryControlHelper> helper);
 
     static std::optional<std::int64_t> loadAdoptedHeatPauseLimit(const UserDefaults& defaults);
     // The persisted limit when the flag is set and the limit lies within 20...100 or is
@@ -93,6 +93,8 @@ private:
     void considerHeatPauseRestore(double currentTempC);
     void endHeatPause();
     void persistHeatPauseState();
+    // Tells the helper (and through it the screens) whether a pause holds and what it restores.
+    void reportHeatPause();
 
     Inputs inputs_;
     Logger log_{"com.pelmox.app", "LowPowerRulesEngine"};

@@ -76,15 +76,26 @@ bool tierIsSupported(const std::string* stored, const std::vector<CardTier>& sup
     return tier && std::find(supported.begin(), supported.end(), *tier) != supported.end();
 }
 
-// Whether a stored layout preset lacks its "id" (or holds null there).
-bool hasPresetWithoutId(const json& object) {
+// Gives every stored layout preset that reads as one but has no "id" (or null there) a fresh
+// identifier in the stored record itself, so the identifier is stored with it even while the
+// list is kept as stored for an entry that cannot be read. Whether any was given.
+bool assignMissingPresetIds(json& object, WallTime now) {
     const auto presets = object.find("dashboardPresets");
     if (presets == object.end() || !presets->is_array()) return false;
-    return std::any_of(presets->begin(), presets->end(), [](const json& preset) {
-        if (!preset.is_object()) return false;
+    bool assigned = false;
+    for (json& preset : *presets) {
+        if (!preset.is_object()) continue;
         const auto id = preset.find("id");
-        return id == preset.end() || id->is_null();
-    });
+        if (id != preset.end() && !id->is_null()) continue;
+        try {
+            std::vector<DecodingError> dropped;
+            preset["id"] = DashboardPreset::fromJSON(preset, now, dropped).id.uuidString();
+            assigned = true;
+        } catch (const DecodingError&) {
+            // Not a preset: left as stored, and reported by the decoder.
+        }
+    }
+    return assigned;
 }
 
 }  // namespace
@@ -115,16 +126,17 @@ PelmoxSettings SettingsManager::load() {
         return PelmoxSettings();
     }
     const std::string& text = stored->get_ref<const std::string&>();
-    const auto parsed = BoundedJson::parse(text);
-    const json& object = parsed.document;
+    auto parsed = BoundedJson::parse(text);
+    json& object = parsed.document;
     if (!parsed.parsed() || !object.is_object()) {
         log_.error("Stored settings ({} bytes) are not a JSON object ({}); using defaults", text.size(),
                    parsed.parsed() ? std::string(object.type_name()) : parsed.problem);
         keepUnreadableCopy(text);
         return PelmoxSettings();
     }
-    auto decoded = SettingsCoder::decode(object, std::chrono::system_clock::now());
-    presetIdsAssigned_ = hasPresetWithoutId(object);
+    const WallTime now = std::chrono::system_clock::now();
+    presetIdsAssigned_ = assignMissingPresetIds(object, now);
+    auto decoded = SettingsCoder::decode(object, now);
     if (decoded.problems.empty()) return std::move(decoded.settings);
     const json asRead = SettingsCoder::encode(decoded.settings).object;
     for (const auto& problem : decoded.problems) {
@@ -173,15 +185,24 @@ void SettingsManager::runMigration(std::string_view flagKey, void (*apply)(Pelmo
     save();
 }
 
-void SettingsManager::save() {
+bool SettingsManager::save() {
     auto encoded = SettingsCoder::encode(settings.get());
     for (const auto& problem : encoded.problems) {
         log_.error("Setting {} could not be saved as it is: {}", problem.field, problem.reason);
     }
     restoreUnreadFields(encoded.object);
-    if (!defaults_.set(key, jsonText(encoded.object))) {
-        log_.error("Saving the settings failed; changes remain in memory only");
+    if (defaults_.set(key, jsonText(encoded.object))) {
+        if (unsaved_) log_.notice("Settings saved again after failed saves ({})", saveProblem_);
+        unsaved_ = false;
+        saveProblem_.clear();
+        return true;
     }
+    const std::string problem = defaults_.lastWriteProblem().value_or("the defaults file could not be written");
+    log_.error("Saving the settings failed ({}); changes remain in memory and are saved again shortly", problem);
+    unsaved_ = true;
+    saveProblem_ = problem;
+    saveFailed.emit();
+    return false;
 }
 
 void SettingsManager::reset() {

@@ -11,6 +11,7 @@
 #include "Models/Settings/PelmoxSettings.h"
 #include "Models/Settings/SettingsEnums.h"
 #include "Platform/Concurrency/Published.h"
+#include "Platform/Concurrency/Signal.h"
 #include "Platform/Logging/Logger.h"
 
 namespace pelmox {
@@ -53,10 +54,18 @@ public:
     static SettingsManager& shared();
 
     Published<PelmoxSettings> settings;
+    // A save failed: the record in memory is not stored. Emitted after every failed save, on the
+    // saving thread; the write-behind retries and the application tells the person.
+    Signal<> saveFailed;
 
-    // Writes the whole record as JSON text under `key`. A failure is logged at error level and
-    // leaves memory unchanged.
-    void save();
+    // Writes the whole record as JSON text under `key`. True when it is stored. A failure is
+    // logged at error level, leaves memory unchanged, marks the record unsaved and emits
+    // saveFailed.
+    bool save();
+    // The last save failed and nothing has stored the record since.
+    bool hasUnsavedChanges() const { return unsaved_; }
+    // Why the last save failed; empty when the record is stored.
+    const std::string& saveProblem() const { return saveProblem_; }
 
     // Default record, published once, then saved. Migration flags and developer mode stay.
     void reset();
@@ -84,6 +93,8 @@ private:
     // A stored layout preset had no identifier and got a fresh one: stored at once, so the
     // active preset still names it on the next launch.
     bool presetIdsAssigned_ = false;
+    bool unsaved_ = false;
+    std::string saveProblem_;
     Logger log_{"com.pelmox.app", "Settings"};
 };
 

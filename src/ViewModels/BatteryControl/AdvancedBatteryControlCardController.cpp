@@ -19,6 +19,7 @@ AdvancedBatteryControlCardController::HelperSource AdvancedBatteryControlCardCon
     HelperManager* helper = manager.get();
     source.status = &helper->status;
     source.state = &helper->helperState;
+    source.heatPause = &helper->heatPause;
     source.controlAvailable = [helper] { return helper->controlAvailable(); };
     source.proxy = [helper] { return helper->proxy(); };
     source.keepAlive = manager;
@@ -39,6 +40,8 @@ AdvancedBatteryControlCardController::AdvancedBatteryControlCardController(Sourc
         subscriptions_.push_back(sources_.helper.status->subscribe([this](const auto&) { notify(); }));
     if (sources_.helper.state)
         subscriptions_.push_back(sources_.helper.state->subscribe([this](const auto&) { helperStateChanged(); }));
+    if (sources_.helper.heatPause)
+        subscriptions_.push_back(sources_.helper.heatPause->subscribe([this](const auto&) { notify(); }));
 }
 
 AdvancedBatteryControlCardController::~AdvancedBatteryControlCardController() = default;
@@ -68,9 +71,11 @@ void AdvancedBatteryControlCardController::helperStateChanged() {
 }
 
 AdvancedRules::TemperaturePause AdvancedBatteryControlCardController::temperaturePause() const {
+    // The rules hold the pause through the helper's limit; the helper's own flag counts too.
     const auto state = helperState();
-    return AdvancedRules::temperaturePause(sources_.viewModel->displayState.get().temperatureCelsius, threshold(), hysteresis(),
-                                   state && state->heatPauseActive);
+    const bool paused = (state && state->heatPauseActive) || (sources_.helper.heatPause && sources_.helper.heatPause->get());
+    return AdvancedRules::temperaturePause(sources_.viewModel->displayState.get().temperatureCelsius, threshold(),
+                                           hysteresis(), paused);
 }
 
 std::int64_t AdvancedBatteryControlCardController::threshold() const {

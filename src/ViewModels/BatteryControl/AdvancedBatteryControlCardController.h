@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Helper/HelperState.h"
+#include "Services/Rules/BatteryControlHelper.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/MainQueueTimer.h"
@@ -39,6 +40,8 @@ public:
     struct HelperSource {
         Published<HelperStatus>* status = nullptr;
         Published<std::optional<HelperState>>* state = nullptr;
+        // The rules' heat pause while it holds; may be null (never).
+        Published<std::optional<HeatPauseHold>>* heatPause = nullptr;
         std::function<bool()> controlAvailable;
         std::function<std::optional<HelperProxy>()> proxy;
         std::shared_ptr<void> keepAlive;  // the owner of the values above

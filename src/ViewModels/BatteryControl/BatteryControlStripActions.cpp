@@ -16,6 +16,9 @@ constexpr double drawThresholdW = 0.5;
 bool helperTopUpActive(const BatteryControlStripActionFacts& facts) { return facts.helper && facts.helper->topUpActive; }
 
 bool forceDischargeAllowed(const BatteryControlStripActionFacts& facts) {
+    if (facts.blockedReason) return false;
+    // Stopping a running discharge needs no limit.
+    if (!facts.limitSet && !isDischargeActive(facts)) return false;
     return BatteryControlGuards::canForceDischarge(isDischargeActive(facts), facts.isLidClosed, facts.onExternalPower,
                                                    isTopUpInFlight(facts), facts.capacity, facts.limit,
                                                    facts.externalDisplayConnected, facts.clamshellSwitchOn)
@@ -23,6 +26,7 @@ bool forceDischargeAllowed(const BatteryControlStripActionFacts& facts) {
 }
 
 bool topUpAllowed(const BatteryControlStripActionFacts& facts) {
+    if (facts.blockedReason) return false;
     return BatteryControlGuards::canTopUp(isTopUpInFlight(facts), isTopUpAlreadyFilling(facts), facts.onExternalPower,
                                           isDischargeActive(facts), facts.capacity, facts.limit)
         .allowed;
@@ -30,7 +34,9 @@ bool topUpAllowed(const BatteryControlStripActionFacts& facts) {
 
 std::string forceDischargeHelp(const BatteryControlStripActionFacts& facts) {
     const std::string l = std::to_string(facts.limit);
+    if (facts.blockedReason) return *facts.blockedReason;
     if (isDischargeActive(facts)) return "Stop the active discharge and hold the battery at its current level.";
+    if (!facts.limitSet) return noLimitDischargeHelp;
     if (facts.isLidClosed && !clamshellDischargeAllowed(facts)) {
         return "Discharge unavailable when in clamshell mode. macOS sleeps a lid-closed Mac the moment AC inflow "
                "drops, so the helper can't drain the battery without the system going to sleep mid-discharge.";
@@ -43,12 +49,14 @@ std::string forceDischargeHelp(const BatteryControlStripActionFacts& facts) {
 }
 
 std::string topUpHelp(const BatteryControlStripActionFacts& facts) {
+    if (facts.blockedReason) return *facts.blockedReason;
     if (topUpMode(facts) == TopUpMode::active) {
         return "Stop topping off and re-engage the " + std::to_string(facts.limit) + "% limit. Safe to use in clamshell.";
     }
     if (isDischargeActive(facts)) return "Stop the discharge and charge to 100%, then restore the limit.";
     if (!facts.onExternalPower) return "Connect AC to top up — charging requires external power.";
     if (facts.capacity && *facts.capacity >= 100) return "Battery is already full.";
+    if (!facts.limitSet) return "No limit is set — the battery already charges all the way.";
     if (facts.limit >= 100) return "Limit is already at 100% — the battery will charge all the way.";
     return "Release the limit until the battery is full, then restore it.";
 }
@@ -82,13 +90,13 @@ BatteryControlStripPill forceDischargePill(const BatteryControlStripActionFacts&
     BatteryControlStripPill pill;
     const bool active = isDischargeActive(facts);
     if (facts.dischargePending) {
-        pill = {"Starting discharge…", "bolt.badge.clock.fill", "Starting force discharge"};
+        pill = {"Starting discharge…", "bolt.badge.clock.fill", "Starting force discharge", {}};
     } else if (facts.dischargeStopPending) {
-        pill = {"Stopping…", "bolt.badge.clock.fill", "Stopping force discharge"};
+        pill = {"Stopping…", "bolt.badge.clock.fill", "Stopping force discharge", {}};
     } else if (active) {
-        pill = {"Halt Discharge", "stop.fill", "Stop force discharge and hold at current battery level"};
+        pill = {"Halt Discharge", "stop.fill", "Stop force discharge and hold at current battery level", {}};
     } else {
-        pill = {"Force discharge", "arrow.down.to.line", "Force discharge to limit"};
+        pill = {"Force discharge", "arrow.down.to.line", "Force discharge to limit", {}};
     }
     pill.help = forceDischargeHelp(facts);
     const bool busy = facts.dischargePending || facts.dischargeStopPending;
@@ -103,22 +111,23 @@ BatteryControlStripPill topUpPill(const BatteryControlStripActionFacts& facts) {
     const TopUpMode mode = topUpMode(facts);
     switch (mode) {
         case TopUpMode::idle:
-            pill = {"Top up to 100%", "bolt.fill", "Top up to one hundred percent"};
+            pill = {"Top up to 100%", "bolt.fill", "Top up to one hundred percent", {}};
             pill.enabled = topUpAllowed(facts);
             break;
         case TopUpMode::requested:
-            pill = {"Topping up to 100%…", "bolt.badge.clock.fill", "Topping up to one hundred percent"};
+            pill = {"Topping up to 100%…", "bolt.badge.clock.fill", "Topping up to one hundred percent", {}};
             pill.enabled = false;
             break;
         case TopUpMode::active:
-            pill = {"Halt top-off", "stop.fill", "Halt top-off and re-engage charge limit"};
-            pill.enabled = true;
+            pill = {"Halt top-off", "stop.fill", "Halt top-off and re-engage charge limit", {}};
+            pill.enabled = !facts.blockedReason;
             break;
     }
     if (facts.dischargePending || facts.dischargeStopPending) pill.enabled = false;
     pill.help = topUpHelp(facts);
     pill.emphasized = mode != TopUpMode::idle;
-    pill.loading = mode != TopUpMode::idle && !isTopUpAlreadyFilling(facts);
+    // A running top-off's pill is the way to halt it: it shows its stop glyph, not a spinner.
+    pill.loading = mode == TopUpMode::requested;
     return pill;
 }
 
@@ -145,11 +154,18 @@ std::optional<BatteryControlStripEstimate> estimate(const std::optional<HelperSt
                                                     const std::deque<double>& recentDrawSamples) {
     if (!helper || !(helper->forceDischargeActive || helper->topUpActive)) return std::nullopt;
     if (!capacity || !maxCapacityMah || *maxCapacityMah < 1) return std::nullopt;
-    if (recentDrawSamples.size() < estimateMinimumReadings) return std::nullopt;
-    const double sum = std::accumulate(recentDrawSamples.begin(), recentDrawSamples.end(), 0.0);
-    const double watts = std::fabs(sum / static_cast<double>(recentDrawSamples.size()));
-    if (!(watts >= estimateMinimumPowerW)) return std::nullopt;
     const bool topOff = helper->topUpActive;
+    double sum = 0;
+    std::size_t count = 0;
+    for (const double draw : recentDrawSamples) {
+        if (topOff ? draw > drawThresholdW : draw < -drawThresholdW) {
+            sum += draw;
+            ++count;
+        }
+    }
+    if (count < estimateMinimumReadings) return std::nullopt;
+    const double watts = std::fabs(sum / static_cast<double>(count));
+    if (!(watts >= estimateMinimumPowerW)) return std::nullopt;
     const std::int64_t toGo = topOff ? 100 - *capacity : *capacity - helper->chargeLimit;
     if (toGo <= 0) return std::nullopt;
     const double energyWh = static_cast<double>(*maxCapacityMah) * nominalPackVoltage / 1000 *

@@ -23,6 +23,12 @@ struct BatteryControlStripActionFacts {
     std::optional<double> drawW;  // signed battery power, negative while drained
     bool onExternalPower = false;
     int limit = 80;  // the slider's limit
+    // The slider's limit is one the helper holds or the person is choosing: without one there is
+    // nothing to discharge to, and a top-up has no limit to come back to.
+    bool limitSet = true;
+    // Why the helper cannot take commands now (not connected, being updated, paused for heat);
+    // none when it can. Both pills are then disabled and say it.
+    std::optional<std::string> blockedReason;
     bool topUpRequested = false;
     bool dischargePending = false;
     bool dischargeStopPending = false;
@@ -73,6 +79,7 @@ inline constexpr const char* topUpDidNotStartMessage = "Top-up didn't start — 
 inline constexpr const char* topUpCancelFailedMessage = "Couldn't stop the top-off — please try again.";
 inline constexpr const char* controlUnavailableMessage = "Battery control isn't available right now.";
 inline constexpr const char* clamshellNotice = "Discharge unavailable when in clamshell mode.";
+inline constexpr const char* noLimitDischargeHelp = "Set a charge limit first — a discharge drains down to it.";
 
 bool isDischargeActive(const BatteryControlStripActionFacts& facts);
 bool clamshellDischargeAllowed(const BatteryControlStripActionFacts& facts);
@@ -91,7 +98,8 @@ BatteryControlStripPill topUpPill(const BatteryControlStripActionFacts& facts);
 std::optional<std::string> abortBannerCopy(const std::optional<HelperState>& helper, WallTime now);
 
 // Minutes to the end of the running discharge (down to the helper's limit) or top-off (up to
-// 100 %), from the mean of the recent draws.
+// 100 %), from the mean of the recent draws that went its way (drained for a discharge, charged
+// for a top-off): a charge from before a discharge started says nothing of how fast it drains.
 std::optional<BatteryControlStripEstimate> estimate(const std::optional<HelperState>& helper,
                                                     std::optional<int> capacity,
                                                     std::optional<std::int64_t> maxCapacityMah,

@@ -7,6 +7,7 @@
 
 #include "Services/ChargeLimit/BatteryControlGuards.h"
 #include "ViewModels/BatteryControl/BatteryControlStripController.h"
+#include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 
 namespace pelmox {
 
@@ -15,8 +16,7 @@ namespace Actions = BatteryControlStripActions;
 namespace {
 
 std::string describedOr(const std::optional<HelperErrorInfo>& error, const char* fallback) {
-    if (error && !error->message.empty()) return error->message;
-    return fallback;
+    return helperFailureSentence(error, "The helper couldn't do it", fallback);
 }
 
 }  // namespace
@@ -173,7 +173,7 @@ void BatteryControlStripController::handleTopUpReply(bool success, const std::op
         if (state_.topUpRequested) armTopUpTimeout(topUpAcceptedTimeout, true);
     } else {
         state_.topUpRequested = false;
-        showTransientCardError(describedOr(error, Actions::topUpDidNotStartMessage));
+        showTransientCardError(helperFailureSentence(error, "Couldn't start the top-up", Actions::topUpDidNotStartMessage));
     }
     notify();
 }

@@ -4,11 +4,26 @@
 
 #include "Services/ChargeLimit/BatteryControlGuards.h"
 #include "Services/HelperClient/HelperManager.h"
+#include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 #include "ViewModels/Shared/Announcer.h"
 
 namespace pelmox {
 
 namespace Rules = BatteryControlStripRules;
+
+namespace {
+
+std::optional<std::string> controlBlockedReason(const HelperManager& manager) {
+    if (manager.helperOutdated.get() || manager.staleHelperPhase.get() != StaleHelperPhase::none) {
+        return "The helper is being updated — changes can be made once it's back.";
+    }
+    if (!manager.hasProxy() || !manager.helperState.get()) {
+        return "Not connected to the helper — changes can't be sent right now.";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 BatteryControlStripController::HelperSource BatteryControlStripController::HelperSource::of(
     const std::shared_ptr<HelperManager>& manager) {
@@ -18,6 +33,8 @@ BatteryControlStripController::HelperSource BatteryControlStripController::Helpe
     source.state = &helper->helperState;
     source.controlProxy = [helper] { return helper->controlProxy(); };
     source.refreshNow = [helper] { helper->refreshHelperStateNow(); };
+    source.heatPause = &helper->heatPause;
+    source.blockedReason = [helper] { return controlBlockedReason(*helper); };
     source.keepAlive = manager;
     return source;
 }
@@ -33,16 +50,38 @@ BatteryControlStripController::BatteryControlStripController(Sources sources, st
       topUpPendingTimer_(sources_.clock, sources_.mainQueue),
       watch_(sources_.clock, sources_.mainQueue),
       self_(std::make_shared<BatteryControlStripController*>(this)) {
-    const auto state = helperState();
-    if (state) lastHelperLimit_ = state->chargeLimit;
+    if (const auto state = helperState()) lastPersonLimit_ = Rules::personLimit(state, heatPause());
     lastDischargeActive_ = isDischargeActive();
     if (sources_.helper.state) {
-        helperSubscription_ = sources_.helper.state->subscribe(
-            [this](const std::optional<HelperState>& value) { helperStateChanged(value); });
+        helperSubscription_ =
+            sources_.helper.state->subscribe([this](const std::optional<HelperState>&) { helperStateChanged(); });
+    }
+    if (sources_.helper.heatPause) {
+        heatPauseSubscription_ =
+            sources_.helper.heatPause->subscribe([this](const std::optional<HeatPauseHold>&) { helperStateChanged(); });
     }
 }
 
-BatteryControlStripController::~BatteryControlStripController() { helperSubscription_.reset(); }
+BatteryControlStripController::~BatteryControlStripController() {
+    helperSubscription_.reset();
+    heatPauseSubscription_.reset();
+}
+
+std::optional<HeatPauseHold> BatteryControlStripController::heatPause() const {
+    if (!sources_.helper.heatPause) return std::nullopt;
+    return sources_.helper.heatPause->get();
+}
+
+std::optional<std::string> BatteryControlStripController::blockedReason() const {
+    if (auto reason = sources_.helper.blockedReason ? sources_.helper.blockedReason() : std::nullopt) return reason;
+    if (heatPause()) return std::string(Rules::heatPauseBlockedReason);
+    return std::nullopt;
+}
+
+BatteryControlMode BatteryControlStripController::currentMode() const {
+    return Rules::currentMode(inputs_, state_.hasLimit ? std::optional<int>(sliderLimit()) : std::nullopt,
+                              heatPause().has_value());
+}
 
 std::optional<HelperState> BatteryControlStripController::helperState() const {
     if (!sources_.helper.state) return std::nullopt;
@@ -65,6 +104,9 @@ BatteryControlStripLayout BatteryControlStripController::layout() const {
         if (active) layout.dischargeStatusLimit = helper->chargeLimit;
         layout.abortBanner = BatteryControlStripActions::abortBannerCopy(helper, sources_.clock->now());
     }
+    layout.writeWarning = Rules::writeWarning(helper);
+    layout.showsHeatPause = heatPause().has_value();
+    if (sources_.helper.blockedReason) layout.blockedNotice = sources_.helper.blockedReason();
     layout.estimate = BatteryControlStripActions::estimate(helper, inputs_.currentCapacity, inputs_.maxCapacityMah,
                                                            state_.recentDrawSamples);
     return layout;
@@ -77,6 +119,8 @@ BatteryControlStripActionFacts BatteryControlStripController::actionFacts() cons
     facts.drawW = inputs_.currentDrawW;
     facts.onExternalPower = isOnExternalPower();
     facts.limit = sliderLimit();
+    facts.limitSet = state_.hasLimit;
+    facts.blockedReason = blockedReason();
     facts.topUpRequested = state_.topUpRequested;
     facts.dischargePending = state_.dischargePending;
     facts.dischargeStopPending = state_.dischargeStopPending;
@@ -87,10 +131,11 @@ BatteryControlStripActionFacts BatteryControlStripController::actionFacts() cons
 }
 
 std::optional<std::string> BatteryControlStripController::chargeCeilingText() const {
-    return Rules::chargeCeilingText(inputs_, state_.sliderValue, state_.hasLoadedHelperState);
+    return Rules::chargeCeilingText(inputs_, state_.sliderValue, state_.hasLoadedHelperState && state_.hasLimit);
 }
 
 std::optional<int> BatteryControlStripController::sailingBandResumePercent() const {
+    if (!state_.hasLimit || heatPause()) return std::nullopt;
     return Rules::sailingBandResumePercent(inputs_, helperState(), sliderLimit());
 }
 
@@ -135,30 +180,34 @@ void BatteryControlStripController::dischargeActiveChanged(bool active) {
     readLidAndDisplays();
 }
 
-void BatteryControlStripController::helperStateChanged(const std::optional<HelperState>& value) {
-    const std::optional<std::int64_t> limit =
-        value ? std::optional<std::int64_t>(value->chargeLimit) : std::nullopt;
-    const bool limitChanged = limit != lastHelperLimit_;
-    lastHelperLimit_ = limit;
+void BatteryControlStripController::helperStateChanged() {
+    const auto value = helperState();
+    std::optional<std::optional<std::int64_t>> limit;
+    if (value) limit = Rules::personLimit(value, heatPause());
+    const bool limitChanged = limit != lastPersonLimit_;
+    lastPersonLimit_ = limit;
     // Off screen the slider is left alone: it takes the helper's limit when the strip appears.
     if (shown_ && limitChanged && limit) {
         const bool wasLoaded = std::exchange(state_.hasLoadedHelperState, true);
         const bool userIsEditing = state_.gaugeInteracting || debounce_.isSet();
-        if (!wasLoaded || !userIsEditing) {
-            state_.sliderValue = static_cast<double>(*limit);
-            if (sources_.announcer) sources_.announcer->announce(Rules::limitAnnouncement(*limit));
-        }
+        if (!wasLoaded || !userIsEditing) showPersonLimit(*limit, true);
     }
     const bool active = isDischargeActive();
     if (active != std::exchange(lastDischargeActive_, active)) dischargeActiveChanged(active);
     notify();
 }
 
+void BatteryControlStripController::showPersonLimit(std::optional<std::int64_t> limit, bool announce) {
+    state_.sliderValue = static_cast<double>(limit.value_or(Rules::maximumLimit));
+    state_.hasLimit = limit.has_value();
+    if (announce && sources_.announcer) sources_.announcer->announce(Rules::limitAnnouncement(limit));
+}
+
 void BatteryControlStripController::appeared() {
     if (shown_) return;
     shown_ = true;
     if (const auto state = helperState()) {
-        state_.sliderValue = static_cast<double>(state->chargeLimit);
+        showPersonLimit(Rules::personLimit(state, heatPause()), false);
         state_.hasLoadedHelperState = true;
     }
     readLidAndDisplays();
@@ -186,6 +235,7 @@ void BatteryControlStripController::disappeared() {
 void BatteryControlStripController::setSliderValueFromGauge(double value) {
     if (!state_.hasLoadedHelperState || value == state_.sliderValue) return;
     state_.sliderValue = value;
+    state_.hasLimit = true;  // the person is choosing one
     notify();
 }
 
@@ -203,8 +253,14 @@ void BatteryControlStripController::commitSliderValue() {
     if (sources_.sandboxEnabled && sources_.sandboxEnabled()) return;
     debounce_.cancel();
     const std::uint8_t target = Rules::commitTarget(state_.sliderValue);
-    auto proxy = sources_.helper.controlProxy ? sources_.helper.controlProxy() : std::nullopt;
-    if (!proxy) return;
+    const auto blocked = blockedReason();
+    auto proxy = !blocked && sources_.helper.controlProxy ? sources_.helper.controlProxy() : std::nullopt;
+    if (!proxy) {
+        // Nothing kept that was not sent: the slider shows what the helper holds again, and why.
+        if (const auto state = helperState()) showPersonLimit(Rules::personLimit(state, heatPause()), false);
+        showTransientCardError(blocked.value_or(BatteryControlStripActions::controlUnavailableMessage));
+        return;
+    }
     if (onChargeLimitCommit_) onChargeLimitCommit_();
     proxy->setChargeLimit(target, [queue = sources_.mainQueue, weak = std::weak_ptr(self_)](
                                       bool success, std::optional<HelperErrorInfo> error) {
@@ -219,9 +275,10 @@ void BatteryControlStripController::handleCommitReply(bool success, const std::o
         startStateRefreshBurst(commitBurstSeconds);
         return;
     }
-    if (const auto state = helperState()) state_.sliderValue = static_cast<double>(state->chargeLimit);
-    const bool described = error && !error->message.empty();
-    showTransientCardError(described ? error->message : std::string(Rules::rejectedWriteMessage));
+    if (const auto state = helperState()) showPersonLimit(Rules::personLimit(state, heatPause()), false);
+    showTransientCardError(helperFailureSentence(error, "Couldn't apply the charge limit", Rules::rejectedWriteMessage));
+    // What the helper kept (a limit it could not apply stays stored) shows as soon as it is read.
+    startStateRefreshBurst(commitBurstSeconds);
 }
 
 void BatteryControlStripController::startStateRefreshBurst(int seconds) {

@@ -26,6 +26,9 @@ class LidState;
 // What the battery-control strip keeps for as long as it lives; its widgets only show it.
 struct BatteryControlStripState {
     double sliderValue = BatteryControlStripRules::defaultSliderValue;
+    // The slider shows a limit: the person's (held, or restored after a heat pause), or one they
+    // are choosing. Without one the helper holds none and the slider rests at 100.
+    bool hasLimit = false;
     // The helper's limit reached the slider once: the gauge takes input from then on.
     bool hasLoadedHelperState = false;
     bool gaugeInteracting = false;
@@ -58,6 +61,10 @@ public:
         std::function<std::optional<HelperProxy>()> controlProxy;
         // Starts one read of the helper's state; returns at once.
         std::function<void()> refreshNow;
+        // The rules' heat pause while it holds; may be null (never).
+        Published<std::optional<HeatPauseHold>>* heatPause = nullptr;
+        // Why commands cannot be sent now (not connected, being updated); none when they can.
+        std::function<std::optional<std::string>()> blockedReason;
         std::shared_ptr<void> keepAlive;  // the owner of the values above
 
         static HelperSource of(const std::shared_ptr<HelperManager>& manager);
@@ -128,7 +135,10 @@ public:
     std::optional<int> displayPercent() const { return BatteryControlStripRules::displayPercent(inputs_); }
     bool isOnExternalPower() const { return BatteryControlStripRules::isOnExternalPower(inputs_); }
     bool isDischargeActive() const;
-    BatteryControlMode currentMode() const { return BatteryControlStripRules::currentMode(inputs_, sliderLimit()); }
+    std::optional<HeatPauseHold> heatPause() const;
+    // Why the gauge and the pills cannot act now (also a heat pause); none when they can.
+    std::optional<std::string> blockedReason() const;
+    BatteryControlMode currentMode() const;
     BatteryControlStripLayout layout() const;
     std::optional<std::string> chargeCeilingText() const;
     std::optional<int> sailingBandResumePercent() const;
@@ -160,7 +170,9 @@ public:
 
 private:
     void notify() { changed.emit(); }
-    void helperStateChanged(const std::optional<HelperState>& state);
+    void helperStateChanged();
+    // The slider takes the person's limit (100 without one); announced when `announce`.
+    void showPersonLimit(std::optional<std::int64_t> limit, bool announce);
     void drawChanged(double drawW);
     void externalPowerChanged(bool onExternalPower);
     void dischargeActiveChanged(bool active);
@@ -188,7 +200,8 @@ private:
     std::function<void()> onChargeLimitCommit_;
     BatteryControlStripState state_;
     bool shown_ = false;
-    std::optional<std::int64_t> lastHelperLimit_;
+    // The person's limit as last seen: none while the helper's state is not known.
+    std::optional<std::optional<std::int64_t>> lastPersonLimit_;
     bool lastDischargeActive_ = false;
     MainQueueTimer debounce_;
     MainQueueTimer errorTimer_;
@@ -199,6 +212,7 @@ private:
     MainQueueTimer watch_;
     std::shared_ptr<BatteryControlStripController*> self_;  // weakly held by replies
     Subscription helperSubscription_;
+    Subscription heatPauseSubscription_;
 };
 
 }  // namespace pelmox

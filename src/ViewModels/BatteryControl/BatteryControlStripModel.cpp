@@ -28,19 +28,39 @@ std::optional<int> displayPercent(const BatteryControlStripInputs& inputs) {
 bool isOnExternalPower(const BatteryControlStripInputs& inputs) { return inputs.externalConnected.value_or(false); }
 
 BatteryControlMode currentMode(const BatteryControlStripInputs& inputs, int limit) {
+    return currentMode(inputs, std::optional<int>(limit), false);
+}
+
+BatteryControlMode currentMode(const BatteryControlStripInputs& inputs, std::optional<int> heldLimit, bool heatPause) {
     using Kind = BatteryControlMode::Kind;
     const auto& draw = inputs.currentDrawW;
     const std::string watts =
         draw ? std::to_string(clampedRoundedInteger<std::int64_t>(std::fabs(*draw))) + "W" : std::string();
     const std::string p = percent(displayPercent(inputs));
-    const std::string l = std::to_string(limit) + "%";
     if (!isOnExternalPower(inputs)) {
         if (drainedBeyond(draw)) return {Kind::onBattery, p.empty() ? watts + " draw" : p + " · " + watts + " draw"};
         return {Kind::onBattery, p.empty() ? std::string() : "at " + p};
     }
-    if (!inputs.currentCapacity) return {Kind::holding, "limit " + l};
+    constexpr const char* paused = "paused for heat";
+    constexpr const char* noLimit = "no limit set";
+    if (!inputs.currentCapacity) {
+        if (heatPause) return {Kind::holding, paused};
+        if (!heldLimit) return {Kind::charging, noLimit};
+        return {Kind::holding, "limit " + std::to_string(*heldLimit) + "%"};
+    }
     const int capacity = *inputs.currentCapacity;
     if (capacity >= 100) return {Kind::full, {}};
+    if (heatPause) {
+        if (drainedBeyond(draw)) return {Kind::supplementing, "battery " + watts + " out · now " + p};
+        return {Kind::holding, std::string(paused) + " · now " + p};
+    }
+    if (!heldLimit) {
+        if (drainedBeyond(draw)) return {Kind::supplementing, "battery " + watts + " out · now " + p};
+        if (chargedBeyond(draw)) return {Kind::charging, std::string(noLimit) + " · now " + p};
+        return {Kind::starting, "engaging charger · now " + p};
+    }
+    const int limit = *heldLimit;
+    const std::string l = std::to_string(limit) + "%";
     if (drainedBeyond(draw)) {
         if (capacity >= limit) return {Kind::supplementing, "battery " + watts + " out · holding at " + p};
         return {Kind::supplementing, "trying to charge to " + l + " · battery " + watts + " out · now " + p};
@@ -81,6 +101,24 @@ std::string sailingBandAccessibleText(int resumePercent) {
 
 std::string limitAnnouncement(std::int64_t limit) {
     return "Charge limit set to " + std::to_string(limit) + " percent";
+}
+
+std::string limitAnnouncement(std::optional<std::int64_t> limit) {
+    return limit ? limitAnnouncement(*limit) : std::string("No charge limit set");
+}
+
+std::optional<std::int64_t> personLimit(const std::optional<HelperState>& helper,
+                                        const std::optional<HeatPauseHold>& heatPause) {
+    if (heatPause) return heatPause->restoreLimit;
+    if (helper && helper->hasLimitSet()) return helper->chargeLimit;
+    return std::nullopt;
+}
+
+std::optional<std::string> writeWarning(const std::optional<HelperState>& helper) {
+    if (!helper || helper->lastWriteVerified) return std::nullopt;
+    if (!helper->hasLimitSet()) return "The charge controller didn't take the last change — charging may still be held back.";
+    return "The charge controller didn't take the last change — the " + std::to_string(helper->chargeLimit) +
+           "% limit isn't held. The helper keeps trying.";
 }
 
 }  // namespace pelmox::BatteryControlStripRules

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Helper/HelperState.h"
+#include "Services/Rules/BatteryControlHelper.h"
 #include "ViewModels/BatteryControl/BatteryControlMode.h"
 #include "ViewModels/BatteryControl/BatteryControlStripActions.h"
 #include "ViewModels/BatteryControl/ChargeLimitFacts.h"
@@ -37,6 +38,9 @@ bool isOnExternalPower(const BatteryControlStripInputs& inputs);
 
 // The banner's mode for the readings and the slider's limit.
 BatteryControlMode currentMode(const BatteryControlStripInputs& inputs, int limit);
+// The same for what the helper holds: its limit, none (the battery charges to full: nothing
+// suggests a hold), or a heat pause (charging held until the battery cools).
+BatteryControlMode currentMode(const BatteryControlStripInputs& inputs, std::optional<int> limit, bool heatPause);
 
 // "Charge ceiling · 3506 mAh" once the helper's limit is loaded and the full-charge capacity is
 // known; it follows the slider before anything is sent.
@@ -51,8 +55,21 @@ std::string sailingBandText(int resumePercent);
 std::string sailingBandAccessibleText(int resumePercent);
 
 // "Charge limit set to 80 percent": what a person using assistive technology hears when the
-// helper's limit reaches the slider.
+// helper's limit reaches the slider; "No charge limit set" when it holds none.
 std::string limitAnnouncement(std::int64_t limit);
+std::string limitAnnouncement(std::optional<std::int64_t> limit);
+
+// The limit that is the person's: during a heat pause the one it restores (the helper's is the
+// pause's), else the helper's while one is set; none without either.
+std::optional<std::int64_t> personLimit(const std::optional<HelperState>& helper,
+                                        const std::optional<HeatPauseHold>& heatPause);
+
+// The row under the action row while the helper's last charging write did not read back equal.
+std::optional<std::string> writeWarning(const std::optional<HelperState>& helper);
+inline constexpr const char* heatPauseNotice =
+    "Charging is paused while the battery is hot — your limit comes back once it cools.";
+// Why the gauge and the pills cannot act during a heat pause.
+inline constexpr const char* heatPauseBlockedReason = "Paused while the battery is hot — try again once it cools.";
 
 // The fixed sentence of a refused write that came without an error of its own.
 inline constexpr const char* rejectedWriteMessage = "Couldn't apply the charge limit — the helper rejected the write.";
@@ -71,6 +88,12 @@ struct BatteryControlStripLayout {
     std::optional<std::int64_t> dischargeStatusLimit;
     // The helper's reason for its last automatic discharge stop (regular only).
     std::optional<std::string> abortBanner;
+    // The helper's last charging write did not take: the limit is not held (both layouts).
+    std::optional<std::string> writeWarning;
+    // A heat pause holds charging (both layouts).
+    bool showsHeatPause = false;
+    // Why the gauge and the pills cannot act now, a heat pause aside (both layouts).
+    std::optional<std::string> blockedNotice;
     std::optional<BatteryControlStripEstimate> estimate;
 
     static BatteryControlStripLayout from(bool isCompact, bool isDischargeActive,

@@ -33,11 +33,12 @@ std::string chargeLimitCardPillText(ChargeLimitAvailability availability, bool i
 ChargeLimitPill chargeLimitCardPill(const ChargeLimitCardFacts& facts) {
     if (facts.applying) return {true, "Applying…", ThemeColors::blue()};
     const ChargeLimitFacts& base = facts.base;
+    if (const auto helper = chargeLimitHelperPill(base)) return {false, helper->text, helper->color};
     const bool external = base.onExternalPower();
     std::optional<double> watts;
     if (base.reading) watts = base.reading->smoothedWattage;
     const ChargeLimitAvailability availability = base.pillAvailability();
-    return {false, chargeLimitCardPillText(availability, external, base.gate, watts, base.limit),
+    return {false, chargeLimitCardPillText(availability, external, base.gate, watts, base.heldLimit()),
             chargeLimitGateColor(availability, external, base.gate)};
 }
 

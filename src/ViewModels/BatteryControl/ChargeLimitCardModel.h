@@ -117,7 +117,7 @@ inline constexpr std::string_view chargeToFullFailed =
 inline constexpr std::string_view softwareUpdateFailed =
     "Couldn't open Software Update — open System Settings → General → Software Update manually.";
 inline constexpr std::string_view conflictAppMissing =
-    "Conflicting app isn't installed in the usual location — find it in Finder to open it.";
+    "Conflicting app isn't installed in the usual location — find it in the file manager to open it.";
 inline constexpr std::string_view conflictAppRefused =
     "Couldn't open the conflicting app — it may have been uninstalled. Restart Pelmox to re-check.";
 inline constexpr std::string_view advancedTitle = "Unlock advanced battery control";

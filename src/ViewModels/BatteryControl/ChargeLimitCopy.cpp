@@ -7,7 +7,7 @@ namespace pelmox {
 std::string chargeLimitReEnableMessage(const HelperStatus& status) {
     switch (status.kind) {
         case HelperStatus::Kind::requiresApproval:
-            return "Advanced battery control needs approval in System Settings → Login Items.";
+            return "Advanced battery control needs approval in Login Items.";
         case HelperStatus::Kind::error:
             return "Advanced battery control isn't responding — " + status.message;
         case HelperStatus::Kind::disabled:
@@ -33,6 +33,18 @@ std::string helperOutdatedMessage(StaleHelperPhase phase) {
             break;
     }
     return "Updating Pelmox's helper to the new version…";
+}
+
+std::string helperFailureSentence(const std::optional<HelperErrorInfo>& error, std::string_view action,
+                                  std::string_view fallback) {
+    if (!error || error->message.empty()) return std::string(fallback);
+    const std::string& message = error->message;
+    const bool controllerCode = error->smcResult || message.find("kSMC") != std::string::npos ||
+                                message.find("kIOReturn") != std::string::npos;
+    if (error->code == PelmoxHelperError::codeSMCWriteFailed && controllerCode) {
+        return std::string(action) + " — the charge controller refused the change.";
+    }
+    return message;
 }
 
 }  // namespace pelmox

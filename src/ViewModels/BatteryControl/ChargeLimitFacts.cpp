@@ -38,6 +38,13 @@ std::optional<int> chargeLimitAppleHealthPercent(const ChargeLimitFacts& facts) 
     return std::nullopt;
 }
 
+std::optional<ChargeLimitHelperPill> chargeLimitHelperPill(const ChargeLimitFacts& facts) {
+    if (!facts.status.isEnabled() || !facts.onExternalPower()) return std::nullopt;
+    if (facts.heatPauseActive) return ChargeLimitHelperPill{"Paused for Heat", ThemeColors::yellow()};
+    if (facts.helperWriteUnverified) return ChargeLimitHelperPill{"Not Applied", ThemeColors::red()};
+    return std::nullopt;
+}
+
 Color chargeLimitGateColor(ChargeLimitAvailability availability, bool isOnExternalPower, ChargeGateState gate) {
     if (availability != ChargeLimitAvailability::native) return SystemColors::secondary();
     if (!isOnExternalPower) return ThemeColors::orange();

@@ -22,6 +22,11 @@ struct ChargeLimitFacts {
     InferredLimit limit = InferredLimit::unknown();
     // The limit the helper holds the battery at while it is enabled and one is set.
     std::optional<std::int64_t> helperLimitPercent;
+    // While the helper is enabled: its last charging write did not read back equal, so whatever
+    // holds the charge it is not its limit.
+    bool helperWriteUnverified = false;
+    // While the helper is enabled: the rules hold charging for heat.
+    bool heatPauseActive = false;
     ChargeGateState gate = ChargeGateState::unknown;
     std::optional<PowerState> reading;
     // The maximum capacity the system reports, when known.
@@ -40,6 +45,12 @@ struct ChargeLimitFacts {
             return ChargeLimitAvailability::native;
         }
         return availability;
+    }
+    // The limit the charge is held at: the helper's while it is enabled and holds one (it knows
+    // it), else the system's as inferred.
+    InferredLimit heldLimit() const {
+        if (status.isEnabled() && helperLimitPercent) return InferredLimit::inferred(static_cast<int>(*helperLimitPercent));
+        return limit;
     }
     // The helper is outdated or being replaced: the notice row shows.
     bool showsOutdatedNotice() const { return helperOutdated || stalePhase != StaleHelperPhase::none; }
@@ -70,6 +81,14 @@ std::optional<int> chargeLimitPelmoxPercent(const std::optional<PowerState>& rea
 std::optional<int> chargeLimitRawHealthPercent(const std::optional<PowerState>& reading);
 // The system's own figure when known, else the reading's health when above 0.
 std::optional<int> chargeLimitAppleHealthPercent(const ChargeLimitFacts& facts);
+
+// While the helper is enabled, what its state says over the gate's word, on external power: a
+// heat pause ("Paused for Heat", yellow) or a limit it could not apply ("Not Applied", red).
+struct ChargeLimitHelperPill {
+    std::string text;
+    Color color;
+};
+std::optional<ChargeLimitHelperPill> chargeLimitHelperPill(const ChargeLimitFacts& facts);
 
 // The pill's colour for the charge gate: secondary where the system has no limit, orange on
 // battery, then the gate's own (blue while it lets charge in, beige while it holds).

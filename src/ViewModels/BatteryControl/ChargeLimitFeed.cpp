@@ -14,7 +14,9 @@ ChargeLimitFeed::HelperSource ChargeLimitFeed::HelperSource::of(const std::share
     source.helperOutdated = &manager->helperOutdated;
     source.stalePhase = &manager->staleHelperPhase;
     source.helperState = &manager->helperState;
+    source.heatPause = &manager->heatPause;
     source.recoverAdvancedControl = [manager] { return manager->recoverAdvancedControl(); };
+    source.checkApprovalNow = [manager] { manager->checkApprovalNow(); };
     source.keepAlive = manager;
     return source;
 }
@@ -55,6 +57,7 @@ void ChargeLimitFeed::subscribe() {
     if (helper.helperOutdated) subscriptions_.push_back(helper.helperOutdated->subscribe(render));
     if (helper.stalePhase) subscriptions_.push_back(helper.stalePhase->subscribe(render));
     if (helper.helperState) subscriptions_.push_back(helper.helperState->subscribe(render));
+    if (helper.heatPause) subscriptions_.push_back(helper.heatPause->subscribe(render));
     if (sources_.settings) subscriptions_.push_back(sources_.settings->settings.subscribe(render));
     if (sources_.systemMaxCapacityPercent)
         subscriptions_.push_back(sources_.systemMaxCapacityPercent->subscribe(render));
@@ -71,9 +74,11 @@ ChargeLimitFacts ChargeLimitFeed::facts() const {
     if (helper.helperOutdated) facts.helperOutdated = helper.helperOutdated->get();
     if (helper.stalePhase) facts.stalePhase = helper.stalePhase->get();
     if (helper.helperState && facts.status.isEnabled()) {
-        if (const auto state = helper.helperState->get(); state && state->hasLimitSet()) {
-            facts.helperLimitPercent = state->chargeLimit;
+        if (const auto state = helper.helperState->get()) {
+            if (state->hasLimitSet()) facts.helperLimitPercent = state->chargeLimit;
+            facts.helperWriteUnverified = !state->lastWriteVerified;
         }
+        facts.heatPauseActive = helper.heatPause && helper.heatPause->get().has_value();
     }
     if (sources_.systemMaxCapacityPercent) facts.systemMaxCapacityPercent = sources_.systemMaxCapacityPercent->get();
     if (sources_.settings)
@@ -88,6 +93,7 @@ void ChargeLimitFeed::appeared() {
     availability_ = availability;
     activation_.hold();
     if (sources_.refreshSystemHealth) sources_.refreshSystemHealth();
+    if (sources_.helper.checkApprovalNow) sources_.helper.checkApprovalNow();
     if (availabilityChanged) notify();
 }
 

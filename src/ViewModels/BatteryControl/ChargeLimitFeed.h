@@ -15,6 +15,7 @@
 #include "Platform/Concurrency/Signal.h"
 #include "Platform/Concurrency/Task.h"
 #include "Services/ChargeLimit/ChargeGateActivation.h"
+#include "Services/Rules/BatteryControlHelper.h"
 #include "ViewModels/BatteryControl/ChargeLimitFacts.h"
 
 namespace pelmox {
@@ -37,9 +38,12 @@ public:
         Published<bool>* helperOutdated = nullptr;
         Published<StaleHelperPhase>* stalePhase = nullptr;
         Published<std::optional<HelperState>>* helperState = nullptr;
+        Published<std::optional<HeatPauseHold>>* heatPause = nullptr;  // may be null
         // The repair behind "Re-enable advanced control": none when control is back, else the
         // sentence to show. Never throws.
         std::function<Task<std::optional<std::string>>()> recoverAdvancedControl;
+        // While approval is awaited: looks at the registration now. May be empty.
+        std::function<void()> checkApprovalNow;
         std::shared_ptr<void> keepAlive;  // the owner of the values above
 
         static HelperSource of(const std::shared_ptr<HelperManager>& manager);
@@ -72,8 +76,8 @@ public:
     Clock& clock() const { return *sources_.clock; }
 
     // The view came on screen: the availability is read again, the gate reader gets this view's
-    // activation (once, however often it is called) and the system's health figure is refreshed
-    // when stale.
+    // activation (once, however often it is called), the system's health figure is refreshed
+    // when stale and an approval awaited is looked for at once.
     void appeared();
     // The view left the screen: its activation is given back, when it holds one.
     void disappeared();

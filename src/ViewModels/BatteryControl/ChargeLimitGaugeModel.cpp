@@ -85,12 +85,26 @@ std::string readout(double limit, bool ready) {
     return ready ? "Stop at " + std::to_string(shownLimit(limit)) + "%" : "Limit —";
 }
 
+std::string readout(double limit, bool ready, bool limitSet) {
+    return ready && !limitSet ? "No limit set" : readout(limit, ready);
+}
+
 std::string hint(bool ready) {
     return ready ? "Drag the handle to adjust" : "Loading limit…";
 }
 
+std::string hint(bool ready, bool limitSet, bool locked) {
+    if (ready && locked) return "Can't change it now";
+    if (ready && !limitSet) return "Drag to set a limit";
+    return hint(ready);
+}
+
 std::string sliderAccessibleValue(double limit, bool ready) {
     return ready ? std::to_string(shownLimit(limit)) + " percent" : "Loading";
+}
+
+std::string sliderAccessibleValue(double limit, bool ready, bool limitSet) {
+    return ready && !limitSet ? "No limit set" : sliderAccessibleValue(limit, ready);
 }
 
 std::string tooltip(bool ready) {
@@ -100,7 +114,7 @@ std::string tooltip(bool ready) {
 }  // namespace ChargeLimitGaugeText
 
 bool ChargeLimitGaugeControl::dragMoved(double startX, double x, double areaWidth) {
-    if (!ready_) return false;
+    if (!acceptsInput()) return false;
     const auto geometry = ChargeLimitGaugeGeometry::of(areaWidth, limit_);
     if (!dragging_) {
         // A drag that does not start on the handle moves nothing, wherever it goes.
@@ -122,12 +136,12 @@ void ChargeLimitGaugeControl::dragEnded() {
 }
 
 void ChargeLimitGaugeControl::adjust(int delta) {
-    if (!ready_) return;
+    if (!acceptsInput()) return;
     (void)setLimit(withinLimits(static_cast<long long>(shownLimit(limit_)) + delta));
 }
 
 bool ChargeLimitGaugeControl::setLimit(double value) {
-    if (!ready_ || value == limit_) return false;
+    if (!acceptsInput() || value == limit_) return false;
     limit_ = value;
     if (onChange) onChange();
     return true;

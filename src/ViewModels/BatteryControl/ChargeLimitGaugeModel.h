@@ -77,10 +77,16 @@ std::string currentValue(std::optional<int> percent);
 std::string currentAccessibleValue(std::optional<int> percent);
 // "Stop at 80%" while ready, else "Limit —".
 std::string readout(double limit, bool ready);
+// The same, or "No limit set" while ready without one.
+std::string readout(double limit, bool ready, bool limitSet);
 // "Drag the handle to adjust" while ready, else "Loading limit…".
 std::string hint(bool ready);
+// The same, "Drag to set a limit" while ready without one, or "Can't change it now" while locked.
+std::string hint(bool ready, bool limitSet, bool locked);
 // "80 percent" while ready, else "Loading".
 std::string sliderAccessibleValue(double limit, bool ready);
+// The same, or "No limit set" while ready without one.
+std::string sliderAccessibleValue(double limit, bool ready, bool limitSet);
 std::string tooltip(bool ready);
 
 }  // namespace ChargeLimitGaugeText
@@ -100,6 +106,11 @@ public:
     void setCallerLimit(double limit) { limit_ = limit; }
     bool isReady() const { return ready_; }
     void setReady(bool ready) { ready_ = ready; }
+    // Locked: shown as it is, but no drag, key or assistive step changes it (the helper cannot
+    // take a new limit now).
+    bool isLocked() const { return locked_; }
+    void setLocked(bool locked) { locked_ = locked; }
+    bool acceptsInput() const { return ready_ && !locked_; }
     bool isInteracting() const { return interacting_; }
     bool isDragging() const { return dragging_; }
 
@@ -108,14 +119,14 @@ public:
     bool isHovered() const { return hovered_; }
     void setHovered(bool hovered) { hovered_ = hovered; }
     // The handle is highlighted: ready, and focused, dragged or hovered.
-    bool isActive() const { return ready_ && (focused_ || dragging_ || hovered_); }
+    bool isActive() const { return acceptsInput() && (focused_ || dragging_ || hovered_); }
 
     // One change of a drag that started at `startX` and is now at `x`, on a slider area of
     // `areaWidth`. True when the gauge should take keyboard focus.
     bool dragMoved(double startX, double x, double areaWidth);
     void dragEnded();
     // A key's step when ready: whether it is handled (the step itself is made by `adjust`, later).
-    bool handlesKey() const { return ready_; }
+    bool handlesKey() const { return acceptsInput(); }
     // The limit moved by `delta` from its rounded value, within 20...100; nothing unless ready.
     void adjust(int delta);
     // Writes `value` and reports it unless not ready or unchanged; whether it changed.
@@ -126,6 +137,7 @@ private:
 
     double limit_ = 80;
     bool ready_ = false;
+    bool locked_ = false;
     bool focused_ = false;
     bool hovered_ = false;
     bool dragging_ = false;

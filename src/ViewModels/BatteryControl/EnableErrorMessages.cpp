@@ -1,5 +1,7 @@
 #include "ViewModels/BatteryControl/EnableErrorMessages.h"
 
+#include "Services/HelperClient/HelperRegistrationPolicy.h"
+
 namespace pelmox {
 namespace {
 
@@ -39,6 +41,9 @@ std::optional<std::string> enableErrorMessage(const std::exception_ptr& error, c
         std::rethrow_exception(error);
     } catch (const EnableError& enableError) {
         return enableErrorMessage(enableError, texts);
+    } catch (const RegistrationRefused& refusal) {
+        // Its description is the log's; the person reads what to do.
+        return texts.otherErrorPrefix + refusal.errorDescription();
     } catch (const std::exception& other) {
         return texts.otherErrorPrefix + other.what();
     } catch (...) {
@@ -50,14 +55,14 @@ const EnableErrorTexts& settingsPaneEnableErrorTexts() {
     static const EnableErrorTexts texts{
         .conflictTool = {},
         .nativeSliderActive = {},
-        .notRegistered = "Couldn't register the helper. Open System Settings → Login Items and check whether Pelmox "
-                         "Helper appears there, then try again.",
+        .notRegistered = "Couldn't register the helper. Open Login Items and check whether Pelmox Helper appears "
+                         "there, then try again.",
         .unknownStatus = "The helper returned an unexpected status. Try Reset Helper, or restart Pelmox and try again.",
         .unsupportedHardware = "This Mac doesn't support advanced battery control — it requires Apple Silicon with a "
                                "built-in battery on macOS 14 or later.",
         .launchdDisableOverride = {},
         .bundleNotInstalled =
-            "Move Pelmox to your Applications folder, then reopen it from there and turn on Battery Control again.",
+            "Install Pelmox (make install), start the installed copy and turn on Battery Control again.",
         .otherErrorPrefix = "Couldn't enable advanced battery control: ",
     };
     return texts;

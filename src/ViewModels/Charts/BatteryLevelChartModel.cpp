@@ -1,6 +1,7 @@
 #include "ViewModels/Charts/BatteryLevelChartModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/ChartPlotFrame.h"
 #include "ViewModels/Charts/ChartScale.h"
+#include "ViewModels/Charts/ChartTimeLabels.h"
 
 namespace pelmox {
 namespace {
@@ -91,9 +93,8 @@ std::optional<BatteryLevelChartModel::TimeLabels> BatteryLevelChartModel::timeLa
     TimeLabels labels{CachedFormatters::axisLabel(first, span),
                       CachedFormatters::axisLabel(middle, span),
                       CachedFormatters::axisLabel(last, span)};
-    // A label that repeats the one drawn before it says nothing: it is left empty.
-    if (labels.middle == labels.first) labels.middle.clear();
-    if (labels.last == (labels.middle.empty() ? labels.first : labels.middle)) labels.last.clear();
+    const std::array<std::string*, 3> texts{&labels.first, &labels.middle, &labels.last};
+    ChartTimeLabels::clearRepeats(texts);
     return labels;
 }
 
@@ -121,7 +122,12 @@ std::string BatteryLevelChartModel::accessibilityLabel() const {
     return inputs_.title.value_or("Battery level over time");
 }
 
+std::string BatteryLevelChartModel::placeholderText() const {
+    return inputs_.batteryInstalled ? "Collecting data\u2026" : noBatteryText;
+}
+
 std::string BatteryLevelChartModel::accessibilityValue() const {
+    if (!inputs_.batteryInstalled) return noBatteryText;
     return showsPlaceholder() ? "Collecting data" : accessibilitySummary();
 }
 

@@ -49,8 +49,10 @@ class BatteryLevelChartModel {
     const BatteryLevelChartInputs& inputs() const { return inputs_; }
     const PowerSampleList& samples() const { return inputs_.samples; }
     bool showIdleTime() const { return showIdleTime_; }
-    // Fewer than two samples: the placeholder stands in for the chart.
-    bool showsPlaceholder() const { return inputs_.samples.size() < 2; }
+    // Fewer than two samples, or no battery: the placeholder stands in for the chart.
+    bool showsPlaceholder() const { return !inputs_.batteryInstalled || inputs_.samples.size() < 2; }
+    // "No battery" on a Mac without one, else "Collecting data…".
+    std::string placeholderText() const;
 
     double displayOffset() const { return displayOffset_; }
     double adjustedPct(double pct) const { return pct + displayOffset_; }

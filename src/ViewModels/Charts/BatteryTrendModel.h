@@ -77,6 +77,10 @@ class BatteryTrendModel {
     // Days up to which every point gets a dot.
     static constexpr std::size_t maxDottedDays = 60;
     static constexpr char placeholderNote[] = "Trend appears after a couple daily samples.";
+    // On a Mac without a battery: in place of everything without history, and above the trend of
+    // the battery that was removed.
+    static constexpr char noBatteryNote[] = "No battery installed.";
+    static constexpr char removedBatteryNote[] = "From the removed battery";
 
     // `days`: BatteryTrendDays' result for the inputs' entries.
     BatteryTrendModel(BatteryTrendKind kind, std::vector<CapacityLogEntry> days,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ViewModels/Charts/ChartGapPattern.h"
 #include "ViewModels/Charts/MonotoneSpline.h"
@@ -13,17 +14,18 @@ namespace {
 template <typename Present>
 std::vector<IndexRun> splitRuns(std::size_t count, const std::vector<bool>& breaks,
                                 Present present) {
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     std::vector<IndexRun> kept;
-    std::optional<std::size_t> start;  // first index of the current run, if it has one
+    std::size_t start = none;  // first index of the current run, if it has one
     auto close = [&](std::size_t end) {
-        if (start && end > *start + 1) kept.push_back({*start, end - 1});
+        if (start != none && end > start + 1) kept.push_back({start, end - 1});
     };
     for (std::size_t i = 0; i < count; ++i) {
         const bool isBreak = i < breaks.size() && breaks[i];
         if (!present(i)) {
             close(i);
-            start.reset();
-        } else if (isBreak || !start) {
+            start = none;
+        } else if (isBreak || start == none) {
             close(i);
             start = i;
         }

@@ -16,7 +16,21 @@ std::vector<Label> fiveLabels(const ChartTimeAxis& axis, std::span<const WallTim
         labels.push_back({CachedFormatters::axisLabel(axis.dateAtUnit(i / 4.0), span),
                           positions[i], anchor});
     }
+    std::vector<std::string*> texts;
+    for (Label& label : labels) texts.push_back(&label.text);
+    clearRepeats(texts);
     return labels;
+}
+
+void clearRepeats(std::span<std::string* const> texts) {
+    const std::string* shown = nullptr;
+    for (std::string* text : texts) {
+        if (shown != nullptr && *text == *shown) {
+            text->clear();
+        } else if (!text->empty()) {
+            shown = text;
+        }
+    }
 }
 
 double leftEdge(const Label& label, double textWidth, double rowWidth) {

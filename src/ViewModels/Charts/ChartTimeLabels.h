@@ -25,8 +25,13 @@ struct Label {
 };
 
 // Five labels, or none without stamps. The texts are CachedFormatters::axisLabel of the dates
-// with the stamps' whole span (first to last, idle gaps included) choosing the format.
+// with the stamps' whole span (first to last, idle gaps included) choosing the format; a text
+// that repeats the one shown before it is left empty (clearRepeats).
 std::vector<Label> fiveLabels(const ChartTimeAxis& axis, std::span<const WallTime> timestamps);
+
+// Empties every text equal to the last text left before it: a time label that repeats the one
+// drawn before it says nothing, so no row of time labels shows one text twice in a row.
+void clearRepeats(std::span<std::string* const> texts);
 
 // The left edge of a label `textWidth` wide in a row `rowWidth` wide.
 double leftEdge(const Label& label, double textWidth, double rowWidth);

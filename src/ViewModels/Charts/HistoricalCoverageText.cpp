@@ -1,10 +1,13 @@
 #include "ViewModels/Charts/HistoricalCoverageText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "Models/TextCase.h"
+#include "Models/History/UnixTime.h"
 #include "Platform/Values/NumericConversion.h"
+#include "Services/Insights/HistoricalEnergyMath.h"
 
 namespace pelmox::HistoricalCoverageText {
 
@@ -21,6 +24,24 @@ Content textContent(const HistoricalCoverageSummary& summary,
     visible.emplace_back("sleep excluded");
     spoken.emplace_back("sleep excluded");
     return {joined(visible, " \u00B7 "), joined(spoken, ", ")};
+}
+
+std::optional<HistoricalCoverageSummary> drawnCoverage(const std::optional<HistoricalCoverageSummary>& stored,
+                                                       const PowerSampleList& drawn) {
+    if (!stored) return std::nullopt;
+    double drawnSeconds = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        std::optional<double> sincePrevious;
+        if (i > 0 && !drawn[i].precededByGap) {
+            sincePrevious = secondsBetween(drawn[i - 1].timestamp, drawn[i].timestamp);
+        }
+        drawnSeconds += HistoricalEnergyMath::collectedSeconds(drawn[i].observedDurationS, sincePrevious);
+    }
+    HistoricalCoverageSummary summary = *stored;
+    const double observable = summary.observableSeconds();
+    summary.collectedSeconds = std::max(summary.collectedSeconds, std::min(drawnSeconds, observable));
+    summary.missingSeconds = std::max(0.0, observable - summary.collectedSeconds);
+    return summary;
 }
 
 }  // namespace pelmox::HistoricalCoverageText

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Models/History/HistoricalCoverageSummary.h"
+#include "ViewModels/PowerViewModel/PowerSampleList.h"
 
 namespace pelmox {
 
@@ -28,6 +29,15 @@ struct Content {
 // out.
 Content textContent(const HistoricalCoverageSummary& summary,
                     const std::optional<std::string>& qualityNote);
+
+// The coverage a chart's caption tells: `stored`, the history's summary of the charted window,
+// with its collected time raised to what the chart draws. The live readings of the last minutes
+// reach the chart before the history holds them, so the caption never says less than the plot
+// shows. The drawn samples count as the history's readings do (their own observed time, else
+// the time since the one before when no gap lies between them), never beyond the window's
+// observable time. None while `stored` is not known yet.
+std::optional<HistoricalCoverageSummary> drawnCoverage(const std::optional<HistoricalCoverageSummary>& stored,
+                                                       const PowerSampleList& drawn);
 
 }  // namespace HistoricalCoverageText
 }  // namespace pelmox

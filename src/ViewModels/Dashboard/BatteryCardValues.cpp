@@ -101,6 +101,13 @@ std::vector<MetricCardItem> timeEstimateItems(const DisplayState& display, doubl
 MetricCardContent batteryCard(const DisplayState& display, const std::optional<PowerState>& reading,
                               double uptimeSeconds) {
     MetricCardContent card;
+    if (display.phase == PowerPhase::noBattery) {
+        // The readings of a Mac without a battery carry zeros that no battery has.
+        card.headline.primary = std::string(dash);
+        card.headline.subtitle = std::string(noBatterySubtitle);
+        card.items.push_back(MetricCardItem::divider());
+        return card;
+    }
     card.headline.primary = display.batteryPercent;
     card.items.push_back(MetricCardItem::divider());
     if (!reading) return card;
@@ -150,7 +157,8 @@ MetricCardContent lifetimeCard(const DisplayState& display) {
                                {"waveform", "Voltage Range"}};
     if (!stats) {
         card.headline.primary = std::string(dash);
-        card.headline.subtitle = "awaiting data";
+        card.headline.subtitle =
+            display.phase == PowerPhase::noBattery ? std::string(noBatterySubtitle) : "awaiting data";
         card.items.push_back(MetricCardItem::divider());
         for (const auto& [icon, label] : labels) {
             card.items.push_back(MetricCardItem::of(batteryRow(icon, label, std::string(notAvailable), true)));

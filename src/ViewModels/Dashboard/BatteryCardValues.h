@@ -41,13 +41,17 @@ std::string shortenedEstimate(std::string_view estimate);
 // to nothing shows "—"; an absent one "N/A".
 std::vector<MetricCardItem> timeEstimateItems(const DisplayState& display, double uptimeSeconds);
 
+// The subtitle of the battery and lifetime cards' "—" headline on a Mac without a battery.
+inline constexpr std::string_view noBatterySubtitle = "no battery installed";
+
 // The battery card: the display state's percent as headline and a divider; with a reading the
-// eight rows follow, and on battery the time-estimate rows after them.
+// eight rows follow, and on battery the time-estimate rows after them. On a Mac without a
+// battery only the "—" headline saying so and the divider: no battery figure at all.
 MetricCardContent batteryCard(const DisplayState& display, const std::optional<PowerState>& reading,
                               double uptimeSeconds);
 
 // The lifetime-statistics card: the pack's figures, or "—" / "awaiting data" with "N/A" rows
-// while the diagnostics hold none.
+// while the diagnostics hold none ("no battery installed" on a Mac without one).
 MetricCardContent lifetimeCard(const DisplayState& display);
 
 // "300h · 15%": the hours at high charge and their share of the operating hours, the share

@@ -22,24 +22,29 @@ std::optional<std::int64_t> BatteryHealthCardModel::rawHealthPercent() const {
 }
 
 std::optional<std::string> BatteryHealthCardModel::breakdownText() const {
+    if (!batteryInstalled()) return std::nullopt;
     const auto apple = appleHealthPercent();
     const auto raw = rawHealthPercent();
     if (!apple || !raw || std::llabs(*apple - *raw) < 2) return std::nullopt;
     return std::to_string(*apple) + "% Apple · " + std::to_string(*raw) + "% raw";
 }
 
+bool BatteryHealthCardModel::batteryInstalled() const { return !state || state->batteryInstalled; }
+
 std::optional<double> BatteryHealthCardModel::trendCurrentHealth() const {
+    // A Mac without a battery reads a health of 0 that no battery has.
+    if (!batteryInstalled()) return std::nullopt;
     if (const auto apple = appleHealthPercent()) return static_cast<double>(*apple);
     if (state) return state->batteryHealth;
     return std::nullopt;
 }
 
 std::optional<std::int64_t> BatteryHealthCardModel::currentCycles() const {
-    if (!state) return std::nullopt;
+    if (!state || !batteryInstalled()) return std::nullopt;
     return state->cycleCount;
 }
 
-bool BatteryHealthCardModel::showsIdentityRow() const { return !state || state->batteryInstalled; }
+bool BatteryHealthCardModel::showsIdentityRow() const { return batteryInstalled(); }
 
 std::string BatteryHealthCardModel::identityTitle(const std::function<std::string(WallTime)>& dateText) const {
     if (!epoch) return "Battery tracking";

@@ -37,10 +37,14 @@ struct BatteryHealthCardModel {
     std::optional<std::int64_t> appleHealthPercent() const;
     // Full-charge over design capacity, rounded; none without both capacities.
     std::optional<std::int64_t> rawHealthPercent() const;
-    // "87% Apple · 85% raw", only when the two differ by 2 points or more.
+    // "87% Apple · 85% raw", only when the two differ by 2 points or more, with a battery.
     std::optional<std::string> breakdownText() const;
 
-    // The health trend's present value and the cycle trend's present count.
+    // False only when the reading says no battery is installed; the trends are then a removed
+    // battery's, if any.
+    bool batteryInstalled() const;
+    // The health trend's present value and the cycle trend's present count; none without a
+    // battery.
     std::optional<double> trendCurrentHealth() const;
     std::optional<std::int64_t> currentCycles() const;
 

@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "Platform/Values/UTF8.h"
+
 namespace pelmox {
 namespace {
 
@@ -48,8 +50,7 @@ std::vector<std::string> withoutRepeats(std::vector<std::string> order) {
 
 }  // namespace
 
-CardOrderMigration migratedCardOrder(std::span<const std::string> stored) {
-    const auto order = stored.first(std::min(stored.size(), maximumStoredCardIds));
+CardOrderMigration migratedCardOrder(std::span<const std::string> order) {
     const bool retiredPower = std::any_of(order.begin(), order.end(),
                                           [](const std::string& id) { return isOneOf(id, retiredPowerIds); });
     const bool retiredHealth = std::any_of(order.begin(), order.end(),
@@ -70,13 +71,12 @@ CardOrderMigration migratedCardOrder(std::span<const std::string> stored) {
 
 std::vector<std::string_view> appliedCardOrder(std::span<const std::string_view> present,
                                                std::span<const std::string> order) {
-    const auto read = order.first(std::min(order.size(), maximumStoredCardIds));
     std::vector<std::string_view> result;
     result.reserve(present.size());
     const auto placed = [&result](std::string_view id) {
         return std::find(result.begin(), result.end(), id) != result.end();
     };
-    for (const std::string& id : read) {
+    for (const std::string& id : order) {
         const auto card = std::find(present.begin(), present.end(), std::string_view(id));
         if (card != present.end() && !placed(*card)) result.push_back(*card);
     }
@@ -84,6 +84,36 @@ std::vector<std::string_view> appliedCardOrder(std::span<const std::string_view>
         if (!placed(id)) result.push_back(id);
     }
     return result;
+}
+
+UnusedCardIds unusedCardIds(std::span<const std::string_view> catalogue, std::span<const std::string> order) {
+    UnusedCardIds unused;
+    std::set<std::string_view> seen;
+    std::set<std::string_view> listed;
+    for (const std::string& id : order) {
+        const bool known = std::find(catalogue.begin(), catalogue.end(), std::string_view(id)) != catalogue.end();
+        if (known && seen.insert(id).second) continue;
+        auto& entries = known ? unused.repeatedEntries : unused.unknownEntries;
+        ++entries;
+        if (listed.insert(id).second) (known ? unused.repeated : unused.unknown).push_back(id);
+    }
+    return unused;
+}
+
+std::string UnusedCardIds::description(std::size_t shown) const {
+    const auto part = [shown](std::size_t entries, const std::vector<std::string>& ids, std::string_view kind) {
+        std::string text = std::to_string(entries) + " " + std::string(kind) + " (";
+        for (std::size_t i = 0; i < ids.size() && i < shown; ++i) {
+            if (i > 0) text += ", ";
+            text += "\"" + clippedUTF8(ids[i], 40) + "\"";
+        }
+        if (ids.size() > shown) text += ", …";
+        return text + ")";
+    };
+    std::string text;
+    if (unknownEntries > 0) text = part(unknownEntries, unknown, "unknown");
+    if (repeatedEntries > 0) text += (text.empty() ? "" : ", ") + part(repeatedEntries, repeated, "repeated");
+    return text;
 }
 
 }  // namespace pelmox

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "ViewModels/Dashboard/DashboardContentModel.h"
@@ -64,6 +65,7 @@ void DashboardCardReorder::persist() {
 
 void DashboardCardReorder::dragStarted(const std::string& id) {
     if (!indexOf(id)) return;
+    listAtDragStart_ = DragStart{content_.orderedCards.get(), content_.rebuildCount()};
     draggingId.set(id);
     dropTargetId.setIfChanged(std::nullopt);
 }
@@ -83,14 +85,22 @@ void DashboardCardReorder::dragExited() { dropTargetId.setIfChanged(std::nullopt
 
 void DashboardCardReorder::drop() {
     const bool cardDrag = draggingId.get().has_value();
-    dragEnded();
     // Only this grid's own drags reach here; the order they left on screen is the one to keep.
+    listAtDragStart_.reset();
+    dragEnded();
     if (cardDrag) persist();
 }
 
 void DashboardCardReorder::dragEnded() {
+    std::optional<DragStart> start = std::exchange(listAtDragStart_, std::nullopt);
+    const bool cancelled = draggingId.get().has_value() && start;
     draggingId.setIfChanged(std::nullopt);
     dropTargetId.setIfChanged(std::nullopt);
+    // A rebuild during the drag already showed the stored order, which the live moves never
+    // reached.
+    if (cancelled && start->rebuild == content_.rebuildCount() && start->cards != content_.orderedCards.get()) {
+        content_.setOrderedCards(std::move(start->cards));
+    }
 }
 
 }  // namespace pelmox

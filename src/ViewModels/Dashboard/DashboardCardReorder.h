@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Concurrency/Published.h"
+#include "ViewModels/Dashboard/DashboardContentModel.h"
 
 namespace pelmox {
 
-class DashboardContentModel;
 class SettingsManager;
 
 // The user's reordering of the card grid, without Qt: moves by the context menu and the
@@ -17,8 +19,8 @@ class SettingsManager;
 //
 // A drag moves the dragged card live each time the pointer enters another card; the order
 // reached is stored once, when the drag is released anywhere on the grid. A drag that ends
-// elsewhere or is cancelled clears the marks and keeps the order shown, unsaved, until the next
-// rebuild. Cards are found by id; a missing id moves nothing. Main thread only; the content and
+// elsewhere or is cancelled (Escape) clears the marks and puts the cards back in the order they
+// had when it started; nothing is stored. Cards are found by id; a missing id moves nothing. Main thread only; the content and
 // the settings outlive the reorderer.
 class DashboardCardReorder {
   public:
@@ -48,7 +50,8 @@ class DashboardCardReorder {
     void dragExited();
     // Released over a card or over the grid's background: the order shown is stored.
     void drop();
-    // The drag ended, however it ended: no card stays marked.
+    // The drag ended, however it ended: no card stays marked. Ended without a drop, the cards
+    // go back to their order at its start.
     void dragEnded();
 
   private:
@@ -59,6 +62,12 @@ class DashboardCardReorder {
 
     DashboardContentModel& content_;
     SettingsManager& settings_;
+    // The list when the running drag started, and the content's build it came from.
+    struct DragStart {
+        std::vector<DashboardGridItem> cards;
+        std::uint64_t rebuild = 0;
+    };
+    std::optional<DragStart> listAtDragStart_;
 };
 
 }  // namespace pelmox

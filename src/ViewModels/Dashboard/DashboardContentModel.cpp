@@ -144,6 +144,7 @@ void DashboardContentModel::rebuildCards() {
         settingsManager.settings.modify([&](PelmoxSettings& record) { record.dashboardCardOrder = migration.order; });
         settingsManager.save();
     }
+    reportUnusedIds(migration.order);
     std::vector<std::string_view> presentIds;
     presentIds.reserve(present.size());
     for (const DashboardCardDescriptor* card : present) presentIds.push_back(card->id);
@@ -159,6 +160,21 @@ void DashboardContentModel::rebuildCards() {
     }
     ++rebuildCount_;
     orderedCards.set(std::move(cards));
+}
+
+void DashboardContentModel::reportUnusedIds(const std::vector<std::string>& order) {
+    // Once for each stored order: the rebuilds that follow every reading say nothing new.
+    if (order == reportedOrder_) return;
+    reportedOrder_ = order;
+    static const std::vector<std::string_view> catalogue = [] {
+        std::vector<std::string_view> ids;
+        for (const DashboardCardDescriptor& card : dashboardCardCatalogue()) ids.push_back(card.id);
+        return ids;
+    }();
+    const UnusedCardIds unused = unusedCardIds(catalogue, order);
+    if (unused.empty()) return;
+    log_.notice("The stored dashboard card order names ids that place no card, left out of the grid: {}",
+                unused.description());
 }
 
 void DashboardContentModel::startProcessEnergyRefresh() {

@@ -15,6 +15,7 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Concurrency/Signal.h"
+#include "Platform/Logging/Logger.h"
 #include "ViewModels/Dashboard/DashboardCardCatalogue.h"
 
 namespace pelmox {
@@ -31,8 +32,8 @@ class SettingsManager;
 // the build: the battery card's charge range, the energy cards' window label.
 struct DashboardGridItem {
     const DashboardCardDescriptor* card = nullptr;
-    std::optional<ChargeRangeAccessory> chargeRange;
-    std::optional<std::string> windowChip;
+    std::optional<ChargeRangeAccessory> chargeRange{};
+    std::optional<std::string> windowChip{};
 
     std::string_view id() const { return card->id; }
     bool operator==(const DashboardGridItem&) const = default;
@@ -132,6 +133,7 @@ class DashboardContentModel {
 
   private:
     void rebuildCards();
+    void reportUnusedIds(const std::vector<std::string>& order);
     void followTriggers();
     void startProcessEnergyRefresh();
     void stopProcessEnergyRefresh();
@@ -150,6 +152,9 @@ class DashboardContentModel {
     std::optional<DashboardRebuildTriggers> followed_;
     std::uint64_t rebuildCount_ = 0;
     CardOrderMotion orderMotion_ = CardOrderMotion::immediate;
+    // The stored order whose unused ids were last reported.
+    std::vector<std::string> reportedOrder_;
+    Logger log_{"com.pelmox.app", "Dashboard"};
     // Background results hold this weakly: expired means the model is gone.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     // Last: end before the rest goes.

@@ -40,12 +40,12 @@ std::vector<MenuEntry> menuEntries(const PelmoxSettings& settings) {
     }
     if (!settings.dashboardPresets.empty()) entries.push_back({});
     if (const DashboardPreset* active = activePreset(settings)) {
-        entries.push_back({Kind::update, "Update \u201C" + active->name + "\u201D"});
+        entries.push_back({Kind::update, "Update \u201C" + active->name + "\u201D", {}});
     }
-    entries.push_back({Kind::save, "Save Current Layout\u2026"});
-    if (!settings.dashboardPresets.empty()) entries.push_back({Kind::manage, "Manage Presets\u2026"});
+    entries.push_back({Kind::save, "Save Current Layout\u2026", {}});
+    if (!settings.dashboardPresets.empty()) entries.push_back({Kind::manage, "Manage Presets\u2026", {}});
     entries.push_back({});
-    entries.push_back({Kind::reset, "Reset to Default"});
+    entries.push_back({Kind::reset, "Reset to Default", {}});
     return entries;
 }
 

@@ -19,7 +19,7 @@ struct AnimationTimeline::Run {
 
     static void schedule(const std::shared_ptr<Run>& run) {
         std::weak_ptr<Run> weak = run;
-        run->scheduleFrame(run->deadline, [weak] {
+        run->scheduleFrame(run->deadline, weak, [weak] {
             if (auto alive = weak.lock()) alive->fire(alive);
         });
     }
@@ -45,9 +45,15 @@ AnimationTimeline::AnimationTimeline(std::shared_ptr<Clock> clock, Duration inte
     : AnimationTimeline(clock, interval, throughClock(clock, std::move(post)), std::move(frame)) {}
 
 AnimationTimeline::Schedule AnimationTimeline::throughClock(std::shared_ptr<Clock> clock, Post post) {
-    // Only copies cross to the clock's thread; the run itself is touched on the owner's.
-    return [clock = std::move(clock), post = std::move(post)](MonotonicTime deadline, std::function<void()> work) {
-        clock->callAt(deadline, [post, work = std::move(work)] { post(work); });
+    // Only copies cross to the clock's thread; the run itself is touched on the owner's. A
+    // deadline left behind by a run that ended posts nothing: it may fall due while the program
+    // quits, when there is no GUI thread to post to.
+    return [clock = std::move(clock), post = std::move(post)](MonotonicTime deadline, std::weak_ptr<void> owner,
+                                                              std::function<void()> work) {
+        clock->callAt(deadline, [owner = std::move(owner), post, work = std::move(work)] {
+            if (owner.expired()) return;
+            post(work);
+        });
     };
 }
 

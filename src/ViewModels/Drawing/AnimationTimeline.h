@@ -20,7 +20,8 @@ namespace pelmox {
 // clock), or the clock fires it on its own thread or inside VirtualClock::advance and `post`
 // hands it over. Deadlines lie on one grid, so a late frame skips what it missed rather than
 // catching up. Frames scheduled but not yet run when the conditions change or the timeline ends
-// are dropped.
+// are dropped; `owner` expires with the run, and a deadline that falls due after that posts
+// nothing.
 class AnimationTimeline {
   public:
     struct Conditions {
@@ -34,7 +35,8 @@ class AnimationTimeline {
     };
 
     using Post = std::function<void(std::function<void()> work)>;
-    using Schedule = std::function<void(MonotonicTime deadline, std::function<void()> work)>;
+    using Schedule =
+        std::function<void(MonotonicTime deadline, std::weak_ptr<void> owner, std::function<void()> work)>;
 
     AnimationTimeline(std::shared_ptr<Clock> clock, Duration interval, Schedule schedule,
                       std::function<void()> frame);

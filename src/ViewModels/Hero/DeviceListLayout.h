@@ -25,18 +25,28 @@ struct DeviceListGeometry {
 
     CanvasPoint adapterCentre() const { return {columnLeft + adW / 2, mac.y + mac.height / 2}; }
     CanvasPoint cableStart() const { return {columnLeft + adW + 2, mac.y + mac.height / 2}; }
-    // The wattage pill: 16 points above the higher of the cable's two ends, halfway along it.
-    CanvasPoint pillCentre() const {
+    // The wattage pill of size `pill`: 16 points above the higher of the cable's two ends,
+    // halfway along it, but wholly left of the Mac and inside the canvas, and above the
+    // charger's box where it reaches over it.
+    CanvasPoint pillCentre(CanvasSize pill) const {
         const CanvasPoint start = cableStart();
-        return {(start.x + chargingPort.x) / 2, std::min(start.y, chargingPort.y) - 16};
+        double x = std::min((start.x + chargingPort.x) / 2, mac.x - 4 - pill.width / 2);
+        x = std::max(x, pill.width / 2 + 2);
+        double y = std::min(start.y, chargingPort.y) - 16;
+        const double adapterTop = mac.y + mac.height / 2 - adW / 4;
+        if (x - pill.width / 2 < columnLeft + adW) y = std::min(y, adapterTop - 4 - pill.height / 2);
+        return {x, y};
     }
 };
 
 // The Mac centred with its list below it (the block of the Mac, 18 points, the caption's 22
 // and `rowCount` rows centred vertically, its top at 20 at least), the charger left of the Mac
 // when it is shown.
+// The cable ends at the layout's charging port, or at the charger's USB-C port (`chargerOnUSBC`,
+// chargerCutout).
 DeviceListGeometry deviceListGeometry(CanvasSize size, std::size_t rowCount, bool adapterShown,
-                                      const PortLayout& layout, const HeroConstants& constants);
+                                      const PortLayout& layout, const HeroConstants& constants,
+                                      bool chargerOnUSBC = false);
 
 // What one device-list frame draws from.
 struct DeviceListInputs {

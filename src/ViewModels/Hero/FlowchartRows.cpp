@@ -116,6 +116,35 @@ void placeOutsideBand(FlowchartRowLayout& layout, const std::vector<std::size_t>
     }
 }
 
+// Rows that stand together on one side of the charger: a device, or a hub with its one child.
+struct RowUnit {
+    std::vector<std::size_t> rows;
+    double cutout = 0;
+};
+
+// Units beside the charger: above the band those whose cutout is above the charger's port,
+// the nearest cutout nearest the band; below it the others likewise.
+void placeBesideCharger(FlowchartRowLayout& layout, std::vector<RowUnit> units, Band band, double pitch,
+                        double chargerY) {
+    std::stable_sort(units.begin(), units.end(), [](const RowUnit& a, const RowUnit& b) { return a.cutout < b.cutout; });
+    double below = band.maxY;
+    std::vector<const RowUnit*> above;
+    for (const RowUnit& unit : units) {
+        if (unit.cutout < chargerY) {
+            above.push_back(&unit);
+            continue;
+        }
+        for (const std::size_t row : unit.rows) placeRow(layout, row, below += pitch);
+    }
+    double top = band.minY;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        top -= pitch * static_cast<double>((*it)->rows.size());
+        for (std::size_t k = 0; k < (*it)->rows.size(); ++k) {
+            placeRow(layout, (*it)->rows[k], top + pitch * static_cast<double>(k));
+        }
+    }
+}
+
 bool hasLeftDock(const FlowchartRowLayout& layout) {
     return std::any_of(layout.hubs.begin(), layout.hubs.end(),
                        [](const auto& hub) { return hub.second.side == PortLayout::Side::left; });
@@ -134,8 +163,14 @@ void separate(FlowchartRowLayout& layout, std::vector<std::size_t> group, double
 }  // namespace
 
 FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double pitch, const PortSideMap& portSides,
-                                       bool chargerLeft) {
+                                       const std::optional<ChargerBeside>& charger) {
     FlowchartRowLayout layout;
+    const auto cutoutOf = [&](std::int64_t port) {
+        if (!charger) return cy;
+        const auto found = charger->cutouts.find(port);
+        return found == charger->cutouts.end() ? cy : found->second;
+    };
+    std::vector<RowUnit> besideCharger;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         if (rows[index].isDisplayHub()) addDisplaySlots(layout, rows, index, cy, pitch);
     }
@@ -144,7 +179,15 @@ FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double p
         if (row.depth != 0 || !row.isHubWithChildren() || row.isDisplay()) continue;
         std::vector<std::size_t> children = directChildrenOfTopLevelRow(rows, index);
         if (children.size() < 2) {
-            stackHub(layout, rows, index, cy, pitch);
+            if (charger && isLeftPortRow(index, rows, portSides)) {
+                // Stacked on the middle it would stand on the charger.
+                RowUnit unit{{index}, cutoutOf(row.portId)};
+                for (std::size_t i = index + 1; i < rows.size() && rows[i].depth != 0; ++i) unit.rows.push_back(i);
+                for (const std::size_t r : unit.rows) layout.placed.set(r, true);
+                besideCharger.push_back(std::move(unit));
+            } else {
+                stackHub(layout, rows, index, cy, pitch);
+            }
             continue;
         }
         const auto side = portSides.find(row.portId);
@@ -180,7 +223,10 @@ FlowchartRowLayout layoutFlowchartRows(const HeroRows& rows, double cy, double p
     const Band band = placedBand(layout, rows, cy);
     placeOutsideBand(layout, right, band, pitch, false);
     // On the middle a left device would stand on the charger or among a left dock's devices.
-    if (chargerLeft || hasLeftDock(layout)) {
+    if (charger) {
+        for (const std::size_t row : left) besideCharger.push_back({{row}, cutoutOf(rows[row].portId)});
+        placeBesideCharger(layout, std::move(besideCharger), band, pitch, charger->portY);
+    } else if (hasLeftDock(layout)) {
         placeOutsideBand(layout, left, band, pitch, true);
     } else {
         spreadOnMiddle(layout, left, cy, pitch);

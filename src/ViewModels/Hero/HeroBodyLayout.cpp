@@ -10,6 +10,7 @@ HeroHeights heroHeights(PerSideRows estimate, bool hasDisplayHub, std::size_t ro
     HeroHeights heights;
     heights.flowchart = hasDisplayHub ? std::max(constants.S * est + 48 + 24, 200.0)
                                       : std::max(constants.S * est + 48, 220.0);
+    heights.flowchart = std::max(heights.flowchart, estimate.displayHeight);
     const double modelMinimum = isLaptop(model) ? 320 : 380;
     heights.list = rowCount == 0 ? 0
                                  : constants.listModeMacBand + constants.listRowH * static_cast<double>(rowCount) +

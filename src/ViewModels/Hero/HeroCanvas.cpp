@@ -19,7 +19,7 @@ HeroLayoutKind drawHeroCanvas(HeroFrame& frame, const FlowchartFrameInputs& in) 
     switch (kind) {
         case HeroLayoutKind::verticalCompact:
             drawVerticalCompact(frame, in.size, in.sysW, in.battW, in.adapterActual, in.adapterWatts,
-                                in.constants.macW);
+                                in.constants.macW, in.power.plug().onUSBC);
             break;
         case HeroLayoutKind::deviceList:
             drawMacWithDeviceList(frame, {.rows = in.rows,

@@ -62,8 +62,8 @@ void HeroCanvasText::drawCentered(std::string_view text, const HeroTextEntry& en
     draw(text, entry, {center.x - entry.width / 2, center.y - entry.height / 2, entry.width, entry.height}, color);
 }
 
-void HeroCanvasText::txt(std::string_view text, double size, FontWeight weight, const Color& color, CanvasPoint at,
-                         TextAnchor anchor, std::optional<double> maxW, double maxH) {
+CanvasRect HeroCanvasText::txt(std::string_view text, double size, FontWeight weight, const Color& color,
+                               CanvasPoint at, TextAnchor anchor, std::optional<double> maxW, double maxH) {
     const double boxWidth = maxW.value_or(unboundedWidth);
     const std::string key = canvasTextKey({.text = text,
                                            .size = size,
@@ -74,15 +74,44 @@ void HeroCanvasText::txt(std::string_view text, double size, FontWeight weight, 
                                            .measureWidth = std::round(boxWidth),
                                            .measureHeight = std::round(maxH)});
     const CanvasFont font{.pixelSize = size * textScale_, .weight = weight};
-    const HeroTextEntry& entry = resolved(key, text, font, boxWidth, maxH);
-    const double width = maxW ? std::min(entry.width, *maxW) : entry.width;
+    const HeroTextEntry& entry = maxW ? fitted(key, text, font, boxWidth, maxH) : resolved(key, text, font, boxWidth, maxH);
+    const std::string_view shown = entry.fitted.empty() ? text : std::string_view(entry.fitted);
     double left = at.x;
-    if (anchor == TextAnchor::trailing) left -= width;
-    if (anchor == TextAnchor::center) left -= width / 2;
-    draw(text, entry, {left, at.y - entry.height / 2, maxW.value_or(entry.width), entry.height}, color);
+    if (anchor == TextAnchor::trailing) left -= entry.width;
+    if (anchor == TextAnchor::center) left -= entry.width / 2;
+    const CanvasRect rect{left, at.y - entry.height / 2, entry.width, entry.height};
+    draw(shown, entry, rect, color);
+    return rect;
 }
 
-void HeroCanvasText::drawIcon(std::string_view name, CanvasPoint at, double size, const Color& color) {
+const HeroTextEntry& HeroCanvasText::fitted(const std::string& key, std::string_view text, const CanvasFont& font,
+                                            double boxWidth, double boxHeight) {
+    return cache_.entries.resolved(key, [&] {
+        ++cache_.misses;
+        const CanvasFontMetrics metrics = canvas_.fontMetrics(font);
+        HeroTextEntry entry;
+        entry.font = font;
+        entry.height = std::min(metrics.ascent + metrics.descent, std::max(boxHeight, 0.0));
+        entry.ascent = metrics.ascent;
+        entry.width = canvas_.textWidth(text, font);
+        if (entry.width <= boxWidth) return entry;
+        // The longest start that fits with its ellipsis; an ellipsis alone when nothing does.
+        for (std::size_t count = graphemeCount(text); count-- > 1;) {
+            std::string cut = truncatedGraphemes(text, count);
+            const double width = canvas_.textWidth(cut, font);
+            if (width <= boxWidth || count == 1) {
+                entry.width = std::min(width, boxWidth);
+                entry.fitted = std::move(cut);
+                return entry;
+            }
+        }
+        entry.fitted = "…";
+        entry.width = std::min(canvas_.textWidth(entry.fitted, font), boxWidth);
+        return entry;
+    });
+}
+
+CanvasRect HeroCanvasText::drawIcon(std::string_view name, CanvasPoint at, double size, const Color& color) {
     std::string key = "icon|";
     key.append(name);
     key += '|' + keyNumber(size) + '|' + color.name() + '|' + keyNumber(textScale_);
@@ -90,15 +119,16 @@ void HeroCanvasText::drawIcon(std::string_view name, CanvasPoint at, double size
     const HeroTextEntry& entry = cache_.entries.resolved(key, [&] {
         ++cache_.misses;
         const double side = std::min(size * textScale_, iconBox);
-        return HeroTextEntry{.font = {}, .width = side, .height = side, .ascent = side, .overflows = false};
+        return HeroTextEntry{.font = {}, .width = side, .height = side, .ascent = side, .overflows = false, .fitted = {}};
     });
     // A symbol is many small outlines: the canvas keeps its picture and lays it again.
     const CanvasRect rect{at.x - entry.width / 2, at.y - entry.height / 2, entry.width, entry.height};
     canvas_.drawReusableAt(key, {rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2},
                            [&](Canvas& canvas) { canvas.drawSymbol(name, rect, color, 1); });
+    return rect;
 }
 
-double HeroCanvasText::drawDevicePill(std::string_view text, double x, double y, bool reversed, bool holdState,
+CanvasRect HeroCanvasText::drawDevicePill(std::string_view text, double x, double y, bool reversed, bool holdState,
                                       bool centered) {
     const Color& tint = pillTint(reversed, holdState);
     std::string key = "devpill|";
@@ -114,7 +144,7 @@ double HeroCanvasText::drawDevicePill(std::string_view text, double x, double y,
     canvas_.fillPath(shape, tint, 0.15);
     canvas_.strokePath(shape, {.color = tint, .opacity = 0.45, .width = 0.75});
     draw(text, entry, {left + 5, y - entry.height / 2, entry.width, entry.height}, tint);
-    return width;
+    return pill;
 }
 
 }  // namespace pelmox

@@ -18,6 +18,7 @@ struct HeroTextEntry {
     double height = 0;  // one line: ascent + descent
     double ascent = 0;
     bool overflows = false;  // wider than its box: drawn clipped to it
+    std::string fitted;      // for a text cut to its box: its start and "…"; empty otherwise
 };
 
 // The hero's memo of laid-out texts and symbols, kept by the hero for as long as it lives; it
@@ -47,25 +48,31 @@ class HeroCanvasText {
     double textScale() const { return textScale_; }
     bool dark() const { return isDark(canvas_.appearance()); }
 
-    // `text` verbatim in the system font of `size` × the text scale, centred vertically on
-    // `at.y`; its left edge at `at.x`, or its centre or right edge there for a centre or
-    // trailing anchor. Measured within `maxW` (400 without) × `maxH`; with `maxW` the drawing
-    // rectangle is the whole box, without it exactly the measured width.
-    void txt(std::string_view text, double size, FontWeight weight, const Color& color, CanvasPoint at,
-             TextAnchor anchor, std::optional<double> maxW = std::nullopt, double maxH = 50);
+    // `text` in the system font of `size` × the text scale, centred vertically on `at.y`; its
+    // left edge at `at.x`, or its centre or right edge there for a centre or trailing anchor.
+    // Measured within `maxW` (400 without) × `maxH`; a text wider than `maxW` is cut at a
+    // character and ends in "…", so it never runs past its room. Returns the rectangle the text
+    // covers.
+    CanvasRect txt(std::string_view text, double size, FontWeight weight, const Color& color, CanvasPoint at,
+                   TextAnchor anchor, std::optional<double> maxW = std::nullopt, double maxH = 50);
 
     // The registry's symbol `name` at `size` × the text scale (at most 30 points), centred on `at`.
-    void drawIcon(std::string_view name, CanvasPoint at, double size, const Color& color);
+    // Returns the symbol's rectangle.
+    CanvasRect drawIcon(std::string_view name, CanvasPoint at, double size, const Color& color);
 
     // A small tinted pill holding `text` at 10 points whatever the text scale: beige for a
     // held device (`holdState` wins), grey for `reversed`, else electric blue. `x` is the left
-    // edge, or the centre when `centered`; `y` the vertical centre. Returns the pill's width.
-    double drawDevicePill(std::string_view text, double x, double y, bool reversed, bool holdState,
+    // edge, or the centre when `centered`; `y` the vertical centre. Returns the pill's rectangle.
+    CanvasRect drawDevicePill(std::string_view text, double x, double y, bool reversed, bool holdState,
                           bool centered);
 
     // The entry under `key`, measuring `text` in `font` within `boxWidth` × `boxHeight` on a miss.
     const HeroTextEntry& resolved(const std::string& key, std::string_view text, const CanvasFont& font,
                                   double boxWidth, double boxHeight);
+    // The entry under `key` for `text` fitted into `boxWidth`: measured whole, and when wider
+    // than the box, its longest start with "…" that fits (`fitted`).
+    const HeroTextEntry& fitted(const std::string& key, std::string_view text, const CanvasFont& font,
+                                double boxWidth, double boxHeight);
     // Draws a resolved text into `rect` (its top at rect.y), clipped to the rectangle when the
     // text is wider than its box.
     void draw(std::string_view text, const HeroTextEntry& entry, CanvasRect rect, const Color& color);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Hero/FlowchartPorts.h"
 #include "ViewModels/Hero/FlowchartRows.h"
 #include "ViewModels/Hero/HeroAdapter.h"
 #include "ViewModels/Hero/HeroDeviceText.h"
@@ -26,6 +27,7 @@ namespace pelmox {
 namespace {
 
 constexpr double dockWidth = 38;
+constexpr double chargerTurn = 8;  // from the charger's edge to its cable's vertical run
 constexpr std::size_t labelChars = 24;
 
 using Side = PortLayout::Side;
@@ -36,18 +38,13 @@ struct FlowSizes {
     double cy, macX, macRight, macTop, macH;
 };
 
-struct PortPlace {
-    double y;
-    Side side;
-    double x;
-};
-
 // Everything the device rows read of the frame.
 struct FlowState {
     HeroFrame& frame;
     const FlowchartFrameInputs& in;
     FlowSizes z;
-    std::map<std::int64_t, PortPlace> ports;
+    FlowchartPortMap ports;
+    RowYMap columns;  // the vertical run of each device cable beside the Mac
     PortSideMap portSides;
     FlowchartRowLayout rows;
     MonitorMap monitors;
@@ -90,18 +87,27 @@ void drawCharger(FlowState& f, CanvasPoint chargingPort) {
     const auto& z = f.z;
     const double a = in.fade.adapter, b = in.fade.cable;
     if (in.power.powerViaDisplay || !(in.power.connected || a > 0.01 || b > 0.01)) return;
+    HeroSceneRecord* record = f.frame.record;
+    noteOwner(record, "charger");
     drawAdapter(f.frame, in.dx + z.adW / 2 + 10, z.cy, z.adW, z.adW / 2, a);
+    noteBox(record, HeroSceneRecord::Kind::adapter, "charger", {in.dx + 10, z.cy - z.adW / 4, z.adW, z.adW / 2});
     if (b <= 0.02) return;
     const PowerPhase phase = f.frame.display.phase;
     const CanvasPoint p{in.dx + z.adW + 10 + 2, z.cy};
     const CanvasPoint end{p.x + b * (chargingPort.x - p.x), p.y + b * (chargingPort.y - p.y)};
+    // Its run turns next to the charger, outside every device cable's run beside the Mac.
     cable(f.frame, p, end, HeroPalette::faded(HeroPalette::powerInCableColor(phase), a * b),
-          {.animated = true, .dotColor = HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b)});
+          {.animated = true,
+           .forcedMidX = std::min(p.x + chargerTurn, (p.x + end.x) / 2),
+           .dotColor = HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b)});
+    // Noted from the port it plugs into, as every other cable.
+    noteFromItsEnd(record);
     const double q = std::clamp((b - 0.6) / 0.4, 0.0, 1.0);
     if (q <= 0.02) return;
-    drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
-                  {(p.x + chargingPort.x) / 2, std::min(z.cy, chargingPort.y) - 18},
-                  HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b * q));
+    const CanvasRect pill = drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
+                                          {(p.x + chargingPort.x) / 2, std::min(z.cy, chargingPort.y) - 18},
+                                          HeroPalette::faded(HeroPalette::powerPillColor(phase), a * b * q));
+    noteBox(record, HeroSceneRecord::Kind::pill, "charger", pill);
 }
 
 // The Mac, its ports in use and their dots; fills the port table.
@@ -110,22 +116,26 @@ void drawMac(FlowState& f) {
     const auto& z = f.z;
     const PortLayout& layout = portLayout(f.frame.model);
     const CanvasRect body{z.macX, z.macTop, z.macW, z.macH};
-    const double chargeY = z.macTop + z.macH * layout.chargingPortPosition();
-    const bool leftCharge = layout.chargingPortSide() == Side::left;
+    const MacPortCutout chargerPort = chargerCutout(layout, z.macTop, z.macH, in.power.plug().onUSBC);
+    const double chargeY = chargerPort.y;
+    const bool leftCharge = chargerPort.side == Side::left;
     const CanvasPoint chargingPort{leftCharge ? z.macX + 2 : z.macRight - 2, chargeY};
     drawCharger(f, chargingPort);
     drawMacBody(f.frame.canvas(), f.frame.model, body);
+    noteBox(f.frame.record, HeroSceneRecord::Kind::mac, "mac", body);
     drawMacInternals(f.frame, body, in.sysW, f.frame.display.batteryPercentageRaw, f.frame.display.phase, in.battW);
 
-    const std::vector<std::int64_t> order = orderedPortIds(in.rows);
+    const std::vector<std::int64_t> order = orderedPortIds(in.rows, in.power.adapter());
     std::vector<double> lit;
-    for (const PortAssignment& port : assignPorts(order, macPortCutouts(layout, z.macTop, z.macH, z.cy))) {
-        const double x = port.cutout.side == Side::left ? z.macX + 2 : z.macRight - 2;
-        f.ports[port.portId] = {port.cutout.y, port.cutout.side, x};
-        lit.push_back(port.cutout.y);
+    for (const auto& [id, port] : f.ports) {
+        lit.push_back(port.y);
+        notePort(f.frame.record, portOwner(id), {port.side == Side::left ? body.x + 4 : body.x + body.width - 4, port.y});
     }
     const bool charger = in.power.connected && !in.power.powerViaDisplay;
-    if (charger) lit.push_back(chargeY);
+    if (charger) {
+        lit.push_back(chargeY);
+        notePort(f.frame.record, "charger", {leftCharge ? body.x + 4 : body.x + body.width - 4, chargeY});
+    }
     drawMacPorts(f.frame.text, layout, body, lit);
 
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -152,7 +162,29 @@ void drawMac(FlowState& f) {
     if (charger) drawConnectionDot(f.frame, chargingPort, HeroPalette::powerPillColor(f.frame.display.phase), 4.1);
 }
 
-std::optional<PortPlace> portOf(const FlowState& f, std::int64_t portId) {
+// Each drawn hub slot serves the children the rows gave its port.
+void noteHubPorts(FlowState& f, const std::vector<CanvasPoint>& drawn, const std::vector<double>& slotYs,
+                  const std::vector<std::size_t>& children) {
+    if (!f.frame.record) return;
+    for (const std::size_t child : children) {
+        const double* y = f.rows.rowToPort.find(child);
+        for (std::size_t j = 0; y && j < slotYs.size() && j < drawn.size(); ++j) {
+            if (std::abs(slotYs[j] - *y) < 0.5) notePort(f.frame.record, "row:" + f.in.rows[child].node.id, drawn[j]);
+        }
+    }
+}
+
+MacEdges macEdges(const FlowState& f) {
+    return {f.z.macX, f.z.macRight, f.z.macTop, f.z.macH, f.z.cy};
+}
+
+CableRoute reversedRoute(const CableRoute& route) {
+    CableRoute reversed;
+    for (auto it = route.rbegin(); it != route.rend(); ++it) reversed.push_back({it->to, it->from});
+    return reversed;
+}
+
+std::optional<FlowchartPort> portOf(const FlowState& f, std::int64_t portId) {
     const auto found = f.ports.find(portId);
     if (found == f.ports.end()) return std::nullopt;
     return found->second;
@@ -176,7 +208,9 @@ void drawMonitors(FlowState& f) {
         const bool source = in.power.powerViaDisplay;
         std::optional<std::string> caption;
         if (source && in.adapterWatts) caption = std::to_string(*in.adapterWatts) + "W rated";
-        drawMonitor(f.frame, rect, row.node.name, slots.slotYs, source, caption);
+        const std::vector<CanvasPoint> drawnSlots = drawMonitor(f.frame, rect, row.node.name, slots.slotYs, source, caption);
+        noteBox(f.frame.record, HeroSceneRecord::Kind::monitor, row.node.id, rect);
+        noteHubPorts(f, drawnSlots, slots.slotYs, slots.directChildRowIdxs);
         const MonitorPlacement placed{rect.x, z.cy, rect.x + rect.width, rect.y, rect.y + hs, slots.slotYs, row.depth};
         f.monitors[row.node.id] = placed;
         for (std::size_t j = 0; j < slots.directChildRowIdxs.size(); ++j) {
@@ -190,14 +224,21 @@ void drawMonitors(FlowState& f) {
         drawConnectionDot(f.frame, {placed.lx + 2, z.cy}, source ? pill : DesktopTheme::electricBlue(), 3.3);
         const auto port = row.depth == 0 ? portOf(f, row.portId) : std::nullopt;
         if (!port) continue;
-        const CanvasPoint mac{z.macRight, port->y}, input{placed.lx, z.cy};
+        const CanvasPoint mac{port->wraps() ? z.macX : z.macRight, port->y}, input{placed.lx, z.cy};
+        std::optional<CableRoute> around;
+        if (port->wraps()) around = aroundTheMac(mac, input, macEdges(f));
+        noteOwner(f.frame.record, portOwner(row.portId));
         if (!source) {
-            cable(f.frame, mac, input, HeroPalette::cableColor(), {.animated = true});
+            cable(f.frame, mac, input, HeroPalette::cableColor(), {.animated = true, .customSegs = around});
             continue;
         }
-        cable(f.frame, input, mac, HeroPalette::powerInCableColor(phase), {.animated = true, .dotColor = pill});
-        drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
-                      {(input.x + mac.x) / 2, (input.y + mac.y) / 2}, std::nullopt);
+        if (around) around = reversedRoute(*around);
+        cable(f.frame, input, mac, HeroPalette::powerInCableColor(phase),
+              {.animated = true, .dotColor = pill, .customSegs = around});
+        noteFromItsEnd(f.frame.record);
+        const CanvasRect wattPill = drawPowerPill(f.frame, chargerWattText(in.adapterActual, in.adapterWatts),
+                                                  {(input.x + mac.x) / 2, (input.y + mac.y) / 2}, std::nullopt);
+        noteBox(f.frame.record, HeroSceneRecord::Kind::pill, row.node.id, wattPill);
     }
 }
 
@@ -208,11 +249,19 @@ void drawDocks(FlowState& f) {
         const double lx = right ? z.macRight + z.cable : z.macX - z.cable - dockWidth;
         const double rx = lx + dockWidth;
         const auto port = portOf(f, hub.portId);
-        drawDockShape(f.frame, lx, rx, hub.slotYs, hub.side, port ? port->y : z.cy, f.in.constants.S);
+        // A dock whose cable runs around the Mac meets it at the middle.
+        const double uplinkY = port && !port->wraps() ? port->y : z.cy;
+        const std::vector<CanvasPoint> drawnSlots =
+            drawDockShape(f.frame, lx, rx, hub.slotYs, hub.side, uplinkY, f.in.constants.S);
+        noteBox(f.frame.record, HeroSceneRecord::Kind::dock, id, dockPlate(lx, rx, hub.slotYs, f.in.constants.S));
+        noteHubPorts(f, drawnSlots, hub.slotYs, hub.directChildRowIdxs);
         f.docks[id] = {lx, rx, z.cy, hub.slotYs, hub.side, hub.portId};
+        noteOwner(f.frame.record, portOwner(hub.portId));
         if (port) {
-            const CanvasPoint plateEnd{right ? lx + 2 : rx - 2, port->y};
-            cable(f.frame, {right ? z.macRight - 2 : z.macX + 2, port->y}, plateEnd, HeroPalette::cableColor());
+            const CanvasPoint plateEnd{right ? lx + 2 : rx - 2, uplinkY};
+            const CanvasPoint from{port->x, port->y};
+            cable(f.frame, from, plateEnd, HeroPalette::cableColor(),
+                  {.customSegs = port->wraps() ? std::optional(aroundTheMac(from, plateEnd, macEdges(f))) : std::nullopt});
             drawConnectionDot(f.frame, plateEnd, DesktopTheme::electricBlue(), 3.3);
         }
         for (std::size_t k = 0; k < hub.slotYs.size(); ++k) {
@@ -278,18 +327,29 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
     std::optional<double> forcedMid;
     const auto parentDisplay = row.parentDisp ? f.monitors.find(*row.parentDisp) : f.monitors.end();
     const auto parent = findParentRowIdx(in.rows, index);
+    std::string owner = "nested:" + node.id;
+    std::optional<CanvasPoint> dropFrom;
     if (parentDisplay != f.monitors.end() && row.depth == parentDisplay->second.depth + 1) {
         start = CanvasPoint{parentDisplay->second.rx + 2, y};
         side = Side::right;
+        owner = "row:" + node.id;
     } else if (row.depth == 1 && dockId && f.docks.count(*dockId)) {
         const DockPos& dock = f.docks.at(*dockId);
         start = CanvasPoint{dock.side == Side::left ? dock.lx + 2 : dock.rx - 2, y};
+        owner = "row:" + node.id;
     } else if (parent && f.rows.rowY.contains(*parent) && f.rowX.contains(*parent)) {
-        start = CanvasPoint{*f.rowX.find(*parent) + (side == Side::right ? 8 : -8), *f.rows.rowY.find(*parent)};
+        const double parentX = *f.rowX.find(*parent), parentY = *f.rows.rowY.find(*parent);
+        start = CanvasPoint{parentX + (side == Side::right ? 8 : -8), parentY};
         if (!isHeldDevice(node)) color = HeroPalette::faded(HeroPalette::cableColor(), 0.6);
+        // On the left, where the charger leaves no room for another cable's length, a device
+        // below its parent hangs straight under it.
+        if (side == Side::left && y > parentY) dropFrom = CanvasPoint{parentX, parentY};
     } else if (const auto port = row.depth == 0 ? portOf(f, row.portId) : std::nullopt) {
         start = CanvasPoint{port->x + (side == Side::right ? 2 : -2), port->y};
-        if (side == Side::right) {
+        owner = portOwner(row.portId);
+        if (const double* column = f.columns.find(index)) {
+            forcedMid = *column;
+        } else if (side == Side::right) {
             const auto edges = monitorLeftEdges(monitorsRightOf(f.monitors, start->x));
             if (!edges.empty()) forcedMid = *std::min_element(edges.begin(), edges.end());
         } else {
@@ -302,26 +362,41 @@ void drawDeviceRow(FlowState& f, std::size_t index, double rightCol, double left
     }
     f.sides.set(index, side);
     const bool right = side == Side::right;
-    const CanvasPoint end{start->x + (right ? z.cable : -z.cable), y};
-    const double iconX = end.x + (right ? 10 : -10);
-    f.rowX.set(index, iconX);
+    CanvasPoint end{start->x + (right ? z.cable : -z.cable), y};
+    double iconX = end.x + (right ? 10 : -10);
     CableOptions options = rowCable(f, index);
     options.forcedMidX = forcedMid;
+    if (dropFrom) {
+        start = CanvasPoint{dropFrom->x, dropFrom->y + 10};
+        end = CanvasPoint{dropFrom->x, y - 10};
+        iconX = dropFrom->x;
+        options.customSegs = CableRoute{{*start, end}};
+    }
+    f.rowX.set(index, iconX);
+    HeroSceneRecord* record = f.frame.record;
+    noteOwner(record, owner);
     cable(f.frame, *start, end, color, options);
     if (isHeldDevice(node)) {
-        f.frame.text.drawDevicePill("Hold", (start->x + end.x) / 2, (start->y + end.y) / 2, false, true, true);
+        const CanvasPoint mid{(start->x + end.x) / 2, (start->y + end.y) / 2};
+        noteBox(record, HeroSceneRecord::Kind::pill, node.id,
+                f.frame.text.drawDevicePill("Hold", mid.x, mid.y, false, true, true));
     }
-    f.frame.text.drawIcon(sfSymbolForUSBDevice(node), {iconX, y}, 15, deviceIconColor(node));
+    noteBox(record, HeroSceneRecord::Kind::icon, node.id,
+            f.frame.text.drawIcon(sfSymbolForUSBDevice(node), {iconX, y}, 15, deviceIconColor(node)));
     double labelX = iconX + (right ? 20 : -20);
     const TextAnchor anchor = right ? TextAnchor::leading : TextAnchor::trailing;
     if (z.t1 < 0.6) {
         const double badge = drawSpeedBadge(f.frame.text, node, labelX, y, anchor);
+        noteBox(record, HeroSceneRecord::Kind::label, node.id, {right ? labelX : labelX - badge, y - 9, badge, 18});
         labelX += right ? badge + 10 : -(badge + 10);
     }
-    const double maxW = right ? std::max(40.0, in.size.width - 28 - labelX) : std::max(40.0, labelX - 12);
-    f.frame.text.txt(truncate(abbreviate(node.name), labelChars), 13, FontWeight::regular,
-                     node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(), {labelX, y}, anchor,
-                     maxW, 18);
+    // Within the canvas even where its room is narrower than the 40 points a name is given.
+    const double maxW = right ? std::min(std::max(40.0, in.size.width - 28 - labelX), in.size.width - 4 - labelX)
+                              : std::min(std::max(40.0, labelX - 12), labelX - 4);
+    noteBox(record, HeroSceneRecord::Kind::label, node.id,
+            f.frame.text.txt(truncate(abbreviate(node.name), labelChars), 13, FontWeight::regular,
+                             node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary(), {labelX, y},
+                             anchor, maxW, 18));
 }
 
 void drawDeviceRows(FlowState& f) {
@@ -334,6 +409,7 @@ void drawDeviceRows(FlowState& f) {
         if (row.isDisplayHub() || f.docks.count(row.node.id)) continue;
         if (const VChildOverride* placed = f.overrides.find(index)) {
             const std::string name = abbreviate(row.node.name);
+            noteOwner(f.frame.record, "row:" + row.node.id);
             drawHubChild(f.frame, *placed, row.node,
                          {.symbol = sfSymbolForUSBDevice(row.node),
                           .name = name,
@@ -351,11 +427,18 @@ void drawDeviceRows(FlowState& f) {
 }  // namespace
 
 void drawFlowchart(HeroFrame& frame, const FlowchartFrameInputs& in) {
-    FlowState f{frame, in, sizesFor(in), {}, {}, {}, {}, {}, {}, {}, {}};
+    FlowState f{frame, in, sizesFor(in), {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    const PortLayout& layout = portLayout(frame.model);
+    const MacEdges mac = macEdges(f);
+    f.ports = planFlowchartPorts(in.rows, layout, in.power.plug(), mac);
+    f.portSides = drawnSides(f.ports);
+    const PortYMap cutouts = cutoutHeights(f.ports);
+    std::optional<ChargerBeside> charger;
+    if (in.power.adapter()) charger.emplace(chargerCutout(layout, mac.top, mac.height, in.power.chargerOnUSBC).y, cutouts);
+    f.rows = layoutFlowchartRows(in.rows, f.z.cy, in.constants.S, f.portSides, charger);
+    matchCutoutsToRows(f.ports, in.rows, f.rows, f.z.cy);
+    f.columns = sideColumns(in.rows, f.ports, f.rows, mac);
     drawMac(f);
-    for (const auto& [id, port] : f.ports) f.portSides[id] = port.side;
-    if (in.power.adapter()) moveDocksOffTheCharger(f.portSides, in.rows);
-    f.rows = layoutFlowchartRows(in.rows, f.z.cy, in.constants.S, f.portSides, in.power.adapter());
     drawMonitors(f);
     drawDocks(f);
     placeHubChildren(f);

@@ -2,6 +2,7 @@
 
 #include "Models/Devices/MacModel.h"
 #include "ViewModels/Hero/HeroCanvasText.h"
+#include "ViewModels/Hero/HeroSceneRecord.h"
 #include "ViewModels/Hero/PulseJobStore.h"
 #include "ViewModels/PowerViewModel/DisplayState.h"
 
@@ -17,6 +18,7 @@ struct HeroFrame {
     const DisplayState& display;
     MacModel model = MacModel::unknown;
     bool reduceMotion = false;
+    HeroSceneRecord* record = nullptr;  // where the flowchart notes what it put where; none: not kept
 
     Canvas& canvas() const { return text.canvas(); }
     bool dark() const { return text.dark(); }

@@ -125,6 +125,16 @@ double flowchartTargetShift(const FlowchartGeometry& geometry, const HeroPowerFl
     return std::clamp(width / 2 - *centre, low, high);
 }
 
+// A monitor with `slots` ports and a row of devices above and below it: the above row at least
+// 34 below the top with its lane, 42 above the screen, the below row 60 under it, and a
+// label's room under each.
+double displayHubHeight(std::int64_t slots, double S) {
+    const double screen = std::max(120.0, static_cast<double>(slots - 1) * S + S + 52) - 22;
+    constexpr double aboveScreen = 94;  // the row above, its lane and label, clear of the top edge
+    constexpr double belowScreen = 94;  // the row below and its label, clear of the bottom edge
+    return screen + aboveScreen + belowScreen;
+}
+
 }  // namespace
 
 bool adapterShouldBeVisible(const std::optional<PowerState>& state, PowerPhase phase) {
@@ -149,7 +159,23 @@ HeroPowerFlags heroPowerFlags(bool connected, bool hub, std::optional<Connection
                 break;
         }
     }
-    return {connected, hub, connected && hub && viaCable};
+    return {connected, hub, connected && hub && viaCable, viaCable};
+}
+
+HeroPowerFlags heroPowerFlags(bool connected, const HeroRows& rows, std::optional<ConnectionType> connection,
+                              std::optional<std::int64_t> chargingPort) {
+    HeroPowerFlags flags = heroPowerFlags(connected, hasDisplayHub(rows), connection);
+    if (!chargingPort || !flags.powerViaDisplay) return flags;
+    // A charger on a port of its own is drawn where it is, whatever display feeds devices.
+    flags.powerViaDisplay = std::any_of(rows.begin(), rows.end(), [&](const HeroRow& row) {
+        return row.depth == 0 && row.portId == *chargingPort && row.isDisplayHub();
+    });
+    return flags;
+}
+
+std::optional<std::int64_t> chargingPortOf(const DisplayState& display) {
+    if (!display.diagnostics || !display.diagnostics->adapterInfo) return std::nullopt;
+    return display.diagnostics->adapterInfo->chargingPort;
 }
 
 FlowchartScale flowchartScale(double width, const HeroConstants& constants) {
@@ -166,8 +192,10 @@ FlowchartScale flowchartScale(double width, const HeroConstants& constants) {
     return scale;
 }
 
-PerSideRows perSideRowEstimate(const HeroRows& rows, const PortSideMap& portSides) {
+PerSideRows perSideRowEstimate(const HeroRows& rows, const PortSideMap& portSides, bool chargerLeft,
+                               const HeroConstants& constants) {
     std::int64_t displays = 0;
+    PerSideRows estimate;
     for (const HeroRow& display : rows) {
         if (display.depth != 0 || !display.isDisplayHub()) continue;
         const auto children = std::count_if(rows.begin(), rows.end(), [&](const HeroRow& row) {
@@ -175,13 +203,15 @@ PerSideRows perSideRowEstimate(const HeroRows& rows, const PortSideMap& portSide
         });
         const ExternalDisplay model = detectExternalDisplay(display.node.name);
         const std::int64_t reserved = isKnown(model) ? downstreamPortCount(model) : 1;
-        displays += std::max<std::int64_t>(children, reserved);
+        const std::int64_t slots = std::max<std::int64_t>(children, reserved);
+        displays += slots;
+        if (slots >= 2) estimate.displayHeight = std::max(estimate.displayHeight, displayHubHeight(slots, constants.S));
     }
-    PerSideRows estimate;
     for (const HeroRow& row : rows) {
         if (row.isDisplayHub() || row.parentDisp) continue;
         ++(portIsLeft(row.portId, portSides) ? estimate.left : estimate.right);
     }
+    if (chargerLeft) estimate.left *= 2;
     estimate.right = std::max(displays, estimate.right);
     return estimate;
 }
@@ -206,8 +236,8 @@ FlowchartGeometry computeFlowchart(const HeroRows& rows, const PortLayout& layou
     // The layout never offers such a width; a number keeps every result finite.
     if (!std::isfinite(width)) width = 0;
     FlowchartGeometry geometry;
-    geometry.portSides = portSideMap(rows, layout);
-    if (power.adapter()) moveDocksOffTheCharger(geometry.portSides, rows);
+    geometry.portSides = drawnSideMap(rows, layout, power.plug());
+    geometry.rowEstimate = perSideRowEstimate(rows, geometry.portSides, power.adapter(), constants);
     geometry.facts = flowchartRowFacts(rows, geometry.portSides);
     geometry.scale = flowchartScale(width, constants);
     geometry.cableLength = effectiveCableLength(geometry.facts, width, power, constants);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "Models/Devices/TopologyBuilder.h"
-#include "ViewModels/Hero/PortAssignment.h"
 
 namespace pelmox {
 
@@ -23,8 +22,9 @@ HeroEvaluation HeroModel::evaluate(const HeroInputs& inputs) {
 
     HeroEvaluation result;
     const bool connected = adapterShouldBeVisible(inputs.state, ds.phase);
-    result.power = heroPowerFlags(connected, hasDisplayHub_, ds.connectionType);
+    result.power = heroPowerFlags(connected, cachedRows_, ds.connectionType, chargingPortOf(ds));
     const LayoutMemo::Geometry& geometry = refreshGeometry(inputs, result.power);
+    rowEstimate_ = geometry.flowchart.rowEstimate;
     result.overflows = geometry.flowchart.overflows;
     result.shift = followFingerprint(geometry, inputs.reduceMotion);
 
@@ -55,13 +55,13 @@ void HeroModel::rebuildTopologyCache(const HeroInputs& inputs) {
     cachedRows_ = flattenTopology(topology);
     cachedWirelessNodes_ = topology.wirelessDevices;
     hasDisplayHub_ = pelmox::hasDisplayHub(cachedRows_);
-    rowEstimate_ = perSideRowEstimate(cachedRows_, portSideMap(cachedRows_, portLayout(inputs.macModel)));
     ++rowRebuilds_;
 }
 
 const LayoutMemo::Geometry& HeroModel::refreshGeometry(const HeroInputs& inputs, const HeroPowerFlags& power) {
     return layoutMemo_.memoizedGeometry(
-        cachedTopologyKey_, power.connected, inputs.display.connectionType, inputs.canvasWidth, [&] {
+        cachedTopologyKey_, power.connected, inputs.display.connectionType, chargingPortOf(inputs.display),
+        inputs.canvasWidth, [&] {
             return LayoutMemo::Geometry{
                 computeFlowchart(cachedRows_, portLayout(inputs.macModel), power, inputs.canvasWidth, constants_),
                 layoutFingerprint(power, cachedTopologyKey_, inputs.canvasWidth)};

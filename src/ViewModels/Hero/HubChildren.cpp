@@ -19,6 +19,7 @@ constexpr double childIconGap = 10;  // between a cable's end and the icon's cen
 constexpr double childWideLabel = 160;
 constexpr double childSamePort = 0.5;
 constexpr std::size_t childLabelChars = 32;
+constexpr double childLabelDrop = 14;  // from the icon's centre to its label's, × the text scale
 
 // The bands around one hub, computed once per hub.
 struct childBands {
@@ -168,13 +169,18 @@ void drawHubChild(HeroFrame& frame, const VChildOverride& placement, const Devic
     look.cable.customSegs = placement.cableSegs;
     cable(frame, {placement.cableFromX, placement.cableFromY}, {placement.cableToX, placement.cableToY},
           look.cableColor, look.cable);
+    using Kind = HeroSceneRecord::Kind;
     if (isHeldDevice(node)) {
-        frame.text.drawDevicePill("Hold", placement.pillX, placement.pillY, false, true, true);
+        noteBox(frame.record, Kind::pill, node.id,
+                frame.text.drawDevicePill("Hold", placement.pillX, placement.pillY, false, true, true));
     }
-    frame.text.drawIcon(look.symbol, {placement.iconX, placement.iconY}, 15, deviceIconColor(node));
+    noteBox(frame.record, Kind::icon, node.id,
+            frame.text.drawIcon(look.symbol, {placement.iconX, placement.iconY}, 15, deviceIconColor(node)));
     const Color& labelColor = node.isHub() ? HeroPalette::textSecondary() : HeroPalette::textPrimary();
-    frame.text.txt(truncate(look.name, childLabelChars), 11, FontWeight::regular, labelColor,
-                   {placement.iconX, placement.iconY + 14}, TextAnchor::center, placement.labelMaxW, 14);
+    noteBox(frame.record, Kind::label, node.id,
+            frame.text.txt(truncate(look.name, childLabelChars), 11, FontWeight::regular, labelColor,
+                           {placement.iconX, placement.iconY + childLabelDrop * frame.text.textScale() + 1},
+                           TextAnchor::center, placement.labelMaxW, 14 * frame.text.textScale()));
 }
 
 }  // namespace pelmox

@@ -88,7 +88,8 @@ struct HubChildLook {
 
 // One child drawn from its record: the cable along the record's pieces, a "Hold" pill on it for
 // a device at a battery level of 100 or more, its symbol at 15 points and its name in 11
-// points centred 14 below the symbol within the record's label width.
+// points centred 14 × the text scale (and 1) below the symbol, clear of it at any text scale,
+// within the record's label width.
 void drawHubChild(HeroFrame& frame, const VChildOverride& placement, const DeviceNode& node, HubChildLook look);
 
 }  // namespace pelmox

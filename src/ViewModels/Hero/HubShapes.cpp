@@ -1,6 +1,7 @@
 #include "ViewModels/Hero/HubShapes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Models/Devices/DeviceTopology.h"
 #include "Utilities/ThemeColors.h"
@@ -50,21 +51,29 @@ void hubDrawStand(Canvas& canvas, const CanvasRect& body) {
     canvas.strokePath(foot, {.color = footOutline, .width = 0.5});
 }
 
-void hubDrawMonitorPorts(HeroFrame& frame, const CanvasRect& body, std::string_view name,
-                         const std::vector<double>& portYs) {
+// The port slots and labels of a monitor; `labelInset` becomes the widest reach of a label
+// from its edge.
+std::vector<CanvasPoint> hubDrawMonitorPorts(HeroFrame& frame, const CanvasRect& body, std::string_view name,
+                                             const std::vector<double>& portYs, double& labelInset) {
     Canvas& canvas = frame.canvas();
+    std::vector<CanvasPoint> slots;
+    labelInset = 0;
     const double minY = body.y, maxX = body.x + body.width, maxY = body.y + body.height;
     for (const double y : portYs) {
         const double cy = std::min(std::max(y, minY + 8), maxY - 26);
         hubDrawSlot(canvas, maxX - 6, cy);
-        frame.text.txt("USB-C", 8, FontWeight::regular, hubLabelColor(), {maxX - 11, cy}, TextAnchor::trailing,
-                       std::nullopt, hubMeasureHeight);
+        slots.push_back({maxX - 6 + hubSlotWidth / 2, cy});
+        const CanvasRect label = frame.text.txt("USB-C", 8, FontWeight::regular, hubLabelColor(), {maxX - 11, cy},
+                                                TextAnchor::trailing, std::nullopt, hubMeasureHeight);
+        labelInset = std::max(labelInset, maxX - label.x);
     }
     const double midY = body.y + body.height / 2;
     hubDrawSlot(canvas, body.x + 2, midY);
     const std::string_view input = isKnown(detectExternalDisplay(name)) ? "TB3" : "USB-C";
-    frame.text.txt(input, 8, FontWeight::regular, hubLabelColor(), {body.x + 11, midY}, TextAnchor::leading,
-                   std::nullopt, hubMeasureHeight);
+    const CanvasRect label = frame.text.txt(input, 8, FontWeight::regular, hubLabelColor(), {body.x + 11, midY},
+                                            TextAnchor::leading, std::nullopt, hubMeasureHeight);
+    labelInset = std::max(labelInset, label.x + label.width - body.x);
+    return slots;
 }
 
 }  // namespace
@@ -73,7 +82,7 @@ CanvasRect monitorBody(CanvasRect rect) {
     return {rect.x, rect.y, rect.width, rect.height - hubNeckHeight - hubFootHeight};
 }
 
-void drawMonitor(HeroFrame& frame, CanvasRect rect, std::string_view name, const std::vector<double>& portYs,
+std::vector<CanvasPoint> drawMonitor(HeroFrame& frame, CanvasRect rect, std::string_view name, const std::vector<double>& portYs,
                  bool isPowerSource, const std::optional<std::string>& adapterWatts) {
     static const Color chin = byAppearance("hero.monitor.chin", {0, 0, 0, 0.06}, {1, 1, 1, 0.05});
     static const Color nameColor = HeroPalette::faded(HeroPalette::textPrimary(), 0.8);
@@ -84,14 +93,22 @@ void drawMonitor(HeroFrame& frame, CanvasRect rect, std::string_view name, const
     const double midX = body.x + body.width / 2, midY = body.y + body.height / 2;
     drawRaisedSlab(canvas, body, hubRadius, 6);
     canvas.strokeLine({minX + 10, maxY - 18}, {maxX - 10, maxY - 18}, {.color = chin, .width = 0.5});
-    hubDrawMonitorPorts(frame, body, name, portYs);
+    double labelInset = 0;
+    std::vector<CanvasPoint> slots = hubDrawMonitorPorts(frame, body, name, portYs, labelInset);
     hubDrawStand(canvas, body);
-    frame.text.txt(name, 12, FontWeight::semibold, nameColor, {midX, isPowerSource ? midY - 12 : midY - 4},
-                   TextAnchor::center, rect.width - 20, hubMeasureHeight);
+    // The name keeps clear of the port labels on both edges, ending in "…" where it is longer.
+    // A name too long at 12 points tries 10 before it is cut.
+    const double nameRoom = std::max(40.0, std::min(rect.width - 20, rect.width - 2 * (labelInset + 4)));
+    const CanvasFont regularName{.pixelSize = 12 * frame.text.textScale(), .weight = FontWeight::semibold};
+    const std::string key = "monitorname|" + std::string(name) + "|" + keyNumber(frame.text.textScale());
+    const bool fits = frame.text.resolved(key, name, regularName, 400, hubMeasureHeight).width <= nameRoom;
+    frame.text.txt(name, fits ? 12 : 10, FontWeight::semibold, nameColor, {midX, isPowerSource ? midY - 12 : midY - 4},
+                   TextAnchor::center, nameRoom, hubMeasureHeight);
     if (isPowerSource && adapterWatts) {
         frame.text.txt(*adapterWatts, 11, FontWeight::semibold, wattColor, {midX, midY + 4}, TextAnchor::center,
                        std::nullopt, hubMeasureHeight);
     }
+    return slots;
 }
 
 CanvasRect dockPlate(double lx, double rx, const std::vector<double>& slotYs, double rowH) {
@@ -100,19 +117,25 @@ CanvasRect dockPlate(double lx, double rx, const std::vector<double>& slotYs, do
     return {lx, top, rx - lx, std::max(60.0, slotYs.back() + rowH / 2 - top + 18)};
 }
 
-void drawDockShape(HeroFrame& frame, double lx, double rx, const std::vector<double>& slotYs, PortLayout::Side side,
-                   double uplinkY, double rowH) {
-    if (slotYs.empty()) return;
+std::vector<CanvasPoint> drawDockShape(HeroFrame& frame, double lx, double rx, const std::vector<double>& slotYs,
+                                       PortLayout::Side side, double uplinkY, double rowH) {
+    if (slotYs.empty()) return {};
     Canvas& canvas = frame.canvas();
     const CanvasRect plate = dockPlate(lx, rx, slotYs, rowH);
     const double minX = plate.x, maxX = plate.x + plate.width, minY = plate.y, maxY = plate.y + plate.height;
     drawRaisedSlab(canvas, plate, hubRadius, 6);
     const bool left = side == PortLayout::Side::left;
     const auto held = [&](double y) { return std::min(std::max(y, minY + 8), maxY - 8); };
-    for (const double y : slotYs) hubDrawSlot(canvas, left ? minX + 2 : maxX - 6, held(y));
+    std::vector<CanvasPoint> slots;
+    for (const double y : slotYs) {
+        const double x = left ? minX + 2 : maxX - 6;
+        hubDrawSlot(canvas, x, held(y));
+        slots.push_back({x + hubSlotWidth / 2, held(y)});
+    }
     hubDrawSlot(canvas, left ? maxX - 6 : minX + 2, held(uplinkY));
     frame.text.txt("Dock", 9, FontWeight::semibold, hubLabelColor(), {minX + plate.width / 2, minY + 12},
                    TextAnchor::center);
+    return slots;
 }
 
 }  // namespace pelmox

@@ -33,16 +33,18 @@ class LayoutMemo {
     std::uint64_t keyComputations() const { return keyComputations_; }
 
     // The geometry computed by `compute` the last time the key, the charger's visibility, the
-    // connection type or the width bucket differed; `compute` runs only then.
+    // connection type, the charger's port or the width bucket differed; `compute` runs only then.
     template <typename Compute>
     const Geometry& memoizedGeometry(std::string_view key, bool adapterVisible,
-                             std::optional<ConnectionType> connection, double width, Compute&& compute) {
+                                     std::optional<ConnectionType> connection,
+                                     std::optional<std::int64_t> chargingPort, double width, Compute&& compute) {
         const std::int64_t bucket = widthBucket(width);
         const bool same = geometry_ && signature_.key == key && signature_.adapterVisible == adapterVisible &&
-                          signature_.connection == connection && signature_.bucket == bucket;
+                          signature_.connection == connection && signature_.chargingPort == chargingPort &&
+                          signature_.bucket == bucket;
         if (same) return *geometry_;
         geometry_ = std::forward<Compute>(compute)();
-        signature_ = {std::string(key), adapterVisible, connection, bucket};
+        signature_ = {std::string(key), adapterVisible, connection, chargingPort, bucket};
         ++geometryComputations_;
         return *geometry_;
     }
@@ -55,6 +57,7 @@ class LayoutMemo {
         std::string key;
         bool adapterVisible = false;
         std::optional<ConnectionType> connection;
+        std::optional<std::int64_t> chargingPort;
         std::int64_t bucket = 0;
     };
 

@@ -84,7 +84,8 @@ void drawMacInternals(HeroFrame& frame, CanvasRect body, double sysW, double bat
     drawSystemPill(frame, pill, sysW, fs);
     const double pillBottom = pill.y + pill.height;
     double bottom = 0;
-    if (isLaptop(frame.model)) {
+    // A laptop without its battery runs on mains like a desktop: no gauge reading 0 %.
+    if (isLaptop(frame.model) && phase != PowerPhase::noBattery) {
         const CanvasRect module{cx - 42 * s, pillBottom + 26 * s, 84 * s, 24 * s};
         drawInnerCable(frame, {cx, pillBottom}, {cx, module.y}, battW, battCol, s);
         drawHorizontalBatteryModule(frame, module, battPct, phase, battCol, battW, fs);

@@ -8,7 +8,8 @@ namespace pelmox {
 // What the Mac holds, drawn over its body: the model's name, the "SYSTEM" pill with `sysW`, and
 // on a laptop the battery module joined to the pill by a short internal cable (a desktop shows
 // "AC POWER" in its place); a thermal badge below while the display state's thermal text is not
-// "Nominal". Lengths scale with max(body width / 210, 1); the body's height is not read.
+// "Nominal". A laptop without a battery (phase `noBattery`) shows "AC POWER" as a desktop does.
+// Lengths scale with max(body width / 210, 1); the body's height is not read.
 // `battW` is positive while charging, negative while the battery supplies the Mac.
 void drawMacInternals(HeroFrame& frame, CanvasRect body, double sysW, double battPct, PowerPhase phase, double battW);
 

@@ -46,6 +46,13 @@ const Color& pathReversedPulseColor() {
     return color;
 }
 
+// The corners of the stroked line: `from`, then each piece's end.
+void noteCable(HeroSceneRecord& record, CanvasPoint from, const CableRoute& route) {
+    HeroSceneRecord::Wire wire{record.owner, {from}};
+    for (const PulseSegment& piece : route) wire.points.push_back(piece.to);
+    record.wires.push_back(std::move(wire));
+}
+
 }  // namespace
 
 CableRoute orthogonalSegments(CanvasPoint from, CanvasPoint to, std::optional<double> midX) {
@@ -81,6 +88,7 @@ double pulsePhase(CanvasPoint from, CanvasPoint to) {
 void cable(HeroFrame& frame, CanvasPoint from, CanvasPoint to, const Color& col, const CableOptions& options) {
     CableRoute route = options.customSegs ? *options.customSegs : orthogonalSegments(from, to, options.forcedMidX);
     frame.canvas().strokePath(cablePath(from, route), {.color = col, .width = pathCableWidth});
+    if (frame.record) noteCable(*frame.record, from, route);
     if (!options.animated || frame.reduceMotion) return;
     const Color& pulse = options.dotColor   ? *options.dotColor
                          : options.reversed ? pathReversedPulseColor()

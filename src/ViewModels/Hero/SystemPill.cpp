@@ -80,13 +80,25 @@ void drawSystemPill(HeroFrame& frame, CanvasRect rect, double sysW, double fs) {
                             HeroPalette::faded(orange, valueOpacity));
 }
 
-void drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, const std::optional<Color>& color) {
-    const Color& tint = color ? *color : HeroPalette::powerPillColor(frame.display.phase);
+namespace {
+
+const HeroTextEntry& powerPillText(HeroFrame& frame, std::string_view text, const Color& tint) {
     std::string key = "powerpill|";
     key.append(text);
     key += '|' + tint.name();
-    const HeroTextEntry& entry =
-        frame.text.resolved(key, text, {.pixelSize = 9, .weight = FontWeight::semibold}, 80, 24);
+    return frame.text.resolved(key, text, {.pixelSize = 9, .weight = FontWeight::semibold}, 80, 24);
+}
+
+}  // namespace
+
+CanvasSize powerPillSize(HeroFrame& frame, std::string_view text) {
+    const HeroTextEntry& entry = powerPillText(frame, text, HeroPalette::powerPillColor(frame.display.phase));
+    return {entry.width + 10, entry.height + 4};
+}
+
+CanvasRect drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, const std::optional<Color>& color) {
+    const Color& tint = color ? *color : HeroPalette::powerPillColor(frame.display.phase);
+    const HeroTextEntry& entry = powerPillText(frame, text, tint);
     const CanvasRect pill{at.x - entry.width / 2 - 5, at.y - entry.height / 2 - 2, entry.width + 10, entry.height + 4};
     const CanvasPath shape = roundedRectPath(pill, 4);
     Canvas& canvas = frame.canvas();
@@ -94,6 +106,7 @@ void drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, cons
     canvas.fillPath(shape, tint, 0.12);
     canvas.strokePath(shape, {.color = tint, .opacity = 0.35, .width = 1});
     frame.text.drawCentered(text, entry, at, tint);
+    return pill;
 }
 
 std::string chargerWattText(std::optional<double> actual, std::optional<std::int64_t> rated) {

@@ -20,8 +20,11 @@ void drawSystemPill(HeroFrame& frame, CanvasRect rect, double sysW, double fs);
 std::string systemPillValueText(double sysW);
 
 // A small label pill centred on `at` (the adapter cable's "+96W"): 9-point semibold text in
-// `color` (powerPillColor of the phase when absent) on a pill 10 wider and 4 taller.
-void drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, const std::optional<Color>& color);
+// `color` (powerPillColor of the phase when absent) on a pill 10 wider and 4 taller. Returns the
+// pill's rectangle.
+// The size of that pill for `text`.
+CanvasSize powerPillSize(HeroFrame& frame, std::string_view text);
+CanvasRect drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at, const std::optional<Color>& color);
 
 // The text of the charger's pill: "+62W" from the measured input, else from the rating, else
 // "+0W".

@@ -68,7 +68,7 @@ std::string MCPConnectStepModel::doneText(const MCPClientConfigurator::Outcome& 
            ".";
 }
 
-std::string MCPConnectStepModel::hint(Client client) { return std::string(MCPClientConfigurator::manualHint(client)); }
+std::string MCPConnectStepModel::hint(Client client) const { return env_.writer->manualHint(client); }
 
 std::string MCPConnectStepModel::snippet(Client client) const { return env_.writer->manualSnippet(client); }
 

@@ -72,7 +72,7 @@ public:
     static std::string doneText(const MCPClientConfigurator::Outcome& outcome, MCPClientConfigurator::Client client);
 
     // The texts of the cards.
-    static std::string hint(MCPClientConfigurator::Client client);
+    std::string hint(MCPClientConfigurator::Client client) const;
     std::string snippet(MCPClientConfigurator::Client client) const;
     std::string httpURL() const;
     std::string bridgePath() const;

@@ -82,10 +82,10 @@ IconRenderSignature BatteryIconPresenter::signature() const {
     switch (mode_) {
         case MenuBarMode::gaugePowerIn: {
             const double newest = state_.systemPowerInData.empty() ? 0 : state_.systemPowerInData.back();
-            return {mode_, "p" + roundedText(newest), std::nullopt};
+            return {mode_, std::string("p").append(roundedText(newest)), std::nullopt};
         }
         case MenuBarMode::gaugeBattery:
-            return {mode_, "b" + roundedText(state_.batteryPercentageRaw), std::nullopt};
+            return {mode_, std::string("b").append(roundedText(state_.batteryPercentageRaw)), std::nullopt};
         default:
             break;
     }

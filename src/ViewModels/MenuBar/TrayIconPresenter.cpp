@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Platform/Values/NumericConversion.h"
+#include "Utilities/ThemeColors.h"
 
 namespace pelmox {
 namespace {
@@ -42,8 +43,57 @@ std::string TrayIconPresenter::number(const DisplayState& state) {
     return std::to_string(std::min(*rounded, largestNumber));
 }
 
-TrayIconContent TrayIconPresenter::content(const DisplayState& state) {
-    return {number(state), mark(state.phase), state.wattageColor};
+std::string TrayIconPresenter::percentNumber(const DisplayState& state) {
+    if (state.phase == PowerPhase::noBattery) return std::string(unknownNumber);
+    const auto rounded = roundedInteger<std::int64_t>(static_cast<double>(state.batteryPercentageRaw));
+    if (!rounded) return std::string(unknownNumber);
+    return std::to_string(std::clamp<std::int64_t>(*rounded, 0, 100));
+}
+
+TrayIconContent TrayIconPresenter::content(const DisplayState& state, MenuBarMode mode) {
+    const TrayIconContent watts{number(state), mark(state.phase), state.wattageColor};
+    const auto charge = [&state] {
+        TrayIconContent picture{percentNumber(state), mark(state.phase), ThemeNSColors::red()};
+        const auto percent = static_cast<double>(state.batteryPercentageRaw);
+        if (state.phase != PowerPhase::noBattery && std::isfinite(percent)) {
+            picture.level = std::clamp(percent / 100, 0.0, 1.0);
+            // The gauge's colours: green above half, orange above a fifth, red below.
+            if (const auto arc = BatteryIconPresenter::batteryGauge(percent).arcColor) picture.color = *arc;
+        }
+        return picture;
+    };
+    const auto gauge = [&state](BatteryIconPresenter::Gauge value) {
+        TrayIconContent picture{{}, TrayMark::dash, state.wattageColor, TrayPicture::gauge};
+        picture.gauge = std::move(value);
+        return picture;
+    };
+    switch (mode) {
+        case MenuBarMode::wattage:
+            return watts;
+        case MenuBarMode::minimal: {
+            TrayIconContent alone = watts;
+            alone.picture = TrayPicture::number;
+            return alone;
+        }
+        case MenuBarMode::percentage:
+            return charge();
+        case MenuBarMode::automatic:
+            switch (state.phase) {
+                case PowerPhase::onHold:
+                case PowerPhase::chargeLimitHold:
+                case PowerPhase::thermalHold:
+                case PowerPhase::full:
+                case PowerPhase::bootSurge:
+                    return charge();
+                default:
+                    return watts;
+            }
+        case MenuBarMode::gaugeBattery:
+            return gauge(BatteryIconPresenter::batteryGauge(static_cast<double>(state.batteryPercentageRaw)));
+        case MenuBarMode::gaugePowerIn:
+            return gauge(BatteryIconPresenter::powerInGauge(state.systemPowerInData));
+    }
+    return watts;
 }
 
 // At 22 points: digits on rows 1–12, the mark in the 7-point square at the bottom left, the bar
@@ -61,6 +111,14 @@ TrayIconLayout TrayIconPresenter::layout(double side) {
     const double barHeight = std::round(3 * k);
     const double barLeft = l.markBox.x + markSide + std::round(2 * k);
     l.bar = {barLeft, l.markBox.y + (markSide - barHeight) / 2, side - l.haloWidth - barLeft, barHeight};
+    l.aloneDigitHeight = std::round(14 * k);
+    l.aloneBaseline = std::round((side + l.aloneDigitHeight) / 2);
+    // The arc's outer edge and its outline touch the sides; the needle's hub sits low.
+    l.gaugeLineWidth = std::round(3 * k);
+    l.gaugeRadius = side / 2 - l.haloWidth - l.gaugeLineWidth / 2;
+    l.gaugeCenter = {side / 2, side / 2 + l.gaugeRadius / 2};
+    l.needleLength = l.gaugeRadius - l.gaugeLineWidth;
+    l.needleWidth = std::round(2 * k);
     return l;
 }
 

@@ -32,9 +32,8 @@ std::string installedHint(RowState state) {
 std::string approvedHint(RowState state) {
     switch (state) {
         case RowState::inProgress:
-            return "Look for a macOS notification at the top-right of your screen asking if Pelmox can run in the "
-                   "background — click Allow. If you missed it, click Open Login Items below and turn ON the Pelmox "
-                   "row under \u201CApp Background Activity.\u201D";
+            return "Pelmox Helper waits for your approval: click Open Login Items below and switch on Pelmox Helper "
+                   "under \u201CAllow in the Background.\u201D";
         case RowState::complete: return "Login Items approval granted.";
         default: return "Waiting on the previous step.";
     }
@@ -72,8 +71,7 @@ const EnableErrorTexts& onboardingEnableErrorTexts() {
         t.unsupportedHardware = "This Mac doesn't support Pelmox's battery control features.";
         t.launchdDisableOverride = "A leftover uninstall setting is blocking the helper — click Try again and enter "
                                    "your admin password when macOS asks. Details above.";
-        t.bundleNotInstalled =
-            "Move Pelmox to your Applications folder, then reopen it from there and try again. Steps above.";
+        t.bundleNotInstalled = "Install Pelmox with make install, start the installed copy and try again. Steps above.";
         return t;
     }();
     return texts;
@@ -90,6 +88,8 @@ void BatteryControlStepModel::appeared() {
     helper_ = state_->helper().values();
     wasWedged_ = runningStepWedged();
     if (wasWedged_) scheduleAutoConnect();
+    // An approval given while the window was away shows at once, not at the next poll.
+    state_->helper().checkApprovalNow();
     changed.emit();
 }
 

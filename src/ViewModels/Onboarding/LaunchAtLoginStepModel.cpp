@@ -7,7 +7,10 @@
 namespace pelmox {
 
 LaunchAtLoginStepModel::LaunchAtLoginStepModel(OnboardingState& state, std::shared_ptr<LoginItemControl> loginItem)
-    : state_(state), loginItem_(std::move(loginItem)), isEnabled_(loginItem_ && loginItem_->isEnabled()) {}
+    : state_(state),
+      loginItem_(std::move(loginItem)),
+      isEnabled_(loginItem_ && loginItem_->isEnabled()),
+      unavailable_(loginItem_ ? loginItem_->unavailableReason() : std::nullopt) {}
 
 void LaunchAtLoginStepModel::setEnabled(bool wanted) {
     if (!loginItem_) return;

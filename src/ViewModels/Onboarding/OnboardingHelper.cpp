@@ -36,6 +36,7 @@ class ManagerHelper final : public OnboardingHelper {
     void openLoginItemsSettings() override {
         if (openLoginItems_) openLoginItems_();
     }
+    void checkApprovalNow() override { manager_->checkApprovalNow(); }
 
   private:
     std::shared_ptr<HelperManager> manager_;

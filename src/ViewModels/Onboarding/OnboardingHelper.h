@@ -37,6 +37,9 @@ class OnboardingHelper {
     // Throws EnableError (or another error) as the manager does.
     virtual Task<void> enable(bool interactive) = 0;
     virtual void openLoginItemsSettings() = 0;
+    // While approval is awaited: looks at the registration now and connects once approved
+    // (HelperManager::checkApprovalNow). A window that approves the helper itself calls it after.
+    virtual void checkApprovalNow() {}
 };
 
 // The application's helper manager seen that way; System Settings at Login Items through

@@ -58,9 +58,8 @@ std::string chargeLimitStatusPillText(const ChargeLimitFacts& facts) {
             if (batteryFullAtRest(*facts.reading)) return "Full";
             return "Charging";
         case ChargeGateState::paused: {
-            // The system's limit as inferred, else the one Pelmox's helper holds.
-            auto percent = facts.limit.percent();
-            if (!percent && facts.helperLimitPercent) percent = static_cast<int>(*facts.helperLimitPercent);
+            // The helper's own limit while it holds one, else the system's as inferred.
+            const auto percent = facts.heldLimit().percent();
             if (!percent) return "On Hold";
             if (*percent >= 100) return "Full";
             return "Limited at " + std::to_string(*percent) + "%";
@@ -87,6 +86,7 @@ ChargeLimitPill ChargeLimitPill::from(const ChargeLimitFacts& facts, const Charg
     if (chargeHandshakePending(facts, stamps, now)) {
         return {true, chargeHandshakeLabel(facts, stamps, now), ThemeColors::blue()};
     }
+    if (const auto helper = chargeLimitHelperPill(facts)) return {false, helper->text, helper->color};
     return {false, chargeLimitStatusPillText(facts), chargeLimitStatusPillColor(facts)};
 }
 

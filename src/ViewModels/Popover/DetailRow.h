@@ -23,6 +23,9 @@ struct DetailRow {
     // A symbol drawn just before the value (11 pt, opacity 0.5).
     std::optional<std::string> symbol;
     ValueStyle style = ValueStyle::standard;
+    // A row whose value is still to come: it keeps its place in the section, shown empty, so the
+    // rows below do not move when the value arrives.
+    bool reserved = false;
 
     bool operator==(const DetailRow&) const = default;
 };

@@ -34,11 +34,13 @@ void addEstimates(std::vector<DetailRow>& rows, const DisplayState& state) {
                                  "The time estimate from macOS, based on Apple's built-in "
                                  "calculation."));
     }
-    if (state.calculatedTimeRemaining) {
-        rows.push_back(detailRow("Pelmox Estimate", *state.calculatedTimeRemaining,
-                                 "Pelmox's own estimate based on your recent actual power usage — "
-                                 "often more accurate than macOS."));
-    }
+    // Pelmox's own estimate needs some readings first; until it comes its row keeps its place
+    // below the system's, so nothing moves under the pointer when it appears.
+    DetailRow own = detailRow("Pelmox Estimate", state.calculatedTimeRemaining.value_or(""),
+                              "Pelmox's own estimate based on your recent actual power usage — "
+                              "often more accurate than macOS.");
+    own.reserved = !state.calculatedTimeRemaining;
+    rows.push_back(std::move(own));
 }
 
 }  // namespace
@@ -71,7 +73,8 @@ std::vector<DetailRow> PopoverDetailsPresenter::detailsRows(
 
 std::vector<DetailRow> PopoverDetailsPresenter::batteryRows(
     const DisplayState& state, const std::optional<PowerState>& reading) {
-    // A Mac without a battery has no health or cycles to tell: the missing value's dash, not 0.
+    // A Mac without a battery has no health, cycles or power to tell: the missing value's dash,
+    // not 0.
     const bool battery = state.phase != PowerPhase::noBattery;
     std::vector<DetailRow> rows{
         detailRow("Health", battery ? state.healthPercent : emDash,
@@ -87,7 +90,7 @@ std::vector<DetailRow> PopoverDetailsPresenter::batteryRows(
     rows.push_back(detailRow("Temperature", state.temperatureText,
                              "Your battery's temperature. Batteries last longest between 20–35°C "
                              "(68–95°F)."));
-    rows.push_back(detailRow("Power", powerValue(state.smoothedWattage),
+    rows.push_back(detailRow("Power", battery ? powerValue(state.smoothedWattage) : emDash,
                              "How much power the battery is delivering or receiving right now."));
     rows.push_back(detailRow("Current", currentValue(reading->instantAmperage_mA),
                              "The rate of electrical flow in or out of the battery, in "
@@ -125,9 +128,12 @@ std::optional<BatteryLevelChartInputs> PopoverDetailsPresenter::chartInputs(
     if (showsSevenDayHistoryNotice(scale, hasDayOfHistory)) return std::nullopt;
     BatteryLevelChartInputs inputs;
     inputs.title = std::string(chartTitle);
-    // The readings of a Mac without a battery carry a level of 0 that no battery has: nothing is
-    // drawn rather than an empty battery.
-    if (!batteryInstalled) return inputs;
+    // The readings of a Mac without a battery carry a level of 0 that no battery has: the chart
+    // says there is none rather than drawing an empty battery.
+    if (!batteryInstalled) {
+        inputs.batteryInstalled = false;
+        return inputs;
+    }
     if (const auto samples = history.find(scale); samples != history.end()) {
         inputs.samples = samples->second;
     }

@@ -107,8 +107,10 @@ std::optional<std::string> calendarText(const std::optional<CalendarPrediction>&
     if (!prediction) return std::nullopt;
     const auto percent = roundedInteger<std::int64_t>(prediction->predictedPct);
     if (!percent) return std::nullopt;
-    return "~" + std::to_string(*percent) + "% at " + prediction->eventName + " (" +
-           CachedFormatters::clockTime(prediction->eventTime) + ")";
+    std::string text = "~";
+    text += std::to_string(*percent);
+    text += "% at " + prediction->eventName + " (" + CachedFormatters::clockTime(prediction->eventTime) + ")";
+    return text;
 }
 
 std::optional<std::string> carbonText(const PelmoxSettings& settings, std::optional<double> grams) {
@@ -180,7 +182,10 @@ std::string wattageText(PowerPhase phase, double wattage) {
     if (phase == PowerPhase::noBattery) return "--";
     const auto rounded = roundedInteger<std::int64_t>(wattage);
     if (!rounded) return "--";
-    return (*rounded >= 1 ? "+" : "") + std::to_string(*rounded) + "W";
+    std::string text = *rounded >= 1 ? "+" : "";
+    text += std::to_string(*rounded);
+    text += 'W';
+    return text;
 }
 
 std::optional<std::string> timeRemainingText(std::optional<std::int64_t> minutes) {
@@ -190,8 +195,10 @@ std::optional<std::string> timeRemainingText(std::optional<std::int64_t> minutes
 
 std::optional<std::string> calculatedTimeRemainingText(std::optional<std::int64_t> minutes) {
     if (!minutes || *minutes == 0) return std::nullopt;
-    return "~" + hoursAndMinutes(magnitude(*minutes)) +
-           (*minutes < 0 ? " until empty" : " until full");
+    std::string text = "~";
+    text += hoursAndMinutes(magnitude(*minutes));
+    text += *minutes < 0 ? " until empty" : " until full";
+    return text;
 }
 
 Color menuBarColor(PowerPhase phase, double wattage, ColorBlindMode mode) {

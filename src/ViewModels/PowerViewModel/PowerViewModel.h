@@ -59,12 +59,12 @@ class PowerViewModel {
         std::shared_ptr<MainQueue> mainQueue;         // required: where load results arrive
         NotificationCenter* notifications = nullptr;  // null: NotificationCenter::shared()
         // Receives the CPU package watts of every reading; null: nobody does.
-        std::shared_ptr<CPUPackagePowerSink> cpuPackagePower;
+        std::shared_ptr<CPUPackagePowerSink> cpuPackagePower{};
         // The energy trackers' in-memory tails, merged into the loaded energy series; null: none.
-        std::shared_ptr<const RecentEnergyHistorySource> processEnergy;
-        std::shared_ptr<const RecentEnergyHistorySource> agentEnergy;
+        std::shared_ptr<const RecentEnergyHistorySource> processEnergy{};
+        std::shared_ptr<const RecentEnergyHistorySource> agentEnergy{};
         // Null: the view model's own serial queue ("com.pelmox.viewmodel.history").
-        BackgroundRunner background;
+        BackgroundRunner background{};
     };
 
     // Registers for the battery-replaced notification, which reloads the battery epoch.

@@ -40,6 +40,8 @@ BatteryControlSettingsController::BatteryControlSettingsController(SettingsPanel
             changed.emit();
         }));
         observers_.push_back(helper_->isConnecting.subscribe([this](bool) { changed.emit(); }));
+        // The block opens with the settings: an approval given meanwhile shows at once.
+        helper_->checkApprovalNow();
     }
 }
 
@@ -199,7 +201,12 @@ void BatteryControlSettingsController::performDisable() {
 // --- Status row buttons ---
 
 void BatteryControlSettingsController::openLoginItems() {
-    if (const auto& urls = panel_.panelServices().urls) urls->open(HelperManager::loginItemsSettingsURL);
+    const SettingsPanelServices& services = panel_.panelServices();
+    if (services.openLoginItems) {
+        services.openLoginItems();
+    } else if (services.urls) {
+        services.urls->open(HelperManager::loginItemsSettingsURL);
+    }
 }
 
 void BatteryControlSettingsController::resetHelper() {

@@ -41,7 +41,7 @@ public:
 
     static constexpr const char* connectingText = "Connecting to helper — launchd can take up to a minute on cold boot.";
     static constexpr const char* disabledText = "Disabled — falling back to Apple's native charge limit.";
-    static constexpr const char* awaitingApprovalText = "Awaiting approval in System Settings → Login Items.";
+    static constexpr const char* awaitingApprovalText = "Awaiting approval in Login Items.";
     static constexpr const char* activeText = "Active — Pelmox is managing your battery.";
     static constexpr const char* adminPasswordCaption = "macOS will ask for your admin password to reinstall the helper.";
     static constexpr const char* removeTitle = "Remove Battery Helper?";

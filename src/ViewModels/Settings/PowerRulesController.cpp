@@ -4,6 +4,7 @@
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/BundleInfo.h"
+#include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Desktop/FileChooser.h"
 #include "Platform/Desktop/Notifier.h"
 #include "Platform/Desktop/UrlOpener.h"
@@ -60,20 +61,46 @@ void PowerRulesController::addHotRule() {
 
 void PowerRulesController::addAppRule() {
     const auto& services = panel_.panelServices();
-    if (!services.files || !services.bundles) return;
-    const auto chosen = services.files->chooseApplication({services.applicationsFolder, "Add Rule"});
+    if (!services.files) return;
+    std::vector<std::filesystem::path> places;
+    for (const auto& folder : services.applicationFolders) {
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) places.push_back(folder);
+    }
+    const std::filesystem::path start = places.empty() ? std::filesystem::path() : places.front();
+    const auto chosen = services.files->chooseApplication({start, "Add Rule", places});
     if (!chosen) return;
-    const auto bundle = services.bundles->describeBundle(chosen->string());
-    if (!bundle || !bundle->identifier) return;
+    const auto application = chosenApplication(*chosen);
+    if (!application) {
+        panel_.showTransientToast(notAnApplicationText(*chosen));
+        return;
+    }
+    LowPowerRule rule = newRule(LowPowerRule::Kind::appLaunch);
+    rule.bundleID = application->id;
+    rule.displayName = cleanedAppName(application->name);
+    append(std::move(rule));
+    requestPermission();
+}
+
+// A desktop entry, the way applications are installed here; an application bundle otherwise.
+std::optional<DesktopApplication> PowerRulesController::chosenApplication(const std::filesystem::path& chosen) const {
+    const auto& services = panel_.panelServices();
+    if (chosen.filename().string().ends_with(DesktopEntries::suffix)) {
+        return DesktopEntries::read(chosen, services.applicationFolders);
+    }
+    if (!services.bundles) return std::nullopt;
+    const auto bundle = services.bundles->describeBundle(chosen.string());
+    if (!bundle || !bundle->identifier) return std::nullopt;
     // A present but empty name is kept: the row then shows the identifier.
     std::string name = bundle->displayName ? *bundle->displayName
                        : bundle->name      ? *bundle->name
-                                           : chosen->stem().string();
-    LowPowerRule rule = newRule(LowPowerRule::Kind::appLaunch);
-    rule.bundleID = *bundle->identifier;
-    rule.displayName = cleanedAppName(name);
-    append(std::move(rule));
-    requestPermission();
+                                           : chosen.stem().string();
+    return DesktopApplication{*bundle->identifier, std::move(name)};
+}
+
+std::string PowerRulesController::notAnApplicationText(const std::filesystem::path& chosen) {
+    return "\u201C" + cleanedAppName(chosen.filename().string()) + "\u201D isn't an application \u2014 choose the "
+           ".desktop file of an installed application.";
 }
 
 void PowerRulesController::deleteRule(const UUID& id) {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Models/Settings/LowPowerRule.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/Signal.h"
+#include "Platform/Desktop/DesktopEntry.h"
 
 namespace pelmox {
 
@@ -50,7 +53,9 @@ public:
     std::vector<LowPowerRule> rules() const;
     void addBatteryRule();
     void addHotRule();
-    // Asks for an application in the open panel; adds nothing when none usable is chosen.
+    // Asks for an application in the open panel (the desktop entries of the installed
+    // applications); a rule for it, by the identity its launches are reported by. A chosen file
+    // that is not an application adds nothing and says so in the toast.
     void addAppRule();
     void deleteRule(const UUID& id);
     void setEnabled(const UUID& id, bool enabled);
@@ -73,8 +78,11 @@ public:
     static std::string rowName(const LowPowerRule& rule);
     // The application name without control characters, at most 64 characters.
     static std::string cleanedAppName(std::string_view name);
+    // The toast for a chosen file that is not an application.
+    static std::string notAnApplicationText(const std::filesystem::path& chosen);
 
 private:
+    std::optional<DesktopApplication> chosenApplication(const std::filesystem::path& chosen) const;
     void append(LowPowerRule rule);
     void edit(const UUID& id, const std::function<void(LowPowerRule&)>& change);
     void requestPermission() const;

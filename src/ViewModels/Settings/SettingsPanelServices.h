@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Platform/Desktop/ApplicationActivation.h"
 #include "Platform/Desktop/ApplicationInfo.h"
@@ -65,8 +66,12 @@ struct SettingsPanelServices {
     // Asks for the notification permission while it is undecided (the rules engine); empty: never asks.
     std::function<void()> requestNotificationPermission;
     std::shared_ptr<FileChooser> files;               // open and save panels; empty: every panel cancels
-    std::shared_ptr<BundleInfo> bundles;              // reads a chosen application; empty: none can be read
-    std::filesystem::path applicationsFolder = "/Applications";  // where the application panel starts
+    // Login Items, where the person allows the helper; empty: its address goes to `urls`.
+    std::function<void()> openLoginItems;
+    std::shared_ptr<BundleInfo> bundles;              // reads a chosen application bundle; empty: none can be read
+    // The folders of installed applications' desktop entries, where the application panel looks
+    // (DesktopEntries::applicationFolders); empty: the panel starts where it likes.
+    std::vector<std::filesystem::path> applicationFolders;
     std::shared_ptr<DiagnosticLogExporter> diagnostics;  // empty: the report is empty
     std::shared_ptr<Pasteboard> pasteboard;           // empty: nothing is copied
     // Shows a saved file in the file manager; empty: not shown.

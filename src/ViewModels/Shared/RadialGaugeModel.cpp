@@ -105,15 +105,10 @@ std::array<CanvasPoint, 6> adapterBolt(const Geometry& g, double angleDeg) {
 Readout readout(double wattage) {
     const std::int64_t rounded = roundedInteger<std::int64_t>(wattage).value_or(0);
     Readout result;
-    if (rounded >= 1) {
-        result.sign = "+";
-        result.subtitle = "CHARGING";
-    } else if (rounded <= -1) {
-        result.sign = "\u2212";
-        result.subtitle = "DRAINING";
-    } else {
-        result.subtitle = "HOLD";
-    }
+    const bool charging = rounded >= 1;
+    const bool draining = rounded <= -1;
+    result.sign = charging ? "+" : draining ? "\u2212" : "";
+    result.subtitle = charging ? "CHARGING" : draining ? "DRAINING" : "HOLD";
     // The magnitude of the most negative integer has no int64; its digits are built unsigned.
     const std::uint64_t magnitude = rounded < 0 ? 0 - static_cast<std::uint64_t>(rounded)
                                                 : static_cast<std::uint64_t>(rounded);

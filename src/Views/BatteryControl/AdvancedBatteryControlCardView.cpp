@@ -1,10 +1,13 @@
 #include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -251,9 +254,16 @@ void AdvancedBatteryControlCardView::showRulesPopover(TopOffRule::Kind kind) {
     popover->setWindowFlags(Qt::Popup);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->adjustSize();
-    // Under the tile, centred on it.
+    // Under the tile, centred on it; above it where the screen ends first, and always on screen.
     const QPoint below = tile->mapToGlobal(QPoint(tile->width() / 2, tile->height() + 4));
-    popover->move(below.x() - popover->width() / 2, below.y());
+    const QPoint above = tile->mapToGlobal(QPoint(tile->width() / 2, -4));
+    const QScreen* screen = tile->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(below, popover->size());
+    QPoint where(below.x() - popover->width() / 2, below.y());
+    if (where.y() + popover->height() > available.bottom() + 1) where.setY(above.y() - popover->height());
+    where.setX(std::clamp(where.x(), available.left(), std::max(available.left(), available.right() + 1 - popover->width())));
+    where.setY(std::clamp(where.y(), available.top(), std::max(available.top(), available.bottom() + 1 - popover->height())));
+    popover->move(where);
     rulesPopover_ = popover;
     popover->show();
     popover->setFocus();

@@ -56,6 +56,13 @@ BatteryControlCardExtension::BatteryControlCardExtension(BatteryControlStripCont
     stack->addWidget(abortRow_);
     errorRow_ = new BatteryControlNoticeRow(BatteryControlNoticeRow::errorTints(), this);
     stack->addWidget(errorRow_);
+    warningRow_ = new BatteryControlNoticeRow(BatteryControlNoticeRow::warningTints(), this);
+    stack->addWidget(warningRow_);
+    heatPauseRow_ = new BatteryControlNoticeRow(BatteryControlNoticeRow::heatPauseTints(), this);
+    heatPauseRow_->setText(Rules::heatPauseNotice);
+    stack->addWidget(heatPauseRow_);
+    blockedRow_ = new BatteryControlNoticeRow(BatteryControlNoticeRow::blockedTints(), this);
+    stack->addWidget(blockedRow_);
     estimateRow_ = new BatteryControlEstimateRow(this);
     stack->addWidget(estimateRow_);
     render();
@@ -124,6 +131,8 @@ void BatteryControlCardExtension::render() {
     gauge_->setCurrentPercent(gaugePercent(controller.inputs()));
     if (gauge_->limit() != state.sliderValue) gauge_->setLimit(state.sliderValue);
     gauge_->setReady(state.hasLoadedHelperState);
+    gauge_->setLimitSet(state.hasLimit);
+    gauge_->setLocked(controller.blockedReason().has_value());
     const auto ceiling = controller.chargeCeilingText();
     ceiling_->setText(ceiling ? qtext(*ceiling) : QString());
     ceiling_->setVisible(ceiling.has_value());
@@ -145,6 +154,11 @@ void BatteryControlCardExtension::render() {
     if (layout.abortBanner) abortRow_->setText(*layout.abortBanner);
     errorRow_->setVisible(layout.errorRow.has_value());
     if (layout.errorRow) errorRow_->setText(*layout.errorRow);
+    warningRow_->setVisible(layout.writeWarning.has_value());
+    if (layout.writeWarning) warningRow_->setText(*layout.writeWarning);
+    heatPauseRow_->setVisible(layout.showsHeatPause);
+    blockedRow_->setVisible(layout.blockedNotice.has_value());
+    if (layout.blockedNotice) blockedRow_->setText(*layout.blockedNotice);
     estimateRow_->setVisible(layout.estimate.has_value());
     if (layout.estimate) estimateRow_->set(*layout.estimate);
     presentPreflight();

@@ -48,6 +48,9 @@ public:
     DischargeStatusRow* dischargeStatusRow() const { return dischargeStatus_; }
     BatteryControlNoticeRow* abortRow() const { return abortRow_; }
     BatteryControlNoticeRow* errorRow() const { return errorRow_; }
+    BatteryControlNoticeRow* warningRow() const { return warningRow_; }
+    BatteryControlNoticeRow* heatPauseRow() const { return heatPauseRow_; }
+    BatteryControlNoticeRow* blockedRow() const { return blockedRow_; }
     BatteryControlEstimateRow* estimateRow() const { return estimateRow_; }
     // The question before a forced discharge, while it is asked.
     HelperPermissionSheet* preflightDialog() const;
@@ -71,6 +74,9 @@ private:
     DischargeStatusRow* dischargeStatus_ = nullptr;
     BatteryControlNoticeRow* abortRow_ = nullptr;
     BatteryControlNoticeRow* errorRow_ = nullptr;
+    BatteryControlNoticeRow* warningRow_ = nullptr;
+    BatteryControlNoticeRow* heatPauseRow_ = nullptr;
+    BatteryControlNoticeRow* blockedRow_ = nullptr;
     BatteryControlEstimateRow* estimateRow_ = nullptr;
     QPointer<HelperPermissionSheet> preflight_;
     Subscription changed_;  // last: ends before the rows go

@@ -22,6 +22,18 @@ BatteryControlNoticeRow::Tints BatteryControlNoticeRow::abortTints() {
     return {"exclamationmark.triangle.fill", ThemeColors::beige(), 0.85, {ThemeColors::beige(), 0.12, 7, 0.45}};
 }
 
+BatteryControlNoticeRow::Tints BatteryControlNoticeRow::warningTints() {
+    return {"exclamationmark.triangle.fill", ThemeColors::orange(), 0.85, {ThemeColors::orange(), 0.1, 7, 0.4}};
+}
+
+BatteryControlNoticeRow::Tints BatteryControlNoticeRow::heatPauseTints() {
+    return {"thermometer.high", ThemeColors::red(), 0.85, {ThemeColors::red(), 0.08, 7, 0.35}};
+}
+
+BatteryControlNoticeRow::Tints BatteryControlNoticeRow::blockedTints() {
+    return {"info.circle", SystemColors::secondary(), 0.8, {SystemColors::secondary(), 0.08, 7, 0.25}};
+}
+
 TintedPlate::Style BatteryControlNoticeRow::dischargePlate() { return {ThemeColors::orange(), 0.12, 7, 0.45}; }
 
 BatteryControlNoticeRow::BatteryControlNoticeRow(const Tints& tints, QWidget* parent)

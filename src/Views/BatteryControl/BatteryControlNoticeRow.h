@@ -25,6 +25,12 @@ public:
     static Tints clamshellTints();
     // "exclamationmark.triangle.fill" on beige: the helper stopped a discharge by itself.
     static Tints abortTints();
+    // "exclamationmark.triangle.fill" on orange: a write the charge controller did not take.
+    static Tints warningTints();
+    // "thermometer.high" on red: charging paused while the battery is hot.
+    static Tints heatPauseTints();
+    // "info.circle" in the secondary colour: why the controls cannot act now.
+    static Tints blockedTints();
     // The discharge status row's plate: orange.
     static TintedPlate::Style dischargePlate();
 

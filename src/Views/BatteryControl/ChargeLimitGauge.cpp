@@ -73,7 +73,7 @@ public:
             case QAccessible::Name:
                 return QString::fromUtf8(Text::sliderAccessibleLabel);
             case QAccessible::Value:
-                return qtext(Text::sliderAccessibleValue(gauge.limit(), gauge.isReady()));
+                return qtext(Text::sliderAccessibleValue(gauge.limit(), gauge.isReady(), gauge.isLimitSet()));
             case QAccessible::Description:
             case QAccessible::Help:
                 return QString::fromUtf8(Text::sliderAccessibleHint);
@@ -197,16 +197,30 @@ void ChargeLimitGauge::setLimit(double limit) {
 void ChargeLimitGauge::setReady(bool ready) {
     if (ready == control_.isReady()) return;
     control_.setReady(ready);
-    slider_->setFocusPolicy(ready ? Qt::TabFocus : Qt::NoFocus);
-    if (!ready && slider_->hasFocus()) slider_->clearFocus();
+    slider_->setFocusPolicy(control_.acceptsInput() ? Qt::TabFocus : Qt::NoFocus);
+    if (!control_.acceptsInput() && slider_->hasFocus()) slider_->clearFocus();
     slider_->setToolTip(qtext(Text::tooltip(ready)));
+    limitChanged();
+}
+
+void ChargeLimitGauge::setLimitSet(bool limitSet) {
+    if (limitSet == limitSet_) return;
+    limitSet_ = limitSet;
+    limitChanged();
+}
+
+void ChargeLimitGauge::setLocked(bool locked) {
+    if (locked == control_.isLocked()) return;
+    control_.setLocked(locked);
+    slider_->setFocusPolicy(control_.acceptsInput() ? Qt::TabFocus : Qt::NoFocus);
+    if (locked && slider_->hasFocus()) slider_->clearFocus();
     limitChanged();
 }
 
 void ChargeLimitGauge::limitChanged() {
     slider_->update();
     readout_->update();
-    QAccessibleValueChangeEvent event(slider_, qtext(Text::sliderAccessibleValue(limit(), isReady())));
+    QAccessibleValueChangeEvent event(slider_, qtext(Text::sliderAccessibleValue(limit(), isReady(), limitSet_)));
     QAccessible::updateAccessibility(&event);
 }
 
@@ -441,18 +455,21 @@ void ChargeLimitGaugeReadout::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance appearance = appearanceOf(*this);
     const bool ready = gauge_.isReady();
+    const bool limitSet = gauge_.isLimitSet();
     const QFont hint = scaledFont(hintFont, *this);
     const double baseline = std::max(QFontMetricsF(font()).ascent(), QFontMetricsF(hint).ascent());
-    const QString readout = qtext(Text::readout(gauge_.limit(), ready));
+    const QString readout = qtext(Text::readout(gauge_.limit(), ready, limitSet));
     painter.setFont(font());
-    painter.setPen(ready ? resolvedColor(ThemeColors::beige(), appearance)
-                         : resolvedColor(SystemColors::secondary(), appearance));
+    // Beige is the colour of a held limit: without one the readout is plain.
+    painter.setPen(ready && limitSet ? resolvedColor(ThemeColors::beige(), appearance)
+                                     : resolvedColor(SystemColors::secondary(), appearance));
     painter.drawText(QPointF(0, baseline), readout);
     // The hint takes what the readout leaves, shrinking a little and then shortened.
     const double room = width() - QFontMetricsF(font()).horizontalAdvance(readout) - 4;
     const CanvasFont hintCanvasFont{static_cast<double>(hint.pixelSize() > 0 ? hint.pixelSize() : hint.pointSizeF())};
     const FittedText fitted =
-        shrinkThenElide(Text::hint(ready), hintCanvasFont, room, QtTextMeasure(), hintMinimumScale);
+        shrinkThenElide(Text::hint(ready, limitSet, gauge_.isLocked()), hintCanvasFont, room, QtTextMeasure(),
+                        hintMinimumScale);
     QFont shown = hint;
     shown.setPixelSize(fontPixelSize(fitted.font.pixelSize));
     const QString text = qtext(fitted.text);

@@ -40,6 +40,12 @@ public:
     double limit() const { return control_.limit(); }
     void setReady(bool ready);
     bool isReady() const { return control_.isReady(); }
+    // Whether the limit shown is one: without one the readout says no limit is set.
+    void setLimitSet(bool limitSet);
+    bool isLimitSet() const { return limitSet_; }
+    // Locked: shown, but it takes no input; the hint says it cannot be changed now.
+    void setLocked(bool locked);
+    bool isLocked() const { return control_.isLocked(); }
     bool isInteracting() const { return control_.isInteracting(); }
     // The handle is highlighted (focused, dragged or hovered, once ready).
     bool isActive() const { return control_.isActive(); }
@@ -63,6 +69,7 @@ private:
     void limitChanged();
 
     ChargeLimitGaugeControl control_;
+    bool limitSet_ = true;
     std::optional<int> currentPercent_;
     ChargeLimitGaugeHeader* header_ = nullptr;
     ChargeLimitGaugeSlider* slider_ = nullptr;

@@ -298,7 +298,10 @@ void PelmoxPillButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(accent(look.badgeOutline), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.setBrush(accent(look.badgeFill));
     painter.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
-    paintGlyph(painter, badge, accent(look.glyph));
+    // On an emphasized pill the badge is filled with the accent itself: a glyph in the accent
+    // would vanish into it (the stop square of "Halt top-off"), so it is drawn in white.
+    const bool onFilledBadge = style_.emphasized && isEnabled();
+    paintGlyph(painter, badge, onFilledBadge ? QColor(255, 255, 255, 235) : accent(look.glyph));
 
     const QRectF label(badge.right() + metrics.spacing, capsule.top(), labelWidth, capsule.height());
     painter.setFont(font);

@@ -122,6 +122,7 @@ void BatteryLevelChartView::rebuild() {
     setAccessibleDescription(QString::fromStdString(model_.accessibilityValue()));
 
     placeholder_->setVisible(placeholder);
+    placeholder_->setText(QString::fromStdString(model_.placeholderText()));
     placeholder_->setMinimumHeight(static_cast<int>(std::ceil(minHeight + 38)));
     const auto& title = model_.inputs().title;
     title_->setVisible(!placeholder && title.has_value());

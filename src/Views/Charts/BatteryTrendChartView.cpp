@@ -1,5 +1,7 @@
 #include "Views/Charts/BatteryTrendChartView.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -63,6 +65,12 @@ BatteryTrendChartView::BatteryTrendChartView(BatteryTrendKind kind, QWidget* par
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    batteryNote_ = trendLabel(this, SystemColors::primary(), 0.55, kTrendNoteFont);
+    batteryNote_->setObjectName(QStringLiteral("batteryNote"));
+    batteryNote_->setWordWrap(true);
+    batteryNote_->setContentsMargins(0, 0, 0, 4);
+    batteryNote_->hide();
+    root->addWidget(batteryNote_);
     buildChart();
     buildPlaceholder();
     infoTip(*chart_, qtext(model_.infoTip()));
@@ -144,11 +152,17 @@ void BatteryTrendChartView::buildPlaceholder() {
     valueRow->addWidget(placeholderDesign_, 0, Qt::AlignBottom);
     valueRow->addStretch(1);
     stack->addLayout(valueRow);
-    auto* note = trendLabel(placeholder_, SystemColors::primary(), 0.45, kTrendNoteFont);
-    note->setObjectName(QStringLiteral("placeholderNote"));
-    note->setWordWrap(true);
-    note->setText(QString::fromUtf8(BatteryTrendModel::placeholderNote));
-    stack->addWidget(note);
+    placeholderNote_ = trendLabel(placeholder_, SystemColors::primary(), 0.45, kTrendNoteFont);
+    placeholderNote_->setObjectName(QStringLiteral("placeholderNote"));
+    placeholderNote_->setWordWrap(true);
+    placeholderNote_->setText(QString::fromUtf8(BatteryTrendModel::placeholderNote));
+    stack->addWidget(placeholderNote_);
+}
+
+void BatteryTrendChartView::setBatteryInstalled(bool installed) {
+    if (installed == batteryInstalled_) return;
+    batteryInstalled_ = installed;
+    rebuild();
 }
 
 void BatteryTrendChartView::showInputs(BatteryTrendInputs inputs) {
@@ -166,7 +180,14 @@ void BatteryTrendChartView::showInputs(BatteryTrendInputs inputs) {
 
 void BatteryTrendChartView::rebuild() {
     const bool placeholder = model_.showsPlaceholder();
-    placeholder_->setVisible(placeholder);
+    // Without a battery and without its history there is nothing to show but that.
+    const bool nothing = !batteryInstalled_ && model_.days().empty();
+    batteryNote_->setVisible(!batteryInstalled_);
+    batteryNote_->setText(QString::fromUtf8(nothing ? BatteryTrendModel::noBatteryNote
+                                                    : BatteryTrendModel::removedBatteryNote));
+    // A removed battery's trend appears no more.
+    placeholderNote_->setVisible(batteryInstalled_);
+    placeholder_->setVisible(placeholder && !nothing);
     chart_->setVisible(!placeholder);
     if (placeholder) {
         placeholderValue_->setText(qtext(model_.placeholderValueText()));
@@ -198,7 +219,11 @@ void BatteryTrendChartView::rebuild() {
 }
 
 void BatteryTrendChartView::showDateRow() {
-    const auto labels = model_.dateLabels(dateRowWidth_, localeMonthDay);
+    // The count of labels suits labels at their base size; at a larger text scale each takes more
+    // of the row, so fewer fit without running into each other.
+    const auto* first = static_cast<TokenLabel*>(dateLayout_->itemAt(0)->widget());
+    const double scale = std::max(1.0, first->font().pixelSize() / kTrendAxisFont.size);
+    const auto labels = model_.dateLabels(dateRowWidth_ / scale, localeMonthDay);
     dateLayout_->setContentsMargins(static_cast<int>(BatteryTrendModel::xAxisLeadingInset), 0,
                                     static_cast<int>(std::lround(model_.dateRowTrailingInset(dateRowWidth_))), 0);
     for (int index = 0; index < kMaxDateLabels; ++index) {

@@ -16,8 +16,15 @@ class BatteryTrendPlotWidget;
 // row holds); with fewer, a large present value and a short note. BatteryTrendModel derives
 // every text, BatteryTrendPlot draws the plot. Hosts assign new inputs whenever their sources
 // publish; the day reduction runs again only when the log differs. Main thread only.
+//
+// On a Mac without a battery (setBatteryInstalled(false)) the chart says so: with no history
+// only "No battery installed.", with the history of a battery since removed its trend under
+// "From the removed battery" (the host passes no present value then).
 class BatteryTrendChartView : public QWidget {
   public:
+    void setBatteryInstalled(bool installed);
+    bool batteryInstalled() const { return batteryInstalled_; }
+
     const BatteryTrendModel& model() const { return model_; }
     const BatteryTrendDays& days() const { return days_; }
     // The measured width of the date-label row (0 until it was laid out).
@@ -40,6 +47,7 @@ class BatteryTrendChartView : public QWidget {
     BatteryTrendModel model_;
     double dateRowWidth_ = 0;
     bool shownOnce_ = false;
+    bool batteryInstalled_ = true;
 
     QWidget* chart_ = nullptr;
     QWidget* chartArea_ = nullptr;
@@ -51,7 +59,9 @@ class BatteryTrendChartView : public QWidget {
     QWidget* dateRow_ = nullptr;
     QHBoxLayout* dateLayout_ = nullptr;
 
+    TokenLabel* batteryNote_ = nullptr;
     QWidget* placeholder_ = nullptr;
+    TokenLabel* placeholderNote_ = nullptr;
     TokenLabel* placeholderValue_ = nullptr;
     TokenLabel* placeholderDesign_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/Shared/WrappingRowLayout.h"
 
 namespace pelmox {
 namespace {
@@ -116,7 +117,7 @@ void ComponentPowerInstrumentStrip::paintEvent(QPaintEvent*) {
 }
 
 ComponentPowerStatRow::ComponentPowerStatRow(QWidget* parent) : QWidget(parent) {
-    row_ = new QHBoxLayout(this);
+    row_ = new WrappingRowLayout(this);
     row_->setContentsMargins(4, 0, 4, 0);
     row_->setSpacing(0);
 }
@@ -124,15 +125,16 @@ ComponentPowerStatRow::ComponentPowerStatRow(QWidget* parent) : QWidget(parent) 
 void ComponentPowerStatRow::setItems(std::vector<ComponentPowerStrip::StatItem> items) {
     if (items == items_) return;
     items_ = std::move(items);
-    while (auto* entry = row_->takeAt(0)) {
+    while (QLayoutItem* entry = row_->takeAt(0)) {
         delete entry->widget();
         delete entry;
     }
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (i > 0) row_->addWidget(inlineDivider(this));
+        if (i > 0) row_->addSeparator(inlineDivider(this));
         row_->addWidget(statInline(items_[i], this));
     }
-    row_->addStretch(1);
 }
+
+int ComponentPowerStatRow::lineCount() const { return row_->lineCount(); }
 
 }  // namespace pelmox

@@ -14,6 +14,7 @@ class QHBoxLayout;
 namespace pelmox {
 
 class ComponentPowerCellView;
+class WrappingRowLayout;
 class ComponentPowerTotalCell;
 
 // The component power chart's instrument strip: the TOTAL cell, then the series and rail cells
@@ -44,7 +45,9 @@ class ComponentPowerInstrumentStrip final : public QWidget {
 };
 
 // A row of labelled readouts with their info tips, dots between them, pushed to the leading
-// edge: the AVG / SESSION / LIFETIME row and the DC IN / BATT row.
+// edge: the AVG / SESSION / LIFETIME row and the DC IN / BATT row. A readout never shrinks: where
+// the next one does not fit beside the others, it starts a new line (without a dot), so the row
+// is never wider than its widest readout. Main thread only.
 class ComponentPowerStatRow final : public QWidget {
   public:
     explicit ComponentPowerStatRow(QWidget* parent = nullptr);
@@ -52,9 +55,11 @@ class ComponentPowerStatRow final : public QWidget {
     // Rebuilt only when the items changed.
     void setItems(std::vector<ComponentPowerStrip::StatItem> items);
     const std::vector<ComponentPowerStrip::StatItem>& items() const { return items_; }
+    // The lines the readouts take at the present width.
+    int lineCount() const;
 
   private:
-    QHBoxLayout* row_ = nullptr;
+    WrappingRowLayout* row_ = nullptr;
     std::vector<ComponentPowerStrip::StatItem> items_;
 };
 

@@ -201,6 +201,8 @@ void BatteryHealthCardBody::refresh() {
     healthTrend_->setInputs(capacityLog_, model_.trendCurrentHealth(), viewModel_.healthForecast(capacityLog_));
     cycleTrend_->setInputs(capacityLog_, display.designCycleCount, model_.currentCycles(),
                            viewModel_.cycleForecast(capacityLog_));
+    healthTrend_->setBatteryInstalled(model_.batteryInstalled());
+    cycleTrend_->setBatteryInstalled(model_.batteryInstalled());
 
     identityRow_->setVisible(model_.showsIdentityRow());
     const auto dateText = services_.dateText ? services_.dateText : localeShortDate;

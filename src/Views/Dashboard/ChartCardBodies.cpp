@@ -5,6 +5,7 @@
 #include "Models/Settings/SandboxConfig.h"
 #include "Services/ChargeLimit/ChargeLimitInferrer.h"
 #include "Services/Settings/SettingsManager.h"
+#include "ViewModels/Charts/HistoricalCoverageText.h"
 #include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Charts/BatteryLevelChartView.h"
@@ -30,11 +31,13 @@ PowerSampleList cardSamplesOf(const PowerViewModel& viewModel, HistoryTimeScale 
     return found == cache.end() ? PowerSampleList{} : found->second;
 }
 
-std::optional<HistoricalCoverageSummary> cardCoverageOf(const PowerViewModel& viewModel, HistoryTimeScale scale) {
+// The window's coverage as the caption under `drawn` tells it; none while it is not known.
+std::optional<HistoricalCoverageSummary> cardCoverageOf(const PowerViewModel& viewModel, HistoryTimeScale scale,
+                                                        const PowerSampleList& drawn) {
     const auto cache = viewModel.historicalCoverageCache.get();
     const auto found = cache.find(scale);
     if (found == cache.end()) return std::nullopt;
-    return found->second;
+    return HistoricalCoverageText::drawnCoverage(found->second, drawn);
 }
 
 QVBoxLayout* chartBodyStack(QWidget& body) {
@@ -50,6 +53,13 @@ QWidget* makeChartStack(QWidget& body, QVBoxLayout*& layout) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(chartCaptionSpacing);
     return stack;
+}
+
+// The chart and its caption take the body's height, which takes the card's; the notice and the
+// stand-ins keep to the top, the room below them left empty.
+void addChartStack(QVBoxLayout& stack, QWidget* chartStack) {
+    stack.addWidget(chartStack, 1);
+    stack.addStretch(0);
 }
 
 // The body follows the view model's reading, display state and caches and the settings.
@@ -68,6 +78,7 @@ void followHistory(CardBodyRefresh& refresh, const DashboardEnvironment& environ
 SystemPowerCardBody::SystemPowerCardBody(const DashboardEnvironment& environment, QWidget* parent)
     : QWidget(parent), environment_(environment) {
     setObjectName(QStringLiteral("SystemPowerCardBody"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     QVBoxLayout* stack = chartBodyStack(*this);
     notice_ = new SevenDayHistoryNotice(SystemPowerCardValues::noticeMinHeight, this);
     live_ = new ComponentPowerView(this);
@@ -77,12 +88,11 @@ SystemPowerCardBody::SystemPowerCardBody(const DashboardEnvironment& environment
     chartStack_ = makeChartStack(*this, chartLayout);
     chart_ = new ComponentPowerChartView(environment_.settings, chartStack_);
     coverage_ = new HistoricalCoverageLabel(chartStack_);
-    chartLayout->addWidget(chart_);
+    chartLayout->addWidget(chart_, 1);
     chartLayout->addWidget(coverage_);
     stack->addWidget(notice_);
     stack->addWidget(live_);
-    stack->addWidget(chartStack_);
-    stack->addStretch(1);
+    addChartStack(*stack, chartStack_);
     refresh();
     refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
     followHistory(*refresh_, environment_);
@@ -111,7 +121,7 @@ void SystemPowerCardBody::refresh() {
     inputs.batteryIsCharging = direction;
     inputs.forecast = viewModel.componentPowerForecast();
     chart_->setInputs(std::move(inputs));
-    coverage_->setSummary(cardCoverageOf(viewModel, scale),
+    coverage_->setSummary(cardCoverageOf(viewModel, scale, samples),
                           std::string(SystemPowerCardValues::qualityNote(display.componentPower)));
 }
 
@@ -119,6 +129,7 @@ HistoricalChartCardBody::HistoricalChartCardBody(const DashboardEnvironment& env
     : QWidget(parent), environment_(environment), chart_(chart) {
     setObjectName(chart == Chart::powerFlow ? QStringLiteral("PowerFlowCardBody")
                                             : QStringLiteral("BatteryLevelCardBody"));
+    if (chart == Chart::powerFlow) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     const double minHeight = HistoricalChartCardValues::minHeight(chart);
     QVBoxLayout* stack = chartBodyStack(*this);
     notice_ = new SevenDayHistoryNotice(minHeight, this);
@@ -128,7 +139,7 @@ HistoricalChartCardBody::HistoricalChartCardBody(const DashboardEnvironment& env
     chartStack_ = makeChartStack(*this, chartLayout);
     if (chart == Chart::powerFlow) {
         powerFlow_ = new PowerFlowChartView(environment_.settings, chartStack_);
-        chartLayout->addWidget(powerFlow_);
+        chartLayout->addWidget(powerFlow_, 1);
     } else {
         batteryLevel_ = new BatteryLevelChartView(environment_.settings, chartStack_);
         chartLayout->addWidget(batteryLevel_);
@@ -139,8 +150,12 @@ HistoricalChartCardBody::HistoricalChartCardBody(const DashboardEnvironment& env
     chartLayout->addWidget(coverage_);
     stack->addWidget(notice_);
     stack->addWidget(collecting_);
-    stack->addWidget(chartStack_);
-    stack->addStretch(1);
+    if (chart == Chart::powerFlow) {
+        addChartStack(*stack, chartStack_);
+    } else {
+        stack->addWidget(chartStack_);
+        stack->addStretch(1);
+    }
     refresh();
     refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
     followHistory(*refresh_, environment_);
@@ -162,6 +177,12 @@ void HistoricalChartCardBody::refresh() {
     const HistoryTimeScale scale = settings.historyTimeScale;
     const PowerSampleList samples = cardSamplesOf(viewModel, scale);
     shows_ = HistoricalChartCardValues::shows(scale, viewModel.hasDayOfHistory(), samples.size());
+    // A Mac without a battery has no level to draw (its readings' 0 % is no battery's): the chart
+    // says so in place of its plot, whatever the window holds.
+    const bool noBattery =
+        batteryLevel_ != nullptr && viewModel.displayState.get().phase == PowerPhase::noBattery;
+    if (noBattery) shows_ = HistoryCardShows::chart;
+    coverage_->setVisible(!noBattery);
     notice_->setVisible(shows_ == HistoryCardShows::notice);
     collecting_->setVisible(shows_ == HistoryCardShows::standIn);
     chartStack_->setVisible(shows_ == HistoryCardShows::chart);
@@ -194,9 +215,11 @@ void HistoricalChartCardBody::refresh() {
         inputs.systemForecast = forecast.system;
         inputs.currentDisplayPercent = static_cast<int>(viewModel.displayState.get().currentDisplayPercent);
         inputs.chartMinHeight = 72;
+        inputs.batteryInstalled = !noBattery;
         batteryLevel_->setInputs(std::move(inputs));
     }
-    coverage_->setSummary(cardCoverageOf(viewModel, scale), std::string(HistoricalChartCardValues::coverageNote(chart_)));
+    coverage_->setSummary(cardCoverageOf(viewModel, scale, samples),
+                          std::string(HistoricalChartCardValues::coverageNote(chart_)));
 }
 
 }  // namespace pelmox

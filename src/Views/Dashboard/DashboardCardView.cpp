@@ -131,8 +131,10 @@ DashboardCardView::DashboardCardView(const DashboardGridItem& item, QWidget* bod
     layout->addLayout(header_);
 
     body_->setParent(this);
-    layout->addWidget(body_);
-    layout->addStretch(1);
+    // A body that asks to grow (a chart) takes the card's height; the others keep to its top.
+    const bool grows = (body_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) != 0;
+    layout->addWidget(body_, grows ? 1 : 0);
+    if (!grows) layout->addStretch(1);
     setItem(item);
     ContainerBorder::attach(*this, Style::cornerRadius, Style::border(), Style::borderWidth);
 }

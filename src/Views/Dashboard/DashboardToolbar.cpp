@@ -17,6 +17,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/ContainerBorder.h"
+#include "Views/Shared/FocusRing.h"
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/PointingHandCursor.h"
 #include "Views/Shared/TimeScaleSelector.h"
@@ -36,6 +37,11 @@ Color controlBorderColor() {
     light.alpha *= Chrome::controlBorderOpacity;
     dark.alpha *= Chrome::controlBorderOpacity;
     return Color("dashboardControlBorder", light, dark);
+}
+
+// Every control of the toolbar rings itself alike: 1 point inside its border.
+FocusRingStyle toolbarFocusRing() {
+    return {.width = 1.5, .opacity = 0.8, .inset = 1, .cornerRadius = Chrome::controlBorderRadius};
 }
 
 }  // namespace
@@ -72,13 +78,7 @@ void DashboardToolbarButton::paintEvent(QPaintEvent*) {
     const double side = font().pixelSize();
     const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
     drawSymbol(painter, symbol_, box, resolvedColor(tint_, appearance));
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Chrome::controlBorderRadius,
-                            Chrome::controlBorderRadius);
-        painter.setPen(QPen(resolvedColor(SystemColors::accent(), appearance, 0.8), 1.5));
-        painter.drawPath(ring);
-    }
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), toolbarFocusRing(), appearance);
 }
 
 void DashboardToolbarButton::changeEvent(QEvent* event) {
@@ -100,6 +100,7 @@ DashboardToolbar::DashboardToolbar(const DashboardEnvironment& environment, Dash
     timeScale_->setObjectName(QStringLiteral("DashboardTimeScale"));
     timeScale_->setContentsMargins(6, 0, 6, 0);
     timeScale_->setFixedHeight(toolbarControlHeight());
+    timeScale_->setFocusRing(toolbarFocusRing(), TimeScaleSelector::RingAround::wholeControl);
     row->addWidget(timeScale_);
 
     presets_ = new LayoutPresetMenu(environment.settings, content, this);

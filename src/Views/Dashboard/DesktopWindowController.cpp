@@ -6,7 +6,9 @@
 #include <QWindow>
 
 #include "Platform/Values/NumericConversion.h"
+#include "Services/Lifecycle/UninstallService.h"
 #include "ViewModels/Dashboard/DashboardWindowFrame.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "Views/Dashboard/DashboardWindow.h"
 #include "Views/Dashboard/DesktopContentView.h"
@@ -156,9 +158,15 @@ void DesktopWindowController::screensChanged() {
 }
 
 void DesktopWindowController::saveFrame() {
-    if (!window_) return;
+    if (!window_ || uninstalled()) return;
     const bool plain = window_->windowState() == Qt::WindowNoState;
     Frame::save(defaults_, rectOf(plain ? window_->geometry() : window_->normalGeometry()));
+}
+
+bool DesktopWindowController::uninstalled() const {
+    // Pelmox removed itself and quits: a frame kept now would make the preferences file again.
+    const auto& panel = services_.settingsPanel;
+    return panel && panel->uninstall && panel->uninstall->hasRemovedEverything();
 }
 
 void DesktopWindowController::windowHidden() {

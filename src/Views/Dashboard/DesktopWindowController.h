@@ -68,6 +68,7 @@ class DesktopWindowController final : public QObject, public DashboardWindowCont
     void placeOnFirstShow(QScreen* screen);
     void fitDecoratedFrame();
     void saveFrame();
+    bool uninstalled() const;
     void windowHidden();
     void checkExposure();
     void followScreens();

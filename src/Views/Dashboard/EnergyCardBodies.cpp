@@ -59,6 +59,15 @@ TokenLabel* energyColumn(TokenLabel* label, int width) {
     return label;
 }
 
+// Gives every label of the column `name` below `body` the width of its widest text, at least
+// `minimum`.
+void fitColumn(QWidget& body, const QString& name, int minimum) {
+    const auto labels = body.findChildren<TokenLabel*>(name);
+    int width = minimum;
+    for (const TokenLabel* label : labels) width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    for (TokenLabel* label : labels) label->setFixedWidth(width);
+}
+
 // The slim orange bar before a row, as strong as the process's share of the busiest one.
 class ActivityTick final : public QWidget {
   public:
@@ -108,7 +117,9 @@ QWidget* headerRow(QWidget* parent) {
     auto* energy = energyColumn(energyText(header, "ENERGY", ink, 0.35, headerFont), energyColumnWidth);
     energy->setObjectName(QStringLiteral("EnergyColumn"));
     line->addWidget(energy);
-    line->addWidget(energyColumn(energyText(header, "NOW W", ink, 0.35, headerFont), nowColumnWidth));
+    auto* now = energyColumn(energyText(header, "NOW W", ink, 0.35, headerFont), nowColumnWidth);
+    now->setObjectName(QStringLiteral("NowColumn"));
+    line->addWidget(now);
     return header;
 }
 
@@ -127,7 +138,9 @@ QWidget* processRow(QWidget* parent, const TopValues::Row& row) {
     auto* energy = energyColumn(energyText(line, row.energy, MetricColors::primaryText(), 1, rowEnergyFont), energyColumnWidth);
     energy->setObjectName(QStringLiteral("EnergyColumn"));
     columns->addWidget(energy);
-    columns->addWidget(energyColumn(energyText(line, row.now, MetricColors::secondaryText(), 1, rowNowFont), nowColumnWidth));
+    auto* now = energyColumn(energyText(line, row.now, MetricColors::secondaryText(), 1, rowNowFont), nowColumnWidth);
+    now->setObjectName(QStringLiteral("NowColumn"));
+    columns->addWidget(now);
     line->setAccessibleName(QString::fromStdString(row.label));
     line->setAccessibleDescription(QString::fromStdString(row.energy + ", " + row.now + " W now"));
     return line;
@@ -165,10 +178,21 @@ void TopProcessesCardBody::refresh() {
     const HistoryTimeScale scale = environment_.settings.settings.get().historyTimeScale;
     auto rows = TopValues::rows(energyCacheEntry(viewModel.processEnergyCache.get(), scale),
                              energyCacheEntry(viewModel.processEnergySummaryCache.get(), scale));
-    if (built_ && rows == rows_) return;
-    rows_ = std::move(rows);
-    built_ = true;
-    rebuild();
+    if (!built_ || rows != rows_) {
+        rows_ = std::move(rows);
+        built_ = true;
+        rebuild();
+    }
+    // Also after a change of the text scale, which keeps the rows and changes their fonts.
+    fitColumns();
+}
+
+void TopProcessesCardBody::fitColumns() {
+    // The figure columns are 64 and 52 points unless a text at the present text scale (a figure,
+    // or the header's "NOW W" at the largest sizes) needs more; every row and the header keep
+    // one width so the figures line up.
+    fitColumn(*this, QStringLiteral("EnergyColumn"), energyColumnWidth);
+    fitColumn(*this, QStringLiteral("NowColumn"), nowColumnWidth);
 }
 
 void TopProcessesCardBody::rebuild() {
@@ -198,12 +222,6 @@ void TopProcessesCardBody::rebuild() {
     listLayout->setSpacing(6);
     for (const TopValues::Row& row : rows_) listLayout->addWidget(processRow(list, row));
     add(list);
-    // The energy column is 64 points unless a figure at the present text scale needs more; every
-    // row and the header keep one width so the figures line up.
-    const auto energies = findChildren<TokenLabel*>(QStringLiteral("EnergyColumn"));
-    int width = energyColumnWidth;
-    for (const TokenLabel* energy : energies) width = std::max(width, energy->fontMetrics().horizontalAdvance(energy->text()) + 2);
-    for (TokenLabel* energy : energies) energy->setFixedWidth(width);
     updateGeometry();
 }
 

@@ -39,6 +39,7 @@ class TopProcessesCardBody final : public QWidget {
   private:
     void refresh();
     void rebuild();
+    void fitColumns();
 
     const DashboardEnvironment& environment_;
     std::vector<TopProcessesCardValues::Row> rows_;

@@ -67,13 +67,24 @@ class RenameField final : public QLineEdit {
     }
 };
 
-QToolButton* iconButton(const char* symbol, const Color& color, double opacity, const QString& tip, QWidget* parent) {
+QToolButton* iconButton(const char* symbol, const QColor& color, const QString& tip, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setIcon(QIcon(symbolPixmap(symbol, resolvedColor(color, appearanceOf(*parent), opacity), 14)));
+    button->setIcon(QIcon(symbolPixmap(symbol, color, 14)));
+    return button;
+}
+
+// A borderless text button in `color`.
+QPushButton* textButton(const QString& title, const QColor& color, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button->setPalette(palette);
+    button->setAutoDefault(false);
     return button;
 }
 
@@ -154,6 +165,15 @@ void ManagePresetsSheet::deletePreset(const DashboardPreset& preset) {
     rebuildRows();
 }
 
+void ManagePresetsSheet::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Light or dark: the rows' buttons take the sheet's new colours.
+    if (event->type() == QEvent::PaletteChange && rows_ != nullptr) {
+        if (renameField_) editName_ = renameField_->text().toStdString();
+        rebuildRows();
+    }
+}
+
 void ManagePresetsSheet::rebuildRows() {
     const PelmoxSettings& settings = settings_.settings.get();
     auto* scroll = static_cast<QScrollArea*>(body_->widget(1));
@@ -205,11 +225,13 @@ QWidget* ManagePresetsSheet::makeBrowseRow(const DashboardPreset& preset, bool a
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
 
-    auto* rename = iconButton("pencil", SystemColors::secondary(), 1, QStringLiteral("Rename"), row);
+    // The rows are made before they join the sheet: their colours are the sheet's appearance.
+    const Appearance appearance = appearanceOf(*this);
+    auto* rename = iconButton("pencil", resolvedColor(SystemColors::secondary(), appearance), QStringLiteral("Rename"), row);
     rename->setObjectName(QStringLiteral("PresetRenameButton"));
     connect(rename, &QToolButton::clicked, this, [this, preset] { startRename(preset); });
     layout->addWidget(rename);
-    auto* remove = iconButton("trash", ThemeColors::red(), 0.7, QStringLiteral("Delete"), row);
+    auto* remove = iconButton("trash", resolvedColor(ThemeColors::red(), appearance, 0.7), QStringLiteral("Delete"), row);
     remove->setObjectName(QStringLiteral("PresetDeleteButton"));
     connect(remove, &QToolButton::clicked, this, [this, preset] { deletePreset(preset); });
     layout->addWidget(remove);
@@ -229,22 +251,14 @@ QWidget* ManagePresetsSheet::makeRenameRow(const DashboardPreset& preset, QWidge
     setScaledFont(*renameField_, {13});
     connect(renameField_, &QLineEdit::returnPressed, this, [this, preset] { commitRename(preset); });
     line->addWidget(renameField_, 1);
-    auto* save = new QPushButton(QStringLiteral("Save"), row);
+    // The rows are made before they join the sheet: their colours are the sheet's appearance.
+    const Appearance appearance = appearanceOf(*this);
+    auto* save = textButton(QStringLiteral("Save"), resolvedColor(SystemColors::accent(), appearance), row);
     save->setObjectName(QStringLiteral("PresetRenameSave"));
-    save->setFlat(true);
-    QPalette accent = save->palette();
-    accent.setColor(QPalette::ButtonText, resolvedColor(SystemColors::accent(), appearanceOf(*row)));
-    save->setPalette(accent);
-    save->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, [this, preset] { commitRename(preset); });
     line->addWidget(save);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), row);
+    auto* cancel = textButton(QStringLiteral("Cancel"), resolvedColor(SystemColors::secondary(), appearance), row);
     cancel->setObjectName(QStringLiteral("PresetRenameCancel"));
-    cancel->setFlat(true);
-    QPalette secondary = cancel->palette();
-    secondary.setColor(QPalette::ButtonText, resolvedColor(SystemColors::secondary(), appearanceOf(*row)));
-    cancel->setPalette(secondary);
-    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this] { cancelRename(); });
     line->addWidget(cancel);
     column->addLayout(line);

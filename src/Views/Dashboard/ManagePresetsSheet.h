@@ -39,6 +39,9 @@ class ManagePresetsSheet final : public QDialog {
     // The rename field while a row is in rename mode.
     QLineEdit* renameField() const { return renameField_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void rebuildRows();
     QWidget* makeBrowseRow(const DashboardPreset& preset, bool active, QWidget* parent);

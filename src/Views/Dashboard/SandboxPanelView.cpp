@@ -27,6 +27,7 @@
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"
+#include "Views/Shared/ThemedComboBox.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
@@ -309,7 +310,7 @@ QWidget* SandboxPanelView::section(const QString& title, QWidget* parent,
 QWidget* SandboxPanelView::compactPicker(QWidget* parent, const std::vector<QString>& labels,
                                          std::function<int(const Values&)> read,
                                          std::function<void(Values&, int)> write) {
-    auto* picker = new QComboBox(parent);
+    auto* picker = new ThemedComboBox(parent);
     picker->setObjectName(QStringLiteral("SandboxPicker"));
     for (const QString& label : labels) picker->addItem(label);
     setScaledFont(*picker, {11});

@@ -46,7 +46,7 @@ class FrameTimer final : public QObject {
 AnimationTimeline::Schedule guiFrameSchedule(QObject& context, const std::shared_ptr<Clock>& clock) {
     if (clock == Clock::system()) {
         QPointer<FrameTimer> timer = new FrameTimer(context);
-        return [timer](MonotonicTime deadline, std::function<void()> work) {
+        return [timer](MonotonicTime deadline, std::weak_ptr<void>, std::function<void()> work) {
             if (timer) timer->schedule(deadline, std::move(work));
         };
     }

@@ -128,8 +128,8 @@ HeroCanvasView::Drawer DashboardHeroView::drawer() {
     return [this](HeroFrame& frame, CanvasSize size, double t, double dx) {
         const std::optional<PowerState> state = sources_.viewModel.currentState.get();
         const HeroPowerFlags power =
-            heroPowerFlags(adapterShouldBeVisible(state, frame.display.phase), model_.hasDisplayHub(),
-                           frame.display.connectionType);
+            heroPowerFlags(adapterShouldBeVisible(state, frame.display.phase), model_.rows(),
+                           frame.display.connectionType, chargingPortOf(frame.display));
         drawHeroPicture(frame,
                         {.rows = model_.rows(),
                          .size = size,

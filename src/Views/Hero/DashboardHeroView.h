@@ -39,9 +39,9 @@ class DashboardHeroView final : public QWidget {
         std::function<MacModel()> detectedModel;
         // This Mac's processor, named in the header whatever model is drawn.
         std::string chipName;
-        std::shared_ptr<SandboxConfig> sandbox;  // null: no sandbox
+        std::shared_ptr<SandboxConfig> sandbox{};  // null: no sandbox
         // The accessories' battery levels by name; empty: none.
-        std::function<BatteryByName()> bluetoothBatteries;
+        std::function<BatteryByName()> bluetoothBatteries{};
         HeroConstants constants = {};
     };
 

@@ -65,8 +65,14 @@ WirelessClusterView::WirelessClusterView(QWidget* parent) : QWidget(parent) {
 }
 
 void WirelessClusterView::clear() {
+    // Showing a row lays out the hero anew, and a hero resized that way places the devices again
+    // from within that showing: a row must not go before its own showing has returned. Hidden at
+    // once, deleted once the event loop is back.
     while (QLayoutItem* item = stack_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) delete widget;
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     rows_.clear();

@@ -136,7 +136,7 @@ QWidget* MCPConnectStepView::providerBody(Client client, QWidget* parent) {
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(14, 0, 14, 12);
     stack->setSpacing(10);
-    stack->addWidget(stepText(qtext(MCPConnectStepModel::hint(client)), {11}, SystemColors::secondaryLabel(), 1, true, body));
+    stack->addWidget(stepText(qtext(model_->hint(client)), {11}, SystemColors::secondaryLabel(), 1, true, body));
     stack->addWidget(new MCPCodeBlock(model_->snippet(client), {env_.pasteboard, env_.clock, env_.mainQueue}, body));
 
     auto* row = new QHBoxLayout;

@@ -124,8 +124,8 @@ BatteryControlStepView::BatteryControlStepView(std::shared_ptr<OnboardingState> 
     spec.title = QStringLiteral("Battery Control");
     spec.subtitle = QStringLiteral(
         "Pelmox can cap charging at a set percentage, force-discharge when needed, and run smart top-offs around your "
-        "schedule. These actions need a small privileged helper — macOS will ask once for your admin password, then "
-        "once more to approve it in Login Items.");
+        "schedule. These actions need a small privileged helper, which you allow once in Login Items — Pelmox opens "
+        "it for you.");
     spec.primaryLabel = qtext(model_->primaryLabel());
     const std::weak_ptr<BatteryControlStepModel> weak = model_;
     spec.primaryAction = [weak] {
@@ -228,18 +228,21 @@ QWidget* BatteryControlStepView::makeRecoveryCard(RecoveryCard card) {
         case RecoveryCard::none: return nullptr;
         case RecoveryCard::notInstalledLocation: {
             plate = recoveryPlate(
-                "folder.badge.questionmark", QStringLiteral("Move Pelmox to your Applications folder"),
-                QStringLiteral("Pelmox is running from a temporary location, so macOS won't let it install the Battery "
-                               "Control helper. This usually means it's still in your Downloads folder or running "
-                               "straight from the disk image."),
+                "folder.badge.questionmark", QStringLiteral("Install Pelmox to use Battery Control"),
+                QStringLiteral("This copy of Pelmox runs from where it was built, not from an install, so it can't "
+                               "install the Battery Control helper. Everything else works from here."),
                 column);
             auto* steps = instructionBox(*column, 6);
-            steps->addWidget(stepRow("1", QStringLiteral("Quit Pelmox (close button at the top of this window).")));
-            steps->addWidget(
-                stepRow("2", QStringLiteral("Drag Pelmox into your Applications folder, replacing any older copy.")));
-            steps->addWidget(
-                stepRow("3", QStringLiteral("Open Pelmox from Applications and turn on Battery Control again.")));
-            auto* reveal = settingsSymbolButton(QStringLiteral("Reveal Pelmox in Finder"), "magnifyingglass",
+            steps->addWidget(stepRow("1", QStringLiteral("Quit Pelmox (\"Quit Pelmox\" in the menu of its icon).")));
+            steps->addWidget(stepRow("2", QStringLiteral("Install it: run make install in its source folder (into "
+                                                         "~/.local, or /usr/local as root).")));
+            steps->addWidget(stepRow("3", QStringLiteral("Start the installed Pelmox (Pelmox in your application menu, "
+                                                         "or bin/Pelmox in the install folder) and turn on Battery "
+                                                         "Control again.")));
+            steps->addWidget(stepText(QStringLiteral("Trying it from here? Start this copy with "
+                                                     "PELMOX_ALLOW_DEV_HELPER=1 for a development helper."),
+                                      StepFonts::caption, SystemColors::secondaryLabel(), 1, true, plate));
+            auto* reveal = settingsSymbolButton(QStringLiteral("Show Pelmox in the File Manager"), "magnifyingglass",
                                                 StepFonts::caption, SystemColors::accent(), plate);
             connect(reveal, &QAbstractButton::clicked, this, [this] {
                 if (actions_.revealApplication) actions_.revealApplication();
@@ -301,16 +304,14 @@ QWidget* BatteryControlStepView::makeRecoveryCard(RecoveryCard card) {
                                "Battery Control later from Settings → Battery Control."),
                 StepFonts::caption, SystemColors::label(), 0.78, true, plate));
             auto* optionB = instructionBox(*column, 6);
-            optionB->addWidget(stepText(QStringLiteral("Option B — Full reinstall (clears the stale record)"),
+            optionB->addWidget(stepText(QStringLiteral("Option B — Clear the stale registration"),
                                         {10, FontWeight::semibold}, SystemColors::label(), 1, true, plate));
-            optionB->addWidget(stepRow("1", QStringLiteral("Quit Pelmox (close button at the top of this window).")));
-            optionB->addWidget(
-                stepRow("2", QStringLiteral("Drag /Applications/Pelmox.app to the Trash and empty the Trash.")));
-            optionB->addWidget(stepRow("3", QStringLiteral("Restart your Mac — this is what tells macOS to "
-                                                           "garbage-collect the stale Background Activity entry for "
-                                                           "Pelmox.")));
-            optionB->addWidget(stepRow(
-                "4", QStringLiteral("After reboot, reinstall from your downloaded DMG. The helper will install cleanly.")));
+            optionB->addWidget(stepRow("1", QStringLiteral("Quit Pelmox (\"Quit Pelmox\" in the menu of its icon).")));
+            optionB->addWidget(stepRow("2", QStringLiteral("Delete helper-service.json in Pelmox's data folder "
+                                                           "($XDG_DATA_HOME/Pelmox, by default "
+                                                           "~/.local/share/Pelmox).")));
+            optionB->addWidget(stepRow("3", QStringLiteral("Start Pelmox again and turn on Battery Control. The helper "
+                                                           "will install cleanly.")));
             break;
         }
     }

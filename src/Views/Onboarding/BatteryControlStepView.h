@@ -22,7 +22,7 @@ class TokenLabel;
 class BatteryControlStepView final : public QWidget {
   public:
     struct Actions {
-        // Selects the running program in the file manager.
+        // Opens the folder that holds the running program in the desktop's file manager.
         std::function<void()> revealApplication;
         // Puts `text` on the clipboard as plain text.
         std::function<void(const QString& text)> copyText;

@@ -86,8 +86,11 @@ void LaunchAtLoginStepView::refresh() {
     // The system's state, shown without counting as a person's change.
     showChecked(*toggle_, model_->isEnabled());
     frame_->setPrimaryDisabled(!model_->continueEnabled());
-    errorBox_->setVisible(model_->lastError().has_value());
-    if (model_->lastError()) errorText_->setText(qtext(*model_->lastError()));
+    // A copy that cannot start at login says why up front, and its switch stays off.
+    toggle_->setEnabled(!model_->unavailableReason());
+    const auto& shown = model_->lastError() ? model_->lastError() : model_->unavailableReason();
+    errorBox_->setVisible(shown.has_value());
+    if (shown) errorText_->setText(qtext(*shown));
 }
 
 DoneStepView::DoneStepView(std::shared_ptr<OnboardingState> state, QWidget* parent)

@@ -20,9 +20,8 @@ HelperPermissionSheet::HelperPermissionSheet(HelperPermissionPayload payload, st
     setObjectName(QStringLiteral("HelperPermissionSheet"));
     setWindowTitle(qtext(payload_.title()));
     setWindowModality(Qt::WindowModal);
-    setMinimumWidth(380);
+    setMinimumWidth(sheetWidth);
     setMaximumWidth(520);
-    resize(380, sizeHint().height());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -62,9 +61,28 @@ HelperPermissionSheet::HelperPermissionSheet(HelperPermissionPayload payload, st
     QObject::connect(primary_, &QAbstractButton::clicked, this, [this] {
         if (onPrimary_) onPrimary_();
     });
-    // The sheet's height follows its content.
-    content->adjustSize();
-    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));
+    // The sheet's height follows its content at the sheet's width (the body wraps); beyond 480
+    // points it scrolls.
+    const int contentHeight =
+        column->hasHeightForWidth() ? column->heightForWidth(sheetWidth) : content->sizeHint().height();
+    scroll->setMinimumHeight(std::min(contentHeight, 480));
+    resize(sheetWidth, std::min(contentHeight, 480));
+}
+
+// Inside a popup (the menu-bar popover) a window of its own would take the focus, and the popup
+// closes on that: the sheet is then a popup over it, which the popover keeps while it shows.
+void HelperPermissionSheet::showOver(QWidget* parent) {
+    QWidget* host = parent ? parent->window() : nullptr;
+    if (host == nullptr || host->windowType() != Qt::Popup) {
+        open();
+        return;
+    }
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    const QRect frame = host->frameGeometry();
+    move(frame.center().x() - width() / 2, std::max(frame.top(), frame.center().y() - height() / 2));
+    show();
+    activateWindow();
+    primary_->setFocus();
 }
 
 void HelperPermissionSheet::keyPressEvent(QKeyEvent* event) {
@@ -99,7 +117,7 @@ void HelperPermissionSheet::present(QPointer<HelperPermissionSheet>& current,
     }
     if (!payload || current) return;
     current = new HelperPermissionSheet(*payload, std::move(onPrimary), std::move(onCancel), parent);
-    current->open();
+    current->showOver(parent);
 }
 
 }  // namespace pelmox

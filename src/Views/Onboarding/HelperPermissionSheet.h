@@ -41,6 +41,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static constexpr int sheetWidth = 380;
+    // Shown window-modal over `parent`'s window, or as a popup over a popup window.
+    void showOver(QWidget* parent);
     HelperPermissionPayload payload_;
     std::function<void()> onPrimary_;
     std::function<void()> onCancel_;

@@ -27,6 +27,10 @@ FontSpec detailValueFont(DetailRow::ValueStyle style) {
 
 DetailRowView::DetailRowView(const DetailRow& row, QWidget* parent) : QWidget(parent), row_(row) {
     setObjectName(QStringLiteral("DetailRow"));
+    // A reserved row is hidden but keeps its place.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);

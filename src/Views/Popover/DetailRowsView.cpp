@@ -33,6 +33,8 @@ void DetailRowsView::setRows(const std::vector<DetailRow>& rows) {
             layout_->insertWidget(static_cast<int>(index), view);
             view->show();
         }
+        // A reserved row keeps its height, empty.
+        view->setVisible(!rows[index].reserved);
         shown.push_back(view);
     }
     for (std::size_t index = rows.size(); index < rows_.size(); ++index) drop(*rows_[index]);

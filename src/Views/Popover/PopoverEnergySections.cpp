@@ -1,9 +1,10 @@
 #include "Views/Popover/PopoverEnergySections.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 #include "Services/Attribution/AIAgentRegistry.h"
@@ -59,6 +60,11 @@ QWidget* energySection(PopoverSectionContext& context, const char* name,
 
 constexpr int energyColumnWidth = 64;
 constexpr int nowColumnWidth = 50;
+constexpr FontSpec headerFont{12, FontWeight::medium};
+constexpr FontSpec figuresFont{13, FontWeight::regular, FontDesign::standard, true};
+
+// The columns of the list's grid.
+enum Column { processColumn, energyColumn, nowColumn };
 
 TokenLabel* listText(QWidget* parent, std::string_view text, const FontSpec& font, double opacity,
                      const char* name = nullptr) {
@@ -70,69 +76,62 @@ TokenLabel* listText(QWidget* parent, std::string_view text, const FontSpec& fon
     return label;
 }
 
-// A label in a column of fixed width, its text at the trailing edge.
-TokenLabel* columnText(QWidget* parent, std::string_view text, const FontSpec& font,
-                       double opacity, int width, const char* name = nullptr) {
+// A label of a figure column, its text at the trailing edge. It asks for its whole text at its
+// present font, so the column is as wide as its widest text at every text scale and a figure is
+// never cut; the process name beside it is what gives way.
+TokenLabel* columnText(QWidget* parent, std::string_view text, const FontSpec& font, double opacity,
+                       const char* name = nullptr) {
     TokenLabel* label = listText(parent, text, font, opacity, name);
-    label->setFixedWidth(width);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
 
-// The caption and the column header of the window `scale`.
-QWidget* topProcessesHeading(HistoryTimeScale scale) {
-    auto* heading = new QWidget;
-    auto* layout = new QVBoxLayout(heading);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    auto* caption = listText(heading, TopProcessesPresenter::caption(scale), FontSpec{10}, 0.4,
-                             "topProcessesCaption");
-    caption->setContentsMargins(0, 0, 0, 3);
-    layout->addWidget(caption);
-    auto* header = new QWidget(heading);
-    auto* columns = new QHBoxLayout(header);
-    columns->setContentsMargins(0, 0, 0, 1);
-    const FontSpec headerFont{12, FontWeight::medium};
-    columns->addWidget(listText(header, TopProcessesPresenter::processHeader, headerFont, 0.5));
-    columns->addStretch(1);
-    auto* energy = columnText(header, TopProcessesPresenter::energyHeader, headerFont, 0.5,
-                              energyColumnWidth, "energyHeader");
+// The column header of the window `scale` in the first line of `grid`.
+std::vector<QWidget*> addColumnHeader(QWidget* list, QGridLayout* grid, HistoryTimeScale scale) {
+    auto* process = listText(list, TopProcessesPresenter::processHeader, headerFont, 0.5);
+    auto* energy = columnText(list, TopProcessesPresenter::energyHeader, headerFont, 0.5, "energyHeader");
     infoTip(*energy, qtext(TopProcessesPresenter::energyTip(scale)));
-    columns->addWidget(energy);
-    auto* now = columnText(header, TopProcessesPresenter::nowHeader, headerFont, 0.5,
-                           nowColumnWidth, "nowHeader");
+    auto* now = columnText(list, TopProcessesPresenter::nowHeader, headerFont, 0.5, "nowHeader");
     infoTip(*now, qtext(TopProcessesPresenter::nowTip));
-    columns->addWidget(now);
-    layout->addWidget(header);
-    return heading;
+    std::vector<QWidget*> header{process, energy, now};
+    for (int column = processColumn; column <= nowColumn; ++column) {
+        header[column]->setContentsMargins(0, 0, 0, 1);
+        grid->addWidget(header[column], 0, column);
+    }
+    return header;
 }
 
-// The ranked rows, or the placeholder without any.
-QWidget* topProcessesRows(const std::vector<TopProcessesPresenter::Row>& rows) {
-    auto* list = new QWidget;
-    auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
+// The ranked rows below the header, or the placeholder without any.
+std::vector<QWidget*> addRankedRows(QWidget* list, QGridLayout* grid,
+                                    const std::vector<TopProcessesPresenter::Row>& rows) {
+    std::vector<QWidget*> added;
     if (rows.empty()) {
         auto* placeholder = listText(list, TopProcessesPresenter::placeholder, FontSpec{11}, 0.45,
                                      "topProcessesPlaceholder");
         placeholder->setContentsMargins(0, 2, 0, 0);
-        layout->addWidget(placeholder);
+        grid->addWidget(placeholder, 1, processColumn, 1, 3);
+        added.push_back(placeholder);
     }
-    const FontSpec figures{13, FontWeight::regular, FontDesign::standard, true};
+    int line = 1;
     for (const auto& row : rows) {
-        auto* line = new QWidget(list);
-        line->setObjectName(QStringLiteral("topProcessRow"));
-        auto* columns = new QHBoxLayout(line);
-        columns->setContentsMargins(0, 0, 0, 0);
-        auto* name = listText(line, row.label, FontSpec{13}, 1, "topProcessName");
+        auto* name = listText(list, row.label, FontSpec{13}, 1, "topProcessName");
         name->setElided(true);
-        columns->addWidget(name, 1);
-        columns->addWidget(columnText(line, row.energy, figures, 0.5, energyColumnWidth, "topProcessEnergy"));
-        columns->addWidget(columnText(line, row.now, figures, 0.5, nowColumnWidth, "topProcessNow"));
-        layout->addWidget(line);
+        grid->addWidget(name, line, processColumn);
+        auto* energy = columnText(list, row.energy, figuresFont, 0.5, "topProcessEnergy");
+        grid->addWidget(energy, line, energyColumn);
+        auto* now = columnText(list, row.now, figuresFont, 0.5, "topProcessNow");
+        grid->addWidget(now, line, nowColumn);
+        added.insert(added.end(), {name, energy, now});
+        ++line;
     }
-    return list;
+    return added;
+}
+
+// The figure columns keep at least their base widths, scaled as their text is.
+void keepBaseColumnWidths(QWidget& list, QGridLayout& grid) {
+    const double scale = scaledFont(figuresFont, list).pixelSize() / figuresFont.size;
+    grid.setColumnMinimumWidth(energyColumn, static_cast<int>(std::lround(energyColumnWidth * scale)));
+    grid.setColumnMinimumWidth(nowColumn, static_cast<int>(std::lround(nowColumnWidth * scale)));
 }
 
 }  // namespace
@@ -143,31 +142,42 @@ QWidget* makeTopProcessesSection(PopoverSectionContext& context) {
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(1);
+    auto* caption = listText(section, "", FontSpec{10}, 0.4, "topProcessesCaption");
+    caption->setContentsMargins(0, 0, 0, 3);
+    layout->addWidget(caption);
+    // The header and the rows share one grid, so the figure columns line up whatever their texts.
+    auto* list = new QWidget(section);
+    list->setObjectName(QStringLiteral("topProcessesList"));
+    auto* grid = new QGridLayout(list);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(1);
+    grid->setColumnStretch(processColumn, 1);
+    layout->addWidget(list);
     struct Shown {
         std::optional<HistoryTimeScale> scale;
         std::optional<std::vector<TopProcessesPresenter::Row>> rows;
-        QWidget* heading = nullptr;
-        QWidget* list = nullptr;
+        std::vector<QWidget*> header;
+        std::vector<QWidget*> entries;
     };
     auto shown = std::make_shared<Shown>();
-    context.follow(*section, [&context, layout, shown] {
+    context.follow(*section, [&context, caption, list, grid, shown] {
         PowerViewModel& viewModel = context.environment.viewModel;
         const HistoryTimeScale scale = context.environment.settings.settings.get().historyTimeScale;
         auto rows = TopProcessesPresenter::rows(entryFor(viewModel.processEnergyCache.get(), scale),
                                                 entryFor(viewModel.processEnergySummaryCache.get(), scale));
         // Rebuilt only on a change, so an open tip survives a refresh.
         if (shown->scale != scale) {
-            delete shown->heading;
-            shown->heading = topProcessesHeading(scale);
-            layout->insertWidget(0, shown->heading);
+            for (QWidget* widget : shown->header) delete widget;
+            caption->setText(qtext(TopProcessesPresenter::caption(scale)));
+            shown->header = addColumnHeader(list, grid, scale);
             shown->scale = scale;
         }
         if (shown->rows != rows) {
-            delete shown->list;
-            shown->list = topProcessesRows(rows);
-            layout->addWidget(shown->list);
+            for (QWidget* widget : shown->entries) delete widget;
+            shown->entries = addRankedRows(list, grid, rows);
             shown->rows = std::move(rows);
         }
+        keepBaseColumnWidths(*list, *grid);
     });
     return section;
 }

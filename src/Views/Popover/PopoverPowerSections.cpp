@@ -5,6 +5,7 @@
 
 #include "Models/Settings/SandboxConfig.h"
 #include "Services/Settings/SettingsManager.h"
+#include "ViewModels/Charts/HistoricalCoverageText.h"
 #include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
 #include "ViewModels/Popover/AdapterSectionPresenter.h"
 #include "ViewModels/Popover/PopoverHeroPresenter.h"
@@ -71,11 +72,13 @@ QWidget* makePowerHistorySection(PopoverSectionContext& context) {
         chartBox->setVisible(!waiting);
         coverageBox->setVisible(!waiting);
         if (waiting) return;
-        chart->setInputs(Sections::powerFlowInputs(
-            Sections::samples(viewModel.historicalCache.get(), scale), viewModel.currentState.get(),
-            settings.colorBlindMode, activeModel(environment.services), viewModel.powerFlowForecast()));
-        coverage->setSummary(Sections::coverage(viewModel.historicalCoverageCache.get(), scale),
+        PowerSampleList samples = Sections::samples(viewModel.historicalCache.get(), scale);
+        coverage->setSummary(HistoricalCoverageText::drawnCoverage(
+                                 Sections::coverage(viewModel.historicalCoverageCache.get(), scale), samples),
                              std::string(Sections::powerHistoryNote));
+        chart->setInputs(Sections::powerFlowInputs(std::move(samples), viewModel.currentState.get(),
+                                                   settings.colorBlindMode, activeModel(environment.services),
+                                                   viewModel.powerFlowForecast()));
     });
     return section;
 }
@@ -111,10 +114,11 @@ QWidget* makeSystemPowerSection(PopoverSectionContext& context) {
             breakdown->setInputs(componentPowerInputs(display, charging));
             return;
         }
+        coverage->setSummary(HistoricalCoverageText::drawnCoverage(
+                                 Sections::coverage(viewModel.historicalCoverageCache.get(), scale), samples),
+                             std::string(Sections::componentQualityNote(display.componentPower)));
         chart->setInputs(Sections::componentPowerInputs(std::move(samples), display, charging,
                                                         viewModel.componentPowerForecast()));
-        coverage->setSummary(Sections::coverage(viewModel.historicalCoverageCache.get(), scale),
-                             std::string(Sections::componentQualityNote(display.componentPower)));
     });
     return section;
 }

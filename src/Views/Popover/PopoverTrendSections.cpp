@@ -18,6 +18,9 @@ QWidget* paddedTrend(QWidget* chart) {
     return section;
 }
 
+// The log's figures are a removed battery's on a Mac without one.
+bool hasBattery(PopoverSectionContext& context) { return context.displayState().phase != PowerPhase::noBattery; }
+
 }  // namespace
 
 QWidget* makeHealthTrendSection(PopoverSectionContext& context) {
@@ -27,6 +30,7 @@ QWidget* makeHealthTrendSection(PopoverSectionContext& context) {
     context.follow(*chart, [chart, &context] {
         const auto& log = context.state.capacityLog;
         chart->setInputs(log, std::nullopt, context.environment.viewModel.healthForecast(log));
+        chart->setBatteryInstalled(hasBattery(context));
     });
     return section;
 }
@@ -38,6 +42,7 @@ QWidget* makeCycleTrendSection(PopoverSectionContext& context) {
         const auto& log = context.state.capacityLog;
         chart->setInputs(log, context.displayState().designCycleCount, std::nullopt,
                          context.environment.viewModel.cycleForecast(log));
+        chart->setBatteryInstalled(hasBattery(context));
     });
     return section;
 }

@@ -7,6 +7,7 @@
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/TokenLabel.h"
+#include "Views/Shared/WrappingRowLayout.h"
 
 namespace pelmox {
 namespace {
@@ -75,34 +76,47 @@ QWidget* SessionsView::makeRow(const SessionsPresenter::Row& row) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
 
-    auto* first = new QHBoxLayout;
+    // Each line wraps before it loses a word: the figures drop below the mode, the range's parts
+    // below each other.
+    auto* first = new WrappingRowLayout;
     first->setSpacing(6);
-    TokenLabel* icon = text(lines, row.icon, {13, FontWeight::medium}, row.iconColor);
+    auto* mode = new QWidget(lines);
+    auto* modeRow = new QHBoxLayout(mode);
+    modeRow->setContentsMargins(0, 0, 0, 0);
+    modeRow->setSpacing(6);
+    TokenLabel* icon = text(mode, row.icon, {13, FontWeight::medium}, row.iconColor);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedWidth(12);
-    first->addWidget(icon);
-    TokenLabel* mode = text(lines, row.modeLabel, {12, FontWeight::medium});
+    // 12 points wide, wider where a larger text scale makes the arrow so.
+    icon->setMinimumWidth(12);
+    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    modeRow->addWidget(icon);
+    modeRow->addWidget(text(mode, row.modeLabel, {12, FontWeight::medium}));
+    modeRow->addWidget(text(mode, row.duration, monospaced(13)));
     first->addWidget(mode);
-    first->addWidget(text(lines, row.duration, monospaced(13)));
-    first->addStretch(1);
-    first->addWidget(text(lines, row.percentages, monospaced(13)));
-    first->addWidget(text(lines, "|", {13}, SystemColors::primary(), 0.5));
-    first->addWidget(text(lines, row.average, monospaced(13), SystemColors::primary(), 0.5));
+    auto* figures = new QWidget(lines);
+    auto* figuresRow = new QHBoxLayout(figures);
+    figuresRow->setContentsMargins(0, 0, 0, 0);
+    figuresRow->setSpacing(6);
+    figuresRow->addWidget(text(figures, row.percentages, monospaced(13)));
+    figuresRow->addWidget(text(figures, "|", {13}, SystemColors::primary(), 0.5));
+    figuresRow->addWidget(text(figures, row.average, monospaced(13), SystemColors::primary(), 0.5));
+    first->addTrailing(figures);
     stack->addLayout(first);
 
-    auto* second = new QHBoxLayout;
+    auto* second = new WrappingRowLayout;
     second->setContentsMargins(secondLineIndent, 0, 0, 0);
     second->setSpacing(5);
-    TokenLabel* quality = nullptr;
+    bool separator = false;
     for (const std::string& part :
          {row.timeRange, std::string("\u00B7"), row.energy, std::string("\u00B7"), row.quality}) {
-        quality = text(lines, part, monospaced(11), SystemColors::primary(), 0.45);
-        second->addWidget(quality);
+        TokenLabel* label = text(lines, part, monospaced(11), SystemColors::primary(), 0.45);
+        if (separator) {
+            second->addSeparator(label);
+        } else {
+            second->addWidget(label);
+        }
+        separator = !separator;
     }
-    // In a narrow window the figures keep their width: the words give way.
-    quality->setElided(true);
-    mode->setElided(true);
-    second->addStretch(1);
     stack->addLayout(second);
 
     // One element for a screen reader, explained by its tip.

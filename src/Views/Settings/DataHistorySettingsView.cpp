@@ -3,13 +3,13 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QSignalBlocker>
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Settings/HistoryExportController.h"
 #include "ViewModels/Settings/SettingsPanelController.h"
 #include "Views/Drawing/FontScaling.h"
+#include "Views/Settings/SegmentButton.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Shared/ProgressSpinner.h"
 #include "Views/Shared/SymbolView.h"
@@ -125,16 +125,15 @@ QWidget* DataHistorySettingsView::makeFormatRow() {
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     // Not a button group: Tab reaches both segments; the controller keeps one chosen.
-    for (const HistoryExportFormat format : allCases<HistoryExportFormat>()) {
+    const auto formats = allCases<HistoryExportFormat>();
+    for (const HistoryExportFormat format : formats) {
         const std::string_view raw = rawValue(format);
-        auto* segment = new QPushButton(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())), row);
+        const auto place = format == formats.front() ? SegmentButton::Place::first : SegmentButton::Place::last;
+        auto* segment = new SegmentButton(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())), place, row);
         segment->setObjectName(QStringLiteral("ExportFormat"));
-        segment->setAccessibleName(segment->text());
-        segment->setCheckable(true);
-        segment->setFixedWidth(65);
-        segment->setFocusPolicy(Qt::StrongFocus);
+        segment->setMinimumWidth(65);
         setScaledFont(*segment, {11});
-        QObject::connect(segment, &QPushButton::clicked, this, [this, format] { exporter().setFormat(format); });
+        QObject::connect(segment, &SegmentButton::clicked, this, [this, format] { exporter().setFormat(format); });
         segments->addWidget(segment);
         formats_.push_back(segment);
     }

@@ -6,7 +6,7 @@
 
 class QCheckBox;
 class QDateTimeEdit;
-class QPushButton;
+class QAbstractButton;
 
 namespace pelmox {
 
@@ -32,7 +32,7 @@ class DataHistorySettingsView final : public SettingsSectionBody {
     QDateTimeEdit* from_ = nullptr;
     QDateTimeEdit* to_ = nullptr;
     std::vector<QCheckBox*> series_;
-    std::vector<QPushButton*> formats_;
+    std::vector<QAbstractButton*> formats_;
     SettingsPlainButton* export_ = nullptr;
     TokenLabel* exportTitle_ = nullptr;
     ProgressSpinner* spinner_ = nullptr;

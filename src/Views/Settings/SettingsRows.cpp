@@ -12,6 +12,7 @@
 #include "Views/Shared/ContainerBorder.h"
 #include "Views/Shared/FocusRing.h"
 #include "Views/Shared/SwitchToggle.h"
+#include "Views/Shared/ThemedComboBox.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TintedPlate.h"
 #include "Views/Shared/TokenLabel.h"
@@ -153,7 +154,7 @@ QComboBox* addPickerRow(QBoxLayout& rows, const QString& title, const std::vecto
                         std::function<void(int)> onPick) {
     QWidget* owner = nullptr;
     QHBoxLayout* row = titledRow(rows, title, owner);
-    auto* picker = new QComboBox(owner);
+    auto* picker = new ThemedComboBox(owner);
     picker->setAccessibleName(title);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -15,9 +15,12 @@ namespace pelmox {
 // Published value or a Signal and receive it on the GUI thread, whichever thread published it.
 
 // Runs `work` on `context`'s thread: at once when called there, else queued behind the events
-// already posted to it. Queued work is dropped when `context` is destroyed first.
+// already posted to it. Queued work is dropped when `context` is destroyed first, and work for
+// no context at all (QCoreApplication::instance() once the application has gone) is dropped
+// at once.
 template <typename Work>
 void runOnGuiThread(QObject* context, Work&& work) {
+    if (context == nullptr) return;
     if (QThread::currentThread() == context->thread()) {
         work();
         return;

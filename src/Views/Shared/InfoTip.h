@@ -55,7 +55,7 @@ class InfoTip final : public TipAttachment {
   public:
     struct Options {
         TooltipState* state = nullptr;       // null: the shared one
-        InfoTipTrigger::Scheduler schedule;  // empty: a single-shot timer of the widget's
+        InfoTipTrigger::Scheduler schedule{};  // empty: a single-shot timer of the widget's
     };
 
     InfoTip(QWidget& trigger, const QString& text, Options options);

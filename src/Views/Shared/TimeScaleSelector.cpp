@@ -23,6 +23,8 @@ constexpr int pillHorizontalPadding = 10;
 constexpr int pillVerticalPadding = 4;
 constexpr double pillRadius = 5;
 constexpr int menuPadding = 6;
+// Between the focus ring and the pills above and below them.
+constexpr int ringClearance = 2;
 
 QString label(HistoryTimeScale scale) {
     const std::string_view text = displayLabel(scale);
@@ -171,7 +173,15 @@ TimeScaleSelector::TimeScaleSelector(Binding selection, QWidget* parent)
                 [this, scale] { select(scale); });
     }
     menuButton_->setMenu(menu_);
+    // Round the row, one ring width clear of the pills.
+    ringStyle_.cornerRadius = pillRadius + focusRingWidth;
     refresh();
+}
+
+void TimeScaleSelector::setFocusRing(FocusRingStyle style, RingAround around) {
+    ringStyle_ = style;
+    ringAround_ = around;
+    update();
 }
 
 void TimeScaleSelector::refresh() {
@@ -212,8 +222,8 @@ QSize TimeScaleSelector::menuSize() const {
 
 QSize TimeScaleSelector::sizeHint() const {
     const QSize pills = pillRowSize();
-    // Room above and below for the focus ring round the chosen pill.
-    const int ringRoom = 2 * static_cast<int>(focusRingWidth);
+    // Room above and below for the focus ring round the row, clear of the pills.
+    const int ringRoom = 2 * (static_cast<int>(focusRingWidth) + ringClearance);
     return {pills.width(), std::max(pills.height(), menuSize().height()) + ringRoom};
 }
 
@@ -229,8 +239,9 @@ void TimeScaleSelector::present() {
     menuButton_->setVisible(!pills);
     for (TimeScalePill* pill : pills_) pill->setVisible(pills);
     if (!pills) {
+        // Centred, as the pill row would be.
         const QSize button = menuButton_->sizeHint();
-        menuButton_->setGeometry(menuPadding, (height() - button.height()) / 2, button.width(),
+        menuButton_->setGeometry((width() - button.width()) / 2, (height() - button.height()) / 2, button.width(),
                                  button.height());
         return;
     }
@@ -272,17 +283,20 @@ void TimeScaleSelector::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
 }
 
+QRectF TimeScaleSelector::focusRingRect() const {
+    if (ringAround_ == RingAround::wholeControl) return QRectF(rect());
+    // The row with its padding, or the menu with its own, from top to bottom: the selector keeps
+    // room above and below the pills for it, so the ring never touches the chosen pill's fill.
+    const QRect shown = showsPills() ? QRect(pills_.front()->geometry().topLeft(), pills_.back()->geometry().bottomRight())
+                                           .adjusted(-rowPadding, 0, rowPadding, 0)
+                                     : menuButton_->geometry().adjusted(-menuPadding, 0, menuPadding, 0);
+    return QRectF(shown.left(), 0, shown.width(), height());
+}
+
 void TimeScaleSelector::paintEvent(QPaintEvent*) {
     if (!hasFocus() || !ringShown_) return;
     QPainter painter(this);
-    const QWidget* chosen = menuButton_;
-    for (const TimeScalePill* pill : pills_) {
-        if (pill->isSelected() && !pill->isHidden()) chosen = pill;
-    }
-    // Just outside the pill, which paints over everything inside its own rectangle.
-    const double gap = focusRingWidth;
-    paintFocusRing(painter, QRectF(chosen->geometry()).adjusted(-gap, -gap, gap, gap), pillRadius + gap,
-                   appearanceOf(*this));
+    paintFocusRing(painter, focusRingRect(), ringStyle_, appearanceOf(*this));
 }
 
 void TimeScaleSelector::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 
 #include "Models/History/HistoryTimeScale.h"
 #include "ViewModels/Drawing/ScaledFont.h"
+#include "Views/Shared/FocusRing.h"
 
 class QMenu;
 class QToolButton;
@@ -41,10 +42,11 @@ class TimeScalePill final : public QAbstractButton {
 };
 
 // Picks the time window of the history charts: a row of six pills where the row fits in the
-// width the selector is given, a compact menu where it does not. While it has the keyboard focus,
-// Left and Right step through the windows (never wrapping) and are always taken. The selector
-// writes the value its owner binds, on every choice, also when it is unchanged; `refresh()`
-// shows a value the owner changed elsewhere. Main thread only.
+// width the selector is given, a compact menu where it does not, either centred in that width.
+// While it has the keyboard focus, Left and Right step through the windows (never wrapping) and
+// are always taken, and a ring shows round the row or the menu, clear of the accent-filled
+// chosen pill. The selector writes the value its owner binds, on every choice, also when it is
+// unchanged; `refresh()` shows a value the owner changed elsewhere. Main thread only.
 class TimeScaleSelector final : public QWidget {
     Q_OBJECT
 
@@ -66,6 +68,13 @@ class TimeScaleSelector final : public QWidget {
     static HistoryTimeScale stepped(HistoryTimeScale current, int delta);
 
     explicit TimeScaleSelector(Binding selection, QWidget* parent = nullptr);
+
+    // Where the focus ring goes: round the shown row or menu (the default), or round the whole
+    // selector, as a host that frames it as one of its controls rings them all.
+    enum class RingAround { presentation, wholeControl };
+    void setFocusRing(FocusRingStyle style, RingAround around);
+    // The ring's rectangle while focused.
+    QRectF focusRingRect() const;
 
     HistoryTimeScale selection() const { return selection_.get(); }
     // The window shown now; refresh() brings it to the bound value.
@@ -101,6 +110,8 @@ class TimeScaleSelector final : public QWidget {
     QToolButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
     bool ringShown_ = false;
+    FocusRingStyle ringStyle_;
+    RingAround ringAround_ = RingAround::presentation;
 };
 
 }  // namespace pelmox

@@ -130,7 +130,28 @@ void TooltipOverlay::sync() {
         box_->setText(QString::fromStdString(state_.text.get()));
         placeBox();
     }
+    followAnchorWidget();
     watchClicks(active.has_value() || swallowingRelease_);
+}
+
+void TooltipOverlay::followAnchorWidget() {
+    anchorWidget_ = nullptr;
+    if (!state_.isOpen()) return;
+    // The anchor lies on the trigger's top edge: the widget just below it is the trigger (or a
+    // child of it), which moves with it. The overlay takes no mouse events, so it is not found.
+    const CanvasPoint anchor = state_.anchor.get();
+    const QPoint inside(static_cast<int>(std::floor(anchor.x)), static_cast<int>(std::floor(anchor.y)) + 1);
+    anchorWidget_ = root_.childAt(inside);
+    if (anchorWidget_) anchorWidgetAt_ = anchorWidget_->mapTo(&root_, QPoint(0, 0));
+}
+
+void TooltipOverlay::closeIfAnchorMoved(QObject* watched) {
+    if (!anchorWidget_ || !state_.isOpen() || !watched->isWidgetType()) return;
+    const auto* moved = static_cast<const QWidget*>(watched);
+    if (moved != anchorWidget_ && !moved->isAncestorOf(anchorWidget_)) return;
+    if (anchorWidget_->mapTo(&root_, QPoint(0, 0)) == anchorWidgetAt_) return;
+    anchorWidget_ = nullptr;
+    state_.dismissAll();
 }
 
 void TooltipOverlay::replaceBox(const std::optional<std::string>& activeID) {
@@ -194,6 +215,8 @@ bool TooltipOverlay::inRoot(const QObject* object) const {
 }
 
 bool TooltipOverlay::eventFilter(QObject* watched, QEvent* event) {
+    // Seen from the whole application while a tip is open.
+    if (event->type() == QEvent::Move) closeIfAnchorMoved(watched);
     if (watched == &root_) {
         if (event->type() == QEvent::Resize) {
             setGeometry(root_.rect());

@@ -20,7 +20,9 @@ class TokenLabel;
 // root's size); tips anchor in the root's coordinates.
 //
 // While a tip is open, the first click anywhere in the root only closes it: the press and its
-// release never reach the widget under the pointer. The overlay itself takes no mouse events, so
+// release never reach the widget under the pointer. A tip also closes when the widget it hangs
+// from moves within the root (itself, or a list holding it that scrolls), rather than staying
+// over whatever moves in under it. The overlay itself takes no mouse events, so
 // hovering below it works as if it were absent. The box fades in and out unless motion is
 // reduced. Main thread only.
 class TooltipOverlay final : public QWidget {
@@ -54,12 +56,17 @@ class TooltipOverlay final : public QWidget {
     void fade(Box& box, bool in);
     bool inRoot(const QObject* object) const;
     bool swallowClick(QObject* watched, QEvent* event);
+    // The widget under the open tip's anchor and where it lies in the root.
+    void followAnchorWidget();
+    void closeIfAnchorMoved(QObject* watched);
     void watchClicks(bool watch);
 
     QWidget& root_;
     TooltipState& state_;
     std::optional<std::string> shownID_;
     QPointer<Box> box_;
+    QPointer<QWidget> anchorWidget_;
+    QPoint anchorWidgetAt_;
     bool watchingClicks_ = false;
     bool swallowingRelease_ = false;
     // Last: end before the rest goes.

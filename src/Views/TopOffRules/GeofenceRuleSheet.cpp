@@ -51,6 +51,9 @@ void GeofenceRuleSheet::buildCoordinates() {
     right->setSpacing(0);
     latitude_ = fieldGroup(*left, "Latitude", "37.7749", "Latitude");
     longitude_ = fieldGroup(*right, "Longitude", "-122.4194", "Longitude");
+    // Both fields stay at the top while a message under one of them makes its column taller.
+    left->addStretch(1);
+    right->addStretch(1);
     row->addLayout(left, 1);
     row->addLayout(right, 1);
     RuleSheetFrame::form().addLayout(row);

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "App/Lifecycle/NotificationResponder.h"
+#include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Simulated/Desktop/SimulatedNotifier.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
 
 namespace pelmox {
 namespace {
@@ -51,6 +53,23 @@ TEST(NotificationResponderTest, AnswersReachItThroughTheNotifiersDelegate) {
     notifier.removeDelivered({"low"});
     EXPECT_FALSE(notifier.respond("low", NotificationResponse::defaultActionIdentifier));
     EXPECT_EQ(effects, (std::vector<std::string>{"battery settings", "update check"}));
+}
+
+// A click on a low-power alert asks for Pelmox's own settings at its battery block, as the
+// popover's and the cards' links do; it opens no address of another system.
+TEST(NotificationResponderTest, ALowPowerAlertOpensPelmoxsOwnBatterySettings) {
+    NotificationCenter center;
+    std::vector<nlohmann::json> requests;
+    const auto observer = center.addObserver(pelmoxOpenSettings, [&](const Notification& request) {
+        requests.push_back(request.payload);
+    });
+    const auto responder = std::make_shared<NotificationResponder>(
+        NotificationResponder::Actions{NotificationResponder::openPelmoxBatterySettings(center), {}});
+    SimulatedNotifier notifier;
+    notifier.setDelegate(responder);
+    notifier.add({"low", "Battery low", "20 %", "com.pelmox.lowpower", true}, {});
+    EXPECT_TRUE(notifier.respond("low", NotificationResponse::defaultActionIdentifier));
+    EXPECT_EQ(requests, (std::vector<nlohmann::json>{{{"scrollTo", "batteryControl"}}}));
 }
 
 }  // namespace

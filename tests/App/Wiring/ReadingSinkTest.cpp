@@ -323,7 +323,9 @@ TEST_F(ReadingSinkTest, SwitchingSideDataReactsAtOnce) {
     deliverAndSettle();
     const int habitCalls = calls.habit;
     settings.settings.modify([](PelmoxSettings& s) { s.showCarbonFootprint = true; });
-    EXPECT_EQ(sink->sideData().carbonFootprintGrams, 42.0) << "filled at once";
+    utility.runAll();
+    mainQueue->pump();
+    EXPECT_EQ(sink->sideData().carbonFootprintGrams, 42.0) << "filled without waiting for a reading";
     EXPECT_EQ(calls.habit, habitCalls) << "a cached grade is not recomputed";
     settings.settings.modify([](PelmoxSettings& s) { s.showCarbonFootprint = false; });
     EXPECT_FALSE(sink->sideData().carbonFootprintGrams) << "emptied at once";
@@ -346,10 +348,40 @@ TEST_F(ReadingSinkTest, SwitchingSideDataReactsAtOnce) {
     EXPECT_EQ(calls.calendar, 2);
     EXPECT_FALSE(sink->sideData().calendarPrediction) << "too few samples: no prediction";
 
+    // Turned on and off again before the figure came: it stays empty.
+    settings.settings.modify([](PelmoxSettings& s) { s.showCarbonFootprint = true; });
+    settings.settings.modify([](PelmoxSettings& s) { s.showCarbonFootprint = false; });
+    utility.runAll();
+    mainQueue->pump();
+    EXPECT_FALSE(sink->sideData().carbonFootprintGrams);
+
     // An unrelated setting changes nothing.
     const int carbonCalls = calls.carbon;
     settings.settings.modify([](PelmoxSettings& s) { s.pollingInterval = 3; });
     EXPECT_EQ(calls.carbon, carbonCalls);
+}
+
+// Turning the habit grade or the carbon figure on reads the history (every sample of the day for
+// the carbon figure): that happens on the utility runner, and the main thread, where the switch
+// was turned, never waits for it.
+TEST_F(ReadingSinkTest, TurningSideDataOnNeverReadsTheHistoryOnTheMainThread) {
+    settings.settings.modify([](PelmoxSettings& s) { s.showHabitScore = false; });
+    makeSink();
+    sink->followSettings();
+    settings.settings.modify([](PelmoxSettings& s) {
+        s.showHabitScore = true;
+        s.showCarbonFootprint = true;
+    });
+    EXPECT_EQ(calls.habit, 0) << "not computed in the switch's own call";
+    EXPECT_EQ(calls.carbon, 0) << "not computed in the switch's own call";
+    EXPECT_EQ(utility.pending.size(), 2u);
+    utility.runAll();
+    mainQueue->pump();
+    EXPECT_EQ(calls.habit, 1);
+    EXPECT_EQ(calls.carbon, 1);
+    EXPECT_EQ(sink->sideData().carbonFootprintGrams, 42.0);
+    ASSERT_TRUE(sink->sideData().habitScore);
+    EXPECT_EQ(sink->sideData().habitScore->grade, "B+");
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(HelperManagerTest, EnableErrorsAndSideEffects) {
     EXPECT_TRUE(settings.settings.get().launchAtLogin);
     const int controllers = service.controllersMade;
     run(12s);
-    EXPECT_EQ(service.controllersMade, controllers) << "no approval poll on this path";
+    EXPECT_EQ(service.controllersMade, controllers + 2) << "the approval poll reads the registration every 5 s";
 }
 
 TEST_F(HelperManagerTest, RegistrationThatThrowsWhileApprovalIsPendingStartsThePoll) {
@@ -179,6 +179,7 @@ TEST_F(HelperManagerTest, ARepairThatLeavesTheOverrideInPlaceFails) {
     launchdOverride = true;
     auto opts = options();
     opts.launchdOverrideRepair = [this] {
+        ++offMainStarted;
         ++repairs;
         return true;  // says it worked, but the probe still finds the override
     };
@@ -308,7 +309,7 @@ TEST_F(HelperManagerTest, RecoverReturnsItsSentences) {
     auto approval = start(manager->recoverAdvancedControl());
     ASSERT_TRUE(runUntil([&] { return approval->done; }));
     EXPECT_EQ(approval->value, std::optional<std::string>(
-                                   "Almost there — turn on Pelmox Helper in System Settings → Login Items."));
+                                   "Almost there — turn on Pelmox Helper in Login Items."));
     manager.reset();
 
     // Enable and reset both fail.
@@ -319,7 +320,7 @@ TEST_F(HelperManagerTest, RecoverReturnsItsSentences) {
     auto failed = start(manager->recoverAdvancedControl());
     ASSERT_TRUE(runUntil([&] { return failed->done; }));
     EXPECT_EQ(failed->value, std::optional<std::string>(
-                                 "Opened System Settings → Login Items — turn on Pelmox Helper there to finish."));
+                                 "Opened Login Items — turn on Pelmox Helper there to finish."));
     EXPECT_EQ(loginItemsOpened, 1);
 }
 

@@ -4,11 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
+
+#include <nlohmann/json.hpp>
 
 #include "Helper/HelperVersion.h"
 #include "Platform/Logging/Logger.h"
 #include "Services/HelperClient/DaemonFixture.h"
+#include "Services/HelperClient/HelperSocketLink.h"
 #include "Services/HelperClient/HelperVersionPolicy.h"
 
 namespace pelmox::test {
@@ -69,6 +73,39 @@ TEST_F(HelperManagerDaemonTest, ConstructionFollowsTheSimulatedRegistration) {
     EXPECT_EQ(logs.count(LogLevel::notice, "resetHelper — unregister + re-register cycle"), 1u);
 }
 
+// A runtime folder so deep that the helper's socket path does not fit a socket address: no daemon
+// can be reached there, and the person reads why in a sentence, instead of a helper that timed
+// out and a reset that cannot help.
+TEST_F(HelperManagerDaemonTest, ASocketPathTooLongIsSaidInASentenceNotAsATimeOut) {
+    LogCapture logs;
+    auto config = serviceConfig();
+    config.daemonDirectory = dir / std::string(120, 'r') / "pelmox-helper";
+    auto deep = SimulatedHelperPlatform::make(config);
+    deep.service->registerService();
+    deep.service->setApproved(true);
+    manager.reset();
+    manager = makeHelperManager(deep, {}, queue, clock, settings, notifications, checks);
+
+    auto done = std::make_shared<bool>(false);
+    startDetached(manager->enable(false), [done](std::exception_ptr) { *done = true; });
+    const std::string sentence = HelperSocketLink::unusableSocketPathSentence(config.socketPath());
+    // Virtual time moves only after the queue stayed quiet for a while of real time, so the link's
+    // failure (on its own thread) is handled before any ping budget can run out, however slow the
+    // machine.
+    for (int step = 0; step < 1200 && manager->status.get() != HelperStatus::error(sentence); ++step) {
+        while (queue->waitForWork(100ms)) {
+            while (queue->pump() > 0) {
+            }
+        }
+        clock->advance(100ms);
+    }
+    EXPECT_EQ(manager->status.get(), HelperStatus::error(sentence));
+    EXPECT_NE(sentence.find("Move the runtime folder (XDG_RUNTIME_DIR) to a shorter path."), std::string::npos);
+    EXPECT_EQ(logs.count(LogLevel::fault, "first-ping timeout"), 0u);
+    EXPECT_EQ(logs.count(LogLevel::notice, "auto-resetting helper"), 0u);
+    EXPECT_FALSE(deep.service->runningDaemonPid()) << "no daemon started that could not listen";
+}
+
 TEST_F(HelperManagerDaemonTest, EnableLimitsChargingAndDisableStopsTheDaemon) {
     service->setApproved(true);  // allowed before, as after an earlier enable
     std::exception_ptr error;
@@ -97,6 +134,33 @@ TEST_F(HelperManagerDaemonTest, EnableLimitsChargingAndDisableStopsTheDaemon) {
     EXPECT_FALSE(chargingInhibited()) << "the keys were reset before the helper quit";
     EXPECT_TRUE(waitUntilGone(*daemon));
     EXPECT_EQ(service->status(), HelperServiceStatus::notRegistered);
+}
+
+// The band set in the settings reaches the daemon and decides where charging resumes below the
+// limit: at 77 % under a limit of 80 the daemon's own band of 5 holds, a band of 2 resumes.
+TEST_F(HelperManagerDaemonTest, TheSailingBandSettingGovernsTheDaemonsBand) {
+    settings.settings.modify([](PelmoxSettings& s) { s.batteryControlSailingBand = 10; });
+    service->setApproved(true);
+    ASSERT_TRUE(finish(manager->enable(true)));
+    const auto band = [&] { return manager->helperState.get() ? manager->helperState.get()->sailingBand : -1; };
+    ASSERT_TRUE(waitUntil([&] { return band() == 10; }));
+
+    std::promise<bool> accepted;
+    manager->controlProxy()->setChargeLimit(80, [&accepted](bool success, std::optional<HelperErrorInfo>) {
+        accepted.set_value(success);
+    });
+    auto reply = accepted.get_future();
+    ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(reply.get());
+    ASSERT_TRUE(waitUntil([&] { return chargingInhibited(); }));
+
+    std::ofstream(dir / "sim" / "machine.json")
+        << nlohmann::json{{"adapter", {{"connected", true}}},
+                          {"battery", {{"nominalCapacity_mAh", 8000}, {"charge_mAh", 6160}}}}
+               .dump();  // 77 %
+    settings.settings.modify([](PelmoxSettings& s) { s.batteryControlSailingBand = 2; });
+    ASSERT_TRUE(waitUntil([&] { return band() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return !chargingInhibited(); })) << "77 is below 80 - 2: charging resumes";
 }
 
 TEST_F(HelperManagerDaemonTest, ReconnectsAfterTheDaemonIsKilled) {

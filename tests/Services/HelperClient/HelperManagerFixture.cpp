@@ -40,7 +40,7 @@ void HelperManagerTest::TearDown() {
 
 HelperManager::Environment HelperManagerTest::environment() {
     HelperManager::Environment env;
-    env.mainQueue = queue;
+    env.mainQueue = managerQueue;
     env.clock = clock;
     env.settings = &settings;
     env.notifications = &notifications;
@@ -58,8 +58,9 @@ HelperManager::Options HelperManagerTest::options() {
     opts.conflictProbe = [this] { return conflicts; };
     opts.macOSChargeLimitProbe = [this] { return systemLimit; };
     opts.serviceFactory = [this] { return service.makeController(); };
-    opts.launchdOverrideProbe = [this] { return launchdOverride; };
+    opts.launchdOverrideProbe = [this] { return launchdOverride.load(); };
     opts.launchdOverrideRepair = [this] {
+        ++offMainStarted;
         ++repairs;
         if (repairResult) launchdOverride = false;
         return repairResult;
@@ -74,6 +75,10 @@ std::shared_ptr<HelperManager> HelperManagerTest::makeManager() {
 }
 
 void HelperManagerTest::pump() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (managerQueue->offMainPosts.load() < offMainStarted.load() && std::chrono::steady_clock::now() < deadline) {
+        queue->waitForWork(std::chrono::milliseconds(100));
+    }
     for (int round = 0; round < 10000 && queue->pump() > 0; ++round) {
     }
 }

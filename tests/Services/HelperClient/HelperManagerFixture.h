@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -79,6 +80,25 @@ public:
     std::optional<std::string> failure;
 };
 
+// The pumped main queue as the manager sees it, counting the work posted from other threads, so
+// a test can wait for the answer of work the manager runs off the main thread (the launchd
+// override repair) before it moves the virtual clock on.
+class OffMainCountingQueue final : public MainQueue {
+public:
+    explicit OffMainCountingQueue(std::shared_ptr<PumpedMainQueue> queue) : queue_(std::move(queue)) {}
+    void post(std::function<void()> work) override {
+        const bool offMain = !queue_->isCurrent();
+        queue_->post(std::move(work));
+        if (offMain) ++offMainPosts;
+    }
+    bool isCurrent() const override { return queue_->isCurrent(); }
+
+    std::atomic<int> offMainPosts{0};
+
+private:
+    std::shared_ptr<PumpedMainQueue> queue_;
+};
+
 // A helper manager on a virtual clock and a pumped main queue, with a scripted service
 // management and a fake helper behind fake links.
 class HelperManagerTest : public ::testing::Test {
@@ -90,7 +110,9 @@ protected:
     HelperManager::Options options();
     std::shared_ptr<HelperManager> makeManager();
 
-    // Runs the main queue until it is idle (nothing moves the clock).
+    // Runs the main queue until it is idle (nothing moves the clock). Work running off the main
+    // thread is waited for first (real time): virtual time never passes while it runs, however
+    // slow the machine.
     void pump();
     // Moves the clock by `total` in steps of `step`, running the main queue after each step.
     void run(Duration total, Duration step = std::chrono::milliseconds(10));
@@ -119,6 +141,9 @@ protected:
     SettingsManager settings{defaults};
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<PumpedMainQueue> queue = std::make_shared<PumpedMainQueue>();
+    std::shared_ptr<OffMainCountingQueue> managerQueue = std::make_shared<OffMainCountingQueue>(queue);
+    // Repairs started on their own thread; each answers with one post to the main queue.
+    std::atomic<int> offMainStarted{0};
     NotificationCenter notifications;
     FakeService service;
     FakeHelper helper{clock};
@@ -131,9 +156,9 @@ protected:
     int loginItemsOpened = 0;
     std::optional<ConflictReport> conflicts;
     std::optional<int> systemLimit;
-    bool launchdOverride = false;
+    std::atomic<bool> launchdOverride{false};
     bool repairResult = false;
-    int repairs = 0;
+    std::atomic<int> repairs{0};
     std::string teamIdentifier = "K4ZQ8TLM2V";
 
     std::shared_ptr<HelperManager> manager;

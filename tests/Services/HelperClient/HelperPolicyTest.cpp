@@ -67,8 +67,8 @@ TEST(HelperRegistrationPolicyTest, RefusalsCarryTheirTexts) {
               "helper registration refused: app bundle at /home/dev/build/Pelmox is not an installed location — "
               "registering would poison BTM with a dev-path parent record (set PELMOX_ALLOW_DEV_HELPER=1 to override)");
     EXPECT_EQ(location.errorDescription(),
-              "Move Pelmox to your Applications folder, then reopen it from there and try again — the privileged "
-              "helper can only be installed from /Applications.");
+              "Install Pelmox (make install) and start the installed copy, then try again — the privileged helper "
+              "can only be installed for an installed copy.");
     EXPECT_EQ(RegistrationRefused::runningUnderXCTest().errorDescription(),
               "Battery Control can't be set up while Pelmox is running under tests.");
 }

@@ -48,6 +48,26 @@ protected:
         service->setApproved(true);
     }
 
+    // Sends one request on a new link to `to` and waits for the link to be invalidated: how that
+    // request failed. The link is kept in `kept` when given.
+    static std::optional<HelperLinkFailure> failureOfFirstRequest(HelperSocketLink::Endpoint to,
+                                                                  std::shared_ptr<HelperSocketLink>* kept = nullptr) {
+        auto link = std::make_shared<HelperSocketLink>(std::move(to));
+        if (kept) *kept = link;
+        LinkEvents events;
+        events.attach(*link);
+        std::promise<HelperLinkFailure> failure;
+        link->send(HelperRequest{}, {}, [&failure](const HelperLinkFailure& f) { failure.set_value(f); });
+        link->resume();
+        auto invalidated = events.invalidated.get_future();
+        auto failed = failure.get_future();
+        if (invalidated.wait_for(15s) != std::future_status::ready) return std::nullopt;
+        if (failed.wait_for(1s) != std::future_status::ready) return std::nullopt;
+        link->setInvalidationHandler({});
+        link->setInterruptionHandler({});
+        return failed.get();
+    }
+
     template <typename T>
     static std::optional<T> within(std::future<T>& future, std::chrono::seconds limit = 15s) {
         if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
@@ -99,17 +119,29 @@ TEST_F(HelperSocketLinkTest, StartsTheDaemonOnDemandAndAnswersById) {
 
 TEST_F(HelperSocketLinkTest, NoDaemonToStartIsAnInvalidation) {
     service->registerService();  // registered, but the person has not allowed it
-    auto link = std::make_shared<HelperSocketLink>(endpoint());
-    LinkEvents events;
-    events.attach(*link);
-    std::promise<HelperLinkFailure> failure;
-    link->send(HelperRequest{}, {}, [&failure](const HelperLinkFailure& f) { failure.set_value(f); });
-    link->resume();
-    auto invalidated = events.invalidated.get_future();
-    ASSERT_EQ(invalidated.wait_for(15s), std::future_status::ready);
-    auto failed = failure.get_future();
-    ASSERT_EQ(failed.wait_for(1s), std::future_status::ready);
-    EXPECT_EQ(failed.get().kind, HelperLinkFailure::Kind::invalidated);
+    const auto failure = failureOfFirstRequest(endpoint());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, HelperLinkFailure::Kind::invalidated);
+    EXPECT_FALSE(service->runningDaemonPid());
+}
+
+// A socket path longer than a socket address holds can never be reached: the link ends at once,
+// saying so in a sentence, for the request in flight and for every later one.
+TEST_F(HelperSocketLinkTest, ASocketPathTooLongEndsTheLinkWithASentence) {
+    allowService();
+    auto deep = endpoint();
+    deep.socketPath = dir / std::string(120, 'r') / "helper.sock";
+    std::shared_ptr<HelperSocketLink> link;
+    const auto first = failureOfFirstRequest(deep, &link);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, HelperLinkFailure::Kind::unusableAddress);
+    EXPECT_EQ(first->description, HelperSocketLink::unusableSocketPathSentence(deep.socketPath));
+    EXPECT_NE(first->description.find(std::to_string(deep.socketPath.native().size()) + " bytes"), std::string::npos);
+
+    std::optional<HelperLinkFailure> later;
+    link->send(HelperRequest{}, {}, [&later](const HelperLinkFailure& f) { later = f; });
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->kind, HelperLinkFailure::Kind::unusableAddress);
     EXPECT_FALSE(service->runningDaemonPid());
 }
 

@@ -1,9 +1,32 @@
 # Runs `pelmox-probe helper` through enable (awaiting approval), approve, enable (connected to
 # the development daemon it starts) and disable, for a user of its own.
-# Inputs: PROBE (the program), ROOT (a directory this test owns).
+# Input: PROBE (the program). The user's folders lie in a new folder under the system's temporary
+# folder, not in the build tree: the daemon's socket lies in them, and a socket path holds at
+# most 107 bytes wherever the checkout is.
 
-file(REMOVE_RECURSE ${ROOT})
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+    set(temporary "$ENV{TMPDIR}")
+else()
+    set(temporary /tmp)
+endif()
+string(RANDOM LENGTH 10 suffix)
+set(ROOT "${temporary}/pelmox-probe-${suffix}")
+while(EXISTS "${ROOT}")
+    string(RANDOM LENGTH 10 suffix)
+    set(ROOT "${temporary}/pelmox-probe-${suffix}")
+endwhile()
 file(MAKE_DIRECTORY ${ROOT} ${ROOT}/sim-probe)
+
+# A failure leaves no daemon behind, and no folder.
+function(fail message)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env HOME=${ROOT} XDG_CONFIG_HOME= XDG_DATA_HOME= XDG_STATE_HOME=
+                XDG_RUNTIME_DIR=${ROOT}/run PELMOX_SIM_DIR=${ROOT}/sim PELMOX_ALLOW_DEV_HELPER=1
+                ${PROBE} helper disable
+        OUTPUT_QUIET ERROR_QUIET TIMEOUT 120)
+    file(REMOVE_RECURSE ${ROOT})
+    message(FATAL_ERROR "${message}")
+endfunction()
 
 function(run_helper verb out_var)
     execute_process(
@@ -12,7 +35,7 @@ function(run_helper verb out_var)
                 ${PROBE} helper ${verb}
         OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
     if(NOT status EQUAL 0)
-        message(FATAL_ERROR "pelmox-probe helper ${verb} failed (${status}): ${output} ${errors}")
+        fail("pelmox-probe helper ${verb} failed (${status}): ${output} ${errors}")
     endif()
     set(${out_var} "${output}" PARENT_SCOPE)
 endfunction()
@@ -20,7 +43,7 @@ endfunction()
 function(expect_line output line)
     string(FIND "${output}" "${line}" at)
     if(at EQUAL -1)
-        message(FATAL_ERROR "expected \"${line}\" in:\n${output}")
+        fail("expected \"${line}\" in:\n${output}")
     endif()
 endfunction()
 
@@ -37,7 +60,7 @@ expect_line("${second}" "status: disabled -> enabled")
 file(READ ${ROOT}/run/pelmox-helper/helper.json daemon_config)
 string(JSON daemon_smc GET "${daemon_config}" simulatedSmcDirectory)
 if(NOT daemon_smc STREQUAL "${ROOT}/sim-probe")
-    message(FATAL_ERROR "the daemon's controller is ${daemon_smc}, not ${ROOT}/sim-probe")
+    fail("the daemon's controller is ${daemon_smc}, not ${ROOT}/sim-probe")
 endif()
 expect_line("${second}" "helperState: none -> limit")
 run_helper(status running)
@@ -48,3 +71,5 @@ expect_line("${third}" "helper disable: done")
 run_helper(status after)
 expect_line("${after}" "registration: notRegistered")
 expect_line("${after}" "daemon: not running")
+
+file(REMOVE_RECURSE ${ROOT})

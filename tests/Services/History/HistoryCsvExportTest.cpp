@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <stop_token>
@@ -63,6 +65,36 @@ TEST_F(CsvExportTest, WindowBoundsReadEachRowOnceAndIncludeTheEnd) {
     EXPECT_EQ(exportedWatts(kFrom + 86400, kFrom + 86400), std::vector<std::string>{"4.0"});
     EXPECT_EQ(exportedWatts(to, kFrom), std::vector<std::string>{});
     EXPECT_EQ(fileText(destination()).find('\n'), std::string::npos);  // the header alone
+}
+
+// "All" asks from 1970: the windows start at the first stored row and leap over long stretches
+// without rows, so the number of windows follows the history, not the years asked for; every
+// row is still written once.
+TEST_F(CsvExportTest, AllFrom1970ReadsOnlyTheDaysThatHoldRows) {
+    struct Case {
+        const char* name;
+        std::vector<double> rows;  // seconds after kFrom
+        double to;                 // seconds after kFrom
+        int mostWindows;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, 86400, 0},
+        {"two days", {10, 3600, 90000, 170000}, 2 * 86400, 3},
+        {"a pause of ten months", {10, 20, 300 * 86400.0, 300 * 86400.0 + 5}, 301 * 86400.0, 3},
+        {"a row at the very end", {5 * 86400.0}, 5 * 86400.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.seed->exec("DELETE FROM power_samples");
+        for (std::size_t i = 0; i < c.rows.size(); ++i) addSample(kFrom + c.rows[i], static_cast<double>(i));
+        int windows = 0;
+        options.afterWindow = [&windows](const ExportWindow&) { ++windows; };
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) expected.push_back(std::to_string(i) + ".0");
+        EXPECT_EQ(exportedWatts(0, kFrom + c.to), expected);
+        EXPECT_LE(windows, c.mostWindows);
+        EXPECT_GE(windows, c.rows.empty() ? 0 : 1);
+    }
 }
 
 TEST_F(CsvExportTest, PowerRowsKeepEveryColumnInItsTextForm) {
@@ -209,6 +241,29 @@ TEST_F(CsvExportTest, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
     ASSERT_EQ(duringExport.size(), 2u);
     EXPECT_TRUE(std::regex_match(duringExport[0], std::regex(R"(\.pelmox-export-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\.tmp)")))
         << duringExport[0];
+}
+
+// An export holds the same readings as the history, which only its owner may read; whatever the
+// umask, the exported file is theirs alone.
+TEST_F(CsvExportTest, ExportsAreReadableByTheirOwnerAlone) {
+    addSample(kFrom, 7);
+    const std::pair<const char*, std::function<void(const std::filesystem::path&)>> exports[] = {
+        {"csv", [&](const auto& file) { exporter().exportCSV(ExportSeries::power, at(kFrom), at(kFrom + 10), file); }},
+        {"json",
+         [&](const auto& file) {
+             exporter().exportJSON(std::vector{ExportSeries::power}, at(kFrom), at(kFrom + 10), file);
+         }},
+    };
+    const mode_t previous = ::umask(0);
+    for (const auto& [name, run] : exports) {
+        SCOPED_TRACE(name);
+        const auto file = home.exportDir / (std::string("power.") + name);
+        run(file);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    ::umask(previous);
 }
 
 // Every way an export can fail after it began leaves the destination as it was and no

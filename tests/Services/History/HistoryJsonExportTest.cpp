@@ -153,6 +153,18 @@ TEST_F(JsonExportTest, RowCapLogsOnlyWhenARowLiesBeyondIt) {
     EXPECT_EQ(capture.count(LogLevel::notice, "truncated at 3 rows"), 1u);
 }
 
+// "All" from 1970 in one document: every series read from its own first row on.
+TEST_F(JsonExportTest, AllFrom1970ReadsOnlyTheDaysThatHoldRows) {
+    addSample(kJsonFrom + 10, 1);
+    addSample(kJsonFrom + 200 * 86400.0, 2);
+    int windows = 0;
+    options.afterWindow = [&windows](const ExportWindow&) { ++windows; };
+    const json document = exportDocument({ExportSeries::power, ExportSeries::sessions}, 0, kJsonFrom + 201 * 86400.0);
+    ASSERT_EQ(document["series"]["power"].size(), 2u);
+    EXPECT_EQ(document["series"]["sessions"], json::array());
+    EXPECT_LE(windows, 3) << "two windows with rows and at most one without";
+}
+
 TEST_F(JsonExportTest, TextFormSkipsUnreadableWindowsButNeverFails) {
     addSample(kJsonFrom, 1);
     ASSERT_EQ(home.seed->exec("DROP TABLE battery_epoch"), SQLITE_OK);

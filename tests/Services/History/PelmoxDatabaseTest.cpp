@@ -40,7 +40,8 @@ TEST(PelmoxDatabaseTest, HomeWithoutDataDirectoryGivesAStoreWithoutConnection) {
     EXPECT_TRUE(store->corruptionSignaled());
     EXPECT_EQ(home.corruptionPosts, 1);
     EXPECT_EQ(capture.count(LogLevel::fault, "cannot locate Application Support directory"), 1u);
-    EXPECT_EQ(capture.count(LogLevel::fault, "database corruption detected — recommend Settings → Reset Data"),
+    EXPECT_EQ(capture.count(LogLevel::fault, "database corruption detected — no history is kept: there is no data "
+                                             "folder (set HOME or XDG_DATA_HOME)"),
               1u);
     // Every later construction step names itself instead of calling SQLite without a handle.
     EXPECT_EQ(capture.count(LogLevel::error, "skipped: no database connection"), 4u);
@@ -107,9 +108,10 @@ TEST(PelmoxDatabaseTest, GarbageFileSignalsCorruptionExactlyOnce) {
     EXPECT_EQ(capture.count(LogLevel::error, "prepare insertPowerSample failed: rc=26"), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "prepare upsertDailyTemperature failed: rc=26"), 1u);
     EXPECT_EQ(capture.count(LogLevel::fault, "database corruption detected"), 1u);
-    // Until there is a settings window, the line says what its Reset Data would do.
+    // The line says how to start afresh by hand, and where the alert's button leads.
     EXPECT_EQ(capture.count(LogLevel::fault, "quit Pelmox and remove pelmox.db, pelmox.db-wal and pelmox.db-shm in " +
-                                                 home.databaseFile().parent_path().string() + ")"),
+                                                 home.databaseFile().parent_path().string() +
+                                                 " (the alert's \"Show Database Folder\" opens it)"),
               1u);
     // No write-ahead files came to be, and missing ones are skipped without a line.
     EXPECT_EQ(capture.count(LogLevel::debug, "tightenFilePermissions"), 0u);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
 #include "Services/Lifecycle/TestScripts.h"
+#include "Services/Settings/SettingsManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TempDir.h"
 
@@ -123,7 +125,7 @@ TEST(LaunchAtLoginManager, RefusesUnderTestsAndEnablingFromAnUninstalledCopy) {
 
     FakeLoginItem downloaded;
     LaunchAtLoginManager uninstalled(downloaded.configuration("/home/someone/Downloads/Pelmox"), nullptr);
-    EXPECT_EQ(uninstalled.setEnabled(true), "Move Pelmox to Applications before enabling launch at login.");
+    EXPECT_EQ(uninstalled.setEnabled(true), LaunchAtLoginManager::notInstalledMessage);
     EXPECT_EQ(downloaded.registrations, 0);
     downloaded.status = LoginItemStatus::enabled;
     EXPECT_EQ(uninstalled.setEnabled(false), std::nullopt) << "disabling from any copy proceeds";
@@ -156,6 +158,40 @@ TEST(LaunchAtLoginManager, LaunchRegistrationRespectsThePersonsChoice) {
     item.status = LoginItemStatus::enabled;
     manager.registerAtLaunchUnlessUserDisabled();
     EXPECT_EQ(item.registrations, 1);
+}
+
+// Registered at launch, the settings say so at once; a refusal or a registration that was not
+// needed leaves them as they were.
+TEST(LaunchAtLoginManager, ARegistrationAtLaunchIsSetInTheSettingsAndSaved) {
+    struct Case {
+        const char* name;
+        LoginItemStatus status;
+        std::optional<std::string> failure;
+        bool userDisabled;
+        bool registered;
+    };
+    const Case cases[] = {
+        {"registered now", LoginItemStatus::notRegistered, std::nullopt, false, true},
+        {"refused by the system", LoginItemStatus::notRegistered, "The autostart folder is read-only.", false, false},
+        {"switched off by the person", LoginItemStatus::notRegistered, std::nullopt, true, false},
+        {"already enabled", LoginItemStatus::enabled, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        UserDefaults defaults(dir / "defaults.json");
+        SettingsManager settings(defaults);
+        FakeLoginItem item;
+        item.status = c.status;
+        if (c.failure) item.failure = *c.failure;
+        LaunchAtLoginManager manager(item.configuration("/usr/bin/Pelmox"), &defaults);
+        manager.setUserDisabled(c.userDisabled);
+
+        EXPECT_EQ(manager.registerAtLaunchUnlessUserDisabled(&settings), c.registered);
+        EXPECT_EQ(settings.settings.get().launchAtLogin, c.registered);
+        UserDefaults reread(dir / "defaults.json");
+        EXPECT_EQ(SettingsManager(reread).settings.get().launchAtLogin, c.registered) << "saved";
+    }
 }
 
 class AutostartEntryTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "Services/MCP/BatteryCommandsFixture.h"
 #include "Services/MCP/MCPToolRegistry.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
+#include "Services/Settings/SettingsWriteBehind.h"
 
 namespace pelmox::test {
 namespace {
@@ -213,6 +214,31 @@ TEST_F(BatteryAutomationTest, ToolsRoundTripBetweenTheTwoRuleForms) {
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, -32602);
     EXPECT_EQ(refused.error->message, "Heat-protection threshold must be 32\u201345 \u00B0C.");
+}
+
+// A change that reaches memory but not the disk (the defaults file cannot be replaced: a folder
+// stands in its place, as a full disk would refuse the write) is not confirmed: the caller is
+// told that it holds until Pelmox quits, and the write-behind stores it once the disk takes it.
+TEST_F(BatteryAutomationTest, AChangeThatCannotBeStoredIsNotConfirmed) {
+    const auto blocker = dir / "defaults.json" / "blocker";
+    std::filesystem::remove(dir / "defaults.json");
+    std::filesystem::create_directories(blocker);
+    SettingsWriteBehind writer(settings, clock, queue);
+
+    const std::string heat = text(service().setHeatProtection(44, 7));
+    EXPECT_TRUE(heat.starts_with("-32603 The new heat protection took effect but could not be saved (")) << heat;
+    EXPECT_NE(heat.find("if Pelmox quits before it can, the change is lost."), std::string::npos) << heat;
+    const std::string rules = setRules({calendarRule(1)});
+    EXPECT_TRUE(rules.starts_with("-32603 The new smart top-off rules took effect but could not be saved")) << rules;
+    EXPECT_EQ(settings.settings.get().heatProtectionThresholdC, 44) << "in effect meanwhile";
+
+    std::filesystem::remove_all(dir / "defaults.json");
+    run(SettingsWriteBehind::maxRetryDelay, std::chrono::seconds(1));
+    SettingsManager reloaded(defaults);
+    EXPECT_EQ(reloaded.settings.get().heatProtectionThresholdC, 44);
+    EXPECT_EQ(reloaded.settings.get().heatProtectionHysteresisC, 7);
+    EXPECT_EQ(reloaded.settings.get().smartTopOffRules, std::vector<TopOffRule>{calendarRule(1)});
+    EXPECT_FALSE(settings.hasUnsavedChanges());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using Service = BatteryControlCommandService;
 using Completion = BatteryControlCommands::Completion;
 
 const std::string notEnabled = std::string("-32602 ") + Service::notEnabledMessage;
-const std::string noResponse = std::string("-32603 ") + Service::noResponseMessage;
+const std::string noResponse = "-32603 " + Service::unknownOutcomeMessage("the charge limit was set to 70%");
 
 TEST_F(BatteryCommandsTest, StateBeforeTheHelperEverReported) {
     LowPowerRulesEngine::writeHeatPauseState(true, 80, defaults);  // the application paused charging itself
@@ -100,6 +100,7 @@ TEST_F(BatteryCommandsTest, CapacityPercentFromTheReading) {
 std::function<void(Completion)> command(Service& service, const std::string& name) {
     if (name == "limit 150") return [&service](Completion done) { service.setChargeLimit(150, std::move(done)); };
     if (name == "limit 80") return [&service](Completion done) { service.setChargeLimit(80, std::move(done)); };
+    if (name == "limit 70") return [&service](Completion done) { service.setChargeLimit(70, std::move(done)); };
     if (name == "discharge") return [&service](Completion done) { service.setForceDischarge(true, std::move(done)); };
     if (name == "stop discharge") {
         return [&service](Completion done) { service.setForceDischarge(false, std::move(done)); };
@@ -202,18 +203,45 @@ TEST_F(BatteryCommandsTest, AnUnansweredStateReadHoldsTheAnswerAtMostEightSecond
     EXPECT_EQ(*answered, JSONValue(80)) << "the state as last published";
 }
 
-TEST_F(BatteryCommandsTest, NoReplyWithinEightSecondsFailsAndTheLateReplyIsIgnored) {
+// A helper that does not answer in time (stopped, say) may carry the command out when it runs
+// again: the answer says the outcome is unknown, never that nothing happened, and when the helper
+// does answer its state is read again so that the state shows what it did.
+TEST_F(BatteryCommandsTest, AnUnansweredCommandHasAnUnknownOutcomeAndTheStateFollowsItsLateReply) {
     connectReady();
-    helper.delays[HelperMethod::setChargeLimit] = 9s;
-    const auto stateReads = helper.count(HelperMethod::getState);
-    const auto answers = send([&](Completion done) { service().setChargeLimit(70, std::move(done)); });
-    run(7990ms);
-    EXPECT_TRUE(answers->outcomes.empty()) << "still waiting before the limit";
-    run(10ms);
-    EXPECT_EQ(answers->texts(), std::vector<std::string>{noResponse});
-    run(2s);  // the reply arrives at 9 s
-    EXPECT_EQ(answers->outcomes.size(), 1u);
-    EXPECT_EQ(helper.count(HelperMethod::getState), stateReads) << "no refresh after a failure";
+    show(onAC(85));
+    helper.state.chargeLimit = 80;
+    helper.state.chargeLimitSet = true;
+    helper.state.forceDischargeActive = false;
+    struct Case {
+        const char* name;
+        HelperMethod method;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"limit 70", HelperMethod::setChargeLimit, "the charge limit was set to 70%"},
+        {"discharge", HelperMethod::forceDischarge, "forced discharge was started"},
+        {"stop discharge", HelperMethod::forceDischarge, "forced discharge was stopped"},
+        {"top up", HelperMethod::releaseLimitUntilFullThenRestore, "the top-up was started"},
+        {"cancel top-up", HelperMethod::cancelTopUp, "the top-up was cancelled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        helper.delays[c.method] = 9s;
+        const auto stateReads = helper.count(HelperMethod::getState);
+        const auto answers = send(command(service(), c.name));
+        run(7990ms);
+        EXPECT_TRUE(answers->outcomes.empty()) << "still waiting before the limit";
+        run(10ms);
+        EXPECT_EQ(answers->texts(), std::vector<std::string>{"-32603 " + Service::unknownOutcomeMessage(c.outcome)});
+        const auto lateReplies = logs.count(LogLevel::notice, "The helper answered after the time limit");
+        run(2s);  // the reply arrives at 9 s
+        EXPECT_EQ(answers->outcomes.size(), 1u) << "answered once";
+        EXPECT_EQ(logs.count(LogLevel::notice, std::string("The helper answered after the time limit (") + c.outcome),
+                  1u);
+        EXPECT_EQ(logs.count(LogLevel::notice, "The helper answered after the time limit"), lateReplies + 1);
+        EXPECT_GT(helper.count(HelperMethod::getState), stateReads) << "the state after the late reply";
+        helper.delays.erase(c.method);
+    }
 }
 
 TEST_F(BatteryCommandsTest, ABrokenConnectionEndsInTheTimeOut) {

@@ -56,7 +56,7 @@ protected:
 TEST_F(ClientConfiguratorTest, ClaudeDesktopWithoutFolderIsCreated) {
     const auto outcome = configurator.configure(Client::claudeDesktop);
     EXPECT_EQ(outcome.status, Status::created);
-    EXPECT_EQ(outcome.displayPath, "~/Library/Application Support/Claude/claude_desktop_config.json");
+    EXPECT_EQ(outcome.displayPath, "~/.config/Claude/claude_desktop_config.json");
     const auto file = configurator.configFileURL(Client::claudeDesktop);
     EXPECT_EQ(json(file), nlohmann::json::parse(R"({"mcpServers":{"pelmox":{"command":")" + bridge.string() + R"("}}})"));
     EXPECT_EQ(modeOf(file), 0600u);
@@ -76,7 +76,8 @@ TEST_F(ClientConfiguratorTest, MergeKeepsEveryOtherMemberInItsPlaceAndBacksUp) {
     EXPECT_EQ(outcome.status, Status::updated);
     EXPECT_EQ(outcome.displayPath, "~/.claude.json");
     auto expected = nlohmann::json::parse(before);
-    expected["mcpServers"]["pelmox"] = {{"type", "stdio"}, {"command", bridge.string()}};
+    // The members Pelmox writes are set; the entry's others (here its arguments) stay.
+    expected["mcpServers"]["pelmox"] = {{"type", "stdio"}, {"command", bridge.string()}, {"args", {"--stale"}}};
     EXPECT_EQ(json(file), expected);
     // Every member where the file had it, ours replaced in its place.
     const std::string written = text(file);
@@ -86,15 +87,15 @@ TEST_F(ClientConfiguratorTest, MergeKeepsEveryOtherMemberInItsPlaceAndBacksUp) {
     EXPECT_LT(written.find("\"b\""), written.find("\"a\""));
     EXPECT_LT(written.find("\"other\""), written.find("\"pelmox\""));
     const auto ours = written.find("\"pelmox\"");
-    EXPECT_LT(written.find("\"type\": \"stdio\"", ours), written.find("\"command\"", ours));
+    EXPECT_LT(written.find("\"command\"", ours), written.find("\"args\"", ours));
+    EXPECT_LT(written.find("\"args\"", ours), written.find("\"type\": \"stdio\"", ours));
     EXPECT_EQ(text(file.string() + ".pelmox-backup"), before);
     EXPECT_EQ(modeOf(file), 0640u);
     EXPECT_EQ(modeOf(file.string() + ".pelmox-backup"), 0640u);
 
-    // A second run rewrites again; the backup then holds the first run's result.
-    const std::string first = text(file);
+    // A second run rewrites again; the backup still holds the file as it was before the first.
     EXPECT_EQ(configurator.configure(Client::claudeCode).status, Status::updated);
-    EXPECT_EQ(text(file.string() + ".pelmox-backup"), first);
+    EXPECT_EQ(text(file.string() + ".pelmox-backup"), before);
 }
 
 // The assistant's own numbers come back exactly as it wrote them: integers wider than 64 bits
@@ -297,7 +298,7 @@ TEST(CodexConfigTextTest, FindsTheTableInEveryTOMLSpelling) {
     }
 }
 
-TEST(CodexConfigTextTest, RemovesTheTableUpToTheNextHeader) {
+TEST(CodexConfigTextTest, RemovesTheTableAndItsKeyLines) {
     struct Case {
         const char* name;
         const char* before;
@@ -307,13 +308,20 @@ TEST(CodexConfigTextTest, RemovesTheTableUpToTheNextHeader) {
         {"followed by a table", "a = 1\n\n[mcp_servers.pelmox]\ncommand = \"x\"\n\n[other]\nb = 2\n",
          "a = 1\n\n[other]\nb = 2\n"},
         {"last table", "a = 1\n\n[mcp_servers.pelmox]\ncommand = \"x\"\n", "a = 1\n"},
-        {"subtable stays", "[mcp_servers.pelmox]\ncommand = \"x\"\n[mcp_servers.pelmox.env]\nA = \"1\"\n",
-         "[mcp_servers.pelmox.env]\nA = \"1\"\n"},
+        {"comments after its last key stay with what follows",
+         "[mcp_servers.pelmox]\ncommand = \"x\"\n\n# the other server, kept for work\n[other]\nb = 2\n",
+         "# the other server, kept for work\n[other]\nb = 2\n"},
+        {"a comment right below its last key stays",
+         "a = 1\n\n[mcp_servers.pelmox]\n# ours\ncommand = \"x\"\n# about [other]\n\n[other]\n",
+         "a = 1\n\n# about [other]\n\n[other]\n"},
+        {"a last table without a final line end", "a = 1\n[mcp_servers.pelmox]\ncommand = \"x\"", "a = 1\n"},
+        {"its subtables go with it", "[mcp_servers.pelmox]\ncommand = \"x\"\n[mcp_servers.pelmox.env]\nA = \"1\"\n", ""},
         {"blank lines before the next header go with the table",
          "a = 1\n\n[mcp_servers.pelmox]\ncommand = \"x\"\n\n\n[other]\n", "a = 1\n\n[other]\n"},
         {"header with spaces", "a = 1\n\n  [mcp_servers.pelmox]  \n\n[other]\n", "a = 1\n\n[other]\n"},
         {"only the table", "[mcp_servers.pelmox]\ncommand = \"x\"\n", ""},
-        {"no table", "a = 1\n[mcp_servers.pelmox.env]\n", std::nullopt},
+        {"a subtable that outlived its table", "a = 1\n[mcp_servers.pelmox.env]\n", "a = 1\n"},
+        {"no table", "a = 1\n[mcp_servers.other]\n", std::nullopt},
         {"header with a comment and spaces", "a = 1\n\n[ mcp_servers . \"pelmox\" ]  # ours\ncommand = \"x\"\n\n[b]\n",
          "a = 1\n\n[b]\n"},
         {"a multi-line array whose lines begin with [",
@@ -358,6 +366,105 @@ TEST(CodexConfigTextTest, EscapesQuotesBackslashesAndControlCharacters) {
               "[mcp_servers.pelmox]\ncommand = \"/A \\\"B\\\"/pelmox-mcp\"");
 }
 
+// The person's file as they keep it: what Pelmox changes is its own entry, and nothing of theirs
+// is lost on the way (their first version, their permissions, their line ends, their members, a
+// server's settings without a server). "@bridge@" stands for the bridge's path.
+TEST_F(ClientConfiguratorTest, APersonsConfigKeepsWhatIsTheirs) {
+    enum class Action { configure, configureTwice, remove };
+    struct Case {
+        const char* name;
+        Client client;
+        std::string before;
+        mode_t mode;
+        Action action;
+        std::string after;                     // the file afterwards ("@same@": as before)
+        std::optional<Kind> error;             // what configure() refused with
+        std::optional<std::string> backup;     // the backup afterwards; none: there is none
+    };
+    const std::string json = R"({"mcpServers":{"other":{"command":"o"}}})";
+    const std::string jsonAfter =
+        "{\n  \"mcpServers\": {\n    \"other\": {\n      \"command\": \"o\"\n    },\n    \"pelmox\": {\n"
+        "      \"type\": \"stdio\",\n      \"command\": \"@bridge@\"\n    }\n  }\n}";
+    const Case cases[] = {
+        {"configured twice: the backup is the file before the first", Client::claudeCode, json, 0600,
+         Action::configureTwice, jsonAfter, std::nullopt, json},
+        {"read-only: refused", Client::cursor, json, 0444, Action::configure, "@same@", Kind::readOnly, std::nullopt},
+        {"read-only: left as it is at removal", Client::cursor,
+         R"({"mcpServers":{"pelmox":{"command":"x"}}})", 0444, Action::remove, "@same@", std::nullopt, std::nullopt},
+        {"TOML with CRLF line ends", Client::codexCLI, "model = \"o3\"\r\n", 0600, Action::configure,
+         "model = \"o3\"\r\n\r\n[mcp_servers.pelmox]\r\ncommand = \"@bridge@\"\r\n", std::nullopt,
+         "model = \"o3\"\r\n"},
+        {"TOML with CRLF line ends: removal", Client::codexCLI,
+         "a = 1\r\n\r\n[mcp_servers.pelmox]\r\ncommand = \"x\"\r\n\r\n[b]\r\nc = 2\r\n", 0600, Action::remove,
+         "a = 1\r\n\r\n[b]\r\nc = 2\r\n", std::nullopt, std::nullopt},
+        {"JSON with CRLF line ends", Client::claudeDesktop, "{\r\n  \"theme\": \"dark\"\r\n}\r\n", 0600,
+         Action::configure,
+         "{\r\n  \"theme\": \"dark\",\r\n  \"mcpServers\": {\r\n    \"pelmox\": {\r\n      \"command\": \"@bridge@\"\r\n"
+         "    }\r\n  }\r\n}\r\n",
+         std::nullopt, "{\r\n  \"theme\": \"dark\"\r\n}\r\n"},
+        {"removal takes the entry's subtables", Client::codexCLI,
+         "[mcp_servers.pelmox]\ncommand = \"x\"\n\n[mcp_servers.pelmox.env]\nA = \"1\"\n\n[other]\nb = 2\n", 0600,
+         Action::remove, "[other]\nb = 2\n", std::nullopt, std::nullopt},
+        {"an entry's own members stay", Client::claudeDesktop,
+         R"({"mcpServers":{"pelmox":{"command":"old","env":{"A":"1"},"disabled":true}}})", 0600, Action::configure,
+         "{\n  \"mcpServers\": {\n    \"pelmox\": {\n      \"command\": \"@bridge@\",\n      \"env\": {\n"
+         "        \"A\": \"1\"\n      },\n      \"disabled\": true\n    }\n  }\n}",
+         std::nullopt, R"({"mcpServers":{"pelmox":{"command":"old","env":{"A":"1"},"disabled":true}}})"},
+        {"servers named twice: refused", Client::cursor,
+         R"({"mcpServers":{"a":{"command":"a"}},"mcpServers":{"b":{"command":"b"}}})", 0600, Action::configure,
+         "@same@", Kind::repeatedMember, std::nullopt},
+        {"servers named twice: left as they are at removal", Client::cursor,
+         R"({"mcpServers":{"pelmox":{"command":"a"}},"mcpServers":{"pelmox":{"command":"b"}}})", 0600,
+         Action::remove, "@same@", std::nullopt, std::nullopt},
+    };
+    const auto withBridge = [&](std::string text) {
+        for (auto at = text.find("@bridge@"); at != std::string::npos; at = text.find("@bridge@")) {
+            text.replace(at, 8, bridge.string());
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = configurator.configFileURL(c.client);
+        const auto backup = file.string() + ".pelmox-backup";
+        fs::remove(backup);
+        put(file, c.before, c.mode);
+
+        std::optional<Kind> refused;
+        try {
+            if (c.action == Action::remove) {
+                configurator.removeAllClientConfigs();
+            } else {
+                configurator.configure(c.client);
+                if (c.action == Action::configureTwice) configurator.configure(c.client);
+            }
+        } catch (const MCPClientConfigurator::ConfiguratorError& error) {
+            refused = error.kind();
+        }
+        EXPECT_EQ(refused, c.error);
+        EXPECT_EQ(text(file), c.after == "@same@" ? c.before : withBridge(c.after));
+        EXPECT_EQ(modeOf(file), c.mode);
+        EXPECT_EQ(fs::exists(backup) ? std::optional(text(backup)) : std::nullopt, c.backup);
+        ::chmod(file.c_str(), 0600);
+        fs::remove(file);
+    }
+}
+
+// Claude Desktop on Linux reads its file from the desktop's configuration folder.
+TEST_F(ClientConfiguratorTest, ClaudeDesktopIsConfiguredWhereItReadsItsFileOnLinux) {
+    const MCPClientConfigurator xdg(home, bridge, dir / "xdg");
+    const auto file = dir / "xdg/Claude/claude_desktop_config.json";
+    EXPECT_EQ(xdg.configFileURL(Client::claudeDesktop), file);
+    EXPECT_EQ(xdg.configure(Client::claudeDesktop).displayPath, file.string());
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(xdg.manualHint(Client::claudeDesktop),
+              "Add to " + file.string() + " (Claude \u25B8 Settings \u25B8 Developer \u25B8 Edit Config):");
+    EXPECT_EQ(configurator.manualHint(Client::claudeDesktop),
+              "Add to ~/.config/Claude/claude_desktop_config.json (Claude \u25B8 Settings \u25B8 Developer \u25B8 Edit "
+              "Config):");
+    EXPECT_FALSE(fs::exists(home / "Library"));
+}
+
 TEST_F(ClientConfiguratorTest, RemovalTakesOnlyOurEntryAndEveryBackup) {
     const auto desktop = configurator.configFileURL(Client::claudeDesktop);
     const auto codex = configurator.configFileURL(Client::codexCLI);
@@ -395,8 +502,7 @@ TEST_F(ClientConfiguratorTest, ManualSnippetsAndPaths) {
     EXPECT_EQ(configurator.displayPath(dir / "home/anna/x"), (dir / "home/anna/x").string());
     EXPECT_EQ(MCPClientConfigurator::displayName(Client::codexCLI), "OpenAI Codex CLI");
     EXPECT_EQ(MCPClientConfigurator::id(Client::claudeDesktop), "claudeDesktop");
-    EXPECT_EQ(MCPClientConfigurator::manualHint(Client::cursor),
-              "Add to ~/.cursor/mcp.json (Cursor \u25B8 Settings \u25B8 MCP):");
+    EXPECT_EQ(configurator.manualHint(Client::cursor), "Add to ~/.cursor/mcp.json (Cursor \u25B8 Settings \u25B8 MCP):");
 }
 
 }  // namespace

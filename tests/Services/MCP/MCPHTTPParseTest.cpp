@@ -24,7 +24,16 @@ TEST(MCPHTTPParseTest, VettingOrderAndOutcomes) {
     };
     const Row rows[] = {
         {"no blank line yet", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n", Kind::incomplete},
-        {"bare LF never ends a head", "POST /mcp HTTP/1.1\nHost: x\n\n{}", Kind::incomplete},
+        {"bare LF line ends: refused at once", "POST /mcp HTTP/1.1\nHost: x\n\n{}", Kind::badRequest},
+        {"a bare LF before the head is complete", "POST /mcp HTTP/1.1\r\nHost: x\n", Kind::badRequest},
+        {"a bare CR", withToken({"X-Note: a\rb"}), Kind::badRequest},
+        {"a CR at the end, its LF still to come", "POST /mcp HTTP/1.1\r", Kind::incomplete},
+        {"a header line without a colon", withToken({"X-Note"}), Kind::badRequest},
+        {"a folded line", withToken({"X-Note: a", "\tcontinued"}), Kind::badRequest},
+        {"a NUL in a value", withToken({std::string("X-Note: a\0b", 11)}), Kind::badRequest},
+        {"a control character in the request line", withToken({}).replace(6, 1, "\x01"), Kind::badRequest},
+        {"HTTP/9.9", withToken({}).replace(10, 8, "HTTP/9.9"), Kind::badRequest},
+        {"HTTP/1.0", withToken({}).replace(10, 8, "HTTP/1.0"), Kind::request},
         {"complete", withToken({}), Kind::request},
         {"one-word request line", withToken({}).replace(0, 18, "POST"), Kind::badRequest},
         {"empty line before the request line", "\r\n" + withToken({}), Kind::badRequest},
@@ -120,10 +129,9 @@ TEST(MCPHTTPParseTest, RequestFieldsAndBodyFraming) {
     EXPECT_EQ(result.path, "/");
     EXPECT_FALSE(result.contentType.has_value());
 
-    // Two spaces make an empty path; the version is never looked at.
+    // Two spaces make an empty path and a version that is none of HTTP's.
     result = MCPHTTPTransport::parse("POST  /mcp\r\nx-pelmox-mcp-token: tok-123\r\n\r\n", token);
-    ASSERT_EQ(result.kind, Kind::request);
-    EXPECT_EQ(result.path, "");
+    EXPECT_EQ(result.kind, Kind::badRequest);
 }
 
 TEST(MCPHTTPParseTest, HostCheck) {

@@ -108,8 +108,8 @@ TEST_F(SnapshotHistoryTest, PowerHistoryRanges) {
          JSONValue::object({{"from", "2026-01-01T11:00:00"}, {"to", 5}}), noon() - 1h, noon()},
         {"no time", JSONValue::object({{"from", "2026-01-01"}, {"to", ""}}), noon() - 1h, noon()},
         {"impossible date", JSONValue::object({{"from", "2026-02-30T10:00:00Z"}}), noon() - 1h, noon()},
-        {"reversed range passed on", JSONValue::object({{"from", "2026-01-01T11:30:00Z"}, {"to", "2026-01-01T11:00:00Z"}}),
-         noon() - 30min, noon() - 1h},
+        {"an empty range: one instant", JSONValue::object({{"from", "2026-01-01T11:30:00Z"}, {"to", "2026-01-01T11:30:00Z"}}),
+         noon() - 30min, noon() - 30min},
         {"open-ended range: years 0001 to 9999 are clamped",
          JSONValue::object({{"from", "0001-01-01T00:00:00Z"}, {"to", "9999-12-31T23:59:59Z"}}),
          WallTime(std::chrono::seconds(0)), WallTime(std::chrono::seconds(7'258'118'400))},
@@ -129,6 +129,34 @@ TEST_F(SnapshotHistoryTest, PowerHistoryRanges) {
         EXPECT_EQ(member(history, "count"), JSONValue(expected));
         EXPECT_EQ(length(member(history, "samples")), expected);
         ASSERT_NE(member(history, "coverage").asObject(), nullptr);
+    }
+}
+
+// A range whose start lies after its end is a bad argument, refused as others are, not answered
+// with an empty history that reads as "nothing happened".
+TEST_F(SnapshotHistoryTest, ARangeThatEndsBeforeItStartsIsRefused) {
+    struct Case {
+        const char* tool;
+        JSONValue arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"query_power_history", JSONValue::object({{"from", "2026-01-01T11:30:00Z"}, {"to", "2026-01-01T11:00:00Z"}}),
+         "Invalid params: `from` (2026-01-01T11:30:00.000Z) is after `to` (2026-01-01T11:00:00.000Z)."},
+        {"query_power_history", JSONValue::object({{"from", "2026-01-01T12:00:01Z"}}),
+         "Invalid params: `from` (2026-01-01T12:00:01.000Z) is after `to` (2026-01-01T12:00:00.000Z)."},
+        {"top_energy_apps", JSONValue::object({{"from", "9999-12-31T23:59:59Z"}}),
+         "Invalid params: `from` (2200-01-01T00:00:00.000Z) is after `to` (2026-01-01T12:00:00.000Z)."},
+        {"top_energy_apps", JSONValue::object({{"to", "2026-01-01T11:00:00Z"}, {"from", "2026-01-02T00:00:00Z"}}),
+         "Invalid params: `from` (2026-01-02T00:00:00.000Z) is after `to` (2026-01-01T11:00:00.000Z)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto response = harness.call(c.tool, c.arguments);
+        ASSERT_TRUE(response.error);
+        EXPECT_EQ(response.error->code, -32602);
+        EXPECT_EQ(response.error->message, c.message);
+        EXPECT_FALSE(response.result);
     }
 }
 

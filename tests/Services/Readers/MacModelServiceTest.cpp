@@ -122,6 +122,25 @@ TEST(MacModelServiceTest, ValuesAreComputedOnceFromAnyThread) {
     EXPECT_EQ(info->profilerRuns.load(), 1);
 }
 
+// An edit of the model identifier (the simulated Mac's "modelIdentifier") shows at once; the
+// profiler, asked only for an identifier that names no family, is asked once.
+TEST(MacModelServiceTest, TheFamilyFollowsTheModelIdentifier) {
+    auto info = std::make_shared<FakeSystemInfo>();
+    info->values["hw.model"] = "Mac15,9";
+    info->profiler = {Outcome::exited, 0, "Model Name: Mac Studio", ""};
+    MacModelService service(info, std::make_shared<FakePowerSources>());
+    EXPECT_EQ(service.current(), MacModel::macBookPro);
+    info->values["hw.model"] = "Mac14,13";
+    EXPECT_EQ(service.current(), MacModel::macStudio);
+    info->values["hw.model"] = "Macmini9,1";
+    EXPECT_EQ(service.current(), MacModel::macMini);
+    EXPECT_EQ(info->profilerRuns.load(), 0);
+    info->values["hw.model"] = "Mac99,1";
+    EXPECT_EQ(service.current(), MacModel::macStudio) << "the profiler's answer";
+    EXPECT_EQ(service.current(), MacModel::macStudio);
+    EXPECT_EQ(info->profilerRuns.load(), 1);
+}
+
 TEST(MacModelServiceTest, ChipNames) {
     const std::pair<std::optional<std::string>, const char*> rows[] = {
         {"Apple M3 Max", "M3 Max"},

@@ -5,10 +5,16 @@
 #include <thread>
 #include <vector>
 
+#include <fstream>
+
+#include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Files/UserDefaults.h"
+#include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Simulated/Desktop/SimulatedAppLaunchSource.h"
+#include "Platform/Simulated/Desktop/SimulatedAppLaunches.h"
+#include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 #include "Services/Rules/LowPowerRulesEngine.h"
 #include "Services/Settings/SettingsManager.h"
@@ -46,6 +52,7 @@ public:
         return true;
     }
     bool releaseLimitUntilFullThenRestore(Reply) override { return false; }
+    void reportHeatPause(std::optional<HeatPauseHold> hold) override { holds.push_back(hold); }
 
     static HelperState withLimit(std::int64_t limit) {
         HelperState state;
@@ -63,6 +70,7 @@ public:
     std::vector<int> sent;
     std::vector<Reply> pending;
     int refreshes = 0;
+    std::vector<std::optional<HeatPauseHold>> holds;  // what the screens were told
 };
 
 class LowPowerRulesEngineTest : public ::testing::Test {
@@ -202,6 +210,52 @@ TEST_F(LowPowerRulesEngineTest, AppLaunchRuleFiresForItsApplicationOnBatteryOnly
     EXPECT_EQ(titles().back(), "com.example.Render launched") << "the bundle identifier stands in for a name";
 }
 
+// A rule made from an application's desktop entry fires when the simulated Mac's workspace
+// starts that application: its list of running applications names it by the entry's identity.
+TEST_F(LowPowerRulesEngineTest, AnApplicationStartedOnTheSimulatedMacFiresTheRuleMadeFromItsEntry) {
+    const std::vector<std::filesystem::path> folders{dir / "applications"};
+    std::filesystem::create_directories(folders[0]);
+    for (const auto& [file, name] : {std::pair{"org.example.Render.desktop", "Render"},
+                                     std::pair{"org.example.Editor.desktop", "Editor"}}) {
+        std::ofstream(folders[0] / file) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=x\n";
+    }
+    std::vector<LowPowerRule> rules;
+    for (const char* file : {"org.example.Render.desktop", "org.example.Editor.desktop"}) {
+        const auto entry = DesktopEntries::read(folders[0] / file, folders);
+        ASSERT_TRUE(entry);
+        rules.push_back(rule(LowPowerRule::Kind::appLaunch, 30, entry->id));
+    }
+    setRules(rules);
+    std::filesystem::create_directories(dir / "mac");
+    const auto mac = SimulatedMac::open(dir / "mac", clock);
+    SimulatedWorkspaceReader workspace(mac);
+    const auto running = [&](std::vector<std::string> ids) {
+        workspace.update([&](SimulatedWorkspace& current) { current.runningApplications = ids; });
+        clock->advance(2s);  // the machine's watch tick announces the change
+        while (mainQueue->pump() > 0) {
+        }
+    };
+    running({"org.example.Editor"});  // already running before Pelmox looked: no launch
+    LowPowerRulesEngine::Inputs inputs;
+    inputs.settings = &settings;
+    inputs.defaults = &defaults;
+    inputs.mainQueue = mainQueue;
+    inputs.notifier = notifier;
+    inputs.launches = SimulatedAppLaunches::start(mac, folders, std::make_shared<InlineExecutor>());
+    inputs.clock = clock;
+    engine = LowPowerRulesEngine::create(std::move(inputs));
+    onBattery(80);
+
+    running({"org.example.Editor", "org.example.Other"});
+    EXPECT_TRUE(titles().empty()) << "no rule names it";
+    running({"org.example.Editor", "org.example.Other", "org.example.Render"});
+    EXPECT_EQ(titles(), std::vector<std::string>{"Render launched"}) << "named as its entry names it";
+    running({"org.example.Other", "org.example.Render"});
+    EXPECT_EQ(titles().size(), 1u) << "quitting is no launch";
+    running({"org.example.Editor", "org.example.Other", "org.example.Render"});
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Render launched", "Editor launched"})) << "started again";
+}
+
 TEST_F(LowPowerRulesEngineTest, HeatPausesChargingBelowThePresentChargeAndRestoresWhenCool) {
     setRules({rule(LowPowerRule::Kind::batteryHot)});
     helper->state->chargeLimit = 80;
@@ -238,6 +292,32 @@ TEST_F(LowPowerRulesEngineTest, AHeatPauseWithoutALimitEndsWithNoLimit) {
     EXPECT_FALSE(engine->isHeatPauseActive());
     EXPECT_EQ(LowPowerRulesEngine::adoptedHeatPauseLimit(true, LowPowerRulesEngine::noLimitBeforePause),
               LowPowerRulesEngine::noLimitBeforePause);
+}
+
+// The screens learn of a pause through the helper manager: that it holds, and the person's own
+// limit (or none) that comes back when it ends; a pause carried over from the last run too.
+TEST_F(LowPowerRulesEngineTest, TheHelperHearsOfThePauseAndTheLimitItRestores) {
+    using Holds = std::vector<std::optional<HeatPauseHold>>;
+    struct Row {
+        const char* name;
+        std::optional<HelperState> state;
+        std::optional<std::int64_t> restores;
+    };
+    const Row rows[] = {{"a limit of 80", FakeHelper::withLimit(80), 80}, {"no limit", HelperState{}, std::nullopt}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        setRules({rule(LowPowerRule::Kind::batteryHot)});
+        helper->holds.clear();
+        helper->state = row.state;
+        charging(90.4, 38.2);
+        charging(88, 34.0);
+        EXPECT_EQ(helper->holds, (Holds{HeatPauseHold{row.restores}, std::nullopt}));
+    }
+    LowPowerRulesEngine::writeHeatPauseState(true, 85, defaults);
+    helper->holds.clear();
+    start();
+    EXPECT_EQ(helper->holds, (Holds{HeatPauseHold{85}}));
 }
 
 TEST_F(LowPowerRulesEngineTest, HeatTargetIsClampedBeforeItIsNarrowed) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "Platform/Concurrency/PumpedMainQueue.h"
@@ -77,6 +78,58 @@ TEST_F(SettingsWriteBehindTest, FlushWritesThePendingRecordOnce) {
     step(SettingsWriteBehind::defaultDelay);
     writer.flush();
     EXPECT_EQ(fileText(), flushed);
+}
+
+// A save the disk refused (here a folder stands where the file is replaced, as a full disk
+// refuses a write) is not dropped: it stays pending and is written once the disk takes it, by
+// whichever comes first of the retry, the next change and the flush at quit. A failure of a
+// caller that saved directly (an MCP tool) is retried the same way.
+TEST_F(SettingsWriteBehindTest, ARefusedSaveIsWrittenWhenTheDiskTakesItAgain) {
+    struct Case {
+        const char* name;
+        bool failedThroughTheWriter;
+        std::function<void()> then;
+    };
+    const Case cases[] = {
+        {"the retry", true, [this] { step(SettingsWriteBehind::maxRetryDelay); }},
+        {"the retry after a direct save", false, [this] { step(SettingsWriteBehind::maxRetryDelay); }},
+        {"the next change", true,
+         [this] {
+             settings.settings.modify([](PelmoxSettings& record) { record.showInDock = true; });
+             writer.requestSave();
+             step(SettingsWriteBehind::defaultDelay);
+         }},
+        {"the flush at quit", false, [this] { EXPECT_TRUE(writer.flush()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / "defaults.json";
+        std::filesystem::remove_all(file);
+        settings.settings.modify([](PelmoxSettings& record) { record.heatProtectionThresholdC = 38; });
+        ASSERT_TRUE(settings.save());
+        std::filesystem::remove(file);
+        std::filesystem::create_directories(file / "in the way");
+
+        settings.settings.modify([](PelmoxSettings& record) { record.heatProtectionThresholdC = 44; });
+        if (c.failedThroughTheWriter) {
+            writer.requestSave();
+            step(SettingsWriteBehind::defaultDelay);
+        } else {
+            EXPECT_FALSE(settings.save());
+        }
+        EXPECT_TRUE(settings.hasUnsavedChanges());
+        EXPECT_TRUE(writer.isPending());
+        step(SettingsWriteBehind::retryDelay);  // still refused: tried again, kept again
+        EXPECT_TRUE(writer.isPending());
+
+        std::filesystem::remove_all(file);
+        c.then();
+        EXPECT_FALSE(settings.hasUnsavedChanges());
+        UserDefaults reread(file);
+        EXPECT_EQ(SettingsManager(reread).settings.get().heatProtectionThresholdC, 44);
+        step(SettingsWriteBehind::maxRetryDelay);
+        EXPECT_FALSE(writer.isPending());
+    }
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(BatteryControlStripActionsTest, TheTopUpPillFollowsTheHelperAndTheBattery) 
         {"idle", onAC(90), "Top up to 100%", true, false, release},
         {"requested", requested, "Topping up to 100%…", false, true, release},
         {"running, filling", filling, "Halt top-off", true, false, halt},
-        {"running, nothing flows in yet", waiting, "Halt top-off", true, true, halt},
+        {"running, nothing flows in yet: the stop glyph, no spinner", waiting, "Halt top-off", true, false, halt},
         {"a discharge is starting", startingDischarge, "Halt top-off", false, false, halt},
     };
     for (const Case& row : cases) {
@@ -173,11 +173,18 @@ TEST(BatteryControlStripActionsTest, TheEstimateNeedsARunEnoughReadingsAndSometh
     const HelperState discharge = helperWith(true, false);  // limit 80
     const HelperState topOff = helperWith(false, true);
     EXPECT_FALSE(Actions::estimate(discharge, 90, 4032, {-30, -30})) << "two readings";
-    const auto twelve = Actions::estimate(topOff, 90, 4032, {-10, -12, -14});
+    const auto twelve = Actions::estimate(topOff, 90, 4032, {10, 12, 14});
     ASSERT_TRUE(twelve);
     EXPECT_EQ(twelve->power, "12W average");
     EXPECT_TRUE(twelve->topOff);
-    EXPECT_EQ(Actions::estimate(discharge, 90, 4032, {10, 12, 14})->power, "12W average");
+    EXPECT_EQ(Actions::estimate(discharge, 90, 4032, {-10, -12, -14})->power, "12W average");
+    // Only the readings that went the run's way: the charge before a discharge started (or the
+    // drain before a top-off) says nothing of its pace.
+    std::deque<double> chargedThenDrained(20, 40.0);
+    chargedThenDrained.insert(chargedThenDrained.end(), {-9, -9, -9});
+    EXPECT_EQ(Actions::estimate(discharge, 90, 4032, chargedThenDrained)->power, "9W average");
+    EXPECT_FALSE(Actions::estimate(discharge, 90, 4032, {40, 40, -9, -9})) << "two drained readings";
+    EXPECT_FALSE(Actions::estimate(topOff, 90, 4032, {-10, -12, -14})) << "drained during a top-off";
     EXPECT_FALSE(Actions::estimate(discharge, 80, 4032, {-10, -10, -10})) << "at the limit";
     EXPECT_FALSE(Actions::estimate(topOff, 100, 4032, {10, 10, 10})) << "full";
     EXPECT_FALSE(Actions::estimate(helperWith(false, false), 90, 4032, {-10, -10, -10})) << "nothing runs";
@@ -190,7 +197,7 @@ TEST(BatteryControlStripActionsTest, TheEstimateNeedsARunEnoughReadingsAndSometh
     EXPECT_EQ(hour->accessibleLabel(), "ETA 1h. 10W average.");
     EXPECT_EQ(Actions::estimate(discharge, 100, 4032, {-9.9, -9.9, -9.9})->estimate, "ETA 1h 1m");
     EXPECT_FALSE(Actions::estimate(discharge, 81, 100, {-50, -50, -50})) << "rounds to 0 minutes";
-    EXPECT_FALSE(Actions::estimate(topOff, 0, 100000, {-0.5, -0.5, -0.5})) << "6000 minutes and more";
+    EXPECT_FALSE(Actions::estimate(topOff, 0, 100000, {0.6, 0.6, 0.6})) << "6000 minutes and more";
 
     EXPECT_EQ(Actions::estimateText(45), "ETA 45 min");
     EXPECT_EQ(Actions::estimateText(120), "ETA 2h");

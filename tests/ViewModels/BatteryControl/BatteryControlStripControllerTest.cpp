@@ -32,10 +32,18 @@ public:
 using test::SwitchableDisplays;
 using test::SwitchableLid;
 
+// The fake helper's state with its limit of 80 set by the person.
+HelperState held(std::int64_t limit = 80) {
+    HelperState state = FakeHelper::defaultState();
+    state.chargeLimit = limit;
+    state.chargeLimitSet = true;
+    return state;
+}
+
 class BatteryControlStripControllerTest : public ::testing::Test {
 protected:
     BatteryControlStripControllerTest() {
-        helperState.set(FakeHelper::defaultState());
+        helperState.set(held());
         strip = make();
     }
 
@@ -49,6 +57,8 @@ protected:
             return HelperProxy(link, [](const HelperLinkFailure&) {});
         };
         sources.helper.refreshNow = [this] { refreshes.push_back(clock->monotonicNow() - start); };
+        sources.helper.heatPause = &heatPause;
+        sources.helper.blockedReason = [this] { return blocked; };
         sources.sandboxEnabled = [this] { return sandbox; };
         sources.lid = lid;
         sources.displays = displays;
@@ -101,6 +111,8 @@ protected:
     // The one connection, kept as the helper manager keeps it.
     std::shared_ptr<HelperLink> link = helper.makeLink();
     Published<std::optional<HelperState>> helperState;
+    Published<std::optional<HeatPauseHold>> heatPause;
+    std::optional<std::string> blocked;
     bool controlAvailable = true;
     bool sandbox = false;
     std::vector<Duration> refreshes;
@@ -186,7 +198,13 @@ TEST_F(BatteryControlStripControllerTest, ARefusedWritePutsTheHelpersLimitBackAn
     HelperErrorInfo outOfRange;
     outOfRange.code = 400;
     outOfRange.message = "Charge limit must be between 20 and 100.";
-    const Case cases[] = {{std::nullopt, Rules::rejectedWriteMessage}, {outOfRange, outOfRange.message}};
+    HelperErrorInfo refusedByController;
+    refusedByController.code = 500;
+    refusedByController.message = "kSMCWriteKey failed (kIOReturn=0, smcResult=134)";
+    refusedByController.smcResult = 134;
+    const Case cases[] = {{std::nullopt, Rules::rejectedWriteMessage},
+                          {outOfRange, outOfRange.message},
+                          {refusedByController, "Couldn't apply the charge limit — the charge controller refused the change."}};
     for (const Case& row : cases) {
         helper.refusals[HelperMethod::setChargeLimit] = row.error;
         strip = make();
@@ -200,24 +218,136 @@ TEST_F(BatteryControlStripControllerTest, ARefusedWritePutsTheHelpersLimitBackAn
         EXPECT_EQ(strip->state().dischargeErrorMessage, row.shown);
         pass(200ms);
         EXPECT_FALSE(strip->state().dischargeErrorMessage) << row.shown;
-        EXPECT_TRUE(refreshes.empty()) << "no burst after a refusal";
+        EXPECT_EQ(refreshes.size(), 6u) << "a burst shows what the helper kept";
+        refreshes.clear();
     }
 }
 
-TEST_F(BatteryControlStripControllerTest, NothingIsSentInTheSandboxOrWithoutControl) {
+TEST_F(BatteryControlStripControllerTest, NothingIsSentInTheSandbox) {
     strip->appeared();
     sandbox = true;
     changeFromGauge(70);
-    pass(2s);
-    controlAvailable = false;
-    sandbox = false;
-    changeFromGauge(60);
     pass(2s);
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(commitsAnnounced, 0);
     EXPECT_TRUE(refreshes.empty());
     EXPECT_FALSE(strip->state().dischargeErrorMessage);
-    EXPECT_EQ(strip->state().sliderValue, 60) << "the slider keeps the chosen value";
+    EXPECT_EQ(strip->state().sliderValue, 70) << "the slider keeps the chosen value";
+}
+
+// A change that cannot reach the helper is not kept as if it had: the slider shows the helper's
+// limit again and the strip says why; both pills are off with the reason as their help.
+TEST_F(BatteryControlStripControllerTest, ControlsThatCannotActSayWhy) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"not connected", [this] { blocked = "Not connected to the helper — changes can't be sent right now."; },
+         "Not connected to the helper — changes can't be sent right now."},
+        {"being updated", [this] { blocked = "The helper is being updated — changes can be made once it's back."; },
+         "The helper is being updated — changes can be made once it's back."},
+        {"no proxy without a reason", [this] { controlAvailable = false; },
+         BatteryControlStripActions::controlUnavailableMessage},
+        {"a heat pause", [this] { heatPause.set(HeatPauseHold{80}); }, Rules::heatPauseBlockedReason},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        blocked.reset();
+        controlAvailable = true;
+        heatPause.set(std::nullopt);
+        strip = make();
+        strip->setInputs(inputs(90, 0.2));
+        strip->appeared();
+        row.arrange();
+        changeFromGauge(60);
+        pass(2s);
+        EXPECT_TRUE(writes().empty());
+        EXPECT_EQ(strip->state().sliderValue, 80) << "back to the helper's limit";
+        EXPECT_EQ(strip->state().dischargeErrorMessage, row.reason);
+        if (blocked || heatPause.get()) {
+            EXPECT_EQ(strip->blockedReason(), row.reason);
+            EXPECT_FALSE(strip->forceDischargePill().enabled);
+            EXPECT_EQ(strip->forceDischargePill().help, row.reason);
+            EXPECT_FALSE(strip->topUpPill().enabled);
+            EXPECT_EQ(strip->topUpPill().help, row.reason);
+        }
+    }
+}
+
+// What the slider, banner and rows show follows what the helper holds: a limit the person set, no
+// limit (the number the helper keeps then is only its default), or a heat pause that holds a lower
+// one until the battery cools.
+TEST_F(BatteryControlStripControllerTest, TheStripShowsTheLimitTheHelperHolds) {
+    using Kind = BatteryControlMode::Kind;
+    HelperState unset = FakeHelper::defaultState();  // 80, never set
+    HelperState paused = held(54);                   // the pause's own limit
+    struct Row {
+        const char* name;
+        HelperState state;
+        std::optional<HeatPauseHold> pause;
+        double slider;
+        bool hasLimit;
+        BatteryControlMode mode;
+        bool ceiling;
+        bool dischargeEnabled;
+    };
+    const Row rows[] = {
+        {"a limit of 60", held(60), std::nullopt, 60, true, {Kind::charging, "above limit · now 83%"}, true, true},
+        {"no limit", unset, std::nullopt, 100, false, {Kind::charging, "no limit set · now 83%"}, false, false},
+        {"a heat pause over 80", paused, HeatPauseHold{80}, 80, true, {Kind::holding, "paused for heat · now 83%"},
+         true, false},
+        {"a heat pause over no limit", paused, HeatPauseHold{}, 100, false,
+         {Kind::holding, "paused for heat · now 83%"}, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        helperState.set(row.state);
+        heatPause.set(row.pause);
+        strip = make();
+        strip->setInputs(inputs(83, 5));
+        strip->appeared();
+        EXPECT_EQ(strip->state().sliderValue, row.slider);
+        EXPECT_EQ(strip->state().hasLimit, row.hasLimit);
+        EXPECT_EQ(strip->currentMode(), row.mode);
+        EXPECT_EQ(strip->chargeCeilingText().has_value(), row.ceiling);
+        EXPECT_EQ(strip->forceDischargePill().enabled, row.dischargeEnabled);
+        EXPECT_EQ(strip->layout().showsHeatPause, row.pause.has_value());
+    }
+
+    // The helper comes back without the limit (its state was lost): the slider says so.
+    helperState.set(held(60));
+    heatPause.set(std::nullopt);
+    strip = make();
+    strip->appeared();
+    announcer->spoken.clear();
+    helperState.set(unset);
+    EXPECT_FALSE(strip->state().hasLimit);
+    EXPECT_EQ(announcer->spoken, std::vector<std::string>{"No charge limit set"});
+    EXPECT_EQ(strip->forceDischargePill().help, BatteryControlStripActions::noLimitDischargeHelp);
+
+    // The person picks one: it shows as theirs while it is on its way.
+    strip->setInputs(inputs(83, 5));
+    changeFromGauge(70);
+    EXPECT_TRUE(strip->state().hasLimit);
+    EXPECT_EQ(strip->currentMode(), (BatteryControlMode{Kind::charging, "above limit · now 83%"}));
+}
+
+TEST_F(BatteryControlStripControllerTest, AWriteTheControllerDidNotKeepShowsAWarning) {
+    strip->appeared();
+    EXPECT_FALSE(strip->layout().writeWarning);
+    HelperState state = held(90);
+    state.lastWriteVerified = false;
+    helperState.set(state);
+    EXPECT_EQ(strip->layout().writeWarning,
+              "The charge controller didn't take the last change — the 90% limit isn't held. The helper keeps trying.");
+    strip->setInputs([] {
+        auto compact = inputs(83, 0);
+        compact.isCompact = true;
+        return compact;
+    }());
+    EXPECT_TRUE(strip->layout().writeWarning) << "the popover's compact strip shows it too";
 }
 
 TEST_F(BatteryControlStripControllerTest, ALaterErrorReplacesTheFirstAndStaysItsOwnSixSeconds) {
@@ -268,7 +398,7 @@ TEST_F(BatteryControlStripControllerTest, TheHelpersLimitReachesTheSliderUnlessT
     EXPECT_EQ(strip->state().sliderValue, 80) << "the gauge is inert until the helper's state is known";
 
     // The first state after appearing: the slider jumps and the limit is announced.
-    HelperState state = FakeHelper::defaultState();
+    HelperState state = held();
     state.chargeLimit = 85;
     helperState.set(state);
     EXPECT_TRUE(strip->state().hasLoadedHelperState);
@@ -298,7 +428,7 @@ TEST_F(BatteryControlStripControllerTest, TheHelpersLimitReachesTheSliderUnlessT
 }
 
 TEST_F(BatteryControlStripControllerTest, OffScreenTheSliderWaitsForTheNextAppearance) {
-    HelperState state = FakeHelper::defaultState();
+    HelperState state = held();
     state.chargeLimit = 90;
     helperState.set(state);
     EXPECT_EQ(strip->state().sliderValue, 80);
@@ -348,7 +478,7 @@ TEST_F(BatteryControlStripControllerTest, TheHostsReadingsDriveTheModeAndTheRead
     EXPECT_EQ(strip->chargeCeilingText(), "Charge ceiling · 3506 mAh");
     EXPECT_EQ(strip->sailingBandResumePercent(), 75);
 
-    HelperState discharging = FakeHelper::defaultState();
+    HelperState discharging = held();
     discharging.forceDischargeActive = true;
     helperState.set(discharging);
     EXPECT_FALSE(strip->sailingBandResumePercent()) << "hidden while a forced discharge runs";

@@ -48,7 +48,7 @@ TEST(BatteryControlTextsTest, ReEnableAndOutdatedSentences) {
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::disabled()), paused);
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::enabled()), paused);
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::requiresApproval()),
-              "Advanced battery control needs approval in System Settings → Login Items.");
+              "Advanced battery control needs approval in Login Items.");
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::error("")), "Advanced battery control isn't responding — ");
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::error("<b>x</b>")),
               "Advanced battery control isn't responding — <b>x</b>");

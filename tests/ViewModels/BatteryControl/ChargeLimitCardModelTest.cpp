@@ -190,6 +190,42 @@ TEST(ChargeLimitCardModelTest, ThePillsRuleTakesTheFirstRowThatApplies) {
     EXPECT_EQ(chargeLimitGateColor(Availability::noBattery, false, Gate::charging), SystemColors::secondary());
 }
 
+// While the helper is enabled the pill names what it holds: its own limit over the inferred one,
+// a heat pause, or a limit the controller did not take; without the helper, the inferred limit.
+TEST(ChargeLimitCardModelTest, ThePillNamesTheLimitTheHelperHolds) {
+    struct Row {
+        const char* name;
+        HelperStatus status;
+        std::optional<std::int64_t> helperLimit;
+        bool unverified;
+        bool heatPause;
+        const char* text;
+        Color color;
+    };
+    const Row rows[] = {
+        {"the helper's 70 over the inferred 85", HelperStatus::enabled(), 70, false, false, "Limited at 70%",
+         ThemeColors::beige()},
+        {"the helper holds none", HelperStatus::enabled(), std::nullopt, false, false, "Limited at 85%",
+         ThemeColors::beige()},
+        {"the helper is off", HelperStatus::disabled(), 70, false, false, "Limited at 85%", ThemeColors::beige()},
+        {"a limit the controller did not take", HelperStatus::enabled(), 90, true, false, "Not Applied",
+         ThemeColors::red()},
+        {"a heat pause", HelperStatus::enabled(), 54, false, true, "Paused for Heat", ThemeColors::yellow()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChargeLimitCardFacts facts = card(Gate::paused, 85);
+        facts.base.status = row.status;
+        facts.base.helperLimitPercent = row.helperLimit;
+        facts.base.helperWriteUnverified = row.unverified;
+        facts.base.heatPauseActive = row.heatPause;
+        const ChargeLimitPill pill = chargeLimitCardPill(facts);
+        EXPECT_EQ(pill.text, row.text);
+        EXPECT_EQ(pill.color, row.color);
+        EXPECT_EQ(ChargeLimitPill::from(facts.base, {}, MonotonicTime{}).text, row.text) << "the popover's pill";
+    }
+}
+
 TEST(ChargeLimitCardModelTest, WithoutAReadingTheCardAsksForTheAdapter) {
     auto facts = card(Gate::paused, 80);
     facts.base.reading.reset();

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "Services/HelperClient/HelperRegistrationPolicy.h"
 #include "ViewModels/BatteryControl/EnableErrorMessages.h"
 
 namespace pelmox {
@@ -19,8 +20,8 @@ TEST(EnableErrorMessagesTest, TheSettingsPaneWordsEveryCase) {
         {EnableError::conflictTool("AlDente", "file:///Applications/AlDente.app"), std::nullopt},
         {EnableError::nativeSliderActive(80), std::nullopt},
         {EnableError::notRegistered(),
-         "Couldn't register the helper. Open System Settings → Login Items and check whether Pelmox Helper appears "
-         "there, then try again."},
+         "Couldn't register the helper. Open Login Items and check whether Pelmox Helper appears there, then try "
+         "again."},
         {EnableError::unknownStatus(),
          "The helper returned an unexpected status. Try Reset Helper, or restart Pelmox and try again."},
         {EnableError::unsupportedHardware(),
@@ -28,7 +29,7 @@ TEST(EnableErrorMessagesTest, TheSettingsPaneWordsEveryCase) {
          "macOS 14 or later."},
         {EnableError::launchdDisableOverride(), std::nullopt},
         {EnableError::bundleNotInstalled(),
-         "Move Pelmox to your Applications folder, then reopen it from there and turn on Battery Control again."},
+         "Install Pelmox (make install), start the installed copy and turn on Battery Control again."},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(enableErrorMessage(row.error, settingsPaneEnableErrorTexts()), row.message) << row.error.what();
@@ -43,6 +44,15 @@ TEST(EnableErrorMessagesTest, AnotherErrorReadsThePrefixAndItsDescription) {
               "Couldn't enable advanced battery control: The operation couldn't be completed.");
     EXPECT_EQ(enableErrorMessage(error, EnableErrorTexts{}), "The operation couldn't be completed.");
     EXPECT_EQ(enableErrorMessage(std::exception_ptr{}, settingsPaneEnableErrorTexts()), std::nullopt);
+}
+
+// A refused registration reads as what the person can do, not as the log's description.
+TEST(EnableErrorMessagesTest, ARefusedRegistrationReadsAsWhatToDo) {
+    const auto refusal = std::make_exception_ptr(RegistrationRefused::notDeveloperIDSigned("/home/u/.local/bin/Pelmox"));
+    EXPECT_EQ(enableErrorMessage(refusal, EnableErrorTexts{}),
+              "This copy of Pelmox can be changed by your user, so the privileged helper won't trust it. Install "
+              "Pelmox as root (sudo make install, into /usr/local) and start that copy, or set "
+              "PELMOX_ALLOW_DEV_HELPER=1 to use a development helper.");
 }
 
 TEST(EnableErrorMessagesTest, AScreenCanWordTheConflictsWithTheirValues) {

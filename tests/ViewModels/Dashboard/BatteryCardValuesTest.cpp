@@ -52,6 +52,29 @@ TEST(BatteryCardValuesTest, UptimeTextsAcrossTheBoundaries) {
     }
 }
 
+// The readings of a Mac without a battery carry a level, a health and a power of 0: the cards
+// show none of them, only that there is no battery.
+TEST(BatteryCardValuesTest, AMacWithoutABatteryShowsNoBatteryFigures) {
+    DisplayState display = DisplayState::loading();
+    display.phase = PowerPhase::noBattery;
+    display.batteryPercent = "0%";
+    display.healthPercent = "0%";
+    display.smoothedWattage = 0;
+    PowerState reading;
+    reading.phase = PowerPhase::noBattery;
+    reading.batteryInstalled = false;
+    reading.externalConnected = true;
+    for (const auto& shown : {std::optional<PowerState>(reading), std::optional<PowerState>()}) {
+        const MetricCardContent card = batteryCard(display, shown, 100);
+        EXPECT_EQ(card.headline.primary, "\u2014");
+        EXPECT_EQ(card.headline.subtitle, "no battery installed");
+        EXPECT_TRUE(card.rows().empty());
+    }
+    const MetricCardContent lifetime = lifetimeCard(display);
+    EXPECT_EQ(lifetime.headline.primary, "\u2014");
+    EXPECT_EQ(lifetime.headline.subtitle, "no battery installed");
+}
+
 TEST(BatteryCardValuesTest, RoundingGoesHalfAwayFromZeroAndNonFiniteReadsDash) {
     EXPECT_EQ(roundedText(72.5), "73");
     EXPECT_EQ(roundedText(-2.5), "-3");

@@ -47,19 +47,44 @@ TEST(DashboardCardOrderTest, RetiredIdsMergeIntoTheirNewerCards) {
     }
 }
 
-TEST(DashboardCardOrderTest, OnlyTheFirstThousandStoredIdsAreRead) {
+TEST(DashboardCardOrderTest, EveryStoredIdIsReadHoweverLongTheList) {
     Ids stored(5000, "junk");
     stored[999] = "netPower";
     stored[1000] = "cycleTrend";
     const CardOrderMigration migration = migratedCardOrder(stored);
     EXPECT_TRUE(migration.changed);
-    EXPECT_EQ(migration.order, (Ids{"junk", "powerFlow"})) << "repeats dropped; the health id was past the limit";
+    EXPECT_EQ(migration.order, (Ids{"junk", "powerFlow", "batteryLevel", "batteryHealth"})) << "repeats dropped";
 
     const std::vector<std::string_view> present{"adapter", "battery"};
     Ids long_(2000, "x");
     long_.back() = "battery";
-    EXPECT_EQ(appliedCardOrder(present, long_), (std::vector<std::string_view>{"adapter", "battery"}))
-        << "an id past the limit does not place its card";
+    EXPECT_EQ(appliedCardOrder(present, long_), (std::vector<std::string_view>{"battery", "adapter"}))
+        << "the last entry places its card first";
+}
+
+TEST(DashboardCardOrderTest, WhatPlacesNoCardIsNamedOnceWithItsCount) {
+    const std::vector<std::string_view> catalogue{"powerFlow", "adapter", "battery", "aiEnergy"};
+    struct Case {
+        const char* name;
+        Ids order;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"nothing unused", {"battery", "aiEnergy"}, ""},
+        {"unknown", {"battery", "bogus", "", "bogus"}, "3 unknown (\"bogus\", \"\")"},
+        {"repeated", {"adapter", "battery", "adapter", "adapter"}, "2 repeated (\"adapter\")"},
+        {"both", {"x", "battery", "battery"}, "1 unknown (\"x\"), 1 repeated (\"battery\")"},
+        {"long ids clipped", {std::string(100, 'a')}, "1 unknown (\"" + std::string(40, 'a') + "…\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UnusedCardIds unused = unusedCardIds(catalogue, c.order);
+        EXPECT_EQ(unused.empty(), c.description.empty());
+        EXPECT_EQ(unused.description(), c.description);
+    }
+    Ids many;
+    for (int i = 0; i < 20; ++i) many.push_back("card" + std::to_string(i));
+    EXPECT_EQ(unusedCardIds(catalogue, many).description(2), "20 unknown (\"card0\", \"card1\", …)");
 }
 
 TEST(DashboardCardOrderTest, TheStoredOrderPlacesPresentCardsOnceAndTheRestFollow) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,21 +163,51 @@ TEST_F(DashboardCardReorderTest, ADragMovesLiveAndStoresTheOrderOnlyWhenReleased
     EXPECT_EQ(rebuilt, dropped);
 }
 
-TEST_F(DashboardCardReorderTest, ACancelledDragLeavesNoCardMarkedAndStoresNothing) {
-    reorder->dragStarted("battery");
-    reorder->dragEntered("adapter");
-    const Ids moved = shown();
-    reorder->dragEnded();
-    EXPECT_EQ(reorder->draggingId.get(), std::nullopt);
-    EXPECT_EQ(reorder->dropTargetId.get(), std::nullopt);
-    EXPECT_EQ(shown(), moved) << "the order shown stays until the next rebuild";
-    EXPECT_TRUE(stored().dashboardCardOrder.empty());
+// Escape, or a release outside the window: the cards go back to where they were, as nothing was
+// stored.
+TEST_F(DashboardCardReorderTest, ACancelledDragPutsTheCardsBackAndStoresNothing) {
+    struct Case {
+        const char* name;
+        std::string dragged;
+        Ids entered;
+    };
+    const Case cases[] = {
+        {"over one card", "battery", {"adapter"}},
+        {"across several", "powerFlow", {"chargeLimit", "adapter", "lifetimeStats"}},
+        {"back over its own place", "adapter", {"battery", "adapter"}},
+        {"over nothing", "energyByApp", {}},
+    };
+    ASSERT_TRUE(reorder->moveCard("lifetimeStats", -1)) << "a stored edit first";
+    const Ids before = shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int changesBefore = changes;
+        reorder->dragStarted(c.dragged);
+        for (const std::string& target : c.entered) reorder->dragEntered(target);
+        reorder->dragEnded();
+        EXPECT_EQ(reorder->draggingId.get(), std::nullopt);
+        EXPECT_EQ(reorder->dropTargetId.get(), std::nullopt);
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(changes, changesBefore) << "nothing written";
+        EXPECT_EQ(stored().dashboardCardOrder, before);
+    }
     // A drop after the drag ended is no card drag: nothing is stored.
     reorder->drop();
-    EXPECT_TRUE(stored().dashboardCardOrder.empty());
+    EXPECT_EQ(changes, 1);
     // Entering a card with no drag marks it and moves nothing.
     EXPECT_FALSE(reorder->dragEntered("battery"));
-    EXPECT_EQ(shown(), moved);
+    EXPECT_EQ(shown(), before);
+
+    // The list rebuilt during the drag (a card came) shows the stored order already; ending
+    // the drag leaves it as built.
+    reorder->dragEnded();
+    reorder->dragStarted("battery");
+    reorder->dragEntered("adapter");
+    viewModel->aiEnergyCache.set({{HistoryTimeScale::tenMinutes, {{"claude", {{at(0), 3.0}}}}}});
+    const Ids rebuilt = shown();
+    reorder->dragEnded();
+    EXPECT_EQ(shown(), rebuilt);
+    EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "aiEnergy"), 1);
 }
 
 TEST_F(DashboardCardReorderTest, AUserEditClearsTheActivePresetOnlyWhenTheOrderDiffers) {

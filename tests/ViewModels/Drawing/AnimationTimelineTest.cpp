@@ -102,6 +102,38 @@ TEST_F(AnimationTimelineTest, WorkPostedButNotYetRunIsDroppedOnceStopped) {
     EXPECT_EQ(repaints, 0);
 }
 
+// A deadline left behind by a timeline that stopped, or is gone, fires on the clock's thread
+// while the program may be quitting: it hands nothing to the GUI thread then.
+TEST_F(AnimationTimelineTest, ADeadlineLeftBehindPostsNothing) {
+    int posts = 0;
+    const auto counting = [&](std::function<void()> work) {
+        ++posts;
+        work();
+    };
+    struct Case {
+        const char* name;
+        bool destroy;  // else stopped
+    };
+    for (const Case c : {Case{"stopped", false}, Case{"destroyed", true}}) {
+        SCOPED_TRACE(c.name);
+        posts = 0;
+        timeline = std::make_unique<AnimationTimeline>(clock, AnimationTimeline::displayRate(), counting,
+                                                       [this] { ++repaints; });
+        timeline->setConditions(moving);
+        clock->advance(50ms);
+        const int running = posts;
+        EXPECT_EQ(running, 3);
+        if (c.destroy) {
+            timeline.reset();
+        } else {
+            timeline->setConditions({});
+        }
+        ASSERT_EQ(clock->pendingCount(), 1u);
+        clock->advance(1s);
+        EXPECT_EQ(posts, running);
+    }
+}
+
 TEST_F(AnimationTimelineTest, TimeIsTheWallClockInSecondsSince2001) {
     // 2026-01-01T00:00:00Z is 788918400 s after 2001-01-01T00:00:00Z.
     EXPECT_DOUBLE_EQ(timeline->time(), 788918400);

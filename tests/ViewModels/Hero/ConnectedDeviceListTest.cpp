@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HeroDrawingFixture.h"
+#include "Models/Graphemes.h"
 #include "HeroTestRows.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Hero/ConnectedDeviceList.h"
@@ -99,10 +100,17 @@ TEST(ConnectedDeviceListTest, BadgeAndBatteryTakeRoomFromTheRightAndTheNameKeeps
         HeroDrawingFixture fixture;
         auto frame = fixture.frame();
         drawConnectedDeviceList(frame, rowsOf({{1, c.node}}), 100, c.right, 50, 30);
-        const auto clips = fixture.canvas.all<RecordingCanvas::Clip>();
-        ASSERT_FALSE(clips.empty()) << "the long name overflows its box";
-        EXPECT_DOUBLE_EQ(clips.back().rect.x, 122);
-        EXPECT_DOUBLE_EQ(clips.back().rect.width, c.nameBox);
+        // The long name is cut to its box and ends in an ellipsis; nothing is clipped mid-letter.
+        EXPECT_TRUE(fixture.canvas.all<RecordingCanvas::Clip>().empty());
+        std::optional<RecordingCanvas::Text> name;
+        for (const auto& text : fixture.canvas.all<RecordingCanvas::Text>()) {
+            if (text.text.starts_with("Port")) name = text;
+        }
+        ASSERT_TRUE(name);
+        EXPECT_DOUBLE_EQ(name->baselineOrigin.x, 122);
+        EXPECT_TRUE(name->text.ends_with("\u2026")) << name->text;
+        EXPECT_LE(7.0 * static_cast<double>(graphemeCount(name->text)), c.nameBox);
+        EXPECT_GT(7.0 * static_cast<double>(graphemeCount(name->text) + 1), c.nameBox) << "as long as fits";
         if (c.node.batteryLevel) {
             const auto battery = drawnText(fixture.canvas, "64%");
             ASSERT_TRUE(battery);

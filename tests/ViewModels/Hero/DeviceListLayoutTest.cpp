@@ -66,7 +66,19 @@ TEST(DeviceListLayoutTest, GeometryForCanvasRowsAndCharger) {
     const DeviceListGeometry wide = deviceListGeometry({600, 420}, 3, true, unknown, {});
     EXPECT_EQ(wide.adapterCentre(), (CanvasPoint{177, 145}));
     EXPECT_EQ(wide.cableStart(), (CanvasPoint{211, 145}));
-    EXPECT_NEAR(wide.pillCentre().y, 60 + 0.35 * 170 - 16, 1e-9) << "16 above the higher end";
+    EXPECT_NEAR(wide.pillCentre({30, 17}).y, 60 + 0.35 * 170 - 16, 1e-9) << "16 above the higher end";
+    // A wide pill (a large wattage) stays wholly left of the Mac instead of under its body.
+    for (const double width : {30.0, 40.0, 60.0}) {
+        EXPECT_LE(wide.pillCentre({width, 17}).x + width / 2, wide.mac.x - 4) << width;
+        EXPECT_GE(wide.pillCentre({width, 17}).x - width / 2, 0) << width;
+    }
+
+    // A charger on a USB-C port plugs into the first USB-C port of the charging side, not MagSafe.
+    const DeviceListGeometry usbC = deviceListGeometry({600, 420}, 3, true, portLayout(MacModel::macBookPro), {}, true);
+    EXPECT_NEAR(usbC.chargingPort.y, usbC.mac.y + 0.40 * 170, 1e-9);
+    EXPECT_NEAR(deviceListGeometry({600, 420}, 3, true, portLayout(MacModel::macBookPro), {}).chargingPort.y,
+                usbC.mac.y + 0.22 * 170, 1e-9)
+        << "on MagSafe";
 
     const DeviceListGeometry right = deviceListGeometry({600, 420}, 3, true, portLayout(MacModel::iMac), {});
     EXPECT_DOUBLE_EQ(right.chargingPort.x, 455 - 2) << "2 inside the right edge";

@@ -61,8 +61,8 @@ TEST(FlowchartExtentTest, ThePeripheralOffsetChangesNothing) {
 }
 
 TEST(FlowchartExtentTest, RowFactsSideByPort) {
-    // MacBook Pro: the display hub takes the first left port, the dock the second, the drive the
-    // right one.
+    // MacBook Pro: the display hub takes the right port, the dock the first left one, the drive
+    // the second.
     const HeroRows rows = rowsOf({{3, twoChildDock("d")}, {1, device("x", "Drive")}, {2, displayHub("s")}});
     const PortLayout& layout = portLayout(MacModel::macBookPro);
     const FlowchartRowFacts facts = flowchartRowFacts(rows, portSideMap(rows, layout));
@@ -70,8 +70,8 @@ TEST(FlowchartExtentTest, RowFactsSideByPort) {
     EXPECT_FALSE(facts.dockRight);
     EXPECT_TRUE(facts.displayHub);
     EXPECT_TRUE(facts.displayChildren);
-    EXPECT_FALSE(facts.leftPlain);
-    EXPECT_TRUE(facts.rightPlain);
+    EXPECT_TRUE(facts.leftPlain);
+    EXPECT_FALSE(facts.rightPlain);
     EXPECT_EQ(facts.topLevelNonDisplayHubs, 2);
     EXPECT_EQ(flowchartRowFacts({}, {}), FlowchartRowFacts{});
     EXPECT_EQ(dockSidesPresent(rows, portSideMap(rows, layout)), (DockSides{true, false}));

@@ -100,21 +100,39 @@ TEST(FlowchartRowsTest, RowsBesideTheMacKeepNinetyPercentOfAPitchApart) {
 }
 
 // The charger stands on the middle line left of the Mac: devices on left ports go below and
-// above it, never onto it; without the charger they are spread on the middle.
-TEST(FlowchartRowsTest, LeftDevicesClearTheCharger) {
+// above it, never onto it, each on the side of the charger's port its own cutout is, in the
+// order of the cutouts (so that their cables do not cross); without the charger they are spread
+// on the middle.
+TEST(FlowchartRowsTest, LeftDevicesClearTheChargerInTheOrderOfTheirPorts) {
     const PortSideMap left{{1, PortLayout::Side::left}, {2, PortLayout::Side::left}, {3, PortLayout::Side::left}};
     const HeroRows rows = rowsOf({{1, device("a", "A")}, {2, device("b", "B")}, {3, device("c", "C")}});
     struct Case {
-        bool charger;
+        const char* name;
+        PortYMap cutouts;
         std::vector<double> ys;
     };
-    for (const Case& c : {Case{true, {220, 140, 260}}, Case{false, {140, 180, 220}}}) {
-        SCOPED_TRACE(c.charger);
-        const auto layout = layoutFlowchartRows(rows, cy, pitch, left, c.charger);
+    const Case cases[] = {
+        {"every cutout below the charger's port", {{1, 190}, {2, 170}, {3, 210}}, {260, 220, 300}},
+        {"one above it", {{1, 130}, {2, 170}, {3, 210}}, {140, 220, 260}},
+        {"two above it, the higher one higher", {{1, 120}, {2, 135}, {3, 210}}, {100, 140, 220}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = layoutFlowchartRows(rows, cy, pitch, left, ChargerBeside{150, c.cutouts});
         for (std::size_t row = 0; row < 3; ++row) EXPECT_DOUBLE_EQ(yOf(layout, row), c.ys[row]) << row;
     }
-    const HeroRows one = rowsOf({{1, device("a", "A")}});
-    EXPECT_DOUBLE_EQ(yOf(layoutFlowchartRows(one, cy, pitch, left, true), 0), cy + pitch) << "below the charger";
+    const auto spread = layoutFlowchartRows(rows, cy, pitch, left);
+    for (std::size_t row = 0; row < 3; ++row) EXPECT_DOUBLE_EQ(yOf(spread, row), 140 + 40.0 * row) << "on the middle";
+}
+
+// A hub with one child on a left port stands with its child beside the charger, not on it.
+TEST(FlowchartRowsTest, AHubWithOneChildClearsTheCharger) {
+    const PortSideMap left{{1, PortLayout::Side::left}};
+    const HeroRows rows = rowsOf({{1, hub("h", "USB Hub", {device("k", "Keyboard")})}});
+    const PortYMap cutouts{{1, 200}};
+    const auto layout = layoutFlowchartRows(rows, cy, pitch, left, ChargerBeside{150, cutouts});
+    EXPECT_DOUBLE_EQ(yOf(layout, 0), cy + pitch) << "the hub below the charger";
+    EXPECT_DOUBLE_EQ(yOf(layout, 1), cy + 2 * pitch) << "its child below it";
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ struct TxtCase {
 TEST(HeroCanvasTextTest, TxtPlacesTheTextByItsAnchorAndCentresItOnY) {
     const TxtCase cases[] = {
         {6, 100, TextAnchor::trailing, 300, 240, std::nullopt},
-        {8, 50, TextAnchor::center, 100, 75, CanvasRect{75, 42.5, 50, 15}},
+        // Wider than its room: cut to "aaaa…", 50 wide, not clipped.
+        {8, 50, TextAnchor::center, 100, 75, std::nullopt},
         {6, std::nullopt, TextAnchor::center, 100, 70, std::nullopt},
         {6, std::nullopt, TextAnchor::leading, 100, 100, std::nullopt},
         {6, std::nullopt, TextAnchor::trailing, 100, 40, std::nullopt},
@@ -71,6 +72,31 @@ TEST(HeroCanvasTextTest, TxtPlacesTheTextByItsAnchorAndCentresItOnY) {
         } else {
             EXPECT_TRUE(clips.empty()) << c.characters;
         }
+    }
+}
+
+TEST(HeroCanvasTextTest, ATextWiderThanItsRoomEndsInAnEllipsis) {
+    struct Case {
+        const char* text;
+        double maxW;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"Portable SSD", 120, "Portable SSD"},  // 84 wide: fits
+        {"Portable SSD", 56, "Portabl\u2026"},
+        {"Portable SSD", 7, "\u2026"},
+        {"Portable SSD", 3, "\u2026"},  // nothing fits: the ellipsis alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxW);
+        HeroDrawingFixture fixture;
+        const CanvasRect rect = fixture.text.txt(c.text, 11, FontWeight::regular, HeroPalette::textPrimary(), {10, 50},
+                                                 TextAnchor::leading, c.maxW);
+        const auto texts = fixture.canvas.all<RecordingCanvas::Text>();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text, c.drawn);
+        EXPECT_LE(rect.width, c.maxW);
+        EXPECT_TRUE(fixture.canvas.all<RecordingCanvas::Clip>().empty());
     }
 }
 
@@ -102,7 +128,7 @@ TEST(HeroCanvasTextTest, TextAndSymbolsFollowTheTextScalePillsAndBadgesDoNot) {
         HeroDrawingFixture fixture(Appearance::dark, scale);
         fixture.text.txt("Eth", 7, FontWeight::regular, HeroPalette::textPrimary(), {0, 0}, TextAnchor::leading);
         fixture.text.drawIcon("keyboard", {100, 100}, 15, HeroPalette::textPrimary());
-        const double pillWidth = fixture.text.drawDevicePill("Hold", 100, 100, false, true, true);
+        const double pillWidth = fixture.text.drawDevicePill("Hold", 100, 100, false, true, true).width;
         DeviceNode node;
         node.speed = USBDevice::USBSpeed::high;
         const double badgeWidth = drawSpeedBadge(fixture.text, node, 0, 0, TextAnchor::leading);
@@ -161,8 +187,8 @@ TEST(HeroCanvasTextTest, DevicePillKeyHoldsTextAndTintOnly) {
 TEST(HeroCanvasTextTest, DevicePillGeometry) {
     HeroDrawingFixture fixture;
     // "Hold": 28 wide, 15 high; the pill 10 wider and 4 taller.
-    EXPECT_DOUBLE_EQ(fixture.text.drawDevicePill("Hold", 100, 50, false, true, true), 38);
-    EXPECT_DOUBLE_EQ(fixture.text.drawDevicePill("Hold", 100, 50, false, true, false), 38);
+    EXPECT_DOUBLE_EQ(fixture.text.drawDevicePill("Hold", 100, 50, false, true, true).width, 38);
+    EXPECT_DOUBLE_EQ(fixture.text.drawDevicePill("Hold", 100, 50, false, true, false).width, 38);
     const auto fills = fixture.canvas.all<RecordingCanvas::FilledPath>();
     EXPECT_EQ(bounds(fills[0].path), (CanvasRect{81, 40.5, 38, 19})) << "centred on x";
     EXPECT_EQ(bounds(fills[2].path), (CanvasRect{100, 40.5, 38, 19})) << "left edge on x";

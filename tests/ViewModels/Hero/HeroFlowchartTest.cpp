@@ -29,9 +29,11 @@ struct Flow {
           power(heroPowerFlags(true, hasDisplayHub(rows), connection)),
           geometry(computeFlowchart(rows, portLayout(MacModel::macBookPro), power, canvas.width, {})) {}
 
-    void draw(HeroFrame& frame) {
+    // Unshifted, or shifted as the hero centres the drawing.
+    void draw(HeroFrame& frame, bool shifted = false) {
         drawFlowchart(frame, {.rows = rows,
                               .size = canvas,
+                              .dx = shifted ? geometry.targetShift : 0,
                               .power = power,
                               .geometry = geometry,
                               .adapterActual = 61.0,
@@ -94,7 +96,7 @@ TEST(HeroFlowchartTest, ReduceMotionRecordsNothing) {
               ConnectionType::magsafe3);
     HeroDrawingFixture fixture;
     auto frame = fixture.frame(MacModel::macBookPro, true);
-    flow.draw(frame);
+    flow.draw(frame, true);
     EXPECT_TRUE(fixture.pulses.pending().empty());
     EXPECT_EQ(fixture.replayEffects(0).operations.size(), 0u);
     EXPECT_TRUE(hasText(fixture.texts(), "Disk"));

@@ -100,6 +100,33 @@ TEST(HeroLayoutGeometryTest, PowerComesThroughADisplayOnlyOverUSBC) {
     EXPECT_TRUE(heroPowerFlags(true, true, ConnectionType::magsafe3).adapter()) << "the charger is drawn, 72 wider";
 }
 
+// Where the Mac names the charger's port, power comes through a display only when the display
+// is on that port; a charger on a port of its own is drawn where it is (the simulated Mac's
+// first start: the charger on port 2, the display on port 3).
+TEST(HeroLayoutGeometryTest, AChargerOnAPortOfItsOwnIsDrawnBesideADisplay) {
+    const HeroRows rows = rowsOf({{3, device("lg", "LG UltraFine Display", {device("s", "SSD")})}});
+    struct Case {
+        const char* name;
+        std::optional<ConnectionType> connection;
+        std::optional<std::int64_t> chargingPort;
+        bool viaDisplay;
+        bool onUSBC;
+    };
+    const Case cases[] = {
+        {"charger on port 2", ConnectionType::usbCPD, 2, false, true},
+        {"power from the display on port 3", ConnectionType::thunderbolt4, 3, true, false},
+        {"port not named: the display's cable", ConnectionType::usbCPD, std::nullopt, true, false},
+        {"MagSafe", ConnectionType::magsafe3, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeroPowerFlags flags = heroPowerFlags(true, rows, c.connection, c.chargingPort);
+        EXPECT_EQ(flags.powerViaDisplay, c.viaDisplay);
+        EXPECT_EQ(flags.adapter(), !c.viaDisplay);
+        EXPECT_EQ(flags.plug().onUSBC, c.onUSBC);
+    }
+}
+
 TEST(HeroLayoutGeometryTest, ConnectedNeedsAnInputAndNoDrain) {
     PowerState rated;
     rated.adapterWatts = 96;
@@ -121,27 +148,31 @@ TEST(HeroLayoutGeometryTest, RowsPerSideAndHub) {
     };
     const Case cases[] = {
         {"nothing", {}, {0, 0}},
+        // A display whose devices sit above and below it needs room for their rows.
         {"a known display with one device reserves its 3 ports", rowsOf({{1, displayWith("Studio Display", 1)}}),
-         {0, 3}},
+         {0, 3, 150 + 188}},
         {"any other display with one device, 1 row", rowsOf({{1, displayWith("LG Monitor", 1)}}), {0, 1}},
-        {"any other display with four devices", rowsOf({{1, displayWith("LG Monitor", 4)}}), {0, 4}},
-        {"a display without devices is a device of its port, the first left one",
-         rowsOf({{1, displayWith("LG Monitor", 0)}}), {1, 0}},
-        {"ports left, left, right", rowsOf({{1, device("a", "A")}, {2, device("b", "B")}, {3, device("c", "C")}}),
+        {"any other display with four devices", rowsOf({{1, displayWith("LG Monitor", 4)}}), {0, 4, 190 + 188}},
+        {"a display without devices is a device of its port, the right one",
+         rowsOf({{1, displayWith("LG Monitor", 0)}}), {0, 1}},
+        {"ports right, left, left", rowsOf({{1, device("a", "A")}, {2, device("b", "B")}, {3, device("c", "C")}}),
          {2, 1}},
         {"a dock's devices count on its side",
          rowsOf({{4, device("a", "A")},
                  {5, device("b", "B")},
                  {6, hub("d", "Dock", {device("x", "X"), device("y", "Y")})}}),
-         {2, 3}},
-        // The drive is drawn on the left (the display hub took the first left port): it is counted there.
+         {4, 1}},
+        // The drive is drawn on the left (the display hub took the right port): it is counted there.
         {"a device beside a display hub", rowsOf({{1, device("a", "Drive")}, {2, displayWith("Studio Display", 1)}}),
-         {1, 3}},
+         {1, 3, 150 + 188}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(perSideRowEstimate(c.rows, portSideMap(c.rows, pro)), c.rowsPerSide);
     }
+    // With the charger left of the Mac the left devices stand above and below it, not on its line.
+    const HeroRows three = rowsOf({{1, device("a", "A")}, {2, device("b", "B")}, {3, device("c", "C")}});
+    EXPECT_EQ(perSideRowEstimate(three, portSideMap(three, pro), true), (PerSideRows{4, 1}));
 }
 
 // Studio Display with two devices on a MacBook Pro on battery.

@@ -150,7 +150,8 @@ TEST(HeroModelTest, AChangedUSBNameWithTheSameLocationChangesTheRows) {
     scene.usb("USB Hub").name = "LG UltraFine Display";
     scene.evaluate(hero);
     EXPECT_TRUE(hero.hasDisplayHub());
-    EXPECT_EQ(hero.rowEstimate(), (PerSideRows{0, 2})) << "an unknown display reserves one row per device";
+    EXPECT_EQ(hero.rowEstimate(), (PerSideRows{0, 2, 110 + 188}))
+        << "an unknown display reserves one row per device, and room for the rows above and below it";
 }
 
 TEST(HeroModelTest, BluetoothLevelsAreAskedOnlyWhenTheRowsAreRebuilt) {
@@ -210,7 +211,7 @@ TEST(HeroModelTest, LayoutFollowsTheRowsAndTheCanvas) {
     EXPECT_FALSE(wide.overflows);
     EXPECT_TRUE(wide.power.hub);
     EXPECT_FALSE(wide.power.powerViaDisplay);
-    EXPECT_EQ(hero.rowEstimate(), (PerSideRows{0, 3})) << "a Studio Display reserves three rows";
+    EXPECT_EQ(hero.rowEstimate(), (PerSideRows{0, 3, 150 + 188})) << "a Studio Display reserves three rows";
     EXPECT_EQ(hero.fingerprint(), "true|true|false|" + hero.topologyKey() + "|1200");
 
     scene.width = 500;

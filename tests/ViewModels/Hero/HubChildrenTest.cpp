@@ -189,7 +189,7 @@ TEST(HubChildrenTest, DrawsAChildFromItsRecord) {
     const auto texts = fixture.texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "Hold");
-    EXPECT_EQ(texts[1], std::string(31, 'K') + "\u2026") << "cut to 32 characters";
+    EXPECT_EQ(texts[1], std::string(21, 'K') + "\u2026") << "cut to its 160-point label width with an ellipsis";
     const auto symbols = fixture.canvas.all<RecordingCanvas::Symbol>();
     ASSERT_EQ(symbols.size(), 1u);
     EXPECT_EQ(symbols[0].rect, (CanvasRect{542.5, 94.5, 15, 15}));

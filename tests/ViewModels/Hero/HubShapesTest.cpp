@@ -47,8 +47,13 @@ TEST(MonitorTest, PortsAreHeldInsideTheBodyAndLabelled) {
     }
     EXPECT_EQ(texts[4].text, "USB-C");
     EXPECT_DOUBLE_EQ(texts[4].baselineOrigin.x, 111);
-    EXPECT_EQ(texts[5].text, "LG UltraFine");
-    EXPECT_EQ(textCenter(texts[5]), (CanvasPoint{190, 156}));
+    // The name keeps clear of the port labels (their inner ends at 146 and 234): 80 points of
+    // room, so "LG UltraFine" (84 here) is cut with an ellipsis, centred.
+    EXPECT_EQ(texts[5].text, "LG UltraFi\u2026");
+    EXPECT_DOUBLE_EQ(texts[5].baselineOrigin.x, 190 - 77.0 / 2);
+    EXPECT_DOUBLE_EQ(texts[5].baselineOrigin.y, 156 - 7.5 + 12);
+    EXPECT_GE(texts[5].baselineOrigin.x, 146 + 4);
+    EXPECT_LE(texts[5].baselineOrigin.x + 77, 234 - 4);
     EXPECT_EQ(texts[5].font.weight, FontWeight::semibold);
 }
 

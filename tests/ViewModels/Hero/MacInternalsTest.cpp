@@ -62,6 +62,23 @@ TEST(MacInternalsTest, DesktopShowsACPowerWhereTheBatteryWouldBe) {
     }
 }
 
+// A laptop whose battery is out (the simulated Mac's "battery.installed" false) reads on mains:
+// its Mac shows "AC POWER", not a gauge at 0 %.
+TEST(MacInternalsTest, ALaptopWithoutABatteryShowsNoBattery) {
+    for (const MacModel model : {MacModel::macBookPro, MacModel::macBookAir, MacModel::macBookNeo}) {
+        SCOPED_TRACE(caseName(model));
+        HeroDrawingFixture fixture;
+        fixture.display.batteryPercent = "0%";
+        fixture.display.batteryPercentageRaw = 0;
+        fixture.display.phase = PowerPhase::noBattery;
+        auto frame = fixture.frame(model);
+        drawMacInternals(frame, macBody, 14, 0, PowerPhase::noBattery, 0);
+        const auto texts = fixture.texts();
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "0%"), texts.end()) << "no battery gauge";
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "AC POWER"), texts.end());
+    }
+}
+
 TEST(MacInternalsTest, WideMacScalesTheInternals) {
     HeroDrawingFixture fixture;
     auto frame = fixture.frame(MacModel::macBookAir);

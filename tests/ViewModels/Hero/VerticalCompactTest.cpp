@@ -52,12 +52,39 @@ TEST(VerticalCompactTest, ShortAndNarrowCanvasesStayInside) {
     auto frame = fixture.frame(MacModel::unknown);
     drawVerticalCompact(frame, {240, 200}, 14, 0, 61.4, std::nullopt);
     const auto fills = fixture.canvas.all<RecordingCanvas::FilledPath>();
-    EXPECT_EQ(bounds(fills[0].path), (CanvasRect{84, 12, 72, 36})) << "the top stops at 12";
+    EXPECT_DOUBLE_EQ(bounds(fills[0].path).y, 12) << "the top stops at 12";
     const auto clips = fixture.canvas.all<RecordingCanvas::Clip>();
     ASSERT_FALSE(clips.empty());
     EXPECT_EQ(clips[0].rect, (CanvasRect{0, 0, 240, 200}));
     const auto texts = fixture.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "+61W"), texts.end());
+}
+
+// However narrow the card, the wattage beside the Mac is whole: the Mac moves away from the
+// charging side and narrows rather than push the side run and its pill off the canvas.
+TEST(VerticalCompactTest, TheWattageStaysWholeOnANarrowCanvas) {
+    for (const MacModel model : {MacModel::macBookPro, MacModel::iMac}) {
+        for (const double width : {240.0, 254.0, 300.0, 400.0}) {
+            SCOPED_TRACE(std::string(caseName(model)) + " " + std::to_string(width));
+            HeroDrawingFixture fixture;
+            HeroSceneRecord record;
+            auto frame = fixture.frame(model);
+            frame.record = &record;
+            drawVerticalCompact(frame, {width, 340}, 14, 0, 61.4, std::nullopt);
+            for (const auto& box : record.boxes) {
+                EXPECT_GE(box.rect.x, 0) << box.owner;
+                EXPECT_LE(box.rect.x + box.rect.width, width) << box.owner;
+            }
+            const auto pill = std::find_if(record.boxes.begin(), record.boxes.end(),
+                                           [](const auto& b) { return b.kind == HeroSceneRecord::Kind::pill; });
+            const auto mac = std::find_if(record.boxes.begin(), record.boxes.end(),
+                                          [](const auto& b) { return b.kind == HeroSceneRecord::Kind::mac; });
+            ASSERT_NE(pill, record.boxes.end());
+            ASSERT_NE(mac, record.boxes.end());
+            EXPECT_TRUE(pill->rect.x + pill->rect.width <= mac->rect.x || pill->rect.x >= mac->rect.x + mac->rect.width)
+                << "beside the Mac, not under it";
+        }
+    }
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(MCPConnectStepModelTest, ConnectWritesTheEntryOffTheMainThreadAndKeepsAno
 
 TEST_F(MCPConnectStepModelTest, OutcomesAndFailuresAsTheCardShowsThem) {
     put(home / ".codex/config.toml", "[mcp_servers.pelmox]\ncommand = \"/elsewhere/pelmox-mcp\"\n");
-    put(home / "Library/Application Support/Claude/claude_desktop_config.json", "{not json");
+    put(home / ".config/Claude/claude_desktop_config.json", "{not json");
     const auto step = makeStep();
 
     step->configure(Client::codexCLI);

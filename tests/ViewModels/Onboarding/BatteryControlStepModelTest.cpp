@@ -130,7 +130,7 @@ TEST_F(BatteryControlStepTest, RefusalsWordTheirBannerAndSomeTurnBatteryControlO
          "macOS asks. Details above.",
          true},
         {EnableError::bundleNotInstalled(),
-         "Move Pelmox to your Applications folder, then reopen it from there and try again. Steps above.", true},
+         "Install Pelmox with make install, start the installed copy and try again. Steps above.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -68,13 +68,23 @@ TEST_F(LaunchAtLoginStepTest, SwitchWritesTheSystemStateAndTheOptOutOnlyAfterASu
     EXPECT_FALSE(savedLaunchAtLogin());
 }
 
-TEST_F(LaunchAtLoginStepTest, ACopyOutsideTheInstallRootsCannotEnable) {
+// A copy run from where it was built cannot start at login: the step says so before anything is
+// tried, and the person goes on without it.
+TEST_F(LaunchAtLoginStepTest, ACopyOutsideTheInstallRootsSaysSoAndMayContinueWithoutIt) {
     const auto state = makeState();
+    state->step.set(OnboardingStep::launchAtLogin);
     LaunchAtLoginStepModel step(*state, manager(false));
+    EXPECT_EQ(step.unavailableReason(), LaunchAtLoginManager::notInstalledMessage);
+    EXPECT_TRUE(step.continueEnabled());
     step.setEnabled(true);
-    EXPECT_EQ(step.lastError(), "Move Pelmox to Applications before enabling launch at login.");
+    EXPECT_EQ(step.lastError(), LaunchAtLoginManager::notInstalledMessage);
     EXPECT_FALSE(step.isEnabled());
-    EXPECT_FALSE(step.continueEnabled());
+    EXPECT_EQ(item, LoginItemStatus::notRegistered);
+    step.pressContinue();
+    EXPECT_EQ(state->step.get(), OnboardingStep::done);
+
+    const auto installed = makeState();
+    EXPECT_EQ(LaunchAtLoginStepModel(*installed, manager(true)).unavailableReason(), std::nullopt);
 }
 
 TEST(DoneStepTextsTest, FollowTheModeAndInBatteryOnlyModeTheHelper) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Charts/BatteryLevelChartModel.h"
 #include "ViewModels/Popover/PopoverDetailsPresenter.h"
 #include "ViewModels/PowerViewModel/ChargeStatusText.h"
 #include "ViewModels/PowerViewModel/TimeEstimates.h"
@@ -59,6 +60,13 @@ DetailRow expected(const std::string& label, const std::string& value,
                    std::optional<Color> color = std::nullopt) {
     DetailRow row = detailRow(label, value, tips().at(label));
     row.valueColor = std::move(color);
+    return row;
+}
+
+// The row of an estimate still to come: in its place, empty.
+DetailRow stillToCome(const std::string& label) {
+    DetailRow row = expected(label, "");
+    row.reserved = true;
     return row;
 }
 
@@ -165,7 +173,25 @@ TEST(PopoverDetailsPresenterTest, DetailsRowsFollowTheirConditions) {
               (std::vector<DetailRow>{expected("Source", "AC Power"),
                                       expected("Status", "Charge Limit Reached"),
                                       expected("SoC Range", "60–80%"),
-                                      expected("macOS Estimate", "1:10")}));
+                                      expected("macOS Estimate", "1:10"), stillToCome("Pelmox Estimate")}));
+}
+
+// Pelmox's own estimate comes some seconds after the system's: its row keeps its place from the
+// start, so the rows below do not jump under the pointer when it arrives.
+TEST(PopoverDetailsPresenterTest, PelmoxsEstimateKeepsItsPlaceUntilItComes) {
+    ACFixture ac;
+    ac.state.calculatedTimeRemaining.reset();
+    const auto waiting = Presenter::detailsRows(ac.state, ac.reading);
+    ac.state.calculatedTimeRemaining = "~1h 5m until full";
+    const auto arrived = Presenter::detailsRows(ac.state, ac.reading);
+    ASSERT_EQ(waiting.size(), arrived.size());
+    EXPECT_EQ(waiting.back(), stillToCome("Pelmox Estimate"));
+    EXPECT_EQ(arrived.back(), expected("Pelmox Estimate", "~1h 5m until full"));
+    // Without any estimate (a phase that has none) neither row shows.
+    ac.state.phase = PowerPhase::full;
+    for (const DetailRow& row : Presenter::detailsRows(ac.state, ac.reading)) {
+        EXPECT_NE(row.label, "Pelmox Estimate");
+    }
 }
 
 TEST(PopoverDetailsPresenterTest, BatteryRowsOnACAndOnBattery) {
@@ -184,7 +210,7 @@ TEST(PopoverDetailsPresenterTest, BatteryRowsOnACAndOnBattery) {
     EXPECT_EQ(rows[6], expected("Current", "843 mA"));
 }
 
-TEST(PopoverDetailsPresenterTest, AMacWithoutABatteryShowsNoHealthOrCycles) {
+TEST(PopoverDetailsPresenterTest, AMacWithoutABatteryShowsNoHealthCyclesOrPower) {
     DisplayState state = baseState(PowerPhase::noBattery, 0);
     state.healthPercent = "0%";
     state.cycleCountText = "0 cycles";
@@ -197,6 +223,7 @@ TEST(PopoverDetailsPresenterTest, AMacWithoutABatteryShowsNoHealthOrCycles) {
     EXPECT_EQ(rows[0], expected("Health", dash));
     EXPECT_EQ(rows[1], expected("Cycles", dash));
     EXPECT_EQ(rows[2], expected("Capacity", dash));
+    EXPECT_EQ(rows[5], expected("Power", dash)) << "no battery delivers 0.0 W";
     EXPECT_EQ(rows[7], expected("Voltage", dash));
 }
 
@@ -256,10 +283,17 @@ TEST(PopoverDetailsPresenterTest, ChartOrNotice) {
                                      std::numeric_limits<std::int64_t>::max(), true)
                   ->currentDisplayPercent,
               std::nullopt);
-    // Without a battery the readings' level of 0 is not a battery's: the chart draws nothing.
+    // Without a battery the readings' level of 0 is not a battery's: the chart draws nothing
+    // and says why.
     const auto none = Presenter::chartInputs(today, true, history, forecast, 0, false);
     ASSERT_TRUE(none);
+    EXPECT_FALSE(none->batteryInstalled);
     EXPECT_TRUE(none->samples.empty());
+    const BatteryLevelChartModel shown(*none, true);
+    EXPECT_TRUE(shown.showsPlaceholder());
+    EXPECT_EQ(shown.placeholderText(), "No battery");
+    EXPECT_EQ(shown.accessibilityValue(), "No battery");
+    EXPECT_EQ(BatteryLevelChartModel(*daily, true).placeholderText(), "Collecting data…");
     EXPECT_EQ(none->pelmoxForecast, std::nullopt);
     EXPECT_EQ(none->currentDisplayPercent, std::nullopt);
     EXPECT_EQ(none->title, "Battery Level");

@@ -183,7 +183,6 @@ TEST_F(PowerRulesControllerTest, ApplicationRulesTakeTheBundlesIdentifierAndACle
         EXPECT_EQ(PowerRulesController::rowName(list[0]), c.row);
     }
     EXPECT_EQ(chooser->requests.back().prompt, "Add Rule");
-    EXPECT_EQ(chooser->requests.back().startFolder, "/Applications");
 
     // The same application again is a second rule; no bundle, no identifier or a cancel adds none.
     rules().addAppRule();
@@ -194,6 +193,60 @@ TEST_F(PowerRulesControllerTest, ApplicationRulesTakeTheBundlesIdentifierAndACle
         rules().addAppRule();
     }
     EXPECT_EQ(stored().size(), 2u);
+}
+
+// Applications are installed as desktop entries here: the panel offers the folders that hold
+// them, and a rule takes the identity the launches of that application are reported by.
+TEST_F(PowerRulesControllerTest, ApplicationRulesComeFromDesktopEntries) {
+    const auto mine = dir / "home/applications";
+    const auto system = dir / "system/applications";
+    services->applicationFolders = {mine, dir / "missing/applications", system};
+    const auto entry = [&](const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+        return file;
+    };
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::optional<std::pair<std::string, std::string>> rule;  // identity and name
+    };
+    const std::vector<Case> cases = {
+        {"an application", entry(system / "org.example.Render.desktop",
+                                 "[Desktop Entry]\nType=Application\nName=Render\nExec=render %F\n"),
+         std::pair<std::string, std::string>{"org.example.Render", "Render"}},
+        {"in a subfolder", entry(system / "kde/konsole.desktop", "[Desktop Entry]\nType=Application\nName=Konsole\n"),
+         std::pair<std::string, std::string>{"kde-konsole", "Konsole"}},
+        {"the person's own", entry(mine / "my-tool.desktop", "[Desktop Entry]\nType=Application\nName=My\tTool\n"),
+         std::pair<std::string, std::string>{"my-tool", "MyTool"}},
+        {"a link", entry(system / "site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://x\n"),
+         std::nullopt},
+        {"a text file", entry(system / "notes.txt", "[Desktop Entry]\nType=Application\nName=Notes\n"), std::nullopt},
+        {"gone", system / "gone.desktop", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.settings.modify([](PelmoxSettings& record) { record.lowPowerRules.clear(); });
+        settings.save();
+        chooser->answer = c.file;
+        rules().addAppRule();
+        const auto list = stored();
+        if (!c.rule) {
+            EXPECT_TRUE(list.empty());
+            EXPECT_EQ(panel->toastText(), "\u201C" + c.file.filename().string() +
+                                              "\u201D isn't an application \u2014 choose the .desktop file of an "
+                                              "installed application.");
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].kind, Kind::appLaunch);
+        EXPECT_EQ(list[0].bundleID, c.rule->first);
+        EXPECT_EQ(list[0].displayName, c.rule->second);
+    }
+    // The panel starts in the first folder that exists and offers every one that does.
+    ASSERT_FALSE(chooser->requests.empty());
+    EXPECT_EQ(chooser->requests.back().startFolder, mine);
+    EXPECT_EQ(chooser->requests.back().places, (std::vector<std::filesystem::path>{mine, system}));
 }
 
 TEST_F(PowerRulesControllerTest, TemperaturesFollowTheDisplayUnit) {

@@ -215,7 +215,7 @@ TEST_F(SettingsPanelControllerTest, AFailedEnableKeepsItsErrorAndWritesNoOptOut)
         std::optional<std::string> error;  // none: a write failure with the system's description
     };
     for (const Case& c : std::vector<Case>{
-             {"not installed", true, LaunchAtLoginManager::moveToApplicationsMessage},
+             {"not installed", true, LaunchAtLoginManager::notInstalledMessage},
              {"autostart folder blocked", false, std::nullopt},
          }) {
         SCOPED_TRACE(c.name);
@@ -320,7 +320,7 @@ TEST_F(SettingsPanelControllerTest, BatterySettingsFallBackToTheOlderPaneThenToA
 TEST_F(SettingsPanelControllerTest, TheCalendarBannerFollowsTheLastReadPermission) {
     auto store = std::make_shared<FixedEventStore>();
     services->calendar = store;
-    for (const auto [status, denied] : std::vector<std::pair<EventAuthorizationStatus, bool>>{
+    for (const auto& [status, denied] : std::vector<std::pair<EventAuthorizationStatus, bool>>{
              {EventAuthorizationStatus::denied, true},
              {EventAuthorizationStatus::restricted, true},
              {EventAuthorizationStatus::notDetermined, false},

@@ -46,6 +46,7 @@ protected:
         sources.mainQueue = mainQueue;
         sources.helper.status = &status;
         sources.helper.state = &helperState;
+        sources.helper.heatPause = &heatPause;
         sources.helper.controlAvailable = [this] { return controlAvailable; };
         sources.helper.proxy = [this] { return std::optional(HelperProxy(link, [](const HelperLinkFailure&) {})); };
         sources.sandboxEnabled = [this] { return sandbox; };
@@ -74,6 +75,7 @@ protected:
     std::shared_ptr<HelperLink> link = helper.makeLink();
     Published<HelperStatus> status{HelperStatus::disabled()};
     Published<std::optional<HelperState>> helperState;
+    Published<std::optional<HeatPauseHold>> heatPause;  // the rules' pause, through the manager
     bool controlAvailable = true;
     bool sandbox = false;
     std::shared_ptr<Card> card;
@@ -145,7 +147,9 @@ TEST_F(AdvancedBatteryControlCardTest, ARefusalOrASilentHelperWithdrawsTheReques
         helper.defaultDelay = c.delay;
         card->invokeManualTopUp();
         pass(c.until - 200ms);
-        if (c.until > 0s) EXPECT_EQ(detail(), "Topping up…");
+        if (c.until > 0s) {
+            EXPECT_EQ(detail(), "Topping up…");
+        }
         pass(400ms);
         EXPECT_EQ(detail(), "Couldn’t start — try again");
         EXPECT_FALSE(card->manualTopUpRequested());
@@ -218,6 +222,20 @@ TEST_F(AdvancedBatteryControlCardTest, TheCardShowsItsSectionsOnlyWhileTheHelper
     helperState.set(paused);
     EXPECT_EQ(view.chip()->text(), QStringLiteral("PAUSED"));
     EXPECT_TRUE(view.chip()->filled());
+}
+
+// The rules pause charging through the helper's limit, which leaves the helper's own flag off:
+// the chip still reads "PAUSED" for as long as the pause holds.
+TEST_F(AdvancedBatteryControlCardTest, TheRulesHeatPauseReadsPaused) {
+    status.set(HelperStatus::enabled());
+    AdvancedBatteryControlCardView view(card);
+    view.resize(420, 600);
+    view.show();
+    EXPECT_EQ(view.chip()->text(), QStringLiteral("ARMED"));
+    heatPause.set(HeatPauseHold{80});
+    EXPECT_EQ(view.chip()->text(), QStringLiteral("PAUSED"));
+    heatPause.set(std::nullopt);
+    EXPECT_EQ(view.chip()->text(), QStringLiteral("ARMED"));
 }
 
 TEST_F(AdvancedBatteryControlCardTest, TheSparklineShowsFromTwoReadingsWithATemperature) {

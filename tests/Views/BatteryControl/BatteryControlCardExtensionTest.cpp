@@ -34,6 +34,7 @@ protected:
         test::qtApplication();
         HelperState state = test::FakeHelper::defaultState();
         state.chargeLimit = 70;
+        state.chargeLimitSet = true;  // the person's limit of 70, held
         helperState.set(state);
     }
 

@@ -123,7 +123,7 @@ TEST_F(ChargeLimitCardControllerTest, ChargeToFullNowAndSoftwareUpdate) {
 TEST_F(ChargeLimitCardControllerTest, TheConflictChipOpensTheRivalApplicationOrTheSystemsLimit) {
     scene.conflicts.send(ConflictReport{.aldenteInstalled = true});
     controller->openConflict();
-    EXPECT_EQ(toast(), "Conflicting app isn't installed in the usual location — find it in Finder to open it.");
+    EXPECT_EQ(toast(), "Conflicting app isn't installed in the usual location — find it in the file manager to open it.");
     EXPECT_TRUE(scene.urls->opened.empty());
 
     scene.applications->applications["com.apphousekitchen.aldente-charge-limiter"] = "/Applications/Al Dente.app";

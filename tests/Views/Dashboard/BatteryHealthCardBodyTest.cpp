@@ -124,6 +124,47 @@ TEST_F(BatteryHealthCardBodyTest, FollowsTheReadingCellsAndLog) {
     EXPECT_FALSE(card->identityRow().isVisibleTo(card.get()));
 }
 
+// The card's texts a person sees.
+QStringList shownTexts(const QWidget& card) {
+    QStringList shown;
+    for (auto* label : card.findChildren<TokenLabel*>()) {
+        if (label->isVisibleTo(&card) && !label->text().isEmpty()) shown << label->text();
+    }
+    return shown;
+}
+
+// A Mac without a battery reads a health and a cycle count of 0: the card shows neither as the
+// present figure. Without history it says there is no battery; with the history of a battery
+// since removed, it shows that battery's trend and says whose it is.
+TEST_F(BatteryHealthCardBodyTest, AMacWithoutABatterySaysSoAndShowsNoPresentFigures) {
+    const auto card = makeCard();
+    PowerState none = batteryReading(0);
+    none.batteryInstalled = false;
+    none.phase = PowerPhase::noBattery;
+    none.batteryHealth = 0;
+    none.maxCapacity_mAh = 0;
+    none.designCapacity_mAh = 0;
+    viewModel->update(none, PowerMonitor::HistorySnapshot::empty, false);
+    QStringList shown = shownTexts(*card);
+    SCOPED_TRACE(shown.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_EQ(shown.count(QStringLiteral("No battery installed.")), 2) << "under both trends";
+    EXPECT_FALSE(shown.contains(QStringLiteral("0.0%")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("0")));
+    EXPECT_FALSE(shown.contains(QString::fromUtf8(BatteryTrendModel::placeholderNote)));
+
+    card->setCapacityLog({cardLogDay(at(0), 96.5, 86), cardLogDay(at(86'400), 96.4, 87)});
+    shown = shownTexts(*card);
+    SCOPED_TRACE(shown.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_EQ(shown.count(QStringLiteral("From the removed battery")), 2);
+    EXPECT_EQ(card->healthTrend().model().current(), std::nullopt);
+    EXPECT_EQ(card->cycleTrend().model().currentValueText(), "87") << "the last logged day";
+    EXPECT_FALSE(shown.contains(QStringLiteral("No battery installed.")));
+
+    viewModel->update(batteryReading(3), PowerMonitor::HistorySnapshot::empty, false);
+    EXPECT_TRUE(card->healthTrend().batteryInstalled()) << "a battery again";
+    EXPECT_FALSE(shownTexts(*card).contains(QStringLiteral("From the removed battery")));
+}
+
 TEST_F(BatteryHealthCardBodyTest, TheDashboardPlacesTheCardAndHandsItTheCapacityLog) {
     EXPECT_TRUE(DashboardCardBodies::standard()->has("batteryHealth"));
     Published<std::vector<CapacityLogEntry>> log;

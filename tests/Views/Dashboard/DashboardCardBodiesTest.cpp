@@ -15,7 +15,9 @@
 #include "ViewModels/ViewModelFixture.h"
 #include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
 #include "Views/Charts/HistoricalCoverageLabel.h"
+#include "Views/Charts/ComponentPowerChartView.h"
 #include "Views/Charts/Live/ComponentPowerView.h"
+#include "Views/Charts/PowerFlowChartView.h"
 #include "Views/Dashboard/ChartCardBodies.h"
 #include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/DashboardGridView.h"
@@ -199,6 +201,91 @@ TEST_F(DashboardCardBodiesTest, SystemPowerSwitchesBetweenLiveChartAndNotice) {
     EXPECT_EQ(level->shows(), HistoryCardShows::notice);
 }
 
+// A Mac without a battery: its readings carry a level, a health and a power of 0, and its
+// history a flat 0 % line. The battery card shows no figure and the level card no line, each
+// saying there is no battery.
+TEST_F(DashboardCardBodiesTest, AMacWithoutABatteryShowsNoBatteryFigures) {
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::oneHour; });
+    PowerState state = reading(at(0));
+    state.phase = PowerPhase::noBattery;
+    state.batteryInstalled = false;
+    state.externalConnected = true;
+    viewModel->currentState.set(state);
+    DisplayState display = DisplayState::loading();
+    display.phase = PowerPhase::noBattery;
+    display.batteryPercent = "0%";
+    display.healthPercent = "0%";
+    viewModel->displayState.set(display);
+    viewModel->historicalCache.set(
+        {{HistoryTimeScale::oneHour, PowerSampleList({sampleAt(at(0)), sampleAt(at(60))})}});
+    makeWindow();
+
+    MetricCardBody* battery = body<MetricCardBody>("battery");
+    ASSERT_NE(battery, nullptr);
+    EXPECT_EQ(battery->headline().content().primary, "\u2014");
+    EXPECT_EQ(battery->headline().content().subtitle, "no battery installed");
+    EXPECT_TRUE(battery->rows().empty()) << "no Health 0%, no Power 0.0 W";
+
+    HistoricalChartCardBody* level = body<HistoricalChartCardBody>("batteryLevel");
+    ASSERT_NE(level, nullptr);
+    QStringList shown;
+    for (auto* label : level->findChildren<TokenLabel*>()) {
+        if (label->isVisibleTo(level)) shown << label->text();
+    }
+    SCOPED_TRACE(shown.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("No battery")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("0%"))) << "no level line at 0 %";
+    EXPECT_FALSE(level->coverage().isVisibleTo(level)) << "no \"Battery level measured\"";
+}
+
+// In the first minutes the history holds no collected time yet while the chart already draws
+// the live readings: the caption counts what is drawn, not "0% collected".
+TEST_F(DashboardCardBodiesTest, TheCoverageCaptionCountsWhatTheChartDraws) {
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::tenMinutes; });
+    std::vector<PowerSample> minute;
+    for (int second = 0; second <= 60; second += 2) minute.push_back(sampleAt(at(second)));
+    viewModel->historicalCache.set({{HistoryTimeScale::tenMinutes, PowerSampleList(minute)}});
+    HistoricalCoverageSummary stored;
+    stored.missingSeconds = 600;
+    viewModel->historicalCoverageCache.set({{HistoryTimeScale::tenMinutes, stored}});
+    makeWindow();
+    ASSERT_NE(body<SystemPowerCardBody>("systemPower"), nullptr);
+    const HistoricalCoverageLabel* captions[] = {&body<HistoricalChartCardBody>("powerFlow")->coverage(),
+                                                 &body<HistoricalChartCardBody>("batteryLevel")->coverage(),
+                                                 &body<SystemPowerCardBody>("systemPower")->coverage()};
+    for (const HistoricalCoverageLabel* caption : captions) {
+        EXPECT_TRUE(caption->text().startsWith(QStringLiteral("10% collected"))) << caption->text().toStdString();
+    }
+}
+
+// The power flow and system power charts take their cards' height, not the least they need with
+// the room below them left empty.
+TEST_F(DashboardCardBodiesTest, TheHistoryChartsTakeTheirCardsHeight) {
+    settings.settings.modify([](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::oneHour; });
+    viewModel->historicalCache.set(
+        {{HistoryTimeScale::oneHour, PowerSampleList({sampleAt(at(0)), sampleAt(at(60)), sampleAt(at(120))})}});
+    makeWindow();
+    auto* flow = body<HistoricalChartCardBody>("powerFlow");
+    auto* system = body<SystemPowerCardBody>("systemPower");
+    ASSERT_NE(flow, nullptr);
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(flow->shows(), HistoryCardShows::chart);
+    ASSERT_EQ(system->shows(), HistoryCardShows::chart);
+    const struct {
+        const char* name;
+        const QWidget* body;
+        const QWidget* chart;
+        const QWidget* caption;
+    } charts[] = {{"powerFlow", flow, flow->powerFlow(), &flow->coverage()},
+                  {"systemPower", system, &system->chart(), &system->coverage()}};
+    for (const auto& c : charts) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(c.chart->height(), c.chart->minimumSizeHint().height() + 40) << "grown into the card";
+        const int below = c.body->height() - c.caption->mapTo(c.body, QPoint(0, c.caption->height())).y();
+        EXPECT_LE(below, 2) << "nothing empty under the caption";
+    }
+}
+
 TEST_F(DashboardCardBodiesTest, TopProcessesShowTheLeaderRowsAndTicks) {
     makeWindow();
     TopProcessesCardBody* top = body<TopProcessesCardBody>("topProcesses");
@@ -225,6 +312,30 @@ TEST_F(DashboardCardBodiesTest, TopProcessesShowTheLeaderRowsAndTicks) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front()->text(), QStringLiteral("<i>Busy</i>"));
     EXPECT_EQ(names.front()->textFormat(), Qt::PlainText);
+}
+
+// Every text of the figure columns fits its column at every text scale, the header's "NOW W"
+// included, and the columns follow a change of the scale with the rows unchanged.
+TEST_F(DashboardCardBodiesTest, TopProcessesColumnsFitTheirTextsAtEveryTextScale) {
+    const HistoryTimeScale scale = settings.settings.get().historyTimeScale;
+    viewModel->processEnergyCache.set({{scale, {{"Xcode", {{at(0), 12.5}, {at(30), 12.5}}}}}});
+    viewModel->processEnergySummaryCache.set({{scale, {{"Xcode", TrackedEnergySummary{.energyWh = 1234.5}}}}});
+    makeWindow();
+    TopProcessesCardBody* top = body<TopProcessesCardBody>("topProcesses");
+    ASSERT_NE(top, nullptr);
+    for (const TextScale textScale : {TextScale::xxl, TextScale::m, TextScale::xxs, TextScale::xl, TextScale::xxl}) {
+        SCOPED_TRACE(static_cast<int>(textScale));
+        settings.settings.modify([&](PelmoxSettings& s) { s.textScale = textScale; });
+        test::processPostedEvents();
+        for (const QString& column : {QStringLiteral("EnergyColumn"), QStringLiteral("NowColumn")}) {
+            const auto labels = top->findChildren<TokenLabel*>(column);
+            ASSERT_EQ(labels.size(), 2u) << "the header and the row";
+            for (const TokenLabel* label : labels) {
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+                EXPECT_EQ(label->width(), labels.front()->width()) << "one width down the column";
+            }
+        }
+    }
 }
 
 TEST_F(DashboardCardBodiesTest, HabitCardShowsTheGradeFactorsAndExplanation) {

@@ -29,6 +29,8 @@
 #include "Views/Dashboard/DashboardWindow.h"
 #include "Views/Dashboard/DesktopContentView.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Hero/DashboardHeroView.h"
+#include "Views/Hero/WirelessClusterView.h"
 #include "Views/Popover/SessionsView.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SettingsView.h"
@@ -250,6 +252,73 @@ TEST(DashboardGalleryTest, TheGalleryPageIsTheDarkDashboardWithEveryCard) {
     const QImage image = gallery::renderGalleryEntry(*entry, Appearance::light);
     EXPECT_EQ(image.size(), QSize(1100, 1600));
     EXPECT_LT(image.pixelColor(image.width() / 2, image.height() - 4).lightness(), 40);
+}
+
+// The connected devices change under a shown dashboard: all gone, many more on every port, and
+// back, at window sizes where the hero's wireless devices move between their rows and their
+// summary as the picture grows and shrinks. Each rebuild of the wireless rows happens within the
+// showing of the rows it replaces; the rows must outlive that.
+TEST_F(DashboardViewTest, TheHeroFollowsDevicesGoingAndComingWithTheDashboardBuilt) {
+    services.makeHero = [](const DashboardEnvironment& environment) -> QWidget* {
+        return new DashboardHeroView({.viewModel = environment.viewModel,
+                                      .settings = environment.settings,
+                                      .detectedModel = [] { return MacModel::macBookPro; },
+                                      .chipName = "M3 Max",
+                                      .sandbox = environment.services.sandbox});
+    };
+    SandboxConfig::Values dock;
+    dock.externalMonitor = true;
+    dock.dock = true;
+    dock.externalDrive = true;
+    const std::vector<USBDevice> original = dock.simulatedUSBDevices();
+    std::vector<USBDevice> many;
+    // The same devices again on three more sets of ports.
+    for (std::int64_t copy = 1; copy <= 3; ++copy) {
+        for (USBDevice device : original) {
+            device.locationID = *device.locationID + copy * 0x3000000;
+            device.id += "-" + std::to_string(copy);
+            many.push_back(device);
+        }
+    }
+    DisplayState display = viewModel->displayState.get();
+    WirelessDevice keyboard;
+    keyboard.id = "kb";
+    keyboard.name = "Magic Keyboard";
+    keyboard.batteryLevel = 82;
+    keyboard.category = WirelessDevice::Category::keyboard;
+    WirelessDevice mouse = keyboard;
+    mouse.id = "mouse";
+    mouse.name = "Magic Mouse";
+    mouse.category = WirelessDevice::Category::mouse;
+    display.wirelessDevices = {keyboard, mouse};
+    display.usbDevices = original;
+    viewModel->displayState.set(display);
+    makeWindow();
+    // No meta-object of its own: found by name, then checked.
+    auto* hero = dynamic_cast<DashboardHeroView*>(content().findChild<QWidget*>(QStringLiteral("DashboardHero")));
+    ASSERT_NE(hero, nullptr);
+
+    // Empty, then one device more at each step up to many, and back: somewhere on the way the
+    // picture's height crosses the room the wireless rows need.
+    std::vector<std::vector<USBDevice>> steps{original, {}};
+    for (std::size_t count = 1; count <= many.size(); ++count) steps.emplace_back(many.begin(), many.begin() + count);
+    for (std::size_t count = many.size(); count-- > 0;) steps.emplace_back(many.begin(), many.begin() + count);
+    steps.push_back(many);
+    steps.push_back(original);
+    for (const QSize size : {QSize(900, 700), QSize(1100, 1600), QSize(700, 520), QSize(1280, 800), QSize(1000, 900)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        test::processPostedEvents();
+        for (const std::vector<USBDevice>& devices : steps) {
+            DisplayState next = viewModel->displayState.get();
+            next.usbDevices = devices;
+            viewModel->displayState.set(next);
+            test::processPostedEvents();
+            const WirelessClusterView& wireless = hero->wireless();
+            EXPECT_EQ(wireless.isVisibleTo(hero), wireless.placement() != WirelessPlacement::none);
+            for (QWidget* row : wireless.rows()) EXPECT_EQ(row->parentWidget(), &wireless);
+        }
+    }
 }
 
 }  // namespace

@@ -9,9 +9,14 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "Platform/Desktop/Trash.h"
+#include "Platform/Files/Paths.h"
+#include "Services/Lifecycle/LaunchAtLoginManager.h"
+#include "Services/Lifecycle/UninstallService.h"
 #include "Services/Settings/DevMode.h"
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Dashboard/DashboardWindowFrame.h"
+#include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "ViewModels/ViewModelFixture.h"
 #include "Views/Dashboard/DashboardWindow.h"
@@ -162,6 +167,52 @@ TEST_F(DesktopWindowControllerTest, ExposureChangesAreReported) {
     test::processPostedEvents();
     EXPECT_TRUE(controller->isWindowOnScreen());
     EXPECT_EQ(reports, 3);
+}
+
+// Pelmox removed itself with the dashboard open: closing the window as the application quits
+// keeps no frame, so neither the preferences file nor its folder come back.
+TEST_F(DesktopWindowControllerTest, AfterUninstallNothingIsWrittenAgain) {
+    const Paths paths = Paths::underRoot(dir.path());
+    UserDefaults preferences(paths.defaultsFile());
+    preferences.set("PelmoxSettings", "{}");
+    LaunchAtLoginManager::Configuration login;
+    login.executable = dir / "bin" / "Pelmox";
+    login.status = [] { return LoginItemStatus::notRegistered; };
+    login.registerItem = [] {};
+    login.unregisterItem = [] {};
+    UninstallService::Environment removal;
+    removal.mainQueue = mainQueue;
+    removal.loginItem = std::make_shared<LaunchAtLoginManager>(std::move(login), &preferences);
+    removal.defaults = &preferences;
+    removal.trash = std::make_shared<FreedesktopTrash>(paths.dataHome, clock);
+    removal.executable = dir / "bin" / "Pelmox";
+    removal.paths = paths;
+    auto panel = std::make_shared<SettingsPanelServices>();
+    panel->uninstall = std::make_shared<UninstallService>(std::move(removal));
+    DashboardServices services;
+    services.mainQueue = mainQueue;
+    services.clock = clock;
+    services.settingsPanel = panel;
+    controller = std::make_unique<DesktopWindowController>(
+        DesktopWindowController::Inputs{*viewModel, settings, notifications, tips, devMode, preferences},
+        std::move(services));
+    controller->showWindow();
+    test::processPostedEvents();
+    controller->window()->setGeometry(40, 30, 1300, 700);  // a frame to keep, soon
+
+    bool finished = false;
+    startDetached(panel->uninstall->uninstall(), [&finished](std::exception_ptr) { finished = true; });
+    for (int turn = 0; !finished && turn < 400; ++turn) {
+        if (mainQueue->waitForWork(std::chrono::milliseconds(50))) mainQueue->pump();
+    }
+    ASSERT_TRUE(finished);
+    ASSERT_FALSE(std::filesystem::exists(paths.defaultsFile()));
+
+    controller->screensChanged();
+    controller->window()->close();
+    test::processPostedEvents();
+    EXPECT_FALSE(std::filesystem::exists(paths.defaultsFile()));
+    EXPECT_FALSE(std::filesystem::exists(paths.defaultsFile().parent_path()));
 }
 
 }  // namespace

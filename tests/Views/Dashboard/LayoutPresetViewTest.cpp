@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include "Views/Dashboard/ManagePresetsSheet.h"
 #include "Views/Dashboard/SandboxPanelView.h"
 #include "Views/Dashboard/SavePresetSheet.h"
+#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/TrailingSlide.h"
@@ -286,6 +288,84 @@ TEST_F(LayoutPresetViewTest, TheManagementSheetRenamesAndDeletesPresets) {
     test::processPostedEvents();
     EXPECT_TRUE(sheet.findChild<TokenLabel*>(QStringLiteral("PresetsEmptyText"))->isVisible());
     EXPECT_TRUE(sheet.findChildren<TokenLabel*>(QStringLiteral("PresetName")).isEmpty());
+}
+
+// On a dark sheet the pencil, the trash and the rename row's buttons are drawn in the dark
+// appearance's colours, light on dark; a light sheet draws them dark. The rows are made before
+// they join the sheet, so they take its appearance, not the one they start with.
+TEST_F(LayoutPresetViewTest, TheManagementSheetsButtonsReadInEitherAppearance) {
+    const DashboardPreset work = preset("Work", {"a"});
+    const DashboardPreset home = preset("Home", {"a"});
+    settings.settings.modify([&](PelmoxSettings& s) { s.dashboardPresets = {work, home}; });
+    // The most opaque pixel of an icon: its ink.
+    const auto ink = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > best.alpha()) best = image.pixelColor(x, y);
+        return best;
+    };
+    for (const Appearance appearance : {Appearance::dark, Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(isDark(appearance) ? "dark" : "light");
+        ManagePresetsSheet sheet(settings);
+        sheet.setAttribute(Qt::WA_DontShowOnScreen);
+        sheet.setPalette(paletteFor(appearance));
+        sheet.startRename(home);
+        sheet.show();
+        QApplication::processEvents();
+        const int background = sheet.palette().color(QPalette::Window).lightness();
+        const auto pencil = sheet.findChild<QToolButton*>(QStringLiteral("PresetRenameButton"));
+        const auto cancel = sheet.findChild<QPushButton*>(QStringLiteral("PresetRenameCancel"));
+        ASSERT_NE(pencil, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        for (const QColor color : {ink(pencil->icon()), cancel->palette().color(QPalette::ButtonText)}) {
+            EXPECT_GT(std::abs(color.lightness() - background), 90) << color.name().toStdString();
+        }
+        // Turned while open, the rows follow and the typed name stays.
+        sheet.renameField()->setText(QStringLiteral("Ho"));
+        sheet.setPalette(paletteFor(isDark(appearance) ? Appearance::light : Appearance::dark));
+        QApplication::processEvents();
+        const int turned = sheet.palette().color(QPalette::Window).lightness();
+        const auto pencilNow = sheet.findChild<QToolButton*>(QStringLiteral("PresetRenameButton"));
+        ASSERT_NE(pencilNow, nullptr);
+        EXPECT_GT(std::abs(ink(pencilNow->icon()).lightness() - turned), 90);
+        ASSERT_NE(sheet.renameField(), nullptr);
+        EXPECT_EQ(sheet.renameField()->text(), QStringLiteral("Ho"));
+    }
+}
+
+// The pickers' lists open dark on the dark panel, and light on a light one, whatever the
+// desktop's menus look like.
+TEST_F(LayoutPresetViewTest, TheSandboxPickersOpenTheirListsInThePanelsAppearance) {
+    const auto config = std::make_shared<SandboxConfig>();
+    config->update([](SandboxConfig::Values& values) { values.enabled = true; });
+    // A light desktop's menus under a dark panel, and a dark desktop's under a light one.
+    const QPalette desktop = QApplication::palette();
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        QApplication::setPalette(paletteFor(isDark(appearance) ? Appearance::light : Appearance::dark), "QMenu");
+        SCOPED_TRACE(isDark(appearance) ? "dark" : "light");
+        SandboxPanelView panel(config);
+        panel.setAttribute(Qt::WA_DontShowOnScreen);
+        panel.setPalette(paletteFor(appearance));
+        panel.show();
+        QApplication::processEvents();
+        const auto pickers = panel.findChildren<QComboBox*>(QStringLiteral("SandboxPicker"));
+        ASSERT_FALSE(pickers.isEmpty());
+        QComboBox* picker = pickers.front();
+        picker->showPopup();
+        QApplication::processEvents();
+        QWidget* list = picker->view();
+        EXPECT_EQ(isDark(appearanceOf(*list->window())), isDark(appearance));
+        // The items are painted in the list's colours with whatever it leaves unset taken from
+        // the desktop's menus: it leaves nothing unset.
+        const QPalette painted = list->palette().resolve(QApplication::palette("QMenu"));
+        EXPECT_EQ(isDark(appearanceOf(painted)), isDark(appearance));
+        EXPECT_GT(std::abs(painted.color(QPalette::Text).lightness() - painted.color(QPalette::Base).lightness()), 120);
+        picker->hidePopup();
+        QApplication::processEvents();
+    }
+    QApplication::setPalette(desktop, "QMenu");
 }
 
 TEST_F(LayoutPresetViewTest, TheSandboxPanelEditsTheConfigurationLive) {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "Models/Settings/SandboxConfig.h"
@@ -307,6 +308,63 @@ TEST_F(DashboardHeroViewTest, HeightFollowsTheRowsAndTheWirelessPlacementTheRoom
     ASSERT_GT(rows, 3);
     EXPECT_EQ(view.heights().list, 250 + 30 * rows);
     EXPECT_EQ(view.minimumHeight(), static_cast<int>(std::ceil(view.heights().minimum)) + 28);
+}
+
+// A host that, like the hero, places the wireless devices again whenever it is resized: the
+// summary when it grows, the rows when it shrinks.
+class ResizingHost final : public QWidget {
+  public:
+    ResizingHost() {
+        auto* stack = new QVBoxLayout(this);
+        stack->setContentsMargins(0, 0, 0, 0);
+        cluster = new WirelessClusterView(this);
+        stack->addWidget(cluster);
+        stack->addStretch(1);
+    }
+    WirelessClusterView* cluster = nullptr;
+    std::vector<DeviceNode> nodes;
+    int lastHeight = 0;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const bool grew = height() > lastHeight;
+        lastHeight = height();
+        cluster->show(grew ? WirelessPlacement::summary : WirelessPlacement::cluster, nodes);
+    }
+};
+
+// Showing the wireless rows resizes the card that holds them, and the card places them anew
+// from within that showing: the rows being shown must outlive it (their showing then carries on
+// in them).
+TEST_F(DashboardHeroViewTest, WirelessRowsReplacedWhileTheyAreShownOutliveTheirShowing) {
+    auto window = std::make_unique<QWidget>();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    auto* column = new QVBoxLayout(window.get());
+    auto* host = new ResizingHost;
+    DeviceNode keyboard;
+    keyboard.id = "kb";
+    keyboard.name = "Magic Keyboard";
+    keyboard.batteryLevel = 82;
+    DeviceNode mouse = keyboard;
+    mouse.id = "mouse";
+    mouse.name = "Magic Mouse";
+    host->nodes = {keyboard, mouse};
+    column->addWidget(host);
+    column->addStretch(1);
+    window->resize(500, 400);
+    window->show();
+    QCoreApplication::processEvents();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        host->cluster->show(round % 2 ? WirelessPlacement::summary : WirelessPlacement::cluster, host->nodes);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_NE(host->cluster->placement(), WirelessPlacement::none);
+        for (QWidget* row : host->cluster->rows()) EXPECT_EQ(row->parentWidget(), host->cluster);
+    }
+    window.reset();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(HeroMacViewTest, GalleryShowsEveryModelAndThePowerPath) {
     for (const char* scene :
          {"dashboard-hero-adapter", "dashboard-hero-dock", "dashboard-hero-display-hub",
           "dashboard-hero-flowchart-dock", "dashboard-hero-flowchart-display", "dashboard-hero-list",
-          "dashboard-hero-compact"}) {
+          "dashboard-hero-compact", "dashboard-hero-topologies-600", "dashboard-hero-topologies-1000",
+          "dashboard-hero-topologies-1500", "dashboard-hero-topologies-2500"}) {
         expected.push_back(scene);
     }
     std::vector<std::string> pages;

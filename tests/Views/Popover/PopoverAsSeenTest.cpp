@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "GalleryCatalog.h"
 #include "GalleryFixtures.h"
 #include "MenuBar/PopoverWindow.h"
+#include "PopoverOpenGallery.h"
 #include "Platform/Desktop/ScreenInfo.h"
 #include "Support/QtTestApplication.h"
 #include "Views/Drawing/FontScaling.h"
@@ -245,6 +247,115 @@ TEST_F(PopoverAsSeenTest, SessionRowsKeepTheirFiguresWhole) {
             ++averages;
         }
         EXPECT_EQ(averages, 3);
+        window.reset();
+        test::processPostedEvents();
+    }
+}
+
+
+// A Mac without a battery: its readings carry a battery power of 0 and no level history; the
+// Battery section shows neither, and says there is no battery where the chart would be.
+TEST_F(PopoverAsSeenTest, AMacWithoutABatteryShowsNoBatteryFigures) {
+    PowerState reading = gallery::chargingReading();
+    reading.phase = PowerPhase::noBattery;
+    reading.batteryInstalled = false;
+    workspace.viewModel().currentState.set(reading);
+    DisplayState state = everyFact(0);
+    state.phase = PowerPhase::noBattery;
+    workspace.viewModel().displayState.set(state);
+    workspace.settings().settings.modify([](PelmoxSettings& record) { record.collapsedSections.clear(); });
+    open();
+    auto* battery = content->findChild<QWidget*>(QStringLiteral("BatteryDetailsSection"));
+    ASSERT_NE(battery, nullptr);
+    QStringList shown;
+    for (auto* label : battery->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(battery)) shown << label->text();
+    }
+    SCOPED_TRACE(shown.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("No battery")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Collecting data\u2026")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("0.0 W")));
+    const int power = static_cast<int>(shown.indexOf(QStringLiteral("Power")));
+    ASSERT_GE(power, 0);
+    EXPECT_EQ(shown.value(power + 1), QStringLiteral("\u2014"));
+}
+
+// At the largest text scales a session's line wraps before it loses a word: its mode, figures and
+// range all show whole.
+TEST_F(PopoverAsSeenTest, SessionLinesWrapBeforeTheyLoseAWord) {
+    for (const TextScale scale : allCases<TextScale>()) {
+        SCOPED_TRACE(std::string(rawValue(scale)));
+        workspace.settings().settings.modify([&](PelmoxSettings& record) {
+            record.textScale = scale;
+            record.collapsedSections.clear();
+        });
+        open();
+        auto* sessions = content->findChild<QWidget*>(QStringLiteral("SessionsView"));
+        ASSERT_NE(sessions, nullptr);
+        int rows = 0;
+        for (QWidget* row : sessions->findChildren<QWidget*>(QStringLiteral("SessionRow"))) {
+            ++rows;
+            for (auto* label : row->findChildren<TokenLabel*>()) {
+                if (!label->isVisibleTo(row) || label->width() == 0) continue;
+                SCOPED_TRACE(label->text().toStdString());
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+                EXPECT_LE(label->mapTo(row, QPoint(label->width(), 0)).x(), row->width());
+            }
+        }
+        EXPECT_EQ(rows, 3);
+        window.reset();
+        test::processPostedEvents();
+    }
+}
+
+// Every section unfolded, an hour of history and wide figures (a lifetime in kWh, energy in mWh
+// and kWh): nothing of any row lies beyond the popover's right edge, at any text scale.
+TEST_F(PopoverAsSeenTest, EveryRowFitsThePopoversWidthAtEveryTextScale) {
+    for (const TextScale scale : allCases<TextScale>()) {
+        SCOPED_TRACE(std::string(rawValue(scale)));
+        gallery::fillOpenPopover(workspace, true);
+        workspace.settings().settings.modify([&](PelmoxSettings& record) { record.textScale = scale; });
+        open();
+        QWidget& list = *scrollArea().widget();
+        const int viewport = scrollArea().viewport()->width();
+        EXPECT_LE(list.width(), viewport) << "the list is no wider than what shows of it";
+        for (QWidget* widget : list.findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&list) || widget->width() == 0) continue;
+            const int right = widget->mapTo(&list, QPoint(widget->width(), 0)).x();
+            EXPECT_LE(right, viewport) << widget->metaObject()->className() << " "
+                                       << widget->objectName().toStdString();
+        }
+        window.reset();
+        test::processPostedEvents();
+    }
+}
+
+// The energy list's figures show whole at every text scale: 212 mWh never reads "12 mWh".
+TEST_F(PopoverAsSeenTest, EnergyFiguresShowWholeAtEveryTextScale) {
+    for (const TextScale scale : allCases<TextScale>()) {
+        SCOPED_TRACE(std::string(rawValue(scale)));
+        gallery::fillOpenPopover(workspace, true);
+        auto summaries = workspace.viewModel().processEnergySummaryCache.get();
+        auto& hour = summaries[HistoryTimeScale::oneHour];
+        hour["Xcode"].energyWh = 0.212;
+        hour["Safari"].energyWh = 1843.6;
+        workspace.viewModel().processEnergySummaryCache.set(summaries);
+        workspace.settings().settings.modify([&](PelmoxSettings& record) { record.textScale = scale; });
+        open();
+        int figures = 0;
+        for (const char* name : {"topProcessEnergy", "topProcessNow", "energyHeader", "nowHeader"}) {
+            for (auto* label : content->findChildren<TokenLabel*>(QString::fromLatin1(name))) {
+                SCOPED_TRACE(label->text().toStdString());
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+                ++figures;
+            }
+        }
+        EXPECT_EQ(figures, 2 * 5 + 2) << "five processes and the header";
+        bool whole = false;
+        for (auto* label : content->findChildren<TokenLabel*>(QStringLiteral("topProcessEnergy"))) {
+            whole = whole || label->text() == QStringLiteral("212 mWh");
+        }
+        EXPECT_TRUE(whole);
         window.reset();
         test::processPostedEvents();
     }

@@ -241,6 +241,39 @@ TEST_F(SettingsViewTest, TabReachesEveryControl) {
     }
 }
 
+// The chosen export format is plainly marked, in either appearance, and the mark follows the
+// choice, not the keyboard focus.
+TEST_F(SettingsViewTest, TheChosenExportFormatIsMarkedApartFromTheFocus) {
+    show();
+    const auto formats = view->findChildren<QAbstractButton*>(QStringLiteral("ExportFormat"));
+    ASSERT_EQ(formats.size(), 2);
+    // The colour at the middle of a segment's left edge: its fill, beside the centred text.
+    const auto fill = [](QAbstractButton* segment) {
+        const QImage picture = segment->grab().toImage();
+        return picture.pixelColor(picture.width() / 8, picture.height() / 2);
+    };
+    const auto chosenIsMarked = [&](int chosen) {
+        const QColor marked = fill(formats[chosen]);
+        const QColor other = fill(formats[1 - chosen]);
+        EXPECT_TRUE(formats[chosen]->isChecked());
+        EXPECT_FALSE(formats[1 - chosen]->isChecked());
+        EXPECT_GT(std::abs(marked.lightness() - other.lightness()) + std::abs(marked.hue() - other.hue()), 60)
+            << marked.name().toStdString() << " against " << other.name().toStdString();
+        EXPECT_GT(marked.saturation(), 150) << "the accent colour";
+        EXPECT_LT(other.saturation(), 60);
+    };
+    chosenIsMarked(0);  // CSV at first
+    formats[1]->setFocus();
+    test::processPostedEvents();
+    chosenIsMarked(0);
+    formats[1]->click();
+    test::processPostedEvents();
+    chosenIsMarked(1);
+    formats[0]->setFocus();
+    test::processPostedEvents();
+    chosenIsMarked(1);
+}
+
 TEST_F(SettingsViewTest, AToastShowsAtTheBottomForItsTime) {
     SettingsView& panel = show();
     EXPECT_EQ(panel.toast(), nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 
 #include <QAccessible>
@@ -134,6 +136,42 @@ TEST_F(ControlsTest, PillsWhenTheyFitElseAMenu) {
     test::processPostedEvents();
     EXPECT_TRUE(selector->showsPills());
     EXPECT_TRUE(selector->pills()[4]->isSelected());
+}
+
+// Too narrow for the pill row, the menu stands centred in the selector's width, where the row
+// would have been, not at its left.
+TEST_F(ControlsTest, TheMenuStandsCentred) {
+    Scale value = Scale::tenMinutes;
+    TimeScaleSelector selector({[&] { return value; }, [&](Scale s) { value = s; }});
+    showAt(selector, selector.sizeHint().width() - 60);
+    ASSERT_FALSE(selector.showsPills());
+    const QRect button = selector.menuButton().geometry();
+    EXPECT_LE(std::abs(button.center().x() - selector.rect().center().x()), 1);
+}
+
+// The keyboard's ring goes round the pill row, clear of the chosen pill's accent fill on every
+// side, so it shows whichever pill is chosen; a host that frames the selector as one of its
+// controls rings the whole control, as it rings the others.
+TEST_F(ControlsTest, TheFocusRingStandsClearOfTheChosenPill) {
+    for (const Scale chosen : TimeScaleSelector::selectableScales) {
+        SCOPED_TRACE(std::string(displayLabel(chosen)));
+        Scale value = chosen;
+        TimeScaleSelector selector({[&] { return value; }, [&](Scale s) { value = s; }});
+        showAt(selector, selector.sizeHint().width() + 30);
+        ASSERT_TRUE(selector.showsPills());
+        // Inside the ring's stroke, with a point of background to spare.
+        const QRectF inside = selector.focusRingRect().adjusted(focusRingWidth + 1, focusRingWidth + 1,
+                                                                -focusRingWidth - 1, -focusRingWidth - 1);
+        for (const TimeScalePill* pill : selector.pills()) {
+            EXPECT_TRUE(inside.contains(QRectF(pill->geometry()))) << pill->text().toStdString();
+        }
+    }
+    Scale value = Scale::today;
+    TimeScaleSelector framed({[&] { return value; }, [&](Scale s) { value = s; }});
+    framed.setFocusRing({.width = 1.5, .opacity = 0.8, .inset = 1, .cornerRadius = 6},
+                        TimeScaleSelector::RingAround::wholeControl);
+    showAt(framed, framed.sizeHint().width() + 30);
+    EXPECT_EQ(framed.focusRingRect(), QRectF(framed.rect()));
 }
 
 // A window whose content scrolls: a 200-point viewport over 1000 points, below a text field.

@@ -129,17 +129,38 @@ TEST_F(TooltipOverlayTest, TheClickLayerSwallowsExactlyOneClick) {
     EXPECT_TRUE(state.isOpen());
 }
 
-TEST_F(TooltipOverlayTest, AnOpenTipStaysWhenItsTriggerMovesAndFollowsTheRootsSize) {
+// A tip left where it opened while its trigger moves away ends up over other text: it closes
+// when its trigger moves within the root, the trigger itself or any widget holding it (a list
+// that scrolls), and opens again where the trigger now is. Other widgets moving leave it open.
+TEST_F(TooltipOverlayTest, AnOpenTipClosesWhenItsTriggerMovesAndFollowsTheRootsSize) {
     click(*trigger);
-    const QRect opened = *overlay->boxRect();
+    ASSERT_TRUE(state.isOpen());
+    button->move(200, 240);
+    EXPECT_TRUE(state.isOpen()) << "another widget moved";
     trigger->move(16, 200);  // scrolled
-    EXPECT_EQ(*overlay->boxRect(), opened);
-    click(*trigger);
+    EXPECT_FALSE(state.isOpen());
     click(*trigger);
     EXPECT_NEAR(overlay->boxRect()->center().y(), 186, 1);
 
     root->resize(500, 400);
     EXPECT_EQ(overlay->geometry(), root->rect());
+    EXPECT_TRUE(state.isOpen()) << "the root grew; the trigger stayed where it was";
+}
+
+TEST_F(TooltipOverlayTest, AnOpenTipClosesWhenTheListHoldingItsTriggerScrolls) {
+    auto* list = new QWidget(root.get());
+    list->setGeometry(0, 150, 340, 400);
+    auto* row = label("Voltage", QRect(16, 10, 60, 20));
+    row->setParent(list);
+    row->setGeometry(16, 10, 60, 20);
+    infoTip(*row, QStringLiteral("The battery's electrical pressure."), {&state, schedule()});
+    list->show();
+    row->show();
+    test::processPostedEvents();
+    click(*row);
+    ASSERT_TRUE(state.isOpen());
+    list->move(0, 120);
+    EXPECT_FALSE(state.isOpen());
 }
 
 TEST_F(TooltipOverlayTest, TriggersGetThePointingHandAndTheEmptyTextChangesNothing) {

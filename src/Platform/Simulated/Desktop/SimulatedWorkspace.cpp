@@ -60,6 +60,8 @@ SimulatedWorkspace SimulatedWorkspace::fromJson(const json& machineDocument) {
     readPreferences(*object, workspace);
     readStringList(*object, "unopenableURLs",
                    [&](std::string prefix) { workspace.unopenableURLs.push_back(std::move(prefix)); });
+    readStringList(*object, "runningApplications",
+                   [&](std::string id) { workspace.runningApplications.push_back(std::move(id)); });
     return workspace;
 }
 
@@ -70,6 +72,7 @@ void SimulatedWorkspace::writeJson(json& machineDocument) const {
     object["files"] = files;
     object["preferences"] = PropertyValue(preferences).toJson();
     object["unopenableURLs"] = unopenableURLs;
+    object["runningApplications"] = runningApplications;
 }
 
 bool SimulatedWorkspace::canOpen(const std::string& url) const {

@@ -22,9 +22,11 @@ class SimulatedMac;
 // {"applications": {"com.example.app": "/Applications/Example.app"},
 //  "files": ["/Library/LaunchDaemons/example.plist"],
 //  "preferences": {"com.apple.batteryui.charging.mac": {"com.apple.batteryui.charging.mac.limit": 80}},
-//  "unopenableURLs": ["x-apple-battery:"]}
+//  "unopenableURLs": ["x-apple-battery:"],
+//  "runningApplications": ["org.gnome.Calculator"]}
 // Every member is optional. `unopenableURLs` lists prefixes of URLs the system has no handler
-// for; every other URL opens.
+// for; every other URL opens. `runningApplications` names the applications that run, by the
+// desktop-file ID of their entries without ".desktop" (SimulatedAppLaunches).
 struct SimulatedWorkspace {
     static constexpr const char* member = "workspace";
 
@@ -32,6 +34,7 @@ struct SimulatedWorkspace {
     std::set<std::string, std::less<>> files;
     PropertyDictionary preferences;  // domain -> dictionary of key -> value
     std::vector<std::string> unopenableURLs;
+    std::vector<std::string> runningApplications;
 
     // A missing object gives the empty workspace; a member of the wrong kind throws
     // std::invalid_argument naming it.

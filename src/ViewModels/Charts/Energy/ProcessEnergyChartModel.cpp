@@ -9,6 +9,7 @@
 #include "Models/History/UnixTime.h"
 #include "Platform/Values/NumericConversion.h"
 #include "Services/Attribution/ProcessDisplayName.h"
+#include "ViewModels/Charts/ChartTimeLabels.h"
 #include "ViewModels/Charts/Energy/EnergyChartScale.h"
 #include "ViewModels/Charts/Energy/EnergySeriesShaping.h"
 
@@ -95,6 +96,9 @@ std::vector<ProcessEnergyChartModel::TimeLabel> ProcessEnergyChartModel::timeLab
                                           : derived_->chartTimeAxis.dateAtUnit(fraction);
         labels.push_back(timeLabel(i, CachedFormatters::axisLabel(date, span)));
     }
+    std::vector<std::string*> texts;
+    for (TimeLabel& label : labels) texts.push_back(&label.text);
+    ChartTimeLabels::clearRepeats(texts);
     return labels;
 }
 

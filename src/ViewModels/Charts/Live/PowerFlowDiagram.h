@@ -11,10 +11,10 @@ namespace pelmox {
 
 // What the host hands the live power-flow diagram.
 struct PowerFlowInputs {
-    std::optional<double> inputPower;       // W drawn from the adapter; none when not known
-    std::optional<double> inputRatedPower;  // the adapter's rating, W: stands in for inputPower
-    std::optional<double> systemLoad;       // W the machine consumes
-    std::optional<ComponentPower> componentPower;  // the load when systemLoad is absent
+    std::optional<double> inputPower{};       // W drawn from the adapter; none when not known
+    std::optional<double> inputRatedPower{};  // the adapter's rating, W: stands in for inputPower
+    std::optional<double> systemLoad{};       // W the machine consumes
+    std::optional<ComponentPower> componentPower{};  // the load when systemLoad is absent
     double batteryWattage = 0;  // W, positive while the battery charges
     PowerPhase phase = PowerPhase::draining;
 

@@ -273,5 +273,39 @@ TEST(ComponentPowerChartModelTest, FiveTimeLabelsAtTheirPlaces) {
     EXPECT_DOUBLE_EQ(ChartTimeLabels::leftEdge({"x", 1, LabelAnchor::trailing}, 20, 200), 180);
 }
 
+// A row of time labels never shows one text twice in a row: a label that would repeat the one
+// before it is left empty. The same rows serve the component power and the power flow charts.
+TEST(ComponentPowerChartModelTest, NoTimeLabelRepeatsTheOneShownBeforeIt) {
+    const test::ScopedTimeZone utc("UTC");
+    struct Case {
+        const char* name;
+        double span;  // seconds from the first sample to the last, in 40 equal steps
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"three minutes", 180, {"12:00 AM", "", "12:01 AM", "12:02 AM", "12:03 AM"}},
+        {"one minute", 60, {"12:00 AM", "", "", "", "12:01 AM"}},
+        {"sixty hours: days", 60 * 3600.0, {"Jan 1", "", "Jan 2", "", "Jan 3"}},
+        {"seven hours: hours", 7 * 3600.0, {"Thu 12AM", "Thu 1AM", "Thu 3AM", "Thu 5AM", "Thu 7AM"}},
+        {"an hour", 3600, {"12:00 AM", "12:15 AM", "12:30 AM", "12:45 AM", "1:00 AM"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PowerSample> samples;
+        const int count = 40;
+        for (int i = 0; i <= count; ++i) samples.push_back(componentSample(c.span * i / count, {}));
+        auto model = componentModel(samples);
+        std::vector<std::string> texts;
+        for (const TimeLabel& label : model.timeLabels()) texts.push_back(label.text);
+        EXPECT_EQ(texts, c.texts);
+        std::string shown;
+        for (const std::string& text : texts) {
+            if (text.empty()) continue;
+            EXPECT_NE(text, shown);
+            shown = text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelmox

@@ -41,6 +41,20 @@ TEST_F(ProcessEnergyChartModelTest, FiveTimeLabelsAlongTheAxis) {
     EXPECT_EQ(model.timeLabels(), expected);
 }
 
+// Two minutes of series: five labels would name three minutes twice; each shows once.
+TEST_F(ProcessEnergyChartModelTest, NoTimeLabelRepeatsTheOneShownBeforeIt) {
+    ProcessEnergyChartInputs inputs;
+    inputs.data = {{"Safari", energyPoints({{0, 1}, {60, 2}, {120, 1}})},
+                   {"Xcode", energyPoints({{0, 2}, {60, 1}, {120, 2}})}};
+    inputs.summaries = {{"Safari", energySummary(1)}, {"Xcode", energySummary(1)}};
+    inputs.timeScale = HistoryTimeScale::tenMinutes;
+    const ProcessEnergyChartModel model(inputs, true, chartDate(120));
+    ASSERT_FALSE(model.showsPlaceholder());
+    std::vector<std::string> texts;
+    for (const auto& label : model.timeLabels()) texts.push_back(label.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"12:00 AM", "", "12:01 AM", "", "12:02 AM"}));
+}
+
 TEST_F(ProcessEnergyChartModelTest, ReadoutAtTheLatestInstantOrTheHoveredOne) {
     const ProcessEnergyChartModel model(threeConsumers(), true, chartDate(0));
     ASSERT_EQ(model.derived().sortedNames, (std::vector<std::string>{"Safari", "Xcode", "Mail"}));

@@ -182,10 +182,10 @@ TEST_F(ChargeLimitControllerTest, ReEnableRunsOneRecoveryAtATime) {
     EXPECT_EQ(recoveries.size(), 1u) << "taps are ignored while a recovery runs";
     EXPECT_TRUE(controller->recoveryInFlight());
 
-    recoveries[0].complete("Almost there — turn on Pelmox Helper in System Settings → Login Items.");
+    recoveries[0].complete("Almost there — turn on Pelmox Helper in Login Items.");
     scene.pump();
     EXPECT_FALSE(controller->recoveryInFlight());
-    EXPECT_EQ(controller->enableError(), "Almost there — turn on Pelmox Helper in System Settings → Login Items.");
+    EXPECT_EQ(controller->enableError(), "Almost there — turn on Pelmox Helper in Login Items.");
 
     controller->reEnable();
     EXPECT_EQ(recoveries.size(), 2u);

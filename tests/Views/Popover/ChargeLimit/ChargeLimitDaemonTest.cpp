@@ -91,6 +91,9 @@ TEST_F(ChargeLimitDaemonTest, ALimitOf80At85PercentShowsApplyingThenTheHold) {
     EXPECT_TRUE(controller->pill().handshake);
     EXPECT_EQ(controller->pill().text, "Applying…");
     ASSERT_TRUE(waitUntil([&] { return chargingInhibited(); })) << "the helper inhibits charging above 80 %";
+    // The helper's state is read again after the command (the reply comes once the first write
+    // held); it lands before virtual time moves on, which would time its read out.
+    ASSERT_TRUE(waitUntil([&] { return manager->helperState.get() && manager->helperState.get()->hasLimitSet(); }));
 
     // The gate reader's next poll sees the inhibit; the battery has not followed in that reading.
     clock->advance(5s);
@@ -104,8 +107,7 @@ TEST_F(ChargeLimitDaemonTest, ALimitOf80At85PercentShowsApplyingThenTheHold) {
     const auto pill = controller->pill();
     EXPECT_FALSE(pill.handshake);
     EXPECT_EQ(pill.color, ThemeColors::beige());
-    // The helper's state was read again after the command: the pill names the limit it holds.
-    ASSERT_TRUE(waitUntil([&] { return manager->helperState.get() && manager->helperState.get()->hasLimitSet(); }));
+    // The pill names the limit the helper holds.
     EXPECT_EQ(controller->pill().text, "Limited at 80%");
     EXPECT_EQ(controller->section().strip.chargePaused, true);
     EXPECT_GT(renders, 3);

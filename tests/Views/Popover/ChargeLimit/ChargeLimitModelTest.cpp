@@ -97,7 +97,7 @@ TEST(ChargeLimitSectionModelTest, OutdatedNoticeAndReEnableMessage) {
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::enabled()),
               chargeLimitReEnableMessage(HelperStatus::disabled()));
     EXPECT_EQ(chargeLimitReEnableMessage(HelperStatus::requiresApproval()),
-              "Advanced battery control needs approval in System Settings → Login Items.");
+              "Advanced battery control needs approval in Login Items.");
     EXPECT_EQ(helperOutdatedMessage(StaleHelperPhase::none), helperOutdatedMessage(StaleHelperPhase::restarting));
 }
 
@@ -214,7 +214,9 @@ TEST(ChargeLimitStatusPillTest, TextAndColour) {
     hot.phase = PowerPhase::thermalHold;
     PowerState full = reading(true, 0);
     full.batteryPercentage = 100;
+    // The helper's limit is known only while it is enabled.
     auto helperHeld = [](ChargeLimitFacts held) {
+        held.status = HelperStatus::enabled();
         held.helperLimitPercent = 80;
         return held;
     };

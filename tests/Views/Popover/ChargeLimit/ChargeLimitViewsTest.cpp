@@ -109,13 +109,13 @@ TEST_F(ChargeLimitViewsTest, TheReEnableButtonShowsARecoveryInFlightAndIgnoresTa
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(recoveries.size(), 1u);
 
-    recoveries[0].complete("Opened System Settings → Login Items — turn on Pelmox Helper there to finish.");
+    recoveries[0].complete("Opened Login Items — turn on Pelmox Helper there to finish.");
     scene.pump();
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(view.reEnableSpinner()->isVisible());
     EXPECT_TRUE(view.errorLabel()->isVisible());
     EXPECT_EQ(view.errorLabel()->text(),
-              QStringLiteral("Opened System Settings → Login Items — turn on Pelmox Helper there to finish."));
+              QStringLiteral("Opened Login Items — turn on Pelmox Helper there to finish."));
 }
 
 TEST_F(ChargeLimitViewsTest, GateActivationIsBalancedOverShowHideFoldAndDestruction) {
