@@ -424,14 +424,13 @@ resize_dashboard() {
 scenario_mcp() {
     header "mcp: ping round trips, the transport beside a one-thread epoll server"
     "$bench/mcp_transport_bench" --benchmark_repetitions="$windows" --benchmark_enable_random_interleaving=true \
-        --benchmark_report_aggregates_only=true --benchmark_filter='BM_PingRoundTrip' 2>/dev/null |
+        --benchmark_report_aggregates_only=true --benchmark_filter='BM_PingRoundTrip' --benchmark_time_unit=us 2>/dev/null |
         awk '/_median/ {
-                split($1, part, "/"); name = part[1]; clients = part[3]; sub("threads:", "", clients)
+                split($1, part, "/"); name = part[1]; clients = part[3]; sub("threads:", "", clients); sub("_median", "", clients)
                 time[name, clients] = $2; seen[clients] = 1
             }
             END {
                 for (c in seen) {
-                    ours = time["BM_PingRoundTrip_median", c]; if (ours == "") ours = time["BM_PingRoundTrip", c]
                     printf "  %s clients: transport %.1f us, bare epoll %.1f us a round trip (real time per request); ratio %.2f\n",
                         c, time["BM_PingRoundTrip", c], time["BM_PingRoundTripBareEpoll", c], time["BM_PingRoundTrip", c] / time["BM_PingRoundTripBareEpoll", c]
                 }
