@@ -192,6 +192,7 @@ void AppDelegate::makeReadingSink() {
         queue->async(std::move(work));
     };
     environment.utility = [queue = sideUtility_.get()](std::function<void()> work) { queue->async(std::move(work)); };
+    environment.sideReads = [database = database_](std::function<void()> work) { database->async(std::move(work)); };
     environment.componentCardVisible = [monitor] { return monitor->componentCardVisible(); };
     environment.pollQueue = [monitor](std::function<void()> work) { monitor->pollQueue().async(std::move(work)); };
     environment.evaluateRules = [lowPower = ruleEngines_->lowPower()](const PowerState& state) {

@@ -23,6 +23,9 @@ constexpr double linkInset = 4;    // between a box's edge and its link
 constexpr double labelRise = 12;   // a link's label above the link
 constexpr double titleSize = 11, valueSize = 10, labelSize = 9;
 
+double glowOpacity(double time) { return 0.05 + 0.02 * std::sin(1.2 * time); }
+double outlineOpacity(double time, bool breathes) { return breathes ? 0.4 + 0.1 * std::sin(1.5 * time) : 0.4; }
+
 class SceneBuilder {
   public:
     SceneBuilder(PowerFlowScene& scene, double time, bool reduceMotion)
@@ -38,12 +41,11 @@ class SceneBuilder {
         if (!reduceMotion_) {
             const CanvasRect grown{rect.x - glowGrowth, rect.y - glowGrowth,
                                    rect.width + 2 * glowGrowth, rect.height + 2 * glowGrowth};
-            glow = PowerFlowScene::Glow{grown, 9, color, 0.05 + 0.02 * std::sin(1.2 * time_)};
+            glow = PowerFlowScene::Glow{grown, 9, color, glowOpacity(time_)};
         }
         const bool breathes = style == Style::breathing && !reduceMotion_;
-        const double outlineOpacity = breathes ? 0.4 + 0.1 * std::sin(1.5 * time_) : 0.4;
-        scene_.elements.emplace_back(
-            PowerFlowScene::Box{rect, 6, std::move(glow), color, 0.12, outline(color, outlineOpacity)});
+        scene_.elements.emplace_back(PowerFlowScene::Box{rect, 6, std::move(glow), color, 0.12,
+                                                         outline(color, outlineOpacity(time_, breathes)), breathes});
     }
 
     void titleAndValue(const CanvasRect& rect, std::string title, const Color& titleColor,
@@ -98,6 +100,15 @@ class SceneBuilder {
 double right(const CanvasRect& rect) { return rect.x + rect.width; }
 
 }  // namespace
+
+void PowerFlowScene::setTime(double time) {
+    for (auto& element : elements) {
+        auto* box = std::get_if<Box>(&element);
+        if (box == nullptr) continue;
+        if (box->glow) box->glow->opacity = glowOpacity(time);
+        if (box->breathes) box->outline.opacity = outlineOpacity(time, true);
+    }
+}
 
 PowerFlowScene PowerFlowScene::make(const PowerFlowDiagram& diagram, CanvasSize size, double time,
                                     bool reduceMotion) {

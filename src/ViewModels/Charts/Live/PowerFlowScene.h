@@ -39,6 +39,7 @@ struct PowerFlowScene {
         Color fillColor;
         double fillOpacity = 0;
         StrokeStyle outline;
+        bool breathes = false;  // the outline's opacity follows the time
         bool operator==(const Box&) const = default;
     };
     // Text centred on a point, `size` before the text multiplier, its colour's opacity included.
@@ -68,6 +69,9 @@ struct PowerFlowScene {
     // the pulses); with `reduceMotion` nothing glows, breathes or travels.
     static PowerFlowScene make(const PowerFlowDiagram& diagram, CanvasSize size, double time,
                                bool reduceMotion);
+    // The same frame at another time: only the glows' and the breathing outlines' opacity change
+    // (pulses take the time when they are painted).
+    void setTime(double time);
 
     CanvasRect adapterBox;
     CanvasRect systemBox;

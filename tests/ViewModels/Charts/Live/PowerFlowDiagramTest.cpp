@@ -238,6 +238,26 @@ TEST(PowerFlowDiagramTest, BoxesBreatheAndGlowUnlessMotionIsReduced) {
     EXPECT_EQ(still.all<Scene::Line>().size(), 4u);  // the links themselves stay
 }
 
+// A scene moved to another time is the scene made at that time: the boxes of every style and
+// the motion setting, pulses and all.
+TEST(PowerFlowDiagramTest, ASceneMovedOnInTimeIsTheSceneMadeAtThatTime) {
+    const PowerFlowInputs cases[] = {charging(), draining(), withPhase(PowerPhase::full, 0),
+                                     withPhase(PowerPhase::chargeLimitHold, 0.2), draining(-0.2)};
+    for (const auto& inputs : cases) {
+        for (const bool reduceMotion : {false, true}) {
+            Scene moved = sceneOf(inputs, 1.0, reduceMotion);
+            for (const double t : {1.7, 2.0, 35.25, 788918400.5}) {
+                moved.setTime(t);
+                const Scene made = sceneOf(inputs, t, reduceMotion);
+                EXPECT_EQ(moved.all<Scene::Box>(), made.all<Scene::Box>()) << "t " << t;
+                EXPECT_EQ(moved.all<Scene::Text>(), made.all<Scene::Text>());
+                EXPECT_EQ(moved.all<Scene::Line>(), made.all<Scene::Line>());
+                EXPECT_EQ(moved.all<Scene::Pulse>().size(), made.all<Scene::Pulse>().size());
+            }
+        }
+    }
+}
+
 TEST(PowerFlowDiagramTest, AdapterPresenceAndTheLoadsFallbacks) {
     // Draining with a known input: the adapter counts as absent.
     const Diagram unplugged({.inputPower = 20.0, .systemLoad = 9.0, .batteryWattage = -9, .phase = PowerPhase::draining}, 1);
