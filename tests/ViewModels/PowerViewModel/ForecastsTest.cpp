@@ -6,7 +6,7 @@
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

@@ -9,7 +9,8 @@
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/Paths.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/Eventually.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {
@@ -261,12 +262,9 @@ TEST_F(HistoryLoadingTest, LoadsRunOnTheViewModelsOwnQueue) {
     threaded.uiVisible.set(true);
     threaded.preloadHistoricalData(std::array{Scale::oneHour});
     threaded.loadProcessEnergyData(Scale::oneHour);
-    for (int i = 0; i < 100 && threaded.processEnergyCache.get().empty(); ++i) {
-        if (mainQueue->waitForWork(std::chrono::milliseconds(100))) mainQueue->pump();
-    }
-    for (int i = 0; i < 100 && threaded.historicalCache.get().empty(); ++i) {
-        if (mainQueue->waitForWork(std::chrono::milliseconds(100))) mainQueue->pump();
-    }
+    ASSERT_TRUE(test::eventually(*mainQueue, [&] {
+        return !threaded.processEnergyCache.get().empty() && !threaded.historicalCache.get().empty();
+    })) << "both loads came back";
     EXPECT_EQ(threaded.historicalCache.get().at(Scale::oneHour).size(), 19u);
     EXPECT_EQ(threaded.processEnergyCache.get().count(Scale::oneHour), 1u);
 }

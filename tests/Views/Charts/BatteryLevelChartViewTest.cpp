@@ -7,12 +7,12 @@
 
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/ChartSamples.h"
 #include "Support/ImageColors.h"
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
-#include "ViewModels/Charts/ChartSamples.h"
-#include "Views/Charts/ChartViewFixture.h"
 #include "Views/Charts/BatteryLevelChartView.h"
+#include "Views/Charts/ChartViewFixture.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
 
