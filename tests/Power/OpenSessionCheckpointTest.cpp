@@ -18,6 +18,7 @@
 #include "Power/PowerMonitorFixture.h"
 #include "Services/History/SessionStore.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/HeldDatabaseLock.h"
 
 namespace pelmox::test {
@@ -222,12 +223,8 @@ TEST(OpenSessionCheckpointTest, KilledRunLeavesItsSessionForTheNextStart) {
     TempDir root;
     ChildProcess child(fs::read_symlink("/proc/self/exe"), {std::string("--gtest_filter=") + kChildTest},
                        {std::string(kChildRootVariable) + "=" + root.path().string()});
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
     std::optional<std::string> lastTick;
-    while (!(lastTick = readWholeFile(root / "ready")) && child.isRunning() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
+    ASSERT_TRUE(eventually([&] { return (lastTick = readWholeFile(root / "ready")) || !child.isRunning(); }, 60s));
     ASSERT_TRUE(lastTick) << "the child did not record";
     child.signal(SIGKILL);
     EXPECT_EQ(child.waitForExit(20s), std::nullopt) << "died from the signal";

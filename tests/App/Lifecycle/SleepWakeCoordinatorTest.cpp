@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "App/Lifecycle/DatabaseMaintenance.h"
-#include "App/Lifecycle/LifecycleTestSupport.h"
 #include "App/Lifecycle/SleepWakeCoordinator.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Desktop/WorkspaceNotifications.h"
@@ -14,6 +13,7 @@
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Services/History/CoverageStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Support/LifecycleTestSupport.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

@@ -12,9 +12,9 @@
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/Settings/DevMode.h"
 #include "Support/HeldExecutor.h"
+#include "Support/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
-#include "ViewModels/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

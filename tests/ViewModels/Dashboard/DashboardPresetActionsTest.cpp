@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

@@ -7,7 +7,7 @@
 #include "Platform/Files/Paths.h"
 #include "Services/History/EnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

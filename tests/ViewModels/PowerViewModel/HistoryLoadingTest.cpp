@@ -11,7 +11,8 @@
 #include "Services/History/EnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SampleStore.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/Eventually.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {
@@ -263,12 +264,9 @@ TEST_F(HistoryLoadingTest, LoadsRunOnTheViewModelsOwnQueue) {
     threaded.uiVisible.set(true);
     threaded.preloadHistoricalData(std::array{Scale::oneHour});
     threaded.loadProcessEnergyData(Scale::oneHour);
-    for (int i = 0; i < 100 && threaded.processEnergyCache.get().empty(); ++i) {
-        if (mainQueue->waitForWork(std::chrono::milliseconds(100))) mainQueue->pump();
-    }
-    for (int i = 0; i < 100 && threaded.historicalCache.get().empty(); ++i) {
-        if (mainQueue->waitForWork(std::chrono::milliseconds(100))) mainQueue->pump();
-    }
+    ASSERT_TRUE(test::eventually(*mainQueue, [&] {
+        return !threaded.processEnergyCache.get().empty() && !threaded.historicalCache.get().empty();
+    })) << "both loads came back";
     EXPECT_EQ(threaded.historicalCache.get().at(Scale::oneHour).size(), 19u);
     EXPECT_EQ(threaded.processEnergyCache.get().count(Scale::oneHour), 1u);
 }

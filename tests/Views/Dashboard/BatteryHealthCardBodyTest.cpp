@@ -10,7 +10,7 @@
 #include "Services/History/PelmoxDatabase.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ScriptedAlerts.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 #include "Views/Charts/BatteryTrendChartView.h"
 #include "Views/Dashboard/BatteryHealthCardBody.h"
 #include "Views/Dashboard/DashboardCardBodies.h"

@@ -1,4 +1,4 @@
-#include "ViewModels/Charts/ChartSamples.h"
+#include "Support/ChartSamples.h"
 
 #include "Models/History/UnixTime.h"
 

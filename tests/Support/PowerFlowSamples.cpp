@@ -1,6 +1,6 @@
-#include "ViewModels/Charts/PowerFlow/PowerFlowSamples.h"
+#include "Support/PowerFlowSamples.h"
 
-#include "ViewModels/Charts/ChartSamples.h"
+#include "Support/ChartSamples.h"
 
 namespace pelmox::test {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -8,9 +9,11 @@
 namespace pelmox::test {
 
 // Power sources whose list a test sets directly; `fail` stands for a list that cannot be had.
+// `asked` counts the readings of the list.
 class FakePowerSources final : public PowerSources {
 public:
     std::optional<std::vector<Description>> sourceDescriptions() const override {
+        ++asked;
         if (fail) return std::nullopt;
         return sources;
     }
@@ -26,6 +29,7 @@ public:
     std::vector<Description> sources;
     bool fail = false;
     Signal<> changed;
+    mutable std::atomic<int> asked{0};
 };
 
 }  // namespace pelmox::test

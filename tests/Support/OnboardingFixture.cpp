@@ -1,4 +1,4 @@
-#include "ViewModels/Onboarding/OnboardingFixture.h"
+#include "Support/OnboardingFixture.h"
 
 #include "Platform/Concurrency/MainThreadAwait.h"
 

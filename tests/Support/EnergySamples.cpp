@@ -1,6 +1,6 @@
-#include "ViewModels/Charts/Energy/EnergySamples.h"
+#include "Support/EnergySamples.h"
 
-#include "ViewModels/Charts/ChartSamples.h"
+#include "Support/ChartSamples.h"
 
 namespace pelmox::test {
 

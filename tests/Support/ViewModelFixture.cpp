@@ -1,4 +1,4 @@
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 
 #include "Models/History/UnixTime.h"
 

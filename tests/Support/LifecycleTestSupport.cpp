@@ -1,4 +1,4 @@
-#include "App/Lifecycle/LifecycleTestSupport.h"
+#include "Support/LifecycleTestSupport.h"
 
 namespace pelmox::test {
 

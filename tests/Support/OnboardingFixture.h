@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "App/Lifecycle/LifecycleTestSupport.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/LifecycleTestSupport.h"
 #include "Support/TempDir.h"
 #include "ViewModels/Onboarding/OnboardingState.h"
 
