@@ -10,10 +10,14 @@ namespace {
 
 std::atomic<std::int64_t> liveBytes{0};
 std::atomic<std::int64_t> peakBytes{0};
+std::atomic<std::int64_t> allocations{0};
+std::atomic<std::int64_t> requestedBytes{0};
 
 void* countedAllocation(std::size_t size) {
     void* memory = std::malloc(size == 0 ? 1 : size);
     if (memory == nullptr) throw std::bad_alloc();
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    requestedBytes.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
     const auto usable = static_cast<std::int64_t>(malloc_usable_size(memory));
     const auto now = liveBytes.fetch_add(usable) + usable;
     auto peak = peakBytes.load(std::memory_order_relaxed);
@@ -42,5 +46,7 @@ namespace pelmox::bench {
 std::int64_t liveHeapBytes() { return liveBytes.load(); }
 void resetHeapPeak() { peakBytes.store(liveBytes.load()); }
 std::int64_t heapPeakBytes() { return peakBytes.load(); }
+std::int64_t allocationCount() { return allocations.load(); }
+std::int64_t allocatedBytes() { return requestedBytes.load(); }
 
 }  // namespace pelmox::bench

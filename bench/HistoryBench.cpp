@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "Services/Insights/HistoricalPowerDownsampler.h"
+#include "Services/HistoryMath/HistoricalPowerDownsampler.h"
 
 namespace pelmox {
 namespace {

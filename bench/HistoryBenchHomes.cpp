@@ -7,6 +7,8 @@
 #include <string>
 
 #include "Models/History/UnixTime.h"
+#include "Services/History/CoverageStore.h"
+#include "Services/History/SampleStore.h"
 
 namespace pelmox::bench {
 
@@ -73,10 +75,10 @@ BenchHome& thirtyDays() {
     static BenchHome home;
     static const bool filled = [] {
         PelmoxDatabase& store = home.open();
-        for (std::int64_t i = 0; i < kSampleCount; ++i) store.insertPowerSample(benchSample(i));
+        for (std::int64_t i = 0; i < kSampleCount; ++i) store.samples().insertPowerSample(benchSample(i));
         for (int day = 0; day < 30; ++day) {
             const double night = kFirstSample + 86400.0 * day + 3600;
-            store.insertCollectionInterval(dateFromUnixSeconds(night).value(),
+            store.coverage().insertCollectionInterval(dateFromUnixSeconds(night).value(),
                                            dateFromUnixSeconds(night + 3600).value(),
                                            CollectionIntervalStatus::sleep, "NSWorkspace sleep/wake");
         }

@@ -20,6 +20,8 @@
 #include "Models/History/UnixTime.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Files/Paths.h"
+#include "Services/History/EnergyStore.h"
+#include "Services/History/HistoryMaintenance.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {
@@ -62,7 +64,7 @@ public:
             for (int m = minute; m < minute + kMinutesPerBatch && m < kMinutes; ++m) {
                 for (int p = 0; p < kProcesses; ++p) batch.push_back(record(m, p));
             }
-            store_->insertProcessEnergy(std::move(batch));
+            store_->energy().insertProcessEnergy(std::move(batch));
         }
         store_->sync([] {});
     }
@@ -119,7 +121,7 @@ void BM_EnergyHistoryCold(benchmark::State& state) {
     const WallTime to = fixture.end();
     const WallTime from = windowStart(to, state.range(0));
     for (auto _ : state) {
-        auto snapshot = fixture.store().cachedEnergyHistory(EnergyHistoryKind::processes,
+        auto snapshot = fixture.store().energy().cachedEnergyHistory(EnergyHistoryKind::processes,
                                                             freshWindow(), from, to);
         benchmark::DoNotOptimize(snapshot);
     }
@@ -140,14 +142,14 @@ void BM_EnergyHistoryWarm(benchmark::State& state) {
     const WallTime from = windowStart(to, state.range(0));
     const auto window = EnergyHistoryWindow::rolling(-static_cast<double>(state.range(0)));
     const auto first =
-        fixture.store().cachedEnergyHistory(EnergyHistoryKind::processes, window, from, to);
-    const auto builds = fixture.store().sync([&] { return fixture.store().energyHistoryBuildCount(); });
+        fixture.store().energy().cachedEnergyHistory(EnergyHistoryKind::processes, window, from, to);
+    const auto builds = fixture.store().sync([&] { return fixture.store().energy().energyHistoryBuildCount(); });
     for (auto _ : state) {
         auto snapshot =
-            fixture.store().cachedEnergyHistory(EnergyHistoryKind::processes, window, from, to);
+            fixture.store().energy().cachedEnergyHistory(EnergyHistoryKind::processes, window, from, to);
         benchmark::DoNotOptimize(snapshot);
     }
-    if (fixture.store().sync([&] { return fixture.store().energyHistoryBuildCount(); }) != builds) {
+    if (fixture.store().sync([&] { return fixture.store().energy().energyHistoryBuildCount(); }) != builds) {
         state.SkipWithError("warm reads rebuilt");
     }
     state.counters["series"] = static_cast<double>(first.series.size());
@@ -216,15 +218,15 @@ void BM_EnergyHistoryColdOfAYear(benchmark::State& state) {
     const WallTime to = fixture.end();
     const WallTime from = to - std::chrono::hours(24 * state.range(0));
     std::size_t summaries = 0;
-    const auto builds = fixture.store().sync([&] { return fixture.store().energyHistoryBuildCount(); });
+    const auto builds = fixture.store().sync([&] { return fixture.store().energy().energyHistoryBuildCount(); });
     for (auto _ : state) {
-        auto snapshot = fixture.store().cachedEnergyHistory(EnergyHistoryKind::processes,
+        auto snapshot = fixture.store().energy().cachedEnergyHistory(EnergyHistoryKind::processes,
                                                             freshWindow(), from, to);
         summaries = snapshot.summaries.size();
         benchmark::DoNotOptimize(snapshot);
     }
     const auto built =
-        fixture.store().sync([&] { return fixture.store().energyHistoryBuildCount(); }) - builds;
+        fixture.store().sync([&] { return fixture.store().energy().energyHistoryBuildCount(); }) - builds;
     if (built != static_cast<decltype(built)>(state.iterations())) {
         state.SkipWithError("a cold read was answered from the cache");
     }
@@ -333,7 +335,7 @@ void BM_PruneThirtyDaysOfAYear(benchmark::State& state) {
         const auto before = count(paths.databaseFile(), "SELECT COUNT(*) FROM power_samples");
         state.ResumeTiming();
 
-        store->pruneOldData(335, 365, clock);
+        store->maintenance().pruneOldData(335, 365, clock);
         store->sync([] {});
 
         state.PauseTiming();

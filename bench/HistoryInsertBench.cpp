@@ -24,7 +24,9 @@
 
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/Paths.h"
+#include "Services/History/HistorySchema.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SampleStore.h"
 
 namespace pelmox {
 namespace {
@@ -128,7 +130,7 @@ void BM_InsertPowerSampleOnQueue(benchmark::State& state) {
             start = Clock::now();
             cpuStart = threadCpuMicroseconds();
         });
-        store.insertPowerSample(benchSample(i++));
+        store.samples().insertPowerSample(benchSample(i++));
         store.async([&] {
             cpuEnd = threadCpuMicroseconds();
             end = Clock::now();

@@ -10,6 +10,7 @@
 
 #include "HistoryBenchHomes.h"
 #include "Models/History/UnixTime.h"
+#include "Services/History/SampleStore.h"
 
 namespace pelmox::bench {
 namespace {
@@ -20,7 +21,7 @@ BenchHome& oneDay() {
     static BenchHome home;
     static const bool filled = [] {
         PelmoxDatabase& store = home.open();
-        for (std::int64_t i = 0; i < kDaySamples; ++i) store.insertPowerSample(benchSample(i));
+        for (std::int64_t i = 0; i < kDaySamples; ++i) store.samples().insertPowerSample(benchSample(i));
         store.sync([] {});
         return true;
     }();
@@ -36,7 +37,7 @@ void launchToFirstSeed(benchmark::State& state, BenchHome& home, double lastSamp
     std::size_t seeded = 0;
     for (auto _ : state) {
         auto store = std::make_unique<PelmoxDatabase>(home.paths(), center);
-        const auto samples = store->queryPowerSamples(now - std::chrono::seconds(600), now, 200);
+        const auto samples = store->samples().queryPowerSamples(now - std::chrono::seconds(600), now, 200);
         seeded = samples.size();
         state.PauseTiming();
         const auto checkStart = std::chrono::steady_clock::now();

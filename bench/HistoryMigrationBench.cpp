@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Platform/Files/Paths.h"
+#include "Services/History/HistorySchema.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {

@@ -22,7 +22,9 @@
 #include "HistoryBenchHomes.h"
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/Paths.h"
+#include "Services/History/CoverageStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SampleStore.h"
 #include "SqliteHeapCounter.h"
 
 namespace pelmox {
@@ -48,7 +50,7 @@ void BM_QueryPowerSamples30Days(benchmark::State& state) {
     const WallTime to = dateFromUnixSeconds(kLastSample).value();
     const std::int64_t maxPoints = state.range(0);
     for (auto _ : state) {
-        auto samples = store.queryPowerSamples(from, to, maxPoints);
+        auto samples = store.samples().queryPowerSamples(from, to, maxPoints);
         benchmark::DoNotOptimize(samples.data());
     }
 }
@@ -114,7 +116,7 @@ void BM_HistoricalCoverage30Days(benchmark::State& state) {
     const WallTime from = dateFromUnixSeconds(kFirstSample).value();
     const WallTime to = dateFromUnixSeconds(kFirstSample + 30 * 86400.0).value();
     for (auto _ : state) {
-        auto coverage = store.historicalCoverage(from, to);
+        auto coverage = store.coverage().historicalCoverage(from, to);
         benchmark::DoNotOptimize(coverage);
     }
 }
@@ -177,7 +179,7 @@ void BM_QueryPowerSamplesYear(benchmark::State& state) {
     for (auto _ : state) {
         bench::resetSqliteHeapPeak();
         peak = std::max(peak, bench::peakHeapOf([&] {
-            auto samples = store.queryPowerSamples(from, to, kChartPoints);
+            auto samples = store.samples().queryPowerSamples(from, to, kChartPoints);
             points = samples.size();
             benchmark::DoNotOptimize(samples.data());
         }));
@@ -212,7 +214,7 @@ void BM_InsertPowerSample(benchmark::State& state) {
     PelmoxDatabase& store = home.open();
     std::int64_t i = 0;
     for (auto _ : state) {
-        store.insertPowerSample(benchSample(i++));
+        store.samples().insertPowerSample(benchSample(i++));
         store.sync([] {});
     }
 }
@@ -231,7 +233,7 @@ void BM_InsertPowerSampleQueued(benchmark::State& state) {
     PelmoxDatabase& store = home.open();
     std::int64_t i = 0;
     for (auto _ : state) {
-        store.insertPowerSample(benchSample(i++));
+        store.samples().insertPowerSample(benchSample(i++));
         if (i % 100 == 0) store.sync([] {});
     }
     store.sync([] {});

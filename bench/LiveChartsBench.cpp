@@ -46,13 +46,14 @@ void BM_PowerFlowFrame(benchmark::State& state) {
     QImage picture = image(scale);
     const PowerFlowDiagram diagram(charging(), 1);
     CanvasLabelCache cache;
+    RoundedRectSprites sprites;
     double time = 788918400;
     auto frame = [&] {
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         const auto scene = PowerFlowScene::make(diagram, {kWidth, kHeight}, time, false);
-        paintPowerFlowScene(painter, scene, cache, Appearance::dark, diagram.textMultiplier(), time);
+        paintPowerFlowScene(painter, scene, cache, &sprites, Appearance::dark, diagram.textMultiplier(), time);
         time += 1.0 / 60;
     };
     for (int warmUp = 0; warmUp < 10; ++warmUp) frame();

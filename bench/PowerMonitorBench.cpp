@@ -11,6 +11,12 @@
 // sampler's 50-ms window, so the simulated Mac's one-second watch (the idle cost, which
 // pelmox_idle_cpu measures) barely runs.
 //
+// BM_TickAllocations counts what one tick allocates ("allocs", "kbytes"), of it on the main
+// thread taking the delivered reading "main_allocs"; BM_TickSnapshot and
+// BM_TickDiagnostics the same for the snapshot's read of the simulated Mac and the diagnostics
+// built from it. Goal: what stayed the same since the last tick is not read, built or copied
+// again.
+//
 // BM_TickWithMainThreadWork adds what each reading costs on the main thread, wired as the
 // program wires it: the charge-limit inferrer and calibration detector (through the readings
 // signal), the reading sink with the low-power rules, and the view model's display-state build.
@@ -38,7 +44,10 @@
 #include "Platform/Files/Paths.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Power/PowerMonitor.h"
+#include "Platform/Simulated/SimulatedMoment.h"
+#include "Power/BatteryDiagnosticsBuilder.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "HeapCounter.h"
 
 namespace pelmox {
 namespace {
@@ -217,6 +226,70 @@ BENCHMARK(BM_TickPelmoxOnSimulatedMac)
     ->ArgsProduct({{2, 30}, {0, 1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Allocation counts per iteration of `work`, reported as counters.
+template <typename Work>
+void countAllocations(benchmark::State& state, Work&& work) {
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const auto count0 = bench::allocationCount();
+        const auto bytes0 = bench::allocatedBytes();
+        work();
+        count += bench::allocationCount() - count0;
+        bytes += bench::allocatedBytes() - bytes0;
+    }
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["allocs"] = static_cast<double>(count) / iterations;
+    state.counters["kbytes"] = static_cast<double>(bytes) / iterations / 1024;
+}
+
+// One tick as the program runs it at the active cadence, recording off: the poll thread's
+// allocations, then the main thread's for taking the reading.
+void BM_TickAllocations(benchmark::State& state) {
+    Rig rig(true, Folder::runtime);
+    rig.monitor->setOnStateUpdate([](const PowerState&, const PowerMonitor::HistorySnapshot&) {});
+    std::int64_t mainAllocations = 0;
+    countAllocations(state, [&] {
+        rig.clock->setWallTime(rig.clock->now() + std::chrono::seconds(2));
+        std::int64_t pollAllocations = 0;
+        rig.monitor->pollQueue().sync([&] {
+            const auto before = bench::allocationCount();
+            rig.monitor->poll();
+            pollAllocations = bench::allocationCount() - before;
+        });
+        const auto beforeMain = bench::allocationCount();
+        rig.mainQueue->pump();
+        mainAllocations += bench::allocationCount() - beforeMain;
+        benchmark::DoNotOptimize(pollAllocations);
+    });
+    state.counters["main_allocs"] =
+        static_cast<double>(mainAllocations) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_TickAllocations)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_TickSnapshot(benchmark::State& state) {
+    Rig rig(true, Folder::runtime);
+    countAllocations(state, [&] {
+        rig.clock->setWallTime(rig.clock->now() + std::chrono::seconds(2));
+        const auto held = SimulatedMoment::hold();
+        benchmark::DoNotOptimize(rig.readers.provider->fetchSnapshot());
+    });
+}
+BENCHMARK(BM_TickSnapshot)->Unit(benchmark::kMicrosecond);
+
+void BM_TickDiagnostics(benchmark::State& state) {
+    Rig rig(true, Folder::runtime);
+    const auto snapshot = rig.readers.provider->fetchSnapshot();
+    if (!snapshot) {
+        state.SkipWithError("no snapshot");
+        return;
+    }
+    countAllocations(state, [&] {
+        benchmark::DoNotOptimize(BatteryDiagnosticsBuilder::build(*snapshot, *rig.readers.connectionTypes));
+    });
+}
+BENCHMARK(BM_TickDiagnostics)->Unit(benchmark::kMicrosecond);
 
 // The tick Pelmox runs with its main-thread work, at the active (2 s) cadence, the simulated
 // Mac's folder in the runtime directory.

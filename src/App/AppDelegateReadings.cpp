@@ -33,7 +33,7 @@
 #include "Platform/Desktop/WorkspaceSleepNotifier.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Hardware/BootToken.h"
-#include "Platform/Logging/InProcessLogStore.h"
+#include "Platform/Diagnostics/InProcessLogStore.h"
 #include "Platform/PowerManagement/DisplayChangeNotifier.h"
 #include "Platform/Simulated/Desktop/SimulatedAppLocator.h"
 #include "Platform/Simulated/Desktop/SimulatedNotifier.h"
@@ -46,7 +46,7 @@
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedSystemInfo.h"
 #include "Platform/System/LinuxProcessSource.h"
-#include "Platform/System/SingleInstance.h"
+#include "Platform/Desktop/SingleInstance.h"
 #include "Power/IOKitPowerProvider.h"
 #include "Power/PowerMonitor.h"
 #include "Power/SandboxPowerProvider.h"
@@ -54,7 +54,9 @@
 #include "Services/ChargeLimit/BatteryControlAvailability.h"
 #include "Services/ChargeLimit/ChargeLimitController.h"
 #include "Services/HelperClient/HelperManagerSetup.h"
+#include "Services/History/HistoryMaintenance.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SessionStore.h"
 #include "Services/Insights/CarbonFootprintService.h"
 #include "Services/Insights/HabitGradeHistoryStore.h"
 #include "Services/Insights/HabitScoringService.h"
@@ -133,7 +135,7 @@ void AppDelegate::pruneHistory() {
     environment.mainQueue = mainQueue_;
     environment.retentionDays = [this] { return settings_.settings.get().dataRetentionDays; };
     environment.prune = [database = database_](int retentionDays, int capacityRetentionDays) {
-        database->pruneOldData(retentionDays, capacityRetentionDays);
+        database->maintenance().pruneOldData(retentionDays, capacityRetentionDays);
     };
     maintenance_ = std::make_shared<DatabaseMaintenance>(std::move(environment));
     maintenance_->startAtLaunch();
@@ -167,7 +169,7 @@ void AppDelegate::makeReadingSink() {
         auto* service = monitor->wirelessHIDService();
         return service ? service->fetch() : std::vector<WirelessDevice>{};
     };
-    sources.recentSessions = [database = database_](int limit) { return database->queryRecentSessions(limit); };
+    sources.recentSessions = [database = database_](int limit) { return database->sessions().queryRecentSessions(limit); };
     sources.calendarPrediction = [calendar = ruleEngines_->calendar()](
                                      double pct, double rate) -> std::optional<CalendarPrediction> {
         const auto prediction = calendar->predictBatteryAtNextEvent(pct, rate);
@@ -190,6 +192,7 @@ void AppDelegate::makeReadingSink() {
         queue->async(std::move(work));
     };
     environment.utility = [queue = sideUtility_.get()](std::function<void()> work) { queue->async(std::move(work)); };
+    environment.sideReads = [database = database_](std::function<void()> work) { database->async(std::move(work)); };
     environment.componentCardVisible = [monitor] { return monitor->componentCardVisible(); };
     environment.pollQueue = [monitor](std::function<void()> work) { monitor->pollQueue().async(std::move(work)); };
     environment.evaluateRules = [lowPower = ruleEngines_->lowPower()](const PowerState& state) {

@@ -21,7 +21,7 @@
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/SystemClock.h"
 #include "Platform/Files/Paths.h"
-#include "Platform/Logging/InProcessLogStore.h"
+#include "Platform/Diagnostics/InProcessLogStore.h"
 #include "Platform/Logging/Logger.h"
 #include "Platform/System/CommandLine.h"
 #include "Platform/System/TerminationSignals.h"

@@ -1,5 +1,6 @@
 #include "Helper/BatteryRegistryReader.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -54,7 +55,111 @@ void mergeBankCells(PropertyDictionary& data, const std::vector<PropertyDictiona
     }
 }
 
+bool isPerBankKey(std::string_view key) {
+    return std::find(perBankKeys.begin(), perBankKeys.end(), key) != perBankKeys.end();
+}
+
+bool isPromotedKey(std::string_view key) {
+    return std::find(promotedKeys.begin(), promotedKeys.end(), key) != promotedKeys.end();
+}
+
 }  // namespace
+
+BatteryRegistryReader::View::View(const PropertyDictionary& root, const PropertyDictionary* pack,
+                                  std::span<const PropertyDictionary* const> banks)
+    : root_(root), ownData_(dictionaryProperty(root, batteryDataKey)), pack_(pack), banks_(banks) {}
+
+const PropertyValue* BatteryRegistryReader::View::findData(std::string_view key) const {
+    if (ownData_ != nullptr) {
+        if (const auto* value = findProperty(*ownData_, key)) return value;
+    }
+    return pack_ != nullptr ? findProperty(*pack_, key) : nullptr;
+}
+
+const PropertyValue* BatteryRegistryReader::View::find(std::string_view key) const {
+    if (const auto* value = findProperty(root_, key)) return value;
+    if (!isPromotedKey(key)) return nullptr;
+    if (const auto* value = findData(key)) return value;
+    if (key == "AppleRawMaxCapacity") return findData("FullChargeCapacity");
+    if (key == "AppleRawCurrentCapacity") return findData("RemainingCapacity");
+    return nullptr;
+}
+
+const PropertyValue* BatteryRegistryReader::View::findLifetime(std::string_view key) const {
+    const auto* lifetime = findData(lifetimeKey);
+    const auto* own = lifetime != nullptr ? lifetime->dictionary() : nullptr;
+    if (own != nullptr) {
+        if (const auto* value = findProperty(*own, key)) return value;
+    }
+    if (key != highSocKey) return nullptr;
+    for (const auto* bank : banks_) {
+        if (const auto* bankLifetime = dictionaryProperty(*bank, lifetimeKey)) {
+            if (const auto* value = findProperty(*bankLifetime, key)) return value;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::vector<std::int64_t>> BatteryRegistryReader::View::integerList(std::string_view key) const {
+    std::vector<std::int64_t> values;
+    if (const auto* merged = findData(key)) {
+        const auto* array = merged->array();
+        if (array == nullptr) return std::nullopt;
+        values.reserve(array->size());
+        for (const auto& item : *array) {
+            const auto value = item.integer();
+            if (!value) return std::nullopt;
+            values.push_back(*value);
+        }
+        return values;
+    }
+    if (!isPerBankKey(key)) return std::nullopt;
+    values.reserve(banks_.size());
+    for (const auto* bank : banks_) {
+        if (auto value = integerProperty(*bank, key)) values.push_back(*value);
+    }
+    if (values.empty()) return std::nullopt;
+    return values;
+}
+
+bool BatteryRegistryReader::read(const Registry& registry, RegistryEntryID entry,
+                                 const std::function<void(const View&)>& read) {
+    // The entry, then its packs and banks in registry order, each with its classes, taken
+    // before the properties are lent: nothing may ask the registry while it lends them.
+    enum Kind : std::uint8_t { pack = 1, bank = 2 };
+    const auto descendants = registry.descendants(entry);
+    std::vector<RegistryEntryID> entries{entry};
+    std::vector<std::uint8_t> kinds{0};
+    entries.reserve(descendants.size() + 1);
+    kinds.reserve(descendants.size() + 1);
+    for (auto descendant : descendants) {
+        const std::uint8_t kind = (registry.conformsTo(descendant, packClass) ? pack : 0) |
+                                  (registry.conformsTo(descendant, bankClass) ? bank : 0);
+        if (kind == 0) continue;
+        entries.push_back(descendant);
+        kinds.push_back(kind);
+    }
+    bool readable = false;
+    registry.readInPlace(entries, [&](std::span<const PropertyDictionary* const> properties) {
+        if (properties[0] == nullptr) return;
+        readable = true;
+        // As properties() takes them: the first pack with non-empty battery data supplies it
+        // (an empty one lets a later pack try); the rest that are banks add theirs.
+        const PropertyDictionary* chosenPack = nullptr;
+        std::vector<const PropertyDictionary*> banks;
+        banks.reserve(properties.size());
+        for (std::size_t i = 1; i < properties.size(); ++i) {
+            const auto* data = properties[i] != nullptr ? dictionaryProperty(*properties[i], batteryDataKey) : nullptr;
+            if (chosenPack == nullptr && (kinds[i] & pack) != 0) {
+                if (data != nullptr && !data->empty()) chosenPack = data;
+            } else if ((kinds[i] & bank) != 0 && data != nullptr) {
+                banks.push_back(data);
+            }
+        }
+        read(View(*properties[0], chosenPack, banks));
+    });
+    return readable;
+}
 
 std::optional<PropertyDictionary> BatteryRegistryReader::properties(const Registry& registry,
                                                                     RegistryEntryID entry) {

@@ -48,19 +48,27 @@ BatteryIconPresenter BatteryIconView::presenter() const {
 }
 
 void BatteryIconView::setDisplayState(const DisplayState& state) {
+    const PelmoxSettings settings = settings_.settings.get();
+    const BatteryIconPresenter next(state, settings.effectiveMenuBarMode(defaults_), settings.menuBarColorEnabled);
+    IconRenderSignature signature = next.signature();
+    std::string value = next.accessibilityValue();
+    const bool sameDrawing = lastRenderSignature_ == signature;
+    // A reading that changes neither the picture nor what a screen reader hears is not kept:
+    // most readings change neither.
+    if (sameDrawing && value == accessibilityValue_) return;
     displayState_ = state;
-    IconRenderSignature signature = presenter().signature();
-    if (lastRenderSignature_ == signature) return;
+    if (value != accessibilityValue_) {
+        accessibilityValue_ = std::move(value);
+        setAccessibleDescription(QString::fromStdString(accessibilityValue_));
+    }
+    if (sameDrawing) return;
     lastRenderSignature_ = std::move(signature);
-    setAccessibleDescription(QString::fromStdString(accessibilityValue()));
     updateGeometry();
     update();
     if (onRedraw) onRedraw();
 }
 
-std::string BatteryIconView::accessibilityValue() const {
-    return presenter().accessibilityValue();
-}
+std::string BatteryIconView::accessibilityValue() const { return accessibilityValue_; }
 
 const QImage& BatteryIconView::pelmoxMark(double height) const {
     const QColor color = resolvedColor(presenter().textColor(), appearanceOf(*this));

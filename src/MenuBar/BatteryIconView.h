@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <QColor>
 #include <QImage>
@@ -30,8 +31,10 @@ class BatteryIconView final : public QWidget {
                     QWidget* parent = nullptr);
 
     // Runs the redraw rule: a new signature invalidates the size and the picture, and calls
-    // `onRedraw`; an equal one does nothing.
+    // `onRedraw`; an equal one does nothing. The state is kept only when the picture or the
+    // spoken value changes.
     void setDisplayState(const DisplayState& state);
+    // The last state that changed the picture or the spoken value.
     const DisplayState& displayState() const { return displayState_; }
 
     // Called whenever what is drawn changes: an assignment with a new signature, or a new light
@@ -65,6 +68,7 @@ class BatteryIconView final : public QWidget {
     const UserDefaults& defaults_;
     DisplayState displayState_;
     std::optional<IconRenderSignature> lastRenderSignature_;
+    std::string accessibilityValue_;  // empty until the first state
 
     struct MarkCache {
         double height = 0;

@@ -123,6 +123,12 @@ bool PopoverWindow::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
 
+void PopoverWindow::paintSurface(QPainter& painter) const {
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(resolvedColor(SystemColors::secondaryLabel(), appearanceOf(*this), 0.5));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void PopoverWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QColor fill = palette().color(QPalette::Window);
@@ -131,12 +137,15 @@ void PopoverWindow::paintEvent(QPaintEvent* event) {
     // tall span fills, costly on every repaint.
     static KeptLayer<std::tuple<QSize, QColor, QColor>> kept;
     kept.paint(painter, {size(), fill, frame}, QRectF(rect()), targetPixelRatio(painter),
-                 [&](QPainter& layer) {
-                     layer.fillRect(rect(), fill);
-                     layer.setPen(frame);
-                     layer.drawRect(rect().adjusted(0, 0, -1, -1));
-                 },
-                 event->region());
+               [&](QPainter& layer) { paintSurface(layer); }, event->region());
+}
+
+void PopoverWindow::paintBackdrop(QPainter& painter, const QRect& area) {
+    painter.save();
+    painter.translate(-area.topLeft());
+    painter.setClipRect(area);
+    paintSurface(painter);
+    painter.restore();
 }
 
 }  // namespace pelmox

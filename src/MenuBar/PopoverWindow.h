@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "Views/Shared/PaintedBackdrop.h"
+
 namespace pelmox {
 
 // How the popover closes by itself: transient closes on any click outside it; semitransient
@@ -16,8 +18,9 @@ enum class PopoverBehavior { transient, semitransient };
 // The popover's frameless top-level window: a Qt::Popup while transient (Qt closes it on a
 // click outside), a tool window while semitransient. It hosts one content widget at its
 // preferred size and hangs under the status item, or in the screen's top-right corner when the
-// item's place is unknown. Main thread only.
-class PopoverWindow final : public QWidget {
+// item's place is unknown. Its surface is a backdrop that moving children lay under their own
+// pictures (PaintedBackdrop). Main thread only.
+class PopoverWindow final : public QWidget, public PaintedBackdrop {
   public:
     static constexpr int anchorGap = 4;
     static constexpr int screenMargin = 8;
@@ -45,6 +48,8 @@ class PopoverWindow final : public QWidget {
     // below) and kept inside `available`; without an anchor, the top-right corner of `available`.
     static QRect placement(QSize size, std::optional<QRect> anchor, const QRect& available);
 
+    void paintBackdrop(QPainter& painter, const QRect& area) override;
+
   protected:
     void hideEvent(QHideEvent* event) override;
     // A new height keeps the window hanging from its anchor (and inside the screen).
@@ -56,6 +61,7 @@ class PopoverWindow final : public QWidget {
 
   private:
     Qt::WindowFlags flagsFor(PopoverBehavior behavior) const;
+    void paintSurface(QPainter& painter) const;
     QRect availableGeometry(std::optional<QRect> anchor) const;
 
     QPointer<QWidget> content_;

@@ -97,11 +97,13 @@ void QtStatusItemHost::lookForTray() {
 
 void QtStatusItemHost::setAccessibilityTexts(const QString& label, const QString& value,
                                              const QString& help) {
-    if (tray_) tray_->setToolTip(label + QStringLiteral(": ") + value + QLatin1Char('\n') + help);
+    // Set only when they change: each setter tells assistive technology, whatever it is given.
+    const QString tip = label + QStringLiteral(": ") + value + QLatin1Char('\n') + help;
+    if (tray_ && tray_->toolTip() != tip) tray_->setToolTip(tip);
     if (accessibleView_) {
-        accessibleView_->setAccessibleName(label);
-        accessibleView_->setAccessibleDescription(value);
-        accessibleView_->setToolTip(help);
+        if (accessibleView_->accessibleName() != label) accessibleView_->setAccessibleName(label);
+        if (accessibleView_->accessibleDescription() != value) accessibleView_->setAccessibleDescription(value);
+        if (accessibleView_->toolTip() != help) accessibleView_->setToolTip(help);
     }
 }
 

@@ -4,9 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
-#include "PelmoxHelper/SMCKeyTable.h"
+#include "Platform/Concurrency/DispatchGroup.h"
 
 namespace pelmox {
 namespace {
@@ -30,176 +31,306 @@ void requireDependencies(const HelperImpl::Dependencies& d) {
     if (missing) throw std::invalid_argument(std::string("HelperImpl needs ") + missing);
 }
 
-HelperState bootState(HelperState stored, std::optional<std::string> version) {
-    // A top-up loop and an abort banner never outlive the process that had them.
-    stored.lastDischargeAbortReason.reset();
-    stored.lastDischargeAbortAt.reset();
-    stored.topUpActive = false;
-    stored.helperVersion = std::move(version);
-    return stored;
-}
-
 }  // namespace
 
 std::shared_ptr<HelperImpl> HelperImpl::create(Dependencies dependencies) {
     requireDependencies(dependencies);
     auto powerEvents = dependencies.powerEvents;
     auto helper = std::make_shared<HelperImpl>(Passkey{}, std::move(dependencies));
-    const MonotonicTime start = helper->clock_->monotonicNow();
-    helper->smcQueue_.sync([&] {
-        std::lock_guard lock(helper->capabilitiesLock_);
-        helper->cachedCapabilities_ = helper->composedCapabilities();
-    });
+    helper->context_.bind(helper);
+    const MonotonicTime start = helper->context_.clock->monotonicNow();
+    helper->context_.queue.sync([&] { helper->keys_.probe(); });
     // Queued before anything a client can send, so it runs first.
-    std::weak_ptr<HelperImpl> weak = helper;
-    helper->smcQueue_.async([weak] {
-        if (auto self = weak.lock()) self->recoverFromCrash();
-    });
+    helper->context_.async([raw = helper.get()] { raw->recoverFromCrash(); });
     helper->noClientSince(start);
-    if (powerEvents) {
-        std::weak_ptr<HelperImpl> observed = helper;
-        helper->powerObserver_ = std::make_unique<SystemPowerObserver>(
-            std::move(powerEvents),
-            [observed] {
-                if (auto self = observed.lock()) self->flushPreSleepPause();
-            },
-            [observed] {
-                if (auto self = observed.lock()) self->evaluateOnWake();
-            });
-        helper->powerObserver_->start();
-    }
+    if (powerEvents) helper->sleepWake_.observe(std::move(powerEvents));
     return helper;
 }
 
 HelperImpl::HelperImpl(Passkey, Dependencies d)
-    : clock_(d.clock ? d.clock : Clock::system()),
-      smcQueue_(smcQueueLabel, clock_),
-      writer_(d.smc),
-      nativeChargeBackend_(d.smartCharge ? PowerUIChargeBackend::create(*d.smartCharge) : nullptr),
-      persistence_(d.stateDirectory, d.persistenceOptions),
-      pmAssertions_(d.powerAssertions),
-      clamshellSleep_(d.sleepSetting),
-      registry_(std::move(d.registry)),
-      powerSources_(std::move(d.powerSources)),
-      lidState_(std::move(d.lidState)),
+    : context_(d.clock),
+      keys_(context_.log, d.smc, d.smartCharge),
+      store_(context_.log, d.stateDirectory, d.persistenceOptions, std::move(d.helperVersion),
+             [this](const HelperState& durable) { discharge_.followRevertedState(durable); }),
+      sensors_(std::move(d.registry), std::move(d.powerSources), std::move(d.lidState)),
+      clamshell_(context_.log, store_, d.sleepSetting),
+      leftOver_(context_, store_, keys_),
+      charge_(context_, store_, keys_, sensors_, leftOver_, topUps_,
+              [this](std::int64_t target) { discharge_.watchdogTick(target); }),
+      discharge_(context_, store_, keys_, sensors_, clamshell_, charge_, topUps_, d.powerAssertions,
+                 [this] { clients_.dischargeStoppedByItself(); }),
+      topUp_(context_, store_, keys_, sensors_, clamshell_, discharge_, charge_, leftOver_, topUps_),
+      clients_(context_, store_, keys_, clamshell_, charge_, discharge_, topUp_, topUps_, leftOver_,
+               d.clientReleaseDelay),
+      sleepWake_(context_, store_, keys_, sensors_, charge_, discharge_),
       exitProcess_(d.exitProcess ? std::move(d.exitProcess) : exitWithoutStaticDestructors),
-      processID_(d.processID != 0 ? d.processID : static_cast<std::int32_t>(::getpid())),
-      clientReleaseDelay_(d.clientReleaseDelay) {
-    auto stored = HelperPersistence::LoadResult::Case::missing;
-    state_ = bootState(persistence_.read(&stored), std::move(d.helperVersion));
-    stateFileLoadedAtBoot_ = stored == HelperPersistence::LoadResult::Case::loaded;
-    log_.notice("HelperImpl boot pid={} limit={}", processID_, state_.chargeLimit);
-}
-
-HelperImpl::~HelperImpl() {
-    pollingTimer_.reset();
-    clientReleaseTimer_.reset();
-    leftOverReleaseTimer_.reset();
+      processID_(d.processID != 0 ? d.processID : static_cast<std::int32_t>(::getpid())) {
+    context_.log.notice("HelperImpl boot pid={} limit={}", processID_, store_.snapshot().chargeLimit);
 }
 
 // Repairs what a run that ended without shutdown left engaged. Charging itself stays as it
 // was until enforcement runs again or the no-client timer returns it to the system.
 void HelperImpl::recoverFromCrash() {
-    const HelperState snapshot = currentStateSnapshot();
-    if (snapshot.forceDischargeActive) {
-        log_.notice("crash-recovery: clearing stuck discharge keys from previous run");
-    }
-    // Always, not only when the state says so: a state file lost with the crash must not leave
-    // the battery draining on the adapter.
-    writeDischargeOff(currentCapabilities());
-    if (snapshot.forceDischargeActive) mutateState([](HelperState& s) { s.forceDischargeActive = false; });
-    // Only a setting the helper knows it owns is turned off; without the record it may be
-    // someone else's.
-    if (snapshot.sleepDisabledByPelmox) {
-        log_.notice("crash-recovery: clearing SleepDisabled set by previous run");
-        clamshellSleep_.disable();
-        mutateState([](HelperState& s) { s.sleepDisabledByPelmox = false; });
-    }
-    persistCurrentState();
-    noteLeftOverBlock();
+    const HelperState stored = store_.snapshot();
+    discharge_.recoverFromCrash(stored);
+    clamshell_.recoverFromCrash(stored);
+    store_.persist();
+    leftOver_.note();
 }
 
-HelperState HelperImpl::currentStateSnapshot() const {
-    std::lock_guard lock(stateLock_);
-    return state_;
-}
+// --- Verbs ---
 
-void HelperImpl::mutateState(const std::function<void(HelperState&)>& change) {
-    std::lock_guard lock(stateLock_);
-    change(state_);
-}
+void HelperImpl::ping(const PIDReply& reply) { reply(static_cast<std::uint64_t>(processID_)); }
 
-void HelperImpl::persistCurrentState() {
-    const HelperState snapshot = currentStateSnapshot();
+void HelperImpl::capabilities(const DataReply& reply) {
+    nlohmann::json data;
     try {
-        persistence_.write(snapshot);
-    } catch (const HelperPersistence::PersistenceError& error) {
-        log_.fault("persistence.write failed: {}", error.description());
-        if (error.kind() == HelperPersistence::PersistenceError::Case::rename) revertToDurableState();
-    } catch (const std::exception& error) {
-        log_.fault("persistence.write failed: {}", error.what());
+        data = currentCapabilities().toJson();
+    } catch (const std::exception&) {
+        data = nullptr;
     }
+    reply(std::move(data));
 }
 
-// After a failed rename the file still holds the last durable state; memory follows it, and
-// the hardware follows memory where a discharge is concerned.
-void HelperImpl::revertToDurableState() {
-    const HelperState durable = persistence_.read();
-    {
-        std::lock_guard lock(stateLock_);
-        state_ = durable;
-    }
-    log_.notice("persistence rename failure — reverted in-memory state to last durable snapshot");
-    if (durable.forceDischargeActive) return;
-    writeDischargeOff(currentCapabilities());
-    releaseDischargeAssertion();
-    disarmClamshellKeepAwake();
-    dischargeMinCapacitySeen_.reset();
-}
+void HelperImpl::getState(const DataReply& reply) { reply(currentStateSnapshot().wireJson()); }
 
-HelperCapabilities HelperImpl::composedCapabilities() {
-    HelperCapabilities capabilities = writer_.probeCapabilities();
-    capabilities.nativeCharging = nativeChargeBackend_ != nullptr;
-    return capabilities;
-}
-
-HelperCapabilities HelperImpl::currentCapabilities() {
-    std::lock_guard lock(capabilitiesLock_);
-    if (!cachedCapabilities_) cachedCapabilities_ = composedCapabilities();
-    return *cachedCapabilities_;
-}
-
-std::uint64_t HelperImpl::bumpTopOffGeneration() {
-    std::lock_guard lock(topOffGenerationLock_);
-    return ++topOffGeneration_;
-}
-
-HelperDate HelperImpl::nowDate() const { return HelperDate::fromWallTime(clock_->now()); }
-
-void HelperImpl::stopPollingLoop() {
-    if (!pollingTimer_) return;
-    pollingTimer_->cancel();
-    pollingTimer_.reset();
-}
-
-void HelperImpl::disarmClamshellKeepAwake() {
-    clamshellClosedAt_.reset();
-    if (!clamshellKeepAwakeArmed_) return;
-    clamshellKeepAwakeArmed_ = false;
-    if (!currentStateSnapshot().sleepDisabledByPelmox) {
-        log_.notice("clamshell keep-awake DISARMED (SleepDisabled left as found — set externally)");
+void HelperImpl::setChargeLimit(std::uint8_t percent, SuccessReply reply, const CallerIdentity& caller) {
+    logCommand("setChargeLimit(" + std::to_string(percent) + ")", caller);
+    try {
+        SMCWriter::validateChargeLimitPercent(percent);
+    } catch (const SMCWriterError&) {
+        reply(false, helperError(PelmoxHelperError::codeOutOfRange,
+                                 "Charge limit must be between 20 and 100 (got " + std::to_string(percent) + ")."));
         return;
     }
-    clamshellSleep_.disable();
-    mutateState([](HelperState& s) { s.sleepDisabledByPelmox = false; });
-    persistCurrentState();
-    log_.notice("clamshell keep-awake DISARMED");
+    enqueue(std::move(reply), [percent](HelperImpl& self, const SuccessReply& reply) {
+        self.charge_.setLimit(percent, reply);
+    });
 }
 
-void HelperImpl::releaseDischargeAssertion() {
-    if (!dischargeAssertionID_) return;
-    pmAssertions_.release(*dischargeAssertionID_);
-    dischargeAssertionID_.reset();
+void HelperImpl::setSailingBand(std::uint8_t band, SuccessReply reply, const CallerIdentity& caller) {
+    logCommand("setSailingBand(" + std::to_string(band) + ")", caller);
+    if (band < 1 || band > 20) {
+        reply(false, helperError(PelmoxHelperError::codeOutOfRange,
+                                 "Sailing band must be between 1 and 20 (got " + std::to_string(band) + ")."));
+        return;
+    }
+    enqueue(std::move(reply), [band](HelperImpl& self, const SuccessReply& reply) {
+        self.charge_.setSailingBand(band);
+        reply(true, std::nullopt);
+    });
+}
+
+void HelperImpl::clearChargeLimit(SuccessReply reply, const CallerIdentity& caller) {
+    logCommand("clearChargeLimit", caller);
+    enqueue(std::move(reply), [](HelperImpl& self, const SuccessReply& reply) { self.clearChargeLimitOnQueue(reply); });
+}
+
+// Only the resume write is reported; clearing the discharge keys is best effort. The number
+// stays stored, but no limit counts as set until a client sets one again, so no later connect
+// arms it.
+void HelperImpl::clearChargeLimitOnQueue(const SuccessReply& reply) {
+    topUps_.supersede();
+    charge_.stop();
+    clamshell_.disarm();
+    const HelperCapabilities caps = keys_.capabilities();
+    const auto resumed = charge_.writeResume(caps);
+    keys_.writeDischargeOff(caps);
+    discharge_.releaseAssertion();
+    leftOver_.settle();
+    const HelperDate now = context_.nowDate();
+    store_.mutate([&](HelperState& s) {
+        s.chargeLimitSet = false;
+        s.forceDischargeActive = false;
+        s.heatPauseActive = false;
+        s.lastWriteAt = now;
+        s.topUpActive = false;
+    });
+    store_.persist();
+    if (resumed) {
+        reply(false, resumed->helperError());
+        return;
+    }
+    reply(true, std::nullopt);
+}
+
+void HelperImpl::forceDischarge(bool enabled, SuccessReply reply, const CallerIdentity& caller) {
+    logCommand(std::string("forceDischarge(") + (enabled ? "1" : "0") + ")", caller);
+    enqueue(std::move(reply), [enabled](HelperImpl& self, const SuccessReply& reply) {
+        if (enabled) {
+            self.discharge_.start(reply);
+        } else {
+            self.discharge_.stopByUser(reply);
+        }
+    });
+}
+
+void HelperImpl::setClamshellKeepAwake(bool armed, SuccessReply reply, const CallerIdentity& caller) {
+    logCommand(std::string("setClamshellKeepAwake(") + (armed ? "1" : "0") + ")", caller);
+    enqueue(std::move(reply), [armed](HelperImpl& self, const SuccessReply& reply) {
+        if (armed) {
+            self.clamshell_.arm(reply);
+            return;
+        }
+        self.discharge_.disarmKeepAwake();
+        reply(true, std::nullopt);
+    });
+}
+
+void HelperImpl::releaseLimitUntilFullThenRestore(SuccessReply reply, const CallerIdentity& caller) {
+    logCommand("releaseLimitUntilFullThenRestore", caller);
+    enqueue(std::move(reply), [](HelperImpl& self, const SuccessReply& reply) { self.topUp_.start(reply); });
+}
+
+void HelperImpl::cancelTopUp(SuccessReply reply, const CallerIdentity& caller) {
+    logCommand("cancelTopUp", caller);
+    enqueue(std::move(reply), [](HelperImpl& self, const SuccessReply& reply) { self.topUp_.cancel(reply); });
+}
+
+void HelperImpl::resetAllSMCKeys(SuccessReply reply, const CallerIdentity& caller) {
+    logCommand("resetAllSMCKeys", caller);
+    enqueue(std::move(reply), [](HelperImpl& self, const SuccessReply& reply) { self.resetAllSMCKeysOnQueue(reply); });
+}
+
+// Every step runs whatever happens before it; a failed write to an existing key (or of the
+// native limit) is reported instead of success.
+void HelperImpl::resetAllSMCKeysOnQueue(const SuccessReply& reply) {
+    topUps_.supersede();
+    charge_.stop();
+    auto failure = keys_.writeNeutralKeys(true);
+    auto nativeFailure = keys_.restoreNativeLimit(true);
+    if (!failure) failure = nativeFailure;
+    leftOver_.settle();
+    clamshell_.disarm();
+    releaseAllAndRecord();
+    if (!failure) {
+        reply(true, std::nullopt);
+        return;
+    }
+    HelperErrorInfo error = helperError(PelmoxHelperError::codeSMCWriteFailed, failure->description());
+    if (failure->kind() == SMCWriterError::Case::writeFailed) error.smcResult = failure->smcResult();
+    reply(false, std::move(error));
+}
+
+void HelperImpl::quit() {
+    context_.log.notice("quit() received pid={}", processID_);
+    shutdownGracefully();
+}
+
+void HelperImpl::handle(const HelperRequest& request, RequestReply reply, const CallerIdentity& caller) {
+    const std::uint64_t id = request.id;
+    auto success = [id, reply](bool ok, std::optional<HelperErrorInfo> error) {
+        if (ok) {
+            reply(HelperReply::succeeded(id));
+            return;
+        }
+        // Only a helper that is already gone answers failure without an error.
+        reply(HelperReply::failed(id, error ? std::move(*error)
+                                            : helperError(PelmoxHelperError::codeUnsupportedCapability,
+                                                          "The helper is shutting down.")));
+    };
+    auto data = [id, reply](nlohmann::json value) { reply(HelperReply::withData(id, std::move(value))); };
+    switch (request.method) {
+        case HelperMethod::ping: return ping([id, reply](std::uint64_t pid) { reply(HelperReply::pid(id, pid)); });
+        case HelperMethod::capabilities: return capabilities(data);
+        case HelperMethod::setChargeLimit: return setChargeLimit(request.percent, success, caller);
+        case HelperMethod::clearChargeLimit: return clearChargeLimit(success, caller);
+        case HelperMethod::forceDischarge: return forceDischarge(request.flag, success, caller);
+        case HelperMethod::setClamshellKeepAwake: return setClamshellKeepAwake(request.flag, success, caller);
+        case HelperMethod::releaseLimitUntilFullThenRestore: return releaseLimitUntilFullThenRestore(success, caller);
+        case HelperMethod::cancelTopUp: return cancelTopUp(success, caller);
+        case HelperMethod::getState: return getState(data);
+        case HelperMethod::resetAllSMCKeys: return resetAllSMCKeys(success, caller);
+        case HelperMethod::quit: return quit();
+        case HelperMethod::setSailingBand: return setSailingBand(request.percent, success, caller);
+    }
+}
+
+// --- Clients ---
+
+void HelperImpl::clientDidConnect() {
+    context_.async([this] { clients_.connected(); });
+}
+
+void HelperImpl::clientDidDisconnect() {
+    context_.async([this] { clients_.disconnected(); });
+}
+
+void HelperImpl::noClientSince(MonotonicTime start) {
+    context_.async([this, start] { clients_.noClientSince(start); });
+}
+
+// --- Ending ---
+
+void HelperImpl::abortSignalReceived() {
+    Logger("com.pelmox.app.helper", "Boot").fault("SIGABRT — running shutdownGracefully before exit");
+    shutdownGracefully();
+}
+
+void HelperImpl::shutdownGracefully() {
+    context_.log.notice("shutdownGracefully — restoring SMC before exit");
+    if (context_.queue.isCurrent()) {
+        restoreForShutdown();
+        exitProcess_(0);
+        return;
+    }
+    DispatchGroup group;
+    group.enter();
+    std::weak_ptr<HelperImpl> weak = weak_from_this();
+    const bool queued = context_.queue.weakRef().async([weak, group]() mutable {
+        if (auto self = weak.lock()) self->restoreForShutdown();
+        group.leave();
+    });
+    if (!queued) group.leave();
+    // An unfinished restore is left to the next boot's crash recovery.
+    group.wait(*context_.clock, shutdownTimeout);
+    exitProcess_(0);
+}
+
+// The stored limit and band stay, so the next run knows them.
+void HelperImpl::restoreForShutdown() {
+    topUps_.supersede();
+    charge_.stop();
+    clamshell_.disarm();
+    keys_.writeNeutralKeys(false);
+    keys_.restoreNativeLimit(false);
+    releaseAllAndRecord();
+}
+
+// The end of a reset and of a shutdown: no assertion held, and no discharge, heat pause or
+// top-up recorded.
+void HelperImpl::releaseAllAndRecord() {
+    discharge_.releaseAssertion();
+    discharge_.releaseAllAssertions();
+    const HelperDate now = context_.nowDate();
+    store_.mutate([&](HelperState& s) {
+        s.forceDischargeActive = false;
+        s.heatPauseActive = false;
+        s.lastWriteAt = now;
+        s.topUpActive = false;
+    });
+    store_.persist();
+}
+
+// --- Plumbing ---
+
+void HelperImpl::enqueue(SuccessReply reply, std::function<void(HelperImpl&, const SuccessReply&)> work) {
+    std::weak_ptr<HelperImpl> weak = weak_from_this();
+    context_.queue.async([weak, reply = std::move(reply), work = std::move(work)] {
+        auto self = weak.lock();
+        if (!self) {
+            reply(false, std::nullopt);
+            return;
+        }
+        work(*self, reply);
+    });
+}
+
+void HelperImpl::logCommand(const std::string& command, const CallerIdentity& caller) const {
+    // Without a peer the helper's own process id stands in.
+    const std::int32_t pid = caller.pid != 0 ? caller.pid : processID_;
+    context_.log.notice("{} pid={} signingID={} team={} cdHash={}", command, pid, caller.signingID, caller.teamID,
+                        caller.cdHashHex);
 }
 
 }  // namespace pelmox

@@ -1,10 +1,10 @@
-// pelmox-log: the log tool that reads Pelmox's log store (see Platform/Logging/LogShow.h).
+// pelmox-log: the log tool that reads Pelmox's log store (see Platform/Diagnostics/LogShow.h).
 
 #include <clocale>
 #include <iostream>
 
 #include "Platform/Files/Paths.h"
-#include "Platform/Logging/LogShow.h"
+#include "Platform/Diagnostics/LogShow.h"
 
 int main(int argc, char** argv) {
     // Dates and times as the person's locale writes them; numbers stay the C library's own.

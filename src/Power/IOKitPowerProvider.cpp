@@ -8,24 +8,27 @@ namespace pelmox {
 namespace {
 
 using Dict = PropertyDictionary;
+using View = BatteryRegistryReader::View;
 
-// An array whose every element is an integer; anything else counts as missing.
-std::optional<std::vector<std::int64_t>> integerArray(const Dict& dict, std::string_view key) {
-    const auto* array = arrayProperty(dict, key);
-    if (array == nullptr) return std::nullopt;
-    std::vector<std::int64_t> values;
-    values.reserve(array->size());
-    for (const auto& item : *array) {
-        auto value = item.integer();
-        if (!value) return std::nullopt;
-        values.push_back(*value);
-    }
-    return values;
+std::optional<std::int64_t> integerOf(const PropertyValue* value) {
+    return value != nullptr ? value->integer() : std::nullopt;
 }
 
+std::optional<bool> boolOf(const PropertyValue* value) {
+    return value != nullptr ? value->boolean() : std::nullopt;
+}
+
+std::optional<std::string> stringOf(const PropertyValue* value) {
+    const auto* text = value != nullptr ? value->string() : nullptr;
+    return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+const Dict* dictionaryOf(const PropertyValue* value) { return value != nullptr ? value->dictionary() : nullptr; }
+
 // An array whose every element is a dictionary; anything else counts as missing.
-std::optional<std::vector<const Dict*>> dictionaryArray(const Dict& dict, std::string_view key) {
-    const auto* array = arrayProperty(dict, key);
+std::optional<std::vector<const Dict*>> dictionaryArray(const View& view, std::string_view key) {
+    const auto* value = view.find(key);
+    const auto* array = value != nullptr ? value->array() : nullptr;
     if (array == nullptr) return std::nullopt;
     std::vector<const Dict*> entries;
     entries.reserve(array->size());
@@ -37,8 +40,8 @@ std::optional<std::vector<const Dict*>> dictionaryArray(const Dict& dict, std::s
     return entries;
 }
 
-void readAdapterDetails(const Dict& root, PowerSnapshot& s) {
-    const auto* adapter = dictionaryProperty(root, "AdapterDetails");
+void readAdapterDetails(const View& root, PowerSnapshot& s) {
+    const auto* adapter = dictionaryOf(root.find("AdapterDetails"));
     if (adapter == nullptr) return;
     s.adapterWatts = integerProperty(*adapter, "Watts");
     s.adapterCurrent_mA = integerProperty(*adapter, "Current");
@@ -48,8 +51,8 @@ void readAdapterDetails(const Dict& root, PowerSnapshot& s) {
     s.activePDProfileIndex = integerProperty(*adapter, "UsbHvcHvcIndex");
 }
 
-void readTelemetry(const Dict& root, PowerSnapshot& s) {
-    const auto* telemetry = dictionaryProperty(root, "PowerTelemetryData");
+void readTelemetry(const View& root, PowerSnapshot& s) {
+    const auto* telemetry = dictionaryOf(root.find("PowerTelemetryData"));
     if (telemetry == nullptr) return;
     s.systemPowerIn_mW = integerProperty(*telemetry, "SystemPowerIn");
     s.systemLoad_mW = integerProperty(*telemetry, "SystemLoad");
@@ -59,8 +62,8 @@ void readTelemetry(const Dict& root, PowerSnapshot& s) {
     s.systemVoltageIn_mV = integerProperty(*telemetry, "SystemVoltageIn");
 }
 
-void readChargerData(const Dict& root, PowerSnapshot& s) {
-    const auto* charger = dictionaryProperty(root, "ChargerData");
+void readChargerData(const View& root, PowerSnapshot& s) {
+    const auto* charger = dictionaryOf(root.find("ChargerData"));
     if (charger == nullptr) return;
     s.notChargingReason = integerProperty(*charger, "NotChargingReason");
     s.slowChargingReason = integerProperty(*charger, "SlowChargingReason");
@@ -69,41 +72,38 @@ void readChargerData(const Dict& root, PowerSnapshot& s) {
 
 // The residency block is trusted for the high-charge hours only when its total matches the
 // operating hours; otherwise the registry's own integer figure is used.
-void readResidency(const Dict& lifetime, PowerSnapshot& s) {
-    if (const auto* data = bytesProperty(lifetime, "TimeAtHighSoc")) {
+void readResidency(const View& battery, PowerSnapshot& s) {
+    const auto* highSoc = battery.findLifetime("TimeAtHighSoc");
+    if (const auto* data = highSoc != nullptr ? highSoc->bytes() : nullptr) {
         s.socResidency = SoCResidencyMatrix::fromData(*data);
     }
     if (s.socResidency && s.totalOperatingTime && s.socResidency->agreesWith(*s.totalOperatingTime)) {
         s.timeAtHighSoc = s.socResidency->highSoCHours();
         return;
     }
-    s.timeAtHighSoc = integerProperty(lifetime, "TimeAtHighSoc");
+    s.timeAtHighSoc = integerOf(highSoc);
 }
 
-void readLifetime(const Dict& batteryData, PowerSnapshot& s) {
-    const auto* lifetime = dictionaryProperty(batteryData, "LifetimeData");
-    if (lifetime == nullptr) return;
-    s.totalOperatingTime = integerProperty(*lifetime, "TotalOperatingTime");
-    s.averageTemperature = integerProperty(*lifetime, "AverageTemperature");
-    s.minTemperature = integerProperty(*lifetime, "MinimumTemperature");
-    s.maxTemperature = integerProperty(*lifetime, "MaximumTemperature");
-    readResidency(*lifetime, s);
-    s.minPackVoltage = integerProperty(*lifetime, "MinimumPackVoltage");
-    s.maxPackVoltage = integerProperty(*lifetime, "MaximumPackVoltage");
+void readLifetime(const View& battery, PowerSnapshot& s) {
+    s.totalOperatingTime = integerOf(battery.findLifetime("TotalOperatingTime"));
+    s.averageTemperature = integerOf(battery.findLifetime("AverageTemperature"));
+    s.minTemperature = integerOf(battery.findLifetime("MinimumTemperature"));
+    s.maxTemperature = integerOf(battery.findLifetime("MaximumTemperature"));
+    readResidency(battery, s);
+    s.minPackVoltage = integerOf(battery.findLifetime("MinimumPackVoltage"));
+    s.maxPackVoltage = integerOf(battery.findLifetime("MaximumPackVoltage"));
 }
 
-void readBatteryData(const Dict& root, PowerSnapshot& s) {
-    const auto* data = dictionaryProperty(root, "BatteryData");
-    if (data == nullptr) return;
-    s.cellVoltages = integerArray(*data, "CellVoltage");
-    s.cellResistances = integerArray(*data, "WeightedRa");
-    s.cellQmax = integerArray(*data, "Qmax");
-    s.dailyMinSoc = integerProperty(*data, "DailyMinSoc");
-    s.dailyMaxSoc = integerProperty(*data, "DailyMaxSoc");
-    readLifetime(*data, s);
+void readBatteryData(const View& battery, PowerSnapshot& s) {
+    s.cellVoltages = battery.integerList("CellVoltage");
+    s.cellResistances = battery.integerList("WeightedRa");
+    s.cellQmax = battery.integerList("Qmax");
+    s.dailyMinSoc = integerOf(battery.findData("DailyMinSoc"));
+    s.dailyMaxSoc = integerOf(battery.findData("DailyMaxSoc"));
+    readLifetime(battery, s);
 }
 
-void readPDProfiles(const Dict& root, PowerSnapshot& s) {
+void readPDProfiles(const View& root, PowerSnapshot& s) {
     auto entries = dictionaryArray(root, "UsbHvcMenu");
     if (!entries) return;
     std::vector<PDProfileMap> profiles;
@@ -118,7 +118,7 @@ void readPDProfiles(const Dict& root, PowerSnapshot& s) {
 }
 
 // The first entry that names a vendor or a revision is the charger's.
-void readChargerIdentity(const Dict& root, PowerSnapshot& s) {
+void readChargerIdentity(const View& root, PowerSnapshot& s) {
     auto entries = dictionaryArray(root, "FedDetails");
     if (!entries) return;
     for (const auto* entry : *entries) {
@@ -133,7 +133,7 @@ void readChargerIdentity(const Dict& root, PowerSnapshot& s) {
 }
 
 // The first port controller that reports power is the charging port, counted from 1.
-void readChargingPort(const Dict& root, PowerSnapshot& s) {
+void readChargingPort(const View& root, PowerSnapshot& s) {
     auto entries = dictionaryArray(root, "PortControllerInfo");
     if (!entries) return;
     for (std::size_t p = 0; p < entries->size(); ++p) {
@@ -145,8 +145,8 @@ void readChargingPort(const Dict& root, PowerSnapshot& s) {
     }
 }
 
-std::optional<std::string> trimmedSerial(const Dict& root) {
-    auto serial = stringProperty(root, "Serial");
+std::optional<std::string> trimmedSerial(const View& root) {
+    auto serial = stringOf(root.find("Serial"));
     if (!serial) return std::nullopt;
     constexpr std::string_view blanks = " \t\n\r\v\f";
     const auto first = serial->find_first_not_of(blanks);
@@ -181,22 +181,33 @@ std::optional<std::int64_t> IOKitPowerProvider::validTime(std::optional<std::int
 std::optional<PowerSnapshot> IOKitPowerProvider::fetchSnapshot() {
     const auto entry = registry_->firstMatchingService(BatteryRegistryReader::batteryClass);
     if (!entry) return std::nullopt;
-    const auto merged = BatteryRegistryReader::properties(*registry_, *entry);
-    if (!merged) return std::nullopt;
-    const Dict& root = *merged;
-    const auto voltage = integerProperty(root, "Voltage");
-    const auto installed = boolProperty(root, "BatteryInstalled");
+    std::optional<PowerSnapshot> snapshot;
+    // Read where the registry holds it: nothing of the entry is copied but the values taken.
+    // The registry lends it only for this read, so nothing in it asks the registry again.
+    BatteryRegistryReader::read(*registry_, *entry, [&](const View& root) { snapshot = snapshotOf(root); });
+    if (!snapshot) return std::nullopt;
+    PowerSnapshot& s = *snapshot;
+    s.connectionType = connectionTypes_->detect(s.adapterDescription, s.externalConnected);
+    s.timestamp = clock_->now();
+    s.cableType = connectionTypes_->detectCableType();
+    s.iopsPercent = readIOPSPercent();
+    return snapshot;
+}
+
+std::optional<PowerSnapshot> IOKitPowerProvider::snapshotOf(const View& root) {
+    const auto voltage = integerOf(root.find("Voltage"));
+    const auto installed = boolOf(root.find("BatteryInstalled"));
     if (!voltage || !installed) return std::nullopt;
 
     PowerSnapshot s;
     s.voltage_mV = *voltage;
     s.batteryInstalled = *installed;
-    s.currentCapacity_mAh = integerProperty(root, "AppleRawCurrentCapacity").value_or(0);
-    s.maxCapacity_mAh = integerProperty(root, "AppleRawMaxCapacity").value_or(0);
-    s.isCharging = boolProperty(root, "IsCharging").value_or(false);
-    s.externalConnected = boolProperty(root, "ExternalConnected").value_or(false);
-    const auto amperage = integerProperty(root, "Amperage");
-    const auto instant = integerProperty(root, "InstantAmperage");
+    s.currentCapacity_mAh = integerOf(root.find("AppleRawCurrentCapacity")).value_or(0);
+    s.maxCapacity_mAh = integerOf(root.find("AppleRawMaxCapacity")).value_or(0);
+    s.isCharging = boolOf(root.find("IsCharging")).value_or(false);
+    s.externalConnected = boolOf(root.find("ExternalConnected")).value_or(false);
+    const auto amperage = integerOf(root.find("Amperage"));
+    const auto instant = integerOf(root.find("InstantAmperage"));
     s.instantAmperage_mA = signedAmperage(instant.value_or(amperage.value_or(0)), s.isCharging,
                                           s.externalConnected);
     s.amperage_mA = signedAmperage(amperage.value_or(0), s.isCharging, s.externalConnected);
@@ -207,19 +218,15 @@ std::optional<PowerSnapshot> IOKitPowerProvider::fetchSnapshot() {
     readPDProfiles(root, s);
     readChargerIdentity(root, s);
     readChargingPort(root, s);
-    s.designCycleCount = integerProperty(root, "DesignCycleCount9C");
-    s.connectionType = connectionTypes_->detect(s.adapterDescription, s.externalConnected);
-    s.nominalCapacity_mAh = integerProperty(root, "NominalChargeCapacity").value_or(s.maxCapacity_mAh);
-    s.designCapacity_mAh = integerProperty(root, "DesignCapacity").value_or(0);
-    s.cycleCount = integerProperty(root, "CycleCount").value_or(0);
-    s.temperature_cC = integerProperty(root, "Temperature").value_or(0);
-    s.fullyCharged = boolProperty(root, "FullyCharged").value_or(false);
-    s.timeRemaining_min = validTime(integerProperty(root, "TimeRemaining"));
-    s.avgTimeToEmpty_min = validTime(integerProperty(root, "AvgTimeToEmpty"));
-    s.timestamp = clock_->now();
-    s.cableType = connectionTypes_->detectCableType();
+    s.designCycleCount = integerOf(root.find("DesignCycleCount9C"));
+    s.nominalCapacity_mAh = integerOf(root.find("NominalChargeCapacity")).value_or(s.maxCapacity_mAh);
+    s.designCapacity_mAh = integerOf(root.find("DesignCapacity")).value_or(0);
+    s.cycleCount = integerOf(root.find("CycleCount")).value_or(0);
+    s.temperature_cC = integerOf(root.find("Temperature")).value_or(0);
+    s.fullyCharged = boolOf(root.find("FullyCharged")).value_or(false);
+    s.timeRemaining_min = validTime(integerOf(root.find("TimeRemaining")));
+    s.avgTimeToEmpty_min = validTime(integerOf(root.find("AvgTimeToEmpty")));
     s.batterySerial = trimmedSerial(root);
-    s.iopsPercent = readIOPSPercent();
     return s;
 }
 

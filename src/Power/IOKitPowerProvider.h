@@ -5,6 +5,7 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Hardware/PowerSources.h"
 #include "Platform/Hardware/Registry.h"
+#include "Helper/BatteryRegistryReader.h"
 #include "Power/PowerDataProvider.h"
 #include "Services/Readers/ConnectionTypeService.h"
 
@@ -33,6 +34,8 @@ public:
     static std::optional<std::int64_t> validTime(std::optional<std::int64_t> minutes);
 
 private:
+    // The values the battery's entry gives, read from it in place.
+    static std::optional<PowerSnapshot> snapshotOf(const BatteryRegistryReader::View& root);
     std::optional<std::int64_t> readIOPSPercent() const;
 
     std::shared_ptr<const Registry> registry_;

@@ -3,6 +3,7 @@
 #include "Models/History/PowerSample.h"
 #include "Power/PowerMonitor.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SampleStore.h"
 #include "Services/Readers/IOReportPowerProvider.h"
 
 namespace pelmox {
@@ -25,7 +26,7 @@ void PowerMonitor::seedHistoryFromDatabase() {
     const WallTime now = clock_->now();
     const WallTime from = now - std::chrono::duration_cast<WallTime::duration>(
                                     std::chrono::duration<double>(seedWindow));
-    const auto samples = database_->queryPowerSamples(from, now, seedMaxPoints);
+    const auto samples = database_->samples().queryPowerSamples(from, now, seedMaxPoints);
     // lastHistoryTime stays as it is, so the first tick after seeding appends at once.
     for (const PowerSample& sample : samples) {
         history_.append(sample.wattage, sample.timestamp);

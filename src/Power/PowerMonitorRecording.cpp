@@ -9,7 +9,11 @@
 #include "Models/History/UnixTime.h"
 #include "Models/LocalCalendar.h"
 #include "Power/PowerMonitor.h"
+#include "Services/History/BatteryEpochStore.h"
+#include "Services/History/DailyMetricsStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SampleStore.h"
+#include "Services/History/SessionStore.h"
 
 namespace pelmox {
 namespace {
@@ -102,7 +106,7 @@ void PowerMonitor::endCurrentSession(const PowerState& state, double pollingInte
     const SessionRecord session = sessionUpTo(state);
     // Shorter sessions are dropped without trace.
     if (sessionLongEnoughToStore(secondsBetween(session.startTime, session.endTime), pollingInterval))
-        database_->insertSession(session);
+        database_->sessions().insertSession(session);
     if (sessionCheckpoint_) sessionCheckpoint_->clear();
     currentSession_.reset();
     lastTrackedState_.reset();
@@ -137,7 +141,7 @@ void PowerMonitor::retryLeftOverSession() {
     if (!leftOverSession_ || leftOverSessionInFlight_) return;
     leftOverSessionInFlight_ = true;
     std::weak_ptr<PowerMonitor> weak = weak_from_this();
-    database_->insertSession(*leftOverSession_, [weak](HistoryWriteResult result) {
+    database_->sessions().insertSession(*leftOverSession_, [weak](HistoryWriteResult result) {
         if (const auto self = weak.lock()) {
             self->queueOnPoll([result](PowerMonitor& monitor) { monitor.leftOverSessionWritten(result); });
         }
@@ -187,7 +191,7 @@ void PowerMonitor::recordSample(const PowerState& state,
         rail(&SystemPowerRails::systemTotalWatts), rail(&SystemPowerRails::batteryWatts),
         rail(&SystemPowerRails::dcInWatts), rail(&SystemPowerRails::thunderboltLeftWatts),
         rail(&SystemPowerRails::thunderboltRightWatts), rail(&SystemPowerRails::pdBrightnessWatts));
-    database_->insertPowerSample(sample);
+    database_->samples().insertPowerSample(sample);
 }
 
 void PowerMonitor::recordCapacityLog(const PowerSnapshot& snap) {
@@ -199,7 +203,7 @@ void PowerMonitor::recordCapacityLog(const PowerSnapshot& snap) {
     entry.healthPct = snap.batteryHealth();
     entry.maxTemperature_C =
         snap.maxTemperature ? static_cast<double>(*snap.maxTemperature) : snap.temperature_C();
-    database_->insertCapacityLog(entry);
+    database_->dailyMetrics().insertCapacityLog(entry);
 }
 
 // --- Battery epochs
@@ -225,7 +229,7 @@ void PowerMonitor::reconcileBatteryEpoch(const PowerSnapshot& snap) {
     pendingSerial_.reset();
     pendingSerialCount_ = 0;
 
-    const auto epoch = database_->reconcileBatteryEpoch(
+    const auto epoch = database_->epochs().reconcileBatteryEpoch(
         serial, snap.cycleCount, snap.designCapacity_mAh, snap.nominalCapacity_mAh, clock_->now());
     if (!epoch) return;
     log_.info("battery replacement detected — serial changed, opened epoch {}", epoch->id);

@@ -13,12 +13,15 @@ class TimerSource;
 
 // Calls a closure on the main thread at a fixed period, for a view that refreshes itself (the
 // dashboard reloads its energy figures every 5 seconds). Holds at most one timer: start()
-// replaces it, stop() and destruction end it. The timer holds the closure, not the ticker, and
-// a tick already on its way to the main thread when the timer ends does not call it.
+// replaces it, stop() and destruction end it. A tick already on its way to the main thread when
+// the timer ends does not call the closure.
 //
-// Belongs to the main thread: construct, start, stop and destroy it there. The timer counts on
-// its own queue and only hands each tick to `mainQueue`, so a busy main thread delays ticks
-// without piling them up beyond one per period.
+// Belongs to the main thread: construct, start, stop and destroy it there. Where the main
+// thread waits for the clock's deadlines itself (MainQueue::waitsForDeadlinesOf: the GUI thread
+// on the system clock), each tick is timed there and the next one set when it runs, so a tick
+// wakes the main thread alone and a busy main thread skips the ticks it missed. Otherwise the
+// timer counts on a queue of its own and hands each tick to `mainQueue`, so a busy main thread
+// delays ticks without piling them up beyond one per period.
 class RepeatingTicker {
 public:
     explicit RepeatingTicker(std::shared_ptr<MainQueue> mainQueue,
@@ -35,9 +38,13 @@ public:
 private:
     struct Run;
 
+    void startOnMainThread(const std::shared_ptr<Run>& run);
+    static void tickOnMainAt(std::weak_ptr<Run> weak, MainQueue& queue, MonotonicTime deadline);
+    void startOnTimerQueue(const std::shared_ptr<Run>& run);
+
     std::shared_ptr<MainQueue> mainQueue_;
     std::shared_ptr<Clock> clock_;
-    SerialQueue timerQueue_;
+    std::unique_ptr<SerialQueue> timerQueue_;  // made on first need
     std::unique_ptr<TimerSource> timer_;
     std::shared_ptr<Run> run_;
 };

@@ -9,14 +9,13 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -25,15 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uid_t nobody = 65534;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
 
 bool logged(const std::filesystem::path& logFile, const std::string& fragment) {
     const auto text = readWholeFile(logFile);
@@ -106,7 +96,7 @@ TEST(BatteryControlProgramTest, ApprovalGivenWhileRunningConnectsWhenPelmoxComes
     if (linkError) std::filesystem::copy_file(PELMOX_BINARY, installed);
 
     test::ChildProcess pelmox(installed.string(), {}, person.environment());
-    ASSERT_TRUE(waitFor([&] { return logged(person.logFile(), "helper status: requiresApproval"); }, 30s));
+    ASSERT_TRUE(test::eventually([&] { return logged(person.logFile(), "helper status: requiresApproval"); }, 30s));
 
     test::ChildProcess approve(PELMOX_PROBE_BINARY, {"helper", "approve"}, person.environment());
     ASSERT_EQ(approve.waitForExit(30s), 0);
@@ -114,7 +104,7 @@ TEST(BatteryControlProgramTest, ApprovalGivenWhileRunningConnectsWhenPelmoxComes
 
     test::ChildProcess again(installed.string(), {}, person.environment());
     EXPECT_EQ(again.waitForExit(30s), 0);
-    EXPECT_TRUE(waitFor([&] { return logged(person.logFile(), "helper status: enabled"); }, 15s));
+    EXPECT_TRUE(test::eventually([&] { return logged(person.logFile(), "helper status: enabled"); }, 15s));
     EXPECT_TRUE(std::filesystem::exists(person.home / ".config/autostart/com.pelmox.app.desktop"));
 
     pelmox.signal(SIGTERM);
@@ -127,7 +117,7 @@ TEST(BatteryControlProgramTest, ApprovalGivenWhileRunningConnectsWhenPelmoxComes
 // The system layout of docs/helper-protocol.md: a root daemon with its config in a root-only
 // file and its controller in a folder of its own, the person's Pelmox running as an ordinary
 // user. Pelmox connects to that daemon instead of starting one of its own, and the stored limit
-// holds while it is connected, past the daemon's release delay.
+// holds while it is connected: the daemon's release delay starts only once it has quit.
 TEST(BatteryControlProgramTest, PelmoxAsAnOrdinaryUserUsesTheRootDaemonOfTheSystemLayout) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the system daemon";
     test::TempDir dir;
@@ -172,7 +162,7 @@ TEST(BatteryControlProgramTest, PelmoxAsAnOrdinaryUserUsesTheRootDaemonOfTheSyst
 
     test::ChildProcess daemon(PELMOX_HELPER_BINARY, {"--config", configFile.string()}, {},
                               {dir / "daemon.log", dir / "daemon.log"});
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }, 20s));
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(socket); }, 20s));
 
     std::vector<std::string> environment = person.environment();
     environment.insert(environment.end(), {"PELMOX_SIM_DIR=" + simDir.string(), "PELMOX_SIM_SMC_DIR=" + smcDir.string(),
@@ -183,22 +173,41 @@ TEST(BatteryControlProgramTest, PelmoxAsAnOrdinaryUserUsesTheRootDaemonOfTheSyst
                                            "ASAN_OPTIONS=detect_leaks=0"});
     test::ChildProcess running("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", pelmox.string()},
                                environment);
-    EXPECT_TRUE(waitFor([&] { return logged(person.logFile(), "helper status: enabled"); }, 30s))
+    EXPECT_TRUE(test::eventually([&] { return logged(person.logFile(), "helper status: enabled"); }, 30s))
         << readWholeFile(person.logFile()).value_or("") << readWholeFile(dir / "daemon.log").value_or("");
     EXPECT_TRUE(logged(person.logFile(), "battery control through the system helper daemon"));
     const auto inhibited = [&] {
         const auto store = SimulatedSmcStore::load(smcDir);
         return store && store->chargingInhibited();
     };
-    EXPECT_TRUE(waitFor(inhibited, 15s)) << "the limit of 80 holds the battery at 85 %";
-    std::this_thread::sleep_for(3s);  // past the daemon's release delay, the app still connected
-    EXPECT_TRUE(inhibited());
+    EXPECT_TRUE(test::eventually(inhibited, 15s)) << "the limit of 80 holds the battery at 85 %";
 
     running.signal(SIGTERM);
     EXPECT_EQ(running.waitForExit(30s), 0);
-    EXPECT_TRUE(waitFor([&] { return !inhibited(); }, 15s)) << "the last client gone, charging goes back";
+    EXPECT_TRUE(test::eventually([&] { return !inhibited(); }, 15s)) << "the last client gone, charging goes back";
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.waitForExit(15s), 0);
+
+    // The limit held for as long as Pelmox ran, however long that was: its connection armed the
+    // stored limit, and the count of clients fell to none, which alone starts the release delay,
+    // only once Pelmox had quit. The daemon's whole log is read once it has exited.
+    const std::string log = readWholeFile(dir / "daemon.log").value_or("");
+    const auto count = [&log](const std::string& fragment) {
+        std::size_t found = 0;
+        for (auto at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1)) ++found;
+        return found;
+    };
+    const auto armed = log.find("client connect — arming polling loop at limit=80");
+    const auto quit = log.find("connection closed pid=" + std::to_string(running.pid()));
+    const auto noClient = log.find("client disconnected (count=0)");
+    const auto released = log.find("all clients gone");
+    ASSERT_NE(armed, std::string::npos) << log;
+    ASSERT_NE(quit, std::string::npos) << log;
+    EXPECT_LT(armed, quit) << log;
+    EXPECT_EQ(count("(count=0)"), 1u) << "Pelmox kept its connection while it ran\n" << log;
+    EXPECT_GT(noClient, quit) << log;
+    EXPECT_EQ(count("all clients gone"), 1u) << log;
+    EXPECT_GT(released, noClient) << log;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/HeldDatabaseLock.h"
 #include "Support/TempDir.h"
 
@@ -30,14 +31,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // Waits (bounded) for the program to write its start-up line.
-bool waitForLog(const std::filesystem::path& logFile, const std::string& fragment) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto text = readWholeFile(logFile);
-        if (text && text->find(fragment) != std::string::npos) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+::testing::AssertionResult waitForLog(const std::filesystem::path& logFile, const std::string& fragment) {
+    return test::eventually(
+               [&] {
+                   auto text = readWholeFile(logFile);
+                   return text && text->find(fragment) != std::string::npos;
+               },
+               20s)
+           << ", waiting for \"" << fragment << "\" in the log";
 }
 
 std::size_t occurrences(const std::filesystem::path& logFile, const std::string& fragment) {
@@ -49,14 +50,10 @@ std::size_t occurrences(const std::filesystem::path& logFile, const std::string&
 }
 
 // Waits (bounded) until the program has logged `fragment` at least `wanted` times.
-bool waitForLogCount(const std::filesystem::path& logFile, const std::string& fragment,
-                     std::size_t wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (occurrences(logFile, fragment) >= wanted) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+::testing::AssertionResult waitForLogCount(const std::filesystem::path& logFile, const std::string& fragment,
+                                           std::size_t wanted) {
+    return test::eventually([&] { return occurrences(logFile, fragment) >= wanted; }, 30s)
+           << ", waiting for \"" << fragment << "\" logged " << wanted << " times";
 }
 
 // The defaults file of a run in `home`.
@@ -202,11 +199,11 @@ TEST(PelmoxProgramTest, ObservesTheSystemsChargeControlOnTheSimulatedMac) {
     EXPECT_TRUE(waitForLog(logFile, "other charge limiters: BatFi, system charge limit"));
     ASSERT_TRUE(waitForLog(logFile, "Pelmox started"));
     EXPECT_TRUE(waitForLog(logFile, "charge gate: unknown")) << "the gate's states are logged";
-    // A watched gate is read at once; a second is long enough for its answer to reach the log.
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(occurrences(logFile, "charge gate: paused"), 0u);
+    // A gate watched at launch is read at once, long before the run ends: the whole run's log,
+    // complete once the program has quit, never says the held charge.
     pelmox.signal(SIGTERM);
-    EXPECT_EQ(pelmox.waitForExit(20s), 0);
+    ASSERT_EQ(pelmox.waitForExit(20s), 0);
+    EXPECT_EQ(occurrences(logFile, "charge gate: paused"), 0u);
 }
 
 // The rule engines run on the simulated Mac: a place rule fires at launch when the Mac already
@@ -410,10 +407,8 @@ TEST(PelmoxProgramTest, ALockOnTheHistoryAtLaunchOnlyDelaysRecording) {
     // next start finds the session stored and drops it.
     test::ChildProcess next(PELMOX_BINARY, {}, headlessRunIn(home));
     ASSERT_TRUE(waitForLogCount(logFile, "Pelmox started", 2)) << "the second start, not the first one's line";
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (defaultsHold(home, "openSessionCheckpoint") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
+    // Either way the copy goes while it runs; whether it went is checked after its quit.
+    (void)test::eventually([&] { return !defaultsHold(home, "openSessionCheckpoint"); }, 20s);
     next.signal(SIGTERM);
     ASSERT_EQ(next.waitForExit(20s), 0);
     EXPECT_FALSE(defaultsHold(home, "openSessionCheckpoint"));
@@ -498,8 +493,9 @@ TEST(PelmoxProgramTest, ASignalDuringStartUpEndsTheRun) {
         }
         return false;
     };
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!blocked() && pelmox.isRunning() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    // Checked without a pause: the signal is to come while the start-up is under way.
+    ASSERT_TRUE(test::eventually([&] { return blocked() || !pelmox.isRunning(); }, 20s,
+                                 [] { std::this_thread::yield(); }));
     ASSERT_TRUE(blocked());
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(30s), 0);

@@ -12,12 +12,12 @@
 #include <csignal>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "PelmoxVersion.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -127,10 +127,8 @@ TEST(ProgramCommandLineTest, PelmoxSaysWhereItsLogsAndSettingsAreAtItsStart) {
     const std::string expected = std::string("Pelmox ") + PELMOX_PROJECT_VERSION + ": logs in " +
                                  (home / ".local/state/Pelmox/logs").string() + ", settings in " +
                                  (home / ".config/Pelmox/defaults.json").string() + "\n";
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (readWholeFile(out).value_or("") != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
+    // What came instead, if anything, the comparison below shows.
+    (void)test::eventually([&] { return readWholeFile(out).value_or("") == expected; }, 20s);
     EXPECT_EQ(readWholeFile(out).value_or(""), expected);
     pelmox.signal(SIGTERM);
     EXPECT_EQ(pelmox.waitForExit(20s), 0);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PelmoxHelper/PowerUIChargeBackend.h"
-#include "Platform/Simulated/PowerManagement/SimulatedSmartCharge.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 
 namespace pelmox {
 namespace {

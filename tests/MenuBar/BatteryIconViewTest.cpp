@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QAccessible>
 #include <QPixmap>
 
@@ -36,6 +38,31 @@ TEST_F(BatteryIconViewTest, RedrawsOnlyWhenWhatItDrawsChanges) {
     view.setDisplayState(state);
     EXPECT_EQ(redraws, 2);
     EXPECT_EQ(view.lastRenderSignature()->drawn, "+14W");
+}
+
+// What a screen reader hears follows every reading; the picture only what it draws.
+TEST_F(BatteryIconViewTest, TheSpokenValueFollowsEveryReadingThePictureOnlyWhatItDraws) {
+    DisplayState state = gallery::chargingState();
+    view.setDisplayState(state);
+    struct Step {
+        const char* name;
+        std::function<void(DisplayState&)> change;
+        int redraws;
+        const char* spoken;
+    } steps[] = {
+        {"a field neither shows", [](DisplayState& s) { s.healthPercent = "90%"; }, 1, "64%, Charging at +13W"},
+        {"the percentage", [](DisplayState& s) { s.batteryPercent = "65%"; }, 1, "65%, Charging at +13W"},
+        {"the phase", [](DisplayState& s) { s.phaseLabel = "Full"; }, 1, "65%, Full at +13W"},
+        {"the wattage", [](DisplayState& s) { s.wattageText = "+14W"; }, 2, "65%, Full at +14W"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(state);
+        view.setDisplayState(state);
+        EXPECT_EQ(redraws, step.redraws);
+        EXPECT_EQ(view.accessibleDescription(), step.spoken);
+        EXPECT_EQ(view.accessibilityValue(), step.spoken);
+    }
 }
 
 TEST_F(BatteryIconViewTest, ColourSwitchShowsWithTheNextState) {

@@ -5,22 +5,12 @@
 
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "PelmoxHelper/HelperPersistence.h"
 #include "PelmoxHelper/ListenerFixture.h"
 #include "PelmoxHelper/SMCKeyTable.h"
 
 namespace pelmox::test {
-
-bool eventually(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + processDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
 
 DaemonProcessFixture::DaemonProcessFixture() {
     std::filesystem::create_directories(simDir());

@@ -15,14 +15,12 @@
 #include "Helper/HelperState.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {
 
 inline constexpr auto processDeadline = std::chrono::seconds(15);
-
-// Polls `condition` until it holds or the deadline passes.
-bool eventually(const std::function<bool()>& condition);
 
 // The real PelmoxHelper process with a development config, a simulated Mac at 85 % on its
 // adapter and a state directory of its own, spoken to over its socket. The daemon's standard

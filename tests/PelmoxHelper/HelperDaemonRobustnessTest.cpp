@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "Helper/HelperCapabilities.h"
@@ -23,26 +22,12 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
+#include "Support/ThreadStates.h"
 
 namespace pelmox::test {
 namespace {
 
 using HelperDaemonRobustnessTest = DaemonProcessFixture;
-
-// CPU time the process has used so far (user and system), from /proc.
-std::chrono::duration<double> cpuTimeOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14 || index == 15) ticks += std::stod(field);
-        if (index == 15) break;
-    }
-    return std::chrono::duration<double>(ticks / static_cast<double>(::sysconf(_SC_CLK_TCK)));
-}
 
 // A connection that sends nothing, made without waiting: the daemon counts it as a client once
 // it accepts it. -1 when even the backlog is full.
@@ -108,9 +93,9 @@ TEST_F(HelperDaemonRobustnessTest, ALowDescriptorLimitCapsConnectionsWithoutSpin
     const std::string log = daemonLogText();
     ASSERT_TRUE(std::regex_search(log, cap, std::regex(R"(at most (\d+) connections)")));
     ASSERT_GT(idle.size(), std::stoul(cap[1]) + HelperListeningSocket::backlog / 2);
-    const auto before = cpuTimeOf(daemon_->pid());
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LT((cpuTimeOf(daemon_->pid()) - before).count(), 0.3);
+    // A loop that kept finding the listening socket ready would keep a thread running, never
+    // blocked in a wait; waiting connections leave every thread at rest.
+    EXPECT_TRUE(eventually([this] { return everyThreadAsleep(daemon_->pid()); })) << "a thread keeps running";
     EXPECT_EQ(loggedLines("the most this daemon takes"), 1u);
     EXPECT_LE(loggedLines("accept failed"), 1u);
     EXPECT_LT(loggedLines(""), 200u);

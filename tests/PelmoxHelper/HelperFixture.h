@@ -14,7 +14,7 @@
 #include "Platform/Simulated/PowerManagement/SimulatedPowerAssertions.h"
 #include "Platform/Simulated/PowerManagement/SimulatedPowerEvents.h"
 #include "Platform/Simulated/PowerManagement/SimulatedSleepSetting.h"
-#include "Platform/Simulated/PowerManagement/SimulatedSmartCharge.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedPowerSources.h"
 #include "Platform/Simulated/SimulatedRegistry.h"

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "FakePowerSources.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Hardware/RegistryTree.h"
 #include "Power/IOKitPowerProvider.h"
+#include "Support/FakePowerSources.h"
 
 namespace pelmox {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "FakePowerSources.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Power/IOPSFallbackProvider.h"
+#include "Support/FakePowerSources.h"
 
 namespace pelmox {
 namespace {

@@ -12,10 +12,13 @@
 
 #include "Models/JSONCoding.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/Paths.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Logging/Logger.h"
 #include "Power/PowerMonitorFixture.h"
+#include "Services/History/SessionStore.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/HeldDatabaseLock.h"
 
 namespace pelmox::test {
@@ -69,7 +72,7 @@ struct CheckpointedMonitor {
     }
     std::vector<SessionRecord> sessions() {
         database->sync([] {});
-        return database->queryRecentSessions(100);
+        return database->sessions().queryRecentSessions(100);
     }
 
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
@@ -220,12 +223,8 @@ TEST(OpenSessionCheckpointTest, KilledRunLeavesItsSessionForTheNextStart) {
     TempDir root;
     ChildProcess child(fs::read_symlink("/proc/self/exe"), {std::string("--gtest_filter=") + kChildTest},
                        {std::string(kChildRootVariable) + "=" + root.path().string()});
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
     std::optional<std::string> lastTick;
-    while (!(lastTick = readWholeFile(root / "ready")) && child.isRunning() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
+    ASSERT_TRUE(eventually([&] { return (lastTick = readWholeFile(root / "ready")) || !child.isRunning(); }, 60s));
     ASSERT_TRUE(lastTick) << "the child did not record";
     child.signal(SIGKILL);
     EXPECT_EQ(child.waitForExit(20s), std::nullopt) << "died from the signal";

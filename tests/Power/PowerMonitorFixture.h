@@ -16,10 +16,10 @@
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedRegistry.h"
-#include "Power/FakePowerSources.h"
 #include "Power/PowerMonitor.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/Readers/ConnectionTypeService.h"
+#include "Support/FakePowerSources.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {

@@ -2,6 +2,7 @@
 
 #include "Models/History/PowerSample.h"
 #include "Power/PowerMonitorFixture.h"
+#include "Services/History/SampleStore.h"
 
 namespace pelmox::test {
 namespace {
@@ -85,9 +86,9 @@ TEST_F(PowerMonitorHistoryTest, ClosedPopoverGetsTheEmptySnapshot) {
 
 TEST_F(PowerMonitorHistoryTest, FirstStartSeedsTheRingsFromTheLastTenMinutesOnce) {
     const WallTime now = clock->now();
-    database->insertPowerSample(storedSample(now - 11min, -4, 0.0, 1.0));  // too old
-    database->insertPowerSample(storedSample(now - 5min, -5, 0.0, 2.0));
-    database->insertPowerSample(storedSample(now - 4min, -6, std::nullopt, std::nullopt));
+    database->samples().insertPowerSample(storedSample(now - 11min, -4, 0.0, 1.0));  // too old
+    database->samples().insertPowerSample(storedSample(now - 5min, -5, 0.0, 2.0));
+    database->samples().insertPowerSample(storedSample(now - 4min, -6, std::nullopt, std::nullopt));
     flushDatabase();
 
     provider->set(batterySnapshot(-10));

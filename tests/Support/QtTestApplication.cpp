@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QTest>
 
 // LeakSanitizer reads this at start-up. Fontconfig keeps its pattern caches, filled when Qt
 // first lays out text, for the whole process and never frees them.
@@ -26,6 +27,11 @@ void processPostedEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+::testing::AssertionResult eventuallyProcessingEvents(const std::function<bool()>& done,
+                                                      std::chrono::milliseconds limit) {
+    return eventually(done, limit, [] { QTest::qWait(10); });
 }
 
 }  // namespace pelmox::test

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "Support/Eventually.h"
+
 class QApplication;
 
 namespace pelmox::test {
@@ -11,5 +18,10 @@ QApplication& qtApplication();
 
 // Delivers the events posted so far, including deferred deletions, without waiting.
 void processPostedEvents();
+
+// Checks `done` until it holds, running the application's events (posted ones, deferred
+// deletions, sockets, timers) between the checks, for at most `limit` of real time.
+::testing::AssertionResult eventuallyProcessingEvents(const std::function<bool()>& done,
+                                                      std::chrono::milliseconds limit = eventualLimit);
 
 }  // namespace pelmox::test

@@ -126,5 +126,84 @@ TEST_F(RepeatingTickerTest, StoppingReleasesTheClosure) {
     EXPECT_TRUE(watch.expired());
 }
 
+// A main queue that waits for the virtual clock's deadlines itself, as the GUI thread waits for
+// the system clock's: a timed job is posted when its deadline comes, by no other thread.
+class DeadlineMainQueue final : public MainQueue {
+public:
+    DeadlineMainQueue(std::shared_ptr<VirtualClock> clock, std::shared_ptr<PumpedMainQueue> queue)
+        : clock_(std::move(clock)), queue_(std::move(queue)) {}
+    void post(std::function<void()> work) override { queue_->post(std::move(work)); }
+    bool isCurrent() const override { return queue_->isCurrent(); }
+    bool waitsForDeadlinesOf(const std::shared_ptr<Clock>& clock) const override { return clock == clock_; }
+    void postAt(MonotonicTime deadline, std::function<void()> work) override {
+        ++timed;
+        clock_->callAt(deadline, [queue = queue_, work = std::move(work)] { queue->post(work); });
+    }
+    int timed = 0;
+
+private:
+    std::shared_ptr<VirtualClock> clock_;
+    std::shared_ptr<PumpedMainQueue> queue_;
+};
+
+class RepeatingTickerOnMainTimeTest : public ::testing::Test {
+protected:
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<PumpedMainQueue> pumped = std::make_shared<PumpedMainQueue>();
+    std::shared_ptr<DeadlineMainQueue> mainQueue = std::make_shared<DeadlineMainQueue>(clock, pumped);
+};
+
+TEST_F(RepeatingTickerOnMainTimeTest, EachTickIsTimedOnTheMainThreadAndSetsTheNext) {
+    RepeatingTicker ticker(mainQueue, clock);
+    int ticks = 0;
+    ticker.start(5s, [&] { ++ticks; });
+    for (int expected = 1; expected <= 3; ++expected) {
+        clock->advance(4999ms);
+        EXPECT_EQ(pumped->pump(), 0u);
+        clock->advance(1ms);
+        EXPECT_EQ(pumped->pump(), 1u);
+        EXPECT_EQ(ticks, expected);
+    }
+    EXPECT_EQ(mainQueue->timed, 4) << "one deadline a tick, and the next one waiting";
+}
+
+TEST_F(RepeatingTickerOnMainTimeTest, ABusyMainThreadSkipsTheTicksItMissed) {
+    RepeatingTicker ticker(mainQueue, clock);
+    int ticks = 0;
+    ticker.start(5s, [&] { ++ticks; });
+    clock->advance(22s);  // the main thread is busy past four deadlines
+    EXPECT_EQ(pumped->pump(), 1u);
+    EXPECT_EQ(ticks, 1);
+    clock->advance(2999ms);
+    EXPECT_EQ(pumped->pump(), 0u);
+    clock->advance(1ms);  // back on the grid: 25 s
+    EXPECT_EQ(pumped->pump(), 1u);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(RepeatingTickerOnMainTimeTest, StopAndRestartDropWhatTheOldTimerHadWaiting) {
+    RepeatingTicker ticker(mainQueue, clock);
+    int first = 0;
+    int second = 0;
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    ticker.start(1s, [&first, captured = std::move(captured)] { ++first; });
+    clock->advance(1s);  // posted, not yet run
+    ticker.start(3s, [&] { ++second; });
+    EXPECT_TRUE(watch.expired()) << "the replaced closure is let go";
+    pumped->pump();
+    clock->advance(2s);
+    pumped->pump();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    clock->advance(1s);
+    pumped->pump();
+    EXPECT_EQ(second, 1);
+    ticker.stop();
+    clock->advance(10s);
+    pumped->pump();
+    EXPECT_EQ(second, 1);
+}
+
 }  // namespace
 }  // namespace pelmox

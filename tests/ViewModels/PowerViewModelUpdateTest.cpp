@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "Support/ViewModelFixture.h"
 #include "ViewModels/PowerViewModel/ConsumptionTracker.h"
-#include "ViewModels/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

@@ -11,6 +11,7 @@
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Services/Settings/TextScaleStore.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/AdapterCardValues.h"
 #include "ViewModels/Dashboard/BatteryCardValues.h"
@@ -22,6 +23,7 @@
 #include "Views/Dashboard/DashboardEnvironment.h"
 #include "Views/Dashboard/EnergyCardBodies.h"
 #include "Views/Dashboard/MetricCardBody.h"
+#include "Views/Shared/HostEnvironment.h"
 
 namespace pelmox::gallery {
 namespace {
@@ -34,11 +36,14 @@ class DashboardCardPage final : public QWidget {
     using MakeBody = std::function<QWidget*(const DashboardEnvironment&)>;
 
     DashboardCardPage(GalleryWorkspace& workspace, const char* id, int height, MakeBody makeBody,
-             std::optional<std::string> chip = std::nullopt)
+             std::optional<std::string> chip = std::nullopt, TextScale textScale = TextScale::m)
         : devMode_(workspace.defaults()),
           environment_{workspace.viewModel(), workspace.settings(), NotificationCenter::shared(), TooltipState::shared(),
                        devMode_, services_} {
         services_.systemUptime = galleryUptimeSeconds;
+        textScale_.multiplier.set(multiplier(textScale));
+        textScale_.dynamicTypeSize.set(dynamicTypeSize(textScale));
+        host_ = new HostEnvironment(*this, dynamicTypeSize(textScale), textScale_);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 16);
         DashboardGridItem item{findDashboardCard(id)};
@@ -52,7 +57,12 @@ class DashboardCardPage final : public QWidget {
         setFixedSize(dashboardCardPageWidth + 32, height + 32);
     }
 
+    // The environment goes before the store it follows.
+    ~DashboardCardPage() override { delete host_; }
+
   private:
+    HostEnvironment* host_ = nullptr;
+    TextScaleStore textScale_;  // the page's own, so a large scale stays on its page
     DevMode devMode_;
     DashboardServices services_;
     DashboardEnvironment environment_;
@@ -86,12 +96,13 @@ GalleryEntry metricCardEntry(const char* name, const char* description, const ch
 }
 
 GalleryEntry bodyCardEntry(const char* name, const char* description, const char* id, int height, bool withData,
-                      DashboardCardPage::MakeBody makeBody, std::optional<std::string> chip = std::nullopt) {
+                      DashboardCardPage::MakeBody makeBody, std::optional<std::string> chip = std::nullopt,
+                      TextScale textScale = TextScale::m) {
     return {name, description, 1,
-            [id, height, withData, makeBody, chip](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
+            [id, height, withData, makeBody, chip, textScale](GalleryWorkspace& workspace) -> std::unique_ptr<QWidget> {
                 useCardReading(workspace, withLongTermFacts(withAdapterFacts(chargingState())), chargingReading());
                 if (withData) fillDashboardCardData(workspace);
-                return std::make_unique<DashboardCardPage>(workspace, id, height, makeBody, chip);
+                return std::make_unique<DashboardCardPage>(workspace, id, height, makeBody, chip, textScale);
             }};
 }
 
@@ -173,6 +184,12 @@ std::vector<GalleryEntry> dashboardCardEntries() {
                  [](const DashboardEnvironment& environment) {
                      return new HistoricalChartCardBody(environment, Chart::batteryLevel);
                  }),
+        bodyCardEntry("dashboard-card-battery-level-xxl",
+                 "Battery level at the largest text scale: 100% whole at the scale's top", "batteryLevel", 300, true,
+                 [](const DashboardEnvironment& environment) {
+                     return new HistoricalChartCardBody(environment, Chart::batteryLevel);
+                 },
+                 std::nullopt, TextScale::xxl),
         bodyCardEntry("dashboard-card-top-processes", "Top energy consumers: leader, header, rows with activity ticks",
                  "topProcesses", 420, true,
                  [](const DashboardEnvironment& environment) { return new TopProcessesCardBody(environment); },

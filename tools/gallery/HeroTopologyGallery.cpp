@@ -63,6 +63,14 @@ std::vector<Topology> topologies() {
          ConnectionType::magsafe3, 1},
         {"Mac Studio with its charger on USB-C and a drive", MacModel::macStudio, onPorts({{2, ssd}}),
          ConnectionType::usbC, 1},
+        {"A dock on port 2 beside a display feeding devices on port 3, the charger on MagSafe", MacModel::macBookPro,
+         onPorts({{2, galleryDevice("dock", "CalDigit TS4", T::hub, std::nullopt,
+                                    {galleryDevice("k", "Magic Keyboard", T::hid, 100),
+                                     galleryDevice("lan", "USB 10/100/1000 LAN", T::network),
+                                     galleryDevice("cam", "Logitech BRIO", T::camera)})},
+                  {3, galleryDevice("lg", "LG UltraFine Display", T::hub, std::nullopt,
+                                    {ssd, galleryDevice("audio", "USB Audio Device", T::audio)})}}),
+         ConnectionType::magsafe3, 1},
         {"MacBook Air: a dock and the charger, both on left ports", MacModel::macBookAir,
          onPorts({{2, galleryDevice("dock", "CalDigit TS4", T::hub, std::nullopt,
                                     {galleryDevice("k", "Magic Keyboard", T::hid),
@@ -132,8 +140,8 @@ std::vector<GalleryEntry> heroTopologyEntries() {
     for (const int width : {600, 1000, 1500, 2500}) {
         entries.push_back({"dashboard-hero-topologies-" + std::to_string(width),
                            "The hero's picture for a card " + std::to_string(width) +
-                               " points wide: the simulated Mac, a display, a dock and a hub on left ports, three "
-                               "devices, a Mac Studio, a MacBook Air with a dock",
+                               " points wide: the simulated Mac, a display, a dock and a hub on left ports, a dock "
+                               "beside a display, three devices, a Mac Studio, a MacBook Air with a dock",
                            1, [width](GalleryWorkspace&) { return topologyPage(width); }});
     }
     return entries;

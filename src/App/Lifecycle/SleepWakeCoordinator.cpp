@@ -3,6 +3,7 @@
 #include "Models/History/CollectionIntervalRecord.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Desktop/WorkspaceNotifications.h"
+#include "Services/History/CoverageStore.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {
@@ -34,7 +35,7 @@ void SleepWakeCoordinator::handleWake() {
     if (pendingWakeWork_) pendingWakeWork_->cancel();
     const WallTime wokeAt = env_.clock->now();
     if (sleepBeganAt_ && wokeAt >= *sleepBeganAt_ && env_.database) {
-        env_.database->insertCollectionInterval(*sleepBeganAt_, wokeAt, CollectionIntervalStatus::sleep,
+        env_.database->coverage().insertCollectionInterval(*sleepBeganAt_, wokeAt, CollectionIntervalStatus::sleep,
                                                 sleepIntervalReason);
     }
     const auto asleepFor = sleepBeganAt_ ? std::chrono::duration<double>(wokeAt - *sleepBeganAt_).count() : 0.0;

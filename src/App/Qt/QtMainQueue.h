@@ -19,6 +19,9 @@ class QtMainQueue final : public MainQueue {
 
     void post(std::function<void()> work) override;
     bool isCurrent() const override;
+    // The system clock's deadlines are waited for by a precise timer of the GUI thread.
+    bool waitsForDeadlinesOf(const std::shared_ptr<Clock>& clock) const override;
+    void postAt(MonotonicTime deadline, std::function<void()> work) override;
 
   private:
     QObject* anchor_;  // lives on the GUI thread; deleted there

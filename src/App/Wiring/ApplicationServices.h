@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Logging/InProcessLogStore.h"
+#include "Platform/Diagnostics/InProcessLogStore.h"
 #include "Services/Lifecycle/DiagnosticLogExporter.h"
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
 #include "Services/Lifecycle/UninstallService.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/Simulated/Desktop/SimulatedAppLocator.h"
 #include "Platform/Simulated/Desktop/SimulatedSystemPreferences.h"
-#include "Platform/Simulated/PowerManagement/SimulatedSmartCharge.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"

@@ -77,31 +77,39 @@ bool ReadingSink::claimIfDue(Timestamp& last, Duration interval, MonotonicTime n
 
 void ReadingSink::refreshDevices(bool sandboxOn, const SandboxConfig::Values& sandbox) {
     if (sandboxOn) {
+        ++sandboxDevicesGeneration_;
         onMain([devices = sandbox.simulatedUSBDevices()](ReadingSink& sink) {
             sink.side_.usbDevices = devices;
             sink.side_.wirelessDevices.clear();
         });
         return;
     }
-    environment_.userInitiated([weak = weak_from_this()] {
+    const Runner& runner = environment_.sideReads ? environment_.sideReads : environment_.userInitiated;
+    runner([weak = weak_from_this(), stored = storedDevices_, generation = sandboxDevicesGeneration_] {
         const auto sink = weak.lock();
         if (!sink) return;
-        auto usb = sink->sources_.usbDevices();
-        auto wireless = sink->sources_.wirelessDevices();
-        sink->onMain([usb = std::move(usb), wireless = std::move(wireless)](ReadingSink& self) {
-            self.side_.usbDevices = usb;
-            self.side_.wirelessDevices = wireless;
+        StoredDevices fetched{generation, sink->sources_.usbDevices(), sink->sources_.wirelessDevices()};
+        if (*stored && (*stored)->generation == fetched.generation && (*stored)->usb == fetched.usb &&
+            (*stored)->wireless == fetched.wireless) {
+            return;
+        }
+        *stored = fetched;
+        sink->onMain([fetched = std::move(fetched)](ReadingSink& self) {
+            self.side_.usbDevices = fetched.usb;
+            self.side_.wirelessDevices = fetched.wireless;
         });
     });
 }
 
 void ReadingSink::refreshSessions() {
-    environment_.utility([weak = weak_from_this()] {
+    const Runner& runner = environment_.sideReads ? environment_.sideReads : environment_.utility;
+    runner([weak = weak_from_this(), stored = storedSessions_] {
         const auto sink = weak.lock();
         if (!sink) return;
-        sink->onMain([sessions = sink->sources_.recentSessions(recentSessionLimit)](ReadingSink& self) {
-            self.side_.sessions = sessions;
-        });
+        auto sessions = sink->sources_.recentSessions(recentSessionLimit);
+        if (*stored == sessions) return;
+        *stored = sessions;
+        sink->onMain([sessions = std::move(sessions)](ReadingSink& self) { self.side_.sessions = sessions; });
     });
 }
 

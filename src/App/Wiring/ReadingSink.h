@@ -24,7 +24,9 @@ class SettingsManager;
 // while the sandbox stands in), then the side refreshes whose interval has passed, each on a
 // background runner with its result stored back on the main queue, then, in a later turn of
 // the main queue, the view model's update with whatever the caches hold. A refresh's timestamp
-// is set when it starts and is the only guard against overlapping work.
+// is set when it starts and is the only guard against overlapping work. A device or session
+// refresh that finds what it stored last time stores nothing, so it does not wake the main
+// thread for it.
 //
 // Threads: deliver() and the settings reactions run on the main thread; the sources run on the
 // runners, also when a switch is turned on (nothing on the main thread waits for the history).
@@ -60,7 +62,12 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
         std::shared_ptr<MainQueue> mainQueue;     // required
         std::shared_ptr<Clock> clock;             // null: the system clock
         Runner userInitiated;                     // device fetches; required
-        Runner utility;                           // sessions, calendar, carbon, habit; required
+        Runner utility;                           // calendar, carbon, habit; required
+        // Where the device and session refreshes run instead, one after the other when both are
+        // due, so that they share one wake-up: the history store's own queue, which the sessions'
+        // read runs on anyway and which a reading wakes to store its sample. Empty: the devices
+        // on `userInitiated`, the sessions on `utility`.
+        Runner sideReads;
         // The monitor's componentCardVisible, read under its lock.
         std::function<bool()> componentCardVisible;
         // Queues work on the monitor's poll queue, behind any poll in progress.
@@ -118,6 +125,18 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
     Timestamp lastCarbonRefresh_;
     Timestamp lastHabitRefresh_;
     Timestamp lastHistoricalRefresh_;
+    // What the background refreshes stored last, read and written on their runners only. The
+    // devices' carry the generation of the main thread's own device lists (the sandbox's) they
+    // were fetched under, so a fetch after the sandbox stores its result again.
+    struct StoredDevices {
+        std::uint64_t generation = 0;
+        std::vector<USBDevice> usb;
+        std::vector<WirelessDevice> wireless;
+    };
+    std::shared_ptr<std::optional<StoredDevices>> storedDevices_ = std::make_shared<std::optional<StoredDevices>>();
+    std::shared_ptr<std::optional<std::vector<SessionRecord>>> storedSessions_ =
+        std::make_shared<std::optional<std::vector<SessionRecord>>>();
+    std::uint64_t sandboxDevicesGeneration_ = 0;  // main thread
     // Counts the carbon switch's and region's changes: a figure computed before the last change
     // is not stored.
     std::uint64_t carbonGeneration_ = 0;

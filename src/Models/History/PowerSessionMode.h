@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Models/Power/PowerPhase.h"
 #include "Models/RawValueEnum.h"
 
 namespace pelmox {
@@ -19,8 +18,5 @@ struct RawValues<PowerSessionMode> {
         {PowerSessionMode::legacy, "legacy"},
     }};
 };
-
-// The session mode of one reading. An active force discharge wins over every phase.
-PowerSessionMode classifySessionMode(PowerPhase phase, bool forceDischargeActive);
 
 }  // namespace pelmox

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "Models/History/PowerSessionMode.h"
 #include "Platform/Hardware/ThermalState.h"
 
 namespace pelmox {
@@ -36,5 +37,8 @@ std::string_view caseName(PowerPhase phase);
 // Classifies one snapshot with its smoothed battery wattage (W, positive while charging). Pure.
 PowerPhase powerPhaseFrom(const PowerSnapshot& snapshot, double smoothedWattage,
                           const PowerPhaseDetectionContext& context);
+
+// The session mode of one reading. An active force discharge wins over every phase.
+PowerSessionMode classifySessionMode(PowerPhase phase, bool forceDischargeActive);
 
 }  // namespace pelmox

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+#include "Platform/Concurrency/Clock.h"
 
 namespace pelmox {
 
@@ -17,6 +20,19 @@ public:
 
     // True on the main thread.
     virtual bool isCurrent() const = 0;
+
+    // Whether the main thread waits for deadlines of `clock` itself (postAt): the GUI thread on
+    // the system clock. Then a timed job wakes the main thread alone, no other thread first.
+    virtual bool waitsForDeadlinesOf(const std::shared_ptr<Clock>& clock) const {
+        (void)clock;
+        return false;
+    }
+    // Runs `work` on the main thread once the clock that waitsForDeadlinesOf() accepts reaches
+    // `deadline`. Main thread only, and only for such a clock; the default just posts it.
+    virtual void postAt(MonotonicTime deadline, std::function<void()> work) {
+        (void)deadline;
+        post(std::move(work));
+    }
 };
 
 }  // namespace pelmox

@@ -43,15 +43,41 @@ void RegistryTree::appendSubtree(RegistryEntryID entry, std::vector<RegistryEntr
 
 std::vector<RegistryEntryID> RegistryTree::matchingServices(std::string_view className) const {
     std::vector<RegistryEntryID> all;
+    all.reserve(nodes_.size());
     for (auto root : roots_) appendSubtree(root, all);
     std::erase_if(all, [&](RegistryEntryID id) { return !conformsTo(id, className); });
     return all;
+}
+
+std::optional<RegistryEntryID> RegistryTree::firstInSubtree(RegistryEntryID entry, std::string_view className) const {
+    if (conformsTo(entry, className)) return entry;
+    for (auto child : nodes_[entry - 1].children) {
+        if (auto found = firstInSubtree(child, className)) return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<RegistryEntryID> RegistryTree::firstMatchingService(std::string_view className) const {
+    for (auto root : roots_) {
+        if (auto found = firstInSubtree(root, className)) return found;
+    }
+    return std::nullopt;
 }
 
 std::optional<PropertyDictionary> RegistryTree::properties(RegistryEntryID entry) const {
     const Node* found = node(entry);
     if (found == nullptr || !found->entry.readable) return std::nullopt;
     return found->entry.properties;
+}
+
+const PropertyDictionary* RegistryTree::propertiesInPlace(RegistryEntryID entry) const {
+    const Node* found = node(entry);
+    if (found == nullptr || !found->entry.readable) return nullptr;
+    return &found->entry.properties;
+}
+
+void RegistryTree::readInPlace(std::span<const RegistryEntryID> entries, const InPlaceRead& read) const {
+    lend(entries, read, [this](RegistryEntryID entry) { return propertiesInPlace(entry); });
 }
 
 std::vector<RegistryEntryID> RegistryTree::descendants(RegistryEntryID entry) const {

@@ -33,7 +33,12 @@ public:
     PropertyDictionary* mutableProperties(RegistryEntryID entry);
 
     std::vector<RegistryEntryID> matchingServices(std::string_view className) const override;
+    // Walks only as far as the first match.
+    std::optional<RegistryEntryID> firstMatchingService(std::string_view className) const override;
     std::optional<PropertyDictionary> properties(RegistryEntryID entry) const override;
+    void readInPlace(std::span<const RegistryEntryID> entries, const InPlaceRead& read) const override;
+    // The entry's properties where the tree holds them; null as properties() gives no value.
+    const PropertyDictionary* propertiesInPlace(RegistryEntryID entry) const;
     std::vector<RegistryEntryID> descendants(RegistryEntryID entry) const override;
     bool conformsTo(RegistryEntryID entry, std::string_view className) const override;
 
@@ -48,6 +53,7 @@ private:
 
     const Node* node(RegistryEntryID entry) const;
     void appendSubtree(RegistryEntryID entry, std::vector<RegistryEntryID>& out) const;
+    std::optional<RegistryEntryID> firstInSubtree(RegistryEntryID entry, std::string_view className) const;
 
     std::vector<Node> nodes_;  // identifier i lives at index i - 1
     std::vector<RegistryEntryID> roots_;

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/WakeableRepetition.h"
 #include "Platform/Files/DirectoryWatch.h"
 #include "Platform/Files/FileIdentity.h"
+#include "Platform/Files/WakeableRepetition.h"
 #include "Platform/Logging/Logger.h"
 #include "Platform/Simulated/SimulatedWatchMode.h"
 

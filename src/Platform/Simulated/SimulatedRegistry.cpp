@@ -121,10 +121,25 @@ std::vector<RegistryEntryID> SimulatedRegistry::matchingServices(std::string_vie
     return found;
 }
 
+std::optional<RegistryEntryID> SimulatedRegistry::firstMatchingService(std::string_view className) const {
+    const Held t = trees();
+    if (auto found = t.own().firstMatchingService(className)) return found;
+    if (auto found = t.trees.devices->firstMatchingService(className)) return *found + t.own().size();
+    return std::nullopt;
+}
+
 std::optional<PropertyDictionary> SimulatedRegistry::properties(RegistryEntryID entry) const {
     const Held t = trees();
     const auto [tree, id] = t.locate(entry);
     return tree->properties(id);
+}
+
+void SimulatedRegistry::readInPlace(std::span<const RegistryEntryID> entries, const InPlaceRead& read) const {
+    const Held t = trees();
+    lend(entries, read, [&t](RegistryEntryID entry) {
+        const auto [tree, id] = t.locate(entry);
+        return tree->propertiesInPlace(id);
+    });
 }
 
 std::vector<RegistryEntryID> SimulatedRegistry::descendants(RegistryEntryID entry) const {

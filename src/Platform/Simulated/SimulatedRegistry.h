@@ -24,7 +24,10 @@ public:
     explicit SimulatedRegistry(std::shared_ptr<SimulatedMac> mac);
 
     std::vector<RegistryEntryID> matchingServices(std::string_view className) const override;
+    std::optional<RegistryEntryID> firstMatchingService(std::string_view className) const override;
     std::optional<PropertyDictionary> properties(RegistryEntryID entry) const override;
+    // Lends the entries of one reading in place, held against writing until `read` returns.
+    void readInPlace(std::span<const RegistryEntryID> entries, const InPlaceRead& read) const override;
     std::vector<RegistryEntryID> descendants(RegistryEntryID entry) const override;
     bool conformsTo(RegistryEntryID entry, std::string_view className) const override;
 

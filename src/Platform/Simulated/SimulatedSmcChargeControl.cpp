@@ -1,7 +1,7 @@
 #include "Platform/Simulated/SimulatedSmcChargeControl.h"
 
-#include "Platform/Simulated/PowerManagement/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedMoment.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 
 namespace pelmox {

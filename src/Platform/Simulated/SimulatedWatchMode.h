@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/WakeableRepetition.h"
 #include "Platform/Files/DirectoryWatch.h"
+#include "Platform/Files/WakeableRepetition.h"
 
 namespace pelmox {
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Services/Attribution/TopProcessesService.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {
@@ -32,7 +33,7 @@ EnergyTracker::Reading AIAgentEnergyTracker::read() {
 }
 
 void AIAgentEnergyTracker::store(PelmoxDatabase& database, std::vector<TrackedEnergyRecord> records) {
-    database.insertAIAgentEnergy(std::move(records));
+    database.energy().insertAIAgentEnergy(std::move(records));
 }
 
 }  // namespace pelmox

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Services/Attribution/TopProcessesService.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {
@@ -39,7 +40,7 @@ EnergyTracker::Reading ProcessEnergyTracker::read() {
 }
 
 void ProcessEnergyTracker::store(PelmoxDatabase& database, std::vector<TrackedEnergyRecord> records) {
-    database.insertProcessEnergy(std::move(records));
+    database.energy().insertProcessEnergy(std::move(records));
 }
 
 }  // namespace pelmox

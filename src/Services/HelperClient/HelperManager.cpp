@@ -8,54 +8,6 @@
 #include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
-
-std::string describe(const HelperStatus& status) {
-    switch (status.kind) {
-        case HelperStatus::Kind::disabled: return "disabled";
-        case HelperStatus::Kind::requiresApproval: return "requiresApproval";
-        case HelperStatus::Kind::enabled: return "enabled";
-        case HelperStatus::Kind::error: return "error(" + status.message + ")";
-    }
-    return "unknown";
-}
-
-std::string describe(StaleHelperPhase phase) {
-    switch (phase) {
-        case StaleHelperPhase::none: return "none";
-        case StaleHelperPhase::restarting: return "restarting";
-        case StaleHelperPhase::resetting: return "resetting";
-        case StaleHelperPhase::failed: return "failed";
-    }
-    return "unknown";
-}
-
-EnableError::EnableError(Kind kind) : kind_(kind) {
-    switch (kind) {
-        case Kind::conflictTool: description_ = "another charge-limiting tool is installed"; break;
-        case Kind::nativeSliderActive: description_ = "the system's own charge limit is active"; break;
-        case Kind::notRegistered: description_ = "the helper daemon is not registered"; break;
-        case Kind::unknownStatus: description_ = "the helper daemon's status is unknown"; break;
-        case Kind::unsupportedHardware: description_ = "battery control is not available on this Mac"; break;
-        case Kind::launchdDisableOverride: description_ = "launchd keeps a disable override for the helper"; break;
-        case Kind::bundleNotInstalled: description_ = "the application is not in an installed location"; break;
-    }
-}
-
-EnableError EnableError::conflictTool(std::string name, std::optional<std::string> openURL) {
-    EnableError error(Kind::conflictTool);
-    error.description_ += ": " + name;
-    error.toolName_ = std::move(name);
-    error.openURL_ = std::move(openURL);
-    return error;
-}
-
-EnableError EnableError::nativeSliderActive(int currentValue) {
-    EnableError error(Kind::nativeSliderActive);
-    error.description_ += " at " + std::to_string(currentValue) + " %";
-    error.currentValue_ = currentValue;
-    return error;
-}
-
 namespace {
 
 std::mutex sharedHelperManagerMutex;
@@ -75,6 +27,15 @@ HelperProxy::SuccessReply withErrorMessage(BatteryControlHelper::Reply reply, st
 }
 
 std::shared_ptr<HelperManager> sharedManager;
+
+HelperManager::Environment requireEnvironment(HelperManager::Environment env, const HelperManager::Options& options) {
+    if (!env.mainQueue || !env.clock || !env.settings || !env.notifications || !env.makeConnection ||
+        !options.serviceFactory) {
+        throw std::invalid_argument("HelperManager needs a main queue, a clock, the settings, a notification "
+                                    "center, a connection factory and a service factory");
+    }
+    return env;
+}
 
 }  // namespace
 
@@ -96,12 +57,11 @@ const std::string& HelperManager::notRunningMessage() {
 }
 
 HelperManager::HelperManager(Passkey, Environment environment, Options options)
-    : env_(std::move(environment)), options_(std::move(options)) {
-    if (!env_.mainQueue || !env_.clock || !env_.settings || !env_.notifications || !env_.makeConnection ||
-        !options_.serviceFactory) {
-        throw std::invalid_argument("HelperManager needs a main queue, a clock, the settings, a notification "
-                                    "center, a connection factory and a service factory");
-    }
+    : env_(requireEnvironment(std::move(environment), options)),
+      options_(std::move(options)),
+      staleRepair_(options_.staleRestartTimeout, log_),
+      pingTimer_(env_.clock, env_.mainQueue),
+      approvalPoll_(env_.clock, env_.mainQueue) {
     if (!options_.staleHelperQuitter) {
         options_.staleHelperQuitter = [](HelperManager& manager) {
             if (auto helper = manager.proxy()) helper->quit();
@@ -119,6 +79,17 @@ HelperManager::HelperManager(Passkey, Environment environment, Options options)
 
 std::shared_ptr<HelperManager> HelperManager::create(Environment environment, Options options) {
     auto manager = std::make_shared<HelperManager>(Passkey{}, std::move(environment), std::move(options));
+    const std::weak_ptr<HelperManager> weak = manager;
+    ClamshellDisplayWatch::Inputs watched;
+    watched.clock = manager->env_.clock;
+    watched.mainQueue = manager->env_.mainQueue;
+    watched.settings = manager->env_.settings;
+    watched.displays = manager->env_.displays;
+    watched.proxy = [weak]() -> std::optional<HelperProxy> {
+        auto current = weak.lock();
+        return current ? current->proxy() : std::nullopt;
+    };
+    manager->clamshellWatch_ = std::make_shared<ClamshellDisplayWatch>(std::move(watched), manager->log_);
     manager->refreshStatusFromService();
     manager->reconcileBundleRebuildIfNeeded();
     manager->observeApplicationEvents();
@@ -130,8 +101,8 @@ HelperManager::~HelperManager() {
     willResignActiveObserver_.reset();
     screenParamsObserver_.reset();
     settingsObserver_.reset();
-    if (pingTimer_) *pingTimer_ = true;
-    if (approvalPollTimer_) *approvalPollTimer_ = true;
+    pingTimer_.stop();
+    approvalPoll_.stop();
     if (reconnectTask_) *reconnectTask_ = true;
     if (connection_) {
         connection_->setInvalidationHandler({});
@@ -177,7 +148,7 @@ void HelperManager::observeApplicationEvents() {
     screenParamsObserver_ =
         env_.notifications->addObserver(applicationDidChangeScreenParameters, [weak, queue](const Notification&) {
             queue->post([weak] {
-                if (auto manager = weak.lock()) manager->reconcileClamshellKeepAwakeOnDisplayChange();
+                if (auto manager = weak.lock()) manager->clamshellWatch_->displaysChanged();
             });
         });
     settingsObserver_ = env_.settings->settings.subscribe([weak](const PelmoxSettings&) {
@@ -234,34 +205,10 @@ void HelperManager::startPingTimer() {
     if (!isAppActive_) return;
     const std::weak_ptr<HelperManager> weak = weak_from_this();
     const auto queue = env_.mainQueue;
-    pingTimer_ = startRepeating(30.0, [weak, queue] { spawnOnMain(queue, pingTick(weak)); });
+    pingTimer_.start(30.0, [weak, queue] { spawnOnMain(queue, pingTick(weak)); });
 }
 
-void HelperManager::stopPingTimer() {
-    if (pingTimer_) *pingTimer_ = true;
-    pingTimer_.reset();
-}
-
-namespace {
-
-Task<void> repeatEvery(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> queue, Duration interval,
-                       std::shared_ptr<bool> stopped, std::function<void()> tick) {
-    for (;;) {
-        MainThreadSleep pause(clock, queue, interval);
-        co_await pause;
-        if (*stopped) co_return;
-        tick();
-    }
-}
-
-}  // namespace
-
-std::shared_ptr<bool> HelperManager::startRepeating(double intervalSeconds, std::function<void()> tick) {
-    auto stopped = std::make_shared<bool>(false);
-    const Duration interval = durationFromSeconds(intervalSeconds).value_or(Duration::zero());
-    startDetached(repeatEvery(env_.clock, env_.mainQueue, interval, stopped, std::move(tick)));
-    return stopped;
-}
+void HelperManager::stopPingTimer() { pingTimer_.stop(); }
 
 Task<void> HelperManager::sleepSeconds(double seconds) {
     const Duration delay = durationFromSeconds(seconds).value_or(Duration::zero());

@@ -20,9 +20,13 @@
 #include "Platform/Concurrency/Task.h"
 #include "Services/Rules/BatteryControlHelper.h"
 #include "Services/ChargeLimit/ChargeLimitObservation.h"
+#include "Services/HelperClient/ClamshellDisplayWatch.h"
 #include "Services/HelperClient/HelperLink.h"
 #include "Services/HelperClient/HelperManagerTypes.h"
 #include "Services/HelperClient/HelperProxy.h"
+#include "Services/HelperClient/RepeatingMainTask.h"
+#include "Services/HelperClient/SailingBandSync.h"
+#include "Services/HelperClient/StaleHelperRepair.h"
 #include "Services/Lifecycle/LoginItemControl.h"
 
 namespace pelmox {
@@ -35,7 +39,10 @@ class SettingsManager;
 // The application's one client of the privileged helper daemon: registers the daemon with the
 // service management, follows the person's approval, opens and keeps the one connection to it,
 // checks its health and version, repairs broken registrations, and publishes what it knows.
-// Every command to the helper goes through the proxy it hands out.
+// Every command to the helper goes through the proxy it hands out. Parts with state of their
+// own: the stale-helper repair (StaleHelperRepair), the sailing band sent (SailingBandSync), the
+// ping and approval timers (RepeatingMainTask) and the clamshell display watch
+// (ClamshellDisplayWatch).
 //
 // Main thread only: every member is called there, every published value changes there, and the
 // asynchronous operations (Tasks) run there, suspending while they wait for the helper, the
@@ -276,14 +283,6 @@ private:
     void ensureLoginItemForBatteryControl();
     void recordHealthyConnection();
 
-    // Clamshell keep-awake.
-    void reconcileClamshellKeepAwakeOnDisplayChange();
-    void scheduleClamshellDisarmRecheck(int attemptsRemaining);
-    bool hasExternalDisplay() const;
-
-    // A repeating main-thread timer: a task that sleeps `interval` and runs `tick`, until the
-    // returned flag is set.
-    std::shared_ptr<bool> startRepeating(double intervalSeconds, std::function<void()> tick);
     Task<void> sleepSeconds(double seconds);
     void openLoginItems();
 
@@ -291,13 +290,11 @@ private:
     Options options_;
     Logger log_{std::string(logSubsystem), std::string(logCategory)};
 
-    bool staleRestartAttempted_ = false;
-    bool staleResetAttempted_ = false;
-    std::optional<MonotonicTime> staleRestartRequestedAt_;
+    StaleHelperRepair staleRepair_;
 
     std::shared_ptr<HelperLink> connection_;
     std::weak_ptr<HelperLink> interruptedConnection_;
-    std::shared_ptr<bool> pingTimer_;
+    RepeatingMainTask pingTimer_;
     bool hasEverConnected_ = false;
     // Why the helper's address cannot be used, when the link of this connect attempt said so.
     std::optional<std::string> unusableAddress_;
@@ -305,16 +302,15 @@ private:
     std::shared_ptr<bool> reconnectTask_;
     std::optional<SharedOutcome<bool>> inFlightConnect_;
     bool hasAttemptedAutoReset_ = false;
-    std::shared_ptr<bool> approvalPollTimer_;
+    RepeatingMainTask approvalPoll_;
     Subscription didBecomeActiveObserver_;
     Subscription willResignActiveObserver_;
     Subscription screenParamsObserver_;
     Subscription settingsObserver_;
-    // The band last sent on the current connection; cleared when the connection changes.
-    std::optional<std::int64_t> sailingBandSent_;
-    std::weak_ptr<HelperLink> sailingBandLink_;
+    SailingBandSync sailingBand_;
     bool isAppActive_ = true;
-    std::shared_ptr<bool> clamshellDisplayRecheckWork_;
+    // Made by create(): it reaches the manager weakly.
+    std::shared_ptr<ClamshellDisplayWatch> clamshellWatch_;
     int pingMisses_ = 0;
 };
 

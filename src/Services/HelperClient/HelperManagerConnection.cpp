@@ -156,7 +156,7 @@ void HelperManager::teardownConnection() {
     helperState.set(std::nullopt);
     capabilities.set(std::nullopt);
     helperOutdated.set(false);
-    staleRestartRequestedAt_.reset();
+    staleRepair_.connectionEnded();
 }
 
 void HelperManager::handleInvalidation() {

@@ -175,9 +175,7 @@ Task<void> HelperManager::disable() {
     });
     env_.settings->save();
     staleHelperPhase.set(StaleHelperPhase::none);
-    staleRestartAttempted_ = false;
-    staleResetAttempted_ = false;
-    staleRestartRequestedAt_.reset();
+    staleRepair_.forget();
     if (unregisterFailure) std::rethrow_exception(unregisterFailure);
 }
 

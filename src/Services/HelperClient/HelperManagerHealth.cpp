@@ -98,14 +98,9 @@ void HelperManager::applyHelperState(const HelperState& state) {
                        state.helperVersion.value_or("pre-handshake"), std::string(helperVersionFloor));
         }
     }
-    if (!current && staleRestartRequestedAt_) {
-        const double elapsed = secondsBetween(*staleRestartRequestedAt_, env_.clock->monotonicNow());
-        if (elapsed < options_.staleRestartTimeout) return;
-        log_.error("outdated helper still answering {} s after quit — escalating",
-                   static_cast<long long>(options_.staleRestartTimeout));
-        staleRestartRequestedAt_.reset();
-    }
-    switch (StaleHelperPolicy::next(!current, staleRestartAttempted_, staleResetAttempted_)) {
+    const auto action = staleRepair_.next(!current, env_.clock->monotonicNow());
+    if (!action) return;
+    switch (*action) {
         case StaleHelperAction::settle:
             if (staleHelperPhase.get() != StaleHelperPhase::none) {
                 log_.notice("helper version {} satisfies floor — stale-helper refresh complete",
@@ -117,7 +112,7 @@ void HelperManager::applyHelperState(const HelperState& state) {
             restartStaleHelper();
             break;
         case StaleHelperAction::reset:
-            staleResetAttempted_ = true;
+            staleRepair_.resetRequested();
             staleHelperPhase.set(StaleHelperPhase::resetting);
             log_.notice("helper still outdated after restart — re-registering the daemon");
             spawnOnMain(env_.mainQueue, reregisterStaleHelper(weak_from_this()));
@@ -135,12 +130,10 @@ void HelperManager::reconcileSailingBand() {
     if (!state || !connection_ || !controlAvailable()) return;
     const std::int64_t wanted = std::clamp<std::int64_t>(env_.settings->settings.get().batteryControlSailingBand,
                                                          sailingBandLowest, sailingBandHighest);
-    if (state->sailingBand == wanted) return;
-    if (sailingBandLink_.lock() == connection_ && sailingBandSent_ == wanted) return;
+    if (!sailingBand_.needsSending(wanted, state->sailingBand, connection_)) return;
     const auto helper = proxy();
     if (!helper) return;
-    sailingBandLink_ = connection_;
-    sailingBandSent_ = wanted;
+    sailingBand_.sent(wanted, connection_);
     log_.notice("sending sailing band {} (helper holds {})", wanted, state->sailingBand);
     const std::weak_ptr<HelperManager> weak = weak_from_this();
     const auto queue = env_.mainQueue;
@@ -158,9 +151,8 @@ void HelperManager::reconcileSailingBand() {
 }
 
 void HelperManager::restartStaleHelper() {
-    staleRestartAttempted_ = true;
+    staleRepair_.restartRequested(env_.clock->monotonicNow());
     staleHelperPhase.set(StaleHelperPhase::restarting);
-    staleRestartRequestedAt_ = env_.clock->monotonicNow();
     reconnectAttempt_ = 0;
     log_.notice("asking outdated helper to quit so launchd respawns the updated binary");
     options_.staleHelperQuitter(*this);

@@ -55,13 +55,10 @@ void HelperManager::startApprovalPoll() {
     stopApprovalPoll();
     const std::weak_ptr<HelperManager> weak = weak_from_this();
     const auto queue = env_.mainQueue;
-    approvalPollTimer_ = startRepeating(5.0, [weak, queue] { spawnOnMain(queue, approvalPollTick(weak)); });
+    approvalPoll_.start(5.0, [weak, queue] { spawnOnMain(queue, approvalPollTick(weak)); });
 }
 
-void HelperManager::stopApprovalPoll() {
-    if (approvalPollTimer_) *approvalPollTimer_ = true;
-    approvalPollTimer_.reset();
-}
+void HelperManager::stopApprovalPoll() { approvalPoll_.stop(); }
 
 void HelperManager::checkApprovalNow() {
     if (status.get().kind != HelperStatus::Kind::requiresApproval) return;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Services/History/PelmoxDatabase.h"
+#include "Services/History/PelmoxDatabase_p.h"
 
 namespace pelmox {
 namespace {
@@ -15,9 +15,9 @@ template <typename Result, typename Work>
 Result onStoreQueue(const std::weak_ptr<PelmoxDatabase>& weak, Result gone, Work&& work) {
     const std::shared_ptr<PelmoxDatabase> store = weak.lock();
     if (!store) return gone;
-    PelmoxDatabase* raw = store.get();
+    PelmoxDatabasePrivate& d = PelmoxDatabasePrivate::get(*store);
     try {
-        return store->sync([&]() -> Result { return work(*raw); });
+        return d.sync([&]() -> Result { return work(d); });
     } catch (const std::runtime_error&) {
         return gone;  // the queue is shutting down with the store
     } catch (const std::future_error&) {
@@ -30,7 +30,7 @@ Result onStoreQueue(const std::weak_ptr<PelmoxDatabase>& weak, Result gone, Work
 ExportWindowStatus HistoryExportReader::read(const SeriesQuery& query, const ExportWindow& window,
                                              std::string_view operation,
                                              const RowHandler& onRow) const {
-    return onStoreQueue(store_, ExportWindowStatus::noStore, [&](PelmoxDatabase& store) {
+    return onStoreQueue(store_, ExportWindowStatus::noStore, [&](PelmoxDatabasePrivate& store) {
         return readOnQueue(store, query, window, operation, onRow);
     });
 }
@@ -49,8 +49,8 @@ std::optional<bool> HistoryExportReader::hasRow(const SeriesQuery& query, const 
 }
 
 std::optional<double> HistoryExportReader::firstRowTime(const SeriesQuery& query, double from, double to) const {
-    return onStoreQueue(store_, std::optional<double>(from), [&](PelmoxDatabase& store) -> std::optional<double> {
-        sqlite3* db = store.db_.get();
+    return onStoreQueue(store_, std::optional<double>(from), [&](PelmoxDatabasePrivate& store) -> std::optional<double> {
+        sqlite3* db = store.db();
         if (db == nullptr) return from;
         int rc = SQLITE_OK;
         const SqliteStatement statement = prepareStatement(db, exportFirstTimeStatement(query), rc);
@@ -63,11 +63,11 @@ std::optional<double> HistoryExportReader::firstRowTime(const SeriesQuery& query
     });
 }
 
-ExportWindowStatus HistoryExportReader::readOnQueue(PelmoxDatabase& store, const SeriesQuery& query,
+ExportWindowStatus HistoryExportReader::readOnQueue(PelmoxDatabasePrivate& store, const SeriesQuery& query,
                                                     const ExportWindow& window,
                                                     std::string_view operation,
                                                     const RowHandler& onRow) {
-    sqlite3* db = store.db_.get();
+    sqlite3* db = store.db();
     if (db == nullptr) return ExportWindowStatus::noStore;
     const std::string context = std::string(operation) + " " + query.tableName();
     int rc = SQLITE_OK;

@@ -14,6 +14,7 @@
 namespace pelmox {
 
 class PelmoxDatabase;
+class PelmoxDatabasePrivate;
 
 // How reading one export window ended.
 enum class ExportWindowStatus {
@@ -50,7 +51,7 @@ public:
     std::optional<double> firstRowTime(const SeriesQuery& query, double from, double to) const;
 
 private:
-    static ExportWindowStatus readOnQueue(PelmoxDatabase& store, const SeriesQuery& query,
+    static ExportWindowStatus readOnQueue(PelmoxDatabasePrivate& store, const SeriesQuery& query,
                                           const ExportWindow& window, std::string_view operation,
                                           const RowHandler& onRow);
 

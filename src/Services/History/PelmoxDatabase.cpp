@@ -1,66 +1,49 @@
 #include "Services/History/PelmoxDatabase.h"
 
-#include "Services/History/SqliteRowReader.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
+
+#include "Services/History/BatteryEpochStore.h"
+#include "Services/History/CoverageStore.h"
+#include "Services/History/DailyMetricsStore.h"
+#include "Services/History/EnergyRollup.h"
+#include "Services/History/EnergyStore.h"
+#include "Services/History/HistoryMaintenance.h"
+#include "Services/History/LifetimeEnergyStore.h"
+#include "Services/History/PelmoxDatabase_p.h"
+#include "Services/History/SampleStore.h"
+#include "Services/History/SessionStore.h"
 
 namespace pelmox {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::mutex sharedMutex;
 std::weak_ptr<PelmoxDatabase> sharedStore;
 
-// How long a statement waits out a lock that another process holds.
-constexpr int kBusyTimeoutMilliseconds = 3000;
-// Writes that fail in a row before the store says it cannot record: about five minutes of
-// samples and energy flushes.
-constexpr int kUnwritableAfterFailedWrites = 10;
-
-// The files SQLite keeps for one database in write-ahead mode.
-constexpr const char* kCompanionSuffixes[] = {"", "-wal", "-shm"};
-
 }  // namespace
 
-PelmoxDatabase::PelmoxDatabase(const Paths& paths, NotificationCenter& notifications,
-                               Options options)
-    : notifications_(notifications), options_(std::move(options)) {
-    openDatabase(paths);
-    if (!db_) {
-        // Each step names itself instead of calling SQLite without a handle.
-        for (const char* step : {"connection settings", "schema set-up", "migrations", "statement preparation"}) {
-            requireConnection(step);
-        }
-        return;
-    }
-    setUpPending_ = !setUp();
-    if (setUpPending_) {
-        log_.notice("history file is locked by another process: its set-up and every write wait "
-                    "until it is free, tried again at each write");
-        return;
-    }
-    prepareCachedStatements();
-    queueQuickCheck();
+// The stores are made before the file is opened: the set-up fills the energy rollups.
+PelmoxDatabase::PelmoxDatabase(const Paths& paths, NotificationCenter& notifications, Options options)
+    : d_(std::make_unique<PelmoxDatabasePrivate>(notifications, std::move(options))) {
+    PelmoxDatabasePrivate& d = *d_;
+    rollup_ = std::make_unique<EnergyRollup>(d);
+    dailyMetrics_ = std::make_unique<DailyMetricsStore>(d);
+    samples_ = std::make_unique<SampleStore>(d, *dailyMetrics_);
+    sessions_ = std::make_unique<SessionStore>(d);
+    energy_ = std::make_unique<EnergyStore>(d, *rollup_);
+    epochs_ = std::make_unique<BatteryEpochStore>(d);
+    coverage_ = std::make_unique<CoverageStore>(d);
+    lifetimeEnergy_ = std::make_unique<LifetimeEnergyStore>(d);
+    maintenance_ = std::make_unique<HistoryMaintenance>(d, *rollup_, *energy_);
+    d.open(paths);
+    maintenance_->start();
 }
 
 PelmoxDatabase::~PelmoxDatabase() {
-    integrityCheck_.stop();
-    auto close = [this] {
-        for (auto& statement : statements_) statement.reset();
-        db_.reset();
-    };
-    try {
-        queue_.sync(close);
-    } catch (...) {
-        close();  // the queue is shutting down: nothing else can use the connection now
-    }
+    maintenance_->stop();
+    d_->close();
 }
 
 std::shared_ptr<PelmoxDatabase> PelmoxDatabase::shared() {
@@ -73,238 +56,31 @@ void PelmoxDatabase::setShared(const std::shared_ptr<PelmoxDatabase>& store) {
     sharedStore = store;
 }
 
-void PelmoxDatabase::openDatabase(const Paths& paths) {
-    if (paths.dataHome.empty()) {
-        log_.fault("cannot locate Application Support directory");
-        signalCorruption();
-        return;
-    }
-    directory_ = paths.userDataDir();
-    file_ = paths.databaseFile();
+bool PelmoxDatabase::hasConnection() const { return d_->hasConnection(); }
 
-    // A link in the folder's place points somewhere the person chose, often a folder others may
-    // read: it is neither made private nor written into, as the config folder is not.
-    struct stat link {};
-    if (::lstat(directory_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        folderIsLink_ = true;
-        return reportUnwritableFolder(directory_.string() + " is a symbolic link; the history is kept only in a "
-                                                            "folder of Pelmox's own");
-    }
-    std::error_code error;
-    if (!fs::exists(directory_, error)) {
-        fs::create_directories(directory_, error);
-        if (error) return reportUnwritableFolder(error.message());
-    }
-    // SQLite needs the folder itself for its write-ahead log, whatever the file allows.
-    if (::access(directory_.c_str(), W_OK | X_OK) != 0) return reportUnwritableFolder(std::strerror(errno));
+void PelmoxDatabase::waitForQuickCheck() { maintenance_->waitForQuickCheck(); }
 
-    configureSqliteLibrary();
-    sqlite3* raw = nullptr;
-    // Without SQLite's per-call mutex: one thread at a time owns the connection (the creating
-    // thread, then the queue), which the queue's hand-offs already order.
-    const int rc = sqlite3_open_v2(file_.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    SqliteConnection connection(raw);
-    if (rc != SQLITE_OK) {
-        const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : "<no handle>";
-        log_.fault("failed to open database at {} rc={} msg={}", file_, rc, message);
-        signalCorruption();
-        return;  // `connection` closes the handle
-    }
-    db_ = std::move(connection);
-}
+bool PelmoxDatabase::corruptionSignaled() const { return d_->corruptionSignaled(); }
 
-// Launch never waits for a lock that another process holds, nor does a retry: the set-up gives
-// up at once (busy timeout 0) and is run again before the next statement on the queue. Ordinary
-// statements afterwards wait out a lock for the configured time.
-bool PelmoxDatabase::setUp() {
-    lockMet_ = false;
-    sqlite3_busy_timeout(db_.get(), 0);
-    applyConnectionSettings();
-    // After the settings, so that the write-ahead log and shared-memory files exist already.
-    tightenFilePermissions();
-    // One read for both: a version that cannot be read (a lock held elsewhere, a damaged
-    // header) is never taken for 0, which would run every migration over a current file.
-    const auto version = currentDBSchemaVersion();
-    createTables(version);
-    const bool migrated = runMigrations(version);
-    const bool rolledUp = prepareEnergyRollups(version);
-    // Large schema work leaves its pages in the write-ahead log, which would keep that size for
-    // as long as the application runs: fold them into the file and truncate the log.
-    if (migrated || rolledUp) execute("PRAGMA wal_checkpoint(TRUNCATE)");
-    const int busyTimeout = options_.busyTimeoutMilliseconds.value_or(kBusyTimeoutMilliseconds);
-    execute(("PRAGMA busy_timeout = " + std::to_string(busyTimeout)).c_str());
-    return !lockMet_;
-}
+bool PelmoxDatabase::folderUnwritable() const { return d_->folderUnwritable(); }
 
-bool PelmoxDatabase::ensureSetUp() {
-    if (!setUpPending_) return true;
-    if (!setUp()) return false;
-    setUpPending_ = false;
-    log_.notice("history file free again: set up, recording goes on");
-    prepareCachedStatements();
-    queueQuickCheck();
-    return true;
-}
+bool PelmoxDatabase::folderIsLink() const { return d_->folderIsLink(); }
 
-PelmoxDatabase::WriteResult PelmoxDatabase::noteWrite(bool stored) {
-    if (!stored && lastFailureCode_ == SQLITE_CONSTRAINT) return WriteResult::refused;
-    if (stored) {
-        if (unwritableReported_) {
-            log_.notice("history store writable again after {} failed writes", failedWritesInARow_);
-        }
-        failedWritesInARow_ = 0;
-        unwritableReported_ = false;
-        return WriteResult::stored;
-    }
-    ++failedWritesInARow_;
-    if (failedWritesInARow_ >= kUnwritableAfterFailedWrites && !unwritableReported_) {
-        unwritableReported_ = true;
-        const std::string reason = setUpPending_ ? "the file is locked by another process"
-                                   : lastFailureCode_ != SQLITE_OK ? sqlite3_errstr(lastFailureCode_)
-                                                                   : "unknown";
-        log_.error("history store unwritable: the last {} writes failed ({}) — readings are not recorded "
-                   "until it can be written again",
-                   failedWritesInARow_, reason);
-    }
-    return WriteResult::failed;
-}
-
-void PelmoxDatabase::noteLock(int rc) {
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) lockMet_ = true;
-}
-
-void PelmoxDatabase::applyConnectionSettings() {
-    execute("PRAGMA journal_mode = WAL");
-    execute("PRAGMA synchronous = NORMAL");
-    execute("PRAGMA wal_autocheckpoint = 1000");
-    execute("PRAGMA secure_delete = ON");
-}
-
-void PelmoxDatabase::tightenFilePermissions() {
-    if (directory_.empty()) return;
-    std::error_code error;
-    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::replace, error);
-    if (error) {
-        log_.error("tightenFilePermissions: dir chmod 0700 failed at {} — {}", directory_,
-                   error.message());
-    }
-    for (const char* suffix : kCompanionSuffixes) {
-        fs::path path = file_;
-        path += suffix;
-        if (!fs::exists(path, error)) continue;
-        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write,
-                        fs::perm_options::replace, error);
-        if (error) {
-            log_.error("tightenFilePermissions: file chmod 0600 failed at {} — {}", path,
-                       error.message());
+PelmoxDatabase::DatabaseInfo PelmoxDatabase::databaseInfo() {
+    DatabaseInfo info;
+    if (const auto& file = d_->file(); !file.empty()) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        if (!error && size <= static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
+            info.bytes = static_cast<std::int64_t>(size);
         }
     }
+    info.sampleCount = samples_->sampleCount();
+    return info;
 }
 
-void PelmoxDatabase::createTables(std::optional<std::int32_t> version) {
-    // An unreadable version means no schema work this start (runMigrations() says so), and a
-    // newer version's file keeps the shape that version gave it.
-    if (!version || *version > kHistorySchemaVersion) return;
-    for (const char* statement : HistorySchema::setUpStatements()) execute(statement);
-}
+void PelmoxDatabase::async(std::function<void()> work) { d_->async(std::move(work)); }
 
-void PelmoxDatabase::prepareCachedStatements() {
-    for (CachedStatement which : kCachedStatements) cachedStatement(which);
-}
-
-// A statement whose preparation failed (a lock held elsewhere, a damaged schema page) is
-// prepared again the next time it is needed, so a passing failure never stops a writer for good.
-sqlite3_stmt* PelmoxDatabase::cachedStatement(CachedStatement which) {
-    auto& statement = statements_[static_cast<std::size_t>(which)];
-    if (statement || !db_) return statement.get();
-    int rc = SQLITE_OK;
-    statement = prepareStatement(db_.get(), cachedStatementText(which), rc);
-    if (!statement) logSqliteError(sqlite3_errcode(db_.get()), cachedStatementPrepareContext(which));
-    return statement.get();
-}
-
-bool PelmoxDatabase::requireConnection(std::string_view step) const {
-    if (db_) return true;
-    log_.error("{} skipped: no database connection", step);
-    return false;
-}
-
-void PelmoxDatabase::execute(const char* sql) {
-    if (!db_) {
-        log_.error("SQL error: {}", "<no db>");
-        return;
-    }
-    const SqliteExecResult result = executeSql(db_.get(), sql);
-    if (result.ok()) return;
-    noteLock(result.rc);
-    log_.error("SQL error: {}", result.message.value_or("unknown error"));
-}
-
-bool PelmoxDatabase::columnExists(HistoryTable table, std::string_view column) {
-    if (!db_) return false;
-    const std::string sql = std::string("PRAGMA table_info(") + historyTableName(table) + ")";
-    int rc = SQLITE_OK;
-    const auto statement = prepareStatement(db_.get(), sql, rc);
-    if (!statement) return false;
-    bool found = false;
-    forEachRow(statement.get(), "columnExists", [&] {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
-        found = name != nullptr && column == name;
-        return !found;
-    });
-    return found;
-}
-
-bool PelmoxDatabase::stepRow(sqlite3_stmt* statement, std::string_view context) {
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) logSqliteError(rc, std::string(context) + " step");
-    return false;
-}
-
-// Damage that no statement has met yet would otherwise stay silent until a read runs into
-// it, while new rows go on being appended to the file. The scan runs beside the queue, so that
-// neither construction nor the first reads wait for a scan of the whole file.
-void PelmoxDatabase::queueQuickCheck() {
-    if (!db_) return;
-    integrityCheck_.start(file_, options_.busyTimeoutMilliseconds.value_or(kBusyTimeoutMilliseconds));
-}
-
-void PelmoxDatabase::waitForQuickCheck() { integrityCheck_.wait(); }
-
-void PelmoxDatabase::logSqliteError(int rc, std::string_view context) {
-    const std::string message = db_ ? sqlite3_errmsg(db_.get()) : "<no db>";
-    lastFailureCode_ = rc;
-    noteLock(rc);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        log_.notice("{} transient: rc={} msg={}", context, rc, message);
-        return;
-    }
-    log_.error("{} failed: rc={} msg={}", context, rc, message);
-    if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) signalCorruption();
-}
-
-void PelmoxDatabase::reportUnwritableFolder(const std::string& reason) {
-    folderUnwritable_ = true;
-    log_.fault("cannot write the data folder {} ({}): no history is recorded until this user can write it "
-               "(or XDG_DATA_HOME names another folder)",
-               directory_, reason);
-}
-
-void PelmoxDatabase::signalCorruption() {
-    if (corruptionSignaled_.exchange(true)) return;
-    if (directory_.empty()) {
-        log_.fault("database corruption detected — no history is kept: there is no data folder (set HOME or "
-                   "XDG_DATA_HOME)");
-    } else {
-        // Nothing in Pelmox removes the history; the alert's "Show Database Folder" opens the folder.
-        log_.fault("database corruption detected — to start a fresh history, quit Pelmox and remove pelmox.db, "
-                   "pelmox.db-wal and pelmox.db-shm in {} (the alert's \"Show Database Folder\" opens it)",
-                   directory_);
-    }
-    notifications_.post(pelmoxDatabaseCorruption);
-}
+SerialQueue& PelmoxDatabase::queue() { return d_->queue(); }
 
 }  // namespace pelmox

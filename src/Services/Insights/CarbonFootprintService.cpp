@@ -6,7 +6,8 @@
 
 #include "Models/LocalCalendar.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/History/SampleStore.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 
 namespace pelmox {
 
@@ -17,7 +18,7 @@ double CarbonFootprintService::todayCO2Grams(CarbonRegion region, WallTime now) 
     const WallTime start = LocalCalendar::startOfDay(now);
     // Every sample of the day: no point budget, so the integral sees each one.
     const std::vector<PowerSample> samples =
-        database_ ? database_->queryPowerSamples(start, now, std::numeric_limits<std::int64_t>::max())
+        database_ ? database_->samples().queryPowerSamples(start, now, std::numeric_limits<std::int64_t>::max())
                   : std::vector<PowerSample>{};
     Signature signature{start, static_cast<std::int64_t>(samples.size()), std::nullopt};
     if (!samples.empty()) signature.lastTimestamp = samples.back().timestamp;

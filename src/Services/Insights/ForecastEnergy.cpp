@@ -8,7 +8,7 @@
 #include "Platform/Values/NumberText.h"
 #include "Platform/Values/NumericConversion.h"
 #include "Services/Insights/ForecastEngine.h"
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 
 // The energy half of the forecast engine: period projections, readouts and change badges.
 namespace pelmox::ForecastEngine {

@@ -3,7 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "Services/History/DailyMetricsStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SessionStore.h"
 
 namespace pelmox {
 
@@ -15,8 +17,8 @@ HabitScoring::Result HabitScoringService::calculateScore() const {
     std::vector<SessionRecord> sessions;
     std::vector<DailyBatteryMetric> metrics;
     if (database_) {
-        sessions = database_->queryRecentSessions(kSessionLimit);
-        metrics = database_->queryDailyBatteryMetrics();
+        sessions = database_->sessions().queryRecentSessions(kSessionLimit);
+        metrics = database_->dailyMetrics().queryDailyBatteryMetrics();
     }
     return HabitScoring::calculate(sessions, metrics, clock_->now());
 }

@@ -13,8 +13,8 @@
 #include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Desktop/UrlOpener.h"
 #include "Platform/Hardware/OperatingSystemDescription.h"
-#include "Platform/Logging/CrashReports.h"
-#include "Platform/Logging/InProcessLogStore.h"
+#include "Platform/Diagnostics/CrashReports.h"
+#include "Platform/Diagnostics/InProcessLogStore.h"
 #include "Platform/Logging/Logger.h"
 
 namespace pelmox {

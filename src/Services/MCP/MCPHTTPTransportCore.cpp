@@ -144,11 +144,13 @@ void MCPHTTPTransport::Core::teardown() {
 }
 
 void MCPHTTPTransport::Core::acceptNext() {
-    listener_->async_accept([this, generation = listenerGeneration_](std::error_code error, tcp::socket socket) {
+    // The peer's address comes with the accept itself (no separate look-up a connection).
+    listener_->async_accept(acceptedPeer_, [this, generation = listenerGeneration_](std::error_code error,
+                                                                                  tcp::socket socket) {
         // A completion of a listener that was closed meanwhile is dropped with its socket.
         if (!listener_ || generation != listenerGeneration_) return;
         if (!error) {
-            handle(std::move(socket));
+            handle(std::move(socket), acceptedPeer_);
             acceptWaiting();
             acceptNext();
             return;
@@ -168,16 +170,16 @@ void MCPHTTPTransport::Core::acceptWaiting() {
     for (int taken = 0; taken < acceptBatch && listener_; ++taken) {
         std::error_code error;
         tcp::socket socket(io);
-        listener_->accept(socket, error);
+        tcp::endpoint peer;
+        listener_->accept(socket, peer, error);
         if (error) return;  // would block: the queue is empty
-        handle(std::move(socket));
+        handle(std::move(socket), peer);
     }
 }
 
-void MCPHTTPTransport::Core::handle(tcp::socket socket) {
+void MCPHTTPTransport::Core::handle(tcp::socket socket, const tcp::endpoint& peer) {
     std::error_code error;
-    const auto peer = socket.remote_endpoint(error);
-    if (error || !isLoopback(peer)) {
+    if (!isLoopback(peer)) {
         socket.close(error);
         return;
     }
@@ -192,7 +194,9 @@ void MCPHTTPTransport::Core::handle(tcp::socket socket) {
     connectionByID_.emplace(connection->id, connection);
     unvetted_.emplace(connection->id, connection);
     armDeadline(connection);
-    receive(connection);
+    // A client sends its request as soon as it has connected: it is usually there already, and
+    // taking it at once spares a round through the reactor.
+    readAvailable(connection);
 }
 
 // Lingering connections share the cap with the unanswered ones, so a peer that opens connection
@@ -417,14 +421,30 @@ void MCPHTTPTransport::Core::sendJSONRPC(const ConnectionPtr& connection, const 
     respond(connection, "200 OK", {{"Content-Type", "application/json"}}, body ? *body : encodeFailedBody);
 }
 
-void MCPHTTPTransport::Core::respond(const ConnectionPtr& connection, std::string_view status,
+void MCPHTTPTransport::Core::respond(const ConnectionPtr& given, std::string_view status,
                                      std::map<std::string, std::string> headers, std::string_view body) {
+    // Its own reference: `given` may be an entry of a table that draining takes it out of.
+    const ConnectionPtr connection = given;
     setPhase(connection, Phase::replying);
     std::string().swap(connection->buffer);
     connection->outgoing = replyBytes(status, std::move(headers), body);
+    // A reply fits the socket's buffer unless the peer has stopped reading: written at once, it
+    // needs no round through the reactor.
+    std::error_code error;
+    const std::size_t written = connection->socket.write_some(asio::buffer(connection->outgoing), error);
+    if (!error && written == connection->outgoing.size()) {
+        std::string().swap(connection->outgoing);
+        drain(connection);
+        return;
+    }
+    if (error && error != asio::error::would_block && error != asio::error::try_again) {
+        close(connection);
+        return;
+    }
     armTimer(connection, std::chrono::steady_clock::now() + limits_.replyTime, limits_.replyTime);
     // asio sends with MSG_NOSIGNAL on Linux, so a peer that has gone away cannot raise SIGPIPE.
-    asio::async_write(connection->socket, asio::buffer(connection->outgoing),
+    asio::async_write(connection->socket, asio::buffer(connection->outgoing.data() + written,
+                                                       connection->outgoing.size() - written),
                       [this, connection](std::error_code error, std::size_t) {
                           if (connection->closed) return;
                           if (error) {

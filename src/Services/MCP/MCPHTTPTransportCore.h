@@ -85,7 +85,7 @@ private:
     void listenerReady();
     void acceptNext();
     void acceptWaiting();
-    void handle(asio::ip::tcp::socket socket);
+    void handle(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer);
 
     void setPhase(const ConnectionPtr& connection, Phase phase);
     void armDeadline(const ConnectionPtr& connection);
@@ -117,6 +117,7 @@ private:
     Limits limits_;
     Logger log_{"com.pelmox.app", "mcp"};
     std::optional<asio::ip::tcp::acceptor> listener_;
+    asio::ip::tcp::endpoint acceptedPeer_;  // filled by the pending accept
     bool listenerIsFallback_ = false;
     std::uint64_t listenerGeneration_ = 0;
     asio::steady_timer acceptPause_;

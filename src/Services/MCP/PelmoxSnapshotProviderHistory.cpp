@@ -6,7 +6,14 @@
 #include "Models/History/HistoricalValueQuality.h"
 #include "Models/History/PowerSessionMode.h"
 #include "Models/LocalCalendar.h"
+#include "Services/History/BatteryEpochStore.h"
+#include "Services/History/CoverageStore.h"
+#include "Services/History/DailyMetricsStore.h"
+#include "Services/History/EnergyStore.h"
+#include "Services/History/LifetimeEnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SampleStore.h"
+#include "Services/History/SessionStore.h"
 #include "Services/Insights/CarbonFootprintService.h"
 #include "Services/MCP/PelmoxSnapshotProvider.h"
 #include "Services/MCP/SnapshotValues.h"
@@ -182,8 +189,8 @@ MCPToolOutcome PelmoxSnapshotProvider::queryPowerHistory(const std::optional<std
     const auto [from, to] = std::get<std::pair<WallTime, WallTime>>(bounds);
     const auto database = PelmoxDatabase::shared();
     if (!database) return unavailable(kDatabaseNotReady);
-    const auto samples = database->queryPowerSamples(from, to, maxPoints);
-    const auto coverage = database->historicalCoverage(from, to);
+    const auto samples = database->samples().queryPowerSamples(from, to, maxPoints);
+    const auto coverage = database->coverage().historicalCoverage(from, to);
     JSONValue::Array sampleObjects;
     sampleObjects.reserve(samples.size());
     for (const PowerSample& sample : samples) sampleObjects.push_back(sampleObject(sample));
@@ -206,9 +213,9 @@ MCPToolOutcome PelmoxSnapshotProvider::topEnergyApps(const std::optional<std::st
     const auto database = PelmoxDatabase::shared();
     if (!database) return unavailable(kDatabaseNotReady);
     const int count = clampedCount(limit);
-    const auto summaries = database->queryProcessEnergySummaries(from, to, count);
+    const auto summaries = database->energy().queryProcessEnergySummaries(from, to, count);
     // The series of at least the top six, so that a short list still sees the busy apps' end.
-    const auto series = database->queryProcessEnergy(from, to, 200, limit < 7 ? 6 : count);
+    const auto series = database->energy().queryProcessEnergy(from, to, 200, limit < 7 ? 6 : count);
 
     std::optional<WallTime> latest;
     for (const auto& [app, points] : series) {
@@ -231,7 +238,7 @@ MCPToolOutcome PelmoxSnapshotProvider::topEnergyApps(const std::optional<std::st
 JSONValue PelmoxSnapshotProvider::listSessions(std::int64_t limit) const {
     const auto database = PelmoxDatabase::shared();
     if (!database) return unavailable(kDatabaseNotReady);
-    const auto sessions = database->queryRecentSessions(clampedCount(limit));
+    const auto sessions = database->sessions().queryRecentSessions(clampedCount(limit));
     JSONValue::Array objects;
     objects.reserve(sessions.size());
     for (const SessionRecord& session : sessions) objects.push_back(sessionObject(session));
@@ -245,11 +252,11 @@ JSONValue PelmoxSnapshotProvider::listSessions(std::int64_t limit) const {
 JSONValue PelmoxSnapshotProvider::batteryHealthTrend() const {
     const auto database = PelmoxDatabase::shared();
     if (!database) return unavailable(kDatabaseNotReady);
-    const auto metrics = database->queryDailyBatteryMetrics();
+    const auto metrics = database->dailyMetrics().queryDailyBatteryMetrics();
     JSONValue::Array trend;
     trend.reserve(metrics.size());
     for (const DailyBatteryMetric& metric : metrics) trend.push_back(trendObject(metric));
-    const auto epoch = database->currentBatteryEpoch();
+    const auto epoch = database->epochs().currentBatteryEpoch();
     return JSONValue::object({
         {"available", true},
         {"epoch", epoch ? epochObject(*epoch) : JSONValue(nullptr)},
@@ -261,14 +268,14 @@ JSONValue PelmoxSnapshotProvider::batteryHealthTrend() const {
 JSONValue PelmoxSnapshotProvider::energyTotals(CarbonRegion region) const {
     const auto database = PelmoxDatabase::shared();
     if (!database) return unavailable(kDatabaseNotReady);
-    const double lifetime = database->totalComponentEnergy_Wh();
+    const double lifetime = database->lifetimeEnergy().totalComponentEnergy_Wh();
     const WallTime now = clock_->now();
     const WallTime dayStart = LocalCalendar::startOfDay(now);
     const double co2 = carbonService_ ? carbonService_->todayCO2Grams(region, now) : 0;
-    const auto today = database->historicalCoverage(dayStart, now);
-    const auto span = database->powerSampleDateRange();
+    const auto today = database->coverage().historicalCoverage(dayStart, now);
+    const auto span = database->samples().powerSampleDateRange();
     const JSONValue lifetimeCoverage =
-        span ? coverageJSON(database->historicalCoverage(span->first, span->last)) : JSONValue(nullptr);
+        span ? coverageJSON(database->coverage().historicalCoverage(span->first, span->last)) : JSONValue(nullptr);
     return JSONValue::object({
         {"available", true},
         {"lifetime_wh", num(lifetime)},

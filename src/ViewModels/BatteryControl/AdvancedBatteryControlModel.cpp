@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Models/CountText.h"
 #include "Platform/Values/NumberText.h"
 #include "Platform/Values/NumericConversion.h"
 #include "Utilities/ThemeColors.h"
@@ -97,7 +98,7 @@ TriggerTile tile(std::string icon, std::string label, std::string detail, bool o
 
 TriggerTile ruleTile(const std::string& icon, const std::string& label, std::size_t count) {
     const std::string detail =
-        count == 0 ? "Add a rule" : std::to_string(count) + " rule" + (count == 1 ? "" : "s");
+        count == 0 ? "Add a rule" : countedNoun(static_cast<std::int64_t>(count), "rule");
     return tile(icon, label, detail, count > 0, false);
 }
 

@@ -98,12 +98,13 @@ std::optional<BatteryLevelChartModel::TimeLabels> BatteryLevelChartModel::timeLa
     return labels;
 }
 
-double BatteryLevelChartModel::timeRowTrailingPadding(double measuredRowWidth) const {
+double BatteryLevelChartModel::timeRowTrailingPadding(double measuredRowWidth, double axisWidth,
+                                                      double valueWidth) const {
     double extra = 0;
     if (hasForwardForecast()) {
-        extra = std::max(0.0, measuredRowWidth - (yAxisWidth + 4) - (valueColWidth + 4)) * 0.2;
+        extra = std::max(0.0, measuredRowWidth - (axisWidth + 4) - (valueWidth + 4)) * 0.2;
     }
-    return valueColWidth + 4 + extra;
+    return valueWidth + 4 + extra;
 }
 
 std::vector<BatteryLevelChartModel::ForecastCaption> BatteryLevelChartModel::forecastCaptions()

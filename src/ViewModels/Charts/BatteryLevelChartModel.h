@@ -72,9 +72,12 @@ class BatteryLevelChartModel {
     // Only when the last sample is later than the first. A label equal to the one drawn before it
     // (the first minutes of a window read one clock time three times) is empty: not drawn.
     std::optional<TimeLabels> timeLabels() const;
-    double timeRowLeadingPadding() const { return yAxisWidth + 4; }
+    // The widths are those of the percentage column and the value column as drawn: at least
+    // yAxisWidth and valueColWidth, wider where the text scale makes their texts wider.
+    double timeRowLeadingPadding(double axisWidth = yAxisWidth) const { return axisWidth + 4; }
     // Keeps the time labels over the history part of the plot, given the row's measured width.
-    double timeRowTrailingPadding(double measuredRowWidth) const;
+    double timeRowTrailingPadding(double measuredRowWidth, double axisWidth = yAxisWidth,
+                                  double valueWidth = valueColWidth) const;
     std::vector<ForecastCaption> forecastCaptions() const;
 
     std::string accessibilityLabel() const;

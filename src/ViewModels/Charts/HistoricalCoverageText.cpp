@@ -7,7 +7,7 @@
 #include "Models/TextCase.h"
 #include "Models/History/UnixTime.h"
 #include "Platform/Values/NumericConversion.h"
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 
 namespace pelmox::HistoricalCoverageText {
 

@@ -1,9 +1,11 @@
 #include "ViewModels/Dashboard/DashboardPresetActions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 
+#include "Models/CountText.h"
 #include "Models/TextCase.h"
 #include "Platform/Values/UTF8.h"
 #include "Services/Settings/SettingsManager.h"
@@ -158,7 +160,7 @@ void deletePreset(SettingsManager& settings, const UUID& id) {
 }
 
 std::string presetSubtitle(const DashboardPreset& preset, std::string_view date) {
-    return std::to_string(preset.cardOrder.size()) + " cards \u00B7 " + std::string(date);
+    return countedNoun(static_cast<std::int64_t>(preset.cardOrder.size()), "card") + " \u00B7 " + std::string(date);
 }
 
 }  // namespace pelmox::DashboardPresetActions

@@ -65,8 +65,8 @@ std::string duplicateMessage(std::string_view trimmed);
 std::optional<std::string> commitRename(SettingsManager& settings, const UUID& id, std::string_view editName);
 // Removes the preset; clears the active preset when it was that one; saves in every case.
 void deletePreset(SettingsManager& settings, const UUID& id);
-// "%lld cards · %@": the number of ids in the preset's order and its creation date as the
-// locale's abbreviated date, given as `date`.
+// "7 cards · Dec 15, 2026" (and "1 card · …"): the number of ids in the preset's order and its
+// creation date as the locale's abbreviated date, given as `date`.
 std::string presetSubtitle(const DashboardPreset& preset, std::string_view date);
 
 }  // namespace DashboardPresetActions

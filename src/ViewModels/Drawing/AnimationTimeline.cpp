@@ -7,26 +7,20 @@
 
 namespace pelmox {
 
-// One stretch of running. The clock's callbacks hold it weakly, so a stopped run, or one whose
-// timeline is gone, ignores their firings.
+// One stretch of running. Scheduled frames hold it weakly, so a stopped run, or one whose
+// timeline is gone, ignores them.
 struct AnimationTimeline::Run {
     std::shared_ptr<Clock> clock;
     Duration interval;
-    Post post;
+    Schedule scheduleFrame;
     std::function<void()> frame;
     std::shared_ptr<std::uint64_t> frames;
     MonotonicTime deadline;
 
     static void schedule(const std::shared_ptr<Run>& run) {
         std::weak_ptr<Run> weak = run;
-        // Only copies cross to the clock's thread; the run itself is touched on the owner's. A
-        // deadline left behind by a run that ended posts nothing: it may fall due while the
-        // program quits, when there is no GUI thread to post to.
-        run->clock->callAt(run->deadline, [weak, post = run->post] {
-            if (weak.expired()) return;
-            post([weak] {
-                if (auto alive = weak.lock()) alive->fire(alive);
-            });
+        run->scheduleFrame(run->deadline, weak, [weak] {
+            if (auto alive = weak.lock()) alive->fire(alive);
         });
     }
 
@@ -38,13 +32,30 @@ struct AnimationTimeline::Run {
     }
 };
 
-AnimationTimeline::AnimationTimeline(std::shared_ptr<Clock> clock, Duration interval, Post post,
+AnimationTimeline::AnimationTimeline(std::shared_ptr<Clock> clock, Duration interval, Schedule schedule,
                                      std::function<void()> frame)
     : clock_(std::move(clock)),
       interval_(std::max(interval, Duration(1))),
-      post_(std::move(post)),
+      schedule_(std::move(schedule)),
       frames_(std::make_shared<std::uint64_t>(0)),
       frame_(std::move(frame)) {}
+
+AnimationTimeline::AnimationTimeline(std::shared_ptr<Clock> clock, Duration interval, Post post,
+                                     std::function<void()> frame)
+    : AnimationTimeline(clock, interval, throughClock(clock, std::move(post)), std::move(frame)) {}
+
+AnimationTimeline::Schedule AnimationTimeline::throughClock(std::shared_ptr<Clock> clock, Post post) {
+    // Only copies cross to the clock's thread; the run itself is touched on the owner's. A
+    // deadline left behind by a run that ended posts nothing: it may fall due while the program
+    // quits, when there is no GUI thread to post to.
+    return [clock = std::move(clock), post = std::move(post)](MonotonicTime deadline, std::weak_ptr<void> owner,
+                                                              std::function<void()> work) {
+        clock->callAt(deadline, [owner = std::move(owner), post, work = std::move(work)] {
+            if (owner.expired()) return;
+            post(work);
+        });
+    };
+}
 
 AnimationTimeline::~AnimationTimeline() { stop(); }
 
@@ -70,7 +81,7 @@ std::uint64_t AnimationTimeline::frameCount() const { return *frames_; }
 void AnimationTimeline::start() {
     if (run_) return;
     run_ = std::make_shared<Run>(
-        Run{clock_, interval_, post_, frame_, frames_, clock_->monotonicNow() + interval_});
+        Run{clock_, interval_, schedule_, frame_, frames_, clock_->monotonicNow() + interval_});
     Run::schedule(run_);
 }
 

@@ -14,12 +14,14 @@ namespace pelmox {
 // motion-reduced view costs no wake-ups. A frame only asks the owner to repaint: a paint never
 // schedules the next frame.
 //
-// The clock fires on its own thread (the system clock) or inside VirtualClock::advance (tests);
-// each firing goes through `post`, which must run the work on the owner's thread (the GUI
-// thread), where everything else of the timeline happens. Deadlines lie on one grid, so a late
-// frame skips what it missed rather than catching up. Frames posted but not yet run when the
-// conditions change or the timeline ends are dropped, and a deadline that falls due after that
-// calls `post` no more.
+// Each frame's deadline goes to `schedule`, which must run the frame's work on the owner's thread
+// (the GUI thread), where everything else of the timeline happens, once the clock's monotonic
+// time reaches it: the owner's thread can wait for it itself (a GUI-thread timer on the real
+// clock), or the clock fires it on its own thread or inside VirtualClock::advance and `post`
+// hands it over. Deadlines lie on one grid, so a late frame skips what it missed rather than
+// catching up. Frames scheduled but not yet run when the conditions change or the timeline ends
+// are dropped; `owner` expires with the run, and a deadline that falls due after that posts
+// nothing.
 class AnimationTimeline {
   public:
     struct Conditions {
@@ -33,9 +35,15 @@ class AnimationTimeline {
     };
 
     using Post = std::function<void(std::function<void()> work)>;
+    using Schedule =
+        std::function<void(MonotonicTime deadline, std::weak_ptr<void> owner, std::function<void()> work)>;
 
+    AnimationTimeline(std::shared_ptr<Clock> clock, Duration interval, Schedule schedule,
+                      std::function<void()> frame);
+    // Frames fired by `clock` and handed to the owner's thread by `post`.
     AnimationTimeline(std::shared_ptr<Clock> clock, Duration interval, Post post,
                       std::function<void()> frame);
+    static Schedule throughClock(std::shared_ptr<Clock> clock, Post post);
     AnimationTimeline(const AnimationTimeline&) = delete;
     AnimationTimeline& operator=(const AnimationTimeline&) = delete;
     ~AnimationTimeline();
@@ -63,7 +71,7 @@ class AnimationTimeline {
 
     std::shared_ptr<Clock> clock_;
     Duration interval_;
-    Post post_;
+    Schedule schedule_;
     Conditions conditions_;
     std::shared_ptr<Run> run_;  // while running
     std::shared_ptr<std::uint64_t> frames_;

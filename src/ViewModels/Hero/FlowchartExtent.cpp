@@ -18,11 +18,14 @@ FlowchartRowFacts flowchartRowFacts(const HeroRows& rows, const PortSideMap& por
     const DockSides docks = dockSidesPresent(rows, portSides);
     facts.dockLeft = docks.left;
     facts.dockRight = docks.right;
-    for (const HeroRow& row : rows) {
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const HeroRow& row = rows[index];
         facts.displayHub = facts.displayHub || row.isDisplayHub();
         facts.displayChildren = facts.displayChildren || (row.depth >= 1 && row.parentDisp);
         if (row.depth == 0 && !row.isDisplayHub()) ++facts.topLevelNonDisplayHubs;
-        if (!row.isPlainTopLevel()) continue;
+        // A hub with a single device is drawn as a device, its child hanging under it: it needs
+        // a device's cable and name beside the Mac as much as a plain one does.
+        if (row.depth != 0 || row.isDisplayHub() || isDock(rows, index)) continue;
         (portIsLeft(row.portId, portSides) ? facts.leftPlain : facts.rightPlain) = true;
     }
     return facts;

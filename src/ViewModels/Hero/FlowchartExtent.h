@@ -13,7 +13,7 @@ struct FlowchartRowFacts {
     bool dockRight = false;
     bool displayHub = false;       // some row, at any depth, is a display that feeds devices
     bool displayChildren = false;  // some row hangs below a display
-    bool leftPlain = false;        // a plain top-level device hangs on a left-side port
+    bool leftPlain = false;        // a top-level device (a hub too, unless a dock) hangs on a left-side port
     bool rightPlain = false;
     int topLevelNonDisplayHubs = 0;  // top-level rows that are not display hubs
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "Models/CountText.h"
 #include "Models/TextCase.h"
 
 namespace pelmox {
@@ -54,10 +55,6 @@ std::string spokenWholeWatts(double watts) {
     return std::to_string(static_cast<long long>(std::llround(watts)));
 }
 
-std::string spokenCount(std::size_t count, std::string_view noun) {
-    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
-}
-
 }  // namespace
 
 std::string sfSymbolForUSBDevice(const DeviceNode& node) {
@@ -97,7 +94,7 @@ double systemLoadWatts(std::optional<double> adapterInput, double batteryWatts, 
 std::string topologyAccessibilityValue(std::size_t rowCount, const std::optional<PowerState>& state,
                                        const DisplayState& display) {
     const std::optional<double> measured = measuredAdapterInput(state);
-    std::string value = spokenCount(rowCount, "connected device");
+    std::string value = countedNoun(static_cast<std::int64_t>(rowCount), "connected device");
     std::optional<double> delivering = measured;
     if (!delivering && state && state->adapterWatts) delivering = static_cast<double>(*state->adapterWatts);
     if (display.phase != PowerPhase::draining && delivering) {

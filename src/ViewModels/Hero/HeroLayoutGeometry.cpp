@@ -243,7 +243,11 @@ FlowchartGeometry computeFlowchart(const HeroRows& rows, const PortLayout& layou
     geometry.cableLength = effectiveCableLength(geometry.facts, width, power, constants);
     geometry.extent = measureHorizontalExtent(
         geometry.facts, flowchartExtentArgs(power, geometry.cableLength, geometry.scale, false));
-    geometry.overflows = !rows.empty() && width - 24 < geometry.extent;
+    // A dock beside a display on the same side of the Mac would stand on the monitor (both
+    // start one cable beyond the Mac) and its cable would run through the monitor's: the device
+    // list shows both whole instead.
+    const bool dockBesideDisplay = geometry.facts.displayHub && geometry.facts.dockRight;
+    geometry.overflows = !rows.empty() && (width - 24 < geometry.extent || dockBesideDisplay);
     geometry.targetShift = flowchartTargetShift(geometry, power, width);
     return geometry;
 }

@@ -101,7 +101,7 @@ struct FlowchartGeometry {
     FlowchartScale scale;
     double cableLength = 0;
     double extent = 0;       // measured with display children beside their display
-    bool overflows = false;  // the hero draws the device list instead
+    bool overflows = false;  // the hero draws the device list instead: too wide, or a dock beside a display
     double targetShift = 0;  // sideways shift of the whole drawing
     PerSideRows rowEstimate;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Models/CountText.h"
 #include "ViewModels/Hero/HeroDeviceText.h"
 
 namespace pelmox {
@@ -10,7 +11,7 @@ namespace {
 std::string wirelessPercent(std::int64_t level) { return std::to_string(level) + "%"; }
 
 std::string wirelessDevicesText(std::size_t count) {
-    return std::to_string(count) + " wireless device" + (count == 1 ? "" : "s");
+    return countedNoun(static_cast<std::int64_t>(count), "wireless device");
 }
 
 }  // namespace

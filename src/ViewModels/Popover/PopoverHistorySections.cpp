@@ -46,6 +46,7 @@ ComponentPowerChartInputs PopoverHistorySections::componentPowerInputs(
     inputs.lifetimeEnergy_Wh = display.lifetimeEnergy_Wh;
     inputs.systemPowerRails = display.systemPowerRails;
     inputs.batteryIsCharging = batteryIsCharging;
+    inputs.batteryInstalled = display.phase != PowerPhase::noBattery;
     inputs.compact = true;
     inputs.forecast = std::move(forecast);
     return inputs;

@@ -10,7 +10,12 @@
 #include "Models/RawValueEnum.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Services/Attribution/RecentEnergyHistorySource.h"
+#include "Services/History/BatteryEpochStore.h"
+#include "Services/History/CoverageStore.h"
+#include "Services/History/EnergyStore.h"
+#include "Services/History/LifetimeEnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SampleStore.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/EnergySeriesMerge.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
@@ -117,7 +122,7 @@ void PowerViewModel::preloadHistoricalData(std::span<const HistoryTimeScale> sca
 
     const auto database = database_;
     background_([database, results, join] {
-        auto oldest = database->oldestPowerSampleDate();
+        auto oldest = database->samples().oldestPowerSampleDate();
         results->fill([&](auto& found) { found.oldest = oldest; });
         join->leave();
     });
@@ -125,8 +130,8 @@ void PowerViewModel::preloadHistoricalData(std::span<const HistoryTimeScale> sca
         background_([database, results, join, scale, now] {
             const WallTime start = now - window(scale);
             auto samples =
-                database->queryPowerSamples(start, now, PowerHistoryCaches::pointBudget(scale));
-            const HistoricalCoverageSummary coverage = database->historicalCoverage(start, now);
+                database->samples().queryPowerSamples(start, now, PowerHistoryCaches::pointBudget(scale));
+            const HistoricalCoverageSummary coverage = database->coverage().historicalCoverage(start, now);
             results->fill([&](auto& found) {
                 found.samples[scale] = std::move(samples);
                 found.coverage[scale] = coverage;
@@ -136,7 +141,7 @@ void PowerViewModel::preloadHistoricalData(std::span<const HistoryTimeScale> sca
     }
     background_([database, results, join, forecastStart, now] {
         // Every sample, not thinned: the forecasts integrate them.
-        auto samples = database->queryPowerSamples(forecastStart, now,
+        auto samples = database->samples().queryPowerSamples(forecastStart, now,
                                                    std::numeric_limits<std::int64_t>::max());
         results->fill([&](auto& found) { found.forecastSamples = std::move(samples); });
         join->leave();
@@ -195,12 +200,12 @@ void PowerViewModel::loadEnergyData(EnergyHistoryKind kind, HistoryTimeScale sca
     runLoad(
         [database = database_, recentSource = processes ? processEnergy_ : agentEnergy_, results,
          kind, processes, from, now, dayStart, priorStart] {
-            results->snapshot = database->cachedEnergyHistory(
+            results->snapshot = database->energy().cachedEnergyHistory(
                 kind, EnergyHistoryWindow::rolling(secondsBetween(from, now)), from, now);
             if (processes) {
-                results->today = database->cachedEnergyHistory(
+                results->today = database->energy().cachedEnergyHistory(
                     kind, EnergyHistoryWindow::day(dayStart), dayStart, now);
-                results->prior = database->cachedEnergyHistory(
+                results->prior = database->energy().cachedEnergyHistory(
                     kind, EnergyHistoryWindow::day(priorStart), priorStart, justBefore(dayStart));
             }
             const EnergySeries recent =
@@ -232,7 +237,7 @@ void PowerViewModel::finishEnergyLoad(EnergyHistoryKind kind, HistoryTimeScale s
 void PowerViewModel::loadBatteryEpoch() {
     if (!database_) return;
     auto epoch = std::make_shared<std::optional<BatteryEpoch>>();
-    runLoad([database = database_, epoch] { *epoch = database->currentBatteryEpoch(); },
+    runLoad([database = database_, epoch] { *epoch = database->epochs().currentBatteryEpoch(); },
             [this, epoch] { batteryEpoch.set(*epoch); });
 }
 
@@ -242,7 +247,7 @@ void PowerViewModel::loadLifetimeComponentEnergy(std::function<void(double)> com
     auto store = whileAlive([this, energy] { lifetimeEnergy_Wh_ = *energy; });
     background_([database = database_, mainQueue = mainQueue_, energy, store = std::move(store),
                  completion = std::move(completion)]() mutable {
-        *energy = database->totalComponentEnergy_Wh();
+        *energy = database->lifetimeEnergy().totalComponentEnergy_Wh();
         mainQueue->post([energy, store = std::move(store), completion = std::move(completion)] {
             store();
             if (completion) completion(*energy);
@@ -260,7 +265,7 @@ void PowerViewModel::markBatteryReplaced() {
         [database = database_, epoch, serial = state->batterySerial, cycles = state->cycleCount,
          design] {
             // The real time, not the view model's clock: the epoch is a stored fact.
-            *epoch = database->forceNewBatteryEpoch(serial, cycles, design, std::nullopt,
+            *epoch = database->epochs().forceNewBatteryEpoch(serial, cycles, design, std::nullopt,
                                                     Clock::system()->now());
         },
         [this, epoch] {

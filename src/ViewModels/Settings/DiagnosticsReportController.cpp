@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "Models/ByteCountText.h"
+#include "Models/CountText.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Desktop/FileChooser.h"
 #include "Platform/Desktop/Pasteboard.h"
@@ -12,10 +13,6 @@ namespace pelmox {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string counted(int count, const char* noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
 
 }  // namespace
 
@@ -64,10 +61,10 @@ std::string DiagnosticsReportController::statsLabel(const std::optional<Diagnost
     if (!stats) return "Checking\u2026";
     if (stats->errorEntries == 0 && stats->crashFiles == 0) return "No issues in last 24h";
     std::string label;
-    if (stats->errorEntries >= 1) label = counted(stats->errorEntries, "error");
+    if (stats->errorEntries >= 1) label = countedNoun(stats->errorEntries, "error");
     if (stats->crashFiles >= 1) {
         if (!label.empty()) label += " \u00B7 ";
-        label += counted(stats->crashFiles, "crash file");
+        label += countedNoun(stats->crashFiles, "crash file");
     }
     return label;
 }

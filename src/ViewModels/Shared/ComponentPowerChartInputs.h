@@ -19,6 +19,7 @@ struct ComponentPowerChartInputs {
     std::optional<double> lifetimeEnergy_Wh;  // over the stored history; absent while loading
     std::optional<SystemPowerRails> systemPowerRails;  // the latest rail readings
     std::optional<bool> batteryIsCharging;
+    bool batteryInstalled = true;  // false on a Mac without a battery: no battery readout
     bool compact = false;
     // Readouts per component id ("ecpu", "pcpu", "gpu", "ane", "dram").
     std::optional<std::map<std::string, ForecastReadout>> forecast;

@@ -4,6 +4,7 @@
 
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/MainQueue.h"
+#include "Services/History/DailyMetricsStore.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Utilities/RepeatingTicker.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
@@ -30,7 +31,7 @@ void loadCapacityLogInBackground(const PowerViewModel& viewModel, BackgroundExec
     const std::shared_ptr<PelmoxDatabase> database = viewModel.database();
     if (!database) return;
     auto query = [database, deliver = std::move(deliver), queue = std::move(mainQueue)]() mutable {
-        auto log = database->queryCapacityLog();
+        auto log = database->dailyMetrics().queryCapacityLog();
         queue->post([deliver, log = std::move(log)]() mutable { deliver(std::move(log)); });
     };
     if (background) {

@@ -1,5 +1,8 @@
 #include "Views/Charts/BatteryLevelChartView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -63,6 +66,9 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     topLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
     middleLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
     bottomLabel_ = makeLabel(BatteryLevelChartModel::axisColor(), trailing, axisFont, percentColumn_);
+    topLabel_->setObjectName("axisTop");
+    middleLabel_->setObjectName("axisMiddle");
+    bottomLabel_->setObjectName("axisBottom");
     percents->addWidget(topLabel_);
     percents->addStretch(1);
     percents->addWidget(middleLabel_);
@@ -96,10 +102,11 @@ BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget*
     captions_ = new QWidget(this);
     captions_->setObjectName("forecastCaptions");
     captionLayout_ = new QVBoxLayout(captions_);
-    captionLayout_->setContentsMargins(static_cast<int>(BatteryLevelChartModel::yAxisWidth) + 4, 0, 0, 0);
     captionLayout_->setSpacing(1);
     root->addWidget(captions_);
     root->addStretch(1);
+
+    for (QWidget* label : {topLabel_, middleLabel_, bottomLabel_, value_}) label->installEventFilter(this);
 
     settingsObserver_ = settings_.settings.subscribe([this](const PelmoxSettings& value) {
         if (value.showIdleTimeOnGraphs() != model_.showIdleTime()) setInputs(model_.inputs());
@@ -138,6 +145,7 @@ void BatteryLevelChartView::rebuild() {
     bottomLabel_->setText(QString::fromStdString(labels.bottom));
     value_->setText(QString::fromStdString(model_.currentValueText()));
     value_->setColor(model_.currentValueColor());
+    fitColumns();
     showTimeRow();
     showCaptions();
     plot_->update();
@@ -154,9 +162,25 @@ void BatteryLevelChartView::showTimeRow() {
 }
 
 void BatteryLevelChartView::updateTimeRowPadding() {
+    const double axis = percentColumn_->minimumWidth(), value = value_->minimumWidth();
     timeLayout_->setContentsMargins(
-        static_cast<int>(model_.timeRowLeadingPadding()), 0,
-        static_cast<int>(std::lround(model_.timeRowTrailingPadding(timelineRowWidth_))), 0);
+        static_cast<int>(model_.timeRowLeadingPadding(axis)), 0,
+        static_cast<int>(std::lround(model_.timeRowTrailingPadding(timelineRowWidth_, axis, value))), 0);
+}
+
+void BatteryLevelChartView::fitColumns() {
+    // The percentage and value columns are 40 and 44 points unless their texts at the present
+    // text scale need more ("100%" at the largest sizes): a figure is never cut on the left.
+    const auto textWidth = [](const TokenLabel* label) {
+        return label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    };
+    int axis = static_cast<int>(BatteryLevelChartModel::yAxisWidth);
+    for (const TokenLabel* label : {topLabel_, middleLabel_, bottomLabel_}) axis = std::max(axis, textWidth(label));
+    const int value = std::max(static_cast<int>(BatteryLevelChartModel::valueColWidth), textWidth(value_));
+    percentColumn_->setFixedWidth(axis);
+    value_->setFixedWidth(value);
+    captionLayout_->setContentsMargins(axis + 4, 0, 0, 0);
+    updateTimeRowPadding();
 }
 
 void BatteryLevelChartView::showCaptions() {
@@ -183,6 +207,8 @@ void BatteryLevelChartView::showCaptions() {
 }
 
 bool BatteryLevelChartView::eventFilter(QObject* watched, QEvent* event) {
+    // A new text scale reaches each label as a font change of its own.
+    if (event->type() == QEvent::FontChange && watched != timeRow_) fitColumns();
     // The row's full width feeds the padding that keeps its labels over the history part.
     if (watched == timeRow_ && event->type() == QEvent::Resize) {
         const double measured = timeRow_->width();

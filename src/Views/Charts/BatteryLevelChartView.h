@@ -37,6 +37,8 @@ class BatteryLevelChartView final : public QWidget {
     void showTimeRow();
     void showCaptions();
     void updateTimeRowPadding();
+    // Widens the percentage and value columns to their texts at the present fonts.
+    void fitColumns();
 
     SettingsManager& settings_;
     BatteryLevelChartModel model_;

@@ -119,6 +119,7 @@ void SystemPowerCardBody::refresh() {
     inputs.lifetimeEnergy_Wh = display.lifetimeEnergy_Wh;
     inputs.systemPowerRails = display.systemPowerRails;
     inputs.batteryIsCharging = direction;
+    inputs.batteryInstalled = display.phase != PowerPhase::noBattery;
     inputs.forecast = viewModel.componentPowerForecast();
     chart_->setInputs(std::move(inputs));
     coverage_->setSummary(cardCoverageOf(viewModel, scale, samples),

@@ -198,8 +198,10 @@ void QPainterCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style
             layer.setBrush(Qt::NoBrush);
             for (const auto& batch : subpathBatches(path)) layer.drawPath(batch);
         };
+        const std::vector<QPainterPath> paths{qpath};
+        const LayerShape shape{paths, opaque, color};
         if (paintThroughLayer({qpath.controlPointRect().adjusted(-reach, -reach, reach, reach)}, pen.color().alphaF(),
-                              paint)) {
+                              paint, kept_ != nullptr ? &shape : nullptr)) {
             return;
         }
     }
@@ -275,9 +277,13 @@ bool QPainterCanvas::fillThroughLayer(const std::vector<QPainterPath>& pieces, c
     for (const auto& piece : pieces) bounds.push_back(piece.controlPointRect());
     QColor opaque = color;
     opaque.setAlpha(255);
-    return paintThroughLayer(bounds, color.alphaF(), [&](QPainter& layer) {
-        for (const auto& piece : pieces) layer.fillPath(piece, opaque);
-    });
+    const QPen noPen(Qt::NoPen);
+    const LayerShape shape{pieces, noPen, opaque};
+    return paintThroughLayer(
+        bounds, color.alphaF(), [&](QPainter& layer) {
+            for (const auto& piece : pieces) layer.fillPath(piece, opaque);
+        },
+        kept_ != nullptr ? &shape : nullptr);
 }
 
 // Qt's raster engine hands a translucent blend of many spans (a tall area) to its thread pool
@@ -287,7 +293,7 @@ bool QPainterCanvas::fillThroughLayer(const std::vector<QPainterPath>& pieces, c
 // pixels, up to rounding. Only the columns of `bounds` are cleared and laid on, each stretch of
 // overlapping ones once, so a long thin area costs its own pixels, not its bounding box's.
 bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double alpha,
-                                       const std::function<void(QPainter&)>& paint) {
+                                       const std::function<void(QPainter&)>& paint, const LayerShape* shape) {
     // Below this many device rows the blend stays small enough for Qt to do it inline.
     constexpr int kMinimumRows = 48;
     constexpr int kMaximumSide = 8192;
@@ -313,23 +319,44 @@ bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double
     QRect whole;
     for (const auto& stretch : stretches) whole = whole.united(stretch);
     if (whole.height() < kMinimumRows || whole.width() > kMaximumSide || whole.height() > kMaximumSide) return false;
-    QImage& layer = *layer_;
-    if (layer.width() < whole.width() || layer.height() < whole.height()) {
-        layer = QImage(std::max(layer.width(), whole.width()), std::max(layer.height(), whole.height()),
-                       QImage::Format_ARGB32_Premultiplied);
+    KeptThroughLayers::Entry* kept = nullptr;
+    if (shape != nullptr) {
+        auto& entries = kept_->entries_;
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const KeptThroughLayers::Entry& entry) {
+            return entry.whole == whole && entry.device == device && entry.clip == clip &&
+                   entry.hints == painter_.renderHints() && entry.pen == shape->pen && entry.color == shape->color &&
+                   entry.paths == shape->paths;
+        });
+        if (found != entries.end()) kept = &*found;
     }
-    for (const auto& stretch : stretches) {
-        for (int y = stretch.top(); y <= stretch.bottom(); ++y) {
-            std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y - whole.top())) + (stretch.left() - whole.left()),
-                        stretch.width(), 0);
+    if (kept == nullptr) {
+        QImage& layer = *layer_;
+        if (layer.width() < whole.width() || layer.height() < whole.height()) {
+            layer = QImage(std::max(layer.width(), whole.width()), std::max(layer.height(), whole.height()),
+                           QImage::Format_ARGB32_Premultiplied);
+        }
+        for (const auto& stretch : stretches) {
+            for (int y = stretch.top(); y <= stretch.bottom(); ++y) {
+                std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y - whole.top())) + (stretch.left() - whole.left()),
+                            stretch.width(), 0);
+            }
+        }
+        {
+            QPainter painter(&layer);
+            painter.setRenderHints(painter_.renderHints());
+            painter.setTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
+            paint(painter);
+        }
+        if (shape != nullptr) {
+            // A few shapes a frame are kept; a drawing with more starts over.
+            constexpr std::size_t kKeptShapes = 16;
+            auto& entries = kept_->entries_;
+            if (entries.size() >= kKeptShapes) entries.clear();
+            entries.push_back({shape->paths, shape->pen, shape->color, device, clip, painter_.renderHints(), whole,
+                               stretches, layer.copy(0, 0, whole.width(), whole.height())});
         }
     }
-    {
-        QPainter painter(&layer);
-        painter.setRenderHints(painter_.renderHints());
-        painter.setTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
-        paint(painter);
-    }
+    const QImage& layer = kept != nullptr ? kept->image : *layer_;
     painter_.save();
     painter_.setWorldTransform(QTransform());
     // Whole device pixels at scale one: nothing to smooth, and Qt's plain image blend.

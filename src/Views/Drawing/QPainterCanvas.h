@@ -9,6 +9,9 @@
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QPainter>
+#include <QPen>
+#include <QTransform>
 
 #include "ViewModels/Drawing/Canvas.h"
 
@@ -41,6 +44,31 @@ class QtTextMeasure : public TextMeasure {
 // The path in Qt's form, filled with the winding rule.
 QPainterPath toQPainterPath(const CanvasPath& path);
 
+// Opaque pictures of the translucent shapes a canvas laid on through its scratch layer, kept by
+// shape, colour or pen, transform and clip. A canvas made anew for every frame that draws the
+// same shapes with only their opacity changing (the hero's breathing halos and outlines) lays
+// the kept picture with the frame's opacity instead of drawing the shape again: the same pixels.
+// The last few shapes are kept. Main thread only.
+class KeptThroughLayers {
+  public:
+    std::size_t size() const { return entries_.size(); }
+
+  private:
+    friend class QPainterCanvas;
+    struct Entry {
+        std::vector<QPainterPath> paths;
+        QPen pen;  // Qt::NoPen: a fill in `color`
+        QColor color;
+        QTransform device;
+        QRectF clip;
+        QPainter::RenderHints hints;
+        QRect whole;
+        std::vector<QRect> stretches;
+        QImage image;  // covers `whole`
+    };
+    std::vector<Entry> entries_;
+};
+
 // A Canvas over a QPainter that resolves every colour token against `appearance`. Named images
 // are registered by the widget before it draws. The painter must outlive the canvas.
 class QPainterCanvas final : public Canvas {
@@ -54,6 +82,9 @@ class QPainterCanvas final : public Canvas {
     // Translucent fills go through `scratch` instead of an image of the canvas's own: a caller
     // that makes a canvas for every frame keeps it, so no frame allocates one.
     void useLayer(QImage& scratch) { layer_ = &scratch; }
+    // Translucent fills and strokes that go through the scratch layer are kept in `kept` and laid
+    // again from there when the same shape comes back (KeptThroughLayers).
+    void keepThroughLayers(KeptThroughLayers& kept) { kept_ = &kept; }
 
     Appearance appearance() const override { return appearance_; }
     double textWidth(std::string_view text, const CanvasFont& font) const override;
@@ -84,7 +115,14 @@ class QPainterCanvas final : public Canvas {
     void applyStroke(const StrokeStyle& style);
     bool fillByColumns(const std::vector<const CanvasPath*>& paths, const QColor& color);
     bool fillThroughLayer(const std::vector<QPainterPath>& pieces, const QColor& color);
-    bool paintThroughLayer(const std::vector<QRectF>& bounds, double alpha, const std::function<void(QPainter&)>& paint);
+    // What a layer shows, for keeping it: the shapes and the opaque pen or colour they are drawn in.
+    struct LayerShape {
+        const std::vector<QPainterPath>& paths;
+        const QPen& pen;
+        const QColor& color;
+    };
+    bool paintThroughLayer(const std::vector<QRectF>& bounds, double alpha, const std::function<void(QPainter&)>& paint,
+                           const LayerShape* shape = nullptr);
 
 
     QPainter& painter_;
@@ -93,6 +131,7 @@ class QPainterCanvas final : public Canvas {
     std::map<std::string, QImage, std::less<>> images_;
     QImage ownLayer_;
     QImage* layer_ = &ownLayer_;  // scratch for translucent fills, reused while large enough
+    KeptThroughLayers* kept_ = nullptr;
 };
 
 }  // namespace pelmox

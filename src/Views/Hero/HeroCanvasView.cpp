@@ -228,6 +228,7 @@ void HeroCanvasView::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterCanvas canvas(painter, appearance);
         canvas.useLayer(replayLayer_);
+        canvas.keepThroughLayers(replayShapes_);
         pulses_.replay(canvas, now(), [&](const PulseJobStore::Job& job, double time) {
             strokeFlowingPulse(painter, job.segments, job.color, appearance, time, job.reversed, false,
                                FlowingPulseStyle::standard());

@@ -20,6 +20,7 @@
 #include "ViewModels/Hero/HeroModel.h"
 #include "ViewModels/Hero/PulseJobStore.h"
 #include "ViewModels/Hero/TopologyCanvasKey.h"
+#include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Shared/PaintedBackdrop.h"
 
 class QAbstractScrollArea;
@@ -132,6 +133,8 @@ class HeroCanvasView final : public QWidget {
     QPixmap composed_;
     std::optional<ComposedKey> composedKey_;
     QImage replayLayer_;  // the replays' scratch for translucent glows, kept between frames
+    // The replays' breathing halos and outlines, which change only their opacity frame to frame.
+    KeptThroughLayers replayShapes_;
 
     TimeSource now_;
     SpringMotion shift_{0.45, 0.85};

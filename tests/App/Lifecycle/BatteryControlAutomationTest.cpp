@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "App/Lifecycle/BatteryControlAutomation.h"
-#include "App/Lifecycle/LifecycleTestSupport.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Simulated/Desktop/SimulatedNotifier.h"
 #include "Services/Rules/BatteryControlHelper.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/LifecycleTestSupport.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

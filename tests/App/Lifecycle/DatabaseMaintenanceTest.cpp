@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Lifecycle/DatabaseMaintenance.h"
-#include "App/Lifecycle/LifecycleTestSupport.h"
+#include "Support/LifecycleTestSupport.h"
 
 namespace pelmox {
 namespace {

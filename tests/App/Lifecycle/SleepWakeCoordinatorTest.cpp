@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "App/Lifecycle/DatabaseMaintenance.h"
-#include "App/Lifecycle/LifecycleTestSupport.h"
 #include "App/Lifecycle/SleepWakeCoordinator.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Desktop/WorkspaceNotifications.h"
@@ -12,7 +11,9 @@
 #include "Platform/Files/Paths.h"
 #include "Platform/Simulated/PowerManagement/SimulatedMachinePowerEvents.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Services/History/CoverageStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Support/LifecycleTestSupport.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -49,7 +50,7 @@ protected:
     }
 
     std::vector<CollectionIntervalRecord> sleepRecords() {
-        return database->queryCollectionIntervals(test::at(0), test::at(23));
+        return database->coverage().queryCollectionIntervals(test::at(0), test::at(23));
     }
 
     test::TempDir dir;

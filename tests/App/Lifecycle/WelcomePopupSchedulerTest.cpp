@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "App/Lifecycle/LifecycleTestSupport.h"
 #include "App/Lifecycle/WelcomePopupScheduler.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Hardware/BootToken.h"
+#include "Support/LifecycleTestSupport.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

@@ -106,16 +106,6 @@ public:
     std::vector<NotificationResponse> responses;
 };
 
-// Runs the application's events until `done` holds or 10 s have passed.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 class DBusNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,7 +117,7 @@ protected:
                     std::vector<std::string>{"--session", "--nofork", "--nopidfile", "--address=" + address.toStdString()},
                     std::vector<std::string>{}, test::ChildProcess::Redirects{{}, dir / "bus.log"});
         struct stat info {};
-        ASSERT_TRUE(eventually([&] { return ::stat(socket.c_str(), &info) == 0; })) << "the bus did not start";
+        ASSERT_TRUE(test::eventuallyProcessingEvents([&] { return ::stat(socket.c_str(), &info) == 0; })) << "the bus did not start";
 
         serviceThread.start();
         service.moveToThread(&serviceThread);
@@ -178,7 +168,7 @@ TEST_F(DBusNotifierTest, PostsReplacesAndClosesNotificationsAndAnswersClicks) {
         failure = error;
     };
     notifier->add(request, completion);
-    ASSERT_TRUE(eventually([&] { return completions == 1; }));
+    ASSERT_TRUE(test::eventuallyProcessingEvents([&] { return completions == 1; }));
     EXPECT_EQ(failure, std::nullopt);
     ASSERT_EQ(service.notified().size(), 1u);
     const NotifyCall first = service.notified()[0];
@@ -194,13 +184,13 @@ TEST_F(DBusNotifierTest, PostsReplacesAndClosesNotificationsAndAnswersClicks) {
 
     // The same identifier replaces the notification on screen.
     notifier->add(request, completion);
-    ASSERT_TRUE(eventually([&] { return completions == 2; }));
+    ASSERT_TRUE(test::eventuallyProcessingEvents([&] { return completions == 2; }));
     EXPECT_EQ(service.notified().at(1).replacesId, 41u);
 
     invoke(42, QStringLiteral("OPEN_BATTERY_SETTINGS"));
     invoke(42, QStringLiteral("default"));
     invoke(7, QStringLiteral("default"));  // another program's notification
-    ASSERT_TRUE(eventually([&] { return delegate->responses.size() >= 2; }));
+    ASSERT_TRUE(test::eventuallyProcessingEvents([&] { return delegate->responses.size() >= 2; }));
     QCoreApplication::processEvents();
     ASSERT_EQ(delegate->responses.size(), 2u);
     EXPECT_EQ(delegate->responses[0].categoryIdentifier, "com.pelmox.lowpower");
@@ -208,7 +198,7 @@ TEST_F(DBusNotifierTest, PostsReplacesAndClosesNotificationsAndAnswersClicks) {
     EXPECT_EQ(delegate->responses[1].actionIdentifier, NotificationResponse::defaultActionIdentifier);
 
     notifier->removeDelivered({"low-1", "never-shown"});
-    ASSERT_TRUE(eventually([&] { return !service.closed().empty(); }));
+    ASSERT_TRUE(test::eventuallyProcessingEvents([&] { return !service.closed().empty(); }));
     EXPECT_EQ(service.closed(), std::vector<uint>{42});
 }
 
@@ -222,7 +212,7 @@ TEST_F(DBusNotifierTest, TheDelegateDecidesTheSoundAndAQuietNotificationIsLowUrg
     int completions = 0;
     notifier->add({"top-off", "Scheduled top-off couldn't start", "Try again.", std::nullopt, true},
                   [&](std::optional<std::string>) { ++completions; });
-    ASSERT_TRUE(eventually([&] { return completions == 1; }));
+    ASSERT_TRUE(test::eventuallyProcessingEvents([&] { return completions == 1; }));
     const NotifyCall call = service.notified().at(0);
     EXPECT_FALSE(call.hints.contains(QStringLiteral("sound-name")));
     EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toUInt(), 0u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include <QTimer>
 
 #include "App/Qt/QtMainQueue.h"
+#include "Platform/Concurrency/VirtualClock.h"
 #include "Support/QtTestApplication.h"
 
 namespace pelmox {
@@ -55,6 +58,26 @@ TEST(QtMainQueueTest, WorkQueuedWhenTheQueueGoesIsDropped) {
     }
     test::processPostedEvents();
     EXPECT_FALSE(ran);
+}
+
+TEST(QtMainQueueTest, TheGuiThreadWaitsForTheSystemClocksDeadlinesItself) {
+    test::qtApplication();
+    QtMainQueue queue;
+    EXPECT_TRUE(queue.waitsForDeadlinesOf(Clock::system()));
+    EXPECT_FALSE(queue.waitsForDeadlinesOf(std::make_shared<VirtualClock>()));
+    const MonotonicTime deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    std::optional<MonotonicTime> ranAt;
+    bool ranOnMain = false;
+    queue.postAt(deadline, [&] {
+        ranAt = std::chrono::steady_clock::now();
+        ranOnMain = queue.isCurrent();
+        QCoreApplication::quit();
+    });
+    EXPECT_FALSE(ranAt) << "never inline";
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    ASSERT_TRUE(ranAt);
+    EXPECT_TRUE(ranOnMain);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -54,11 +55,11 @@ class ReadingSinkTest : public ::testing::Test {
 
     void makeSink() {
         ReadingSink::Sources sources;
-        sources.usbDevices = [this] { ++calls.usb; return std::vector<USBDevice>(1); };
+        sources.usbDevices = [this] { ++calls.usb; return std::vector<USBDevice>(usbCount); };
         sources.wirelessDevices = [this] { ++calls.wireless; return std::vector<WirelessDevice>(2); };
         sources.recentSessions = [this](int limit) {
             ++calls.sessions;
-            return std::vector<SessionRecord>(static_cast<std::size_t>(limit));
+            return std::vector<SessionRecord>(static_cast<std::size_t>(std::min(limit, sessionCount)));
         };
         sources.calendarPrediction = [this](double pct, double rate) -> std::optional<CalendarPrediction> {
             ++calls.calendar;
@@ -79,6 +80,7 @@ class ReadingSinkTest : public ::testing::Test {
         environment.clock = clock;
         environment.userInitiated = userInitiated.runner();
         environment.utility = utility.runner();
+        if (sideReadsTogether) environment.sideReads = sideReads.runner();
         environment.componentCardVisible = [this] { return cardVisible; };
         environment.pollQueue = pollQueue.runner();
         environment.evaluateRules = [this](const PowerState&) { ++calls.rules; };
@@ -100,6 +102,7 @@ class ReadingSinkTest : public ::testing::Test {
         sink->deliver(reading(), snapshot);
         userInitiated.runAll();
         utility.runAll();
+        sideReads.runAll();
         mainQueue->pump();
         historyLoads.runAll();
         mainQueue->pump();
@@ -112,7 +115,10 @@ class ReadingSinkTest : public ::testing::Test {
     std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
     std::shared_ptr<SandboxConfig> sandbox = std::make_shared<SandboxConfig>();
     NotificationCenter notifications;
-    ManualRunner userInitiated, utility, pollQueue, historyLoads;
+    ManualRunner userInitiated, utility, sideReads, pollQueue, historyLoads;
+    bool sideReadsTogether = false;
+    std::size_t usbCount = 1;
+    int sessionCount = 3;
     bool cardVisible = false;
     int historyLoadSteps = 0;
     double lastDrainRate = -1;
@@ -166,6 +172,72 @@ TEST_F(ReadingSinkTest, ARefreshResultReachesTheViewModelFromALaterReadingOn) {
     ASSERT_TRUE(sink->sideData().habitScore);
     EXPECT_EQ(sink->sideData().habitScore->grade, "B+");
     EXPECT_EQ(sink->sideData().habitScoreHistory.size(), 1u);
+}
+
+// What one reading's device and session refreshes store back on the main queue: each one only
+// when it found something other than it stored last time, so an unchanged one does not wake the
+// main thread.
+TEST_F(ReadingSinkTest, ARefreshStoresOnlyWhatChanged) {
+    makeSink();
+    struct Step {
+        const char* name;
+        std::size_t usbCount;
+        int sessionCount;
+        std::size_t stores;
+    } steps[] = {
+        {"the first reading stores both, and the habit grade", 1, 3, 3},
+        {"nothing changed", 1, 3, 0},
+        {"a device more", 2, 3, 1},
+        {"a session less", 2, 2, 1},
+        {"both changed", 1, 3, 2},
+        {"nothing changed again", 1, 3, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        usbCount = step.usbCount;
+        sessionCount = step.sessionCount;
+        sink->deliver(reading(), {});
+        userInitiated.runAll();
+        utility.runAll();
+        EXPECT_EQ(mainQueue->pump(), step.stores + 1) << "the view model's update and the stores";
+        EXPECT_EQ(sink->sideData().usbDevices.size(), step.usbCount);
+        EXPECT_EQ(sink->sideData().sessions.size(), static_cast<std::size_t>(step.sessionCount));
+        clock->advance(10s);  // both due again
+    }
+}
+
+TEST_F(ReadingSinkTest, TheDevicesFetchedAfterTheSandboxAreStoredEvenWhenAsBefore) {
+    makeSink();
+    deliverAndSettle();
+    ASSERT_EQ(sink->sideData().usbDevices.size(), 1u);
+    sandbox->update([](SandboxConfig::Values& values) { values.enabled = true; });
+    clock->advance(10s);
+    deliverAndSettle();
+    const auto simulated = sandbox->values().simulatedUSBDevices();
+    ASSERT_NE(simulated.size(), 1u);
+    EXPECT_EQ(sink->sideData().usbDevices.size(), simulated.size());
+    sandbox->update([](SandboxConfig::Values& values) { values.enabled = false; });
+    clock->advance(10s);
+    deliverAndSettle();
+    EXPECT_EQ(sink->sideData().usbDevices.size(), 1u) << "the machine's own devices again";
+    EXPECT_EQ(sink->sideData().wirelessDevices.size(), 2u);
+}
+
+TEST_F(ReadingSinkTest, DevicesAndSessionsAreReadTogetherOnTheSideReadsRunnerWhenGivenOne) {
+    sideReadsTogether = true;
+    makeSink();
+    sink->deliver(reading(), {});
+    userInitiated.runAll();
+    utility.runAll();
+    EXPECT_EQ(calls.usb, 0);
+    EXPECT_EQ(calls.sessions, 0);
+    EXPECT_EQ(sideReads.pending.size(), 2u) << "one wake-up serves both";
+    sideReads.runAll();
+    EXPECT_EQ(calls.usb, 1);
+    EXPECT_EQ(calls.sessions, 1);
+    mainQueue->pump();
+    EXPECT_EQ(sink->sideData().usbDevices.size(), 1u);
+    EXPECT_EQ(sink->sideData().sessions.size(), 3u);
 }
 
 TEST_F(ReadingSinkTest, DrainRate) {

@@ -8,6 +8,7 @@
 #include "Models/History/HistoricalValueQuality.h"
 #include "Models/History/HistoryTimeScale.h"
 #include "Models/History/PowerSessionMode.h"
+#include "Models/Power/PowerPhase.h"
 
 namespace pelmox {
 namespace {

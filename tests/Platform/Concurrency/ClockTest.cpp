@@ -7,12 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "Platform/Concurrency/SystemClock.h"
 #include "Platform/Gate.h"
+#include "Support/Eventually.h"
+#include "Support/ThreadStates.h"
 
 namespace pelmox {
 namespace {
@@ -110,15 +111,16 @@ TEST(SystemClockTest, OnlyASoonerDeadlineWakesTheSleepingTimerThread) {
         ran.open();
     });
     ASSERT_TRUE(ran.wait());
+    // A wake-up makes the thread runnable at once; it counts as a wait once it sleeps again.
+    const auto asleep = [&] { return test::threadAsleep(::getpid(), timerThread); };
     clock.callAfter(1h, [] {});
-    std::this_thread::sleep_for(50ms);  // asleep until the hour is up
+    ASSERT_TRUE(test::eventually(asleep)) << "asleep until the hour is up";
     const long before = waitsOfThread(timerThread);
     ASSERT_GE(before, 0);
     for (int i = 0; i < 20; ++i) {
         clock.callAfter(2h, [] {});
-        std::this_thread::sleep_for(2ms);  // each finds it asleep
+        ASSERT_TRUE(test::eventually(asleep)) << "each finds it asleep";
     }
-    std::this_thread::sleep_for(20ms);
     EXPECT_LE(waitsOfThread(timerThread) - before, 2) << "later deadlines left it asleep";
 
     Gate sooner;

@@ -10,6 +10,7 @@
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Concurrency/VirtualClock.h"
+#include "Support/Eventually.h"
 
 namespace pelmox {
 namespace {
@@ -170,11 +171,7 @@ TEST(TaskTest, RunOffMainThreadResumesOnTheMainQueue) {
             *resumed = std::this_thread::get_id();
         }(queue, &workThread, &resumedOn));
     // The work may finish before the task suspends: then it goes on at once, on this thread.
-    for (int round = 0; round < 100 && !resumedOn; ++round) {
-        queue->waitForWork(50ms);
-        queue->pump();
-    }
-    ASSERT_TRUE(resumedOn);
+    ASSERT_TRUE(test::eventually(*queue, [&resumedOn] { return resumedOn.has_value(); }));
     EXPECT_EQ(*resumedOn, std::this_thread::get_id());
     EXPECT_NE(*workThread, std::this_thread::get_id());
 }

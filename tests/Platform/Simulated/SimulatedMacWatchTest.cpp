@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "Platform/Simulated/Desktop/SimulatedEventStore.h"
 #include "Platform/Simulated/PowerManagement/SimulatedExternalDisplay.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -48,16 +48,6 @@ protected:
         inner->callAt(deadline, std::move(fire), leeway);
     }
 };
-
-// Pumps `queue` until `done` holds or ten seconds have passed.
-bool pumpUntil(PumpedMainQueue& queue, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        queue.pump();
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
 
 // Every move of the whole percentage is announced within two seconds, charging in bulk and in
 // the taper and on battery, though the watch looks far less often than every second; also when
@@ -125,7 +115,7 @@ TEST(SimulatedMacWatchTest, EditsOfTheFolderWakeTheWatchers) {
     auto document = nlohmann::json::parse(*readWholeFile(mac->machineFile()));
     document["system"]["externalDisplayConnected"] = false;  // the built-in machine has one
     ASSERT_EQ(writeFileAtomically(mac->machineFile(), document.dump(2), 0600), std::nullopt);
-    EXPECT_TRUE(pumpUntil(*mainQueue, [&] { return screens == 1; })) << "the display watcher heard of it";
+    EXPECT_TRUE(test::eventually(*mainQueue, [&] { return screens == 1; })) << "the display watcher heard of it";
     EXPECT_FALSE(mac->systemState().externalDisplayConnected);
 
     SimulatedEventStore::Contents contents;
@@ -133,7 +123,7 @@ TEST(SimulatedMacWatchTest, EditsOfTheFolderWakeTheWatchers) {
     ASSERT_EQ(writeFileAtomically(dir / SimulatedEventStore::fileName,
                                   SimulatedEventStore::toJson(contents).dump(), 0600),
               std::nullopt);
-    EXPECT_TRUE(pumpUntil(*mainQueue, [&] { return calendarChanges >= 1; })) << "the calendar's observers";
+    EXPECT_TRUE(test::eventually(*mainQueue, [&] { return calendarChanges >= 1; })) << "the calendar's observers";
     EXPECT_EQ(calendar->authorizationStatus(), EventAuthorizationStatus::fullAccess);
     EXPECT_EQ(screens, 1) << "the calendar's edit is not a display change";
 }

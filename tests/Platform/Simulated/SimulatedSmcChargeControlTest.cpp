@@ -6,8 +6,8 @@
 #include <set>
 
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Platform/Simulated/PowerManagement/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedSmartCharge.h"
 #include "Platform/Simulated/SimulatedSmcConnection.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Support/TempDir.h"

@@ -9,12 +9,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/System/LinuxProcessSource.h"
 #include "Services/Attribution/TopProcessesService.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -240,11 +240,8 @@ TEST(LinuxProcessSourceTest, BusyChildIsListedAfterTwoScans) {
     // Read after the first scan, so that growth beyond it is growth beyond that scan's reading.
     const std::uint64_t start = source->cpuTimeNs(child.pid()).value_or(0);
 
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (source->cpuTimeNs(child.pid()).value_or(0) <= start &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(test::eventually([&] { return source->cpuTimeNs(child.pid()).value_or(0) > start; }, 30s))
+        << "the child ran";
     clock->advance(10s);
     const auto rows = sampler.fetch(everything);
     const auto row = std::ranges::find(rows, "attribution-spin-child", &TopProcess::name);

@@ -9,8 +9,8 @@
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Logging/Logger.h"
-#include "Power/FakePowerSources.h"
 #include "Services/ChargeLimit/ChargeLimitInferrer.h"
+#include "Support/FakePowerSources.h"
 
 namespace pelmox {
 namespace {

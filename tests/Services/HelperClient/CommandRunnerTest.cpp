@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 
 #include "Platform/PowerManagement/ExternalDisplayProbe.h"
@@ -43,10 +45,14 @@ TEST(ProcessCommandRunnerTest, AChildPastItsDeadlineGetsSigtermThenSigkill) {
     EXPECT_FALSE(polite.exitStatus);
     EXPECT_TRUE(std::filesystem::exists(marker));
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto stubborn = runner.run("/bin/sh", {"-c", "trap '' TERM; while :; do sleep 0.05; done"}, 200ms);
+    const auto pidFile = dir / "stubborn.pid";
+    const auto stubborn = runner.run(
+        "/bin/sh", {"-c", "echo $$ > \"$0\"; trap '' TERM; while :; do sleep 0.05; done", pidFile.string()}, 200ms);
     EXPECT_TRUE(stubborn.timedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0) << "the child wrote its process id";
+    EXPECT_NE(::kill(pid, 0), 0) << "killed and reaped by the time the run returns";
 }
 
 TEST(ProcessCommandRunnerTest, CapsTheOutputAndEndsAtTheDeadline) {

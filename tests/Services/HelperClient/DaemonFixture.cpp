@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -34,25 +33,8 @@ SimulatedHelperService::Config DaemonFixture::serviceConfig() const {
     return config;
 }
 
-bool DaemonFixture::waitUntilGone(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::kill(pid, 0) != 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ::kill(pid, 0) != 0;
-}
-
-bool DaemonFixture::pumpUntil(PumpedMainQueue& queue, const std::function<bool()>& condition,
-                              std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        while (queue.pump() > 0) {
-        }
-        if (condition()) return true;
-        queue.waitForWork(std::chrono::milliseconds(20));
-    }
-    return condition();
+::testing::AssertionResult DaemonFixture::waitUntilGone(pid_t pid, std::chrono::milliseconds timeout) {
+    return eventually([pid] { return ::kill(pid, 0) != 0; }, timeout);
 }
 
 HelperDaemonController::Checks DaemonFixture::developmentChecks(std::string processName) {

@@ -19,6 +19,7 @@
 #include "Services/HelperClient/HelperDaemonController.h"
 #include "Services/HelperClient/HelperManagerSetup.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {
@@ -33,11 +34,8 @@ protected:
 
     SimulatedHelperService::Config serviceConfig() const;
     // Polls (real time) until the process is gone.
-    static bool waitUntilGone(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Runs `queue` as work arrives from other threads (replies, the daemon's effects), until
-    // `condition` holds or `limit` of real time has passed. Virtual time stands still meanwhile.
-    static bool pumpUntil(PumpedMainQueue& queue, const std::function<bool()>& condition,
-                          std::chrono::seconds limit = std::chrono::seconds(60));
+    static ::testing::AssertionResult waitUntilGone(pid_t pid,
+                                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // What lets this test program, a development build, register the helper.
     static HelperDaemonController::Checks developmentChecks(std::string processName);
     // The daemon holds the simulated battery: its SMC key store inhibits charging.
@@ -56,8 +54,11 @@ protected:
 
     // A new manager, as at the next launch.
     void recreate();
-    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
-        return pumpUntil(*queue, condition, limit);
+    // Runs the queue as work arrives from other threads (replies, the daemon's effects), until
+    // `condition` holds or `limit` of real time has passed. Virtual time stands still meanwhile.
+    ::testing::AssertionResult waitUntil(const std::function<bool()>& condition,
+                                         std::chrono::seconds limit = std::chrono::seconds(60)) {
+        return eventually(*queue, condition, limit);
     }
 
     SimulatedHelperPlatform platform = SimulatedHelperPlatform::make(serviceConfig());

@@ -31,7 +31,7 @@ protected:
             *done = true;
             *failure = outcome;
         });
-        const bool ended = waitUntil([done] { return *done; });
+        const bool ended = static_cast<bool>(waitUntil([done] { return *done; }));
         if (error) *error = *failure;
         return ended;
     }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Support/Eventually.h"
+
 namespace pelmox::test {
 
 PublishedRecorder::PublishedRecorder(HelperManager& manager) {
@@ -75,12 +77,11 @@ std::shared_ptr<HelperManager> HelperManagerTest::makeManager() {
 }
 
 void HelperManagerTest::pump() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (managerQueue->offMainPosts.load() < offMainStarted.load() && std::chrono::steady_clock::now() < deadline) {
-        queue->waitForWork(std::chrono::milliseconds(100));
-    }
-    for (int round = 0; round < 10000 && queue->pump() > 0; ++round) {
-    }
+    // What the manager ran off the main thread answers first; a test that never sees it fails on
+    // what it checks next.
+    (void)eventually([this] { return managerQueue->offMainPosts.load() >= offMainStarted.load(); },
+                     std::chrono::seconds(60), [this] { queue->waitForWork(std::chrono::milliseconds(100)); });
+    drain(*queue);
 }
 
 void HelperManagerTest::run(Duration total, Duration step) {

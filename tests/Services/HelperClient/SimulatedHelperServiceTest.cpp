@@ -12,14 +12,26 @@
 #include <thread>
 
 #include "Helper/HelperSocketClient.h"
-#include "Services/HelperClient/DaemonFixture.h"
 #include "Platform/Files/FileLock.h"
 #include "Platform/Files/Paths.h"
+#include "Services/HelperClient/DaemonFixture.h"
+#include "Support/Eventually.h"
 
 namespace pelmox::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How many descriptors of this process are open on `file`.
+int descriptorsOn(const std::filesystem::path& file) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(entry.path(), gone) == file) ++count;
+    }
+    return count;
+}
 
 TEST_F(DaemonFixture, RegistrationFollowsTheFileAndItsApproval) {
     EXPECT_EQ(service->status(), HelperServiceStatus::notRegistered);
@@ -102,10 +114,15 @@ TEST_F(DaemonFixture, AStartWaitsForAnUnregisterUnderWayAndStartsNothing) {
     auto held = FileLock::acquire(service->config().registrationFile.string() + ".lock", 2s, &problem);
     ASSERT_TRUE(held) << problem;
     std::atomic<bool> started{false};
-    std::thread start([&] { started = service->startDaemonIfNeeded(); });
-    // Long enough for a start that ignored the lock to be listening.
-    const auto deadline = std::chrono::steady_clock::now() + 1500ms;
-    while (std::chrono::steady_clock::now() < deadline && !service->daemonListening()) std::this_thread::sleep_for(10ms);
+    std::atomic<bool> returned{false};
+    std::thread start([&] {
+        started = service->startDaemonIfNeeded();
+        returned = true;
+    });
+    // The start waits for the lock once it has the lock file open too; one that ignored the lock
+    // goes on to start a daemon.
+    const auto lockFile = std::filesystem::weakly_canonical(service->config().registrationFile.string() + ".lock");
+    EXPECT_TRUE(eventually([&] { return descriptorsOn(lockFile) > 1 || returned || service->daemonListening(); }));
     // What the other process's unregister writes while it holds the lock.
     auto registration = nlohmann::json::parse(*readWholeFile(service->config().registrationFile));
     registration["registered"] = false;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Platform/Logging/Logger.h"
+#include "Services/History/BatteryEpochStore.h"
 #include "Services/History/RecordingFixture.h"
 
 namespace pelmox {
@@ -55,10 +56,10 @@ TEST_F(BatteryEpochTest, OnlyAChangedSerialOpensAnEpoch) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         t += 60;
-        const auto epoch = store_->reconcileBatteryEpoch(step.serial, step.cycles, 5000, 4500, at(t));
+        const auto epoch = store_->epochs().reconcileBatteryEpoch(step.serial, step.cycles, 5000, 4500, at(t));
         EXPECT_EQ(epoch.has_value(), step.returnsEpoch);
         EXPECT_EQ(epochRows().size(), step.rowsAfter);
-        const auto current = store_->currentBatteryEpoch();
+        const auto current = store_->epochs().currentBatteryEpoch();
         ASSERT_TRUE(current.has_value());
         EXPECT_EQ(current->serial, step.serial);
         if (!epoch) continue;
@@ -73,34 +74,34 @@ TEST_F(BatteryEpochTest, OnlyAChangedSerialOpensAnEpoch) {
 }
 
 TEST_F(BatteryEpochTest, ValuesAreStoredWithinTheTablesChecks) {
-    store_->reconcileBatteryEpoch("S1", 10, 5000, 4800, at(kNoon));
-    const auto epoch = store_->reconcileBatteryEpoch("S2", -3, 0, -7, at(kNoon + 60));
+    store_->epochs().reconcileBatteryEpoch("S1", 10, 5000, 4800, at(kNoon));
+    const auto epoch = store_->epochs().reconcileBatteryEpoch("S2", -3, 0, -7, at(kNoon + 60));
     ASSERT_TRUE(epoch.has_value());
     EXPECT_EQ(epoch->baselineCycleCount, 0);
     EXPECT_FALSE(epoch->baselineDesign_mAh.has_value());
     EXPECT_EQ(epoch->baselineNominal_mAh, 0);
     EXPECT_EQ(epochRows().back(),
               (std::vector<std::string>{"1710068460.0", "S2", "0", "NULL", "0", "auto"}));
-    EXPECT_EQ(store_->currentBatteryEpoch(), epoch);
+    EXPECT_EQ(store_->epochs().currentBatteryEpoch(), epoch);
 }
 
 TEST_F(BatteryEpochTest, ForcingAlwaysOpensAManualEpoch) {
-    store_->reconcileBatteryEpoch("S1", 10, 5000, 4800, at(kNoon));
-    const auto forced = store_->forceNewBatteryEpoch(std::string(), 12, std::nullopt, std::nullopt,
+    store_->epochs().reconcileBatteryEpoch("S1", 10, 5000, 4800, at(kNoon));
+    const auto forced = store_->epochs().forceNewBatteryEpoch(std::string(), 12, std::nullopt, std::nullopt,
                                                      at(kNoon + 60));
     ASSERT_TRUE(forced.has_value());
     EXPECT_EQ(*forced, (BatteryEpoch{forced->id, at(kNoon + 60), std::nullopt, 12, std::nullopt,
                                      std::nullopt, BatteryEpochSource::manual}));
     EXPECT_EQ(epochRows().back(),
               (std::vector<std::string>{"1710068460.0", "NULL", "12", "NULL", "NULL", "manual"}));
-    EXPECT_EQ(store_->currentBatteryEpoch(), forced);
+    EXPECT_EQ(store_->epochs().currentBatteryEpoch(), forced);
 
     // A current epoch without a serial never gives way to an automatic one.
-    EXPECT_FALSE(store_->reconcileBatteryEpoch("S2", 13, 5000, 4800, at(kNoon + 120)));
+    EXPECT_FALSE(store_->epochs().reconcileBatteryEpoch("S2", 13, 5000, 4800, at(kNoon + 120)));
     EXPECT_EQ(epochRows().size(), 2u);
 
     // Even the same serial again gets its own row when forced.
-    EXPECT_TRUE(store_->forceNewBatteryEpoch("S1", 12, 5000, 4800, at(kNoon + 180)));
+    EXPECT_TRUE(store_->epochs().forceNewBatteryEpoch("S1", 12, 5000, 4800, at(kNoon + 180)));
     EXPECT_EQ(epochRows().size(), 3u);
     EXPECT_EQ(replacedPosts_, 0);
 }
@@ -110,7 +111,7 @@ TEST_F(BatteryEpochTest, CurrentIsTheLatestFirstSeenThenTheHigherId) {
                           "(300, 'late', 'manual'), (500, 'tie-a', 'auto'), "
                           "(500, 'tie-b', 'strange'), (100, 'early', 'initial')"),
               SQLITE_OK);
-    auto current = store_->currentBatteryEpoch();
+    auto current = store_->epochs().currentBatteryEpoch();
     ASSERT_TRUE(current.has_value());
     EXPECT_EQ(current->serial, "tie-b");
     EXPECT_EQ(current->id, 3);
@@ -119,14 +120,14 @@ TEST_F(BatteryEpochTest, CurrentIsTheLatestFirstSeenThenTheHigherId) {
     EXPECT_FALSE(current->baselineCycleCount.has_value());
 
     ASSERT_EQ(file_->exec("UPDATE battery_epoch SET source = 'auto' WHERE id = 3"), SQLITE_OK);
-    EXPECT_EQ(store_->currentBatteryEpoch()->source, BatteryEpochSource::automatic);
+    EXPECT_EQ(store_->epochs().currentBatteryEpoch()->source, BatteryEpochSource::automatic);
 }
 
 TEST_F(BatteryEpochTest, SerialsAreBoundNotSpliced) {
     const std::string serial = "S1'); DELETE FROM battery_epoch; --";
-    store_->reconcileBatteryEpoch(serial, 1, 5000, 4800, at(kNoon));
-    EXPECT_FALSE(store_->reconcileBatteryEpoch(serial, 1, 5000, 4800, at(kNoon + 60)));
-    EXPECT_EQ(store_->currentBatteryEpoch()->serial, serial);
+    store_->epochs().reconcileBatteryEpoch(serial, 1, 5000, 4800, at(kNoon));
+    EXPECT_FALSE(store_->epochs().reconcileBatteryEpoch(serial, 1, 5000, 4800, at(kNoon + 60)));
+    EXPECT_EQ(store_->epochs().currentBatteryEpoch()->serial, serial);
     EXPECT_EQ(epochRows().size(), 1u);
 }
 
@@ -145,22 +146,22 @@ TEST_F(BatteryEpochTest, AFailedReadInsertsNothing) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         LogCapture capture;
-        EXPECT_FALSE(store_->reconcileBatteryEpoch("S1", 1, 5000, 4800, at(kNoon)).has_value());
+        EXPECT_FALSE(store_->epochs().reconcileBatteryEpoch("S1", 1, 5000, 4800, at(kNoon)).has_value());
         EXPECT_EQ(capture.count(LogLevel::error, "latestBatteryEpoch"), 1u);
         EXPECT_EQ(capture.count(LogLevel::error, "failed: rc=1"), 1u);
         EXPECT_TRUE(epochRows().empty());
     }
-    EXPECT_FALSE(store_->currentBatteryEpoch().has_value());
+    EXPECT_FALSE(store_->epochs().currentBatteryEpoch().has_value());
 
     // The insert itself works on this shape: forcing still opens one.
-    EXPECT_TRUE(store_->forceNewBatteryEpoch("S1", 1, 5000, 4800, at(kNoon)).has_value());
+    EXPECT_TRUE(store_->epochs().forceNewBatteryEpoch("S1", 1, 5000, 4800, at(kNoon)).has_value());
     EXPECT_EQ(epochRows().size(), 1u);
 }
 
 TEST_F(BatteryEpochTest, AFailedInsertReturnsNone) {
     LogCapture capture;
     // A first-seen time past the table's range fails its check.
-    EXPECT_FALSE(store_->forceNewBatteryEpoch("S1", 1, 5000, 4800, at(5e9)).has_value());
+    EXPECT_FALSE(store_->epochs().forceNewBatteryEpoch("S1", 1, 5000, 4800, at(5e9)).has_value());
     EXPECT_EQ(capture.count(LogLevel::error, "insertBatteryEpoch step failed: rc=19"), 1u);
     EXPECT_TRUE(epochRows().empty());
 }

@@ -10,7 +10,9 @@
 
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Logging/Logger.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/EnergyTestSupport.h"
+#include "Services/History/HistoryMaintenance.h"
 
 namespace pelmox {
 namespace {
@@ -36,7 +38,7 @@ protected:
     }
 
     EnergyHistorySnapshot read(EnergyHistoryKind kind, double window, double from, double to) {
-        return store->cachedEnergyHistory(kind, EnergyHistoryWindow::rolling(window), at(from),
+        return store->energy().cachedEnergyHistory(kind, EnergyHistoryWindow::rolling(window), at(from),
                                           at(to));
     }
 
@@ -167,11 +169,11 @@ TEST_F(EnergyHistoryCacheTest, SeventeenthKeyEvictsTheEntryWithTheEarliestEnd) {
 
 TEST_F(EnergyHistoryCacheTest, WindowsAreKeyedByCaseAndPayload) {
     const WallTime day = at(0);
-    store->cachedEnergyHistory(kProcesses, EnergyHistoryWindow::day(day), at(0), at(250));
-    store->cachedEnergyHistory(kProcesses, EnergyHistoryWindow::rolling(0.0), at(0), at(250));
+    store->energy().cachedEnergyHistory(kProcesses, EnergyHistoryWindow::day(day), at(0), at(250));
+    store->energy().cachedEnergyHistory(kProcesses, EnergyHistoryWindow::rolling(0.0), at(0), at(250));
     EXPECT_EQ(test::buildsOf(*store), 2u);
-    store->cachedEnergyHistory(kProcesses, EnergyHistoryWindow::day(day), at(0), at(250));
-    store->cachedEnergyHistory(kProcesses, EnergyHistoryWindow::rolling(-0.0), at(0), at(250));
+    store->energy().cachedEnergyHistory(kProcesses, EnergyHistoryWindow::day(day), at(0), at(250));
+    store->energy().cachedEnergyHistory(kProcesses, EnergyHistoryWindow::rolling(-0.0), at(0), at(250));
     EXPECT_EQ(test::buildsOf(*store), 2u);
 }
 
@@ -179,7 +181,7 @@ TEST_F(EnergyHistoryCacheTest, PruningRebuildsEveryKeyOnce) {
     read(kProcesses, 3600, 50, 250);
     read(kAgents, 3600, 50, 250);
     // Default retention: nothing of the energy tables is deleted, yet the cache is emptied.
-    store->pruneOldData(0, 365, std::make_shared<VirtualClock>());
+    store->maintenance().pruneOldData(0, 365, std::make_shared<VirtualClock>());
     EXPECT_FALSE(answeredFromCache(kProcesses, 3600, 50, 250));
     EXPECT_FALSE(answeredFromCache(kAgents, 3600, 50, 250));
     EXPECT_TRUE(answeredFromCache(kProcesses, 3600, 50, 250));
@@ -217,7 +219,7 @@ TEST(EnergyHistoryCacheStoreTest, StoreWithoutConnectionGivesEmptySnapshots) {
     StoreHome home;
     home.paths.dataHome.clear();
     auto store = home.open();
-    EXPECT_EQ(store->cachedEnergyHistory(kProcesses, EnergyHistoryWindow::rolling(60), at(0),
+    EXPECT_EQ(store->energy().cachedEnergyHistory(kProcesses, EnergyHistoryWindow::rolling(60), at(0),
                                          at(60)),
               EnergyHistorySnapshot{});
     EXPECT_EQ(test::buildsOf(*store), 0u);

@@ -13,7 +13,9 @@
 
 #include "Models/History/UnixTime.h"
 #include "Platform/Concurrency/VirtualClock.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/EnergyTestSupport.h"
+#include "Services/History/HistoryMaintenance.h"
 
 namespace pelmox {
 namespace {
@@ -101,7 +103,7 @@ TEST(EnergySeriesTest, BucketsWeightingAndTopConsumers) {
         StoreHome home;
         auto store = home.open();
         test::insertEnergy(*store, EnergyHistoryKind::processes, row.records);
-        expectNear(plain(store->queryProcessEnergy(at(row.from), at(row.to), row.maxPoints,
+        expectNear(plain(store->energy().queryProcessEnergy(at(row.from), at(row.to), row.maxPoints,
                                                    row.topN)),
                    row.expected);
     }
@@ -111,10 +113,10 @@ TEST(EnergySeriesTest, EachKindReadsItsOwnTable) {
     StoreHome home;
     auto store = home.open();
     test::insertEnergy(*store, EnergyHistoryKind::agents, {weighted("claude", 10, 4, 10)});
-    EXPECT_TRUE(store->queryProcessEnergy(at(0), at(100), 200, 6).empty());
-    expectNear(plain(store->queryAIAgentEnergy(at(0), at(100), 200, 6)), {{"claude", {{10, 4}}}});
-    EXPECT_TRUE(store->queryProcessEnergySummaries(at(0), at(100), 500).empty());
-    ASSERT_EQ(store->queryAIAgentEnergySummaries(at(0), at(100), 500).size(), 1u);
+    EXPECT_TRUE(store->energy().queryProcessEnergy(at(0), at(100), 200, 6).empty());
+    expectNear(plain(store->energy().queryAIAgentEnergy(at(0), at(100), 200, 6)), {{"claude", {{10, 4}}}});
+    EXPECT_TRUE(store->energy().queryProcessEnergySummaries(at(0), at(100), 500).empty());
+    ASSERT_EQ(store->energy().queryAIAgentEnergySummaries(at(0), at(100), 500).size(), 1u);
 }
 
 std::map<std::string, TrackedEnergySummary> byIdentifier(
@@ -153,7 +155,7 @@ TEST(EnergySummariesTest, WorstQualityPresentWins) {
                         "quality) VALUES (1700000010, 'unknown text', 1, 1, 'bogus')"),
               SQLITE_OK);
 
-    const auto summaries = byIdentifier(store->queryProcessEnergySummaries(at(0), at(100), 500));
+    const auto summaries = byIdentifier(store->energy().queryProcessEnergySummaries(at(0), at(100), 500));
     for (const auto& row : cases) {
         SCOPED_TRACE(row.identifier);
         ASSERT_TRUE(summaries.contains(row.identifier));
@@ -176,7 +178,7 @@ TEST(EnergySummariesTest, TotalsAverageWattsAndCoverage) {
     test::insertEnergy(*store, EnergyHistoryKind::processes,
                        {row("x", 60, 30, 0.5, 0.9, 7), row("x", 120, 0, 1.0, 0, 3),
                         row("y", 60, 0, 2.0, 0.5, 1), row("z", 0, 0, 0.2, 0.7, 2)});
-    const auto list = store->queryProcessEnergySummaries(at(0), at(100), 500);
+    const auto list = store->energy().queryProcessEnergySummaries(at(0), at(100), 500);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].identifier, "y");  // most energy first
     EXPECT_EQ(list[1].identifier, "x");
@@ -210,7 +212,7 @@ TEST(EnergySeriesTest, TopNIsClampedLikeTheSummaryLimit) {
     // A negative count would otherwise take every identifier of the range.
     for (const auto& row : {Case{-1, 1}, Case{0, 1}, Case{2, 2}, Case{50000, 3}}) {
         SCOPED_TRACE(row.topN);
-        const auto series = store->queryProcessEnergy(at(0), at(100), 10, row.topN);
+        const auto series = store->energy().queryProcessEnergy(at(0), at(100), 10, row.topN);
         EXPECT_EQ(series.size(), row.identifiers);
         EXPECT_TRUE(series.contains("a"));
     }
@@ -282,9 +284,9 @@ TEST(EnergyRollupTest, WindowsOfWholeHoursAnswerAsTheRowsDo) {
             const double width = (to - from) / 12;  // buckets of two hours and more
             // Point times are sums of instants times durations: summed in another order, they
             // agree to well within a millisecond.
-            expectNear(plain(store->queryProcessEnergy(at(from), at(to), 12, 10)),
+            expectNear(plain(store->energy().queryProcessEnergy(at(from), at(to), 12, 10)),
                        seriesFromRows(file, 1'700'000'000 + from, 1'700'000'000 + to, width), 1e-3);
-            const auto summaries = store->queryProcessEnergySummaries(at(from), at(to), 500);
+            const auto summaries = store->energy().queryProcessEnergySummaries(at(from), at(to), 500);
             const auto rows = summariesFromRows(file, 1'700'000'000 + from, 1'700'000'000 + to);
             ASSERT_EQ(summaries.size(), rows.size());
             for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -300,7 +302,7 @@ TEST(EnergyRollupTest, WindowsOfWholeHoursAnswerAsTheRowsDo) {
     check("first batch");
 
     auto clock = std::make_shared<VirtualClock>(at(3 * 86400.0 + 1800));
-    store->pruneOldData(2, 365, clock);  // the first day goes
+    store->maintenance().pruneOldData(2, 365, clock);  // the first day goes
     test::drain(*store);
     EXPECT_EQ(file.integer("SELECT COUNT(*) FROM process_energy_hourly WHERE hour < "
                            "(SELECT floor(MIN(timestamp) / 3600) * 3600 FROM process_energy)"),
@@ -331,10 +333,10 @@ TEST(EnergySummariesTest, LimitIsClampedToOneThroughTenThousand) {
     };
     for (const auto& row : {Case{0, 1}, Case{-3, 1}, Case{3, 3}, Case{50000, 10000}}) {
         SCOPED_TRACE(row.limit);
-        EXPECT_EQ(store->queryProcessEnergySummaries(at(0), at(100), row.limit).size(),
+        EXPECT_EQ(store->energy().queryProcessEnergySummaries(at(0), at(100), row.limit).size(),
                   row.expected);
     }
-    EXPECT_TRUE(store->queryProcessEnergySummaries(at(200), at(300), 500).empty());
+    EXPECT_TRUE(store->energy().queryProcessEnergySummaries(at(200), at(300), 500).empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Logging/Logger.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/EnergyTestSupport.h"
 
 namespace pelmox {
@@ -216,8 +217,8 @@ TEST(EnergyRowsTest, StoreWithoutConnectionDropsBatchesAndReadsNothing) {
     auto store = home.open();
     test::insertEnergy(*store, EnergyHistoryKind::processes, {energyRecord("a", 0, 1)});
     EXPECT_EQ(test::revisionOf(*store, EnergyHistoryKind::processes), 0u);
-    EXPECT_TRUE(store->queryProcessEnergy(at(0), at(100), 200, 6).empty());
-    EXPECT_TRUE(store->queryAIAgentEnergySummaries(at(0), at(100), 500).empty());
+    EXPECT_TRUE(store->energy().queryProcessEnergy(at(0), at(100), 200, 6).empty());
+    EXPECT_TRUE(store->energy().queryAIAgentEnergySummaries(at(0), at(100), 500).empty());
 }
 
 }  // namespace

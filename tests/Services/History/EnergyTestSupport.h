@@ -6,8 +6,10 @@
 #include <string>
 
 #include "Models/History/TrackedEnergyRecord.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/HistoryTestSupport.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/PelmoxDatabase_p.h"
 
 namespace pelmox::test {
 
@@ -44,19 +46,19 @@ inline void drain(PelmoxDatabase& store) {
 }
 
 inline std::uint64_t revisionOf(PelmoxDatabase& store, EnergyHistoryKind kind) {
-    return store.sync([&] { return store.energyRevision(kind); });
+    return store.sync([&] { return store.energy().energyRevision(kind); });
 }
 
 inline std::uint64_t buildsOf(PelmoxDatabase& store) {
-    return store.sync([&] { return store.energyHistoryBuildCount(); });
+    return store.sync([&] { return store.energy().energyHistoryBuildCount(); });
 }
 
 inline void insertEnergy(PelmoxDatabase& store, EnergyHistoryKind kind,
                          std::vector<TrackedEnergyRecord> records) {
     if (kind == EnergyHistoryKind::processes) {
-        store.insertProcessEnergy(std::move(records));
+        store.energy().insertProcessEnergy(std::move(records));
     } else {
-        store.insertAIAgentEnergy(std::move(records));
+        store.energy().insertAIAgentEnergy(std::move(records));
     }
     drain(store);
 }
@@ -73,7 +75,7 @@ inline std::string energyIdentifierColumn(EnergyHistoryKind kind) {
 // "AFTER INSERT ON process_energy") fires: the trigger adds a row that breaks a deferred
 // foreign key, which SQLite checks only at COMMIT and which leaves the transaction open.
 inline void armCommitFault(PelmoxDatabase& store, SqliteFile& file, const std::string& event) {
-    store.sync([&] { store.execute("PRAGMA foreign_keys = ON"); });
+    store.sync([&] { PelmoxDatabasePrivate::get(store).execute("PRAGMA foreign_keys = ON"); });
     ASSERT_EQ(file.exec("CREATE TABLE IF NOT EXISTS fault_parent (id INTEGER PRIMARY KEY);"
                         "CREATE TABLE IF NOT EXISTS fault_child (parent INTEGER REFERENCES "
                         "fault_parent(id) DEFERRABLE INITIALLY DEFERRED);"

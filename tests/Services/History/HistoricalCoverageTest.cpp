@@ -1,7 +1,9 @@
 #include <string>
 
 #include "Platform/Logging/Logger.h"
+#include "Services/History/CoverageStore.h"
 #include "Services/History/RecordingFixture.h"
+#include "Services/History/SampleStore.h"
 
 namespace pelmox {
 namespace {
@@ -16,15 +18,15 @@ class HistoricalCoverageTest : public test::RecordingFixture {
 protected:
     // Samples every `step` seconds in [from, to), without observed durations.
     void samplesEvery(double step, double from, double to) {
-        for (double t = from; t < to; t += step) store_->insertPowerSample(sampleAt(t));
+        for (double t = from; t < to; t += step) store_->samples().insertPowerSample(sampleAt(t));
     }
     void sleep(double from, double to) {
-        store_->insertCollectionInterval(at(from), at(to), CollectionIntervalStatus::sleep,
+        store_->coverage().insertCollectionInterval(at(from), at(to), CollectionIntervalStatus::sleep,
                                          "NSWorkspace sleep/wake");
     }
     HistoricalCoverageSummary coverage(double from, double to) {
         flush();
-        return store_->historicalCoverage(at(from), at(to));
+        return store_->coverage().historicalCoverage(at(from), at(to));
     }
 };
 
@@ -49,7 +51,7 @@ TEST_F(HistoricalCoverageTest, SleepIsNeitherCollectedNorMissing) {
     samplesEvery(30, kNoon, kNoon + kHour / 2);
     sleep(kNoon + kHour / 2, kNoon + kHour);
     EXPECT_EQ(coverage(kNoon, kNoon + kHour), summary(59 * 30, 1800, 30));
-    EXPECT_EQ(store_->queryCollectionIntervals(at(kNoon), at(kNoon + kHour)),
+    EXPECT_EQ(store_->coverage().queryCollectionIntervals(at(kNoon), at(kNoon + kHour)),
               (std::vector<CollectionIntervalRecord>{
                   {1, at(kNoon + kHour / 2), at(kNoon + kHour), CollectionIntervalStatus::sleep,
                    "NSWorkspace sleep/wake"}}));
@@ -102,7 +104,7 @@ TEST_F(HistoricalCoverageTest, ObservedDurationsAndGapsDecideTheCollectedTime) {
         for (const auto& [offset, observed] : cases[i].samples) {
             PowerSample sample = sampleAt(base + offset);
             sample.observedDurationS = observed;
-            store_->insertPowerSample(sample);
+            store_->samples().insertPowerSample(sample);
         }
         const auto result = coverage(base, base + kHour);
         EXPECT_EQ(result.collectedSeconds, cases[i].collected);
@@ -130,7 +132,7 @@ TEST_F(HistoricalCoverageTest, RejectedAndEstimatedSamplesAreCounted) {
         sample.componentQuality = row.component;
         sample.systemPowerQuality = row.systemPower;
         sample.wallEstimateQuality = row.wall;
-        store_->insertPowerSample(sample);
+        store_->samples().insertPowerSample(sample);
     }
     const auto result = coverage(kNoon, kNoon + kHour);
     EXPECT_EQ(result.rejectedCount, 3);
@@ -140,26 +142,26 @@ TEST_F(HistoricalCoverageTest, RejectedAndEstimatedSamplesAreCounted) {
 TEST_F(HistoricalCoverageTest, IntervalsAreStoredWithTheirTextsAndReadBackUnclipped) {
     LogCapture capture;
     const std::string reason = "lid'); DROP TABLE power_samples; --";
-    store_->insertCollectionInterval(at(kNoon + 60), at(kNoon), CollectionIntervalStatus::sleep);
-    store_->insertCollectionInterval(at(kNoon + 100), at(kNoon + 100),
+    store_->coverage().insertCollectionInterval(at(kNoon + 60), at(kNoon), CollectionIntervalStatus::sleep);
+    store_->coverage().insertCollectionInterval(at(kNoon + 100), at(kNoon + 100),
                                      CollectionIntervalStatus::missing, reason);
-    store_->insertCollectionInterval(at(kNoon - 500), at(kNoon + 10),
+    store_->coverage().insertCollectionInterval(at(kNoon - 500), at(kNoon + 10),
                                      CollectionIntervalStatus::rejected);
-    store_->insertCollectionInterval(at(kNoon + 300), at(kNoon + 900),
+    store_->coverage().insertCollectionInterval(at(kNoon + 300), at(kNoon + 900),
                                      CollectionIntervalStatus::collected, "poll");
-    store_->insertCollectionInterval(at(kNoon + 2000), at(kNoon + 2100),
+    store_->coverage().insertCollectionInterval(at(kNoon + 2000), at(kNoon + 2100),
                                      CollectionIntervalStatus::sleep);
-    store_->insertCollectionInterval(at(kNoon), at(5e9), CollectionIntervalStatus::sleep);
+    store_->coverage().insertCollectionInterval(at(kNoon), at(5e9), CollectionIntervalStatus::sleep);
     flush();
 
-    EXPECT_EQ(store_->queryCollectionIntervals(at(kNoon), at(kNoon + 300)),
+    EXPECT_EQ(store_->coverage().queryCollectionIntervals(at(kNoon), at(kNoon + 300)),
               (std::vector<CollectionIntervalRecord>{
                   {2, at(kNoon - 500), at(kNoon + 10), CollectionIntervalStatus::rejected, {}},
                   {1, at(kNoon + 100), at(kNoon + 100), CollectionIntervalStatus::missing, reason},
                   {3, at(kNoon + 300), at(kNoon + 900), CollectionIntervalStatus::collected,
                    "poll"}}));
     // Reversed bounds touch nothing.
-    EXPECT_TRUE(store_->queryCollectionIntervals(at(kNoon + 300), at(kNoon)).empty());
+    EXPECT_TRUE(store_->coverage().queryCollectionIntervals(at(kNoon + 300), at(kNoon)).empty());
     // The reversed interval was dropped quietly; the one past the time range failed its check.
     EXPECT_EQ(capture.count(LogLevel::error), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "insertCollectionInterval step failed: rc=19"), 1u);

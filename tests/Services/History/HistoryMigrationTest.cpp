@@ -7,6 +7,7 @@
 
 #include "Models/History/UnixTime.h"
 #include "Platform/Logging/Logger.h"
+#include "Services/History/CoverageStore.h"
 #include "Services/History/HistorySchemaExpectations.h"
 #include "Services/History/HistoryTestSupport.h"
 
@@ -334,7 +335,7 @@ TEST(HistoryMigrationTest, VersionUnreadableBehindALockMeansNoSchemaWorkUntilItI
         EXPECT_EQ(capture.count(LogLevel::info, "migrating schema"), 0u);
         EXPECT_EQ(home.corruptionPosts, 0);
         // The lock is gone now: the set-up runs again, and the store records.
-        store->insertCollectionInterval(dateFromUnixSeconds(1700000100).value(),
+        store->coverage().insertCollectionInterval(dateFromUnixSeconds(1700000100).value(),
                                         dateFromUnixSeconds(1700000200).value(),
                                         CollectionIntervalStatus::sleep);
     }

@@ -3,8 +3,14 @@
 #include <string>
 
 #include "Platform/Logging/Logger.h"
+#include "Services/History/BatteryEpochStore.h"
+#include "Services/History/CoverageStore.h"
+#include "Services/History/DailyMetricsStore.h"
+#include "Services/History/LifetimeEnergyStore.h"
 #include "Services/History/RecordingFixture.h"
-#include "Services/Insights/HistoricalPowerDownsampler.h"
+#include "Services/History/SampleStore.h"
+#include "Services/History/SessionStore.h"
+#include "Services/HistoryMath/HistoricalPowerDownsampler.h"
 
 namespace pelmox {
 namespace {
@@ -78,11 +84,11 @@ void expectSameSample(const PowerSample& read, const PowerSample& written) {
 TEST_F(HistoryQueriesTest, SamplesRoundTripEveryColumn) {
     const PowerSample full = fullSample(kNoon);
     const PowerSample bare = sampleAt(kNoon + 30);
-    store_->insertPowerSample(full);
-    store_->insertPowerSample(bare);
+    store_->samples().insertPowerSample(full);
+    store_->samples().insertPowerSample(bare);
     flush();
 
-    const auto samples = store_->queryPowerSamples(at(kNoon), at(kNoon + 30), kAll);
+    const auto samples = store_->samples().queryPowerSamples(at(kNoon), at(kNoon + 30), kAll);
     ASSERT_EQ(samples.size(), 2u);
     {
         SCOPED_TRACE("every field present");
@@ -99,30 +105,30 @@ TEST_F(HistoryQueriesTest, SamplesRoundTripEveryColumn) {
 TEST_F(HistoryQueriesTest, SampleRangeIsInclusiveOrderedGapMarkedAndThinned) {
     // Inserted out of order; a 400 s pause before the fourth.
     for (double t : {kNoon + 60, kNoon, kNoon + 30, kNoon + 460, kNoon + 490}) {
-        store_->insertPowerSample(sampleAt(t));
+        store_->samples().insertPowerSample(sampleAt(t));
     }
     flush();
 
-    auto samples = store_->queryPowerSamples(at(kNoon + 30), at(kNoon + 460), kAll);
+    auto samples = store_->samples().queryPowerSamples(at(kNoon + 30), at(kNoon + 460), kAll);
     ASSERT_EQ(samples.size(), 3u);
     EXPECT_EQ(samples[0].timestamp, at(kNoon + 30));
     EXPECT_EQ(samples[2].timestamp, at(kNoon + 460));
     EXPECT_TRUE(samples[2].precededByGap);
     EXPECT_FALSE(samples[1].precededByGap);
 
-    EXPECT_TRUE(store_->queryPowerSamples(at(kNoon + 490), at(kNoon), kAll).empty());
+    EXPECT_TRUE(store_->samples().queryPowerSamples(at(kNoon + 490), at(kNoon), kAll).empty());
     // A budget below 2 counts as 2: the first and the last survive.
-    samples = store_->queryPowerSamples(at(kNoon), at(kNoon + 490), 0);
+    samples = store_->samples().queryPowerSamples(at(kNoon), at(kNoon + 490), 0);
     ASSERT_EQ(samples.size(), 2u);
     EXPECT_EQ(samples[0].timestamp, at(kNoon));
     EXPECT_EQ(samples[1].timestamp, at(kNoon + 490));
     EXPECT_TRUE(samples[1].precededByGap);  // the pause lies among the dropped samples
 
-    const auto range = store_->powerSampleDateRange();
+    const auto range = store_->samples().powerSampleDateRange();
     ASSERT_TRUE(range.has_value());
     EXPECT_EQ(range->first, at(kNoon));
     EXPECT_EQ(range->last, at(kNoon + 490));
-    EXPECT_EQ(store_->oldestPowerSampleDate(), at(kNoon));
+    EXPECT_EQ(store_->samples().oldestPowerSampleDate(), at(kNoon));
     EXPECT_EQ(store_->databaseInfo().sampleCount, 5);
 }
 
@@ -141,12 +147,12 @@ TEST_F(HistoryQueriesTest, ThinningWhileSteppingMatchesThinningEveryRow) {
                   "30 + i % 9, CASE WHEN i % 211 = 0 THEN 'rejected' ELSE 'measured' END, "
                   "CASE WHEN i % 211 = 0 THEN 'too much' END FROM n ORDER BY (i * 37) % 5000"),
               SQLITE_OK);
-    const auto every = store_->queryPowerSamples(at(0), at(2e9), kAll);
+    const auto every = store_->samples().queryPowerSamples(at(0), at(2e9), kAll);
     ASSERT_EQ(every.size(), 5000u);
     for (std::int64_t budget : {2, 3, 120, 240, 1000}) {
         SCOPED_TRACE(budget);
         const auto expected = HistoricalPowerDownsampler::downsample(every, budget);
-        const auto thinned = store_->queryPowerSamples(at(0), at(2e9), budget);
+        const auto thinned = store_->samples().queryPowerSamples(at(0), at(2e9), budget);
         ASSERT_EQ(thinned.size(), expected.size());
         for (std::size_t i = 0; i < thinned.size(); ++i) {
             SCOPED_TRACE(i);
@@ -158,13 +164,13 @@ TEST_F(HistoryQueriesTest, ThinningWhileSteppingMatchesThinningEveryRow) {
 
 TEST_F(HistoryQueriesTest, AnEmptyStoreReadsAsEmpty) {
     file_->exec("UPDATE lifetime_energy_state SET last_ts = 50, accumulated_wh = 7.5");
-    EXPECT_TRUE(store_->queryPowerSamples(at(0), at(kNoon), kAll).empty());
-    EXPECT_FALSE(store_->oldestPowerSampleDate().has_value());
-    EXPECT_FALSE(store_->powerSampleDateRange().has_value());
-    EXPECT_TRUE(store_->queryRecentSessions(3).empty());
-    EXPECT_TRUE(store_->queryDailyBatteryMetrics().empty());
-    EXPECT_TRUE(store_->queryCapacityLog().empty());
-    EXPECT_EQ(store_->totalComponentEnergy_Wh(), 7.5);
+    EXPECT_TRUE(store_->samples().queryPowerSamples(at(0), at(kNoon), kAll).empty());
+    EXPECT_FALSE(store_->samples().oldestPowerSampleDate().has_value());
+    EXPECT_FALSE(store_->samples().powerSampleDateRange().has_value());
+    EXPECT_TRUE(store_->sessions().queryRecentSessions(3).empty());
+    EXPECT_TRUE(store_->dailyMetrics().queryDailyBatteryMetrics().empty());
+    EXPECT_TRUE(store_->dailyMetrics().queryCapacityLog().empty());
+    EXPECT_EQ(store_->lifetimeEnergy().totalComponentEnergy_Wh(), 7.5);
     EXPECT_EQ(file_->rows("SELECT last_ts, accumulated_wh FROM lifetime_energy_state"),
               (std::vector<std::vector<std::string>>{{"50.0", "7.5"}}));
 
@@ -178,16 +184,16 @@ TEST(HistoryQueriesWithoutConnectionTest, ReadsGiveTheirEmptyValues) {
     test::StoreHome home;
     home.paths.dataHome.clear();
     auto store = home.open();
-    EXPECT_TRUE(store->queryPowerSamples(at(0), at(kNoon), kAll).empty());
-    EXPECT_FALSE(store->powerSampleDateRange().has_value());
-    EXPECT_TRUE(store->queryRecentSessions(3).empty());
-    EXPECT_EQ(store->totalComponentEnergy_Wh(), 0);
+    EXPECT_TRUE(store->samples().queryPowerSamples(at(0), at(kNoon), kAll).empty());
+    EXPECT_FALSE(store->samples().powerSampleDateRange().has_value());
+    EXPECT_TRUE(store->sessions().queryRecentSessions(3).empty());
+    EXPECT_EQ(store->lifetimeEnergy().totalComponentEnergy_Wh(), 0);
     EXPECT_EQ(store->databaseInfo().bytes, 0);
     EXPECT_EQ(store->databaseInfo().sampleCount, 0);
-    EXPECT_FALSE(store->currentBatteryEpoch().has_value());
-    EXPECT_FALSE(store->reconcileBatteryEpoch("S1", 1, 5000, 4800, at(kNoon)).has_value());
-    EXPECT_TRUE(store->queryCollectionIntervals(at(0), at(kNoon)).empty());
-    EXPECT_EQ(store->historicalCoverage(at(0), at(60)).missingSeconds, 60);
+    EXPECT_FALSE(store->epochs().currentBatteryEpoch().has_value());
+    EXPECT_FALSE(store->epochs().reconcileBatteryEpoch("S1", 1, 5000, 4800, at(kNoon)).has_value());
+    EXPECT_TRUE(store->coverage().queryCollectionIntervals(at(0), at(kNoon)).empty());
+    EXPECT_EQ(store->coverage().historicalCoverage(at(0), at(60)).missingSeconds, 60);
 }
 
 TEST_F(HistoryQueriesTest, SessionRowsDecodeByTheReadingConventions) {
@@ -204,7 +210,7 @@ TEST_F(HistoryQueriesTest, SessionRowsDecodeByTheReadingConventions) {
                   "'hovering', 0, 0, 'legacy', 0)"),
               SQLITE_OK);
 
-    const auto sessions = store_->queryRecentSessions(3);
+    const auto sessions = store_->sessions().queryRecentSessions(3);
     // The row that is not a UUID is skipped but still counts against the limit.
     ASSERT_EQ(sessions.size(), 2u);
     SessionRecord expected;
@@ -226,7 +232,7 @@ TEST_F(HistoryQueriesTest, SessionRowsDecodeByTheReadingConventions) {
     EXPECT_EQ(sessions[1].startPct, 0);
     EXPECT_EQ(sessions[1].quality, HistoricalValueQuality::unavailable);
 
-    const auto all = store_->queryRecentSessions(10);
+    const auto all = store_->sessions().queryRecentSessions(10);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[2].mode, PowerSessionMode::legacy);  // unknown text
 }
@@ -247,7 +253,7 @@ TEST_F(HistoryQueriesTest, SessionLimitIsClampedToOneThroughTenThousand) {
     // A negative limit would otherwise read every row.
     for (const auto& row : {Case{-1, 1}, Case{0, 1}, Case{3, 3}, Case{50000, 10000}}) {
         SCOPED_TRACE(row.limit);
-        EXPECT_EQ(store_->queryRecentSessions(row.limit).size(), row.expected);
+        EXPECT_EQ(store_->sessions().queryRecentSessions(row.limit).size(), row.expected);
     }
 }
 
@@ -264,7 +270,7 @@ TEST_F(HistoryQueriesTest, DailyMetricsSkipDaysWithoutCapacityAndRoundTheMeans) 
                   "('2024-03-05', 500, NULL, 5000, NULL, 70, 1, 29, 35, 30, 1, 'odd')"),
               SQLITE_OK);
 
-    const auto metrics = store_->queryDailyBatteryMetrics();
+    const auto metrics = store_->dailyMetrics().queryDailyBatteryMetrics();
     ASSERT_EQ(metrics.size(), 3u);
     DailyBatteryMetric rounded;
     rounded.dayStart = at(300);
@@ -282,7 +288,7 @@ TEST_F(HistoryQueriesTest, DailyMetricsSkipDaysWithoutCapacityAndRoundTheMeans) 
     EXPECT_EQ(metrics[2].nominalCapacity_mAh, 0);  // NULL
     EXPECT_EQ(metrics[2].quality, HistoricalValueQuality::unavailable);
 
-    const auto log = store_->queryCapacityLog();
+    const auto log = store_->dailyMetrics().queryCapacityLog();
     ASSERT_EQ(log.size(), 3u);
     struct Case {
         const char* name;
@@ -304,8 +310,8 @@ TEST_F(HistoryQueriesTest, AFailedPrepareIsReportedAndGivesTheEmptyValue) {
     ASSERT_EQ(file_->exec("DROP TABLE sessions; DROP TABLE daily_battery_metrics"), SQLITE_OK);
     noticeSchemaChange();
     LogCapture capture;
-    EXPECT_TRUE(store_->queryRecentSessions(3).empty());
-    EXPECT_TRUE(store_->queryCapacityLog().empty());
+    EXPECT_TRUE(store_->sessions().queryRecentSessions(3).empty());
+    EXPECT_TRUE(store_->dailyMetrics().queryCapacityLog().empty());
     EXPECT_EQ(capture.count(LogLevel::error, "queryRecentSessions prepare failed: rc=1"), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "queryDailyBatteryMetrics prepare failed: rc=1"), 1u);
 }

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "Services/History/RecordingFixture.h"
 #include "Models/History/CapacityLogEntry.h"
 #include "Models/History/SessionRecord.h"
 #include "Platform/Logging/Logger.h"
+#include "Services/History/CoverageStore.h"
+#include "Services/History/DailyMetricsStore.h"
 #include "Services/History/RecordingFixture.h"
+#include "Services/History/SampleStore.h"
+#include "Services/History/SessionStore.h"
 #include "Support/HeldDatabaseLock.h"
 
 namespace pelmox {
@@ -92,7 +95,7 @@ TEST_F(HistoryRecordingTest, QualityCheckedGradesComponentsAndWallEstimate) {
         sample.wallEstimateQuality = HistoricalValueQuality::legacy;
         sample.systemPowerQuality = HistoricalValueQuality::inferred;
         sample.systemLoadW = 7;
-        store_->insertPowerSample(sample);
+        store_->samples().insertPowerSample(sample);
     }
     flush();
 
@@ -125,7 +128,7 @@ TEST_F(HistoryRecordingTest, AcceptedSampleKeepsTheReasonItCameWith) {
     sample.ecpuW = 2;
     sample.componentQuality = HistoricalValueQuality::estimated;
     sample.componentRejectionReason = "upstream: it's \"odd\"";
-    store_->insertPowerSample(sample);
+    store_->samples().insertPowerSample(sample);
     flush();
     EXPECT_EQ(file_->rows("SELECT ecpu_w, component_quality, component_rejection_reason "
                           "FROM power_samples"),
@@ -139,8 +142,8 @@ TEST_F(HistoryRecordingTest, DailyTemperatureMeanIsWeightedByObservedSeconds) {
     PowerSample second = sampleAt(kNoon + 90);
     second.temperatureC = 40;
     second.observedDurationS = 90;
-    store_->insertPowerSample(first);
-    store_->insertPowerSample(second);
+    store_->samples().insertPowerSample(first);
+    store_->samples().insertPowerSample(second);
     flush();
 
     const auto day = dayRow("2024-03-10");
@@ -166,7 +169,7 @@ TEST_F(HistoryRecordingTest, SamplesWithoutUsableTemperatureOrDurationLeaveTheDa
         PowerSample sample = sampleAt(t += 30);
         sample.temperatureC = row.temperature;
         sample.observedDurationS = row.observed;
-        store_->insertPowerSample(sample);
+        store_->samples().insertPowerSample(sample);
     }
     flush();
     EXPECT_EQ(count("power_samples"), static_cast<std::int64_t>(std::size(cases)));
@@ -180,7 +183,7 @@ TEST_F(HistoryRecordingTest, DaysFollowTheLocalCalendar) {
     for (PowerSample* sample : {&late, &early}) {
         sample->temperatureC = 30;
         sample->observedDurationS = 30;
-        store_->insertPowerSample(*sample);
+        store_->samples().insertPowerSample(*sample);
     }
     flush();
     EXPECT_EQ(file_->rows("SELECT day_key, day_start FROM daily_battery_metrics ORDER BY day_key"),
@@ -206,7 +209,7 @@ TEST_F(HistoryRecordingTest, ADayKeepsItsEarliestStartAcrossTimeZones) {
             PowerSample sample = sampleAt(t += 60);
             sample.temperatureC = 30;
             sample.observedDurationS = 30;
-            store_->insertPowerSample(sample);
+            store_->samples().insertPowerSample(sample);
             flush();
         }
         // 2024-03-10 begins at 00:00 CET, an hour before 00:00 UTC.
@@ -220,15 +223,15 @@ TEST_F(HistoryRecordingTest, CapacityRowsFoldIntoARunningMeanOfTheDay) {
     PowerSample sample = sampleAt(kNoon);
     sample.temperatureC = 31;
     sample.observedDurationS = 30;
-    store_->insertPowerSample(sample);
-    store_->insertCapacityLog({at(kNoon + 60), 4000, 5000, 100, 80, 33});
+    store_->samples().insertPowerSample(sample);
+    store_->dailyMetrics().insertCapacityLog({at(kNoon + 60), 4000, 5000, 100, 80, 33});
     flush();
     EXPECT_EQ(dayRow("2024-03-10"),
               (std::vector<std::string>{"1710025200.0", "4000.0", "5000.0", "100", "80.0", "1",
                                         "31.0", "31.0", "30.0", "1", "measured"}));
 
-    store_->insertCapacityLog({at(kNoon + 120), 4100, 5000, 99, 82, 34});
-    store_->insertCapacityLog({at(kNoon + 180), 4300, 5300, 101, 81, 35});
+    store_->dailyMetrics().insertCapacityLog({at(kNoon + 120), 4100, 5000, 99, 82, 34});
+    store_->dailyMetrics().insertCapacityLog({at(kNoon + 180), 4300, 5300, 101, 81, 35});
     flush();
     const auto day = dayRow("2024-03-10");
     ASSERT_EQ(day.size(), 11u);
@@ -252,8 +255,8 @@ TEST_F(HistoryRecordingTest, RefusedRowsAreLoggedAndSkipTheirDayUpdate) {
     overfull.batteryPct = 100.5;
     overfull.temperatureC = 30;
     overfull.observedDurationS = 30;
-    store_->insertPowerSample(overfull);
-    store_->insertCapacityLog({at(kNoon), 4000, 0, 100, 0, 30});  // design capacity 0
+    store_->samples().insertPowerSample(overfull);
+    store_->dailyMetrics().insertCapacityLog({at(kNoon), 4000, 0, 100, 0, 30});  // design capacity 0
     flush();
 
     EXPECT_EQ(count("power_samples"), 0);
@@ -271,13 +274,13 @@ TEST_F(HistoryRecordingTest, SampleAndItsDayAreStoredTogetherOrNotAtAll) {
     warm.temperatureC = 30;
     warm.observedDurationS = 30;
     LogCapture capture;
-    store_->insertPowerSample(warm);
+    store_->samples().insertPowerSample(warm);
     flush();
     EXPECT_EQ(count("power_samples"), 0) << "the day could not count it";
     EXPECT_EQ(capture.count(LogLevel::error, "upsertDailyTemperature step failed: rc=19"), 1u);
 
     ASSERT_EQ(file_->exec("DROP TRIGGER refuse_day"), SQLITE_OK);
-    store_->insertPowerSample(warm);
+    store_->samples().insertPowerSample(warm);
     flush();
     EXPECT_EQ(count("power_samples"), 1);
     EXPECT_EQ(count("daily_battery_metrics"), 1);
@@ -325,7 +328,7 @@ TEST_F(HistoryRecordingTest, SessionsStoreTheirTextsAndClampTheirDurations) {
         record.collectedDuration = row.collected;
         record.missingDuration = row.missing;
         record.confidence = row.confidence;
-        store_->insertSession(record);
+        store_->sessions().insertSession(record);
     }
     flush();
 
@@ -353,8 +356,8 @@ TEST_F(HistoryRecordingTest, ADuplicateSessionIdKeepsTheFirstRow) {
     SessionRecord second = sessionWith(id, kNoon + 5000);
     second.totalWh = 9;
     LogCapture capture;
-    store_->insertSession(first);
-    store_->insertSession(second);
+    store_->sessions().insertSession(first);
+    store_->sessions().insertSession(second);
     flush();
 
     EXPECT_EQ(file_->rows("SELECT start_time, total_wh FROM sessions"),
@@ -365,8 +368,8 @@ TEST_F(HistoryRecordingTest, ADuplicateSessionIdKeepsTheFirstRow) {
 
 // Writes queued just before the store goes away still land; nothing runs against freed state.
 TEST_F(HistoryRecordingTest, WritesQueuedBeforeDestructionAreStored) {
-    for (int i = 0; i < 200; ++i) store_->insertPowerSample(sampleAt(kNoon + 30.0 * i));
-    store_->insertSession(sessionWith(UUID::random(), kNoon));
+    for (int i = 0; i < 200; ++i) store_->samples().insertPowerSample(sampleAt(kNoon + 30.0 * i));
+    store_->sessions().insertSession(sessionWith(UUID::random(), kNoon));
     store_.reset();
     EXPECT_EQ(count("power_samples"), 200);
     EXPECT_EQ(count("sessions"), 1);
@@ -388,13 +391,13 @@ TEST(HistoryRecordingBehindALockTest, ALockHeldAtOpeningOnlyDelaysRecording) {
     auto store = home.open(options);
     EXPECT_EQ(capture.count(LogLevel::notice, "history file is locked by another process"), 1u);
 
-    std::vector<PelmoxDatabase::WriteResult> results;
-    const auto record = [&results](PelmoxDatabase::WriteResult result) { results.push_back(result); };
+    std::vector<SessionStore::WriteResult> results;
+    const auto record = [&results](SessionStore::WriteResult result) { results.push_back(result); };
     const SessionRecord session = sessionWith(UUID::random(), kNoon);
-    store->insertSession(session, record);
-    for (int i = 0; i < 11; ++i) store->insertPowerSample(sampleAt(kNoon + 30.0 * i));
+    store->sessions().insertSession(session, record);
+    for (int i = 0; i < 11; ++i) store->samples().insertPowerSample(sampleAt(kNoon + 30.0 * i));
     store->sync([] {});
-    EXPECT_EQ(results, std::vector{PelmoxDatabase::WriteResult::failed});
+    EXPECT_EQ(results, std::vector{SessionStore::WriteResult::failed});
     EXPECT_EQ(capture.count(LogLevel::error, "history store unwritable: the last 10 writes failed (the file is "
                                              "locked by another process)"),
               1u);
@@ -404,14 +407,14 @@ TEST(HistoryRecordingBehindALockTest, ALockHeldAtOpeningOnlyDelaysRecording) {
     PowerSample sample = sampleAt(kNoon + 600);
     sample.temperatureC = 31;
     sample.observedDurationS = 30;
-    store->insertPowerSample(sample);
-    store->insertSession(session, record);
-    store->insertSession(session, record);
+    store->samples().insertPowerSample(sample);
+    store->sessions().insertSession(session, record);
+    store->sessions().insertSession(session, record);
     store->sync([] {});
     EXPECT_EQ(capture.count(LogLevel::notice, "history file free again"), 1u);
     EXPECT_EQ(capture.count(LogLevel::notice, "history store writable again after 12 failed writes"), 1u);
-    EXPECT_EQ(results, (std::vector{PelmoxDatabase::WriteResult::failed, PelmoxDatabase::WriteResult::stored,
-                                    PelmoxDatabase::WriteResult::refused}))
+    EXPECT_EQ(results, (std::vector{SessionStore::WriteResult::failed, SessionStore::WriteResult::stored,
+                                    SessionStore::WriteResult::refused}))
         << "the second copy of the session breaks the unique id";
     test::SqliteFile file(home.databaseFile());
     EXPECT_EQ(file.rows("SELECT timestamp FROM power_samples"), (std::vector<std::vector<std::string>>{{"1710069000.0"}}));
@@ -424,10 +427,10 @@ TEST(HistoryRecordingWithoutConnectionTest, WritesAreDroppedSilently) {
     home.paths.dataHome.clear();
     auto store = home.open();
     LogCapture capture;
-    store->insertPowerSample(sampleAt(kNoon));
-    store->insertCapacityLog({at(kNoon), 4000, 5000, 1, 80, 30});
-    store->insertSession(sessionWith(UUID::random(), kNoon));
-    store->insertCollectionInterval(at(kNoon), at(kNoon + 60), CollectionIntervalStatus::sleep);
+    store->samples().insertPowerSample(sampleAt(kNoon));
+    store->dailyMetrics().insertCapacityLog({at(kNoon), 4000, 5000, 1, 80, 30});
+    store->sessions().insertSession(sessionWith(UUID::random(), kNoon));
+    store->coverage().insertCollectionInterval(at(kNoon), at(kNoon + 60), CollectionIntervalStatus::sleep);
     store->sync([] {});
     EXPECT_TRUE(capture.entries().empty());
 }

@@ -8,13 +8,21 @@
 
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Services/History/CoverageStore.h"
 #include "Services/History/HistoryTestSupport.h"
+#include "Services/History/LifetimeEnergyStore.h"
+#include "Services/History/PelmoxDatabase_p.h"
+#include "Services/History/SampleStore.h"
 
 namespace pelmox {
 namespace {
 
 using test::SqliteFile;
 using test::StoreHome;
+
+// The shared plumbing behind the stores, whose statement utilities and error policy these tests
+// exercise directly.
+PelmoxDatabasePrivate& plumbing(PelmoxDatabase& store) { return PelmoxDatabasePrivate::get(store); }
 
 std::vector<LogEntry> dbEntries(const LogCapture& capture) {
     std::vector<LogEntry> result;
@@ -48,9 +56,9 @@ TEST(PelmoxDatabaseTest, HomeWithoutDataDirectoryGivesAStoreWithoutConnection) {
 
     capture.clear();
     store->sync([&] {
-        EXPECT_FALSE(store->columnExists(HistoryTable::powerSamples, "timestamp"));
-        store->execute("SELECT 1");
-        store->logSqliteError(26, "insertSession step");
+        EXPECT_FALSE(plumbing(*store).columnExists(HistoryTable::powerSamples, "timestamp"));
+        plumbing(*store).execute("SELECT 1");
+        plumbing(*store).logSqliteError(26, "insertSession step");
     });
     EXPECT_EQ(capture.count(LogLevel::error, "SQL error: <no db>"), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "insertSession step failed: rc=26 msg=<no db>"), 1u);
@@ -122,8 +130,8 @@ TEST(PelmoxDatabaseTest, GarbageFileSignalsCorruptionExactlyOnce) {
     auto late = home.center.addObserver(pelmoxDatabaseCorruption,
                                         [&](const Notification&) { ++latePosts; });
     store->sync([&] {
-        store->logSqliteError(11, "insertPowerSample step");
-        store->logSqliteError(26, "insertPowerSample step");
+        plumbing(*store).logSqliteError(11, "insertPowerSample step");
+        plumbing(*store).logSqliteError(26, "insertPowerSample step");
     });
     EXPECT_EQ(latePosts, 0);
     EXPECT_EQ(home.corruptionPosts, 1);
@@ -172,11 +180,11 @@ TEST(PelmoxDatabaseTest, DamagedPageIsReportedAtLaunchAndWhereverAReadMeetsIt) {
     // nothing happened; the rows before the damage still come back.
     const WallTime from = dateFromUnixSeconds(1700000000).value();
     const WallTime to = dateFromUnixSeconds(1700100000).value();
-    const auto samples = store->queryPowerSamples(from, to, std::numeric_limits<std::int64_t>::max());
+    const auto samples = store->samples().queryPowerSamples(from, to, std::numeric_limits<std::int64_t>::max());
     EXPECT_GT(samples.size(), 0u);
     EXPECT_LT(samples.size(), 3000u);
-    store->totalComponentEnergy_Wh();
-    store->historicalCoverage(from, to);
+    store->lifetimeEnergy().totalComponentEnergy_Wh();
+    store->coverage().historicalCoverage(from, to);
     for (const char* context : {"queryPowerSamples step", "totalComponentEnergy step",
                                 "historicalCoverage step"}) {
         SCOPED_TRACE(context);
@@ -208,7 +216,7 @@ TEST(PelmoxDatabaseTest, LogSqliteErrorSortsResultCodes) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.rc);
         LogCapture capture;
-        store->sync([&] { store->logSqliteError(row.rc, "ctx"); });
+        store->sync([&] { plumbing(*store).logSqliteError(row.rc, "ctx"); });
         const auto entries = dbEntries(capture);
         ASSERT_GE(entries.size(), 1u);
         EXPECT_EQ(entries[0].level, row.level);
@@ -237,7 +245,11 @@ TEST(PelmoxDatabaseTest, PermissionsAreRestoredAtEveryStart) {
     EXPECT_EQ(modeOf(wal), 0600u);
     EXPECT_EQ(modeOf(shm), 0600u);
 
-    // A user loosens everything between two starts.
+    // A user loosens everything between two starts. The first start is over first: its launch
+    // check opens a connection of its own on another thread, and SQLite gives an empty log it
+    // opens the database file's mode as read then; read from the loosened file, that mode would
+    // land on the log after the second start had made it private again.
+    first->waitForQuickCheck();
     ::chmod(dir.c_str(), 0755);
     ::chmod(file.c_str(), 0644);
     ::chmod(wal.c_str(), 0666);
@@ -260,12 +272,12 @@ TEST(PelmoxDatabaseTest, ColumnExistsComparesExactNames) {
     StoreHome home;
     auto store = home.open();
     store->sync([&] {
-        EXPECT_TRUE(store->columnExists(HistoryTable::powerSamples, "timestamp"));
-        EXPECT_TRUE(store->columnExists(HistoryTable::sessions, "confidence"));
-        EXPECT_FALSE(store->columnExists(HistoryTable::powerSamples, "Timestamp"));
-        EXPECT_FALSE(store->columnExists(HistoryTable::powerSamples, "agent_id"));
-        store->execute("DROP TABLE collection_intervals");
-        EXPECT_FALSE(store->columnExists(HistoryTable::collectionIntervals, "status"));
+        EXPECT_TRUE(plumbing(*store).columnExists(HistoryTable::powerSamples, "timestamp"));
+        EXPECT_TRUE(plumbing(*store).columnExists(HistoryTable::sessions, "confidence"));
+        EXPECT_FALSE(plumbing(*store).columnExists(HistoryTable::powerSamples, "Timestamp"));
+        EXPECT_FALSE(plumbing(*store).columnExists(HistoryTable::powerSamples, "agent_id"));
+        plumbing(*store).execute("DROP TABLE collection_intervals");
+        EXPECT_FALSE(plumbing(*store).columnExists(HistoryTable::collectionIntervals, "status"));
     });
 }
 
@@ -274,7 +286,7 @@ TEST(PelmoxDatabaseTest, ExecuteStopsAtTheFirstFailingStatementAndLogsOnce) {
     auto store = home.open();
     LogCapture capture;
     store->sync([&] {
-        store->execute(
+        plumbing(*store).execute(
             "INSERT INTO collection_intervals (start_time, end_time, status) VALUES (1, 2, 'sleep');"
             "INSERT INTO nowhere VALUES (1);"
             "INSERT INTO collection_intervals (start_time, end_time, status) VALUES (3, 4, 'sleep')");
@@ -288,8 +300,8 @@ TEST(PelmoxDatabaseTest, ExecuteStopsAtTheFirstFailingStatementAndLogsOnce) {
 TEST(PelmoxDatabaseTest, EnergyQueueKeyIsSetOnlyOnTheDatabaseQueue) {
     StoreHome home;
     auto store = home.open();
-    EXPECT_FALSE(store->energyQueueKey());
-    EXPECT_TRUE(store->sync([&] { return store->energyQueueKey(); }));
+    EXPECT_FALSE(plumbing(*store).energyQueueKey());
+    EXPECT_TRUE(store->sync([&] { return plumbing(*store).energyQueueKey(); }));
 }
 
 }  // namespace

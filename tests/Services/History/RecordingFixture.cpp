@@ -1,5 +1,7 @@
 #include "Services/History/RecordingFixture.h"
 
+#include "Services/History/PelmoxDatabase_p.h"
+
 namespace pelmox::test {
 
 PowerSample sampleAt(double seconds, double wattage) {
@@ -25,7 +27,7 @@ void RecordingFixture::flush() {
 }
 
 void RecordingFixture::noticeSchemaChange() {
-    store_->sync([&] { store_->execute("SELECT COUNT(*) FROM sqlite_master"); });
+    store_->sync([&] { PelmoxDatabasePrivate::get(*store_).execute("SELECT COUNT(*) FROM sqlite_master"); });
 }
 
 }  // namespace pelmox::test

@@ -12,6 +12,7 @@
 #include "Platform/Logging/Logger.h"
 #include "Platform/Values/NumberText.h"
 #include "Services/History/EnergyTestSupport.h"
+#include "Services/History/HistoryMaintenance.h"
 
 namespace pelmox {
 namespace {
@@ -84,7 +85,7 @@ protected:
     }
 
     void prune(int retentionDays, int capacityRetentionDays) {
-        store->pruneOldData(retentionDays, capacityRetentionDays, clock);
+        store->maintenance().pruneOldData(retentionDays, capacityRetentionDays, clock);
         test::drain(*store);
     }
 
@@ -221,7 +222,7 @@ TEST(RetentionStoreTest, StoreWithoutConnectionDoesNothing) {
     home.paths.dataHome.clear();
     auto store = home.open();
     LogCapture capture;
-    store->pruneOldData(30, 365, std::make_shared<VirtualClock>());
+    store->maintenance().pruneOldData(30, 365, std::make_shared<VirtualClock>());
     test::drain(*store);
     EXPECT_EQ(capture.count(LogLevel::error), 0u);
 }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Platform/Logging/CrashReports.h"
+#include "Platform/Diagnostics/CrashReports.h"
 #include "Services/Lifecycle/TestScripts.h"
 #include "Support/TempDir.h"
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/UserDefaults.h"
@@ -14,6 +13,7 @@
 #include "Services/Lifecycle/TestScripts.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -291,8 +291,7 @@ TEST_F(AutostartEntryTest, TheDesktopsLauncherStartsTheProgramTheEntryNames) {
 
     test::ChildProcess launcher(gio.string(), {"launch", file.string()});
     ASSERT_EQ(launcher.waitForExit(10s), 0);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(test::eventually([&] { return fs::exists(marker); })) << "the entry ran nothing";
     EXPECT_EQ(readWholeFile(marker), program.string());
 }
 

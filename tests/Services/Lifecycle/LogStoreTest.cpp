@@ -3,9 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "Platform/Logging/InProcessLogStore.h"
-#include "Platform/Logging/LogShow.h"
-#include "Platform/Logging/LogStore.h"
+#include "Platform/Diagnostics/InProcessLogStore.h"
+#include "Platform/Diagnostics/LogShow.h"
+#include "Platform/Diagnostics/LogStore.h"
 #include "Services/Lifecycle/TestScripts.h"
 #include "Platform/System/CommandLine.h"
 #include "Support/NonEnglishLocale.h"

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
@@ -15,6 +14,7 @@
 #include "Services/Lifecycle/UninstallService.h"
 #include "Services/MCP/MCPClientConfigRemoval.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -83,11 +83,7 @@ protected:
     void uninstall(UninstallService& uninstaller) {
         bool finished = false;
         startDetached(uninstaller.uninstall(), [&finished](std::exception_ptr) { finished = true; });
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!finished && std::chrono::steady_clock::now() < deadline) {
-            if (mainQueue->pump() == 0) std::this_thread::sleep_for(5ms);
-        }
-        ASSERT_TRUE(finished);
+        ASSERT_TRUE(test::eventually(*mainQueue, [&finished] { return finished; }));
     }
 
     test::TempDir dir;

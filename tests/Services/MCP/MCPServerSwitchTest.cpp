@@ -5,6 +5,7 @@
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 
@@ -35,14 +36,7 @@ TEST(MCPServerSwitchTest, FollowsTheUserDefault) {
     int stateChanges = 0;
     const auto observer = notifications.addObserver(MCPServer::stateChangedNotification,
                                                     [&](const Notification&) { ++stateChanges; });
-    auto pumpUntil = [&](int wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (stateChanges < wanted && std::chrono::steady_clock::now() < deadline) {
-            mainQueue->waitForWork(10ms);
-            mainQueue->pump();
-        }
-        return stateChanges >= wanted;
-    };
+    auto pumpUntil = [&](int wanted) { return eventually(*mainQueue, [&] { return stateChanges >= wanted; }); };
 
     mcp.apply();  // off unless set
     ASSERT_TRUE(pumpUntil(1));

@@ -12,6 +12,7 @@
 #include "Services/MCP/HTTPTestClient.h"
 #include "Services/MCP/MCPServer.h"
 #include "Services/MCP/ToolTestSupport.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {
@@ -40,13 +41,8 @@ protected:
     }
 
     // Pumps the main queue until `count` state notifications arrived (bounded).
-    bool waitForStateChanges(int count) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (stateChanges < count && std::chrono::steady_clock::now() < deadline) {
-            mainQueue->waitForWork(10ms);
-            mainQueue->pump();
-        }
-        return stateChanges >= count;
+    ::testing::AssertionResult waitForStateChanges(int count) {
+        return eventually(*mainQueue, [&] { return stateChanges >= count; });
     }
 
     // Starts on `port` and waits until listening.
@@ -64,10 +60,7 @@ protected:
             "POST /mcp HTTP/1.1", {"Host: 127.0.0.1", "Content-Type: application/json", "Authorization: Bearer " + token},
             body);
         auto reply = std::async(std::launch::async, [port, request] { return roundTrip(port, request); });
-        while (reply.wait_for(0s) != std::future_status::ready) {
-            mainQueue->waitForWork(5ms);
-            mainQueue->pump();
-        }
+        EXPECT_TRUE(eventually(*mainQueue, [&] { return reply.wait_for(0s) == std::future_status::ready; }));
         return parseReply(reply.get().bytes);
     }
 
@@ -229,10 +222,7 @@ TEST_F(MCPServerTest, OnlyToolCallsWaitForTheMainQueue) {
     auto call = unpumped(R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"get_overview"}})");
     EXPECT_TRUE(mainQueue->waitForWork(20s));
     EXPECT_EQ(call.wait_for(50ms), std::future_status::timeout) << "waits for the main queue";
-    while (call.wait_for(0s) != std::future_status::ready) {
-        mainQueue->waitForWork(5ms);
-        mainQueue->pump();
-    }
+    ASSERT_TRUE(eventually(*mainQueue, [&] { return call.wait_for(0s) == std::future_status::ready; }));
     const auto parsed = parseReply(call.get().bytes);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->status, 200);

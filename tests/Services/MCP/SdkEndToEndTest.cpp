@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "Platform/Simulated/SimulatedHelperService.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {
@@ -37,13 +37,8 @@ std::optional<std::filesystem::path> findOnPath(const std::string& program) {
     return std::nullopt;
 }
 
-bool waitForFile(const std::filesystem::path& file, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists(file)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+::testing::AssertionResult waitForFile(const std::filesystem::path& file, std::chrono::seconds limit) {
+    return eventually([&] { return std::filesystem::exists(file); }, limit);
 }
 
 const std::filesystem::path testsDir = PELMOX_TESTS_DIR;
@@ -288,9 +283,8 @@ TEST_F(BatteryEndToEndTest, SetChargeLimitThroughTheBridgeHoldsTheBatteryAtTheLi
     EXPECT_EQ(answers[0]["helper_ready"], true) << answers[0].dump();
     EXPECT_EQ(answers[1]["error"]["code"], -32602) << "refused before the helper: " << answers[1].dump();
 
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!chargingInhibited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(chargingInhibited()) << "the helper holds the battery at 80 % by inhibiting charging";
+    EXPECT_TRUE(eventually([this] { return chargingInhibited(); }))
+        << "the helper holds the battery at 80 % by inhibiting charging";
 
     const auto after = runClient(node, {"state"});
     ASSERT_FALSE(after.empty());

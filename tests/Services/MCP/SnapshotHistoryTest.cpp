@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Concurrency/VirtualClock.h"
+#include "Services/History/BatteryEpochStore.h"
+#include "Services/History/DailyMetricsStore.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Services/History/SampleStore.h"
+#include "Services/History/SessionStore.h"
 #include "Services/MCP/SnapshotValues.h"
 #include "Services/MCP/ToolTestSupport.h"
 #include "Support/ScopedTimeZone.h"
@@ -91,7 +96,7 @@ TEST_F(SnapshotHistoryTest, WithoutAStoreEveryHistoryToolSaysSo) {
 }
 
 TEST_F(SnapshotHistoryTest, PowerHistoryRanges) {
-    for (int minute = 0; minute <= 180; ++minute) database->insertPowerSample(sampleAt(noon() - 2h + minute * 1min));
+    for (int minute = 0; minute <= 180; ++minute) database->samples().insertPowerSample(sampleAt(noon() - 2h + minute * 1min));
     struct Case {
         const char* name;
         JSONValue arguments;
@@ -161,7 +166,7 @@ TEST_F(SnapshotHistoryTest, ARangeThatEndsBeforeItStartsIsRefused) {
 }
 
 TEST_F(SnapshotHistoryTest, LongRangesAreThinnedTo240Samples) {
-    for (int i = 0; i < 1000; ++i) database->insertPowerSample(sampleAt(noon() - 10h + i * 30s));
+    for (int i = 0; i < 1000; ++i) database->samples().insertPowerSample(sampleAt(noon() - 10h + i * 30s));
     const JSONValue history = answer("query_power_history", JSONValue::object({{"from", "2026-01-01T00:00:00Z"}}));
     EXPECT_LE(length(member(history, "samples")), 240u);
     EXPECT_GE(length(member(history, "samples")), 200u);
@@ -174,8 +179,8 @@ TEST_F(SnapshotHistoryTest, SampleMembers) {
     sample.powerInW = 30;
     sample.temperatureC = 33;
     sample.componentQuality = HistoricalValueQuality::measured;
-    database->insertPowerSample(sample);
-    database->insertPowerSample(sampleAt(noon() - 2min));
+    database->samples().insertPowerSample(sample);
+    database->samples().insertPowerSample(sampleAt(noon() - 2min));
     const JSONValue samples = member(answer("query_power_history"), "samples");
     ASSERT_EQ(length(samples), 2u);
     const JSONValue& bare = samples.asArray()->at(0);
@@ -202,7 +207,7 @@ TEST_F(SnapshotHistoryTest, TopEnergyAppsLimitsAndCurrentPower) {
         records.push_back(energy(apps[i], noon() - 30min, 5, 1));
     }
     records.push_back(energy("E", noon() - 20min, 8, 0.5));
-    database->insertProcessEnergy(records);
+    database->energy().insertProcessEnergy(records);
 
     struct Case {
         JSONValue limit;
@@ -229,14 +234,14 @@ TEST_F(SnapshotHistoryTest, TopEnergyAppsLimitsAndCurrentPower) {
 TEST_F(SnapshotHistoryTest, TopEnergyAppsListsAtMost500) {
     std::vector<TrackedEnergyRecord> records;
     for (int i = 0; i < 501; ++i) records.push_back(energy("app" + std::to_string(i), noon() - 1h, 1, 1 + i));
-    database->insertProcessEnergy(records);
+    database->energy().insertProcessEnergy(records);
     EXPECT_EQ(length(member(answer("top_energy_apps", JSONValue::object({{"limit", 1000}})), "apps")), 500u);
 }
 
 TEST_F(SnapshotHistoryTest, SessionsNewestFirstWithRoundedMinutes) {
-    database->insertSession(session(noon() - 3h, 29s));
-    database->insertSession(session(noon() - 2h, 89s, 60, 29));
-    database->insertSession(session(noon() - 1h, 90s, 0, 0));
+    database->sessions().insertSession(session(noon() - 3h, 29s));
+    database->sessions().insertSession(session(noon() - 2h, 89s, 60, 29));
+    database->sessions().insertSession(session(noon() - 1h, 90s, 0, 0));
     const JSONValue answerValue = answer("list_sessions");
     EXPECT_EQ(member(answerValue, "count"), JSONValue(3));
     const auto& sessions = *member(answerValue, "sessions").asArray();
@@ -252,7 +257,7 @@ TEST_F(SnapshotHistoryTest, SessionsNewestFirstWithRoundedMinutes) {
 }
 
 TEST_F(SnapshotHistoryTest, SessionLimits) {
-    for (int i = 0; i < 25; ++i) database->insertSession(session(noon() - (i + 1) * 1h, 10min));
+    for (int i = 0; i < 25; ++i) database->sessions().insertSession(session(noon() - (i + 1) * 1h, 10min));
     struct Case {
         JSONValue limit;
         double count;
@@ -273,8 +278,8 @@ TEST_F(SnapshotHistoryTest, BothHealthTrendNamesGiveTheSameAnswer) {
     entry.designCapacity_mAh = 5000;
     entry.cycleCount = 120;
     entry.healthPct = 90;
-    database->insertCapacityLog(entry);
-    database->reconcileBatteryEpoch("SERIAL1", 120, 5000, 4500, noon() - 48h);
+    database->dailyMetrics().insertCapacityLog(entry);
+    database->epochs().reconcileBatteryEpoch("SERIAL1", 120, 5000, 4500, noon() - 48h);
     const JSONValue health = answer("get_battery_health");
     EXPECT_EQ(health, answer("battery_health_trend"));
     EXPECT_EQ(member(health, "count"), JSONValue(1));
@@ -297,7 +302,7 @@ TEST_F(SnapshotHistoryTest, EnergyTotalsOfAnEmptyStore) {
 }
 
 TEST_F(SnapshotHistoryTest, EnergyTotalsWithSamples) {
-    for (int i = 0; i <= 60; ++i) database->insertPowerSample(sampleAt(noon() - 1h + i * 1min, -12));
+    for (int i = 0; i <= 60; ++i) database->samples().insertPowerSample(sampleAt(noon() - 1h + i * 1min, -12));
     const JSONValue totals = answer("energy_totals");
     EXPECT_EQ(member(totals, "lifetime_from"), JSONValue(isoText(noon() - 1h)));
     EXPECT_EQ(member(totals, "lifetime_to"), JSONValue(isoText(noon())));

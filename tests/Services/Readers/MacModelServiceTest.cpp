@@ -7,6 +7,7 @@
 
 #include "Platform/Logging/Logger.h"
 #include "Services/Readers/MacModelService.h"
+#include "Support/FakePowerSources.h"
 
 namespace pelmox {
 namespace {
@@ -34,18 +35,6 @@ public:
     mutable std::atomic<int> profilerRuns{0};
     mutable std::vector<std::string> lastArguments;
     mutable Duration lastTimeout{};
-};
-
-class FakePowerSources final : public PowerSources {
-public:
-    std::optional<std::vector<Description>> sourceDescriptions() const override {
-        ++asked;
-        return sources;
-    }
-    Subscription observeChanges(std::function<void()>) override { return {}; }
-
-    std::optional<std::vector<Description>> sources;
-    mutable std::atomic<int> asked{0};
 };
 
 struct DetectCase {
@@ -77,7 +66,7 @@ TEST(MacModelServiceTest, DetectionFromIdentifierThenProfiler) {
         auto info = std::make_shared<FakeSystemInfo>();
         if (row.hwModel) info->values["hw.model"] = *row.hwModel;
         info->profiler = row.profiler;
-        MacModelService service(info, std::make_shared<FakePowerSources>());
+        MacModelService service(info, std::make_shared<test::FakePowerSources>());
         EXPECT_EQ(service.detect(), row.expected);
         EXPECT_EQ(info->profilerRuns.load(), row.asksProfiler ? 1 : 0);
         if (!row.asksProfiler) continue;
@@ -90,9 +79,9 @@ TEST(MacModelServiceTest, OnlyAFailedLaunchIsLogged) {
     auto info = std::make_shared<FakeSystemInfo>();
     info->profiler = {Outcome::launchFailed, 0, "", "Permission denied"};
     LogCapture capture;
-    MacModelService(info, std::make_shared<FakePowerSources>()).detect();
+    MacModelService(info, std::make_shared<test::FakePowerSources>()).detect();
     info->profiler = {Outcome::timedOut, 0, "", ""};
-    MacModelService(info, std::make_shared<FakePowerSources>()).detect();
+    MacModelService(info, std::make_shared<test::FakePowerSources>()).detect();
     const auto entries = capture.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].level, LogLevel::error);
@@ -106,7 +95,7 @@ TEST(MacModelServiceTest, ValuesAreComputedOnceFromAnyThread) {
     auto info = std::make_shared<FakeSystemInfo>();
     info->values["hw.model"] = "Mac99,1";
     info->profiler = {Outcome::exited, 0, "Model Name: Mac Studio", ""};
-    MacModelService service(info, std::make_shared<FakePowerSources>());
+    MacModelService service(info, std::make_shared<test::FakePowerSources>());
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
     for (int i = 0; i < 4; ++i) {
@@ -128,7 +117,7 @@ TEST(MacModelServiceTest, TheFamilyFollowsTheModelIdentifier) {
     auto info = std::make_shared<FakeSystemInfo>();
     info->values["hw.model"] = "Mac15,9";
     info->profiler = {Outcome::exited, 0, "Model Name: Mac Studio", ""};
-    MacModelService service(info, std::make_shared<FakePowerSources>());
+    MacModelService service(info, std::make_shared<test::FakePowerSources>());
     EXPECT_EQ(service.current(), MacModel::macBookPro);
     info->values["hw.model"] = "Mac14,13";
     EXPECT_EQ(service.current(), MacModel::macStudio);
@@ -154,7 +143,7 @@ TEST(MacModelServiceTest, ChipNames) {
         SCOPED_TRACE(brand.value_or("(none)"));
         auto info = std::make_shared<FakeSystemInfo>();
         if (brand) info->values["machdep.cpu.brand_string"] = *brand;
-        MacModelService service(info, std::make_shared<FakePowerSources>());
+        MacModelService service(info, std::make_shared<test::FakePowerSources>());
         EXPECT_EQ(service.chipName(), chip);
     }
 }
@@ -184,8 +173,9 @@ TEST(MacModelServiceTest, BatteryOnlyOnALaptopWithAnInternalBattery) {
         SCOPED_TRACE(row.name);
         auto info = std::make_shared<FakeSystemInfo>();
         info->values["hw.model"] = row.hwModel;
-        auto sources = std::make_shared<FakePowerSources>();
-        sources->sources = row.sources;
+        auto sources = std::make_shared<test::FakePowerSources>();
+        sources->fail = !row.sources;
+        sources->sources = row.sources.value_or(std::vector<Description>{});
         MacModelService service(info, sources);
         EXPECT_EQ(service.hasBattery(), row.hasBattery);
         EXPECT_EQ(service.hasBattery(), row.hasBattery);

@@ -45,7 +45,7 @@ protected:
     }
 
     // Runs the strip's refresh bursts until `condition` holds.
-    bool tickUntil(const std::function<bool()>& condition) {
+    ::testing::AssertionResult tickUntil(const std::function<bool()>& condition) {
         return waitUntil([&] {
             clock->advance(std::chrono::seconds(1));
             return condition();

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Support/ChartSamples.h"
 #include "Support/ScopedTimeZone.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/BatteryLevelChartModel.h"
-#include "ViewModels/Charts/ChartSamples.h"
 
 namespace pelmox {
 namespace {

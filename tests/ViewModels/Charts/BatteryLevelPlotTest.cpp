@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Support/ChartSamples.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/BatteryLevelPlot.h"
 #include "ViewModels/Charts/ChartGapPattern.h"
-#include "ViewModels/Charts/ChartSamples.h"
 #include "ViewModels/Drawing/RecordingCanvas.h"
 
 namespace pelmox {

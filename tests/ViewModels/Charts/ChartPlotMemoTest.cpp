@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
+#include "Support/PowerFlowSamples.h"
 #include "ViewModels/Charts/ChartPlotMemo.h"
 #include "ViewModels/Charts/PowerFlow/PowerFlowPlot.h"
-#include "ViewModels/Charts/PowerFlow/PowerFlowSamples.h"
 
 namespace pelmox {
 namespace {

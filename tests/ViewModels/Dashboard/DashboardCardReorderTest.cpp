@@ -9,9 +9,9 @@
 
 #include "Services/Settings/DevMode.h"
 #include "Support/HeldExecutor.h"
+#include "Support/ViewModelFixture.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardLayoutPersistence.h"
-#include "ViewModels/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "Platform/Files/Paths.h"
+#include "Services/History/DailyMetricsStore.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/Settings/DevMode.h"
 #include "Support/HeldExecutor.h"
+#include "Support/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
-#include "ViewModels/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {
@@ -258,7 +259,7 @@ TEST_F(DashboardBackgroundWorkTest, TheCapacityLogLoadsOffTheMainThreadAndRebuil
     entry.nominalCapacity_mAh = 4000;
     entry.designCapacity_mAh = 5000;
     entry.cycleCount = 10;
-    store->insertCapacityLog(entry);
+    store->dailyMetrics().insertCapacityLog(entry);
     store->sync([] {});
 
     makeModel().gridAppear();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {
@@ -133,6 +133,26 @@ TEST_F(DashboardPresetActionsTest, RenameAndDeleteFollowTheManagementRules) {
     Presets::deletePreset(settings, home);
     EXPECT_EQ(stored().activePresetId, std::nullopt);
     EXPECT_TRUE(stored().dashboardPresets.empty());
+}
+
+// The subtitle counts the cards in English: one card, never "1 cards".
+TEST_F(DashboardPresetActionsTest, PresetSubtitleCountsItsCardsInTheSingularAndThePlural) {
+    struct Case {
+        Ids order;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {{}, "0 cards \u00B7 Dec 15, 2026"},
+        {{"battery"}, "1 card \u00B7 Dec 15, 2026"},
+        {{"battery", "adapter"}, "2 cards \u00B7 Dec 15, 2026"},
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}, "11 cards \u00B7 Dec 15, 2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order.size());
+        DashboardPreset preset;
+        preset.cardOrder = c.order;
+        EXPECT_EQ(Presets::presetSubtitle(preset, "Dec 15, 2026"), c.subtitle);
+    }
 }
 
 }  // namespace

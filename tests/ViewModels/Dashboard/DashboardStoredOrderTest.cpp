@@ -8,9 +8,9 @@
 #include "Platform/Logging/Logger.h"
 #include "Services/Settings/DevMode.h"
 #include "Support/HeldExecutor.h"
+#include "Support/ViewModelFixture.h"
 #include "ViewModels/Dashboard/DashboardCardReorder.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
-#include "ViewModels/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

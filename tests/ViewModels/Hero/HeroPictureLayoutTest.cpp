@@ -61,6 +61,27 @@ std::vector<Topology> topologies() {
          rowsOf({{2, ssd}, {3, typed("phone", "iPhone", T::unknown)}, {4, typed("key", "YubiKey 5C", T::hid)}}),
          ConnectionType::magsafe3, 1},
         {"Mac Studio with charger and SSD", MacModel::macStudio, rowsOf({{2, ssd}}), ConnectionType::usbC, 1},
+        // The dock stands off the charger's side, so it joins the display on the right.
+        {"a dock beside a display", MacModel::macBookPro,
+         rowsOf({{2, hub("dock", "CalDigit TS4",
+                         {typed("k", "Magic Keyboard", T::hid), typed("lan", "USB 10/100/1000 LAN", T::network),
+                          typed("cam", "Logitech BRIO", T::camera)})},
+                 {3, device("lg", "LG UltraFine Display",
+                            {ssd, typed("audio", "USB Audio Device", T::audio)})}}),
+         ConnectionType::magsafe3, 1},
+        {"a dock beside a display on a Mac Studio", MacModel::macStudio,
+         rowsOf({{2, hub("dock", "CalDigit TS4",
+                         {typed("k", "Magic Keyboard", T::hid), typed("cam", "Logitech BRIO", T::camera)})},
+                 {3, device("studio", "Studio Display",
+                            {typed("kb", "Magic Keyboard", T::hid), typed("fc", "FaceTime HD Camera", T::camera)})}}),
+         ConnectionType::usbC, 1},
+        // The sandbox panel's monitor and dock, the dock feeding its devices.
+        {"the sandbox's monitor and dock", MacModel::macBookPro,
+         rowsOf({{2, typed("sandbox-monitor", "Studio Display", T::unknown)},
+                 {3, hub("sandbox-dock", "CalDigit TS4",
+                         {typed("k", "Magic Keyboard", T::hid), typed("m", "Magic Mouse", T::hid),
+                          typed("d", "External Drive", T::storage)})}}),
+         ConnectionType::usbCPD, std::nullopt},
         {"MacBook Air: a dock and the charger on left ports only", MacModel::macBookAir,
          rowsOf({{2, hub("dock", "CalDigit TS4",
                          {typed("k", "Magic Keyboard", T::hid), typed("cam", "Logitech BRIO", T::camera)})}}),
@@ -213,6 +234,25 @@ TEST(HeroPictureLayoutTest, EveryTopologyAtEveryWidthIsWholeSeparateAndConnected
                 expectNoCrossings(picture);
             }
         }
+    }
+}
+
+// The labels a flowchart card of 1500 points draws read as whole as on the widest card: a name is
+// shortened only where the canvas has no room for it, and at 1500 points every topology's has.
+TEST(HeroPictureLayoutTest, NamesAreWholeWhereTheCanvasHasRoom) {
+    const auto labelWidths = [](const Picture& picture) {
+        std::vector<std::pair<std::string, double>> widths;
+        for (const auto& box : picture.record.boxes) {
+            if (box.kind == Kind::label) widths.emplace_back(box.owner, std::round(box.rect.width));
+        }
+        return widths;
+    };
+    for (const Topology& topology : topologies()) {
+        SCOPED_TRACE(topology.name);
+        const Picture wide = draw(topology, 2500, 1.0);
+        const Picture roomy = draw(topology, 1500, 1.0);
+        if (roomy.kind != HeroLayoutKind::flowchart || wide.kind != HeroLayoutKind::flowchart) continue;
+        EXPECT_EQ(labelWidths(roomy), labelWidths(wide));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/MCP/MCPServer.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -50,11 +51,7 @@ protected:
     }
     // Pumps the main queue until the assistant's configuration has come back.
     void settle(const MCPConnectStepModel& step, Client client) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (step.isWorking(client) && std::chrono::steady_clock::now() < deadline) {
-            mainQueue->waitForWork(10ms);
-            mainQueue->pump();
-        }
+        EXPECT_TRUE(test::eventually(*mainQueue, [&] { return !step.isWorking(client); }));
     }
     void put(const fs::path& file, const std::string& text) {
         fs::create_directories(file.parent_path());

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Services/HelperClient/HelperManagerTypes.h"
+#include "Support/OnboardingFixture.h"
 #include "ViewModels/Onboarding/BatteryControlStepModel.h"
-#include "ViewModels/Onboarding/OnboardingFixture.h"
 
 namespace pelmox::test {
 namespace {

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
+#include "Support/OnboardingFixture.h"
 #include "ViewModels/Onboarding/DoneStepTexts.h"
 #include "ViewModels/Onboarding/LaunchAtLoginStepModel.h"
-#include "ViewModels/Onboarding/OnboardingFixture.h"
 
 namespace pelmox::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ViewModels/Onboarding/OnboardingFixture.h"
+#include "Support/OnboardingFixture.h"
 
 namespace pelmox::test {
 namespace {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ViewModels/Charts/ComponentPower/ComponentPowerStrip.h"
+#include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
 #include "ViewModels/Popover/PopoverHistorySections.h"
 
 namespace pelmox {
@@ -76,6 +78,36 @@ TEST(PopoverHistorySectionsTest, TheComponentChartGetsTheDisplayStateFigures) {
     EXPECT_TRUE(inputs.compact);
     ASSERT_TRUE(inputs.forecast);
     EXPECT_EQ(inputs.forecast->size(), 1u);
+}
+
+// System Power as the popover (and the dashboard's stand-in) shows it: a Mac without a battery
+// has no battery readout, whatever its battery rail reads.
+TEST(PopoverHistorySectionsTest, AMacWithoutABatteryHasNoBatteryReadoutInSystemPower) {
+    struct Case {
+        PowerPhase phase;
+        std::vector<std::string> strip;      // the chart's DC IN / BATT row
+        std::vector<std::string> breakdown;  // the live breakdown's flow rows
+    };
+    const Case cases[] = {
+        {PowerPhase::charging, {"DC IN", "BATT \u2191"}, {"DC In", "Battery (charging)"}},
+        {PowerPhase::noBattery, {"DC IN"}, {"DC In"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(caseName(c.phase)));
+        DisplayState display = DisplayState::loading();
+        display.phase = c.phase;
+        display.systemPowerRails = SystemPowerRails{.systemTotalWatts = 9.0, .batteryWatts = 0.0, .dcInWatts = 9.6};
+        std::vector<std::string> strip;
+        for (const auto& item : ComponentPowerStrip::directionalRow(Sections::componentPowerInputs(samples(2), display, true, {}))) {
+            strip.push_back(item.label);
+        }
+        EXPECT_EQ(strip, c.strip);
+        std::vector<std::string> breakdown;
+        for (const auto& row : ComponentPowerBreakdown(componentPowerInputs(display, true)).flowRows()) {
+            breakdown.push_back(row.label);
+        }
+        EXPECT_EQ(breakdown, c.breakdown);
+    }
 }
 
 TEST(PopoverHistorySectionsTest, TheComponentNoteFollowsTheLiveReading) {

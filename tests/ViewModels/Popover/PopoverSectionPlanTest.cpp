@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Models/Settings/PelmoxSettings.h"
+#include "Support/ViewModelFixture.h"
 #include "ViewModels/Popover/PopoverSectionPlan.h"
 #include "ViewModels/PowerViewModel/DisplayState.h"
 #include "ViewModels/PowerViewModel/TimeEstimates.h"
-#include "ViewModels/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

@@ -5,8 +5,9 @@
 
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/Paths.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {
@@ -189,7 +190,7 @@ TEST_F(ForecastsTest, EnergyByAppUsesTheStoredDayTotals) {
         record.source = "cpu_package_apportionment";
         return record;
     };
-    store->insertProcessEnergy({
+    store->energy().insertProcessEnergy({
         row("Safari", 0, 100), row("Safari", 4 * kHour, 100), row("Safari", 8 * kHour, 100),
         row("Safari", -10 * kHour, 250), row("Safari", -5 * kHour, 250), row("Mail", 1 * kHour, 5),
         row("Mail", 2 * kHour, 5),  // two points: no projection

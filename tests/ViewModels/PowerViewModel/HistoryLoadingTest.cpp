@@ -8,8 +8,11 @@
 #include "Models/History/TrackedEnergyRecord.h"
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/Paths.h"
+#include "Services/History/EnergyStore.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Services/History/SampleStore.h"
+#include "Support/Eventually.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {
@@ -52,7 +55,7 @@ class HistoryLoadingTest : public test::ViewModelFixture {
 
     // Stores a sample every `step` seconds from `from` to `to` seconds before now.
     void storeSamples(double from, double to, double step) {
-        for (double s = from; s >= to; s -= step) store->insertPowerSample(storedSample(before(s)));
+        for (double s = from; s >= to; s -= step) store->samples().insertPowerSample(storedSample(before(s)));
         store->sync([] {});
     }
 
@@ -167,10 +170,10 @@ TEST_F(HistoryLoadingTest, ResultsForAViewModelThatIsGoneAreDropped) {
 }
 
 TEST_F(HistoryLoadingTest, EnergyLoadsMergeTheTrackersTailAndKeepOneLoadPerKey) {
-    store->insertProcessEnergy({energyRow("Safari", before(300), 2, 0.5),
+    store->energy().insertProcessEnergy({energyRow("Safari", before(300), 2, 0.5),
                                 energyRow("Safari", before(240), 3, 0.5),
                                 energyRow("Mail", before(200), 1, 0.25)});
-    store->insertAIAgentEnergy({energyRow("claude-code", before(100), 4, 1)});
+    store->energy().insertAIAgentEnergy({energyRow("claude-code", before(100), 4, 1)});
     store->sync([] {});
     processTail->set({
         {"Safari", {{before(240), 9.0}, {before(30), 4.0}, {*addingSeconds(now(), 60), 5.0}}},
@@ -261,12 +264,9 @@ TEST_F(HistoryLoadingTest, LoadsRunOnTheViewModelsOwnQueue) {
     threaded.uiVisible.set(true);
     threaded.preloadHistoricalData(std::array{Scale::oneHour});
     threaded.loadProcessEnergyData(Scale::oneHour);
-    for (int i = 0; i < 100 && threaded.processEnergyCache.get().empty(); ++i) {
-        if (mainQueue->waitForWork(std::chrono::milliseconds(100))) mainQueue->pump();
-    }
-    for (int i = 0; i < 100 && threaded.historicalCache.get().empty(); ++i) {
-        if (mainQueue->waitForWork(std::chrono::milliseconds(100))) mainQueue->pump();
-    }
+    ASSERT_TRUE(test::eventually(*mainQueue, [&] {
+        return !threaded.processEnergyCache.get().empty() && !threaded.historicalCache.get().empty();
+    })) << "both loads came back";
     EXPECT_EQ(threaded.historicalCache.get().at(Scale::oneHour).size(), 19u);
     EXPECT_EQ(threaded.processEnergyCache.get().count(Scale::oneHour), 1u);
 }

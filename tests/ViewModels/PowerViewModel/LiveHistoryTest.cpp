@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Models/RawValueEnum.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 
 namespace pelmox {
 namespace {

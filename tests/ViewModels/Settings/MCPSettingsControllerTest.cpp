@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <system_error>
-#include <thread>
 
 #include "App/Wiring/MCPServerSwitch.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/Eventually.h"
+#include "Support/RecordingPasteboard.h"
 #include "Support/TempDir.h"
 #include "ViewModels/MCPSetupWizard/MCPSetupWizardState.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
@@ -21,13 +21,6 @@ namespace pelmox {
 namespace {
 
 using namespace std::chrono_literals;
-
-class RecordingPasteboard final : public Pasteboard {
-public:
-    void clearContents() override { text.reset(); }
-    void setString(const std::string& value) override { text = value; }
-    std::optional<std::string> text;
-};
 
 TEST(MCPServerStatusTest, FourStatesAndWhichWins) {
     const auto refused = std::make_error_code(std::errc::address_in_use);
@@ -69,7 +62,7 @@ protected:
     NotificationCenter notifications;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
-    std::shared_ptr<RecordingPasteboard> pasteboard = std::make_shared<RecordingPasteboard>();
+    std::shared_ptr<test::RecordingPasteboard> pasteboard = std::make_shared<test::RecordingPasteboard>();
     std::optional<MCPServer::Snapshot> snapshot;
 };
 
@@ -163,14 +156,7 @@ TEST_F(MCPSettingsControllerTest, SwitchRoundTripThroughTheRunningServer) {
     auto pane = MCPSettingsController({defaults, notifications, mainQueue, clock, pasteboard, {}, "pelmox-mcp"});
     int paneChanges = 0;
     const auto paneCounted = pane.changed.connect([&] { ++paneChanges; });
-    const auto pumpUntil = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            mainQueue->waitForWork(10ms);
-            mainQueue->pump();
-        }
-        return done();
-    };
+    const auto pumpUntil = [&](const std::function<bool()>& done) { return test::eventually(*mainQueue, done); };
 
     ASSERT_TRUE(pumpUntil([&] { return stateChanges == 1; }));  // stopped at launch
     pane.setEnabled(true);

@@ -16,8 +16,8 @@
 
 #include "Services/HelperClient/FakeHelper.h"
 #include "Support/QtTestApplication.h"
+#include "Support/ViewModelFixture.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
-#include "ViewModels/ViewModelFixture.h"
 #include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
 #include "Views/BatteryControl/AdvancedBatteryControlParts.h"
 #include "Views/Shared/TokenLabel.h"

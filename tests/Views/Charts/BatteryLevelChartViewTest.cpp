@@ -4,17 +4,20 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QVBoxLayout>
 
 #include "Platform/Files/UserDefaults.h"
+#include "Services/Settings/TextScaleStore.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/ChartSamples.h"
 #include "Support/ImageColors.h"
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
-#include "ViewModels/Charts/ChartSamples.h"
-#include "Views/Charts/ChartViewFixture.h"
 #include "Views/Charts/BatteryLevelChartView.h"
+#include "Views/Charts/ChartViewFixture.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {
 namespace {
@@ -93,6 +96,46 @@ TEST_F(BatteryLevelChartViewTest, TextsFollowTheWindowsTypeSize) {
     environment.setDynamicTypeSize(DynamicTypeSize::accessibility2);
     EXPECT_EQ(value->font().pixelSize(), 23) << "15 x 1.5, rounded";
     EXPECT_EQ(caption->font().pixelSize(), 17) << "11 x 1.5, rounded";
+    view.setParent(nullptr);
+}
+
+// "100%" at the top of the scale and as the present value stays whole at every text scale, on
+// the way up and back: the columns widen with their texts, and the time row and the captions
+// start where the plot does.
+TEST_F(BatteryLevelChartViewTest, PercentagesStayWholeAtEveryTextScale) {
+    auto inputs = chargingInputs();
+    inputs.samples = PowerSampleList(std::vector<PowerSample>{
+        chartSample(0, 94, true, true), chartSample(600, 98, true, true), chartSample(1200, 100, true, true)});
+    inputs.currentDisplayPercent = 100;
+    inputs.pelmoxForecast = forecastLine({{1200, 100}, {4800, 100}}, "Full");
+    view.setInputs(inputs);
+    QWidget window;
+    TextScaleStore textScale;
+    new HostEnvironment(window, DynamicTypeSize::large, textScale);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(&view);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(420, 240);
+    window.show();
+    const auto* column = view.findChild<QLabel*>("axisTop")->parentWidget();
+    const auto* row = view.findChild<QWidget*>("timeRow");
+    const auto* captions = view.findChild<QWidget*>("forecastCaptions");
+    for (const TextScale scale : {TextScale::m, TextScale::xxl, TextScale::xxs, TextScale::xl, TextScale::xxl}) {
+        SCOPED_TRACE(static_cast<int>(scale));
+        textScale.multiplier.set(multiplier(scale));
+        textScale.dynamicTypeSize.set(dynamicTypeSize(scale));
+        QApplication::processEvents();
+        for (const char* name : {"axisTop", "axisMiddle", "axisBottom", "currentValue"}) {
+            const auto* label = view.findChild<TokenLabel*>(name);
+            SCOPED_TRACE(name);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        }
+        EXPECT_EQ(text("axisTop"), "100%");
+        EXPECT_EQ(text("currentValue"), "100%");
+        EXPECT_EQ(row->layout()->contentsMargins().left(), column->width() + 4);
+        EXPECT_EQ(captions->layout()->contentsMargins().left(), column->width() + 4);
+    }
+    layout->removeWidget(&view);
     view.setParent(nullptr);
 }
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "ViewModels/Charts/ChartSamples.h"
+#include "Support/ChartSamples.h"
 #include "Views/Charts/ChartViewFixture.h"
 #include "Views/Charts/ComponentPowerCells.h"
 #include "Views/Charts/ComponentPowerChartView.h"

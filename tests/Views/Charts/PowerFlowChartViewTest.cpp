@@ -4,8 +4,8 @@
 #include <QLabel>
 
 #include "Support/ImageColors.h"
+#include "Support/PowerFlowSamples.h"
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/Charts/PowerFlow/PowerFlowSamples.h"
 #include "Views/Charts/ChartTimelineRow.h"
 #include "Views/Charts/ChartViewFixture.h"
 #include "Views/Charts/PowerFlowChartView.h"

@@ -6,10 +6,11 @@
 
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/Paths.h"
+#include "Services/History/BatteryEpochStore.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ScriptedAlerts.h"
-#include "ViewModels/ViewModelFixture.h"
+#include "Support/ViewModelFixture.h"
 #include "Views/Charts/BatteryTrendChartView.h"
 #include "Views/Dashboard/BatteryHealthCardBody.h"
 #include "Views/Dashboard/DashboardCardBodies.h"
@@ -83,12 +84,12 @@ TEST_F(BatteryHealthCardBodyTest, ConfirmingOpensANewEpochInTheHistoryFile) {
     alerts.answerNext(1);
     card->replaceButton().click();
     finishLoads();
-    EXPECT_FALSE(store->currentBatteryEpoch().has_value());
+    EXPECT_FALSE(store->epochs().currentBatteryEpoch().has_value());
 
     alerts.answerNext(0);
     card->replaceButton().click();
     finishLoads();
-    const auto stored = store->currentBatteryEpoch();
+    const auto stored = store->epochs().currentBatteryEpoch();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->source, BatteryEpochSource::manual);
     EXPECT_EQ(stored->serial, "F8Y'; DROP TABLE battery_epochs; --");

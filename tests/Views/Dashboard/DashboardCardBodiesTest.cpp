@@ -8,14 +8,14 @@
 
 #include "Models/Settings/SandboxConfig.h"
 #include "Services/Settings/DevMode.h"
-#include "Utilities/ThemeColors.h"
 #include "Support/QtTestApplication.h"
+#include "Support/ViewModelFixture.h"
+#include "Utilities/ThemeColors.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
 #include "ViewModels/Shared/TooltipState.h"
-#include "ViewModels/ViewModelFixture.h"
 #include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
-#include "Views/Charts/HistoricalCoverageLabel.h"
 #include "Views/Charts/ComponentPowerChartView.h"
+#include "Views/Charts/HistoricalCoverageLabel.h"
 #include "Views/Charts/Live/ComponentPowerView.h"
 #include "Views/Charts/PowerFlowChartView.h"
 #include "Views/Dashboard/ChartCardBodies.h"
@@ -81,7 +81,7 @@ class DashboardCardBodiesTest : public test::ViewModelFixture {
     std::unique_ptr<DashboardWindow> window;
 };
 
-TEST_F(DashboardCardBodiesTest, EveryCardOfThisBatchHasItsBodyAndTheChargeLimitCardNeedsItsController) {
+TEST_F(DashboardCardBodiesTest, CardsThatNeedNoControllerHaveTheirBodiesAndTheChargeLimitCardNeedsItsController) {
     makeWindow();
     for (const char* id : {"battery", "adapter", "lifetimeStats"}) {
         SCOPED_TRACE(id);

@@ -14,11 +14,12 @@
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
 #include "Services/Lifecycle/UninstallService.h"
 #include "Services/Settings/DevMode.h"
+#include "Support/Eventually.h"
 #include "Support/QtTestApplication.h"
+#include "Support/ViewModelFixture.h"
 #include "ViewModels/Dashboard/DashboardWindowFrame.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/TooltipState.h"
-#include "ViewModels/ViewModelFixture.h"
 #include "Views/Dashboard/DashboardWindow.h"
 #include "Views/Dashboard/DesktopContentView.h"
 #include "Views/Shared/KeyboardScrollHandler.h"
@@ -202,10 +203,7 @@ TEST_F(DesktopWindowControllerTest, AfterUninstallNothingIsWrittenAgain) {
 
     bool finished = false;
     startDetached(panel->uninstall->uninstall(), [&finished](std::exception_ptr) { finished = true; });
-    for (int turn = 0; !finished && turn < 400; ++turn) {
-        if (mainQueue->waitForWork(std::chrono::milliseconds(50))) mainQueue->pump();
-    }
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(test::eventually(*mainQueue, [&finished] { return finished; }));
     ASSERT_FALSE(std::filesystem::exists(paths.defaultsFile()));
 
     controller->screensChanged();

@@ -7,10 +7,10 @@
 
 #include "Services/Settings/DevMode.h"
 #include "Support/QtTestApplication.h"
+#include "Support/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Shared/TooltipState.h"
-#include "ViewModels/ViewModelFixture.h"
 #include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/DashboardWindow.h"

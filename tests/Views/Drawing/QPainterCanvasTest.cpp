@@ -85,6 +85,61 @@ TEST(QPainterCanvasTest, TranslucentFillsMatchQtsDirectFill) {
     }
 }
 
+// A canvas that keeps its translucent shapes lays a kept one again with another opacity: the
+// same pixels as a canvas drawing it afresh, for fills and strokes, frame after frame, at any
+// scale, offset and clip; a changed shape is drawn anew.
+TEST(QPainterCanvasTest, KeptTranslucentShapesShowWhatDrawingThemAfreshShows) {
+    test::qtApplication();
+    const Color red = Color::fixed("red", RGBAColor{0.9, 0.2, 0.1, 1});
+    const PainterSetup setups[] = {
+        {"plain", 1, {}, {}},
+        {"twice as dense", 2, {}, {}},
+        {"offset and clipped", 2, {4, 2}, {10.5, 20, 30, 50}},
+    };
+    CanvasPath outline;
+    outline.moveTo({6, 8});
+    outline.lineTo({70, 8});
+    outline.lineTo({70, 100});
+    outline.lineTo({6, 100});
+    outline.close();
+    for (const auto& setup : setups) {
+        KeptThroughLayers kept;
+        QImage scratch;
+        for (const double opacity : {0.15, 0.6, 0.33, 0.15}) {
+            SCOPED_TRACE(testing::Message() << setup.name << " at " << opacity);
+            const auto draw = [&](QPainterCanvas& canvas) {
+                canvas.fillPath(areaPath(), red, opacity);
+                canvas.strokePath(outline, {.color = red, .opacity = opacity / 2, .width = 2});
+            };
+            const QImage afresh = painted(setup, [&](QPainter& painter) {
+                QPainterCanvas canvas(painter, Appearance::light);
+                draw(canvas);
+            });
+            const QImage laid = painted(setup, [&](QPainter& painter) {
+                QPainterCanvas canvas(painter, Appearance::light);
+                canvas.useLayer(scratch);
+                canvas.keepThroughLayers(kept);
+                draw(canvas);
+            });
+            EXPECT_EQ(largestChannelDifference(afresh, laid), 0);
+            EXPECT_EQ(kept.size(), 2u) << "one fill and one stroke, whatever their opacity";
+        }
+        const QImage moved = painted(setup, [&](QPainter& painter) {
+            QPainterCanvas canvas(painter, Appearance::light);
+            canvas.keepThroughLayers(kept);
+            painter.translate(3, 1);
+            canvas.fillPath(areaPath(), red, 0.4);
+        });
+        const QImage movedAfresh = painted(setup, [&](QPainter& painter) {
+            QPainterCanvas canvas(painter, Appearance::light);
+            painter.translate(3, 1);
+            canvas.fillPath(areaPath(), red, 0.4);
+        });
+        EXPECT_EQ(largestChannelDifference(moved, movedAfresh), 0) << "a shape moved is drawn anew";
+        EXPECT_EQ(kept.size(), 3u);
+    }
+}
+
 // A wavy line of `count` vertices across the image with a tall step in its middle; as a monotone
 // run of cubics when `curved`.
 CanvasPath wavyPath(int count, bool curved) {

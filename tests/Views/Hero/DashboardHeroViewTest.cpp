@@ -15,8 +15,8 @@
 
 #include "Models/Settings/SandboxConfig.h"
 #include "Support/QtTestApplication.h"
+#include "Support/ViewModelFixture.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
-#include "ViewModels/ViewModelFixture.h"
 #include "Views/Hero/DashboardHeroView.h"
 #include "Views/Hero/HeroCanvasView.h"
 #include "Views/Hero/HeroHeaderView.h"

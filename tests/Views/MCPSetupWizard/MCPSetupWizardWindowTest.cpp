@@ -9,10 +9,10 @@
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/MCP/MCPClientConfigurator.h"
 #include "Support/QtTestApplication.h"
+#include "Support/RecordingPasteboard.h"
 #include "Support/TempDir.h"
 #include "Views/MCPSetupWizard/MCPConnectStepView.h"
 #include "Views/Onboarding/StepFrame.h"
@@ -27,13 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Step = MCPSetupWizardState::Step;
-
-class RecordingPasteboard final : public Pasteboard {
-public:
-    void clearContents() override { text.clear(); }
-    void setString(const std::string& value) override { text = value; }
-    std::string text;
-};
 
 class MCPSetupWizardWindowTest : public ::testing::Test {
 protected:
@@ -72,7 +65,7 @@ protected:
     NotificationCenter notifications;
     std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::shared_ptr<RecordingPasteboard> pasteboard = std::make_shared<RecordingPasteboard>();
+    std::shared_ptr<test::RecordingPasteboard> pasteboard = std::make_shared<test::RecordingPasteboard>();
     std::optional<MCPServer::Snapshot> server;
     std::unique_ptr<MCPSetupWizardWindowController> wizard;
 };

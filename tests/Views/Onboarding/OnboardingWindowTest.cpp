@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Services/Lifecycle/LoginItemControl.h"
+#include "Support/OnboardingFixture.h"
 #include "Support/QtTestApplication.h"
-#include "ViewModels/Onboarding/OnboardingFixture.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/Onboarding/StepFrame.h"
 #include "Views/Onboarding/StepProgressStrip.h"

@@ -5,6 +5,7 @@
 
 #include "Platform/Files/Paths.h"
 #include "PopoverContentViewFixture.h"
+#include "Services/History/DailyMetricsStore.h"
 #include "Services/History/PelmoxDatabase.h"
 
 namespace pelmox {
@@ -83,7 +84,7 @@ TEST_F(PopoverBackgroundWorkTest, TheCapacityLogLoadsOnceOffTheMainThread) {
     entry.nominalCapacity_mAh = 4000;
     entry.designCapacity_mAh = 5000;
     entry.cycleCount = 10;
-    store->insertCapacityLog(entry);
+    store->dailyMetrics().insertCapacityLog(entry);
     store->sync([] {});
 
     makeView();

@@ -12,9 +12,9 @@
 #include "Platform/Desktop/ScreenInfo.h"
 #include "Support/HeldExecutor.h"
 #include "Support/QtTestApplication.h"
+#include "Support/ViewModelFixture.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
-#include "ViewModels/ViewModelFixture.h"
 #include "Views/Popover/PopoverContentView.h"
 
 namespace pelmox {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QSpinBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,16 +20,16 @@
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Desktop/EventStore.h"
 #include "Platform/Desktop/Pasteboard.h"
-#include "Services/MCP/MCPServer.h"
 #include "Platform/Files/UserDefaults.h"
+#include "Services/Lifecycle/LoginItemControl.h"
+#include "Services/MCP/MCPServer.h"
 #include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
-#include "Services/Lifecycle/LoginItemControl.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ScriptedAlerts.h"
 #include "Support/TempDir.h"
-#include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Settings/PowerRulesController.h"
+#include "ViewModels/Shared/NavigationNotifications.h"
 #include "Views/Settings/SettingsRows.h"
 #include "Views/Settings/SettingsSectionBodies.h"
 #include "Views/Shared/SwitchToggle.h"
@@ -179,14 +181,21 @@ TEST_F(SettingsViewTest, ScrollRequestsBringTheirCardToTheTop) {
     QWidget* mcp = panel.anchor("mcp");
     ASSERT_NE(mcp, nullptr);
     EXPECT_EQ(panel.anchor("batteryControl"), nullptr) << "absent on this Mac: nothing to scroll to";
+    // A scroll is an animation of the bar's value, started when the request comes.
+    const auto scrolling = [&] {
+        const auto animations = panel.findChildren<QPropertyAnimation*>();
+        return std::ranges::any_of(animations, [bar](const QPropertyAnimation* animation) {
+            return animation->targetObject() == bar && animation->state() == QAbstractAnimation::Running;
+        });
+    };
     step(50ms);
-    QTest::qWait(400);
     const int mcpTop = mcp->mapTo(panel.scrollArea().widget(), QPoint()).y();
+    EXPECT_TRUE(test::eventuallyProcessingEvents([&] { return !scrolling(); }));
     EXPECT_EQ(bar->value(), std::min(mcpTop, bar->maximum()));
 
     notifications.post(pelmoxOpenSettings, {{"scrollTo", "batteryControl"}});
     step(50ms);
-    QTest::qWait(300);
+    EXPECT_FALSE(scrolling()) << "the request came and started nothing";
     EXPECT_EQ(bar->value(), std::min(mcpTop, bar->maximum())) << "an id with no view scrolls nothing";
     EXPECT_EQ(closes, 0);
 }

@@ -137,7 +137,7 @@ std::vector<StatItem> directionalRow(const ComponentPowerChartInputs& inputs) {
                          "above System Total by the board's voltage-regulation losses, plus any "
                          "power charging the battery."});
     }
-    if (rails->batteryWatts) {
+    if (rails->batteryWatts && inputs.batteryInstalled) {
         items.push_back({batteryFlowLabel(inputs.batteryIsCharging), compactWatts(rails->batteryWatts),
                          "Power flowing to or from the battery (SMC PPBR rail). Into the pack while "
                          "charging, out of it while running on battery."});

@@ -75,7 +75,8 @@ ValueTexts valueTexts(double value, double total);
 std::vector<StatItem> secondaryRow(const ComponentPowerChartInputs& inputs);
 // "BATT", "BATT ↑" while charging, "BATT ↓" while not.
 std::string batteryFlowLabel(std::optional<bool> charging);
-// DC IN and BATT, each only while its rail was read; empty when the row is absent.
+// DC IN and BATT, each only while its rail was read (BATT never on a Mac without a battery);
+// empty when the row is absent.
 std::vector<StatItem> directionalRow(const ComponentPowerChartInputs& inputs);
 
 }  // namespace ComponentPowerStrip

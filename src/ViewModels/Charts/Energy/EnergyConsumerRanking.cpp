@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Models/History/UnixTime.h"
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 #include "ViewModels/Charts/Energy/OneEntryMemo.h"
 
 namespace pelmox::EnergyConsumerRanking {

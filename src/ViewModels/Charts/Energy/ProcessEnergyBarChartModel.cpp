@@ -9,7 +9,7 @@
 #include "Models/TextCase.h"
 #include "Services/Attribution/ProcessDisplayName.h"
 #include "Services/Insights/ForecastEngine.h"
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/Energy/EnergyChartPalette.h"
 #include "ViewModels/Charts/Energy/EnergyConsumerRanking.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Models/History/UnixTime.h"
-#include "Services/Insights/HistoricalEnergyMath.h"
+#include "Services/HistoryMath/HistoricalEnergyMath.h"
 #include "ViewModels/Charts/Energy/EnergyConsumerRanking.h"
 #include "ViewModels/Charts/Energy/EnergySeriesShaping.h"
 #include "ViewModels/Charts/Energy/OneEntryMemo.h"

@@ -80,7 +80,7 @@ std::optional<double> railAbove(const std::optional<SystemPowerRails>& rails,
 ComponentPowerInputs componentPowerInputs(const DisplayState& state, std::optional<bool> batteryIsCharging) {
     return {state.componentPower,   state.componentPowerAvg_W, state.systemConsumption_W,
             state.sessionEnergy_Wh, state.lifetimeEnergy_Wh,   state.systemPowerRails,
-            batteryIsCharging};
+            batteryIsCharging,      state.phase != PowerPhase::noBattery};
 }
 
 ComponentPowerBreakdown::ComponentPowerBreakdown(ComponentPowerInputs inputs)
@@ -165,7 +165,7 @@ std::vector<ComponentPowerBreakdown::Row> ComponentPowerBreakdown::flowRows() co
     const auto& rails = inputs_.systemPowerRails;
     if (!rails) return rows;
     if (rails->dcInWatts) rows.push_back({"DC In", compactWatts(*rails->dcInWatts), dcInTip});
-    if (rails->batteryWatts) {
+    if (rails->batteryWatts && inputs_.batteryInstalled) {
         std::string label = "Battery";
         if (inputs_.batteryIsCharging) label = *inputs_.batteryIsCharging ? "Battery (charging)" : "Battery (draining)";
         // Signed as the rail reads it: a negative value keeps its minus sign.

@@ -21,12 +21,13 @@ struct ComponentPowerInputs {
     std::optional<double> lifetimeEnergy_Wh;  // none while it loads
     std::optional<SystemPowerRails> systemPowerRails;
     std::optional<bool> batteryIsCharging;  // none when not known
+    bool batteryInstalled = true;  // false on a Mac without a battery: no battery row
 
     bool operator==(const ComponentPowerInputs&) const = default;
 };
 
 // The inputs every host passes: the display state's component reading, average, consumption,
-// energies and rails, with the battery's charge direction.
+// energies and rails and whether the Mac has a battery, with the battery's charge direction.
 ComponentPowerInputs componentPowerInputs(const DisplayState& state, std::optional<bool> batteryIsCharging);
 
 // The live breakdown of the latest per-component reading: a thin bar of each component's share
@@ -110,7 +111,8 @@ class ComponentPowerBreakdown {
     std::vector<Row> componentRows() const;
     // "System Total", "Average", "Session", "Lifetime".
     std::vector<Row> summaryRows() const;
-    // "DC In" and the battery row, each when its rail is read; empty (and no divider) otherwise.
+    // "DC In" and the battery row, each when its rail is read (the battery row never on a Mac
+    // without a battery); empty (and no divider) otherwise.
     std::vector<Row> flowRows() const;
 
   private:

@@ -128,7 +128,9 @@ std::string PowerFlowDiagram::accessibilitySummary() const {
     // The System box's fallback to the battery's magnitude is not a load worth saying.
     if (const auto load = reportedLoad()) parts.push_back("system load " + spokenWatts(*load) + " watts");
     const double w = inputs_.batteryWattage;
-    if (w > idleBand_W) {
+    if (!hasBattery()) {
+        // A Mac without a battery has nothing to say of one.
+    } else if (w > idleBand_W) {
         parts.push_back("battery charging at " + spokenWatts(w) + " watts");
     } else if (w < -idleBand_W) {
         parts.push_back("battery draining at " + spokenWatts(std::fabs(w)) + " watts");

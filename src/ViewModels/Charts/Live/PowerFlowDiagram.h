@@ -63,6 +63,9 @@ class PowerFlowDiagram {
 
     // Present when a power or rating is known and the battery is not draining.
     bool adapterPresent() const;
+    // False on a Mac without a battery: it shows no Battery box, no battery link and says
+    // nothing of a battery.
+    bool hasBattery() const { return inputs_.phase != PowerPhase::noBattery; }
     // The power drawn, else the rating; none when the adapter is absent.
     std::optional<double> adapterWatts() const;
     // The load as reported: systemLoad, else the component reading's measured total.
@@ -80,7 +83,8 @@ class PowerFlowDiagram {
     BatteryStatus batteryStatus() const;
     BatteryLink batteryLink() const;
 
-    // "Adapter 60 watts in, system load 15 watts, battery charging at 46 watts."
+    // "Adapter 60 watts in, system load 15 watts, battery charging at 46 watts."; without a
+    // battery its part is left out.
     std::string accessibilitySummary() const;
 
   private:

@@ -15,12 +15,16 @@ constexpr double endBoxWidth = 56;
 constexpr double systemBoxWidth = 64;
 constexpr double sideMargin = 12;
 constexpr double rowOfBoxes = 2 * endBoxWidth + systemBoxWidth;
+constexpr double rowWithoutBattery = endBoxWidth + systemBoxWidth;
 constexpr double centerLine = 0.42;  // of the height
 constexpr double glowGrowth = 4;
 constexpr double textOffset = 6;   // titles above and values below the box's centre
 constexpr double linkInset = 4;    // between a box's edge and its link
 constexpr double labelRise = 12;   // a link's label above the link
 constexpr double titleSize = 11, valueSize = 10, labelSize = 9;
+
+double glowOpacity(double time) { return 0.05 + 0.02 * std::sin(1.2 * time); }
+double outlineOpacity(double time, bool breathes) { return breathes ? 0.4 + 0.1 * std::sin(1.5 * time) : 0.4; }
 
 class SceneBuilder {
   public:
@@ -37,12 +41,11 @@ class SceneBuilder {
         if (!reduceMotion_) {
             const CanvasRect grown{rect.x - glowGrowth, rect.y - glowGrowth,
                                    rect.width + 2 * glowGrowth, rect.height + 2 * glowGrowth};
-            glow = PowerFlowScene::Glow{grown, 9, color, 0.05 + 0.02 * std::sin(1.2 * time_)};
+            glow = PowerFlowScene::Glow{grown, 9, color, glowOpacity(time_)};
         }
         const bool breathes = style == Style::breathing && !reduceMotion_;
-        const double outlineOpacity = breathes ? 0.4 + 0.1 * std::sin(1.5 * time_) : 0.4;
-        scene_.elements.emplace_back(
-            PowerFlowScene::Box{rect, 6, std::move(glow), color, 0.12, outline(color, outlineOpacity)});
+        scene_.elements.emplace_back(PowerFlowScene::Box{rect, 6, std::move(glow), color, 0.12,
+                                                         outline(color, outlineOpacity(time_, breathes)), breathes});
     }
 
     void titleAndValue(const CanvasRect& rect, std::string title, const Color& titleColor,
@@ -98,17 +101,28 @@ double right(const CanvasRect& rect) { return rect.x + rect.width; }
 
 }  // namespace
 
+void PowerFlowScene::setTime(double time) {
+    for (auto& element : elements) {
+        auto* box = std::get_if<Box>(&element);
+        if (box == nullptr) continue;
+        if (box->glow) box->glow->opacity = glowOpacity(time);
+        if (box->breathes) box->outline.opacity = outlineOpacity(time, true);
+    }
+}
+
 PowerFlowScene PowerFlowScene::make(const PowerFlowDiagram& diagram, CanvasSize size, double time,
                                     bool reduceMotion) {
     PowerFlowScene scene;
     const double s = diagram.sizeScale();
     const double height = boxHeight * s;
-    const double gap = (size.width - 2 * sideMargin - rowOfBoxes * s) / 2;
+    const bool battery = diagram.hasBattery();
+    const double gap = battery ? (size.width - 2 * sideMargin - rowOfBoxes * s) / 2
+                               : size.width - 2 * sideMargin - rowWithoutBattery * s;
     scene.centerY = centerLine * size.height;
     const double top = scene.centerY - height / 2;
     scene.adapterBox = {sideMargin, top, endBoxWidth * s, height};
     scene.systemBox = {right(scene.adapterBox) + gap, top, systemBoxWidth * s, height};
-    scene.batteryBox = {right(scene.systemBox) + gap, top, endBoxWidth * s, height};
+    if (battery) scene.batteryBox = CanvasRect{right(scene.systemBox) + gap, top, endBoxWidth * s, height};
 
     SceneBuilder build(scene, time, reduceMotion);
     const Color& secondary = SystemColors::secondary();
@@ -126,13 +140,14 @@ PowerFlowScene PowerFlowScene::make(const PowerFlowDiagram& diagram, CanvasSize 
 
     build.box(scene.systemBox, Style::steady, diagram.systemColor());
     build.titleAndValue(scene.systemBox, "System", diagram.systemColor(), diagram.systemValueText());
+    if (!scene.batteryBox) return scene;
 
     const auto status = diagram.batteryStatus();
-    build.box(scene.batteryBox, status.style, diagram.batteryColor());
-    build.titleAndValue(scene.batteryBox, "Battery", diagram.batteryColor(), status.text);
+    build.box(*scene.batteryBox, status.style, diagram.batteryColor());
+    build.titleAndValue(*scene.batteryBox, "Battery", diagram.batteryColor(), status.text);
 
     const auto link = diagram.batteryLink();
-    const double systemEdge = right(scene.systemBox), batteryEdge = scene.batteryBox.x;
+    const double systemEdge = right(scene.systemBox), batteryEdge = scene.batteryBox->x;
     build.label(systemEdge, batteryEdge, link.label, link.labelColor);
     switch (link.flow) {
         case PowerFlowDiagram::Flow::toBattery: build.flowingLink(systemEdge, batteryEdge, link.color); break;

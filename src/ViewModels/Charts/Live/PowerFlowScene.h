@@ -20,6 +20,8 @@ namespace pelmox {
 // Layout, with s = sizeScale and a canvas W × H: boxes 28 s high centred on yc = 0.42 H, the
 // Adapter and Battery boxes 56 s wide, the System box 64 s, the Adapter box from x = 12 and the
 // Battery box ending at W − 12, the free width g = (W − 24 − 176 s) / 2 between neighbours.
+// A Mac without a battery has neither the Battery box nor its link: the System box then ends at
+// W − 12, g = W − 24 − 120 s from the Adapter box.
 // Nothing is clamped: a canvas narrower than 24 + 176 s makes the boxes overlap.
 struct PowerFlowScene {
     // A rounded box: its glow (absent while motion is reduced or when muted), fill and outline.
@@ -37,6 +39,7 @@ struct PowerFlowScene {
         Color fillColor;
         double fillOpacity = 0;
         StrokeStyle outline;
+        bool breathes = false;  // the outline's opacity follows the time
         bool operator==(const Box&) const = default;
     };
     // Text centred on a point, `size` before the text multiplier, its colour's opacity included.
@@ -66,10 +69,13 @@ struct PowerFlowScene {
     // the pulses); with `reduceMotion` nothing glows, breathes or travels.
     static PowerFlowScene make(const PowerFlowDiagram& diagram, CanvasSize size, double time,
                                bool reduceMotion);
+    // The same frame at another time: only the glows' and the breathing outlines' opacity change
+    // (pulses take the time when they are painted).
+    void setTime(double time);
 
     CanvasRect adapterBox;
     CanvasRect systemBox;
-    CanvasRect batteryBox;
+    std::optional<CanvasRect> batteryBox;  // none on a Mac without a battery
     double centerY = 0;
     std::vector<Element> elements;
 

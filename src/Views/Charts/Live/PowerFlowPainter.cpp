@@ -1,8 +1,13 @@
 #include "Views/Charts/Live/PowerFlowPainter.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include <QPainter>
 
 #include "Views/Drawing/FlowingPulsePainter.h"
+#include "Views/Drawing/KeptLayer.h"
+#include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
 
@@ -14,26 +19,31 @@ constexpr double measureWidth = 200, measureHeight = 50;
 
 QRectF qrect(const CanvasRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
-void fillRounded(QPainter& painter, const CanvasRect& rect, double radius, const QColor& color) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(qrect(rect), radius, radius);
-}
-
 struct ScenePainter {
     QPainter& painter;
     QPainterCanvas& canvas;
     CanvasLabelCache& cache;
+    RoundedRectSprites* sprites;  // null: Qt draws the boxes itself
     Appearance appearance;
     double multiplier;
     double time;
 
     void operator()(const PowerFlowScene::Box& box) const {
+        const QColor fill = resolvedColor(box.fillColor, appearance, box.fillOpacity);
+        const auto fillRounded = [&](const CanvasRect& rect, double radius, const QColor& color) {
+            if (sprites != nullptr) {
+                sprites->fill(painter, qrect(rect), radius, color);
+                return;
+            }
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(qrect(rect), radius, radius);
+        };
         if (box.glow) {
-            fillRounded(painter, box.glow->rect, box.glow->cornerRadius,
-                        resolvedColor(box.glow->color, appearance, box.glow->opacity));
+            fillRounded(box.glow->rect, box.glow->cornerRadius, resolvedColor(box.glow->color, appearance, box.glow->opacity));
         }
-        fillRounded(painter, box.rect, box.cornerRadius, resolvedColor(box.fillColor, appearance, box.fillOpacity));
+        fillRounded(box.rect, box.cornerRadius, fill);
+        // A thin outline takes Qt's line drawing, which stays on this thread.
         canvas.strokeRoundedRect(box.rect, box.cornerRadius, box.outline);
     }
 
@@ -55,30 +65,111 @@ struct ScenePainter {
     }
 };
 
-bool isShape(const PowerFlowScene::Element& element) {
-    return std::holds_alternative<PowerFlowScene::Box>(element) || std::holds_alternative<PowerFlowScene::Line>(element);
+// Moves between frames: a box whose glow breathes, or a pulse.
+bool moves(const PowerFlowScene::Element& element) {
+    if (std::holds_alternative<PowerFlowScene::Pulse>(element)) return true;
+    const auto* box = std::get_if<PowerFlowScene::Box>(&element);
+    return box != nullptr && box->glow.has_value();
+}
+
+// The smallest part of `image` holding every pixel that is not fully transparent.
+QRect paintedArea(const QImage& image) {
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 }  // namespace
 
 void paintPowerFlowScene(QPainter& painter, const PowerFlowScene& scene, CanvasLabelCache& textCache,
-                         Appearance appearance, double textMultiplier, double time, PowerFlowPart part) {
+                         RoundedRectSprites* sprites, Appearance appearance, double textMultiplier, double time) {
     painter.save();
     QPainterCanvas canvas(painter, appearance);
-    const ScenePainter paint{painter, canvas, textCache, appearance, textMultiplier, time};
-    for (const auto& element : scene.elements) {
-        if (part == PowerFlowPart::all || isShape(element) == (part == PowerFlowPart::shapes)) std::visit(paint, element);
-    }
+    const ScenePainter paint{painter, canvas, textCache, sprites, appearance, textMultiplier, time};
+    for (const auto& element : scene.elements) std::visit(paint, element);
     painter.restore();
 }
 
-std::vector<PowerFlowShape> powerFlowShapes(const PowerFlowScene& scene) {
-    std::vector<PowerFlowShape> shapes;
-    for (const auto& element : scene.elements) {
-        if (const auto* box = std::get_if<PowerFlowScene::Box>(&element)) shapes.emplace_back(*box);
-        if (const auto* line = std::get_if<PowerFlowScene::Line>(&element)) shapes.emplace_back(*line);
+void PowerFlowLayers::paint(QPainter& painter, const PowerFlowScene& scene, CanvasLabelCache& textCache,
+                            Appearance appearance, double textMultiplier, double time) {
+    painter.save();
+    QPainterCanvas canvas(painter, appearance);
+    const ScenePainter paint{painter, canvas, textCache, &sprites_, appearance, textMultiplier, time};
+    const auto& elements = scene.elements;
+    std::size_t run = 0;
+    for (auto at = elements.begin(); at != elements.end();) {
+        if (moves(*at)) {
+            std::visit(paint, *at++);
+            continue;
+        }
+        const auto end = std::find_if(at, elements.end(), moves);
+        layRun(painter, run++, {at, end}, textCache, appearance, textMultiplier);
+        at = end;
     }
-    return shapes;
+    runs_.resize(run);
+    painter.restore();
+}
+
+bool PowerFlowLayers::Run::holds(std::span<const PowerFlowScene::Element> wanted) const {
+    return std::equal(elements.begin(), elements.end(), wanted.begin(), wanted.end(),
+                      [](const Still& kept, const PowerFlowScene::Element& element) {
+                          return std::visit(
+                              [&](const auto& value) {
+                                  using T = std::decay_t<decltype(value)>;
+                                  if constexpr (std::is_same_v<T, PowerFlowScene::Pulse>) {
+                                      return false;
+                                  } else {
+                                      const auto* same = std::get_if<T>(&kept);
+                                      return same != nullptr && *same == value;
+                                  }
+                              },
+                              element);
+                      });
+}
+
+void PowerFlowLayers::layRun(QPainter& painter, std::size_t index, std::span<const PowerFlowScene::Element> elements,
+                             CanvasLabelCache& textCache, Appearance appearance, double textMultiplier) {
+    if (runs_.size() <= index) runs_.resize(index + 1);
+    Run& run = runs_[index];
+    const qreal ratio = targetPixelRatio(painter);
+    if (!run.holds(elements) || run.appearance != appearance || run.textMultiplier != textMultiplier ||
+        run.pixelRatio != ratio) {
+        run.elements.clear();
+        for (const auto& element : elements) {
+            std::visit(
+                [&](const auto& value) {
+                    if constexpr (!std::is_same_v<std::decay_t<decltype(value)>, PowerFlowScene::Pulse>)
+                        run.elements.emplace_back(value);
+                },
+                element);
+        }
+        // Drawn over everything the painter can reach, then cut to what it painted.
+        const QRectF area = painter.worldTransform().inverted().mapRect(QRectF(painter.window()));
+        QImage image = layerImage(area, ratio, [&](QPainter& layer) {
+            layer.setRenderHints(painter.renderHints());
+            QPainterCanvas canvas(layer, appearance);
+            const ScenePainter paint{layer, canvas, textCache, &sprites_, appearance, textMultiplier, 0};
+            for (const auto& element : run.elements) std::visit(paint, element);
+        });
+        const QRect painted = paintedArea(image);
+        run.image = painted.isEmpty() ? QImage() : image.copy(painted);
+        run.image.setDevicePixelRatio(ratio);
+        run.origin = area.topLeft() + QPointF(painted.topLeft()) / ratio;
+        run.appearance = appearance;
+        run.textMultiplier = textMultiplier;
+        run.pixelRatio = ratio;
+        ++runsDrawn_;
+    }
+    if (!run.image.isNull()) painter.drawImage(run.origin, run.image);
 }
 
 }  // namespace pelmox

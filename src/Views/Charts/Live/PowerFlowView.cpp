@@ -3,18 +3,19 @@
 #include <cmath>
 
 #include <QAccessible>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/Live/PowerFlowScene.h"
 #include "Views/Charts/Live/PowerFlowPainter.h"
+#include "Views/Drawing/GuiFrameSchedule.h"
 #include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
 #include "Views/Shared/GuiThread.h"
 #include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/PaintedBackdrop.h"
 
 namespace pelmox {
 namespace {
@@ -36,12 +37,7 @@ PowerFlowView::PowerFlowView(SettingsManager& settings, std::shared_ptr<Clock> c
     : QWidget(parent),
       settings_(settings),
       diagram_({}, textMultiplierOf(settings)),
-      timeline_(
-          std::move(clock), AnimationTimeline::displayRate(),
-          // The application object outlives every view; a frame for a view that is gone finds its
-          // timeline's run ended and does nothing.
-          [](std::function<void()> work) { runOnGuiThread(QCoreApplication::instance(), std::move(work)); },
-          [this] { update(); }) {
+      timeline_(clock, AnimationTimeline::displayRate(), guiFrameSchedule(*this, clock), [this] { update(); }) {
     setObjectName(QStringLiteral("PowerFlowView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -58,6 +54,7 @@ PowerFlowView::~PowerFlowView() = default;
 void PowerFlowView::setInputs(PowerFlowInputs inputs) {
     if (inputs == diagram_.inputs()) return;
     diagram_ = PowerFlowDiagram(std::move(inputs), diagram_.textMultiplier());
+    ++diagramRevision_;
     const QString summary = qtext(diagram_.accessibilitySummary());
     if (summary != accessibleDescription()) setAccessibleDescription(summary);
     update();
@@ -71,6 +68,7 @@ void PowerFlowView::setActive(bool active) {
 void PowerFlowView::setTextMultiplier(double multiplier) {
     if (multiplier == diagram_.textMultiplier()) return;
     diagram_ = PowerFlowDiagram(diagram_.inputs(), multiplier);
+    ++diagramRevision_;
     setFixedHeight(viewHeight(diagram_));
     updateGeometry();
     update();
@@ -95,6 +93,7 @@ void PowerFlowView::updateConditions() {
 
 void PowerFlowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    findBackdrop();
     if (auto* environment = HostEnvironment::of(*this)) {
         environmentObserver_ = environment->changed.connect([this] { updateConditions(); });
     }
@@ -114,39 +113,64 @@ bool PowerFlowView::event(QEvent* event) {
     case QEvent::ActivationChange:
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate: updateConditions(); break;
-    case QEvent::PaletteChange: update(); break;
+    case QEvent::PaletteChange:
+        backdropKey_.reset();
+        update();
+        break;
     default: break;
     }
     return handled;
 }
 
+// Over a painted backdrop the view is opaque; elsewhere what lies below shows through it.
+void PowerFlowView::findBackdrop() {
+    const bool holds = PaintedBackdrop::under(*this).backdrop != nullptr;
+    if (holds == holdsBackdrop()) return;
+    setAttribute(Qt::WA_OpaquePaintEvent, holds);
+    if (!holds) {
+        backdrop_ = QPixmap();
+        backdropKey_.reset();
+    }
+}
+
+// What lies under the view: the backdrop's picture of its area, taken again only when the view
+// moved on it, changed size or the palette changed; the window's colour when it has moved off it.
+void PowerFlowView::paintUnder(QPainter& painter) {
+    const PaintedBackdrop::Under under = PaintedBackdrop::under(*this);
+    if (!under.backdrop) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const auto key = std::make_tuple(under.offset, size() * ratio, palette().color(QPalette::Window));
+    if (backdropKey_ != key) {
+        backdrop_ = QPixmap(size() * ratio);
+        backdrop_.setDevicePixelRatio(ratio);
+        QPainter layer(&backdrop_);
+        under.backdrop->paintBackdrop(layer, QRect(under.offset, size()));
+        backdropKey_ = key;
+    }
+    painter.drawPixmap(0, 0, backdrop_);
+}
+
 void PowerFlowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (holdsBackdrop()) paintUnder(painter);
     const double padding = PowerFlowDiagram::horizontalPadding;
     const double time = timeline_.time();
     const CanvasSize size{width() - 2 * padding, static_cast<double>(height())};
-    const auto scene = PowerFlowScene::make(diagram_, size, time, reduceMotionOf(*this));
-    const Appearance appearance = appearanceOf(*this);
-    const double multiplier = diagram_.textMultiplier();
-    const auto paintPart = [&](QPainter& target, PowerFlowPart part) {
-        target.setRenderHint(QPainter::Antialiasing);
-        target.setRenderHint(QPainter::TextAntialiasing);
-        target.translate(padding, 0);
-        paintPowerFlowScene(target, scene, textCache_, appearance, multiplier, time, part);
-    };
-    // Boxes and links that look as they did last time are kept as a picture; while they glow
-    // and breathe they change every frame and are drawn directly.
-    auto shapes = powerFlowShapes(scene);
-    if (shapes == lastShapes_) {
-        shapes_.paint(painter, {std::move(shapes), appearance, size.width}, QRectF(rect()), targetPixelRatio(painter),
-                      [&](QPainter& layer) { paintPart(layer, PowerFlowPart::shapes); });
+    const bool reduceMotion = reduceMotionOf(*this);
+    const auto key = std::make_tuple(diagramRevision_, size.width, size.height, reduceMotion);
+    if (sceneKey_ != key) {
+        scene_ = PowerFlowScene::make(diagram_, size, time, reduceMotion);
+        sceneKey_ = key;
     } else {
-        lastShapes_ = std::move(shapes);
-        painter.save();
-        paintPart(painter, PowerFlowPart::shapes);
-        painter.restore();
+        scene_.setTime(time);
     }
-    paintPart(painter, PowerFlowPart::overlay);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(padding, 0);
+    layers_.paint(painter, scene_, textCache_, appearanceOf(*this), diagram_.textMultiplier(), time);
 }
 
 }  // namespace pelmox

@@ -12,6 +12,7 @@
 #include "Platform/Simulated/PowerManagement/SimulatedMachineLidState.h"
 #include "Platform/Simulated/PowerManagement/SimulatedMachinePowerEvents.h"
 #include "Platform/Simulated/SimulatedMac.h"
+#include "Support/Eventually.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {
@@ -169,9 +170,7 @@ TEST_F(SimulatedMachineSleepTest, MessagesCrossFromTheClockThreadToTheMainThread
             watchOnce();
         }
     });
-    while (received.size() < transitions && mainQueue->waitForWork(std::chrono::seconds(10))) {
-        mainQueue->pump();
-    }
+    EXPECT_TRUE(test::eventually(*mainQueue, [&] { return received.size() >= transitions; }));
     timer.join();
     mainQueue->pump();
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "Models/History/UnixTime.h"
+#include "Support/ChartSamples.h"
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/Charts/ChartSamples.h"
 #include "ViewModels/Charts/ComponentPower/ComponentDerived.h"
 
 namespace pelmox {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Support/ChartSamples.h"
 #include "Support/ScopedTimeZone.h"
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/Charts/ChartSamples.h"
 #include "ViewModels/Charts/ChartScale.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerChartModel.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <span>
 
+#include "Support/ChartSamples.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/ChartPlotFrame.h"
-#include "ViewModels/Charts/ChartSamples.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerPlot.h"
 #include "ViewModels/Drawing/RecordingCanvas.h"
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "Support/ChartSamples.h"
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/Charts/ChartSamples.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerForecast.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerStrip.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ViewModels/Charts/ChartSamples.h"
+#include "Support/ChartSamples.h"
+#include "Support/EnergySamples.h"
 #include "ViewModels/Charts/Energy/EnergyConsumerRanking.h"
-#include "ViewModels/Charts/Energy/EnergySamples.h"
 
 namespace pelmox {
 namespace {

@@ -4,8 +4,8 @@
 #include <random>
 
 #include "Models/History/UnixTime.h"
-#include "ViewModels/Charts/ChartSamples.h"
-#include "ViewModels/Charts/Energy/EnergySamples.h"
+#include "Support/ChartSamples.h"
+#include "Support/EnergySamples.h"
 #include "ViewModels/Charts/Energy/EnergySeriesShaping.h"
 
 namespace pelmox {

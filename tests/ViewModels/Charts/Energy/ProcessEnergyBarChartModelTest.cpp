@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "Support/EnergySamples.h"
 #include "Utilities/ThemeColors.h"
-#include "ViewModels/Charts/Energy/EnergySamples.h"
 #include "ViewModels/Charts/Energy/ProcessEnergyBarChartModel.h"
 
 namespace pelmox {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Support/ChartSamples.h"
+#include "Support/EnergySamples.h"
 #include "Support/ScopedTimeZone.h"
-#include "ViewModels/Charts/ChartSamples.h"
-#include "ViewModels/Charts/Energy/EnergySamples.h"
 #include "ViewModels/Charts/Energy/ProcessEnergyChartModel.h"
 
 namespace pelmox {

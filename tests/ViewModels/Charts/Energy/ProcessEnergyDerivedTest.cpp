@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Models/History/UnixTime.h"
-#include "ViewModels/Charts/ChartSamples.h"
-#include "ViewModels/Charts/Energy/EnergySamples.h"
+#include "Support/ChartSamples.h"
+#include "Support/EnergySamples.h"
 #include "ViewModels/Charts/Energy/ProcessEnergyDerived.h"
 
 namespace pelmox {

@@ -63,7 +63,8 @@ TEST(PowerFlowDiagramTest, BoxesAndLinksOnThePopoversCanvas) {
     EXPECT_NEAR(scene.centerY, 37.8, 1e-12);
     expectRect(scene.adapterBox, 12, 68, 23.8, 51.8, "adapter");
     expectRect(scene.systemBox, 118, 182, 23.8, 51.8, "system");
-    expectRect(scene.batteryBox, 232, 288, 23.8, 51.8, "battery");
+    ASSERT_TRUE(scene.batteryBox);
+    expectRect(*scene.batteryBox, 232, 288, 23.8, 51.8, "battery");
 
     const auto lines = scene.all<Scene::Line>();
     ASSERT_EQ(lines.size(), 4u);  // two strokes per flowing link
@@ -237,6 +238,26 @@ TEST(PowerFlowDiagramTest, BoxesBreatheAndGlowUnlessMotionIsReduced) {
     EXPECT_EQ(still.all<Scene::Line>().size(), 4u);  // the links themselves stay
 }
 
+// A scene moved to another time is the scene made at that time: the boxes of every style and
+// the motion setting, pulses and all.
+TEST(PowerFlowDiagramTest, ASceneMovedOnInTimeIsTheSceneMadeAtThatTime) {
+    const PowerFlowInputs cases[] = {charging(), draining(), withPhase(PowerPhase::full, 0),
+                                     withPhase(PowerPhase::chargeLimitHold, 0.2), draining(-0.2)};
+    for (const auto& inputs : cases) {
+        for (const bool reduceMotion : {false, true}) {
+            Scene moved = sceneOf(inputs, 1.0, reduceMotion);
+            for (const double t : {1.7, 2.0, 35.25, 788918400.5}) {
+                moved.setTime(t);
+                const Scene made = sceneOf(inputs, t, reduceMotion);
+                EXPECT_EQ(moved.all<Scene::Box>(), made.all<Scene::Box>()) << "t " << t;
+                EXPECT_EQ(moved.all<Scene::Text>(), made.all<Scene::Text>());
+                EXPECT_EQ(moved.all<Scene::Line>(), made.all<Scene::Line>());
+                EXPECT_EQ(moved.all<Scene::Pulse>().size(), made.all<Scene::Pulse>().size());
+            }
+        }
+    }
+}
+
 TEST(PowerFlowDiagramTest, AdapterPresenceAndTheLoadsFallbacks) {
     // Draining with a known input: the adapter counts as absent.
     const Diagram unplugged({.inputPower = 20.0, .systemLoad = 9.0, .batteryWattage = -9, .phase = PowerPhase::draining}, 1);
@@ -292,6 +313,44 @@ TEST(PowerFlowDiagramTest, SpokenSummary) {
          "Running on battery, system load unknown watts, battery draining at 3 watts."},
     };
     for (const auto& c : cases) EXPECT_EQ(Diagram(c.inputs, 1).accessibilitySummary(), c.summary);
+}
+
+// A Mac without a battery shows none: no Battery box, no battery link, nothing said of one,
+// whatever stray battery reading comes with it; Adapter and System fill the row.
+TEST(PowerFlowDiagramTest, AMacWithoutABatteryShowsNoBatteryBoxNorLink) {
+    struct Case {
+        const char* name;
+        PowerFlowInputs inputs;
+        bool reduceMotion;
+        double multiplier;
+        std::vector<std::string> texts;
+        const char* summary;
+    };
+    const PowerPhase none = PowerPhase::noBattery;
+    const Case cases[] = {
+        {"measured input", {.inputPower = 31.0, .systemLoad = 31.0, .phase = none}, false, 1,
+         {"Adapter", "31W", "+31W", "System", "31W"}, "Adapter 31 watts in, system load 31 watts."},
+        {"a stray battery reading", {.inputPower = 20.0, .systemLoad = 23.0, .batteryWattage = -3, .phase = none},
+         false, 1, {"Adapter", "20W", "+20W", "System", "23W"}, "Adapter 20 watts in, system load 23 watts."},
+        {"rating only, motion reduced", {.inputRatedPower = 150.0, .phase = none}, true, 1,
+         {"Adapter", "150W", "+150W", "System", "0W"}, "Adapter 150 watts in."},
+        {"largest text", {.inputPower = 31.0, .systemLoad = 31.0, .phase = none}, false, 1.2,
+         {"Adapter", "31W", "+31W", "System", "31W"}, "Adapter 31 watts in, system load 31 watts."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Diagram diagram(c.inputs, c.multiplier);
+        EXPECT_FALSE(diagram.hasBattery());
+        const Scene scene = Scene::make(diagram, popover, 1.5, c.reduceMotion);
+        EXPECT_FALSE(scene.batteryBox);
+        EXPECT_EQ(texts(scene), c.texts);
+        EXPECT_EQ(scene.all<Scene::Box>().size(), 2u);
+        EXPECT_EQ(scene.all<Scene::Line>().size(), 2u) << "the adapter's link alone";
+        EXPECT_EQ(scene.all<Scene::Pulse>().size(), c.reduceMotion ? 0u : 1u);
+        EXPECT_NEAR(scene.systemBox.x + scene.systemBox.width, popover.width - 12, 1e-9);
+        for (const auto& line : scene.all<Scene::Line>()) EXPECT_LT(line.to.x, scene.systemBox.x);
+        EXPECT_EQ(diagram.accessibilitySummary(), c.summary);
+    }
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Support/PowerFlowSamples.h"
 #include "ViewModels/Charts/PowerFlow/FlowDerived.h"
-#include "ViewModels/Charts/PowerFlow/PowerFlowSamples.h"
 
 namespace pelmox {
 namespace {

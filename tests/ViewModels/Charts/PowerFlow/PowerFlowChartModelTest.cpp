@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "Models/Settings/PelmoxSettings.h"
+#include "Support/PowerFlowSamples.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/PowerFlow/PowerFlowChartModel.h"
 #include "ViewModels/Charts/PowerFlow/PowerFlowHeader.h"
-#include "ViewModels/Charts/PowerFlow/PowerFlowSamples.h"
 
 namespace pelmox {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Support/PowerFlowSamples.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Charts/PowerFlow/PowerFlowPlot.h"
-#include "ViewModels/Charts/PowerFlow/PowerFlowSamples.h"
 #include "ViewModels/Drawing/RecordingCanvas.h"
 
 namespace pelmox {

@@ -4,14 +4,22 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include "Platform/Concurrency/VirtualClock.h"
+#include "Support/ImageColors.h"
 #include "Support/QtTestApplication.h"
+#include "ViewModels/Charts/Live/PowerFlowScene.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Charts/Live/PowerFlowView.h"
 #include "Views/Drawing/QtColor.h"
+#include "Views/Charts/Live/PowerFlowPainter.h"
 #include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/PaintedBackdrop.h"
 #include "Views/Shared/SettingsFixture.h"
 
 namespace pelmox {
@@ -137,16 +145,137 @@ TEST_F(PowerFlowViewTest, TheTextScaleSetsTheHeight) {
     EXPECT_EQ(view->diagram().textMultiplier(), multiplier(TextScale::xxl));
 }
 
-TEST_F(PowerFlowViewTest, TextsAreLaidOutOnceAndThenDrawnFromTheCache) {
+TEST_F(PowerFlowViewTest, TextsAreLaidOutOnceAndFramesLayWhatHoldsStill) {
     render();
-    const auto laidOut = view->textCache().misses();
-    EXPECT_EQ(laidOut, 8u);  // eight texts in the charging diagram
+    EXPECT_EQ(view->textCache().misses(), 8u);  // eight texts in the charging diagram
+    const auto runs = view->layers().runsDrawn();
+    EXPECT_EQ(runs, 3u) << "the texts and links after the adapter's, the system's and the battery's boxes";
     for (int frame = 0; frame < 10; ++frame) {
         clock->advance(16ms);
         render();
     }
-    EXPECT_EQ(view->textCache().misses(), laidOut);
-    EXPECT_EQ(view->textCache().hits(), 80u);
+    EXPECT_EQ(view->textCache().misses(), 8u);
+    EXPECT_EQ(view->layers().runsDrawn(), runs) << "frames lay the kept pictures";
+    PowerFlowInputs slower = charging();
+    slower.batteryWattage = 40.2;
+    view->setInputs(slower);
+    render();
+    EXPECT_EQ(view->textCache().misses(), 10u) << "the battery's value and its link's label";
+    EXPECT_EQ(view->layers().runsDrawn(), runs + 1) << "the battery's run alone is drawn again";
+}
+
+// The frames as the view lays them (kept pictures, boxes from sprites) against Qt drawing every
+// element of the same scene in turn: the same pixels up to rounding, moving or not, at 1x and 2x.
+TEST_F(PowerFlowViewTest, AFrameShowsWhatDrawingEveryElementShows) {
+    PowerFlowInputs draining;
+    draining.batteryWattage = -8.5;
+    draining.systemLoad = 8.5;
+    draining.phase = PowerPhase::draining;
+    PowerFlowInputs full;
+    full.inputPower = 14;
+    full.systemLoad = 14;
+    full.phase = PowerPhase::full;
+    for (const auto& inputs : {charging(), draining, full}) {
+        view->setInputs(inputs);
+        for (const double ratio : {1.0, 2.0}) {
+            for (int frame = 0; frame < 4; ++frame) {
+                clock->advance(370ms);
+                QImage laid(view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                laid.setDevicePixelRatio(ratio);
+                laid.fill(Qt::transparent);
+                view->render(&laid, QPoint(), QRegion(), QWidget::DrawChildren);
+                QImage drawn(laid.size(), QImage::Format_ARGB32_Premultiplied);
+                drawn.setDevicePixelRatio(ratio);
+                drawn.fill(Qt::transparent);
+                {
+                    QPainter painter(&drawn);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.setRenderHint(QPainter::TextAntialiasing);
+                    painter.translate(PowerFlowDiagram::horizontalPadding, 0);
+                    const double time = view->timeline().time();
+                    const CanvasSize size{view->width() - 2 * PowerFlowDiagram::horizontalPadding,
+                                          static_cast<double>(view->height())};
+                    CanvasLabelCache cache;
+                    paintPowerFlowScene(painter, PowerFlowScene::make(view->diagram(), size, time, false), cache,
+                                        nullptr, appearanceOf(*view), view->diagram().textMultiplier(), time);
+                }
+                EXPECT_LE(test::largestChannelDifference(laid, drawn), 2) << "ratio " << ratio << ", frame " << frame;
+            }
+        }
+    }
+}
+
+// A backdrop that paints a gradient, as the popover's window paints its surface.
+class GradientBackdrop final : public QWidget, public PaintedBackdrop {
+  public:
+    void paintBackdrop(QPainter& painter, const QRect& area) override {
+        painter.save();
+        painter.translate(-area.topLeft());
+        paintSurface(painter);
+        painter.restore();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintSurface(painter);
+    }
+
+  private:
+    void paintSurface(QPainter& painter) const {
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(20, 30, 60));
+        gradient.setColorAt(1, QColor(70, 20, 40));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+TEST_F(PowerFlowViewTest, OverABackdropTheViewIsOpaqueAndShowsWhatLiesBelow) {
+    EXPECT_FALSE(view->holdsBackdrop()) << "over a plain window what lies below shows through";
+    GradientBackdrop backdrop;
+    backdrop.resize(340, 140);
+    auto* onBackdrop = new PowerFlowView(settings.settings, clock, &backdrop);
+    onBackdrop->setGeometry(16, 20, 308, onBackdrop->height());
+    onBackdrop->setInputs(charging());
+    backdrop.setAttribute(Qt::WA_DontShowOnScreen);
+    backdrop.show();
+    EXPECT_TRUE(onBackdrop->holdsBackdrop());
+
+    QImage whole(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+    backdrop.render(&whole);
+    // What the window shows under the view, with the view drawn over it as a translucent one is.
+    QImage expected(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+    backdrop.render(&expected, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    {
+        QPainter painter(&expected);
+        QImage content(onBackdrop->size(), QImage::Format_ARGB32_Premultiplied);
+        content.fill(Qt::transparent);
+        onBackdrop->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        onBackdrop->render(&content, QPoint(), QRegion(), QWidget::DrawChildren);
+        onBackdrop->setAttribute(Qt::WA_OpaquePaintEvent, true);
+        painter.drawImage(onBackdrop->pos(), content);
+    }
+    EXPECT_LE(test::largestChannelDifference(whole, expected), 2);
+}
+
+// On the system clock the frames are timed on the GUI thread itself.
+TEST_F(PowerFlowViewTest, OnTheSystemClockFramesComeOnTheGuiThread) {
+    QWidget shown;
+    shown.resize(308, 120);
+    auto* live = new PowerFlowView(settings.settings, Clock::system(), &shown);
+    live->setGeometry(0, 0, 308, live->height());
+    live->setInputs(charging());
+    shown.setAttribute(Qt::WA_DontShowOnScreen);
+    shown.show();
+    QApplication::setActiveWindow(&shown);
+    ASSERT_TRUE(live->timeline().isRunning());
+    QElapsedTimer waited;
+    waited.start();
+    while (live->timeline().frameCount() < 3 && waited.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    EXPECT_GE(live->timeline().frameCount(), 3u);
+    QApplication::setActiveWindow(&window);
 }
 
 TEST_F(PowerFlowViewTest, PulsesShowOnlyWhileMotionIsOn) {

@@ -8,10 +8,10 @@
 
 #include "ChargeLimitScene.h"
 #include "Support/QtTestApplication.h"
+#include "Support/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
-#include "ViewModels/ViewModelFixture.h"
 #include "Views/Popover/ChargeLimitSectionView.h"
 #include "Views/Popover/ChargeLimitStatusPillView.h"
 #include "Views/Popover/PopoverContentView.h"

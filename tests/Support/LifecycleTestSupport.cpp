@@ -1,0 +1,20 @@
+#include "Support/LifecycleTestSupport.h"
+
+namespace pelmox::test {
+
+WallTime at(int hours, int minutes, int seconds) {
+    using namespace std::chrono;
+    return sys_days{year{2026} / March / 2} + hours * 1h + minutes * 1min + seconds * 1s;
+}
+
+void VirtualMain::advance(Duration delta) {
+    clock->advance(delta);
+    runMainQueue();
+}
+
+void VirtualMain::runMainQueue() {
+    while (mainQueue->pump() > 0) {
+    }
+}
+
+}  // namespace pelmox::test
