@@ -15,7 +15,7 @@
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtFileChooser.h"
 #include "App/Qt/QtPasteboard.h"
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "Views/Hero/DashboardHeroView.h"
 #include "ViewModels/Onboarding/OnboardingHelper.h"
 #include "Views/Onboarding/OnboardingWindowController.h"

@@ -87,7 +87,7 @@ std::string fillRollupSql(const EnergyTable& t, const std::string& where) {
            name(t) + where + " GROUP BY 1, 2";
 }
 
-// The summaries of Part "summaries" over rows in two partial ranges and rollup hours between.
+// The per-identifier summaries over rows in two partial ranges and rollup hours between.
 std::string rolledUpSummariesSql(const EnergyTable& t) {
     const std::string id = t.identifierColumn;
     return "SELECT " + id +

@@ -72,7 +72,7 @@ const std::vector<PopoverSectionRow>& popoverSectionRows();
 bool popoverSectionIsShown(PopoverSection section, const PopoverPlanFacts& facts);
 
 // The sections whose condition holds, in the fixed order, among those `available` accepts (a
-// section whose widget is not built yet is left out and takes no shading); empty `available`:
+// section whose widget the view cannot make is left out and takes no shading); empty `available`:
 // every section.
 PopoverSectionPlan planPopoverSections(const PopoverPlanFacts& facts,
                                        const std::function<bool(PopoverSection)>& available = {});

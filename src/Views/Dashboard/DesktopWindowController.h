@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "Platform/Logging/Logger.h"
 #include "ViewModels/Drawing/Canvas.h"
 #include "Views/Dashboard/DashboardEnvironment.h"

@@ -62,7 +62,7 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
 // The unframed blocks at the top of the list, always present.
 enum class PopoverHeadBlock { hero, powerFlowInline, details };
 
-// The block's widget, or null while it is not built yet. The details block's rows go in a
+// The block's widget, or null when there is none to show. The details block's rows go in a
 // vertical stack, spacing 2; the content view pads it (16 at the sides, 6 above, 14 below).
 QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context);
 

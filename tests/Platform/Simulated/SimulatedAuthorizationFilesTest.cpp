@@ -48,8 +48,8 @@ TEST(SimulatedAuthorizationFilesTest, AFileThatCannotBeReadIsReportedAndNeverWri
         std::string text;
         const char* reason;  // key and reason, as logged
     };
-    // Deep enough to overflow the stack when copied (the million levels exceed the size
-    // bound as well).
+    // Deep enough to overflow the stack when copied (a million levels would exceed the size bound
+    // as well).
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     const Unreadable cases[] = {
         {"calendar.json",

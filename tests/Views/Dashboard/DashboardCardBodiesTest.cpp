@@ -81,7 +81,7 @@ class DashboardCardBodiesTest : public test::ViewModelFixture {
     std::unique_ptr<DashboardWindow> window;
 };
 
-TEST_F(DashboardCardBodiesTest, EveryCardOfThisBatchHasItsBodyAndTheChargeLimitCardNeedsItsController) {
+TEST_F(DashboardCardBodiesTest, EveryReadingCardHasItsBodyAndTheChargeLimitCardNeedsItsController) {
     makeWindow();
     for (const char* id : {"battery", "adapter", "lifetimeStats"}) {
         SCOPED_TRACE(id);

@@ -8,8 +8,7 @@
 namespace pelmox {
 
 // The windows the application delegate opens on request. Each is reached through one of these
-// controllers; a window that is not built yet has a stand-in that logs that it is not
-// available. Main thread only.
+// controllers. Main thread only.
 
 // The dashboard window: built on first show, kept after closing.
 class DashboardWindowControl {
@@ -53,21 +52,11 @@ public:
     virtual void bringToFront() = 0;
 };
 
-// Stand-ins until the windows exist: each request is logged, nothing is shown.
-class UnavailableDashboardWindow final : public DashboardWindowControl {
-public:
-    void showWindow() override { log_.notice("The dashboard window is not available yet"); }
-    bool isWindowVisible() const override { return false; }
-    bool isWindowOnScreen() const override { return false; }
-
-private:
-    Logger log_{"com.pelmox.app", "Navigation"};
-};
-
+// The stand-in without a display: each request is logged, nothing is shown.
 class UnavailableOnboardingWindow final : public OnboardingWindowControl {
 public:
-    void replay() override { log_.notice("The set-up window is not available yet"); }
-    void showBatteryControlSetup() override { log_.notice("The battery-control set-up window is not available yet"); }
+    void replay() override { log_.notice("The set-up window is not available without a display"); }
+    void showBatteryControlSetup() override { log_.notice("The battery-control set-up window is not available without a display"); }
 
 private:
     Logger log_{"com.pelmox.app", "Navigation"};
