@@ -231,7 +231,7 @@ void AppDelegate::updatePollingState() {
     PollingState::Presence presence;
     presence.popoverShown = statusBarController_ && statusBarController_->popoverController().isShown();
     activity_->setPopoverShown(presence.popoverShown);
-    presence.dashboardOnScreen = desktopWindowController_->isWindowOnScreen();
+    presence.dashboardOnScreen = dashboardWindowController_->isWindowOnScreen();
     presence.applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     pollingState_->update(presence);
 }

@@ -148,6 +148,8 @@ void AppDelegate::registerLoginItem() {
     inputs.helper = helper_;
     inputs.launchAtLogin = launchAtLogin_;
     inputs.notifier = notifier_;
+    inputs.pasteboard = std::make_shared<QtPasteboard>();
+    inputs.urls = std::make_shared<QtUrlOpener>();
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
     settingsPanelServices()->updates = appServices_->updates;
     settingsPanelServices()->diagnostics = appServices_->diagnostics;

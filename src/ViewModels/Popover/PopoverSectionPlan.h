@@ -51,7 +51,7 @@ struct PlannedSection {
     bool operator==(const PlannedSection&) const = default;
 };
 
-// What the popover lays out below its hero, inline power flow and details block (always
+// What the popover lays out below its power dial, inline power flow and details block (always
 // there): the collapsible sections in their fixed order, then the carbon-footprint line.
 struct PopoverSectionPlan {
     std::vector<PlannedSection> sections;

@@ -11,7 +11,7 @@
 #include "Utilities/ThemeColors.h"
 #include "Views/Charts/Live/PowerFlowView.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/SettingsFixture.h"
 
 namespace pelmox {
