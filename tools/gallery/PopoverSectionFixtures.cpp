@@ -217,13 +217,13 @@ GalleryEntry popoverEntry(std::string name, std::string description,
 std::vector<GalleryEntry> popoverSectionEntries() {
     using enum HistoryTimeScale;
     return {
-        popoverEntry("dial-charging", "Hero while charging from a 96 W charger, time to full",
+        popoverEntry("power-dial-charging", "Power dial while charging from a 96 W charger, time to full",
                      [](GalleryWorkspace&) { return dialPage(charging()); }),
-        popoverEntry("dial-draining-warm", "Hero on battery at 80 %, warm (Fair badge)",
+        popoverEntry("power-dial-draining-warm", "Power dial on battery at 80 %, warm (Fair badge)",
                      [](GalleryWorkspace&) { return dialPage(draining()); }),
-        popoverEntry("dial-hold", "Hero held at the charge limit: no time text",
+        popoverEntry("power-dial-hold", "Power dial held at the charge limit: no time text",
                      [](GalleryWorkspace&) { return dialPage(holding()); }),
-        popoverEntry("dial-loading", "Hero before the first reading",
+        popoverEntry("power-dial-loading", "Power dial before the first reading",
                      [](GalleryWorkspace&) { return dialPage(loading()); }),
         popoverEntry("details-ac", "Details block while charging: status, reason, range, estimates",
                      [](GalleryWorkspace&) { return detailsPage(charging()); }),

@@ -11,7 +11,7 @@
 namespace pelmox {
 namespace {
 
-using HeroPresenter = PowerDialPresenter;
+using DialPresenter = PowerDialPresenter;
 
 PowerState reading(bool external, double percent, std::optional<std::int64_t> iops = {}) {
     PowerState state;
@@ -38,8 +38,8 @@ TEST(PowerDialPresenterTest, PhaseLabel) {
         {reading(false, nan), "On Battery"},           // no finite level: no percentage
         {reading(false, nan, 40), "On Battery 40%"},
     };
-    for (const auto& c : cases) EXPECT_EQ(HeroPresenter::phaseLabel(state, c.reading), c.label);
-    EXPECT_EQ(HeroPresenter::phaseLabel(DisplayState::loading(), std::nullopt),
+    for (const auto& c : cases) EXPECT_EQ(DialPresenter::phaseLabel(state, c.reading), c.label);
+    EXPECT_EQ(DialPresenter::phaseLabel(DisplayState::loading(), std::nullopt),
               DisplayState::loading().phaseLabel);
 }
 
@@ -74,28 +74,28 @@ TEST(PowerDialPresenterTest, TimeText) {
         state.phase = c.phase;
         state.calculatedTimeRemaining = c.own;
         state.timeRemaining = c.system;
-        EXPECT_EQ(HeroPresenter::timeText(state), c.text) << caseName(c.phase);
+        EXPECT_EQ(DialPresenter::timeText(state), c.text) << caseName(c.phase);
     }
 }
 
 TEST(PowerDialPresenterTest, ThermalBadge) {
     DisplayState state = DisplayState::loading();
     state.thermalStateText = "Nominal";
-    EXPECT_EQ(HeroPresenter::thermalBadge(state), std::nullopt);
+    EXPECT_EQ(DialPresenter::thermalBadge(state), std::nullopt);
     state.thermalStateText = "Serious";
     state.thermalStateColor = ThemeNSColors::orange();
-    EXPECT_EQ(HeroPresenter::thermalBadge(state),
-              (HeroPresenter::ThermalBadge{"Serious", ThemeNSColors::orange()}));
+    EXPECT_EQ(DialPresenter::thermalBadge(state),
+              (DialPresenter::ThermalBadge{"Serious", ThemeNSColors::orange()}));
     state.thermalStateText = "";  // anything but "Nominal" shows
-    EXPECT_TRUE(HeroPresenter::thermalBadge(state));
+    EXPECT_TRUE(DialPresenter::thermalBadge(state));
     state.thermalStateText = "nominal";
-    EXPECT_TRUE(HeroPresenter::thermalBadge(state));
+    EXPECT_TRUE(DialPresenter::thermalBadge(state));
 }
 
 TEST(PowerDialPresenterTest, GaugeFollowsDisplayStateAndReading) {
     const DisplayState& loading = DisplayState::loading();
     const auto placeholder =
-        HeroPresenter::content(loading, std::nullopt, ColorBlindMode::off, 1);
+        DialPresenter::content(loading, std::nullopt, ColorBlindMode::off, 1);
     EXPECT_EQ(placeholder.gaugeWattage, double(loading.smoothedWattage));
     EXPECT_EQ(placeholder.gaugeColor, loading.wattageColor);
     EXPECT_EQ(placeholder.adapterWatts, std::nullopt);
@@ -111,7 +111,7 @@ TEST(PowerDialPresenterTest, GaugeFollowsDisplayStateAndReading) {
     PowerState plugged = reading(true, 64);
     plugged.adapterWatts = 96;
     const auto charging =
-        HeroPresenter::content(state, plugged, ColorBlindMode::deuteranopia, 1.3);
+        DialPresenter::content(state, plugged, ColorBlindMode::deuteranopia, 1.3);
     EXPECT_EQ(charging.gaugeWattage, 12.6);
     EXPECT_EQ(charging.gaugeColor, ThemeNSColors::blue());
     EXPECT_EQ(charging.adapterWatts, 96);

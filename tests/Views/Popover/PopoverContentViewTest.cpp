@@ -294,7 +294,7 @@ std::vector<std::string> labels(const DetailRowsView& rows) {
     return shown;
 }
 
-TEST_F(PopoverContentViewTest, HeroDetailsAndBatteryFollowTheReading) {
+TEST_F(PopoverContentViewTest, PowerDialDetailsAndBatteryFollowTheReading) {
     settings.settings.modify([](PelmoxSettings& record) {
         record.collapsedSections.clear();
         record.historyTimeScale = HistoryTimeScale::sevenDays;

@@ -93,7 +93,7 @@ TEST(DetailRowsViewTest, TipsColoursAndShapes) {
     EXPECT_EQ(view.rows()[1], rows[1]);
 }
 
-TEST(HeroSectionTest, BadgeTimeAndGaugeHeight) {
+TEST(PowerDialSectionTest, BadgeTimeAndGaugeHeight) {
     test::qtApplication();
     QWidget host;
     TextScaleStore textScale;
