@@ -25,7 +25,7 @@
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "Views/Dashboard/DashboardWindow.h"
-#include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Dashboard/DashboardContentView.h"
 
 namespace pelmox {
 namespace {

@@ -18,7 +18,7 @@
 #include "App/Qt/QtAlerts.h"
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "Views/LoginItems/LoginItemsWindow.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"

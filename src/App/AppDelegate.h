@@ -210,7 +210,7 @@ private:
     std::unique_ptr<MenuBarVisibility> visibility_;
     std::shared_ptr<BluetoothBatteryService> bluetoothBatteries_;
     std::unique_ptr<StatusBarController> statusBarController_;
-    std::unique_ptr<DashboardWindowControl> desktopWindowController_;
+    std::unique_ptr<DashboardWindowControl> dashboardWindowController_;
     std::unique_ptr<Reachability> reachability_;
     std::unique_ptr<PollingState> pollingState_;
     std::unique_ptr<SandboxSwitch> sandbox_;

@@ -13,7 +13,7 @@
 #include "App/Qt/QtAlerts.h"
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -234,7 +234,7 @@ void AppDelegate::updatePollingState() {
     PollingState::Presence presence;
     presence.popoverShown = statusBarController_ && statusBarController_->popoverController().isShown();
     activity_->setPopoverShown(presence.popoverShown);
-    presence.dashboardOnScreen = desktopWindowController_->isWindowOnScreen();
+    presence.dashboardOnScreen = dashboardWindowController_->isWindowOnScreen();
     presence.applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     pollingState_->update(presence);
 }

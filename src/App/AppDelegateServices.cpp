@@ -13,7 +13,7 @@
 #include "App/Qt/QtAlerts.h"
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtPasteboard.h"
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
 #include "App/Wiring/ChargeLimitServices.h"
@@ -148,6 +148,8 @@ void AppDelegate::registerLoginItem() {
     inputs.helper = helper_;
     inputs.launchAtLogin = launchAtLogin_;
     inputs.notifier = notifier_;
+    inputs.pasteboard = std::make_shared<QtPasteboard>();
+    inputs.urls = std::make_shared<QtUrlOpener>();
     appServices_ = makeApplicationServices(paths_, std::move(inputs));
     settingsPanelServices()->updates = appServices_->updates;
     settingsPanelServices()->diagnostics = appServices_->diagnostics;

@@ -15,10 +15,11 @@
 #include "App/Qt/QtApplicationActivation.h"
 #include "App/Qt/QtFileChooser.h"
 #include "App/Qt/QtPasteboard.h"
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "Views/Hero/DashboardHeroView.h"
 #include "ViewModels/Onboarding/OnboardingHelper.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
+#include "Views/Settings/SettingsView.h"
 #include "Views/Onboarding/WelcomePopupWindow.h"
 #include "App/Wiring/AppleSiliconGate.h"
 #include "App/Wiring/ApplicationServices.h"
@@ -82,9 +83,9 @@
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
-#include "Views/BatteryControl/BatteryControlCardExtension.h"
-#include "Views/BatteryControl/ChargeLimitSources.h"
-#include "Views/Dashboard/DesktopWindowController.h"
+#include "Views/Shared/BatteryControl/BatteryControlCardExtension.h"
+#include "Views/Popover/ChargeLimitSources.h"
+#include "Views/Dashboard/DashboardWindowController.h"
 #include "Views/MCPSetupWizard/MCPSetupWizardWindowController.h"
 #include "Views/Drawing/QtScreenInfo.h"
 
@@ -152,6 +153,7 @@ void AppDelegate::makeDashboardController() {
     services.clock = mac_->clock();
     services.alerts = alerts_.get();
     services.settingsPanel = settingsPanelServices();
+    services.makeSettingsPanel = SettingsView::factory();
     services.macHealth = MacOSBatteryHealthProvider::shared().shared_from_this();
     services.macModel = [models = macModels_] { return models->current(); };
     services.makeHero = [this](const DashboardEnvironment& environment) -> QWidget* {
@@ -184,15 +186,15 @@ void AppDelegate::makeDashboardController() {
         sources.urls = std::make_shared<SimulatedUrlOpener>(mac_);
         return std::make_shared<AdvancedBatteryControlCardController>(std::move(sources));
     };
-    desktopWindowController_ = std::make_unique<DesktopWindowController>(
-        DesktopWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
+    dashboardWindowController_ = std::make_unique<DashboardWindowController>(
+        DashboardWindowController::Inputs{*viewModel_, settings_, NotificationCenter::shared(), TooltipState::shared(),
                                         DevMode::shared(), UserDefaults::standard()},
         std::move(services));
-    desktopWindowController_->onVisibilityChanged = [this](bool visible) {
+    dashboardWindowController_->onVisibilityChanged = [this](bool visible) {
         updatePollingState();
         if (!visible && reachability_) reachability_->windowClosed();
     };
-    desktopWindowController_->onOcclusionChanged = [this] { updatePollingState(); };
+    dashboardWindowController_->onOcclusionChanged = [this] { updatePollingState(); };
 }
 
 void AppDelegate::keepWithinReach() {
@@ -201,7 +203,7 @@ void AppDelegate::keepWithinReach() {
     Reachability::Environment environment;
     environment.statusItemWanted = [this] { return settings_.settings.get().showInMenuBar; };
     environment.trayIconShown = [this] { return statusBarController_ && statusBarController_->isReachable(); };
-    environment.dashboard = desktopWindowController_.get();
+    environment.dashboard = dashboardWindowController_.get();
     environment.quit = [] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     };
@@ -227,7 +229,7 @@ void AppDelegate::answerNotifications() {
 
 void AppDelegate::followNavigationRequests() {
     NavigationRequests::Windows windows;
-    windows.dashboard = desktopWindowController_.get();
+    windows.dashboard = dashboardWindowController_.get();
     windows.popoverShown = [this] {
         return statusBarController_ && statusBarController_->popoverController().isShown();
     };
@@ -290,7 +292,7 @@ void AppDelegate::openDashboardIfAsked() {
     onMain([](AppDelegate& delegate) { delegate.showDashboard(); })();
 }
 
-void AppDelegate::showDashboard() { desktopWindowController_->showWindow(); }
+void AppDelegate::showDashboard() { dashboardWindowController_->showWindow(); }
 
 void AppDelegate::maybeShowWelcomePopup() {
     WelcomePopupScheduler::Environment environment;
@@ -385,6 +387,7 @@ std::unique_ptr<StatusBarController> AppDelegate::makeStatusBarController() {
     services.macModel = [models = macModels_] { return models->current(); };
     services.bluetoothBatteries = [bluetooth = bluetoothBatteries_] { return bluetooth->batteryByName(); };
     services.settingsPanel = settingsPanelServices();
+    services.makeSettingsPanel = SettingsView::factory();
     services.makeBatteryControlStrip = makeBatteryControlStripFactory(batteryControlStripSources());
     auto controller = std::make_unique<StatusBarController>(
         *viewModel_, std::move(services), std::move(iconHost),

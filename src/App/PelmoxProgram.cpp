@@ -16,7 +16,7 @@
 #include "App/AppDelegate.h"
 #include "App/PelmoxApp.h"
 #include "App/Qt/QtCommandLine.h"
-#include "App/Qt/QtMainQueue.h"
+#include "Views/Shared/QtMainQueue.h"
 #include "Intents/IntentCommand.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/SystemClock.h"

@@ -7,7 +7,7 @@
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "Views/Popover/PopoverContentView.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 #include "Views/Shared/KeyboardScrollHandler.h"
 
 namespace pelmox {

@@ -13,7 +13,7 @@
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "Views/Drawing/QtText.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 
 namespace pelmox {
 

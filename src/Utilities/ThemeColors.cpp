@@ -53,21 +53,21 @@ PELMOX_COLOR(ThemeColors, silver,
 PELMOX_COLOR(ThemeColors, rust, hsbColor("rust", {0.045, 0.7, 0.78}, {0.045, 0.85, 0.58}))
 PELMOX_COLOR(ThemeNSColors, pink, hsbColor("pink", {0.93, 0.5, 0.85}, {0.93, 0.7, 0.55}))
 
-PELMOX_COLOR(DesktopTheme, windowBackground,
+PELMOX_COLOR(DashboardColors, windowBackground,
              rgbColor("windowBackground", {0.031, 0.039, 0.055}, {0.957, 0.969, 0.98}))
-PELMOX_COLOR(DesktopTheme, textPrimaryDark, fixedColor("textPrimaryDark", {0.894, 0.91, 0.941}))
-PELMOX_COLOR(DesktopTheme, textPrimaryLight, fixedColor("textPrimaryLight", {0.086, 0.11, 0.165}))
-PELMOX_COLOR(DesktopTheme, textSecondaryDark,
+PELMOX_COLOR(DashboardColors, textPrimaryDark, fixedColor("textPrimaryDark", {0.894, 0.91, 0.941}))
+PELMOX_COLOR(DashboardColors, textPrimaryLight, fixedColor("textPrimaryLight", {0.086, 0.11, 0.165}))
+PELMOX_COLOR(DashboardColors, textSecondaryDark,
              fixedColor("textSecondaryDark", {0.533, 0.573, 0.651}))
-PELMOX_COLOR(DesktopTheme, textSecondaryLight,
+PELMOX_COLOR(DashboardColors, textSecondaryLight,
              fixedColor("textSecondaryLight", {0.29, 0.325, 0.416}))
-PELMOX_COLOR(DesktopTheme, textTertiaryDark, fixedColor("textTertiaryDark", {0.29, 0.322, 0.408}))
-PELMOX_COLOR(DesktopTheme, textTertiaryLight,
+PELMOX_COLOR(DashboardColors, textTertiaryDark, fixedColor("textTertiaryDark", {0.29, 0.322, 0.408}))
+PELMOX_COLOR(DashboardColors, textTertiaryLight,
              fixedColor("textTertiaryLight", {0.522, 0.565, 0.659}))
 
 #undef PELMOX_COLOR
 
-const Color& DesktopTheme::electricBlue() {
+const Color& DashboardColors::electricBlue() {
     return ThemeColors::blue();
 }
 

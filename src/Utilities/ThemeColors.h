@@ -38,7 +38,7 @@ const Color& pink();
 
 // The dashboard window's colours. The text colours are fixed; the dashboard picks the light or
 // dark one by its own colour scheme.
-namespace DesktopTheme {
+namespace DashboardColors {
 
 const Color& windowBackground();
 const Color& electricBlue();
@@ -49,5 +49,5 @@ const Color& textSecondaryLight();
 const Color& textTertiaryDark();
 const Color& textTertiaryLight();
 
-}  // namespace DesktopTheme
+}  // namespace DashboardColors
 }  // namespace pelmox

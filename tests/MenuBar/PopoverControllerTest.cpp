@@ -72,8 +72,8 @@ TEST_F(PopoverControllerTest, ContentIsRebuiltAtEveryOpening) {
 TEST_F(PopoverControllerTest, ContentShowsTheLiveDisplayState) {
     viewModel->displayState.set(gallery::chargingState());
     controller->toggle(std::nullopt);
-    auto* gauge = controller->content()->findChild<RadialGaugeView*>("HeroGauge");
-    auto* status = controller->content()->findChild<QLabel*>("HeroStatus");
+    auto* gauge = controller->content()->findChild<RadialGaugeView*>("PowerDialGauge");
+    auto* status = controller->content()->findChild<QLabel*>("PowerDialStatus");
     ASSERT_NE(gauge, nullptr);
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(gauge->wattage(), 12.6);

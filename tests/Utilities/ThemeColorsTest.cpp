@@ -62,19 +62,19 @@ TEST(ThemeColorsTest, EveryNamedColourResolvesToItsVariantInBothAppearances) {
         {"silver", ThemeColors::silver(), {W, 0.92, 0, 0}, {W, 0.42, 0, 0}},
         {"rust", ThemeColors::rust(), {H, 0.045, 0.7, 0.78}, {H, 0.045, 0.85, 0.58}},
         {"pink", ThemeNSColors::pink(), {H, 0.93, 0.5, 0.85}, {H, 0.93, 0.7, 0.55}},
-        {"windowBackground", DesktopTheme::windowBackground(), {R, 0.031, 0.039, 0.055},
+        {"windowBackground", DashboardColors::windowBackground(), {R, 0.031, 0.039, 0.055},
          {R, 0.957, 0.969, 0.98}},
-        {"textPrimaryDark", DesktopTheme::textPrimaryDark(), {R, 0.894, 0.91, 0.941},
+        {"textPrimaryDark", DashboardColors::textPrimaryDark(), {R, 0.894, 0.91, 0.941},
          {R, 0.894, 0.91, 0.941}},
-        {"textPrimaryLight", DesktopTheme::textPrimaryLight(), {R, 0.086, 0.11, 0.165},
+        {"textPrimaryLight", DashboardColors::textPrimaryLight(), {R, 0.086, 0.11, 0.165},
          {R, 0.086, 0.11, 0.165}},
-        {"textSecondaryDark", DesktopTheme::textSecondaryDark(), {R, 0.533, 0.573, 0.651},
+        {"textSecondaryDark", DashboardColors::textSecondaryDark(), {R, 0.533, 0.573, 0.651},
          {R, 0.533, 0.573, 0.651}},
-        {"textSecondaryLight", DesktopTheme::textSecondaryLight(), {R, 0.29, 0.325, 0.416},
+        {"textSecondaryLight", DashboardColors::textSecondaryLight(), {R, 0.29, 0.325, 0.416},
          {R, 0.29, 0.325, 0.416}},
-        {"textTertiaryDark", DesktopTheme::textTertiaryDark(), {R, 0.29, 0.322, 0.408},
+        {"textTertiaryDark", DashboardColors::textTertiaryDark(), {R, 0.29, 0.322, 0.408},
          {R, 0.29, 0.322, 0.408}},
-        {"textTertiaryLight", DesktopTheme::textTertiaryLight(), {R, 0.522, 0.565, 0.659},
+        {"textTertiaryLight", DashboardColors::textTertiaryLight(), {R, 0.522, 0.565, 0.659},
          {R, 0.522, 0.565, 0.659}},
     };
     for (const auto& c : cases) {
@@ -118,10 +118,10 @@ TEST(ThemeColorsTest, SharedAndFixedColoursAreTheSameValues) {
     EXPECT_EQ(&ThemeNSColors::orange(), &ThemeColors::orange());
     EXPECT_EQ(&ThemeNSColors::yellow(), &ThemeColors::yellow());
     EXPECT_EQ(&ThemeNSColors::beige(), &ThemeColors::beige());
-    EXPECT_EQ(&DesktopTheme::electricBlue(), &ThemeColors::blue());
+    EXPECT_EQ(&DashboardColors::electricBlue(), &ThemeColors::blue());
     // Dynamic colours really differ between appearances.
     EXPECT_NE(ThemeColors::green().light(), ThemeColors::green().dark());
-    EXPECT_NE(DesktopTheme::windowBackground().light(), DesktopTheme::windowBackground().dark());
+    EXPECT_NE(DashboardColors::windowBackground().light(), DashboardColors::windowBackground().dark());
 }
 
 TEST(ColorTest, FromHSBCoversPrimaryHuesWrapAndGrey) {

@@ -9,7 +9,7 @@
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
-#include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
+#include "Views/Shared/BatteryControl/AdvancedBatteryControlCardView.h"
 
 namespace pelmox::gallery {
 namespace {

@@ -7,9 +7,9 @@
 #include "BatteryControlStripGallery.h"
 #include "ChargeLimitScene.h"
 #include "GalleryBlocks.h"
-#include "Views/BatteryControl/ChargeLimitCardView.h"
-#include "Views/BatteryControl/ChargeLimitGauge.h"
-#include "Views/BatteryControl/ChargeLimitShortcutSheet.h"
+#include "Views/Shared/BatteryControl/ChargeLimitCardView.h"
+#include "Views/Shared/BatteryControl/ChargeLimitGauge.h"
+#include "Views/Shared/BatteryControl/ChargeLimitShortcutSheet.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
 

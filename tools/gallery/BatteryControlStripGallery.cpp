@@ -11,9 +11,9 @@
 #include "GalleryBlocks.h"
 #include "Utilities/ThemeColors.h"
 #include "Platform/PowerManagement/LidState.h"
-#include "Views/BatteryControl/BatteryControlCardExtension.h"
-#include "Views/Onboarding/HelperPermissionSheet.h"
-#include "Views/BatteryControl/PelmoxPillButton.h"
+#include "Views/Shared/BatteryControl/BatteryControlCardExtension.h"
+#include "Views/Shared/BatteryControl/HelperPermissionSheet.h"
+#include "Views/Shared/BatteryControl/PelmoxPillButton.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/TokenLabel.h"
 

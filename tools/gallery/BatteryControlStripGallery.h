@@ -10,7 +10,7 @@
 #include "Services/Rules/BatteryControlHelper.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Views/BatteryControl/BatteryControlStrip.h"
+#include "Views/Shared/BatteryControl/BatteryControlStrip.h"
 
 namespace pelmox::gallery {
 

@@ -19,7 +19,7 @@
 #include "Services/ChargeLimit/ChargeGateReaderObservable.h"
 #include "ViewModels/BatteryControl/ChargeLimitCardController.h"
 #include "ViewModels/Popover/ChargeLimitSectionController.h"
-#include "Views/BatteryControl/BatteryControlStrip.h"
+#include "Views/Shared/BatteryControl/BatteryControlStrip.h"
 
 namespace pelmox::gallery {
 

@@ -23,7 +23,7 @@
 #include "Views/Dashboard/DashboardEnvironment.h"
 #include "Views/Dashboard/EnergyCardBodies.h"
 #include "Views/Dashboard/MetricCardBody.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox::gallery {
 namespace {

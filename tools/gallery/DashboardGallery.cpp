@@ -25,7 +25,8 @@
 #include "Views/Dashboard/DashboardFlowLayout.h"
 #include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/DashboardWindow.h"
-#include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Dashboard/DashboardContentView.h"
+#include "Views/Settings/SettingsView.h"
 #include "Views/Shared/TrailingSlide.h"
 
 namespace pelmox::gallery {
@@ -57,6 +58,7 @@ class DashboardPage final : public QWidget {
         // The sandbox toggle is a developer's.
         if (motion_) devMode_.setEnabled(true);
         services_.mainQueue = workspace.popoverServices().mainQueue;
+        services_.makeSettingsPanel = SettingsView::factory();
         services_.systemUptime = galleryUptimeSeconds;
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +85,7 @@ class DashboardPage final : public QWidget {
 
   private:
     void holdMotions(double seconds) {
-        DesktopContentView& content = window_->content();
+        DashboardContentView& content = window_->content();
         // The cards in their cells first, as a person sees them before choosing the preset.
         content.grid().flowLayout().activate();
         std::vector<DashboardGridItem> reversed = content.model().orderedCards.get();

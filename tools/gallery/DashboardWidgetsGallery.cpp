@@ -15,7 +15,7 @@
 #include "ViewModels/Dashboard/DashboardPresetActions.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "Views/Dashboard/DashboardCardView.h"
-#include "Views/Dashboard/Eyebrow.h"
+#include "Views/Shared/Eyebrow.h"
 #include "Views/Dashboard/HabitDetailsSheet.h"
 #include "Views/Dashboard/HabitGradeHistoryChartView.h"
 #include "Views/Dashboard/HabitScoreCardBody.h"
@@ -23,8 +23,8 @@
 #include "Views/Dashboard/ManagePresetsSheet.h"
 #include "Views/Dashboard/SandboxPanelView.h"
 #include "Views/Dashboard/SavePresetSheet.h"
-#include "Views/Dashboard/MetricDivider.h"
-#include "Views/Dashboard/MetricHeadline.h"
+#include "Views/Shared/MetricDivider.h"
+#include "Views/Shared/MetricHeadline.h"
 #include "Views/Dashboard/MetricRow.h"
 
 namespace pelmox::gallery {

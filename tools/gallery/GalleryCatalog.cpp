@@ -29,7 +29,7 @@
 #include "PopoverOpenGallery.h"
 #include "PopoverSectionFixtures.h"
 #include "TrayIconGallery.h"
-#include "App/Qt/QtMainQueue.h"
+#include "Views/Shared/QtMainQueue.h"
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/PopoverWindow.h"
 #include "Platform/Desktop/ScreenInfo.h"
@@ -37,6 +37,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Popover/PopoverContentView.h"
+#include "Views/Settings/SettingsView.h"
 
 namespace pelmox::gallery {
 namespace {
@@ -181,6 +182,7 @@ GalleryWorkspace::GalleryWorkspace()
 PopoverServices GalleryWorkspace::defaultPopoverServices() {
     PopoverServices services;
     services.screen = std::make_shared<FixedScreenInfo>(1200.0);
+    services.makeSettingsPanel = SettingsView::factory();
     return services;
 }
 

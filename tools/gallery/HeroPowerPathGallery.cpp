@@ -95,7 +95,7 @@ void dockScene(HeroFrame& frame, CanvasSize size) {
     const double lx = body.x + body.width + sceneCable, rx = lx + 38;
     drawDockShape(frame, lx, rx, slots, PortLayout::Side::right, portY);
     cable(frame, {body.x + body.width - 2, portY}, {lx + 2, portY}, HeroPalette::cableColor());
-    drawConnectionDot(frame, {lx + 2, portY}, DesktopTheme::electricBlue(), 3.3);
+    drawConnectionDot(frame, {lx + 2, portY}, DashboardColors::electricBlue(), 3.3);
     drawChildren(frame, size,
                  {galleryDevice("k", "Magic Keyboard", USBDevice::DeviceType::hid, 100),
                   galleryDevice("e", "USB 10/100/1000 LAN", USBDevice::DeviceType::network),
@@ -131,7 +131,7 @@ void displayScene(HeroFrame& frame, CanvasSize size, bool powerViaDisplay) {
     } else {
         cable(frame, macPort, input, HeroPalette::cableColor(), {.animated = true});
     }
-    drawConnectionDot(frame, {rect.x + 2, cy}, powerViaDisplay ? pill : DesktopTheme::electricBlue(), 3.3);
+    drawConnectionDot(frame, {rect.x + 2, cy}, powerViaDisplay ? pill : DashboardColors::electricBlue(), 3.3);
     const CanvasRect screen = monitorBody(rect);
     drawChildren(frame, size,
                  {galleryDevice("c", "FaceTime HD Camera", USBDevice::DeviceType::camera),

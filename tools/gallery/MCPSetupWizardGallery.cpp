@@ -12,7 +12,7 @@
 #include "Services/MCP/MCPClientConfigurator.h"
 #include "Views/MCPSetupWizard/MCPConnectStepView.h"
 #include "Views/MCPSetupWizard/MCPSetupWizardWindowController.h"
-#include "Views/Onboarding/StepWindow.h"
+#include "Views/Shared/SetupSteps/StepWindow.h"
 
 namespace pelmox::gallery {
 namespace {

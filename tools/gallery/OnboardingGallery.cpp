@@ -13,11 +13,11 @@
 #include "Views/Onboarding/BatteryControlStepView.h"
 #include "Views/Onboarding/ClosingStepViews.h"
 #include "Views/Onboarding/IntroStepViews.h"
-#include "Views/Onboarding/StepFrame.h"
-#include "Views/Onboarding/StepProgressStrip.h"
-#include "Views/Onboarding/StepWindow.h"
+#include "Views/Shared/SetupSteps/StepFrame.h"
+#include "Views/Shared/SetupSteps/StepProgressStrip.h"
+#include "Views/Shared/SetupSteps/StepWindow.h"
 #include "Views/Onboarding/WelcomePopupWindow.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox::gallery {
 namespace {

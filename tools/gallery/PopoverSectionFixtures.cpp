@@ -17,7 +17,7 @@
 #include "Views/Popover/DetailRowsSection.h"
 #include "Views/Popover/DetailRowsView.h"
 #include "Views/Popover/HabitGradeBadge.h"
-#include "Views/Popover/HeroSection.h"
+#include "Views/Popover/PowerDialSection.h"
 #include "Views/Popover/PopoverContentView.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/RadialGaugeView.h"
@@ -60,13 +60,13 @@ Fixture holding() { return {chargeLimitHoldState(), chargeLimitHoldReading()}; }
 
 Fixture loading() { return {DisplayState::loading(), std::nullopt}; }
 
-std::unique_ptr<QWidget> heroPage(const Fixture& fixture) {
+std::unique_ptr<QWidget> dialPage(const Fixture& fixture) {
     auto widget = page(popoverColumn, 0, 0);
     static_cast<QVBoxLayout*>(widget->layout())->setContentsMargins(0, 14, 0, 12);
-    auto* hero = new HeroSection(widget.get());
-    hero->gauge().setTimeSource([] { return 0.0; });
-    hero->display(fixture.state, fixture.reading, ColorBlindMode::off);
-    widget->layout()->addWidget(hero);
+    auto* dial = new PowerDialSection(widget.get());
+    dial->gauge().setTimeSource([] { return 0.0; });
+    dial->display(fixture.state, fixture.reading, ColorBlindMode::off);
+    widget->layout()->addWidget(dial);
     return widget;
 }
 
@@ -217,14 +217,14 @@ GalleryEntry popoverEntry(std::string name, std::string description,
 std::vector<GalleryEntry> popoverSectionEntries() {
     using enum HistoryTimeScale;
     return {
-        popoverEntry("hero-charging", "Hero while charging from a 96 W charger, time to full",
-                     [](GalleryWorkspace&) { return heroPage(charging()); }),
-        popoverEntry("hero-draining-warm", "Hero on battery at 80 %, warm (Fair badge)",
-                     [](GalleryWorkspace&) { return heroPage(draining()); }),
-        popoverEntry("hero-hold", "Hero held at the charge limit: no time text",
-                     [](GalleryWorkspace&) { return heroPage(holding()); }),
-        popoverEntry("hero-loading", "Hero before the first reading",
-                     [](GalleryWorkspace&) { return heroPage(loading()); }),
+        popoverEntry("power-dial-charging", "Power dial while charging from a 96 W charger, time to full",
+                     [](GalleryWorkspace&) { return dialPage(charging()); }),
+        popoverEntry("power-dial-draining-warm", "Power dial on battery at 80 %, warm (Fair badge)",
+                     [](GalleryWorkspace&) { return dialPage(draining()); }),
+        popoverEntry("power-dial-hold", "Power dial held at the charge limit: no time text",
+                     [](GalleryWorkspace&) { return dialPage(holding()); }),
+        popoverEntry("power-dial-loading", "Power dial before the first reading",
+                     [](GalleryWorkspace&) { return dialPage(loading()); }),
         popoverEntry("details-ac", "Details block while charging: status, reason, range, estimates",
                      [](GalleryWorkspace&) { return detailsPage(charging()); }),
         popoverEntry("details-battery", "Details block on battery",

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "App/Qt/QtMainQueue.h"
+#include "Views/Shared/QtMainQueue.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Desktop/EventStore.h"
 #include "Platform/Desktop/Notifier.h"

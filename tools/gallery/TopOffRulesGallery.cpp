@@ -5,10 +5,10 @@
 
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Views/TopOffRules/CalendarRuleSheet.h"
-#include "Views/TopOffRules/GeofenceRuleSheet.h"
-#include "Views/TopOffRules/SmartTopOffRuleEditor.h"
-#include "Views/TopOffRules/TopOffRulesPopover.h"
+#include "Views/Shared/TopOffRules/CalendarRuleSheet.h"
+#include "Views/Shared/TopOffRules/GeofenceRuleSheet.h"
+#include "Views/Shared/TopOffRules/SmartTopOffRuleEditor.h"
+#include "Views/Shared/TopOffRules/TopOffRulesPopover.h"
 
 namespace pelmox::gallery {
 namespace {

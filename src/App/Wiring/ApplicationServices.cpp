@@ -1,6 +1,5 @@
 #include "App/Wiring/ApplicationServices.h"
 
-#include "App/Qt/QtPasteboard.h"
 #include "Platform/Desktop/Trash.h"
 #include "Platform/Files/Paths.h"
 #include "Platform/Hardware/OperatingSystemDescription.h"
@@ -50,9 +49,9 @@ std::shared_ptr<DiagnosticLogExporter> makeDiagnostics(const Paths& paths, const
     environment.clock = Clock::system();
     environment.info = ApplicationInfo::current();
     environment.system = OperatingSystemDescription::current();
-    environment.pasteboard = std::make_shared<QtPasteboard>();
+    environment.pasteboard = inputs.pasteboard;
     // No compose service here: the report goes on the clipboard and a mail link opens.
-    environment.urls = std::make_shared<QtUrlOpener>();
+    environment.urls = inputs.urls;
     return std::make_shared<DiagnosticLogExporter>(std::move(environment));
 }
 

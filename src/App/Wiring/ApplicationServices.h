@@ -13,6 +13,8 @@ namespace pelmox {
 
 class HelperManager;
 class Notifier;
+class Pasteboard;
+class UrlOpener;
 class NotificationCenter;
 class SettingsManager;
 class UserDefaults;
@@ -46,6 +48,9 @@ struct ApplicationServicesInputs {
     std::shared_ptr<HelperManager> helper;           // none: uninstalling has no helper to disable
     std::shared_ptr<LaunchAtLoginManager> launchAtLogin;  // none: one is made for the running program
     std::shared_ptr<Notifier> notifier;              // none: the simulated notifier
+    // The clipboard and the link opener of the diagnostic report; required.
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<UrlOpener> urls;
 };
 
 std::unique_ptr<ApplicationServices> makeApplicationServices(const Paths& paths, ApplicationServicesInputs inputs);

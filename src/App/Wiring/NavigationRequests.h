@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "Platform/Concurrency/Signal.h"
 #include "Platform/Desktop/ApplicationActivation.h"
 

@@ -1,6 +1,6 @@
 #include "App/Wiring/Reachability.h"
 
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 
 namespace pelmox {
 

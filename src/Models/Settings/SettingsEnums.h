@@ -53,9 +53,10 @@ enum class CarbonRegion {
 
 enum class CardTier { s1x1, s2x1, s2x2, full };
 
-// Popover section identifiers; each raw value is the case name.
+// Popover section identifiers; each raw value is the case name, except the power dial's, stored
+// as "hero" by earlier versions.
 enum class PopoverSection {
-    hero,
+    powerDial,
     batteryBar,
     details,
     systemPower,
@@ -161,7 +162,7 @@ struct RawValues<CardTier> {
 template <>
 struct RawValues<PopoverSection> {
     static constexpr std::array<std::pair<PopoverSection, std::string_view>, 20> table{{
-        {PopoverSection::hero, "hero"},
+        {PopoverSection::powerDial, "hero"},
         {PopoverSection::batteryBar, "batteryBar"},
         {PopoverSection::details, "details"},
         {PopoverSection::systemPower, "systemPower"},

@@ -7,7 +7,7 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Values/Color.h"
 #include "ViewModels/BatteryControl/ChargeLimitFacts.h"
-#include "ViewModels/Popover/ChargeLimitStatusPill.h"
+#include "ViewModels/BatteryControl/ChargeLimitStatusPill.h"
 
 namespace pelmox {
 

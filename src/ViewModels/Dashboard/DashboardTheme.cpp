@@ -28,13 +28,13 @@ const Color& DashboardCardStyle::border() {
 
 const Color& DashboardCardStyle::title() {
     static const Color color =
-        byAppearance("dashboardCardTitle", DesktopTheme::textPrimaryLight(), DesktopTheme::textPrimaryDark());
+        byAppearance("dashboardCardTitle", DashboardColors::textPrimaryLight(), DashboardColors::textPrimaryDark());
     return color;
 }
 
 const Color& DashboardCardStyle::secondaryText() {
-    static const Color color = byAppearance("dashboardSecondaryText", DesktopTheme::textSecondaryLight(),
-                                            DesktopTheme::textSecondaryDark());
+    static const Color color = byAppearance("dashboardSecondaryText", DashboardColors::textSecondaryLight(),
+                                            DashboardColors::textSecondaryDark());
     return color;
 }
 

@@ -48,8 +48,8 @@ const Color& MetricColors::primaryText() { return DashboardCardStyle::title(); }
 const Color& MetricColors::secondaryText() { return DashboardCardStyle::secondaryText(); }
 
 const Color& MetricColors::tertiaryText() {
-    static const Color color("dashboardTertiaryText", DesktopTheme::textTertiaryLight().light(),
-                             DesktopTheme::textTertiaryDark().dark());
+    static const Color color("dashboardTertiaryText", DashboardColors::textTertiaryLight().light(),
+                             DashboardColors::textTertiaryDark().dark());
     return color;
 }
 
@@ -89,7 +89,7 @@ FontSpec MetricHeadlineStyle::chipFont(MetricHeadlineSize size) {
 }
 
 Color MetricHeadlineStyle::chipColor(const std::optional<Color>& chipColor) {
-    return chipColor.value_or(DesktopTheme::electricBlue());
+    return chipColor.value_or(DashboardColors::electricBlue());
 }
 
 Color MetricHeadlineStyle::numberColor(const std::optional<Color>& accent) {

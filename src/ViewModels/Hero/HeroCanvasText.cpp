@@ -18,7 +18,7 @@ constexpr double pillFontSize = 10;
 const Color& pillTint(bool reversed, bool holdState) {
     static const Color grey = HeroPalette::byAppearance("hero.pill.reversed", {0, 0, 0, 0.55}, {1, 1, 1, 0.6});
     if (holdState) return ThemeColors::beige();
-    return reversed ? grey : DesktopTheme::electricBlue();
+    return reversed ? grey : DashboardColors::electricBlue();
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ CanvasRect HeroCanvasText::drawDevicePill(std::string_view text, double x, doubl
     const double left = centered ? x - width / 2 : x;
     const CanvasRect pill{left, y - entry.height / 2 - 2, width, entry.height + 4};
     const CanvasPath shape = roundedRectPath(pill, 4);
-    canvas_.fillPath(shape, DesktopTheme::windowBackground(), 1);
+    canvas_.fillPath(shape, DashboardColors::windowBackground(), 1);
     canvas_.fillPath(shape, tint, 0.15);
     canvas_.strokePath(shape, {.color = tint, .opacity = 0.45, .width = 0.75});
     draw(text, entry, {left + 5, y - entry.height / 2, entry.width, entry.height}, tint);

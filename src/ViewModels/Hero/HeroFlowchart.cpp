@@ -149,7 +149,7 @@ void drawMac(FlowState& f) {
             held = held || isHeldDevice(row.node);
             network = network || isNetworkDevice(row.node);
         }
-        const Color* color = &DesktopTheme::electricBlue();
+        const Color* color = &DashboardColors::electricBlue();
         if (in.power.powerViaDisplay && displayHub) {
             color = &HeroPalette::powerPillColor(f.frame.display.phase);
         } else if (held) {
@@ -221,7 +221,7 @@ void drawMonitors(FlowState& f) {
                               0.8 * static_cast<double>(j) + 2.0);
         }
         const Color& pill = HeroPalette::powerPillColor(phase);
-        drawConnectionDot(f.frame, {placed.lx + 2, z.cy}, source ? pill : DesktopTheme::electricBlue(), 3.3);
+        drawConnectionDot(f.frame, {placed.lx + 2, z.cy}, source ? pill : DashboardColors::electricBlue(), 3.3);
         const auto port = row.depth == 0 ? portOf(f, row.portId) : std::nullopt;
         if (!port) continue;
         const CanvasPoint mac{port->wraps() ? z.macX : z.macRight, port->y}, input{placed.lx, z.cy};
@@ -262,12 +262,12 @@ void drawDocks(FlowState& f) {
             const CanvasPoint from{port->x, port->y};
             cable(f.frame, from, plateEnd, HeroPalette::cableColor(),
                   {.customSegs = port->wraps() ? std::optional(aroundTheMac(from, plateEnd, macEdges(f))) : std::nullopt});
-            drawConnectionDot(f.frame, plateEnd, DesktopTheme::electricBlue(), 3.3);
+            drawConnectionDot(f.frame, plateEnd, DashboardColors::electricBlue(), 3.3);
         }
         for (std::size_t k = 0; k < hub.slotYs.size(); ++k) {
             const Color& color = k < hub.directChildRowIdxs.size()
                                      ? deviceDotColor(f.in.rows[hub.directChildRowIdxs[k]].node)
-                                     : DesktopTheme::electricBlue();
+                                     : DashboardColors::electricBlue();
             drawConnectionDot(f.frame, {right ? rx - 2 : lx + 2, hub.slotYs[k]}, color,
                               0.7 * static_cast<double>(k) + 5);
         }

@@ -78,13 +78,13 @@ const Color& networkCableColor() {
 }
 
 const Color& cableColor() {
-    static const Color color("hero.cable", withAlpha(DesktopTheme::electricBlue().light(), 0.5),
-                             withAlpha(DesktopTheme::electricBlue().dark(), 0.35));
+    static const Color color("hero.cable", withAlpha(DashboardColors::electricBlue().light(), 0.5),
+                             withAlpha(DashboardColors::electricBlue().dark(), 0.35));
     return color;
 }
 
 const Color& powerPillColor(PowerPhase phase) {
-    return held(phase) ? ThemeColors::beige() : DesktopTheme::electricBlue();
+    return held(phase) ? ThemeColors::beige() : DashboardColors::electricBlue();
 }
 
 const Color& powerInCableColor(PowerPhase phase) {
@@ -92,7 +92,7 @@ const Color& powerInCableColor(PowerPhase phase) {
         return Color("hero.powerIn." + base.name(), withAlpha(base.light(), 0.7), withAlpha(base.dark(), 0.55));
     };
     static const Color heldColor = make(ThemeColors::beige());
-    static const Color flowing = make(DesktopTheme::electricBlue());
+    static const Color flowing = make(DashboardColors::electricBlue());
     return held(phase) ? heldColor : flowing;
 }
 

@@ -157,7 +157,7 @@ bool isHeldDevice(const DeviceNode& node) {
 const Color& deviceDotColor(const DeviceNode& node) {
     static const Color network = HeroPalette::stroke(1, 1);
     if (isHeldDevice(node)) return ThemeColors::beige();
-    return isNetworkDevice(node) ? network : DesktopTheme::electricBlue();
+    return isNetworkDevice(node) ? network : DashboardColors::electricBlue();
 }
 
 Color deviceCableColor(const DeviceNode& node) {

@@ -37,7 +37,7 @@ void drawModelName(HeroFrame& frame, CanvasPoint center, double fs) {
 }
 
 void drawACPower(HeroFrame& frame, CanvasPoint center, double fs) {
-    static const Color color = HeroPalette::faded(DesktopTheme::electricBlue(), 0.8, 0.78);
+    static const Color color = HeroPalette::faded(DashboardColors::electricBlue(), 0.8, 0.78);
     const std::string key = "acpower|" + keyNumber(fs) + "|" + keyFlag(frame.dark());
     const CanvasFont font{.pixelSize = 9 * fs, .weight = FontWeight::semibold, .tracking = 1.4 * fs};
     frame.text.drawCentered("AC POWER", frame.text.resolved(key, "AC POWER", font, 400, 50), center, color);

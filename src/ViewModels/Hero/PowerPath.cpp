@@ -92,7 +92,7 @@ void cable(HeroFrame& frame, CanvasPoint from, CanvasPoint to, const Color& col,
     if (!options.animated || frame.reduceMotion) return;
     const Color& pulse = options.dotColor   ? *options.dotColor
                          : options.reversed ? pathReversedPulseColor()
-                                            : DesktopTheme::electricBlue();
+                                            : DashboardColors::electricBlue();
     frame.pulses.add(
         {.segments = std::move(route), .color = pulse, .reversed = options.reversed, .phase = pulsePhase(from, to)});
 }

@@ -102,7 +102,7 @@ CanvasRect drawPowerPill(HeroFrame& frame, std::string_view text, CanvasPoint at
     const CanvasRect pill{at.x - entry.width / 2 - 5, at.y - entry.height / 2 - 2, entry.width + 10, entry.height + 4};
     const CanvasPath shape = roundedRectPath(pill, 4);
     Canvas& canvas = frame.canvas();
-    canvas.fillPath(shape, DesktopTheme::windowBackground(), 1);
+    canvas.fillPath(shape, DashboardColors::windowBackground(), 1);
     canvas.fillPath(shape, tint, 0.12);
     canvas.strokePath(shape, {.color = tint, .opacity = 0.35, .width = 1});
     frame.text.drawCentered(text, entry, at, tint);

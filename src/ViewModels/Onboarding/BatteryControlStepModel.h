@@ -50,7 +50,7 @@ class BatteryControlStepModel : public std::enable_shared_from_this<BatteryContr
     Row approvedRow() const;
     Row runningRow() const;
     RecoveryCard recoveryCard() const;
-    bool heroEnabled() const { return helper_.status.isEnabled(); }
+    bool symbolShowsEnabled() const { return helper_.status.isEnabled(); }
 
     bool runningStepWedged() const;
 

@@ -9,17 +9,17 @@ DoneStepTexts DoneStepTexts::make(OnboardingMode mode, bool helperEnabled) {
         texts.title = "You're all set";
         texts.subtitle = "Pelmox is running in your menu bar. Click the bolt icon up top any time — that's your home "
                          "base — or open the dashboard for the full view.";
-        texts.heroSymbol = "checkmark.circle.fill";
+        texts.symbol = "checkmark.circle.fill";
     } else if (helperEnabled) {
         texts.title = "Battery Control is on";
         texts.subtitle = "Charge limit, force-discharge, and smart top-offs now run through Pelmox. Find them in the "
                          "Charge Limit card in the menu bar or dashboard.";
-        texts.heroSymbol = "checkmark.circle.fill";
+        texts.symbol = "checkmark.circle.fill";
     } else {
         texts.title = "You're all set";
         texts.subtitle = "No problem — you can set up Battery Control any time from the Charge Limit card. Pelmox "
                          "keeps running in your menu bar.";
-        texts.heroSymbol = "checkmark.circle";
+        texts.symbol = "checkmark.circle";
     }
     texts.tips.push_back({"menubar.rectangle", "Menu bar",
                           "Click the wattage indicator at the top of your screen for a quick glance — battery, "

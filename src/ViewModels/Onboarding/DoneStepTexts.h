@@ -17,7 +17,7 @@ struct DoneStepTexts {
 
     std::string title;
     std::string subtitle;
-    std::string heroSymbol;
+    std::string symbol;
     std::vector<Tip> tips;
 
     static DoneStepTexts make(OnboardingMode mode, bool helperEnabled);

@@ -8,7 +8,7 @@
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/BatteryControl/ChargeLimitFeed.h"
 #include "ViewModels/Popover/ChargeLimitSectionModel.h"
-#include "ViewModels/Popover/ChargeLimitStatusPill.h"
+#include "ViewModels/BatteryControl/ChargeLimitStatusPill.h"
 
 namespace pelmox {
 

@@ -16,7 +16,7 @@
 
 namespace pelmox {
 
-// The popover's two blocks of facts as row tables: the details under the hero (source, charging
+// The popover's two blocks of facts as row tables: the details under the power dial (source, charging
 // stage, why charging stops or slows, today's charge range, the two time estimates) and the
 // "Battery" section (health, cycles, capacities, temperature, power, current, voltage) with the
 // battery level chart or, on the long windows before a day of history exists, the notice.

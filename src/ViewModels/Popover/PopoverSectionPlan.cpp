@@ -90,7 +90,7 @@ bool popoverSectionIsShown(PopoverSection section, const PopoverPlanFacts& facts
     case PopoverSection::healthTrend:
     case PopoverSection::cycleTrend: return true;
     // Not collapsible sections of the popover.
-    case PopoverSection::hero:
+    case PopoverSection::powerDial:
     case PopoverSection::batteryBar:
     case PopoverSection::powerFlow:
     case PopoverSection::carbonFootprint: return false;

@@ -51,7 +51,7 @@ struct PlannedSection {
     bool operator==(const PlannedSection&) const = default;
 };
 
-// What the popover lays out below its hero, inline power flow and details block (always
+// What the popover lays out below its power dial, inline power flow and details block (always
 // there): the collapsible sections in their fixed order, then the carbon-footprint line.
 struct PopoverSectionPlan {
     std::vector<PlannedSection> sections;
@@ -72,7 +72,7 @@ const std::vector<PopoverSectionRow>& popoverSectionRows();
 bool popoverSectionIsShown(PopoverSection section, const PopoverPlanFacts& facts);
 
 // The sections whose condition holds, in the fixed order, among those `available` accepts (a
-// section whose widget is not built yet is left out and takes no shading); empty `available`:
+// section whose widget the view cannot make is left out and takes no shading); empty `available`:
 // every section.
 PopoverSectionPlan planPopoverSections(const PopoverPlanFacts& facts,
                                        const std::function<bool(PopoverSection)>& available = {});

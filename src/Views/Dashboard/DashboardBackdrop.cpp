@@ -52,7 +52,7 @@ void DashboardBackdropView::paintBackdrop(QPainter& painter, const QRect& area) 
 }
 
 void DashboardBackdropView::paintArea(QPainter& painter, const QRect& area) {
-    painter.fillRect(area, resolvedColor(DesktopTheme::windowBackground(), appearanceOf(*this)));
+    painter.fillRect(area, resolvedColor(DashboardColors::windowBackground(), appearanceOf(*this)));
     const QPixmap& sprite = dot(devicePixelRatioF());
     const double spacing = DashboardBackdrop::dotSpacing;
     const double half = dotSpriteSide / 2;

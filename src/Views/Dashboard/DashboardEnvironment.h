@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Models/Devices/MacModel.h"
+#include "Views/Shared/SettingsPanelFactory.h"
 
 class QWidget;
 
@@ -72,6 +73,8 @@ struct DashboardServices {
     std::shared_ptr<const DashboardCardBodies> cardBodies;
     // What the settings sheet's panel works with; null: none (SettingsPanelServices).
     std::shared_ptr<const SettingsPanelServices> settingsPanel;
+    // The settings sheet's panel; empty: the sheet opens empty (tests).
+    SettingsPanelFactory makeSettingsPanel;
 };
 
 // Everything the dashboard's content is built from. The referenced objects outlive the window.

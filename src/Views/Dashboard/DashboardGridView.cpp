@@ -22,7 +22,7 @@
 #include "Views/Dashboard/DashboardDragMarks.h"
 #include "Views/Dashboard/DashboardEnvironment.h"
 #include "Views/Dashboard/DashboardFlowLayout.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 
 namespace pelmox {
 namespace {

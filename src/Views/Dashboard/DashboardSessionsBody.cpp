@@ -3,8 +3,8 @@
 #include <QResizeEvent>
 
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
-#include "Views/Popover/SessionsView.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Shared/SessionsView.h"
+#include "Views/Drawing/GuiThread.h"
 
 namespace pelmox {
 

@@ -18,7 +18,7 @@
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/ContainerBorder.h"
 #include "Views/Shared/FocusRing.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 #include "Views/Shared/PointingHandCursor.h"
 #include "Views/Shared/TimeScaleSelector.h"
 

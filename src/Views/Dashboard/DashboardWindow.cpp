@@ -7,7 +7,7 @@
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "Views/Dashboard/DashboardToolbar.h"
-#include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Dashboard/DashboardContentView.h"
 #include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
@@ -17,7 +17,7 @@ DashboardWindow::DashboardWindow(DashboardEnvironment environment, QWidget* pare
     setWindowTitle(QStringLiteral("Pelmox"));
     // Always dark, whatever the desktop's appearance.
     QPalette palette = paletteFor(Appearance::dark);
-    palette.setColor(QPalette::Window, resolvedColor(DesktopTheme::windowBackground(), Appearance::dark));
+    palette.setColor(QPalette::Window, resolvedColor(DashboardColors::windowBackground(), Appearance::dark));
     setPalette(palette);
     setAutoFillBackground(true);
 
@@ -26,7 +26,7 @@ DashboardWindow::DashboardWindow(DashboardEnvironment environment, QWidget* pare
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    content_ = new DesktopContentView(environment, central);
+    content_ = new DashboardContentView(environment, central);
     toolbar_ = new DashboardToolbar(environment, content_->model(), central);
     column->addWidget(toolbar_);
     column->addWidget(content_, 1);

@@ -9,7 +9,7 @@
 namespace pelmox {
 
 class DashboardToolbar;
-class DesktopContentView;
+class DashboardContentView;
 
 // The dashboard's window: the toolbar above the content, always in the dark appearance on the
 // dashboard's own background. Closing hides it (the window is kept); Ctrl+, opens the settings
@@ -19,7 +19,7 @@ class DashboardWindow final : public QMainWindow {
   public:
     explicit DashboardWindow(DashboardEnvironment environment, QWidget* parent = nullptr);
 
-    DesktopContentView& content() const { return *content_; }
+    DashboardContentView& content() const { return *content_; }
     DashboardToolbar& toolbar() const { return *toolbar_; }
 
     // After the window was hidden by a close or a hide() (not by a minimise).
@@ -33,7 +33,7 @@ class DashboardWindow final : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    DesktopContentView* content_ = nullptr;
+    DashboardContentView* content_ = nullptr;
     DashboardToolbar* toolbar_ = nullptr;
 };
 

@@ -14,7 +14,7 @@
 #include "Views/Charts/ProcessEnergyChartView.h"
 #include "Views/Dashboard/CardBodyRefresh.h"
 #include "Views/Dashboard/DashboardEnvironment.h"
-#include "Views/Dashboard/MetricDivider.h"
+#include "Views/Shared/MetricDivider.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/ContainerBorder.h"

@@ -16,7 +16,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/FocusRing.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

@@ -20,7 +20,7 @@
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

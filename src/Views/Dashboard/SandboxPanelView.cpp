@@ -24,7 +24,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
 #include "Views/Shared/ContainerBorder.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/ThemedComboBox.h"

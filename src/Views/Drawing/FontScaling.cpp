@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "Views/Drawing/QPainterCanvas.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 namespace {

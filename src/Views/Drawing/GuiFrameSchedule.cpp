@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 
 namespace pelmox {
 namespace {

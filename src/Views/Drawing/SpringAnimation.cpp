@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "ViewModels/Drawing/SpringMotion.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 namespace {

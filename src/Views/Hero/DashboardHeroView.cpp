@@ -12,8 +12,8 @@
 #include "Views/Hero/HeroHeaderView.h"
 #include "Views/Hero/WirelessClusterView.h"
 #include "Views/Shared/ContainerBorder.h"
-#include "Views/Shared/GuiThread.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/GuiThread.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 namespace {

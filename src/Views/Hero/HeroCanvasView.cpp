@@ -12,7 +12,7 @@
 #include "Views/Drawing/FlowingPulsePainter.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 namespace {

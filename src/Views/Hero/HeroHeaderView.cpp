@@ -9,8 +9,8 @@
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Hero/HeroPalette.h"
-#include "Views/Dashboard/Eyebrow.h"
-#include "Views/Dashboard/MetricHeadline.h"
+#include "Views/Shared/Eyebrow.h"
+#include "Views/Shared/MetricHeadline.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/ContainerBorder.h"

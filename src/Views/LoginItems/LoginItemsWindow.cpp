@@ -7,7 +7,7 @@
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtText.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TintedPlate.h"

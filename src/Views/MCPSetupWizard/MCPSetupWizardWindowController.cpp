@@ -2,8 +2,8 @@
 
 #include "Views/MCPSetupWizard/MCPConnectStepView.h"
 #include "Views/MCPSetupWizard/MCPWizardSteps.h"
-#include "Views/Onboarding/StepProgressStrip.h"
-#include "Views/Onboarding/StepWindow.h"
+#include "Views/Shared/SetupSteps/StepProgressStrip.h"
+#include "Views/Shared/SetupSteps/StepWindow.h"
 
 namespace pelmox {
 

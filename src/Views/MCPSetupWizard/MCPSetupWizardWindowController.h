@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/MCPSetupWizard/MCPSetupWizardState.h"
 #include "Views/MCPSetupWizard/MCPSetupWizardEnvironment.h"

@@ -12,9 +12,9 @@
 #include "ViewModels/MCPSetupWizard/MCPSetupWizardState.h"
 #include "ViewModels/Settings/MCPServerStatus.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Onboarding/StepWidgets.h"
-#include "Views/Onboarding/OnboardingHero.h"
-#include "Views/Onboarding/StepFrame.h"
+#include "Views/Shared/SetupSteps/StepWidgets.h"
+#include "Views/Shared/SetupSteps/StepSymbol.h"
+#include "Views/Shared/SetupSteps/StepFrame.h"
 #include "Views/Shared/ColorDot.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/TintedPlate.h"
@@ -207,7 +207,7 @@ QWidget* makeMCPDoneStep(MCPSetupWizardState& state) {
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(20);
-    stack->addWidget(new OnboardingHero("checkmark.circle.fill", 96, ThemeColors::green(), column));
+    stack->addWidget(new StepSymbol("checkmark.circle.fill", 96, ThemeColors::green(), column));
     auto* tips = new QVBoxLayout;
     tips->setSpacing(10);
     tips->addWidget(tipRow(QStringLiteral("Quit and reopen the assistant you configured \u2014 most pick up new MCP "

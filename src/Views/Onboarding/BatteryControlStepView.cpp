@@ -7,10 +7,10 @@
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtText.h"
-#include "Views/Onboarding/OnboardingHero.h"
-#include "Views/Onboarding/StepFrame.h"
-#include "Views/Onboarding/StepWidgets.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SetupSteps/StepSymbol.h"
+#include "Views/Shared/SetupSteps/StepFrame.h"
+#include "Views/Shared/SetupSteps/StepWidgets.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/ActionButton.h"
 #include "Views/Shared/ProgressSpinner.h"
 #include "Views/Shared/SymbolView.h"
@@ -140,8 +140,8 @@ BatteryControlStepView::BatteryControlStepView(std::shared_ptr<OnboardingState> 
 
     auto& content = frame_->content();
     content.setSpacing(18);
-    hero_ = new OnboardingHero("shield.lefthalf.filled", 92, SystemColors::accent(), frame_);
-    content.addWidget(hero_);
+    stepSymbol_ = new StepSymbol("shield.lefthalf.filled", 92, SystemColors::accent(), frame_);
+    content.addWidget(stepSymbol_);
 
     auto* status = controlCard(10, 12, frame_);
     auto* checklist = new QVBoxLayout(status);
@@ -202,10 +202,10 @@ void BatteryControlStepView::refresh() {
     const auto& model = *model_;
     frame_->setPrimaryLabel(qtext(model.primaryLabel()));
     frame_->setPrimaryDisabled(model.busy());
-    if (model.heroEnabled()) {
-        hero_->setSymbol("checkmark.shield.fill", ThemeColors::green());
+    if (model.symbolShowsEnabled()) {
+        stepSymbol_->setSymbol("checkmark.shield.fill", ThemeColors::green());
     } else {
-        hero_->setSymbol("shield.lefthalf.filled", SystemColors::accent());
+        stepSymbol_->setSymbol("shield.lefthalf.filled", SystemColors::accent());
     }
     rows_[0]->show(model.installedRow());
     rows_[1]->show(model.approvedRow());

@@ -11,7 +11,7 @@ class QVBoxLayout;
 
 namespace pelmox {
 
-class OnboardingHero;
+class StepSymbol;
 class StepFrame;
 class TintedPlate;
 class TokenLabel;
@@ -45,7 +45,7 @@ class BatteryControlStepView final : public QWidget {
     std::shared_ptr<BatteryControlStepModel> model_;
     Actions actions_;
     StepFrame* frame_ = nullptr;
-    OnboardingHero* hero_ = nullptr;
+    StepSymbol* stepSymbol_ = nullptr;
     std::vector<std::shared_ptr<ChecklistRow>> rows_;
     QVBoxLayout* recoveryHolder_ = nullptr;
     QWidget* recovery_ = nullptr;

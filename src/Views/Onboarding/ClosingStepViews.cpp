@@ -8,10 +8,10 @@
 #include "ViewModels/Onboarding/LaunchAtLoginStepModel.h"
 #include "ViewModels/Onboarding/OnboardingState.h"
 #include "Views/Drawing/QtText.h"
-#include "Views/Onboarding/OnboardingHero.h"
-#include "Views/Onboarding/StepFrame.h"
-#include "Views/Onboarding/StepWidgets.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SetupSteps/StepSymbol.h"
+#include "Views/Shared/SetupSteps/StepFrame.h"
+#include "Views/Shared/SetupSteps/StepWidgets.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/TintedPlate.h"
 #include "Views/Shared/TokenLabel.h"
@@ -37,7 +37,7 @@ LaunchAtLoginStepView::LaunchAtLoginStepView(const std::shared_ptr<OnboardingSta
 
     auto& content = frame_->content();
     content.setSpacing(18);
-    content.addWidget(new OnboardingHero("power.circle.fill", 92, SystemColors::accent(), frame_));
+    content.addWidget(new StepSymbol("power.circle.fill", 92, SystemColors::accent(), frame_));
 
     auto* card = controlCard(10, 14, frame_);
     auto* row = new QHBoxLayout(card);
@@ -110,8 +110,8 @@ DoneStepView::DoneStepView(std::shared_ptr<OnboardingState> state, QWidget* pare
     outer->addWidget(frame_);
     auto& content = frame_->content();
     content.setSpacing(22);
-    hero_ = new OnboardingHero(texts.heroSymbol, 110, ThemeColors::green(), frame_);
-    content.addWidget(hero_);
+    stepSymbol_ = new StepSymbol(texts.symbol, 110, ThemeColors::green(), frame_);
+    content.addWidget(stepSymbol_);
     helperObservation_ = state_->helper().observe([this] { refresh(); });
     refresh();
 }
@@ -120,7 +120,7 @@ void DoneStepView::refresh() {
     const auto texts = DoneStepTexts::make(state_->mode.get(), state_->helper().values().status.isEnabled());
     frame_->setTitle(qtext(texts.title));
     frame_->setSubtitle(qtext(texts.subtitle));
-    hero_->setSymbol(texts.heroSymbol, ThemeColors::green());
+    stepSymbol_->setSymbol(texts.symbol, ThemeColors::green());
     delete tips_;
     tips_ = new QWidget(frame_);
     auto* column = new QVBoxLayout(tips_);

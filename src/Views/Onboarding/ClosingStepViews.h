@@ -10,7 +10,7 @@ namespace pelmox {
 
 class LaunchAtLoginStepModel;
 class LoginItemControl;
-class OnboardingHero;
+class StepSymbol;
 class OnboardingState;
 class StepFrame;
 class SwitchToggle;
@@ -52,7 +52,7 @@ class DoneStepView final : public QWidget {
 
     std::shared_ptr<OnboardingState> state_;
     StepFrame* frame_ = nullptr;
-    OnboardingHero* hero_ = nullptr;
+    StepSymbol* stepSymbol_ = nullptr;
     QWidget* tips_ = nullptr;
     Subscription helperObservation_;
 };

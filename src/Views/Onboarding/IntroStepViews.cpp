@@ -5,9 +5,9 @@
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Onboarding/OnboardingState.h"
-#include "Views/Onboarding/OnboardingHero.h"
-#include "Views/Onboarding/StepFrame.h"
-#include "Views/Onboarding/StepWidgets.h"
+#include "Views/Shared/SetupSteps/StepSymbol.h"
+#include "Views/Shared/SetupSteps/StepFrame.h"
+#include "Views/Shared/SetupSteps/StepWidgets.h"
 #include "Views/Shared/TintedPlate.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -95,14 +95,14 @@ StepFrame* makeWelcomeStepView(const std::shared_ptr<OnboardingState>& state, QW
     auto* frame = new StepFrame(std::move(spec), parent);
     auto& content = frame->content();
     content.setSpacing(22);
-    auto* hero = new OnboardingHero("bolt.fill", 100, SystemColors::accent(), frame);
-    content.addWidget(hero);
+    auto* symbol = new StepSymbol("bolt.fill", 100, SystemColors::accent(), frame);
+    content.addWidget(symbol);
     auto* bullets = new QVBoxLayout;
     bullets->setSpacing(10);
     bullets->setContentsMargins(0, 4, 0, 0);
     for (const auto& bullet : welcomeBullets) bullets->addWidget(bulletRow(bullet.symbol, bullet.text, frame));
     content.addLayout(bullets);
-    hero->animateInWhenShown();
+    symbol->animateInWhenShown();
     return frame;
 }
 
@@ -124,7 +124,7 @@ StepFrame* makePermissionsOverviewStepView(const std::shared_ptr<OnboardingState
     auto* frame = new StepFrame(std::move(spec), parent);
     auto& content = frame->content();
     content.setSpacing(14);
-    content.addWidget(new OnboardingHero("hand.raised.fill", 80, SystemColors::accent(), frame));
+    content.addWidget(new StepSymbol("hand.raised.fill", 80, SystemColors::accent(), frame));
     auto* cards = new QVBoxLayout;
     cards->setSpacing(8);
     cards->addWidget(infoCard("lock.shield.fill", ThemeColors::green(), QStringLiteral("Your data never leaves your Mac."),

@@ -9,7 +9,7 @@ namespace pelmox {
 class OnboardingState;
 class StepFrame;
 
-// The welcome step: the hero grows and fades in as the step is entered (at once with reduced
+// the welcome step: the symbol grows and fades in as the step is entered (at once with reduced
 // motion), over four bullets; "Get started" moves on.
 StepFrame* makeWelcomeStepView(const std::shared_ptr<OnboardingState>& state, QWidget* parent = nullptr);
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "Platform/Concurrency/Signal.h"
 #include "Platform/Logging/Logger.h"
 #include "ViewModels/Onboarding/OnboardingState.h"

@@ -18,9 +18,9 @@
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Onboarding/StepWidgets.h"
-#include "Views/Settings/SettingsRows.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Shared/SetupSteps/StepWidgets.h"
+#include "Views/Shared/SettingsRows.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -116,13 +116,13 @@ WelcomePopupView::WelcomePopupView(std::optional<UpdateOptIn> updateOptIn, QWidg
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
     // The serif title keeps its 18 points whatever the text scale; the lines below follow it.
-    auto* title = new TokenLabel(DesktopTheme::textPrimaryDark(), this);
+    auto* title = new TokenLabel(DashboardColors::textPrimaryDark(), this);
     title->setText(titleText);
     QFont serif = titleMeasureFont();
     serif.setLetterSpacing(QFont::AbsoluteSpacing, titleKerning);
     title->setFont(serif);
     lines->addWidget(title);
-    lines->addWidget(stepText(subtitleText, {11}, DesktopTheme::textSecondaryDark(), 1, false, this));
+    lines->addWidget(stepText(subtitleText, {11}, DashboardColors::textSecondaryDark(), 1, false, this));
     greeting->addLayout(lines);
     greeting->addStretch(1);
     column->addLayout(greeting);
@@ -135,7 +135,7 @@ WelcomePopupView::WelcomePopupView(std::optional<UpdateOptIn> updateOptIn, QWidg
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         row->addWidget(symbolColumn("arrow.triangle.2.circlepath", {12}, SystemColors::accent(), 18, 0, this));
-        row->addWidget(stepText(optInText, {11}, DesktopTheme::textPrimaryDark(), 1, false, this));
+        row->addWidget(stepText(optInText, {11}, DashboardColors::textPrimaryDark(), 1, false, this));
         row->addStretch(1);
         row->addSpacing(8);
         switch_ = new SwitchToggle(this);
@@ -154,7 +154,7 @@ WelcomePopupView::WelcomePopupView(std::optional<UpdateOptIn> updateOptIn, QWidg
 
 void WelcomePopupView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), resolvedColor(DesktopTheme::windowBackground(), Appearance::dark));
+    painter.fillRect(rect(), resolvedColor(DashboardColors::windowBackground(), Appearance::dark));
 }
 
 WelcomePopupController::WelcomePopupController() = default;

@@ -1,7 +1,7 @@
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 
 #include "ViewModels/Popover/ChargeLimitSectionController.h"
-#include "Views/BatteryControl/ChargeLimitSources.h"
+#include "Views/Popover/ChargeLimitSources.h"
 #include "Views/Popover/ChargeLimitSectionView.h"
 #include "Views/Popover/ChargeLimitStatusPillView.h"
 #include "Views/Popover/PopoverSections.h"

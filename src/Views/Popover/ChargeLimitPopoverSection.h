@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Views/BatteryControl/BatteryControlStrip.h"
+#include "Views/Shared/BatteryControl/BatteryControlStrip.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/Popover/ChargeLimitSectionModel.h"
-#include "Views/BatteryControl/BatteryControlStrip.h"
+#include "Views/Shared/BatteryControl/BatteryControlStrip.h"
 
 class QVBoxLayout;
 

@@ -4,7 +4,7 @@
 
 #include "Platform/Concurrency/Signal.h"
 #include "Services/ChargeLimit/ChargeGateActivation.h"
-#include "Views/BatteryControl/ChargeLimitPillBadge.h"
+#include "Views/Shared/BatteryControl/ChargeLimitPillBadge.h"
 
 namespace pelmox {
 

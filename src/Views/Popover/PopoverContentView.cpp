@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "App/Qt/QtMainQueue.h"
+#include "Views/Shared/QtMainQueue.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
@@ -29,8 +29,8 @@
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/FocusOrder.h"
 #include "Views/Shared/FooterButtons.h"
-#include "Views/Shared/GuiThread.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/GuiThread.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/TimeScaleSelector.h"
 #include "Views/Shared/TokenLabel.h"
@@ -286,8 +286,8 @@ QWidget* PopoverContentView::makeSectionList(QWidget* parent) {
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
     const int side = horizontalPadding;
-    if (auto* hero = makeHeadBlock(PopoverHeadBlock::hero, *context_)) {
-        list->addWidget(padded(hero, body, {side, 0, side, 0}));
+    if (auto* dial = makeHeadBlock(PopoverHeadBlock::powerDial, *context_)) {
+        list->addWidget(padded(dial, body, {side, 0, side, 0}));
     }
     if (auto* flow = makeHeadBlock(PopoverHeadBlock::powerFlowInline, *context_)) {
         list->addWidget(padded(flow, body, {side, 0, side, 0}));

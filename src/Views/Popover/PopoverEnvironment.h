@@ -10,6 +10,7 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Services/ChargeLimit/BatteryControlAvailability.h"
 #include "ViewModels/Popover/PopoverDeps.h"
+#include "Views/Shared/SettingsPanelFactory.h"
 
 namespace pelmox {
 
@@ -74,6 +75,8 @@ struct PopoverServices {
     std::function<BatteryControlStrip*(std::function<void()> onChargeLimitCommit)> makeBatteryControlStrip;
     // What the settings panel works with; null: none (SettingsPanelServices).
     std::shared_ptr<const SettingsPanelServices> settingsPanel;
+    // The settings face's panel; empty: the face is empty (tests).
+    SettingsPanelFactory makeSettingsPanel;
 };
 
 // Everything the popover's content is built from: the view model, the settings, where it posts

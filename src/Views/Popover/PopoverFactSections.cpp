@@ -15,7 +15,7 @@
 #include "Views/Popover/DetailRowsSection.h"
 #include "Views/Popover/DetailRowsView.h"
 #include "Views/Popover/HabitGradeBadge.h"
-#include "Views/Popover/HeroSection.h"
+#include "Views/Popover/PowerDialSection.h"
 #include "Views/Popover/PopoverSections.h"
 #include "Views/Shared/StatusBadge.h"
 
@@ -70,14 +70,14 @@ QWidget* makeHabitGradeAccessory(PopoverSectionContext& context) {
     return badge;
 }
 
-QWidget* makeHeroBlock(PopoverSectionContext& context) {
-    auto* hero = new HeroSection;
-    context.follow(*hero, [hero, &context] {
+QWidget* makePowerDialBlock(PopoverSectionContext& context) {
+    auto* dial = new PowerDialSection;
+    context.follow(*dial, [dial, &context] {
         const PopoverEnvironment& environment = context.environment;
-        hero->display(context.displayState(), environment.viewModel.currentState.get(),
+        dial->display(context.displayState(), environment.viewModel.currentState.get(),
                       environment.settings.settings.get().colorBlindMode);
     });
-    return hero;
+    return dial;
 }
 
 QWidget* makeDetailsBlock(PopoverSectionContext& context) {

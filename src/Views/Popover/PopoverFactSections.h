@@ -6,9 +6,9 @@ namespace pelmox {
 
 class PopoverSectionContext;
 
-// The popover's head: the hero and the details block under the inline power flow; and the
+// The popover's head: the power dial and the details block under the inline power flow; and the
 // content of the "Battery" section (its rows with the battery level chart or the notice).
-QWidget* makeHeroBlock(PopoverSectionContext& context);
+QWidget* makePowerDialBlock(PopoverSectionContext& context);
 QWidget* makeDetailsBlock(PopoverSectionContext& context);
 QWidget* makeBatteryDetailsContent(PopoverSectionContext& context);
 

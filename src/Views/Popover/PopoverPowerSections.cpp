@@ -8,7 +8,7 @@
 #include "ViewModels/Charts/HistoricalCoverageText.h"
 #include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
 #include "ViewModels/Popover/AdapterSectionPresenter.h"
-#include "ViewModels/Popover/PopoverHeroPresenter.h"
+#include "ViewModels/Popover/PowerDialPresenter.h"
 #include "ViewModels/Popover/PopoverHistorySections.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Charts/ComponentPowerChartView.h"

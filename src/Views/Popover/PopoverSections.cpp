@@ -6,16 +6,15 @@
 
 #include "ViewModels/Popover/PopoverTopology.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
-#include "Views/Popover/CellHealthView.h"
+#include "Views/Shared/CellHealthView.h"
 #include "Views/Popover/ChargeLimitPopoverSection.h"
 #include "Views/Popover/PopoverEnergySections.h"
 #include "Views/Popover/PopoverFactSections.h"
 #include "Views/Popover/PopoverLiveSections.h"
 #include "Views/Popover/PopoverPowerSections.h"
 #include "Views/Popover/PopoverTrendSections.h"
-#include "Views/Popover/SessionsView.h"
+#include "Views/Shared/SessionsView.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
-#include "Views/Settings/SettingsView.h"
 
 // How to add a section or a head block: write its widget (it gets the context: the
 // environment with the view model, the settings and the services, the popover's own state, and
@@ -109,7 +108,7 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
     case powerHistory: return {[&context] { return makePowerHistorySection(context); }, {}};
     case systemPower: return {[&context] { return makeSystemPowerSection(context); }, {}};
     // Not collapsible sections of the popover.
-    case hero:
+    case powerDial:
     case batteryBar:
     case powerFlow:
     case carbonFootprint: return {};
@@ -119,7 +118,7 @@ SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext&
 
 QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context) {
     switch (block) {
-    case PopoverHeadBlock::hero: return makeHeroBlock(context);
+    case PopoverHeadBlock::powerDial: return makePowerDialBlock(context);
     case PopoverHeadBlock::details: return makeDetailsBlock(context);
     case PopoverHeadBlock::powerFlowInline: return makePowerFlowBlock(context);
     }
@@ -130,9 +129,11 @@ QWidget* makeSettingsPanel(PopoverSectionContext& context, const std::optional<s
                            std::function<void()> close) {
     const PopoverEnvironment& environment = context.environment;
     const auto& services = environment.services.settingsPanel;
-    return new SettingsView({environment.settings, services ? services->devMode : nullptr, environment.notifications,
-                             services, environment.services.mainQueue},
-                            scrollTarget, std::move(close));
+    if (!environment.services.makeSettingsPanel) return new QWidget;
+    return environment.services.makeSettingsPanel({environment.settings, services ? services->devMode : nullptr,
+                                                   environment.notifications, services,
+                                                   environment.services.mainQueue, scrollTarget, std::move(close)},
+                                                  nullptr);
 }
 
 }  // namespace pelmox

@@ -60,14 +60,15 @@ struct SectionWidgets {
 SectionWidgets makeSectionWidgets(PopoverSection section, PopoverSectionContext& context);
 
 // The unframed blocks at the top of the list, always present.
-enum class PopoverHeadBlock { hero, powerFlowInline, details };
+enum class PopoverHeadBlock { powerDial, powerFlowInline, details };
 
-// The block's widget, or null while it is not built yet. The details block's rows go in a
+// The block's widget, or null when there is none to show. The details block's rows go in a
 // vertical stack, spacing 2; the content view pads it (16 at the sides, 6 above, 14 below).
 QWidget* makeHeadBlock(PopoverHeadBlock block, PopoverSectionContext& context);
 
-// The settings face of the popover: the settings panel opened at `scrollTarget` (a settings
-// section identifier; none: at its top). `close` is its back control.
+// The settings face of the popover: the services' settings panel opened at `scrollTarget` (a
+// settings section identifier; none: at its top), or an empty face without one. `close` is its
+// back control.
 QWidget* makeSettingsPanel(PopoverSectionContext& context,
                            const std::optional<std::string>& scrollTarget,
                            std::function<void()> close);

@@ -7,7 +7,7 @@
 #include "ViewModels/Settings/SettingsSectionPlan.h"
 #include "Views/Settings/DiagnosticsSettingsView.h"
 #include "Views/Settings/SettingsSectionBodies.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/TokenLabel.h"
 

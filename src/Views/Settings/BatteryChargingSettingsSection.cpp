@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 
 #include "ViewModels/Settings/SettingsPanelController.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"

@@ -10,7 +10,7 @@
 #include "ViewModels/Settings/SettingsPanelController.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Settings/SegmentButton.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/ProgressSpinner.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"

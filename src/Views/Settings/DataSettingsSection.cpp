@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 
 #include "ViewModels/Settings/SettingsPanelController.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

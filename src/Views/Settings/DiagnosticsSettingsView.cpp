@@ -7,7 +7,7 @@
 #include "ViewModels/Settings/DiagnosticsReportController.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/ProgressSpinner.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"

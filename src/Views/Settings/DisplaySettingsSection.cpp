@@ -4,7 +4,7 @@
 #include <QSignalBlocker>
 
 #include "ViewModels/Settings/SettingsPanelController.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/SwitchToggle.h"
 
 namespace pelmox {

@@ -5,7 +5,7 @@
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Settings/SettingsPanelController.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/TokenLabel.h"
 

@@ -6,7 +6,7 @@
 #include "ViewModels/Settings/MCPSettingsController.h"
 #include "ViewModels/Settings/SettingsPanelController.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/ColorDot.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"

@@ -13,7 +13,7 @@
 #include "ViewModels/Settings/PowerRulesController.h"
 #include "ViewModels/Settings/SettingsPanelController.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"

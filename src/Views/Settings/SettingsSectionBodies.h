@@ -12,10 +12,9 @@ class SettingsSectionBody;
 // The property that marks the widget a scroll request names: its value is the view id.
 inline constexpr const char* settingsViewIdProperty = "pelmoxSettingsViewId";
 
-// The content of each entry of the settings panel, by section. To build a section, write its
-// body and return it from the switch in the .cpp; a section not built yet shows a line saying
-// so inside its card (an entry without a card shows nothing). A row that a scroll request can
-// name carries its view id in `settingsViewIdProperty`.
+// The content of each entry of the settings panel, by section: one body per section, made in
+// the switch in the .cpp. A row that a scroll request can name carries its view id in
+// `settingsViewIdProperty`.
 SettingsSectionBody* makeSettingsSectionBody(SettingsSection section, SettingsPanelController& controller,
                                              QWidget* parent);
 

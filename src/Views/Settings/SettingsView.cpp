@@ -13,15 +13,15 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "App/Qt/QtMainQueue.h"
+#include "Views/Shared/QtMainQueue.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Settings/SettingsSectionBodies.h"
 #include "Views/Settings/SettingsSectionBody.h"
 #include "Services/Settings/SettingsManager.h"
-#include "Views/Shared/GuiThread.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/GuiThread.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/ProgressSpinner.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TintedPlate.h"
@@ -115,6 +115,14 @@ SettingsView::SettingsView(Inputs inputs, std::optional<std::string> initialScro
     observers_.push_back(controller_->changed.connect([this] { refresh(); }));
     observers_.push_back(controller_->scrollRequested.connect([this](const std::string& id) { scrollTo(id); }));
     refreshScaledFonts(*this);
+}
+
+SettingsPanelFactory SettingsView::factory() {
+    return [](SettingsPanelRequest request, QWidget* parent) -> QWidget* {
+        return new SettingsView({request.settings, request.devMode, request.notifications, std::move(request.services),
+                                 std::move(request.mainQueue)},
+                                std::move(request.initialScrollTarget), std::move(request.close), parent);
+    };
 }
 
 SettingsView::~SettingsView() {

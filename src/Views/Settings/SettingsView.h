@@ -11,6 +11,7 @@
 
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/Settings/SettingsPanelController.h"
+#include "Views/Shared/SettingsPanelFactory.h"
 
 class QPropertyAnimation;
 class QScrollArea;
@@ -42,6 +43,9 @@ class SettingsView final : public QWidget {
     SettingsView(Inputs inputs, std::optional<std::string> initialScrollTarget, std::function<void()> close,
                  QWidget* parent = nullptr);
     ~SettingsView() override;
+
+    // What the application hands the panel's hosts: a new SettingsView per request.
+    static SettingsPanelFactory factory();
 
     SettingsPanelController& controller() const { return *controller_; }
     QScrollArea& scrollArea() const { return *scrollArea_; }

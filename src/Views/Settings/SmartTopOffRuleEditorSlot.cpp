@@ -1,7 +1,7 @@
 #include "Views/Settings/SmartTopOffRuleEditorSlot.h"
 
 #include "ViewModels/Settings/SettingsPanelController.h"
-#include "Views/TopOffRules/SmartTopOffRuleEditor.h"
+#include "Views/Shared/TopOffRules/SmartTopOffRuleEditor.h"
 
 namespace pelmox {
 

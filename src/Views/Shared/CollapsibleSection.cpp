@@ -19,7 +19,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
 #include "Views/Drawing/SpringAnimation.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 #include "Views/Shared/FocusRing.h"
 #include "Views/Shared/PointingHandCursor.h"
 #include "Views/Shared/SymbolView.h"

@@ -8,7 +8,7 @@
 #include "Services/Settings/ContainerBorderStore.h"
 #include "ViewModels/Drawing/Canvas.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 
 namespace pelmox {
 

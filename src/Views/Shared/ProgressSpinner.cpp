@@ -7,7 +7,7 @@
 #include <QTimerEvent>
 
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 

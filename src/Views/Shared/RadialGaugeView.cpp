@@ -14,7 +14,7 @@
 #include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 namespace {

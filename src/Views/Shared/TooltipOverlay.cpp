@@ -12,7 +12,7 @@
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

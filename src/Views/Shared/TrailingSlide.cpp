@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QVariantAnimation>
 
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 

@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "App/Qt/QtMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
+#include "Views/Shared/QtMainQueue.h"
 #include "Support/QtTestApplication.h"
 
 namespace pelmox {

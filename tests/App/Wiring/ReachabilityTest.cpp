@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/WindowControllers.h"
+#include "App/Wiring/WindowControllers.h"
 #include "App/Wiring/Reachability.h"
 #include "Platform/Logging/Logger.h"
 

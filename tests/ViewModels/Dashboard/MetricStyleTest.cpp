@@ -66,7 +66,7 @@ TEST(MetricStyleTest, HeadlinePartsFollowTheSize) {
     EXPECT_EQ(MetricHeadlineStyle::chipFont(MetricHeadlineSize::compact).tracking, 0.48);
     EXPECT_EQ(MetricHeadlineStyle::chipFont(MetricHeadlineSize::display).size, 11);
     // A chip without its own colour takes the electric-blue accent.
-    EXPECT_EQ(MetricHeadlineStyle::chipColor(std::nullopt), DesktopTheme::electricBlue());
+    EXPECT_EQ(MetricHeadlineStyle::chipColor(std::nullopt), DashboardColors::electricBlue());
     EXPECT_EQ(MetricHeadlineStyle::chipColor(ThemeColors::red()), ThemeColors::red());
 }
 

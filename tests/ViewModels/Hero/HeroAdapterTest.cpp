@@ -65,7 +65,7 @@ TEST(HeroAdapterTest, FadedChargerFadesFillLabelAndGlow) {
     drawAdapter(frame, 100, 60, 20, 40, 0.5);
     EXPECT_DOUBLE_EQ(fixture.canvas.all<RecordingCanvas::FilledPath>()[0].opacity, 0.06);
     const auto text = fixture.canvas.all<RecordingCanvas::Text>()[0];
-    EXPECT_DOUBLE_EQ(text.color.dark().alpha, DesktopTheme::electricBlue().dark().alpha * 0.5);
+    EXPECT_DOUBLE_EQ(text.color.dark().alpha, DashboardColors::electricBlue().dark().alpha * 0.5);
     // "Adapter" is 49 wide in the fixture: wider than the 20-point box, centred and not clipped.
     EXPECT_DOUBLE_EQ(text.baselineOrigin.x, 100 - 24.5);
     EXPECT_TRUE(fixture.canvas.all<RecordingCanvas::Clip>().empty());

@@ -157,14 +157,14 @@ TEST(HeroCanvasTextTest, DevicePillIsTintedByHoldThenReversed) {
         {true, true, ThemeColors::beige().name()},
         {false, true, ThemeColors::beige().name()},
         {true, false, "hero.pill.reversed"},
-        {false, false, DesktopTheme::electricBlue().name()},
+        {false, false, DashboardColors::electricBlue().name()},
     };
     for (const auto& c : cases) {
         HeroDrawingFixture fixture;
         fixture.text.drawDevicePill("Hold", 100, 50, c.reversed, c.hold, true);
         const auto fills = fixture.canvas.all<RecordingCanvas::FilledPath>();
         ASSERT_EQ(fills.size(), 2u);
-        EXPECT_EQ(fills[0].color, DesktopTheme::windowBackground()) << "covers what lies behind";
+        EXPECT_EQ(fills[0].color, DashboardColors::windowBackground()) << "covers what lies behind";
         EXPECT_EQ(fills[1].color.name(), c.tint);
         EXPECT_DOUBLE_EQ(fills[1].opacity, 0.15);
         EXPECT_EQ(fixture.canvas.all<RecordingCanvas::Text>()[0].color.name(), c.tint);

@@ -287,7 +287,7 @@ TEST(PowerPillColourTest, HeldBatteryTurnsIncomingPowerBeige) {
     for (const PowerPhase phase : {P::draining, P::charging, P::trickleCharge, P::full, P::onHold, P::chargeLimitHold,
                                    P::thermalHold, P::supplementing, P::bootSurge, P::noBattery}) {
         const bool held = phase == PowerPhase::onHold || phase == PowerPhase::chargeLimitHold;
-        const Color& base = held ? ThemeColors::beige() : DesktopTheme::electricBlue();
+        const Color& base = held ? ThemeColors::beige() : DashboardColors::electricBlue();
         EXPECT_EQ(HeroPalette::powerPillColor(phase), base);
         const Color& cable = HeroPalette::powerInCableColor(phase);
         EXPECT_DOUBLE_EQ(cable.dark().alpha, base.dark().alpha * 0.55);
@@ -342,9 +342,9 @@ TEST(HeroPaletteTest, ColoursForEachAppearance) {
         EXPECT_EQ(c.colour.dark(), c.dark) << c.colour.name();
         EXPECT_EQ(c.colour.light(), c.light) << c.colour.name();
     }
-    const RGBAColor blue = DesktopTheme::electricBlue().dark();
+    const RGBAColor blue = DashboardColors::electricBlue().dark();
     EXPECT_DOUBLE_EQ(cableColor().dark().alpha, blue.alpha * 0.35);
-    EXPECT_DOUBLE_EQ(cableColor().light().alpha, DesktopTheme::electricBlue().light().alpha * 0.5);
+    EXPECT_DOUBLE_EQ(cableColor().light().alpha, DashboardColors::electricBlue().light().alpha * 0.5);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(CableTest, StrokesRoundedCornersAndRecordsItsPulse) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(pointsOf(jobs[0].segments), (std::vector<CanvasPoint>{{100, 50}, {150, 50}, {150, 90}, {200, 90}}));
     EXPECT_DOUBLE_EQ(jobs[0].phase, 150 * 0.003 + 70 * 0.008);
-    EXPECT_EQ(jobs[0].color, DesktopTheme::electricBlue());
+    EXPECT_EQ(jobs[0].color, DashboardColors::electricBlue());
     EXPECT_FALSE(jobs[0].reversed);
 }
 
@@ -130,7 +130,7 @@ TEST(CableTest, PulseColourAndWhenNothingIsRecorded) {
         CableOptions options;
         std::optional<RGBAColor> pulse;  // resolved; none: no job
     };
-    const RGBAColor blueDark = DesktopTheme::electricBlue().dark();
+    const RGBAColor blueDark = DashboardColors::electricBlue().dark();
     const Case cases[] = {
         {Appearance::dark, false, {.animated = true}, blueDark},
         {Appearance::dark, false, {.animated = true, .reversed = true}, RGBAColor{1, 1, 1, 1}},

@@ -60,7 +60,7 @@ TEST_F(BatteryControlStepTest, ChecklistFollowsTheInstallationToTheConnectedHelp
     });
     EXPECT_EQ(rows(*model), (std::vector{RowState::complete, RowState::complete, RowState::complete}));
     EXPECT_EQ(model->runningRow().hint, "All charge-management features are unlocked.");
-    EXPECT_TRUE(model->heroEnabled());
+    EXPECT_TRUE(model->symbolShowsEnabled());
     EXPECT_EQ(model->primaryLabel(), "Continue");
     main.advance(1200ms);
     EXPECT_EQ(state->step.get(), OnboardingStep::done) << "the machine moved on by itself";

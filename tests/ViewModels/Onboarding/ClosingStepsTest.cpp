@@ -90,20 +90,20 @@ TEST_F(LaunchAtLoginStepTest, ACopyOutsideTheInstallRootsSaysSoAndMayContinueWit
 TEST(DoneStepTextsTest, FollowTheModeAndInBatteryOnlyModeTheHelper) {
     const auto full = DoneStepTexts::make(OnboardingMode::full, false);
     EXPECT_EQ(full.title, "You're all set");
-    EXPECT_EQ(full.heroSymbol, "checkmark.circle.fill");
+    EXPECT_EQ(full.symbol, "checkmark.circle.fill");
     EXPECT_EQ(full.tips.back().title, "Settings");
     EXPECT_EQ(DoneStepTexts::make(OnboardingMode::full, true).subtitle, full.subtitle) << "the helper plays no part";
 
     const auto on = DoneStepTexts::make(OnboardingMode::batteryControlOnly, true);
     EXPECT_EQ(on.title, "Battery Control is on");
-    EXPECT_EQ(on.heroSymbol, "checkmark.circle.fill");
+    EXPECT_EQ(on.symbol, "checkmark.circle.fill");
     EXPECT_EQ(on.tips.back().text, "Charge limit, force-discharge, and smart top-offs are ready in the Charge Limit card.");
 
     const auto off = DoneStepTexts::make(OnboardingMode::batteryControlOnly, false);
     EXPECT_EQ(off.title, "You're all set");
     EXPECT_EQ(off.subtitle, "No problem — you can set up Battery Control any time from the Charge Limit card. Pelmox "
                             "keeps running in your menu bar.");
-    EXPECT_EQ(off.heroSymbol, "checkmark.circle");
+    EXPECT_EQ(off.symbol, "checkmark.circle");
     EXPECT_EQ(off.tips.back().text, "You can turn on Battery Control any time from the Charge Limit card.");
     EXPECT_EQ(off.tips.size(), 3u);
 }

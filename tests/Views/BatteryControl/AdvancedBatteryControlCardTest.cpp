@@ -18,11 +18,11 @@
 #include "Support/QtTestApplication.h"
 #include "Support/ViewModelFixture.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
-#include "Views/BatteryControl/AdvancedBatteryControlCardView.h"
-#include "Views/BatteryControl/AdvancedBatteryControlParts.h"
+#include "Views/Shared/BatteryControl/AdvancedBatteryControlCardView.h"
+#include "Views/Shared/BatteryControl/AdvancedBatteryControlParts.h"
 #include "Views/Shared/TokenLabel.h"
-#include "Views/TopOffRules/CalendarRuleSheet.h"
-#include "Views/TopOffRules/TopOffRulesPopover.h"
+#include "Views/Shared/TopOffRules/CalendarRuleSheet.h"
+#include "Views/Shared/TopOffRules/TopOffRulesPopover.h"
 
 namespace pelmox {
 namespace {

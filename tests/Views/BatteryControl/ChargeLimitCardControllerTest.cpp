@@ -10,7 +10,7 @@
 #include "Support/TempDir.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
-#include "Views/BatteryControl/ChargeLimitSources.h"
+#include "Views/Popover/ChargeLimitSources.h"
 #include "Views/Popover/PopoverEnvironment.h"
 
 namespace pelmox {

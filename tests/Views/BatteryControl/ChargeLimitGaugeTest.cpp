@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "Support/QtTestApplication.h"
-#include "Views/BatteryControl/ChargeLimitGauge.h"
+#include "Views/Shared/BatteryControl/ChargeLimitGauge.h"
 
 namespace pelmox {
 namespace {

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "Support/QtTestApplication.h"
-#include "Views/BatteryControl/ChargeLimitShortcutSheet.h"
+#include "Views/Shared/BatteryControl/ChargeLimitShortcutSheet.h"
 #include "Views/Shared/ActionButton.h"
 
 namespace pelmox {

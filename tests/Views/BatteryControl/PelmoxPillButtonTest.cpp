@@ -11,7 +11,7 @@
 
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
-#include "Views/BatteryControl/PelmoxPillButton.h"
+#include "Views/Shared/BatteryControl/PelmoxPillButton.h"
 
 namespace pelmox {
 namespace {

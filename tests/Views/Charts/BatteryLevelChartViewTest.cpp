@@ -16,7 +16,7 @@
 #include "Views/Charts/BatteryLevelChartView.h"
 #include "Views/Charts/ChartViewFixture.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

@@ -9,7 +9,7 @@
 #include "Support/ScopedTimeZone.h"
 #include "Services/Settings/TextScaleStore.h"
 #include "Views/Charts/BatteryTrendChartView.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox {

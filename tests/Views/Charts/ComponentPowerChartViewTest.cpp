@@ -16,7 +16,7 @@
 #include "Views/Charts/ChartViewFixture.h"
 #include "Views/Charts/ComponentPowerChartView.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 namespace {

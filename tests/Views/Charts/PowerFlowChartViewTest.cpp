@@ -11,7 +11,7 @@
 #include "Views/Charts/PowerFlowChartView.h"
 #include "Views/Charts/PowerFlowHeaderRow.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/ValueUnitLine.h"
 
 namespace pelmox {

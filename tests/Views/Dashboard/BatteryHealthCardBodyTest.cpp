@@ -14,7 +14,7 @@
 #include "Views/Charts/BatteryTrendChartView.h"
 #include "Views/Dashboard/BatteryHealthCardBody.h"
 #include "Views/Dashboard/DashboardCardBodies.h"
-#include "Views/Popover/CellHealthView.h"
+#include "Views/Shared/CellHealthView.h"
 #include "Views/Shared/LocaleDates.h"
 #include "Views/Shared/TokenLabel.h"
 

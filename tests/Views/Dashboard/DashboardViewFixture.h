@@ -13,7 +13,8 @@
 #include "Views/Dashboard/DashboardEnvironment.h"
 #include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/DashboardWindow.h"
-#include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Dashboard/DashboardContentView.h"
+#include "Views/Settings/SettingsView.h"
 
 namespace pelmox::test {
 
@@ -42,7 +43,7 @@ class DashboardViewFixture : public ViewModelFixture {
     }
 
     DashboardEnvironment environment() { return {*viewModel, settings, notifications, tips, devMode, services}; }
-    DesktopContentView& content() { return window->content(); }
+    DashboardContentView& content() { return window->content(); }
     DashboardGridView& grid() { return content().grid(); }
 
     std::vector<std::string> shownIds() {
@@ -54,7 +55,7 @@ class DashboardViewFixture : public ViewModelFixture {
     DevMode devMode{defaults};
     TooltipState tips;
     std::shared_ptr<SandboxConfig> sandbox = std::make_shared<SandboxConfig>();
-    DashboardServices services;
+    DashboardServices services{.makeSettingsPanel = SettingsView::factory()};
     std::unique_ptr<DashboardWindow> window;
 };
 

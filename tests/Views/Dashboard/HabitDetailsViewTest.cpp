@@ -14,7 +14,7 @@
 #include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/DashboardGridView.h"
 #include "Views/Dashboard/DashboardWindow.h"
-#include "Views/Dashboard/DesktopContentView.h"
+#include "Views/Dashboard/DashboardContentView.h"
 #include "Views/Dashboard/HabitDetailsSheet.h"
 #include "Views/Dashboard/HabitGradeHistoryChartView.h"
 #include "Views/Dashboard/HabitScoreCardBody.h"
@@ -126,7 +126,7 @@ TEST_F(HabitDetailsViewTest, TheHabitCardOpensTheSheetAndEscapeClosesIt) {
     window->show();
     test::processPostedEvents();
 
-    DesktopContentView& content = window->content();
+    DashboardContentView& content = window->content();
     DashboardCardView* card = content.grid().card("habitScore");
     ASSERT_NE(card, nullptr);
     auto* body = dynamic_cast<HabitScoreCardBody*>(card->body());

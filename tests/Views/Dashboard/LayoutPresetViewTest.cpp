@@ -29,7 +29,7 @@
 #include "Views/Dashboard/SandboxPanelView.h"
 #include "Views/Dashboard/SavePresetSheet.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/TrailingSlide.h"
 #include "Views/Shared/TokenLabel.h"

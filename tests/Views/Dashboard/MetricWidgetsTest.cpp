@@ -7,11 +7,11 @@
 #include "Services/Settings/TextScaleStore.h"
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
-#include "Views/Dashboard/Eyebrow.h"
-#include "Views/Dashboard/MetricDivider.h"
-#include "Views/Dashboard/MetricHeadline.h"
+#include "Views/Shared/Eyebrow.h"
+#include "Views/Shared/MetricDivider.h"
+#include "Views/Shared/MetricHeadline.h"
 #include "Views/Dashboard/MetricRow.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/LineLimitedLabel.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -101,7 +101,7 @@ TEST_F(MetricWidgetsTest, TheHeadlineNumberFollowsTheTextScaleAndShrinksBeforeIt
 TEST_F(MetricWidgetsTest, AChipWithoutAColourIsElectricBlueAndUpperCase) {
     MetricHeadline headline({"12 W", std::string("charging"), std::string("Fast charge")});
     ASSERT_NE(headline.chip(), nullptr);
-    EXPECT_EQ(headline.chip()->color(), DesktopTheme::electricBlue());
+    EXPECT_EQ(headline.chip()->color(), DashboardColors::electricBlue());
     EXPECT_EQ(headline.chip()->text(), QStringLiteral("FAST CHARGE"));
     ASSERT_NE(headline.subtitle(), nullptr);
     EXPECT_EQ(headline.subtitle()->text(), QStringLiteral("charging"));

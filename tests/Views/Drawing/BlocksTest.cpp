@@ -11,7 +11,7 @@
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/ContainerBorder.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/SettingsFixture.h"
 #include "Views/Shared/SevenDayHistoryNotice.h"
 #include "Views/Shared/StatusBadge.h"

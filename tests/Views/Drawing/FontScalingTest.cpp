@@ -13,7 +13,7 @@
 #include "Services/Settings/TextScaleStore.h"
 #include "Support/QtTestApplication.h"
 #include "Views/Drawing/FontScaling.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 namespace {

@@ -21,7 +21,7 @@
 #include "Views/Hero/HeroCanvasView.h"
 #include "Views/Hero/HeroHeaderView.h"
 #include "Views/Hero/WirelessClusterView.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/PaintedBackdrop.h"
 
 namespace pelmox {

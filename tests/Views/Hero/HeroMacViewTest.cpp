@@ -10,7 +10,7 @@
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Hero/HubShapes.h"
 #include "Views/Hero/HeroMacView.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 
 namespace pelmox {
 namespace {

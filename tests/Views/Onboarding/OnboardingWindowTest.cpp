@@ -4,11 +4,11 @@
 #include "Support/OnboardingFixture.h"
 #include "Support/QtTestApplication.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
-#include "Views/Onboarding/StepFrame.h"
-#include "Views/Onboarding/StepProgressStrip.h"
-#include "Views/Onboarding/StepWindow.h"
+#include "Views/Shared/SetupSteps/StepFrame.h"
+#include "Views/Shared/SetupSteps/StepProgressStrip.h"
+#include "Views/Shared/SetupSteps/StepWindow.h"
 #include "Views/Shared/ActionButton.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"
 
 namespace pelmox::test {

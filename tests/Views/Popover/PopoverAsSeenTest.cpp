@@ -146,9 +146,9 @@ TEST_F(PopoverAsSeenTest, EveryTextFollowsTheTextScale) {
         FontSpec spec;
         if (name == QLatin1String("DetailRowLabel")) {
             spec = {12};
-        } else if (name == QLatin1String("HeroStatus")) {
+        } else if (name == QLatin1String("PowerDialStatus")) {
             spec = {13};
-        } else if (name == QLatin1String("HeroTime")) {
+        } else if (name == QLatin1String("PowerDialTime")) {
             spec = {11, FontWeight::medium};
         } else {
             continue;
@@ -159,7 +159,7 @@ TEST_F(PopoverAsSeenTest, EveryTextFollowsTheTextScale) {
         EXPECT_EQ(label->font().pixelSize(), expected);
         ++checked;
     }
-    EXPECT_GT(checked, 20) << "the details, adapter, battery, lifetime and habit rows and the hero";
+    EXPECT_GT(checked, 20) << "the details, adapter, battery, lifetime and habit rows and the power dial";
 }
 
 // What a control is called in the order below: its section's id, or its name and label.

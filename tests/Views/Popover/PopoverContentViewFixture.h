@@ -16,6 +16,7 @@
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "Views/Popover/PopoverContentView.h"
+#include "Views/Settings/SettingsView.h"
 
 namespace pelmox {
 
@@ -71,7 +72,7 @@ class PopoverContentViewTest : public test::ViewModelFixture {
 
     TooltipState tips;
     std::shared_ptr<HeldExecutor> background = std::make_shared<HeldExecutor>();
-    PopoverServices services;
+    PopoverServices services{.makeSettingsPanel = SettingsView::factory()};
     std::shared_ptr<PopoverDeps> deps = std::make_shared<PopoverDeps>();
     std::unique_ptr<PopoverContentView> view;
     std::vector<nlohmann::json> visibilityPosts;

@@ -34,10 +34,10 @@
 #include "Views/Popover/DetailRowView.h"
 #include "Views/Popover/DetailRowsSection.h"
 #include "Views/Popover/DetailRowsView.h"
-#include "Views/Popover/HeroSection.h"
+#include "Views/Popover/PowerDialSection.h"
 #include "Views/Popover/PopoverContentView.h"
 #include "Views/Popover/PopoverSections.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Shared/CollapsibleSection.h"
 #include "Views/Shared/DeviceTopologyView.h"
@@ -294,15 +294,15 @@ std::vector<std::string> labels(const DetailRowsView& rows) {
     return shown;
 }
 
-TEST_F(PopoverContentViewTest, HeroDetailsAndBatteryFollowTheReading) {
+TEST_F(PopoverContentViewTest, PowerDialDetailsAndBatteryFollowTheReading) {
     settings.settings.modify([](PelmoxSettings& record) {
         record.collapsedSections.clear();
         record.historyTimeScale = HistoryTimeScale::sevenDays;
     });
     makeView();
-    auto* hero = findWidget<HeroSection>(*view);
+    auto* dial = findWidget<PowerDialSection>(*view);
     auto* details = view->findChild<DetailRowsView*>(QStringLiteral("PopoverDetails"));
-    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(dial, nullptr);
     ASSERT_NE(details, nullptr);
     auto battery = [this] {
         QWidget* content = view->section(PopoverSection::details)->content();
@@ -314,7 +314,7 @@ TEST_F(PopoverContentViewTest, HeroDetailsAndBatteryFollowTheReading) {
     EXPECT_TRUE(details->rows().empty());
     EXPECT_EQ(labels(battery()->rows()), (std::vector<std::string>{"Health", "Cycles"}));
     EXPECT_NE(battery()->notice(), nullptr);
-    EXPECT_EQ(hero->status().text().toStdString(), DisplayState::loading().phaseLabel);
+    EXPECT_EQ(dial->status().text().toStdString(), DisplayState::loading().phaseLabel);
 
     PowerState onBattery = reading(at(0), -8.4);
     onBattery.batteryPercentage = 80;
@@ -327,8 +327,8 @@ TEST_F(PopoverContentViewTest, HeroDetailsAndBatteryFollowTheReading) {
     settings.settings.modify(
         [](PelmoxSettings& record) { record.historyTimeScale = HistoryTimeScale::today; });
     mainQueue->pump();
-    EXPECT_EQ(hero->status().text(), QStringLiteral("On Battery 80%"));
-    EXPECT_EQ(hero->gauge().wattage(), -8.4);
+    EXPECT_EQ(dial->status().text(), QStringLiteral("On Battery 80%"));
+    EXPECT_EQ(dial->gauge().wattage(), -8.4);
     EXPECT_EQ(labels(*details), std::vector<std::string>{"Source"});
     EXPECT_EQ(details->rows()[0]->value().text(), QStringLiteral("Battery"));
     EXPECT_EQ(labels(battery()->rows()),

@@ -15,8 +15,8 @@
 #include "Views/Popover/BatteryDetailsSection.h"
 #include "Views/Popover/DetailRowView.h"
 #include "Views/Popover/DetailRowsView.h"
-#include "Views/Popover/HeroSection.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Popover/PowerDialSection.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/RadialGaugeView.h"
 #include "Views/Shared/SettingsFixture.h"
@@ -93,13 +93,13 @@ TEST(DetailRowsViewTest, TipsColoursAndShapes) {
     EXPECT_EQ(view.rows()[1], rows[1]);
 }
 
-TEST(HeroSectionTest, BadgeTimeAndGaugeHeight) {
+TEST(PowerDialSectionTest, BadgeTimeAndGaugeHeight) {
     test::qtApplication();
     QWidget host;
     TextScaleStore textScale;
     textScale.multiplier.set(1.3);
     HostEnvironment environment(host, DynamicTypeSize::large, textScale);
-    auto* hero = new HeroSection(&host);
+    auto* dial = new PowerDialSection(&host);
 
     DisplayState state = DisplayState::loading();
     state.phase = PowerPhase::draining;
@@ -110,28 +110,28 @@ TEST(HeroSectionTest, BadgeTimeAndGaugeHeight) {
     PowerState reading;
     reading.batteryPercentage = 80;
     reading.adapterWatts = 96;
-    hero->display(state, reading, ColorBlindMode::off);
-    EXPECT_EQ(hero->gauge().height(), 130);
-    EXPECT_EQ(hero->gauge().wattage(), -8.4);
-    EXPECT_EQ(hero->status().text(), QStringLiteral("On Battery 80%"));
-    EXPECT_FALSE(hero->thermalBadge().isHidden());
-    EXPECT_EQ(hero->thermalBadge().text(), QStringLiteral("Serious"));
-    EXPECT_EQ(hero->thermalBadge().badgeStyle().fill, ThemeNSColors::orange());
-    EXPECT_FALSE(hero->time().isHidden());
-    EXPECT_EQ(hero->time().text(), QStringLiteral("Calculating\u2026"));
-    for (QWidget* tipped : {static_cast<QWidget*>(&hero->gauge()),
-                            static_cast<QWidget*>(&hero->status()),
-                            static_cast<QWidget*>(&hero->thermalBadge()),
-                            static_cast<QWidget*>(&hero->time())}) {
+    dial->display(state, reading, ColorBlindMode::off);
+    EXPECT_EQ(dial->gauge().height(), 130);
+    EXPECT_EQ(dial->gauge().wattage(), -8.4);
+    EXPECT_EQ(dial->status().text(), QStringLiteral("On Battery 80%"));
+    EXPECT_FALSE(dial->thermalBadge().isHidden());
+    EXPECT_EQ(dial->thermalBadge().text(), QStringLiteral("Serious"));
+    EXPECT_EQ(dial->thermalBadge().badgeStyle().fill, ThemeNSColors::orange());
+    EXPECT_FALSE(dial->time().isHidden());
+    EXPECT_EQ(dial->time().text(), QStringLiteral("Calculating\u2026"));
+    for (QWidget* tipped : {static_cast<QWidget*>(&dial->gauge()),
+                            static_cast<QWidget*>(&dial->status()),
+                            static_cast<QWidget*>(&dial->thermalBadge()),
+                            static_cast<QWidget*>(&dial->time())}) {
         EXPECT_NE(TipAttachment::of(*tipped), nullptr) << tipped->objectName().toStdString();
     }
 
     state.thermalStateText = "Nominal";
     state.phase = PowerPhase::full;
-    hero->display(state, std::nullopt, ColorBlindMode::off);
-    EXPECT_TRUE(hero->thermalBadge().isHidden());
-    EXPECT_TRUE(hero->time().isHidden());
-    EXPECT_EQ(hero->status().text(), QStringLiteral("On Battery"));
+    dial->display(state, std::nullopt, ColorBlindMode::off);
+    EXPECT_TRUE(dial->thermalBadge().isHidden());
+    EXPECT_TRUE(dial->time().isHidden());
+    EXPECT_EQ(dial->status().text(), QStringLiteral("On Battery"));
 }
 
 TEST(BatteryDetailsSectionTest, ChartOrNoticeInTheSlot) {

@@ -7,7 +7,7 @@
 #include "Services/HelperClient/HelperManagerFixture.h"
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Settings/BatteryControlSettingsController.h"
-#include "Views/Onboarding/HelperPermissionSheet.h"
+#include "Views/Shared/BatteryControl/HelperPermissionSheet.h"
 #include "Views/Settings/BatteryControlSettingsView.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Shared/ActionButton.h"

@@ -30,7 +30,7 @@
 #include "Support/TempDir.h"
 #include "ViewModels/Settings/PowerRulesController.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
-#include "Views/Settings/SettingsRows.h"
+#include "Views/Shared/SettingsRows.h"
 #include "Views/Settings/SettingsSectionBodies.h"
 #include "Views/Shared/SwitchToggle.h"
 #include "Views/Shared/SymbolView.h"

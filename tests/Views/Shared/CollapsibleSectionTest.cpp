@@ -11,7 +11,7 @@
 #include "Support/QtTestApplication.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/CollapsibleSection.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/SettingsFixture.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"

@@ -19,9 +19,9 @@
 
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Popover/SessionsPresenter.h"
-#include "Views/Popover/SessionsView.h"
+#include "Views/Shared/SessionsView.h"
 #include "Views/Shared/FooterButtons.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/KeyboardScrollHandler.h"
 #include "Views/Shared/SettingsFixture.h"

@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 
-#include "Views/Shared/GuiThread.h"
+#include "Views/Drawing/GuiThread.h"
 
 namespace pelmox {
 namespace {

@@ -11,7 +11,7 @@
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/RadialGaugeView.h"
 
 namespace pelmox {

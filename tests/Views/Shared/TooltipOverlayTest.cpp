@@ -14,7 +14,7 @@
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Shared/TooltipState.h"
 #include "Views/Drawing/QtColor.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/TokenLabel.h"
 #include "Views/Shared/TooltipOverlay.h"

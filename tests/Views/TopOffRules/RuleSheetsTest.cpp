@@ -15,8 +15,8 @@
 #include "Platform/Desktop/UrlOpener.h"
 #include "Support/QtTestApplication.h"
 #include "Views/Shared/TokenLabel.h"
-#include "Views/TopOffRules/CalendarRuleSheet.h"
-#include "Views/TopOffRules/GeofenceRuleSheet.h"
+#include "Views/Shared/TopOffRules/CalendarRuleSheet.h"
+#include "Views/Shared/TopOffRules/GeofenceRuleSheet.h"
 
 namespace pelmox {
 namespace {

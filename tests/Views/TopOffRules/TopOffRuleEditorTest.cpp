@@ -13,10 +13,10 @@
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Support/QtTestApplication.h"
 #include "Views/Shared/TokenLabel.h"
-#include "Views/TopOffRules/CalendarRuleSheet.h"
-#include "Views/TopOffRules/GeofenceRuleSheet.h"
-#include "Views/TopOffRules/SmartTopOffRuleEditor.h"
-#include "Views/TopOffRules/TopOffRulesPopover.h"
+#include "Views/Shared/TopOffRules/CalendarRuleSheet.h"
+#include "Views/Shared/TopOffRules/GeofenceRuleSheet.h"
+#include "Views/Shared/TopOffRules/SmartTopOffRuleEditor.h"
+#include "Views/Shared/TopOffRules/TopOffRulesPopover.h"
 
 namespace pelmox {
 namespace {

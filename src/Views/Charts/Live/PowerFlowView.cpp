@@ -13,8 +13,8 @@
 #include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
-#include "Views/Shared/GuiThread.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/GuiThread.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/PaintedBackdrop.h"
 
 namespace pelmox {

@@ -18,7 +18,7 @@
 #include "Views/Charts/Live/PowerFlowView.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Charts/Live/PowerFlowPainter.h"
-#include "Views/Shared/HostEnvironment.h"
+#include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/PaintedBackdrop.h"
 #include "Views/Shared/SettingsFixture.h"
 

@@ -9,7 +9,7 @@
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 #include "ViewModels/Popover/ChargeLimitSectionModel.h"
-#include "ViewModels/Popover/ChargeLimitStatusPill.h"
+#include "ViewModels/BatteryControl/ChargeLimitStatusPill.h"
 
 namespace pelmox {
 namespace {
