@@ -32,8 +32,8 @@ struct TrayIconContent {
     TrayMark mark = TrayMark::dash;
     Color color;
     TrayPicture picture = TrayPicture::numberWithMark;
-    std::optional<double> level;
-    BatteryIconPresenter::Gauge gauge;
+    std::optional<double> level = std::nullopt;
+    BatteryIconPresenter::Gauge gauge = {};
     bool operator==(const TrayIconContent&) const = default;
 };
 
