@@ -10,10 +10,10 @@
 
 namespace pelmox {
 
-// An installed application as its desktop entry (a ".desktop" file of the freedesktop Desktop
-// Entry Specification) declares it. This system's stand-in for an application bundle: its
-// identity is the entry's desktop-file ID without ".desktop" ("org.gnome.Calculator"), the name
-// by which a launch of the application is reported.
+// An installed application as its desktop entry (a freedesktop ".desktop" file) declares it.
+// This system's stand-in for an application bundle: its identity is the entry's desktop-file ID
+// without ".desktop" ("org.gnome.Calculator"), the name by which a launch of the application is
+// reported.
 struct DesktopApplication {
     std::string id;
     std::string name;  // the entry's "Name"
