@@ -60,6 +60,8 @@ std::pair<int, int> WrappingRowLayout::arrange(const QRect& rect, bool place) co
     std::vector<std::vector<Placed>> lines(1);
     std::vector<QLayoutItem*> dropped;
     int x = area.left();
+    // A separator left out for want of room ends its line: the next item never runs on without it.
+    bool breakBeforeNext = false;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
         if (entry.item->isEmpty()) continue;
@@ -72,12 +74,14 @@ std::pair<int, int> WrappingRowLayout::arrange(const QRect& rect, bool place) co
                               x + size.width() + gap + entries_[next].item->sizeHint().width() <= area.right() + 1;
             if (!fits) {
                 dropped.push_back(entry.item);
+                breakBeforeNext = !lines.back().empty();
                 continue;
             }
-        } else if (!lines.back().empty() && x + size.width() > area.right() + 1) {
+        } else if (!lines.back().empty() && (breakBeforeNext || x + size.width() > area.right() + 1)) {
             lines.emplace_back();
             x = area.left();
         }
+        if (!entry.separator) breakBeforeNext = false;
         lines.back().push_back({entry.item, size, x});
         x += size.width() + gap;
     }
