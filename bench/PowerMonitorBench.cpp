@@ -252,16 +252,10 @@ void BM_TickAllocations(benchmark::State& state) {
     std::int64_t mainAllocations = 0;
     countAllocations(state, [&] {
         rig.clock->setWallTime(rig.clock->now() + std::chrono::seconds(2));
-        std::int64_t pollAllocations = 0;
-        rig.monitor->pollQueue().sync([&] {
-            const auto before = bench::allocationCount();
-            rig.monitor->poll();
-            pollAllocations = bench::allocationCount() - before;
-        });
+        rig.monitor->pollQueue().sync([&] { rig.monitor->poll(); });
         const auto beforeMain = bench::allocationCount();
         rig.mainQueue->pump();
         mainAllocations += bench::allocationCount() - beforeMain;
-        benchmark::DoNotOptimize(pollAllocations);
     });
     state.counters["main_allocs"] =
         static_cast<double>(mainAllocations) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));

@@ -204,7 +204,6 @@ void AppDelegate::terminate() {
     batteryAutomation_.reset();
     maintenance_.reset();
     readingSink_.reset();
-    sideUserInitiated_.reset();
     sideUtility_.reset();
     navigation_.reset();
     reachability_.reset();

@@ -222,7 +222,6 @@ private:
     std::shared_ptr<BatteryControlAutomation> batteryAutomation_;
     std::unique_ptr<DatabaseCorruptionAlert> corruptionAlert_;
     std::shared_ptr<DatabaseMaintenance> maintenance_;
-    std::unique_ptr<SerialQueue> sideUserInitiated_;
     std::unique_ptr<SerialQueue> sideUtility_;
     std::shared_ptr<ReadingSink> readingSink_;
     std::shared_ptr<SleepWakeCoordinator> sleepWake_;

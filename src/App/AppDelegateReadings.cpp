@@ -157,7 +157,6 @@ void AppDelegate::followDatabaseCorruption() {
 }
 
 void AppDelegate::makeReadingSink() {
-    sideUserInitiated_ = std::make_unique<SerialQueue>("com.pelmox.app.side.userInitiated");
     sideUtility_ = std::make_unique<SerialQueue>("com.pelmox.app.side.utility");
     const auto monitor = powerMonitor_;
     ReadingSink::Sources sources;
@@ -188,11 +187,11 @@ void AppDelegate::makeReadingSink() {
     environment.settings = &settings_;
     environment.sandbox = SandboxConfig::shared();
     environment.mainQueue = mainQueue_;
-    environment.userInitiated = [queue = sideUserInitiated_.get()](std::function<void()> work) {
-        queue->async(std::move(work));
-    };
-    environment.utility = [queue = sideUtility_.get()](std::function<void()> work) { queue->async(std::move(work)); };
+    // Devices and sessions are read together on the history's queue, so no thread of their own
+    // waits idle beside it.
     environment.sideReads = [database = database_](std::function<void()> work) { database->async(std::move(work)); };
+    environment.userInitiated = environment.sideReads;
+    environment.utility = [queue = sideUtility_.get()](std::function<void()> work) { queue->async(std::move(work)); };
     environment.componentCardVisible = [monitor] { return monitor->componentCardVisible(); };
     environment.pollQueue = [monitor](std::function<void()> work) { monitor->pollQueue().async(std::move(work)); };
     environment.evaluateRules = [lowPower = ruleEngines_->lowPower()](const PowerState& state) {

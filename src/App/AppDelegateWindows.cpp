@@ -95,7 +95,6 @@ namespace pelmox {
 
 const std::shared_ptr<SettingsPanelServices>& AppDelegate::settingsPanelServices() {
     if (settingsPanel_) return settingsPanel_;
-    if (!settingsWriter_) settingsWriter_ = std::make_shared<SettingsWriteBehind>(settings_, mac_->clock(), mainQueue_);
     auto services = std::make_shared<SettingsPanelServices>();
     services->loginItem = launchAtLogin_;
     services->openLoginItems = onMain([](AppDelegate& delegate) { delegate.openLoginItems(); });

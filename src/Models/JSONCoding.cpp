@@ -105,13 +105,6 @@ std::vector<std::string> decodeStringList(const json& value) {
     return list;
 }
 
-std::map<std::string, std::string> decodeStringMap(const json& value) {
-    std::vector<DecodingError> dropped;
-    auto map = decodeStringMapKeepingValid(value, dropped);
-    if (!dropped.empty()) throw dropped.front();
-    return map;
-}
-
 std::vector<std::string> decodeStringListKeepingValid(const json& value, std::vector<DecodingError>& dropped) {
     requireArray(value);
     std::vector<std::string> list;

@@ -49,7 +49,6 @@ std::int64_t decodeInt64(const nlohmann::json& value);
 double decodeDouble(const nlohmann::json& value);
 UUID decodeUUID(const nlohmann::json& value);
 std::vector<std::string> decodeStringList(const nlohmann::json& value);
-std::map<std::string, std::string> decodeStringMap(const nlohmann::json& value);
 // The same, keeping every string element and leaving out the others, each named in `dropped`
 // (at its index or under its key); they throw only when `value` is no array or no object.
 std::vector<std::string> decodeStringListKeepingValid(const nlohmann::json& value,

@@ -1,5 +1,7 @@
 #include "Support/LifecycleTestSupport.h"
 
+#include "Support/Eventually.h"
+
 namespace pelmox::test {
 
 WallTime at(int hours, int minutes, int seconds) {
@@ -12,9 +14,6 @@ void VirtualMain::advance(Duration delta) {
     runMainQueue();
 }
 
-void VirtualMain::runMainQueue() {
-    while (mainQueue->pump() > 0) {
-    }
-}
+void VirtualMain::runMainQueue() { drain(*mainQueue); }
 
 }  // namespace pelmox::test

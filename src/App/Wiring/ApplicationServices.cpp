@@ -74,11 +74,6 @@ std::shared_ptr<UninstallService> makeUninstall(const Paths& paths, const Applic
 
 }  // namespace
 
-void ApplicationServices::startAtLaunch() {
-    updates->bootstrap();
-    launchAtLogin->registerAtLaunchUnlessUserDisabled();
-}
-
 std::unique_ptr<ApplicationServices> makeApplicationServices(const Paths& paths, ApplicationServicesInputs inputs) {
     auto services = std::make_unique<ApplicationServices>();
     services->mainQueue = inputs.mainQueue;

@@ -32,10 +32,6 @@ struct ApplicationServices {
     std::shared_ptr<DiagnosticLogExporter> diagnostics;
     std::shared_ptr<UninstallService> uninstall;
 
-    // The end of launch: schedules the launch update check and registers the login item unless
-    // the person switched it off (a copy outside the install roots only logs why it did not).
-    void startAtLaunch();
-
     std::shared_ptr<MainQueue> mainQueue;
 };
 

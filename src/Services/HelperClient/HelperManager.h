@@ -24,6 +24,7 @@
 #include "Services/HelperClient/HelperLink.h"
 #include "Services/HelperClient/HelperManagerTypes.h"
 #include "Services/HelperClient/HelperProxy.h"
+#include "Services/HelperClient/HelperRegistrationPolicy.h"
 #include "Services/HelperClient/RepeatingMainTask.h"
 #include "Services/HelperClient/SailingBandSync.h"
 #include "Services/HelperClient/StaleHelperRepair.h"
@@ -214,9 +215,7 @@ public:
     static constexpr const char* installationFailedMessage = "Helper installation failed — please reinstall Pelmox.";
     static constexpr const char* unsupportedMessage = "Advanced battery control isn't available on this Mac.";
     static constexpr const char* statusUnknownMessage = "Helper status unknown.";
-    static constexpr const char* moveToApplicationsMessage =
-        "Install Pelmox (make install) and start the installed copy, then try again — the privileged helper can "
-        "only be installed for an installed copy.";
+    static constexpr const char* moveToApplicationsMessage = RegistrationRefused::installFirstMessage;
     static constexpr const char* btmRejectedMessage =
         "macOS rejected helper registration. Run the Background Items Reset to clear the system cache.";
     static constexpr const char* autoResetFailedMessage =

@@ -48,8 +48,7 @@ RegistrationRefused RegistrationRefused::runningUnderXCTest() {
 std::string RegistrationRefused::errorDescription() const {
     switch (kind_) {
         case Kind::nonInstalledLocation:
-            return "Install Pelmox (make install) and start the installed copy, then try again — the privileged "
-                   "helper can only be installed for an installed copy.";
+            return installFirstMessage;
         case Kind::notDeveloperIDSigned:
             // The stand-in for a release signature: a program owned by root that nobody else can write.
             return "This copy of Pelmox can be changed by your user, so the privileged helper won't trust it. "

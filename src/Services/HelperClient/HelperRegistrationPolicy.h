@@ -22,6 +22,11 @@ class RegistrationRefused : public std::runtime_error {
 public:
     enum class Kind { nonInstalledLocation, notDeveloperIDSigned, runningUnderXCTest };
 
+    // What a copy that is not installed is told to do.
+    static constexpr const char* installFirstMessage =
+        "Install Pelmox (make install) and start the installed copy, then try again — the privileged helper can "
+        "only be installed for an installed copy.";
+
     static RegistrationRefused nonInstalledLocation(std::string bundlePath);
     static RegistrationRefused notDeveloperIDSigned(std::string bundlePath);
     static RegistrationRefused runningUnderXCTest();

@@ -65,8 +65,8 @@ std::optional<std::string> LaunchAtLoginManager::unavailableReason() const {
 
 std::optional<std::string> LaunchAtLoginManager::setEnabled(bool enabled) {
     if (config_.isTestHost) return testHostMessage;
-    if (enabled && !isInstalledAppLocation(config_.executable, config_.installRoots)) {
-        return notInstalledMessage;
+    if (enabled) {
+        if (auto why = unavailableReason()) return why;
     }
     const LoginItemStatus current = config_.status();
     try {
