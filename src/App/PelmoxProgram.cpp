@@ -54,9 +54,9 @@ LogLevel levelFromEnvironment() {
 
 // Launches the application's services, runs the event loop and takes the services down again;
 // the exit code.
-int runDelegate(PelmoxApp& app, const std::shared_ptr<QtMainQueue>& mainQueue, const Paths& paths,
-                const std::shared_ptr<InProcessLogStore>& inProcessLog) {
-    AppDelegate delegate(app, mainQueue, paths, inProcessLog);
+int runDelegate(PelmoxApp& app, NotificationCenter& notifications, const std::shared_ptr<QtMainQueue>& mainQueue,
+                const Paths& paths, const std::shared_ptr<InProcessLogStore>& inProcessLog) {
+    AppDelegate delegate(app, notifications, mainQueue, paths, inProcessLog);
     // Where a person finds what this run writes, or that another copy runs.
     switch (delegate.launch(std::cout)) {
         case AppDelegate::Launch::failed: return 1;
@@ -90,7 +90,9 @@ int runPelmox(int argc, char** argv) {
     // Blocks the termination signals before any other thread exists. SIGHUP comes when the
     // terminal it was started from closes.
     TerminationSignals signals({SIGHUP});
-    PelmoxApp app(argc, argv, NotificationCenter::shared());
+    // The one notification centre of the program, handed to everything the program makes.
+    NotificationCenter& notifications = NotificationCenter::shared();
+    PelmoxApp app(argc, argv, notifications);
     // From now until the application goes, each signal, one that came during its construction
     // included, asks the event loop to end, as "Quit Pelmox" does.
     QCoreApplication* const application = QCoreApplication::instance();
@@ -105,7 +107,7 @@ int runPelmox(int argc, char** argv) {
     // This run's own log, for a diagnostic report when the log tool cannot be used.
     const auto inProcessLog = InProcessLogStore::install();
 
-    const int exitCode = runDelegate(app, mainQueue, paths, inProcessLog);
+    const int exitCode = runDelegate(app, notifications, mainQueue, paths, inProcessLog);
     // Every timer and clock callback ends before the application object goes: a frame of an
     // animation falling due while it is destroyed would post to it.
     SystemClock::shutdownSystem();

@@ -42,7 +42,7 @@ void ChargeLimitServices::makeConflictDetector() {
     conflicts = ChargeLimitConflictDetector::create(
         ChargeLimitConflictDetector::defaultProbe(std::make_shared<SimulatedAppLocator>(mac_)),
         ChargeLimitConflictDetector::defaultNativeLimitProbe(std::make_shared<SimulatedSystemPreferences>(mac_)),
-        mainQueue_);
+        mainQueue_, notifications_);
 }
 
 void ChargeLimitServices::makeInferrer(std::shared_ptr<const PowerSources> powerSources) {

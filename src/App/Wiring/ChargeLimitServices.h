@@ -14,6 +14,7 @@
 
 namespace pelmox {
 
+class NotificationCenter;
 class SettingsManager;
 class SimulatedMac;
 class PowerSources;
@@ -31,8 +32,10 @@ struct ChargeLimitServices {
     std::shared_ptr<ChargeLimitInferrer> inferrer;
     std::shared_ptr<CalibrationDetector> calibration;
 
-    ChargeLimitServices(std::shared_ptr<SimulatedMac> mac, std::shared_ptr<MainQueue> mainQueue)
-        : mac_(std::move(mac)), mainQueue_(std::move(mainQueue)) {}
+    // `notifications` must outlive the services.
+    ChargeLimitServices(std::shared_ptr<SimulatedMac> mac, std::shared_ptr<MainQueue> mainQueue,
+                        NotificationCenter& notifications)
+        : mac_(std::move(mac)), mainQueue_(std::move(mainQueue)), notifications_(notifications) {}
 
     void makeGateReader();
     void makeConflictDetector();
@@ -48,6 +51,7 @@ struct ChargeLimitServices {
 private:
     std::shared_ptr<SimulatedMac> mac_;
     std::shared_ptr<MainQueue> mainQueue_;
+    NotificationCenter& notifications_;
     Logger log_{"com.pelmox.app", "ChargeLimit"};
     std::vector<Subscription> logging_;
 };
