@@ -150,13 +150,13 @@ struct Rig {
 // The main thread's share of a reading, over a rig: made and torn down before the rig.
 struct MainThreadWork {
     explicit MainThreadWork(Rig& rig)
-        : defaults(rig.root / "defaults.json"), settings(defaults), chargeLimit(rig.mac, rig.mainQueue) {
+        : defaults(rig.root / "defaults.json"), settings(defaults), chargeLimit(rig.mac, rig.mainQueue, notifications) {
         chargeLimit.makeGateReader();
         chargeLimit.makeConflictDetector();
         chargeLimit.makeInferrer(rig.readers.powerSources);
         chargeLimit.makeCalibrationDetector(settings);
         rules = std::make_unique<RuleEngines>(rig.mac, rig.mainQueue, settings, defaults,
-                                              std::make_shared<SimulatedNotifier>());
+                                              std::make_shared<SimulatedNotifier>(), notifications);
 
         PowerViewModel::Environment viewModelEnvironment;
         viewModelEnvironment.clock = rig.clock;

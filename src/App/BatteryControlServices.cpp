@@ -109,7 +109,7 @@ void BatteryControlServices::makeRuleEngines() {
     auto launches =
         SimulatedAppLaunches::start(mac, DesktopEntries::applicationFolders(context_.paths), context_.backgroundPool);
     ruleEngines_ = std::make_unique<RuleEngines>(mac, context_.mainQueue, context_.settings, UserDefaults::standard(),
-                                                 context_.notifier, std::move(launches));
+                                                 context_.notifier, context_.notifications, std::move(launches));
 }
 
 void BatteryControlServices::connectLowPowerRules() { ruleEngines_->lowPower()->setHelper(helper_); }

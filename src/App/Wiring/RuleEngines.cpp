@@ -9,8 +9,8 @@ namespace pelmox {
 
 RuleEngines::RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
                          SettingsManager& settings, UserDefaults& defaults, std::shared_ptr<Notifier> notifier,
-                         std::shared_ptr<AppLaunchSource> launches)
-    : mac_(mac), mainQueue_(mainQueue), settings_(settings), defaults_(defaults) {
+                         NotificationCenter& notifications, std::shared_ptr<AppLaunchSource> launches)
+    : mac_(mac), mainQueue_(mainQueue), settings_(settings), defaults_(defaults), notifications_(notifications) {
     const auto clock = mac->clock();
     calendar_ = CalendarService::create(SimulatedEventStore::create(mac->directory(), clock, mac->watchMode()), clock);
     location_ = SimulatedLocationMonitoring::create(mac->directory(), clock, mac->watchMode());
@@ -35,6 +35,7 @@ void RuleEngines::startTopOff() {
     topOffInputs.defaults = &defaults_;
     topOffInputs.mainQueue = mainQueue_;
     topOffInputs.clock = clock;
+    topOffInputs.notifications = &notifications_;
     topOff_ = BatteryControlRulesEngine::create(std::move(topOffInputs));
     firings_ = topOff_->topOffFires.connect([this](const TopOffRule& rule) {
         log_.notice("top-off rule fired: {}", rule.displayLabel());

@@ -14,6 +14,7 @@
 
 namespace pelmox {
 
+class NotificationCenter;
 class SettingsManager;
 class SimulatedMac;
 class UserDefaults;
@@ -26,9 +27,10 @@ class UserDefaults;
 class RuleEngines {
 public:
     // `launches`: the applications that start, for the application rules; null: not watched.
+    // `notifications`, which the top-off engine hears wake on, must outlive it.
     RuleEngines(const std::shared_ptr<SimulatedMac>& mac, const std::shared_ptr<MainQueue>& mainQueue,
                 SettingsManager& settings, UserDefaults& defaults, std::shared_ptr<Notifier> notifier,
-                std::shared_ptr<AppLaunchSource> launches = nullptr);
+                NotificationCenter& notifications, std::shared_ptr<AppLaunchSource> launches = nullptr);
 
     // Builds the top-off engine over the calendar and the location and starts it.
     void startTopOff();
@@ -46,6 +48,7 @@ private:
     std::shared_ptr<MainQueue> mainQueue_;
     SettingsManager& settings_;
     UserDefaults& defaults_;
+    NotificationCenter& notifications_;
     Logger log_{"com.pelmox.app", "RuleEngines"};
     std::shared_ptr<CalendarService> calendar_;
     std::shared_ptr<LocationMonitoring> location_;

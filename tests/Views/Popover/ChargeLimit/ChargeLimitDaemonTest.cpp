@@ -20,7 +20,7 @@ class ChargeLimitDaemonTest : public HelperManagerDaemonFixture {
   protected:
     ChargeLimitDaemonTest() : HelperManagerDaemonFixture("charge_limit_daemon_tests") {
         mac = SimulatedMac::open(dir / "sim", clock);
-        chargeLimit = std::make_unique<ChargeLimitServices>(mac, queue);
+        chargeLimit = std::make_unique<ChargeLimitServices>(mac, queue, notifications);
         chargeLimit->makeGateReader();
         chargeLimit->makeInferrer(nullptr);
     }
