@@ -1,5 +1,4 @@
-// What the monitor writes to the history store: sessions, samples, capacity rows and battery
-// epochs. Poll queue only.
+#include "Power/PowerRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +7,9 @@
 #include "Models/History/PowerSample.h"
 #include "Models/History/UnixTime.h"
 #include "Models/LocalCalendar.h"
-#include "Power/PowerMonitor.h"
-#include "Services/History/BatteryEpochStore.h"
 #include "Services/History/DailyMetricsStore.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SampleStore.h"
-#include "Services/History/SessionStore.h"
 
 namespace pelmox {
 namespace {
@@ -38,13 +34,22 @@ HistoricalValueQuality wallEstimateQuality(const PowerState& state,
 
 }  // namespace
 
-void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot,
-                          const ComponentReading& reading, WallTime now, double pollingInterval) {
-    trackSession(state, classifySessionMode(state.phase, forceDischargeActive()), pollingInterval);
+PowerRecorder::PowerRecorder(PelmoxDatabase& database, std::shared_ptr<Clock> clock,
+                             NotificationCenter& notifications, UserDefaults* defaults,
+                             SessionRecorder::AnswerOnPoll answerOnPoll)
+    : database_(database),
+      clock_(clock),
+      sessions_(database, defaults, std::move(answerOnPoll)),
+      epochs_(database, std::move(clock), notifications) {}
 
-    if (cadenceDue(lastSampleTime_, now, sampleTimeInterval, pollingInterval)) {
-        lastSampleTime_ = now;
-        retryLeftOverSession();
+void PowerRecorder::record(const PowerState& state, const PowerSnapshot& snapshot,
+                           const ComponentReading& reading, WallTime now, double pollingInterval,
+                           bool forceDischargeActive) {
+    sessions_.track(state, classifySessionMode(state.phase, forceDischargeActive),
+                    pollingInterval);
+
+    if (sampleCadence_.pass(now, pollingInterval)) {
+        sessions_.retryLeftOverSession();
         if (reading.fresh) {
             recordSample(state, reading.validation.value, reading.validation);
         } else {
@@ -55,7 +60,7 @@ void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot
     }
 
     if (snapshot.designCapacity_mAh <= 0 || !snapshot.batteryInstalled) return;
-    reconcileBatteryEpoch(snapshot);
+    epochs_.reconcile(snapshot);
     const double health = snapshot.batteryHealth();
     const WallTime today = clock_->now();
     const bool newDay =
@@ -68,108 +73,15 @@ void PowerMonitor::record(const PowerState& state, const PowerSnapshot& snapshot
     }
 }
 
-// --- Sessions
-
-void PowerMonitor::trackSession(const PowerState& state, PowerSessionMode mode, double pollingInterval) {
-    if (!state.batteryInstalled) return;
-    if (!currentSession_) {
-        startNewSession(state, mode);
-    } else if (currentSession_->mode == mode) {
-        sessionEnergy_.append(state.timestamp, state.smoothedWattage, sessionMaximumInterval);
-        lastTrackedState_ = state;
-        if (sessionCheckpoint_) sessionCheckpoint_->update(sessionUpTo(state));
-    } else {
-        endCurrentSession(state, pollingInterval);
-        startNewSession(state, mode);
-    }
-}
-
-void PowerMonitor::startNewSession(const PowerState& state, PowerSessionMode mode) {
-    if (!state.batteryInstalled) return;
-    SessionRecord session;
-    session.id = UUID::random();
-    session.startTime = state.timestamp;
-    session.endTime = state.timestamp;
-    session.startPct = state.batteryPercentage;
-    session.endPct = state.batteryPercentage;
-    session.isCharging = mode == PowerSessionMode::charging;
-    session.mode = mode;
-    session.quality = HistoricalValueQuality::measured;
-    currentSession_ = session;
-    sessionEnergy_ = SessionEnergyAccumulator{};
-    sessionEnergy_.append(state.timestamp, state.smoothedWattage, sessionMaximumInterval);
-    lastTrackedState_ = state;
-}
-
-void PowerMonitor::endCurrentSession(const PowerState& state, double pollingInterval) {
-    if (!currentSession_) return;
-    const SessionRecord session = sessionUpTo(state);
-    // Shorter sessions are dropped without trace.
-    if (sessionLongEnoughToStore(secondsBetween(session.startTime, session.endTime), pollingInterval))
-        database_->sessions().insertSession(session);
-    if (sessionCheckpoint_) sessionCheckpoint_->clear();
-    currentSession_.reset();
-    lastTrackedState_.reset();
-    sessionEnergy_ = SessionEnergyAccumulator{};
-}
-
-SessionRecord PowerMonitor::sessionUpTo(const PowerState& state) const {
-    SessionRecord session = *currentSession_;
-    session.endTime = state.timestamp;
-    session.endPct = state.batteryPercentage;
-    sessionEnergy_.fillEnergyFigures(session);
-    return session;
-}
-
-// A checkpoint left at start belongs to a run that did not end its session: it is stored as
-// ending at its last checkpoint, under the rule for every session.
-void PowerMonitor::storeLeftOverSession() {
-    if (!sessionCheckpoint_) return;
-    const auto session = sessionCheckpoint_->leftOver();
-    if (!session) return;
-    if (!sessionLongEnoughToStore(secondsBetween(session->startTime, session->endTime), 0)) {
-        sessionCheckpoint_->leftOverStored();
-        return;
-    }
-    log_.notice("storing the open session of a run that did not stop cleanly, ended at its last "
-                "checkpoint");
-    leftOverSession_ = *session;
-    retryLeftOverSession();
-}
-
-void PowerMonitor::retryLeftOverSession() {
-    if (!leftOverSession_ || leftOverSessionInFlight_) return;
-    leftOverSessionInFlight_ = true;
-    std::weak_ptr<PowerMonitor> weak = weak_from_this();
-    database_->sessions().insertSession(*leftOverSession_, [weak](HistoryWriteResult result) {
-        if (const auto self = weak.lock()) {
-            self->queueOnPoll([result](PowerMonitor& monitor) { monitor.leftOverSessionWritten(result); });
-        }
-    });
-}
-
-// A session the history refuses (its id is stored already, by a run that died before it could
-// remove the copy) is in the history as far as it ever can be: its copy goes too.
-void PowerMonitor::leftOverSessionWritten(HistoryWriteResult result) {
-    leftOverSessionInFlight_ = false;
-    if (!leftOverSession_ || result == HistoryWriteResult::failed) return;
-    if (result == HistoryWriteResult::refused) {
-        log_.notice("the open session of a run that did not stop cleanly was refused by the history; its "
-                    "checkpoint is dropped");
-    }
-    leftOverSession_.reset();
-    if (sessionCheckpoint_) sessionCheckpoint_->leftOverStored();
-}
-
 // --- Samples and capacity
 
-void PowerMonitor::recordSample(const PowerState& state,
-                                const std::optional<ComponentPower>& componentPower,
-                                const ComponentPowerValidation& componentValidation) {
+void PowerRecorder::recordSample(const PowerState& state,
+                                 const std::optional<ComponentPower>& componentPower,
+                                 const ComponentPowerValidation& componentValidation) {
     std::optional<double> observedDuration;
     if (lastPersistedPowerSampleTimestamp_) {
         const double dt = secondsBetween(*lastPersistedPowerSampleTimestamp_, state.timestamp);
-        observedDuration = dt > 0 && dt <= sessionMaximumInterval ? dt : 0;
+        observedDuration = dt > 0 && dt <= SessionRecorder::sessionMaximumInterval ? dt : 0;
     }
     lastPersistedPowerSampleTimestamp_ = state.timestamp;
 
@@ -191,10 +103,10 @@ void PowerMonitor::recordSample(const PowerState& state,
         rail(&SystemPowerRails::systemTotalWatts), rail(&SystemPowerRails::batteryWatts),
         rail(&SystemPowerRails::dcInWatts), rail(&SystemPowerRails::thunderboltLeftWatts),
         rail(&SystemPowerRails::thunderboltRightWatts), rail(&SystemPowerRails::pdBrightnessWatts));
-    database_->samples().insertPowerSample(sample);
+    database_.samples().insertPowerSample(sample);
 }
 
-void PowerMonitor::recordCapacityLog(const PowerSnapshot& snap) {
+void PowerRecorder::recordCapacityLog(const PowerSnapshot& snap) {
     CapacityLogEntry entry;
     entry.timestamp = clock_->now();
     entry.nominalCapacity_mAh = snap.nominalCapacity_mAh;
@@ -203,37 +115,7 @@ void PowerMonitor::recordCapacityLog(const PowerSnapshot& snap) {
     entry.healthPct = snap.batteryHealth();
     entry.maxTemperature_C =
         snap.maxTemperature ? static_cast<double>(*snap.maxTemperature) : snap.temperature_C();
-    database_->dailyMetrics().insertCapacityLog(entry);
-}
-
-// --- Battery epochs
-
-// A serial counts only once seen on two consecutive readings, so a glitching read never opens
-// an epoch.
-void PowerMonitor::reconcileBatteryEpoch(const PowerSnapshot& snap) {
-    if (!snap.batterySerial || snap.batterySerial->empty()) return;
-    const std::string& serial = *snap.batterySerial;
-    if (batteryEpochInitialized_ && serial == lastReconciledSerial_) {
-        pendingSerial_.reset();
-        pendingSerialCount_ = 0;
-        return;
-    }
-    if (pendingSerial_ != serial) {
-        pendingSerial_ = serial;
-        pendingSerialCount_ = 1;
-        return;
-    }
-    if (++pendingSerialCount_ < serialConfirmationThreshold) return;
-    batteryEpochInitialized_ = true;
-    lastReconciledSerial_ = serial;
-    pendingSerial_.reset();
-    pendingSerialCount_ = 0;
-
-    const auto epoch = database_->epochs().reconcileBatteryEpoch(
-        serial, snap.cycleCount, snap.designCapacity_mAh, snap.nominalCapacity_mAh, clock_->now());
-    if (!epoch) return;
-    log_.info("battery replacement detected — serial changed, opened epoch {}", epoch->id);
-    notifications_.post(pelmoxBatteryReplaced);
+    database_.dailyMetrics().insertCapacityLog(entry);
 }
 
 }  // namespace pelmox
