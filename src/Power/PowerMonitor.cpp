@@ -10,8 +10,6 @@
 #include "Platform/Concurrency/WorkItem.h"
 #include "Platform/Hardware/PowerSources.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "Services/Readers/IOReportPowerProvider.h"
-#include "Services/Readers/SMCPowerRailReader.h"
 #include "Services/Readers/ThermalMonitor.h"
 #include "Services/Readers/USBDeviceService.h"
 #include "Services/Readers/WirelessHIDService.h"
@@ -24,8 +22,6 @@ Duration seconds(double value) {
 }
 
 }  // namespace
-
-const PowerMonitor::HistorySnapshot PowerMonitor::HistorySnapshot::empty{};
 
 std::shared_ptr<PowerMonitor> PowerMonitor::create(
     std::shared_ptr<PowerDataProvider> provider,
@@ -42,7 +38,6 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
                            std::shared_ptr<PowerDataProvider> fallbackProvider,
                            std::shared_ptr<PelmoxDatabase> database, Environment environment)
     : provider_(std::move(provider)),
-      fallbackProvider_(std::move(fallbackProvider)),
       clock_(environment.clock ? environment.clock : Clock::system()),
       mainQueue_(std::move(environment.mainQueue)),
       notifications_(environment.notifications ? *environment.notifications
@@ -50,18 +45,17 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
       powerSources_(std::move(environment.powerSources)),
       connectionTypes_(std::move(environment.connectionTypes)),
       holdReading_(std::move(environment.holdReading)),
+      database_(std::move(database)),
       pollQueue_("com.pelmox.poll", clock_),
+      fallback_(std::move(fallbackProvider)),
       lastWakeTime_(clock_->now()),
-      database_(std::move(database)) {
+      // The readers, in the order the monitor has always made them: components and rails here,
+      // the thermal monitor and the device services below.
+      components_(environment.energyCounters, clock_, environment.osMajorVersion,
+                  std::move(environment.sampleSleep), std::move(environment.smc)),
+      recorder_(*database_, clock_, notifications_, environment.defaults,
+                [this](SessionRecorder::WriteAnswer answer) { return answerOnPoll(std::move(answer)); }) {
     assert(mainQueue_ && connectionTypes_ && database_);
-    // The readers, in the order the monitor has always made them.
-    if (environment.energyCounters) {
-        ioReportProvider_ = std::make_unique<IOReportPowerProvider>(
-            environment.energyCounters, clock_, environment.osMajorVersion,
-            std::move(environment.sampleSleep));
-    }
-    if (environment.smc)
-        smcRailReader_ = std::make_unique<SMCPowerRailReader>(std::move(environment.smc));
     if (environment.thermalSource) {
         thermalMonitor_ = ThermalMonitor::create(std::move(environment.thermalSource), mainQueue_);
     }
@@ -69,8 +63,6 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
         usbDeviceService_ = std::make_unique<USBDeviceService>(environment.registry, clock_);
         wirelessHIDService_ = std::make_unique<WirelessHIDService>(environment.registry, clock_);
     }
-    if (environment.defaults)
-        sessionCheckpoint_ = std::make_unique<OpenSessionCheckpoint>(*environment.defaults);
 }
 
 PowerMonitor::~PowerMonitor() {
@@ -182,7 +174,7 @@ void PowerMonitor::start() {
     const MonotonicTime requested = clock_->monotonicNow();
     // Queued before the timer is replaced, so every tick of the new timer runs after it.
     queueOnPoll([generation, requested](PowerMonitor& self) {
-        self.storeLeftOverSession();
+        self.recorder_.sessions().storeLeftOverSession();
         self.seedOnceOnPollQueue();
         // When seeding took time, the timer starts over from now: the first tick runs at once
         // and the next one a whole interval after it, not an interval after start().
@@ -231,7 +223,7 @@ void PowerMonitor::clearInMemoryHistories() {
 }
 
 void PowerMonitor::reseedHistoryFromDatabase() {
-    queueOnPoll([](PowerMonitor& self) { self.seedHistoryFromDatabase(); });
+    queueOnPoll([](PowerMonitor& self) { self.histories_.seed(*self.database_, self.clock_->now()); });
 }
 
 void PowerMonitor::pollSoon() {
@@ -244,13 +236,8 @@ void PowerMonitor::pollSoon() {
 
 void PowerMonitor::storeOpenSession() {
     const double interval = pollingInterval();
-    runOnPollAndWait([interval](PowerMonitor& self) {
-        // A left-over session not stored yet gets its last try; its copy stays for the next
-        // start unless the answer still reaches this monitor.
-        self.retryLeftOverSession();
-        if (self.currentSession_ && self.lastTrackedState_)
-            self.endCurrentSession(*self.lastTrackedState_, interval);
-    });
+    runOnPollAndWait(
+        [interval](PowerMonitor& self) { self.recorder_.sessions().storeOpenSession(interval); });
 }
 
 void PowerMonitor::queueOnPoll(std::function<void(PowerMonitor&)> work) {
@@ -274,6 +261,14 @@ void PowerMonitor::runOnPollAndWait(std::function<void(PowerMonitor&)> work) {
     });
     // A tick stuck in a provider must not hang the caller (the main thread) for good.
     finished.wait_for(stopWait);
+}
+
+SessionRecorder::WriteAnswer PowerMonitor::answerOnPoll(SessionRecorder::WriteAnswer answer) {
+    std::weak_ptr<PowerMonitor> weak = weak_from_this();
+    return [weak, answer = std::move(answer)](HistoryWriteResult result) {
+        // The parts live as long as the monitor, which the queued block holds while it runs.
+        if (const auto self = weak.lock()) self->queueOnPoll([answer, result](PowerMonitor&) { answer(result); });
+    };
 }
 
 void PowerMonitor::restartTimer(std::optional<std::uint64_t> forStart) {
@@ -301,11 +296,30 @@ void PowerMonitor::registerForPowerSourceChanges() {
 }
 
 void PowerMonitor::resetSmoothingOnPollQueue(WallTime at) {
-    wattageEMA_.reset();
-    timeEMA_.reset();
+    resetAverages();
     lastWakeTime_ = at;
-    lastIOReportTime_.reset();
-    lastComponentPower_.reset();
+    components_.forgetComponentPower();
+}
+
+void PowerMonitor::resetAverages() {
+    wattageEMA_.reset();
+    timeRemaining_.reset();
+}
+
+void PowerMonitor::seedOnceOnPollQueue() {
+    if (historySeeded_) return;
+    historySeeded_ = true;
+    histories_.seed(*database_, clock_->now());
+    components_.seedBaseline(provider().get());
+}
+
+void PowerMonitor::clearHistoriesOnPollQueue() {
+    histories_.clear();
+    lastSnapshot_.reset();
+    components_.forgetComponentPower();
+    // The open session is dropped without being stored.
+    recorder_.sessions().dropOpenSession();
+    resetAverages();
 }
 
 void PowerMonitor::cancelWakeReanchor() {

@@ -5,21 +5,12 @@
 
 #include "Models/History/UnixTime.h"
 #include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Values/NumericConversion.h"
 #include "Power/BatteryDiagnosticsBuilder.h"
 #include "Power/PowerMonitor.h"
-#include "Services/Readers/IOReportPowerProvider.h"
-#include "Services/Readers/SMCPowerRailReader.h"
 #include "Services/Readers/ThermalMonitor.h"
 
 namespace pelmox {
 namespace {
-
-const char* const componentUnavailable = "IOReport component telemetry unavailable";
-
-double secondsSince(std::optional<WallTime> earlier, WallTime now) {
-    return earlier ? secondsBetween(*earlier, now) : 0;
-}
 
 // W the system draws, for checking component power against it.
 std::optional<double> systemConsumption(const PowerSnapshot& snapshot, double raw) {
@@ -77,9 +68,10 @@ bool PowerMonitor::shouldDeferPostWakeSnapshot(double rawWattage, WallTime now,
 void PowerMonitor::poll() {
     const auto heldReading = holdReading_ ? holdReading_() : nullptr;
     const KnobCopy knobs = copyKnobs();
-    auto snapshot = fetchWithFallback(knobs.provider.get());
+    auto snapshot = fallback_.fetch(knobs.provider.get());
     if (!snapshot) {
-        noteMissingSnapshot();
+        fallback_.noteMissingSnapshot();
+        if (wakeReanchorDeadline_) scheduleWakeReanchorRetry();
         return;
     }
 
@@ -98,21 +90,24 @@ void PowerMonitor::poll() {
     const WallTime now = clock_->now();
     const double componentInterval =
         componentCardVisible() ? visibleComponentSampleInterval : hiddenComponentSampleInterval;
-    const auto reading = readComponentPower(now, componentInterval, knobs.provider.get(),
-                                            systemConsumption(*snapshot, raw));
-    appendToHistories(now, knobs.pollingInterval, smoothed, *snapshot, reading);
+    const auto reading = components_.read(now, componentInterval, knobs.provider.get(),
+                                          systemConsumption(*snapshot, raw));
+    histories_.append(now, knobs.pollingInterval, smoothed, *snapshot, reading);
 
     state.diagnostics = BatteryDiagnosticsBuilder::build(*snapshot, *connectionTypes_);
     state.thermalState = currentThermalState(knobs.provider.get());
     state.phase = powerPhaseFrom(
         *snapshot, smoothed, {state.thermalState, secondsBetween(lastWakeTime_, clock_->now())});
-    state.calculatedTimeRemaining_min = calculateTimeRemaining(
-        *snapshot, state.phase, smoothed, history_.last(recentSamplesForEstimate));
+    state.calculatedTimeRemaining_min = TimeRemainingEstimator::estimate(
+        *snapshot, state.phase, smoothed,
+        histories_.recentWattage(TimeRemainingEstimator::recentSamplesForEstimate));
     state.componentPower = reading.validation.value;
-    sampleRails(now, componentInterval, knobs.provider.get());
-    state.systemPowerRails = lastSystemPowerRails_;
+    state.systemPowerRails = components_.sampleRails(now, componentInterval, knobs.provider.get());
 
-    if (!knobs.skipDatabaseRecording) record(state, *snapshot, reading, now, knobs.pollingInterval);
+    if (!knobs.skipDatabaseRecording) {
+        recorder_.record(state, *snapshot, reading, now, knobs.pollingInterval,
+                         forceDischargeActive());
+    }
     deliver(std::move(state));
 }
 
@@ -122,114 +117,19 @@ double PowerMonitor::smooth(const PowerSnapshot& snapshot, double raw, double po
     if (lastSnapshot_ && (lastSnapshot_->externalConnected != snapshot.externalConnected ||
                           lastSnapshot_->isCharging != snapshot.isCharging ||
                           lastSnapshot_->fullyCharged != snapshot.fullyCharged)) {
-        wattageEMA_.reset();
-        timeEMA_.reset();
+        resetAverages();
     }
     lastSnapshot_ = snapshot;
 
     const double maxDt = std::max(pollingInterval * 2.5, 60.0);
     state.smoothedWattage = wattageEMA_.update(raw, clock_->now(), maxDt);
-    if (snapshot.timeRemaining_min && *snapshot.timeRemaining_min >= 1) {
-        const double minutes =
-            timeEMA_.update(static_cast<double>(*snapshot.timeRemaining_min), clock_->now(), maxDt);
-        state.timeRemaining_min = truncatedInteger<std::int64_t>(minutes);
-    }
+    timeRemaining_.smoothBatteryMinutes(state.timeRemaining_min, clock_->now(), maxDt);
     return state.smoothedWattage;
 }
 
 PowerMonitor::KnobCopy PowerMonitor::copyKnobs() const {
     std::lock_guard lock(stateLock_);
     return {provider_, skipDatabaseRecording_, pollingInterval_};
-}
-
-std::optional<PowerSnapshot> PowerMonitor::fetchWithFallback(PowerDataProvider* provider) {
-    // The primary is asked first on every tick, also while the fallback is engaged.
-    auto snapshot = provider ? provider->fetchSnapshot() : std::nullopt;
-    if (snapshot) {
-        if (usingFallback_) {
-            log_.notice("primary provider recovered after {} failures — disengaging fallback",
-                        consecutiveFailures_);
-            usingFallback_ = false;
-        }
-        consecutiveFailures_ = 0;
-        return snapshot;
-    }
-    ++consecutiveFailures_;
-    if (consecutiveFailures_ < failuresBeforeFallback) return std::nullopt;
-    snapshot = fallbackProvider_ ? fallbackProvider_->fetchSnapshot() : std::nullopt;
-    if (!usingFallback_) {
-        log_.notice("primary provider failed for {} ticks — engaging IOPS fallback",
-                    consecutiveFailures_);
-        usingFallback_ = true;
-    }
-    return snapshot;
-}
-
-void PowerMonitor::noteMissingSnapshot() {
-    if (consecutiveFailures_ == 1 || consecutiveFailures_ % 10 == 0) {
-        log_.error(
-            "both primary and fallback providers returned nil ({} consecutive failures) — UI data "
-            "is stale",
-            consecutiveFailures_);
-    }
-    if (wakeReanchorDeadline_) scheduleWakeReanchorRetry();
-}
-
-PowerMonitor::ComponentReading PowerMonitor::readComponentPower(WallTime now, double interval,
-                                                                PowerDataProvider* provider,
-                                                                std::optional<double> consumption) {
-    if (lastIOReportTime_ && secondsSince(lastIOReportTime_, now) < interval) {
-        const bool fresh = secondsSince(lastIOReportTime_, now) < freshComponentAge;
-        if (!lastComponentPower_) {
-            return {{std::nullopt, HistoricalValueQuality::unavailable, componentUnavailable},
-                    fresh};
-        }
-        return {ComponentPowerValidator::validate(lastComponentPower_, consumption), fresh};
-    }
-    std::optional<ComponentPower> sample;
-    if (provider && provider->isSimulated()) {
-        sample = provider->simulatedComponentPower();
-    } else if (ioReportProvider_ && ioReportProvider_->isAvailable()) {
-        sample = ioReportProvider_->sample(componentSampleWindow);
-    } else {
-        // Nothing to sample: the next tick tries again.
-        return {{std::nullopt, HistoricalValueQuality::unavailable, componentUnavailable}, false};
-    }
-    auto validation = ComponentPowerValidator::validate(sample, consumption);
-    lastIOReportTime_ = now;
-    lastComponentPower_ = validation.value;
-    return {std::move(validation), true};
-}
-
-bool PowerMonitor::cadenceDue(std::optional<WallTime> last, WallTime now, double interval,
-                              double pollingInterval) {
-    if (!last) return true;
-    return secondsBetween(*last, now) >= interval - cadenceTolerance(pollingInterval);
-}
-
-double PowerMonitor::cadenceTolerance(double pollingInterval) {
-    return std::min(1.0, pollingInterval / 2);
-}
-
-bool PowerMonitor::sessionLongEnoughToStore(double seconds, double pollingInterval) {
-    return seconds > minimumStoredSession + cadenceTolerance(pollingInterval);
-}
-
-void PowerMonitor::appendToHistories(WallTime now, double pollingInterval, double smoothed,
-                                     const PowerSnapshot& snapshot,
-                                     const ComponentReading& reading) {
-    if (!cadenceDue(lastHistoryTime_, now, historyTimeInterval, pollingInterval)) return;
-    lastHistoryTime_ = now;
-    history_.append(smoothed, now);
-    if (auto powerIn = snapshot.systemPowerIn_W()) systemPowerInHistory_.append(*powerIn, now);
-    if (auto load = snapshot.systemLoad_W()) systemLoadHistory_.append(*load, now);
-    const auto& component = reading.validation.value;
-    if (!component || !reading.fresh) return;
-    if (auto watts = component->measuredECPUWatts()) ecpuHistory_.append(*watts, now);
-    if (auto watts = component->measuredPCPUWatts()) pcpuHistory_.append(*watts, now);
-    gpuHistory_.append(component->gpuWatts, now);
-    aneHistory_.append(component->aneWatts, now);
-    if (auto watts = component->measuredDRAMWatts()) dramHistory_.append(*watts, now);
 }
 
 ThermalState PowerMonitor::currentThermalState(PowerDataProvider* provider) const {
@@ -239,18 +139,8 @@ ThermalState PowerMonitor::currentThermalState(PowerDataProvider* provider) cons
     return thermalMonitor_ ? thermalMonitor_->currentState() : ThermalState::nominal;
 }
 
-void PowerMonitor::sampleRails(WallTime now, double interval, PowerDataProvider* provider) {
-    if (provider && provider->isSimulated()) {
-        lastSystemPowerRails_ = provider->simulatedSystemPowerRails();
-        return;
-    }
-    if (lastRailSampleTime_ && secondsSince(lastRailSampleTime_, now) < interval) return;
-    lastSystemPowerRails_ = smcRailReader_ ? smcRailReader_->sample() : std::nullopt;
-    lastRailSampleTime_ = now;
-}
-
 void PowerMonitor::deliver(PowerState state) {
-    HistorySnapshot history = popoverOpen() ? historySnapshotOnPollQueue() : HistorySnapshot::empty;
+    HistorySnapshot history = popoverOpen() ? histories_.snapshot() : HistorySnapshot::empty;
     std::weak_ptr<PowerMonitor> weak = weak_from_this();
     mainQueue_->post([weak, state = std::move(state), history = std::move(history)] {
         auto self = weak.lock();

@@ -15,6 +15,7 @@
 #include "Platform/Files/Paths.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Logging/Logger.h"
+#include "Power/OpenSessionCheckpoint.h"
 #include "Power/PowerMonitorFixture.h"
 #include "Services/History/SessionStore.h"
 #include "Support/ChildProcess.h"

@@ -1,10 +1,9 @@
-// The application's own time-to-empty or time-to-full estimate.
+#include "Power/TimeRemainingEstimator.h"
 
 #include <cmath>
 
 #include "Models/Power/TimeEstimatePhase.h"
 #include "Platform/Values/NumericConversion.h"
-#include "Power/PowerMonitor.h"
 
 namespace pelmox {
 namespace {
@@ -39,7 +38,14 @@ std::optional<std::int64_t> boundedMinutes(double wattHours, double watts) {
 
 }  // namespace
 
-std::optional<std::int64_t> PowerMonitor::calculateTimeRemaining(
+void TimeRemainingEstimator::smoothBatteryMinutes(std::optional<std::int64_t>& minutes,
+                                                  WallTime at, double maxDt) {
+    if (!minutes || *minutes < 1) return;
+    const double smoothed = batteryMinutesEMA_.update(static_cast<double>(*minutes), at, maxDt);
+    minutes = truncatedInteger<std::int64_t>(smoothed);
+}
+
+std::optional<std::int64_t> TimeRemainingEstimator::estimate(
     const PowerSnapshot& snap, PowerPhase phase, double smoothedWattage,
     const std::vector<double>& recentSamples) {
     if (!snap.batteryInstalled || !timeEstimateIsMeaningful(phase)) return std::nullopt;

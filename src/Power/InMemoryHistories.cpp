@@ -1,10 +1,8 @@
-// The monitor's in-memory histories: seeding, clearing and the snapshot handed to the owner.
+#include "Power/InMemoryHistories.h"
 
 #include "Models/History/PowerSample.h"
-#include "Power/PowerMonitor.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/SampleStore.h"
-#include "Services/Readers/IOReportPowerProvider.h"
 
 namespace pelmox {
 namespace {
@@ -15,19 +13,27 @@ void appendIfPresent(PowerHistory& ring, const std::optional<double>& value, Wal
 
 }  // namespace
 
-void PowerMonitor::seedOnceOnPollQueue() {
-    if (historySeeded_) return;
-    historySeeded_ = true;
-    seedHistoryFromDatabase();
-    seedComponentPowerBaseline();
+const InMemoryHistories::Snapshot InMemoryHistories::Snapshot::empty{};
+
+void InMemoryHistories::append(WallTime now, double pollingInterval, double smoothed,
+                               const PowerSnapshot& snapshot, const ComponentReading& reading) {
+    if (!historyCadence_.pass(now, pollingInterval)) return;
+    history_.append(smoothed, now);
+    if (auto powerIn = snapshot.systemPowerIn_W()) systemPowerInHistory_.append(*powerIn, now);
+    if (auto load = snapshot.systemLoad_W()) systemLoadHistory_.append(*load, now);
+    const auto& component = reading.validation.value;
+    if (!component || !reading.fresh) return;
+    if (auto watts = component->measuredECPUWatts()) ecpuHistory_.append(*watts, now);
+    if (auto watts = component->measuredPCPUWatts()) pcpuHistory_.append(*watts, now);
+    gpuHistory_.append(component->gpuWatts, now);
+    aneHistory_.append(component->aneWatts, now);
+    if (auto watts = component->measuredDRAMWatts()) dramHistory_.append(*watts, now);
 }
 
-void PowerMonitor::seedHistoryFromDatabase() {
-    const WallTime now = clock_->now();
+void InMemoryHistories::seed(PelmoxDatabase& database, WallTime now) {
     const WallTime from = now - std::chrono::duration_cast<WallTime::duration>(
                                     std::chrono::duration<double>(seedWindow));
-    const auto samples = database_->samples().queryPowerSamples(from, now, seedMaxPoints);
-    // lastHistoryTime stays as it is, so the first tick after seeding appends at once.
+    const auto samples = database.samples().queryPowerSamples(from, now, seedMaxPoints);
     for (const PowerSample& sample : samples) {
         history_.append(sample.wattage, sample.timestamp);
         appendIfPresent(systemPowerInHistory_, sample.powerInW, sample.timestamp);
@@ -40,36 +46,17 @@ void PowerMonitor::seedHistoryFromDatabase() {
     }
 }
 
-void PowerMonitor::seedComponentPowerBaseline() {
-    const auto current = provider();
-    if (current && current->isSimulated()) return;
-    if (!ioReportProvider_ || !ioReportProvider_->isAvailable() || lastComponentPower_) return;
-    // lastIOReportTime stays absent, so the first tick still takes a fresh sample.
-    if (auto sample = ioReportProvider_->sample(componentSampleWindow))
-        lastComponentPower_ = sample;
-}
-
-void PowerMonitor::clearHistoriesOnPollQueue() {
+void InMemoryHistories::clear() {
     for (PowerHistory* ring :
          {&history_, &systemPowerInHistory_, &systemLoadHistory_, &ecpuHistory_, &pcpuHistory_,
           &gpuHistory_, &aneHistory_, &dramHistory_}) {
         *ring = PowerHistory(historyCapacity);
     }
-    lastSnapshot_.reset();
-    lastHistoryTime_.reset();
-    lastIOReportTime_.reset();
-    lastComponentPower_.reset();
-    // The open session is dropped without being stored.
-    if (sessionCheckpoint_) sessionCheckpoint_->clear();
-    currentSession_.reset();
-    lastTrackedState_.reset();
-    sessionEnergy_ = SessionEnergyAccumulator{};
-    wattageEMA_.reset();
-    timeEMA_.reset();
+    historyCadence_.reset();
 }
 
-PowerMonitor::HistorySnapshot PowerMonitor::historySnapshotOnPollQueue() const {
-    HistorySnapshot snapshot;
+InMemoryHistories::Snapshot InMemoryHistories::snapshot() const {
+    Snapshot snapshot;
     history_.fillSamples(snapshot.wattageValues, snapshot.wattageTimestamps);
     systemPowerInHistory_.fillSamples(snapshot.systemPowerInValues,
                                       snapshot.systemPowerInTimestamps);
