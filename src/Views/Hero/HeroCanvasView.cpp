@@ -1,7 +1,6 @@
 #include "Views/Hero/HeroCanvasView.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
@@ -222,14 +221,9 @@ void HeroCanvasView::measureReplay() {
         for (const CanvasRect& area : bounds.areas()) replayAreas_.push_back({toPixels(area), {index}, {}});
     }
     const FlowingPulseStyle style = FlowingPulseStyle::standard();
-    const double reach = (style.lineWidth + std::max(style.bloomExtraWidth, style.coreExtraWidth)) / 2;
     for (std::size_t index = 0; index < pulses_.live().size(); ++index) {
         for (const PulseSegment& segment : pulses_.live()[index].segments) {
-            const CanvasRect area{std::min(segment.from.x, segment.to.x) - reach,
-                                  std::min(segment.from.y, segment.to.y) - reach,
-                                  std::abs(segment.to.x - segment.from.x) + 2 * reach,
-                                  std::abs(segment.to.y - segment.from.y) + 2 * reach};
-            replayAreas_.push_back({toPixels(area), {}, {index}});
+            replayAreas_.push_back({toPixels(FlowingPulse::reach(segment, style)), {}, {index}});
         }
     }
     std::erase_if(replayAreas_, [](const ReplayArea& area) { return area.rect.isEmpty(); });

@@ -1,8 +1,6 @@
 #include "Views/Charts/Live/PowerFlowView.h"
 
-#include <algorithm>
 #include <cmath>
-#include <variant>
 
 #include <QAccessible>
 #include <QEvent>
@@ -33,39 +31,13 @@ int viewHeight(const PowerFlowDiagram& diagram) {
     return static_cast<int>(std::ceil(diagram.viewHeight() - 1e-9));
 }
 
-// Where the moving elements (the breathing boxes with their glows, the pulses) reach, in the
-// scene's pixels: a frame repaints that rectangle alone. Empty when nothing moves.
-QRect movingArea(const PowerFlowScene& scene) {
-    const FlowingPulseStyle style = FlowingPulseStyle::standard();
-    const double pulseReach = (style.lineWidth + std::max(style.bloomExtraWidth, style.coreExtraWidth)) / 2;
-    QRectF area;
-    const auto take = [&area](const CanvasRect& rect, double reach) {
-        area |= QRectF(rect.x - reach, rect.y - reach, rect.width + 2 * reach, rect.height + 2 * reach);
-    };
-    for (const auto& element : scene.elements) {
-        if (const auto* box = std::get_if<PowerFlowScene::Box>(&element); box != nullptr && box->glow) {
-            take(box->glow->rect, 0);
-            take(box->rect, box->outline.width / 2);
-        } else if (const auto* pulse = std::get_if<PowerFlowScene::Pulse>(&element)) {
-            const PulseSegment& s = pulse->segment;
-            take({std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y), std::abs(s.to.x - s.from.x),
-                  std::abs(s.to.y - s.from.y)},
-                 pulseReach);
-        }
-    }
-    // A pixel of edge smoothing on every side.
-    return area.isEmpty() ? QRect() : area.toAlignedRect().adjusted(-1, -1, 1, 1);
-}
-
 }  // namespace
 
 PowerFlowView::PowerFlowView(SettingsManager& settings, std::shared_ptr<Clock> clock, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       diagram_({}, textMultiplierOf(settings)),
-      timeline_(clock, AnimationTimeline::displayRate(), guiFrameSchedule(*this, clock), [this] {
-          movingArea_.isEmpty() ? update() : update(movingArea_);
-      }) {
+      timeline_(clock, AnimationTimeline::displayRate(), guiFrameSchedule(*this, clock), [this] { update(); }) {
     setObjectName(QStringLiteral("PowerFlowView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -192,7 +164,6 @@ void PowerFlowView::paintEvent(QPaintEvent*) {
     if (sceneKey_ != key) {
         scene_ = PowerFlowScene::make(diagram_, size, time, reduceMotion);
         sceneKey_ = key;
-        movingArea_ = movingArea(scene_).translated(static_cast<int>(padding), 0) & rect();
     } else {
         scene_.setTime(time);
     }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QPixmap>
-#include <QRect>
 #include <QWidget>
 
 #include "Platform/Concurrency/Clock.h"
@@ -29,7 +28,7 @@ class SettingsManager;
 // its host has it active (setActive) and motion is not reduced (HostEnvironment.h); otherwise
 // its timeline schedules nothing and a frame is drawn only when something changes. Time comes
 // from `clock` (its wall time); on the system clock the frames are timed on the GUI thread
-// itself, and a frame repaints only the rectangle the moving parts reach. Over a painted backdrop (the popover's) the view is opaque: it lays a kept picture of
+// itself. Over a painted backdrop (the popover's) the view is opaque: it lays a kept picture of
 // the backdrop under its area, so a frame repaints the view alone, never the widgets below it. Texts come from the view's own text cache, at the settings'
 // text-scale multiplier; a change of the text scale resizes and redraws it. For assistive
 // technologies it is one element, "Power flow", whose description is the spoken summary.
@@ -75,7 +74,6 @@ class PowerFlowView final : public QWidget {
     std::uint64_t diagramRevision_ = 0;
     std::optional<std::tuple<std::uint64_t, double, double, bool>> sceneKey_;
     PowerFlowScene scene_;
-    QRect movingArea_;  // what a frame repaints, made with the scene; empty: the whole view
     PowerFlowLayers layers_;
     // The backdrop under the view, and where on it and at which pixel ratio it was taken.
     QPixmap backdrop_;
