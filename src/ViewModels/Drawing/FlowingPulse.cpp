@@ -76,4 +76,10 @@ PulseGradient coreGradient(const FlowingPulseStyle& style) {
     return {{{0, 0}, {0.45, style.coreOpacity}, {0.55, style.coreOpacity}, {1, 0}}};
 }
 
+CanvasRect reach(const PulseSegment& segment, const FlowingPulseStyle& style) {
+    const double half = (style.lineWidth + std::max(style.bloomExtraWidth, style.coreExtraWidth)) / 2;
+    return {std::min(segment.from.x, segment.to.x) - half, std::min(segment.from.y, segment.to.y) - half,
+            std::abs(segment.to.x - segment.from.x) + 2 * half, std::abs(segment.to.y - segment.from.y) + 2 * half};
+}
+
 }  // namespace pelmox::FlowingPulse

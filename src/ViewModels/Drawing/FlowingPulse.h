@@ -64,6 +64,10 @@ double progress(double phase, bool reversed, const FlowingPulseStyle& style);
 std::optional<PulseFrame> frame(const std::vector<PulseSegment>& segments, double time,
                                 bool reversed, bool reduceMotion, const FlowingPulseStyle& style);
 
+// Everything a pulse along `segment` may colour at any time: the segment grown by half the
+// widest stroke (its round caps included), before edge smoothing.
+CanvasRect reach(const PulseSegment& segment, const FlowingPulseStyle& style);
+
 PulseGradient bloomGradient(const FlowingPulseStyle& style);
 PulseGradient coreGradient(const FlowingPulseStyle& style);
 

@@ -22,7 +22,9 @@ class PulseJobStore {
         double phase = 0;       // seconds added to the time, so cables do not pulse in step
     };
     // An extra animated drawing: the canvas and the replay time in seconds. The recording pass
-    // captures whatever else it needs (its opacity, its offset) in the action.
+    // captures whatever else it needs (its opacity, its offset) in the action. It draws within
+    // the same area at every time (what moves stays inside its clip), so that a view can
+    // measure that area once and repaint it alone.
     using Effect = std::function<void(Canvas&, double time)>;
     // Strokes one moving pulse at the given time (the job's phase already added); supplied by
     // the canvas's owner, which knows how to paint a gradient along the segments.
@@ -38,6 +40,9 @@ class PulseJobStore {
 
     // Every live effect in recording order, then every live job of positive length.
     void replay(Canvas& canvas, double time, const PulseStroke& stroke) const;
+
+    // The live effect at `index` (recording order) alone.
+    void replayEffect(std::size_t index, Canvas& canvas, double time) const { effects_.at(index)(canvas, time); }
 
     const std::vector<Job>& live() const { return live_; }
     const std::vector<Job>& pending() const { return pending_; }

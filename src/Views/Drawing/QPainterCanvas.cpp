@@ -294,8 +294,10 @@ bool QPainterCanvas::fillThroughLayer(const std::vector<QPainterPath>& pieces, c
 // overlapping ones once, so a long thin area costs its own pixels, not its bounding box's.
 bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double alpha,
                                        const std::function<void(QPainter&)>& paint, const LayerShape* shape) {
-    // Below this many device rows the blend stays small enough for Qt to do it inline.
-    constexpr int kMinimumRows = 48;
+    // Qt hands a blend of 96 spans or more to its pool; an antialiased shape gives about three
+    // a row and more where it curves, so a halo 30 rows high already goes. Below this many rows
+    // the blend stays small enough for Qt to do it inline.
+    constexpr int kMinimumRows = 16;
     constexpr int kMaximumSide = 8192;
     const QTransform device = painter_.deviceTransform();
     if (device.type() > QTransform::TxScale) return false;

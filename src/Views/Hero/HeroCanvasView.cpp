@@ -1,14 +1,18 @@
 #include "Views/Hero/HeroCanvasView.h"
 
+#include <algorithm>
+
 #include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include "Models/History/UnixTime.h"
 #include "ViewModels/Hero/HeroAnimation.h"
 #include "ViewModels/Hero/HeroPointer.h"
+#include "ViewModels/Drawing/BoundsCanvas.h"
 #include "Views/Drawing/FlowingPulsePainter.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
@@ -39,7 +43,9 @@ HeroCanvasView::HeroCanvasView(PulseJobStore& pulses, QWidget* parent)
     baseTimer_.setInterval(baseIntervalMs);
     transitionTimer_.setSingleShot(true);
     transitionTimer_.setInterval(static_cast<int>(TransitionWindow::duration * 1000));
-    QObject::connect(&effectsTimer_, &QTimer::timeout, this, [this] { update(); });
+    QObject::connect(&effectsTimer_, &QTimer::timeout, this, [this] {
+        replayRegion_.isEmpty() ? update() : update(replayRegion_);
+    });
     QObject::connect(&baseTimer_, &QTimer::timeout, this, [this] {
         baseTime_ = now();
         update();
@@ -195,7 +201,92 @@ void HeroCanvasView::renderBase(const TopologyCanvasKey& key, double t, double d
     ++baseRenders_;
 }
 
-void HeroCanvasView::paintEvent(QPaintEvent*) {
+// Each effect and each pulse's cable, by where it may reach; areas that overlap or nearly touch
+// become one, so that every pixel is laid and blended once.
+void HeroCanvasView::measureReplay() {
+    replayAreas_.clear();
+    replayRegion_ = QRegion();
+    const QRect whole = rect();
+    const auto toPixels = [&](const CanvasRect& area) {
+        return QRectF(area.x, area.y, area.width, area.height).toAlignedRect().adjusted(-1, -1, 1, 1) & whole;
+    };
+    const double time = now();
+    for (std::size_t index = 0; index < pulses_.liveEffectCount(); ++index) {
+        BoundsCanvas bounds;
+        pulses_.replayEffect(index, bounds, time);
+        if (bounds.unbounded()) {
+            replayAreas_.push_back({whole, {index}, {}});
+            continue;
+        }
+        for (const CanvasRect& area : bounds.areas()) replayAreas_.push_back({toPixels(area), {index}, {}});
+    }
+    const FlowingPulseStyle style = FlowingPulseStyle::standard();
+    for (std::size_t index = 0; index < pulses_.live().size(); ++index) {
+        for (const PulseSegment& segment : pulses_.live()[index].segments) {
+            replayAreas_.push_back({toPixels(FlowingPulse::reach(segment, style)), {}, {index}});
+        }
+    }
+    std::erase_if(replayAreas_, [](const ReplayArea& area) { return area.rect.isEmpty(); });
+    constexpr int kNear = 4;  // pixels; nearer areas are laid as one
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t a = 0; a < replayAreas_.size() && !merged; ++a) {
+            for (std::size_t b = a + 1; b < replayAreas_.size() && !merged; ++b) {
+                if (!replayAreas_[a].rect.adjusted(-kNear, -kNear, kNear, kNear).intersects(replayAreas_[b].rect)) continue;
+                ReplayArea& into = replayAreas_[a];
+                const ReplayArea& from = replayAreas_[b];
+                into.rect |= from.rect;
+                into.effects.insert(into.effects.end(), from.effects.begin(), from.effects.end());
+                into.jobs.insert(into.jobs.end(), from.jobs.begin(), from.jobs.end());
+                replayAreas_.erase(replayAreas_.begin() + static_cast<std::ptrdiff_t>(b));
+                merged = true;
+            }
+        }
+    }
+    for (ReplayArea& area : replayAreas_) {
+        for (auto* list : {&area.effects, &area.jobs}) {
+            std::sort(list->begin(), list->end());
+            list->erase(std::unique(list->begin(), list->end()), list->end());
+        }
+        replayRegion_ += area.rect;
+    }
+}
+
+void HeroCanvasView::paintReplay(QPainter& painter, const QPixmap& picture, Appearance appearance,
+                                 const QRegion* dirty) {
+    const double time = now();
+    QPainterCanvas canvas(painter, appearance);
+    canvas.useLayer(replayLayer_);
+    canvas.keepThroughLayers(replayShapes_);
+    const auto stroke = [&](const PulseJobStore::Job& job, double at) {
+        strokeFlowingPulse(painter, job.segments, job.color, appearance, at, job.reversed, false,
+                           FlowingPulseStyle::standard());
+    };
+    if (dirty == nullptr) {
+        painter.drawPixmap(0, 0, picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        pulses_.replay(canvas, time, stroke);
+        return;
+    }
+    const qreal ratio = picture.devicePixelRatio();
+    for (const ReplayArea& area : replayAreas_) {
+        if (!dirty->intersects(area.rect)) continue;
+        // A rectangle clip keeps Qt's blends on their fast paths.
+        painter.setClipRect(area.rect);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawPixmap(QRectF(area.rect), picture,
+                           QRectF(QPointF(area.rect.topLeft()) * ratio, QSizeF(area.rect.size()) * ratio));
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const std::size_t index : area.effects) pulses_.replayEffect(index, canvas, time);
+        for (const std::size_t index : area.jobs) {
+            const PulseJobStore::Job& job = pulses_.live()[index];
+            if (FlowingPulse::pathLength(job.segments) > 0) stroke(job, time + job.phase);
+        }
+    }
+    painter.setClipping(false);
+}
+
+void HeroCanvasView::paintEvent(QPaintEvent* event) {
     if (width() <= 0 || height() <= 0) return;
     const Appearance appearance = appearanceOf(*this);
     const bool rm = reduceMotion();
@@ -208,6 +299,7 @@ void HeroCanvasView::paintEvent(QPaintEvent*) {
                  .pixels = size() * devicePixelRatioF()};
     const double t = transitionRunning_ ? baseTime_ : now();
     base.dx = transitionRunning_ ? shift_.value(t) : shift_.target();
+    bool rendered = false;
     if (baseKey_ != base || base_.size() != base.pixels) {
         TopologyCanvasKey key = picture_;
         key.dark = base.dark;
@@ -217,23 +309,31 @@ void HeroCanvasView::paintEvent(QPaintEvent*) {
         key.dx = base.dx;
         renderBase(key, t, key.dx, rm, devicePixelRatioF());
         baseKey_ = base;
+        rendered = true;
+        if (base.animateEffects) {
+            measureReplay();
+        } else {
+            replayAreas_.clear();
+            replayRegion_ = QRegion();
+        }
     }
+    // A replay's areas alone, unless the picture under them changed.
+    const QRegion& dirty = event->region();
+    const bool partial = base.animateEffects && !rendered && !replayRegion_.isEmpty() &&
+                         !(dirty.rectCount() == 1 && dirty.boundingRect() == rect());
 
     QPainter painter(this);
     const PaintedBackdrop::Under under = holdsBackdrop() ? PaintedBackdrop::under(*this) : PaintedBackdrop::Under{};
     // Moved off its backdrop since it was shown: nothing below is painted for it.
     if (!under.backdrop && holdsBackdrop()) painter.fillRect(rect(), palette().window());
-    painter.drawPixmap(0, 0, under.backdrop ? composed(under, appearance) : base_);
+    const QPixmap& picture = under.backdrop ? composed(under, appearance) : base_;
     if (base.animateEffects) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterCanvas canvas(painter, appearance);
-        canvas.useLayer(replayLayer_);
-        canvas.keepThroughLayers(replayShapes_);
-        pulses_.replay(canvas, now(), [&](const PulseJobStore::Job& job, double time) {
-            strokeFlowingPulse(painter, job.segments, job.color, appearance, time, job.reversed, false,
-                               FlowingPulseStyle::standard());
-        });
+        paintReplay(painter, picture, appearance, partial ? &dirty : nullptr);
+    } else {
+        painter.drawPixmap(0, 0, picture);
     }
+    // Painted in part over a picture drawn anew: the rest follows.
+    if (rendered && !(dirty.rectCount() == 1 && dirty.boundingRect() == rect())) update();
     // The timers follow what this pass recorded; they are started or stopped outside the paint,
     // and nothing is posted while they already run as they should (every replay would).
     const Timers wanted = wantedTimers();

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QImage>
 #include <QPixmap>
+#include <QRegion>
 #include <QSize>
 #include <QPointer>
 #include <QTimer>
@@ -31,7 +33,8 @@ namespace pelmox {
 // drawn again only when its key changes (a publish that changes nothing it shows redraws
 // nothing). The effects layer replays the pulses and glows the last base pass recorded over
 // that pixmap, 60 times a second, only while the dashboard is active, the canvas overlaps the
-// dashboard's scroll viewport and motion is not reduced. A change of the layout or of the
+// dashboard's scroll viewport and motion is not reduced; a replay repaints only the areas the
+// recorded pulses and glows reach, measured once per base picture. A change of the layout or of the
 // charger opens a 0.75 s transition during which the base picture redraws 30 times a second
 // (the charger's fade and the drawing's slide). Every timer is stopped otherwise; a paint
 // never asks for the next paint. Over a painted backdrop (the dashboard's) the canvas is opaque:
@@ -66,6 +69,8 @@ class HeroCanvasView final : public QWidget {
     bool baseTimerActive() const { return baseTimer_.isActive(); }
     // How often the base picture was drawn.
     std::uint64_t baseRenders() const { return baseRenders_; }
+    // What a replay repaints: the areas the recorded pulses and glows reach, in widget pixels.
+    const QRegion& replayRegion() const { return replayRegion_; }
     // Whether the canvas paints the backdrop under it itself (and so is opaque).
     bool holdsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
     const HeroTextCache& textCache() const { return textCache_; }
@@ -97,6 +102,10 @@ class HeroCanvasView final : public QWidget {
     Timers wantedTimers() const;
     void updateTimers();
     void renderBase(const TopologyCanvasKey& key, double t, double dx, bool reduceMotion, qreal ratio);
+    void measureReplay();
+    // Lays the picture and replays what moves over it: everywhere, or within the replay areas
+    // `dirty` touches, each under its own rectangular clip.
+    void paintReplay(QPainter& painter, const QPixmap& picture, Appearance appearance, const QRegion* dirty);
     bool reduceMotion() const;
 
     PulseJobStore& pulses_;
@@ -132,6 +141,15 @@ class HeroCanvasView final : public QWidget {
     };
     QPixmap composed_;
     std::optional<ComposedKey> composedKey_;
+    // The areas a replay repaints, overlapping ones merged, each with the effects and pulses
+    // (by recording order) that reach it.
+    struct ReplayArea {
+        QRect rect;
+        std::vector<std::size_t> effects;
+        std::vector<std::size_t> jobs;
+    };
+    std::vector<ReplayArea> replayAreas_;
+    QRegion replayRegion_;
     QImage replayLayer_;  // the replays' scratch for translucent glows, kept between frames
     // The replays' breathing halos and outlines, which change only their opacity frame to frame.
     KeptThroughLayers replayShapes_;

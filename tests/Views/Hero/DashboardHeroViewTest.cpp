@@ -188,6 +188,50 @@ TEST_F(DashboardHeroViewTest, TimersRunOnlyWhileActiveVisibleAndMotionAllowed) {
     EXPECT_FALSE(canvas.baseTimerActive());
 }
 
+// A replay repaints the areas the pulses and glows reach, not the whole canvas, and the picture
+// it leaves is the one a whole paint at the same moment shows.
+TEST_F(DashboardHeroViewTest, AReplayRepaintsWhatMovesAndShowsWhatAWholePaintShows) {
+    viewModel->dashboardActive.set(true);
+    HeroCanvasView& canvas = makeHero().canvas();
+    // Past the charger's transition, whose picture follows the time.
+    double now = canvas.now() + 10;
+    canvas.setTimeSource([&now] { return now; });
+    canvas.finishTransition();
+    settle();
+    ASSERT_TRUE(canvas.effectsTimerActive());
+    const QRegion replayed = canvas.replayRegion();
+    ASSERT_FALSE(replayed.isEmpty());
+    EXPECT_FALSE(QRegion(canvas.rect()).subtracted(replayed).isEmpty()) << "the still parts are not repainted";
+
+    // Where the widget would lay those pixels itself: render() moves a region to the offset.
+    const auto paint = [&canvas](QImage& image, const QRegion& region) {
+        canvas.render(&image, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+    };
+    QImage before(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    before.fill(Qt::transparent);
+    paint(before, QRegion());
+    const auto renders = canvas.baseRenders();
+    const double start = now;
+    for (const double later : {0.65, 1.35, 3.1}) {
+        now = start + later;
+        QImage replay = before;
+        {
+            // What lies under the translucent canvas is painted again beneath a replay.
+            QPainter under(&replay);
+            under.setCompositionMode(QPainter::CompositionMode_Source);
+            under.setClipRegion(replayed);
+            under.fillRect(replay.rect(), Qt::transparent);
+        }
+        paint(replay, replayed);
+        QImage whole(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        paint(whole, QRegion());
+        EXPECT_FALSE(replay == before) << "something moved by " << later;
+        EXPECT_TRUE(replay == whole) << "at " << later;
+        EXPECT_EQ(canvas.baseRenders(), renders) << "the picture under the replays stayed";
+    }
+}
+
 TEST_F(DashboardHeroViewTest, OutOfTheViewportNothingAnimates) {
     viewModel->dashboardActive.set(true);
     HeroCanvasView& canvas = makeHero(400, 2000).canvas();
