@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ std::string replyTo(std::string_view request) {
 }
 
 void serve(int listener) {
+    ::pthread_setname_np(::pthread_self(), kBareEpollThreadName);
     const int poller = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event event{};
     event.events = EPOLLIN;

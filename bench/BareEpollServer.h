@@ -12,4 +12,7 @@ namespace pelmox {
 // benchmark program. Not part of the product.
 std::uint16_t bareEpollPingPort();
 
+// The name of the server's thread.
+inline constexpr const char* kBareEpollThreadName = "bare.epoll";
+
 }  // namespace pelmox

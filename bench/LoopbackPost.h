@@ -17,7 +17,10 @@ bool roundTrip(std::uint16_t port, const std::string& request, std::string* repl
 
 // One round trip per iteration; reports requests per second (items_per_second), the median and
 // 99th-percentile latency of a round trip ("median_us", "p99_us") and the requests that got no
-// 200 reply ("failures").
-void runRoundTrips(benchmark::State& state, std::uint16_t port, const std::string& request);
+// 200 reply ("failures"). Given the name of the server's thread, also the CPU time that thread
+// spent a request ("server_us"): on a busy machine the round trip is mostly the clients' and the
+// scheduler's, and the server's own time tells two servers apart where the latency cannot.
+void runRoundTrips(benchmark::State& state, std::uint16_t port, const std::string& request,
+                   std::string_view serverThread = {});
 
 }  // namespace pelmox

@@ -19,7 +19,7 @@
 #   dashboard  the dashboard open and still in each hero layout (charger only, flowchart, device
 #              list), beside a 60 Hz window of the hero canvas's size; and with reduce motion on
 #   mcp        MCP ping round trips at 1 and 32 clients beside a one-thread epoll server
-#              (mcp_transport_bench)
+#              (mcp_transport_bench), and each server thread's CPU time a request
 #
 # Options: -b the release build with benchmarks (default build/release); -p the Pelmox program
 # (default BUILD/src/App/Pelmox); -n windows measured (5) of -w seconds each (60) after -u
@@ -428,11 +428,14 @@ scenario_mcp() {
         awk '/_median/ {
                 split($1, part, "/"); name = part[1]; clients = part[3]; sub("threads:", "", clients); sub("_median", "", clients)
                 time[name, clients] = $2; seen[clients] = 1
+                for (i = 1; i <= NF; i++) if ($i ~ /^server_us=/) { value = $i; sub("server_us=", "", value); server[name, clients] = value }
             }
             END {
                 for (c in seen) {
                     printf "  %s clients: transport %.1f us, bare epoll %.1f us a round trip (real time per request); ratio %.2f\n",
                         c, time["BM_PingRoundTrip", c], time["BM_PingRoundTripBareEpoll", c], time["BM_PingRoundTrip", c] / time["BM_PingRoundTripBareEpoll", c]
+                    printf "  %s clients: server thread %.1f us, bare epoll %.1f us of CPU a request; ratio %.2f\n",
+                        c, server["BM_PingRoundTrip", c], server["BM_PingRoundTripBareEpoll", c], server["BM_PingRoundTrip", c] / server["BM_PingRoundTripBareEpoll", c]
                 }
             }'
     footer

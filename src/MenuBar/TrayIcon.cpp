@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include <QApplication>
@@ -30,11 +31,50 @@ QFont digitFont(double height) {
     return font;
 }
 
+using Paint = std::function<void(QPainter&, const QColor&)>;
+
+// Qt's raster engine hands a translucent fill of many spans to its thread pool, which for an icon
+// this small wakes several threads a stroke (and starts them anew once they have expired); an
+// opaque fill stays on the calling thread. So a translucent paint is done opaque on a layer of the
+// picture's size, which is then laid with the colour's opacity: the same pixels, on one thread.
+void paintTranslucent(QPainter& painter, const QColor& color, const Paint& paint) {
+    auto* picture = dynamic_cast<QImage*>(painter.device());
+    if (color.alpha() == 255 || picture == nullptr) {
+        paint(painter, color);
+        return;
+    }
+    QImage layer(picture->size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(picture->devicePixelRatio());
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        QColor opaque = color;
+        opaque.setAlpha(255);
+        paint(layerPainter, opaque);
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * color.alphaF());
+    painter.drawImage(QPointF(0, 0), layer);
+    painter.restore();
+}
+
+void strokeRound(QPainter& painter, const QPainterPath& path, const QColor& color, double width,
+                 Qt::PenJoinStyle join = Qt::RoundJoin) {
+    paintTranslucent(painter, color, [&](QPainter& target, const QColor& paint) {
+        target.strokePath(path, QPen(paint, width, Qt::SolidLine, Qt::RoundCap, join));
+    });
+}
+
+void fill(QPainter& painter, const QPainterPath& path, const QColor& color) {
+    paintTranslucent(painter, color, [&](QPainter& target, const QColor& paint) { target.fillPath(path, paint); });
+}
+
 // Outline first, then the fill: the outline's inner half lies under the fill, its outer half
 // (`haloWidth`) frames the shape.
-void paintWithHalo(QPainter& painter, const QPainterPath& path, const QColor& fill, double haloWidth) {
-    painter.strokePath(path, QPen(halo, 2 * haloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.fillPath(path, fill);
+void paintWithHalo(QPainter& painter, const QPainterPath& path, const QColor& color, double haloWidth) {
+    strokeRound(painter, path, halo, 2 * haloWidth);
+    fill(painter, path, color);
 }
 
 QPainterPath numberPath(const std::string& number, double digitHeight, double baseline, const TrayIconLayout& l) {
@@ -65,7 +105,7 @@ void paintBar(QPainter& painter, const TrayIconContent& content, const TrayIconL
     filled.addRoundedRect(QRectF(whole.x(), whole.y(), std::max(whole.height(), whole.width() * *content.level),
                                  whole.height()),
                           radius, radius);
-    if (*content.level > 0) painter.fillPath(filled, color);
+    if (*content.level > 0) fill(painter, filled, color);
 }
 
 void paintGauge(QPainter& painter, const TrayIconContent& content, const TrayIconLayout& l) {
@@ -74,8 +114,8 @@ void paintGauge(QPainter& painter, const TrayIconContent& content, const TrayIco
     const QRectF circle(center.x() - r, center.y() - r, 2 * r, 2 * r);
     // Outlined like the digits, so that it reads on light and dark panels.
     const auto stroke = [&](const QPainterPath& path, const QColor& color, double width) {
-        painter.strokePath(path, QPen(halo, width + 2 * l.haloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.strokePath(path, QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        strokeRound(painter, path, halo, width + 2 * l.haloWidth);
+        strokeRound(painter, path, color, width);
     };
     QPainterPath track;
     track.arcMoveTo(circle, 180);
@@ -86,8 +126,8 @@ void paintGauge(QPainter& painter, const TrayIconContent& content, const TrayIco
         QPainterPath value;
         value.arcMoveTo(circle, 180);
         value.arcTo(circle, 180, gauge.angleDeg - 180);
-        painter.strokePath(value, QPen(resolvedColor(*gauge.arcColor, TrayIconPresenter::colorAppearance),
-                                       l.gaugeLineWidth, Qt::SolidLine, Qt::RoundCap));
+        strokeRound(painter, value, resolvedColor(*gauge.arcColor, TrayIconPresenter::colorAppearance),
+                    l.gaugeLineWidth, Qt::BevelJoin);
     }
     const double radians = gauge.angleDeg * std::numbers::pi / 180;
     QPainterPath needle;

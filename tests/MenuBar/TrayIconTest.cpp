@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -48,6 +50,15 @@ int strongestContrast(const QImage& image, const QColor& panel, int top, int bot
         for (int x = 0; x < image.width(); ++x)
             best = std::max(best, std::abs(image.pixelColor(x, y).lightness() - panel.lightness()));
     return best;
+}
+
+int threadCount() {
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    while (const dirent* entry = ::readdir(tasks)) count += entry->d_name[0] != '.';
+    ::closedir(tasks);
+    return count;
 }
 
 class TrayIconTest : public ::testing::Test {
@@ -99,6 +110,22 @@ TEST_F(TrayIconTest, TheIconCarriesTheSizesTraysAskFor) {
     for (const QSize side : {QSize(22, 22), QSize(24, 24), QSize(44, 44), QSize(48, 48)}) {
         EXPECT_TRUE(sizes.contains(side)) << side.width();
     }
+}
+
+// Qt's raster engine hands translucent fills of many spans to a pool of threads of its own; an
+// icon redrawn whenever its number changes would wake (and start) them for every stroke.
+TEST_F(TrayIconTest, DrawingEveryPictureStartsNoThread) {
+    TrayIconContent bar{"73", TrayMark::bolt, ThemeNSColors::green()};
+    bar.level = 0.73;
+    TrayIconContent number{"100", TrayMark::dash, ThemeNSColors::blue(), TrayPicture::number};
+    TrayIconContent gauge{"", TrayMark::dash, ThemeNSColors::blue(), TrayPicture::gauge};
+    gauge.gauge = {120, ThemeNSColors::orange()};
+    const int before = threadCount();
+    for (const auto& content : {bar, number, gauge}) {
+        const QIcon icon = makeTrayIcon(content);
+        EXPECT_FALSE(icon.isNull());
+    }
+    EXPECT_EQ(threadCount(), before);
 }
 
 }  // namespace

@@ -1,11 +1,51 @@
 #include "Services/MCP/MCPHTTPTransportCore.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "Platform/Values/NumberText.h"
 
 namespace pelmox {
 namespace {
+
+constexpr int discardChunksPerTurn = 16;
+
+// Reads and writes on a connection never wait: they pass MSG_DONTWAIT themselves, so the socket
+// stays in blocking mode and a connection costs no system call to switch it. Each answers the
+// bytes moved, with `error` would_block when nothing could be moved and eof at the end of the
+// stream.
+std::size_t receiveNow(asio::ip::tcp::socket& socket, char* buffer, std::size_t size, std::error_code& error) {
+    for (;;) {
+        const ssize_t count = ::recv(socket.native_handle(), buffer, size, MSG_DONTWAIT);
+        if (count > 0) {
+            error = {};
+            return static_cast<std::size_t>(count);
+        }
+        if (count == 0) {
+            error = asio::error::eof;
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        error = std::error_code(errno, asio::error::get_system_category());
+        return 0;
+    }
+}
+
+std::size_t sendNow(asio::ip::tcp::socket& socket, const std::string& bytes, std::error_code& error) {
+    for (;;) {
+        const ssize_t count = ::send(socket.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (count >= 0) {
+            error = {};
+            return static_cast<std::size_t>(count);
+        }
+        if (errno == EINTR) continue;
+        error = std::error_code(errno, asio::error::get_system_category());
+        return 0;
+    }
+}
+
 
 using asio::ip::tcp;
 using Kind = MCPHTTPTransport::ParseResult::Kind;
@@ -189,7 +229,6 @@ void MCPHTTPTransport::Core::handle(tcp::socket socket, const tcp::endpoint& pee
         return;
     }
     // Reads wait for readiness and then take what is there, so a silent connection holds no buffer.
-    socket.non_blocking(true, error);
     auto connection = std::make_shared<Connection>(nextConnectionID_++, std::move(socket));
     connectionByID_.emplace(connection->id, connection);
     unvetted_.emplace(connection->id, connection);
@@ -301,7 +340,7 @@ void MCPHTTPTransport::Core::receive(const ConnectionPtr& connection) {
 // Every read runs on the io thread, so all connections can read through one buffer.
 void MCPHTTPTransport::Core::readAvailable(const ConnectionPtr& connection) {
     std::error_code error;
-    const std::size_t count = connection->socket.read_some(asio::buffer(scratch_), error);
+    const std::size_t count = receiveNow(connection->socket, scratch_.data(), scratch_.size(), error);
     if (error == asio::error::would_block || error == asio::error::try_again) {
         receive(connection);
         return;
@@ -431,7 +470,7 @@ void MCPHTTPTransport::Core::respond(const ConnectionPtr& given, std::string_vie
     // A reply fits the socket's buffer unless the peer has stopped reading: written at once, it
     // needs no round through the reactor.
     std::error_code error;
-    const std::size_t written = connection->socket.write_some(asio::buffer(connection->outgoing), error);
+    const std::size_t written = sendNow(connection->socket, connection->outgoing, error);
     if (!error && written == connection->outgoing.size()) {
         std::string().swap(connection->outgoing);
         drain(connection);
@@ -469,17 +508,32 @@ void MCPHTTPTransport::Core::drain(const ConnectionPtr& connection) {
     discard(connection);
 }
 
-// Every read completes on the io thread, so the lingering connections can all share one buffer.
+// Every read runs on the io thread, so the lingering connections can all share one buffer. What
+// is there is read out before waiting (the wait is for new bytes), a bounded amount a turn so that
+// a peer that keeps sending cannot hold the io thread.
 void MCPHTTPTransport::Core::discard(const ConnectionPtr& connection) {
-    connection->socket.async_read_some(asio::buffer(scratch_),
-                                       [this, connection](std::error_code error, std::size_t) {
-                                           if (connection->closed) return;
-                                           if (error) {
-                                               close(connection);
-                                               return;
-                                           }
-                                           discard(connection);
-                                       });
+    std::error_code error;
+    for (int chunk = 0; chunk < discardChunksPerTurn && !error; ++chunk) {
+        receiveNow(connection->socket, scratch_.data(), scratch_.size(), error);
+    }
+    if (!error) {
+        asio::post(io, [this, connection] {
+            if (!connection->closed) discard(connection);
+        });
+        return;
+    }
+    if (error != asio::error::would_block && error != asio::error::try_again) {
+        close(connection);
+        return;
+    }
+    connection->socket.async_wait(tcp::socket::wait_read, [this, connection](std::error_code waitError) {
+        if (connection->closed) return;
+        if (waitError) {
+            close(connection);
+            return;
+        }
+        discard(connection);
+    });
 }
 
 void MCPHTTPTransport::Core::close(const ConnectionPtr& connection) {
