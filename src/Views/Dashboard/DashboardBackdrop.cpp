@@ -37,8 +37,28 @@ const QPixmap& DashboardBackdropView::dot(double pixelRatio) {
     return dot_;
 }
 
-// A plain fill, then one small sprite per grid point in the damaged area: far cheaper than a
-// textured fill of the whole window.
+// One cell of the backdrop at a whole pixel ratio: the background colour with the dot centred on
+// its corners (the parts past one edge come in at the opposite one), so that the cell tiled from
+// the grid's first point lays every dot; each dot is composed over the background once, not at
+// every paint, and a paint is one tiled fill.
+const QPixmap& DashboardBackdropView::tile(int pixelRatio) {
+    if (!tile_.isNull() && tile_.devicePixelRatio() == pixelRatio) return tile_;
+    const QImage sprite = dot(pixelRatio).toImage();
+    const int cell = static_cast<int>(DashboardBackdrop::dotSpacing) * pixelRatio;
+    const int half = static_cast<int>(dotSpriteSide) * pixelRatio / 2;
+    QImage image(cell, cell, QImage::Format_ARGB32_Premultiplied);
+    image.fill(resolvedColor(DashboardColors::windowBackground(), appearanceOf(*this)));
+    QPainter painter(&image);
+    for (const int x : {-half, cell - half}) {
+        for (const int y : {-half, cell - half}) painter.drawImage(QPoint(x, y), sprite);
+    }
+    painter.end();
+    tile_ = QPixmap::fromImage(image);
+    tile_.setDevicePixelRatio(pixelRatio);
+    return tile_;
+}
+
+// Only the damaged area.
 void DashboardBackdropView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     paintArea(painter, event->rect());
@@ -52,6 +72,17 @@ void DashboardBackdropView::paintBackdrop(QPainter& painter, const QRect& area) 
 }
 
 void DashboardBackdropView::paintArea(QPainter& painter, const QRect& area) {
+    const double ratio = devicePixelRatioF();
+    if (ratio != std::round(ratio) || ratio < 1) {
+        paintDots(painter, area);
+        return;
+    }
+    // The grid's first point is the widget's corner, where a tile's corner lies.
+    painter.drawTiledPixmap(area, tile(static_cast<int>(ratio)), QPointF(area.topLeft()));
+}
+
+// The fill and the dots one by one, at a pixel ratio that is not a whole number.
+void DashboardBackdropView::paintDots(QPainter& painter, const QRect& area) {
     painter.fillRect(area, resolvedColor(DashboardColors::windowBackground(), appearanceOf(*this)));
     const QPixmap& sprite = dot(devicePixelRatioF());
     const double spacing = DashboardBackdrop::dotSpacing;
@@ -69,6 +100,7 @@ void DashboardBackdropView::paintArea(QPainter& painter, const QRect& area) {
 void DashboardBackdropView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         dot_ = QPixmap();
+        tile_ = QPixmap();
         update();
     }
     QWidget::changeEvent(event);

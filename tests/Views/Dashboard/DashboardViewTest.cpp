@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QPainter>
 #include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,6 +20,7 @@
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "ViewModels/Shared/TooltipState.h"
+#include "Views/Dashboard/DashboardBackdrop.h"
 #include "Views/Dashboard/DashboardCardBodies.h"
 #include "Views/Dashboard/DashboardCardView.h"
 #include "Views/Dashboard/DashboardFlowLayout.h"
@@ -317,6 +319,37 @@ TEST_F(DashboardViewTest, TheHeroFollowsDevicesGoingAndComingWithTheDashboardBui
             const WirelessClusterView& wireless = hero->wireless();
             EXPECT_EQ(wireless.isVisibleTo(hero), wireless.placement() != WirelessPlacement::none);
             for (QWidget* row : wireless.rows()) EXPECT_EQ(row->parentWidget(), &wireless);
+        }
+    }
+}
+
+
+// Any part of the backdrop, painted on its own, is that part of the whole, at 1 and at 2 pixels
+// per point, with a dot at every grid point and plain background between them.
+TEST(DashboardBackdropTest, APartPaintedAloneMatchesTheWholeWithADotAtEveryGridPoint) {
+    test::qtApplication();
+    DashboardBackdropView backdrop;
+    backdrop.resize(101, 77);
+    for (const int scale : {1, 2}) {
+        const auto paint = [&](const QRect& area) {
+            QImage image(area.size() * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            backdrop.paintBackdrop(painter, area);
+            return image;
+        };
+        const QImage whole = paint(backdrop.rect());
+        for (const QRect part : {QRect(37, 29, 50, 40), QRect(1, 23, 24, 26), QRect(90, 70, 11, 7)}) {
+            const QRect pixels(part.topLeft() * scale, part.size() * scale);
+            EXPECT_EQ(paint(part), whole.copy(pixels)) << "part " << part.x() << "," << part.y() << " at " << scale;
+        }
+        const QRgb background = whole.pixel(12 * scale, 12 * scale);
+        for (const int x : {24, 48, 72, 96}) {
+            for (const int y : {24, 48, 72}) {
+                EXPECT_NE(whole.pixel(x * scale - 1, y * scale - 1), background) << x << "," << y << " at " << scale;
+                EXPECT_EQ(whole.pixel(x * scale - 12 * scale, y * scale - 12 * scale), background);
+            }
         }
     }
 }

@@ -72,18 +72,24 @@ bool moves(const PowerFlowScene::Element& element) {
     return box != nullptr && box->glow.has_value();
 }
 
-// The smallest part of `image` holding every pixel that is not fully transparent.
+// The smallest part of `image` holding every pixel that is not fully transparent: each row is
+// searched from the left to its first such pixel and from the right only down to the rightmost
+// column found so far, the sizes read once (a layer is as large as the window, mostly clear).
 QRect paintedArea(const QImage& image) {
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    int top = height, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(row[x]) == 0) continue;
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
+        int x = 0;
+        while (x < width && qAlpha(row[x]) == 0) ++x;
+        if (x == width) continue;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x);
+        int last = width - 1;
+        while (last > right && qAlpha(row[last]) == 0) --last;
+        right = std::max(right, last);
     }
     return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
