@@ -75,7 +75,7 @@
 #include "Services/Readers/MacModelService.h"
 #include "Services/Readers/USBDeviceService.h"
 #include "Services/Readers/WirelessHIDService.h"
-#include "Services/Settings/DevMode.h"
+#include "Models/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Services/Settings/SettingsWriteBehind.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
