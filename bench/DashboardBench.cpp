@@ -15,10 +15,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "Models/Settings/DevMode.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Files/UserDefaults.h"
-#include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"

@@ -41,7 +41,7 @@
 #include "Services/Readers/BluetoothBatteryService.h"
 #include "Services/Readers/MacModelService.h"
 #include "Services/Readers/MacOSBatteryHealthProvider.h"
-#include "Services/Settings/DevMode.h"
+#include "Models/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"
 #include "ViewModels/Onboarding/OnboardingHelper.h"

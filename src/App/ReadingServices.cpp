@@ -27,7 +27,7 @@
 #include "Services/Readers/MacOSBatteryHealthProvider.h"
 #include "Services/Readers/USBDeviceService.h"
 #include "Services/Readers/WirelessHIDService.h"
-#include "Services/Settings/DevMode.h"
+#include "Models/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 

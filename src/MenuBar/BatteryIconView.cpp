@@ -10,7 +10,7 @@
 #include <QPixmap>
 
 #include "MenuBar/PelmoxMark.h"
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
 
@@ -29,7 +29,7 @@ QAccessibleInterface* iconViewAccessible(const QString&, QObject* object) {
 
 }  // namespace
 
-BatteryIconView::BatteryIconView(SettingsManager& settings, const UserDefaults& defaults,
+BatteryIconView::BatteryIconView(LiveSettings& settings, const UserDefaults& defaults,
                                  QWidget* parent)
     : QWidget(parent), settings_(settings), defaults_(defaults),
       displayState_(DisplayState::loading()) {

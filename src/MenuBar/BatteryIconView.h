@@ -13,7 +13,7 @@
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 class UserDefaults;
 
 // The menu-bar icon: the wattage with the product mark by default, or in developer mode one of
@@ -27,7 +27,7 @@ class UserDefaults;
 // Main thread only; `settings` and `defaults` must outlive the view.
 class BatteryIconView final : public QWidget {
   public:
-    BatteryIconView(SettingsManager& settings, const UserDefaults& defaults,
+    BatteryIconView(LiveSettings& settings, const UserDefaults& defaults,
                     QWidget* parent = nullptr);
 
     // Runs the redraw rule: a new signature invalidates the size and the picture, and calls
@@ -64,7 +64,7 @@ class BatteryIconView final : public QWidget {
     const QImage& pelmoxMark(double height) const;
     std::optional<CanvasSize> markSize() const;
 
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     const UserDefaults& defaults_;
     DisplayState displayState_;
     std::optional<IconRenderSignature> lastRenderSignature_;

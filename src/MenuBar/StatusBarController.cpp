@@ -7,8 +7,8 @@
 
 #include "MenuBar/BatteryIconView.h"
 #include "MenuBar/TrayIcon.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Platform/Concurrency/NotificationCenter.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/MenuBar/BatteryIconPresenter.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"

@@ -19,7 +19,7 @@ namespace pelmox {
 class BatteryIconView;
 class NotificationCenter;
 class PowerViewModel;
-class SettingsManager;
+class LiveSettings;
 class UserDefaults;
 struct DisplayState;
 
@@ -33,7 +33,7 @@ struct DisplayState;
 class StatusBarController {
   public:
     struct Environment {
-        SettingsManager& settings;
+        LiveSettings& settings;
         const UserDefaults& defaults;
         NotificationCenter& notifications;
         // Builds the popover's content; empty: the popover's own.
@@ -84,7 +84,7 @@ class StatusBarController {
     std::unique_ptr<StatusItemHost> host_;
     std::unique_ptr<BatteryIconView> iconView_;
     std::unique_ptr<PopoverController> popoverController_;
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     const UserDefaults& defaults_;
     NotificationCenter& notifications_;
     QPointer<QMenu> pendingContextMenu_;

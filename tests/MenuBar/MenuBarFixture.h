@@ -8,10 +8,10 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "Models/Settings/DevMode.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Files/UserDefaults.h"
-#include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"

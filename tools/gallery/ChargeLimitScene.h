@@ -21,6 +21,10 @@
 #include "ViewModels/Popover/ChargeLimitSectionController.h"
 #include "Views/Shared/BatteryControl/BatteryControlStrip.h"
 
+namespace pelmox {
+class SettingsManager;
+}  // namespace pelmox
+
 namespace pelmox::gallery {
 
 // A charge gate set by hand that counts how often it was switched on and off.

@@ -16,7 +16,7 @@
 #include "DashboardCardsGallery.h"
 #include "DashboardWidgetsGallery.h"
 #include "GalleryFixtures.h"
-#include "Services/Settings/DevMode.h"
+#include "Models/Settings/DevMode.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardCardReorder.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"

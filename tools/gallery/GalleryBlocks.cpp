@@ -9,7 +9,7 @@
 
 #include "GalleryFixtures.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Services/Settings/ContainerBorderStore.h"
+#include "Models/Settings/ContainerBorderStore.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Shared/SessionsView.h"

@@ -18,7 +18,7 @@
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Values/Color.h"
-#include "Services/Settings/ContainerBorderStore.h"
+#include "Models/Settings/ContainerBorderStore.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/TooltipState.h"

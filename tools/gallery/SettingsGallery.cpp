@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "Models/Settings/DevMode.h"
 #include "Views/Shared/QtMainQueue.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Desktop/EventStore.h"
@@ -18,7 +19,6 @@
 #include "Services/HelperClient/HelperManager.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/MCP/MCPServer.h"
-#include "Services/Settings/DevMode.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Settings/BatteryControlSettingsController.h"
 #include "Views/Settings/BatteryControlSettingsView.h"

@@ -1,5 +1,6 @@
 // include-check: reads the #include lines of a source tree and refuses an include that goes up a
-// layer, a cycle among folders, or a screen that includes another screen (rules in layers.txt).
+// layer, a cycle among folders, a screen that includes another screen, or a folder that includes
+// one it must never include (rules in layers.txt).
 // Exit 0 when the tree keeps the rules, 1 with one line per fault otherwise, 2 on a usage error.
 #include <algorithm>
 #include <filesystem>
@@ -24,9 +25,16 @@ struct Layer {
     std::vector<std::string> prefixes;
 };
 
+// Folders that never include certain others, though their layers would allow it.
+struct Never {
+    std::vector<std::string> from;
+    std::vector<std::string> to;
+};
+
 struct Rules {
     std::vector<Layer> layers;
     std::set<std::string> screens;
+    std::vector<Never> nevers;
 };
 
 // One folder-to-folder include, with the first line that makes it, for the message.
@@ -63,16 +71,28 @@ std::optional<Rules> readRules(const fs::path& file, std::ostream& err) {
         const auto folders = words(line.substr(colon + 1));
         if (head.size() == 1 && head[0] == "screens") {
             rules.screens.insert(folders.begin(), folders.end());
+        } else if (head.size() >= 2 && head[0] == "never") {
+            rules.nevers.push_back({{head.begin() + 1, head.end()}, folders});
         } else if (head.size() >= 2 && head[0] == "layer" && (head.size() == 2 || head[2] == "uses")) {
             Layer layer{head[1], {}, folders};
             if (head.size() > 3) layer.uses.assign(head.begin() + 3, head.end());
             rules.layers.push_back(std::move(layer));
         } else {
-            err << file.string() << ":" << number << ": expected \"layer NAME [uses LAYER...]:\" or \"screens:\"\n";
+            err << file.string() << ":" << number
+                << ": expected \"layer NAME [uses LAYER...]:\", \"screens:\" or \"never FOLDER...:\"\n";
             return std::nullopt;
         }
     }
     return rules;
+}
+
+// The folder is `prefix` or lies under it.
+bool under(const std::string& folder, const std::string& prefix) {
+    return folder == prefix || folder.rfind(prefix + "/", 0) == 0;
+}
+
+bool underAny(const std::string& folder, const std::vector<std::string>& prefixes) {
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](const auto& prefix) { return under(folder, prefix); });
 }
 
 // The layer of a folder: the one naming its longest prefix.
@@ -81,8 +101,7 @@ std::optional<std::string> layerOf(const Rules& rules, const std::string& folder
     std::size_t bestLength = 0;
     for (const auto& layer : rules.layers) {
         for (const auto& prefix : layer.prefixes) {
-            const bool matches = folder == prefix || folder.rfind(prefix + "/", 0) == 0;
-            if (matches && prefix.size() >= bestLength) {
+            if (under(folder, prefix) && prefix.size() >= bestLength) {
                 best = layer.name;
                 bestLength = prefix.size();
             }
@@ -204,6 +223,12 @@ int check(const fs::path& root, const Rules& rules, std::ostream& out) {
         if (rules.screens.count(edge.from) && rules.screens.count(edge.to)) {
             out << "a screen includes another: " << edge.example << "\n";
             ++faults;
+        }
+        for (const auto& never : rules.nevers) {
+            if (underAny(edge.from, never.from) && underAny(edge.to, never.to)) {
+                out << "never included from " << edge.from << ": " << edge.example << "\n";
+                ++faults;
+            }
         }
     }
     for (const auto& part : cycles(edges)) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/PelmoxSettings.h"
 #include "Models/Settings/SettingsEnums.h"
 #include "Platform/Concurrency/Published.h"
@@ -26,7 +27,7 @@ class UserDefaults;
 // A stored field that cannot be read (or holds an unknown value) is logged with its key, the
 // reason and the file, and its stored text is written back unchanged by every save until the
 // field is changed in the program, so that a hand edit is never lost to a save it did not ask for.
-class SettingsManager {
+class SettingsManager : public LiveSettings {
 public:
     static constexpr std::string_view key = "PelmoxSettings";
     // The last few stored records that could not be read at all, newest last (JSON array of
@@ -38,14 +39,6 @@ public:
     static constexpr std::string_view collapsedSectionsMigrationKey =
         "Pelmox.migration.collapsedByDefault.v1";
 
-    // One dashboard card as the dashboard builds it: the tiers it can show and the one to use
-    // when its stored tier is missing or unsupported.
-    struct CardTierSupport {
-        std::string id;
-        std::vector<CardTier> supported;
-        CardTier defaultTier;
-    };
-
     explicit SettingsManager(UserDefaults& defaults);
     SettingsManager(const SettingsManager&) = delete;
     SettingsManager& operator=(const SettingsManager&) = delete;
@@ -53,7 +46,6 @@ public:
     // On UserDefaults::standard(); created on first use, never destroyed.
     static SettingsManager& shared();
 
-    Published<PelmoxSettings> settings;
     // A save failed: the record in memory is not stored. Emitted after every failed save, on the
     // saving thread; the write-behind retries and the application tells the person.
     Signal<> saveFailed;
@@ -61,19 +53,19 @@ public:
     // Writes the whole record as JSON text under `key`. True when it is stored. A failure is
     // logged at error level, leaves memory unchanged, marks the record unsaved and emits
     // saveFailed.
-    bool save();
+    bool save() override;
     // The last save failed and nothing has stored the record since.
     bool hasUnsavedChanges() const { return unsaved_; }
     // Why the last save failed; empty when the record is stored.
     const std::string& saveProblem() const { return saveProblem_; }
 
     // Default record, published once, then saved. Migration flags and developer mode stay.
-    void reset();
+    void reset() override;
 
     // Sets each listed card whose stored tier is missing, unknown or unsupported to its default
     // tier (a later entry for the same id sees the earlier write). Saves once, and only when a
     // stored value actually changed. Entries of unlisted cards are left alone.
-    void reconcileTiers(const std::vector<CardTierSupport>& cards);
+    void reconcileTiers(const std::vector<CardTierSupport>& cards) override;
 
 private:
     // A top-level field that could not be read: its stored text, and what the program would

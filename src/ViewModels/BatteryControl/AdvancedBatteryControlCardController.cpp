@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Services/HelperClient/HelperManager.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 

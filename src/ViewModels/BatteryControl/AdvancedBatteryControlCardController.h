@@ -26,7 +26,7 @@ namespace pelmox {
 class HelperManager;
 class NotificationCenter;
 class PowerViewModel;
-class SettingsManager;
+class LiveSettings;
 class UrlOpener;
 struct PelmoxSettings;
 
@@ -51,7 +51,7 @@ public:
 
     struct Sources {
         PowerViewModel* viewModel = nullptr;          // required
-        SettingsManager* settings = nullptr;          // required
+        LiveSettings* settings = nullptr;          // required
         NotificationCenter* notifications = nullptr;  // null: nothing is posted
         std::shared_ptr<Clock> clock;
         std::shared_ptr<MainQueue> mainQueue;

@@ -1,9 +1,9 @@
 #include "ViewModels/BatteryControl/ChargeLimitCardController.h"
 
+#include "Models/Settings/LiveSettings.h"
 #include "Platform/Desktop/AppLocator.h"
 #include "Platform/Desktop/UrlOpener.h"
 #include "Platform/Values/UrlText.h"
-#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 
@@ -29,7 +29,7 @@ ChargeLimitCardFacts ChargeLimitCardController::facts() const {
     ChargeLimitCardFacts facts;
     facts.base = feed_.facts();
     facts.conflicts = conflicts_;
-    if (SettingsManager* manager = sources_.feed.settings) {
+    if (LiveSettings* manager = sources_.feed.settings) {
         const PelmoxSettings settings = manager->settings.get();
         facts.showConflicts = settings.chargeLimitCardShowConflicts;
         facts.breadcrumbShownAt = settings.chargeLimitLastBreadcrumbShownAt;
@@ -135,7 +135,7 @@ void ChargeLimitCardController::openApplication(const std::string& bundleID) {
 }
 
 void ChargeLimitCardController::stampSetting(std::optional<WallTime> PelmoxSettings::*field) {
-    SettingsManager* manager = sources_.feed.settings;
+    LiveSettings* manager = sources_.feed.settings;
     if (!manager) return;
     manager->settings.modify([field, now = feed_.clock().now()](PelmoxSettings& settings) { settings.*field = now; });
     manager->save();

@@ -1,9 +1,9 @@
 #include "ViewModels/BatteryControl/ChargeLimitFeed.h"
 
+#include "Models/Settings/LiveSettings.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Services/ChargeLimit/ChargeGateReaderObservable.h"
 #include "Services/HelperClient/HelperManager.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 
 namespace pelmox {

@@ -23,7 +23,7 @@ namespace pelmox {
 class ChargeGateReaderObservable;
 class HelperManager;
 class NotificationCenter;
-class SettingsManager;
+class LiveSettings;
 
 // What one charge-limit view (the popover's section, the dashboard's card) reads of the
 // application and the actions they share: gathers the facts, holds the view's one activation of
@@ -56,7 +56,7 @@ public:
         std::shared_ptr<ChargeGateReaderObservable> gate;
         ValuePublisher<InferredLimit> limit;  // empty: the limit stays unknown
         HelperSource helper;
-        SettingsManager* settings = nullptr;
+        LiveSettings* settings = nullptr;
         // The maximum capacity the system reports and its refresh; both may be empty.
         Published<std::optional<std::int64_t>>* systemMaxCapacityPercent = nullptr;
         std::function<void()> refreshSystemHealth;

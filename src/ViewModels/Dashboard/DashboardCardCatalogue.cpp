@@ -98,8 +98,8 @@ std::vector<const DashboardCardDescriptor*> presentDashboardCards(const Dashboar
     return present;
 }
 
-std::vector<SettingsManager::CardTierSupport> tierSupport(std::span<const DashboardCardDescriptor* const> cards) {
-    std::vector<SettingsManager::CardTierSupport> triples;
+std::vector<LiveSettings::CardTierSupport> tierSupport(std::span<const DashboardCardDescriptor* const> cards) {
+    std::vector<LiveSettings::CardTierSupport> triples;
     triples.reserve(cards.size());
     for (const DashboardCardDescriptor* card : cards) {
         triples.push_back({std::string(card->id), card->supportedTiers, card->defaultTier});

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Models/History/HistoryTimeScale.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/SettingsEnums.h"
 #include "Platform/Values/Color.h"
-#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 
@@ -70,7 +70,7 @@ bool isPresent(const DashboardCardDescriptor& card, const DashboardCardFacts& fa
 std::vector<const DashboardCardDescriptor*> presentDashboardCards(const DashboardCardFacts& facts);
 
 // The triples the settings keep the stored tiers valid by, in the cards' order.
-std::vector<SettingsManager::CardTierSupport> tierSupport(std::span<const DashboardCardDescriptor* const> cards);
+std::vector<LiveSettings::CardTierSupport> tierSupport(std::span<const DashboardCardDescriptor* const> cards);
 
 // Whether the energy window `scale` of the view model's AI-agent cache names any agent.
 bool hasAIEnergySeries(const PowerViewModel& viewModel, HistoryTimeScale scale);

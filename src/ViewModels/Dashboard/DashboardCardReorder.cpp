@@ -10,7 +10,7 @@
 
 namespace pelmox {
 
-DashboardCardReorder::DashboardCardReorder(DashboardContentModel& content, SettingsManager& settings)
+DashboardCardReorder::DashboardCardReorder(DashboardContentModel& content, LiveSettings& settings)
     : content_(content), settings_(settings) {}
 
 std::size_t DashboardCardReorder::count() const { return content_.orderedCards.get().size(); }

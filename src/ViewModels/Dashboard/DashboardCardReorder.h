@@ -11,7 +11,7 @@
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 
 // The user's reordering of the card grid, without Qt: moves by the context menu and the
 // accessibility actions, and the drag of one card over the others. Every move rewrites the
@@ -24,7 +24,7 @@ class SettingsManager;
 // the settings outlive the reorderer.
 class DashboardCardReorder {
   public:
-    DashboardCardReorder(DashboardContentModel& content, SettingsManager& settings);
+    DashboardCardReorder(DashboardContentModel& content, LiveSettings& settings);
 
     // The card being dragged by this grid, and the card the drag hovers.
     Published<std::optional<std::string>> draggingId;
@@ -61,7 +61,7 @@ class DashboardCardReorder {
     void persist();
 
     DashboardContentModel& content_;
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     // The list when the running drag started, and the content's build it came from.
     struct DragStart {
         std::vector<DashboardGridItem> cards;

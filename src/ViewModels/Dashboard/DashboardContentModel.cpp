@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "Models/Settings/DevMode.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/PelmoxSettings.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
-#include "Services/Settings/DevMode.h"
-#include "Services/Settings/SettingsManager.h"
 #include "Utilities/RepeatingTicker.h"
 #include "ViewModels/Dashboard/DashboardCardOrder.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
@@ -134,7 +134,7 @@ void DashboardContentModel::followTriggers() {
 }
 
 void DashboardContentModel::rebuildCards() {
-    SettingsManager& settingsManager = environment_.settings;
+    LiveSettings& settingsManager = environment_.settings;
     const PelmoxSettings settings = settingsManager.settings.get();
     const auto present = presentDashboardCards(DashboardCardFacts::from(environment_.viewModel, settings));
     settingsManager.reconcileTiers(tierSupport(present));

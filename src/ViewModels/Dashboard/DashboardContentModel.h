@@ -26,7 +26,7 @@ class MainQueue;
 class NotificationCenter;
 class PowerViewModel;
 class RepeatingTicker;
-class SettingsManager;
+class LiveSettings;
 
 // One card of the grid as the last build made it. The header accessory's content is fixed at
 // the build: the battery card's charge range, the energy cards' window label.
@@ -71,7 +71,7 @@ class DashboardContentModel {
 
     struct Environment {
         PowerViewModel& viewModel;
-        SettingsManager& settings;
+        LiveSettings& settings;
         NotificationCenter& notifications;
         DevMode& devMode;
         std::shared_ptr<MainQueue> mainQueue;           // required

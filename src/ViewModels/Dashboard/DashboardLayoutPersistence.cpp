@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 
 namespace pelmox::DashboardLayoutPersistence {
 
-void persistUserEdit(std::span<const DashboardGridItem> cards, SettingsManager& settingsManager) {
+void persistUserEdit(std::span<const DashboardGridItem> cards, LiveSettings& settingsManager) {
     std::vector<std::string> ids;
     ids.reserve(cards.size());
     for (const DashboardGridItem& card : cards) ids.emplace_back(card.id());
     persistUserEdit(ids, settingsManager);
 }
 
-void persistUserEdit(const std::vector<std::string>& ids, SettingsManager& settingsManager) {
+void persistUserEdit(const std::vector<std::string>& ids, LiveSettings& settingsManager) {
     settingsManager.settings.modify([&](PelmoxSettings& record) {
         record.dashboardCardOrder = ids;
         if (!record.activePresetId) return;

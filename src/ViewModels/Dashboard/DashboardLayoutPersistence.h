@@ -6,7 +6,7 @@
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 struct DashboardGridItem;
 
 // Stores the order of a user's edit of the card grid.
@@ -15,8 +15,8 @@ namespace DashboardLayoutPersistence {
 // Writes the cards' ids as `dashboardCardOrder`; clears `activePresetId` when it names a stored
 // preset whose card order differs from them (a stale id naming no preset stays); saves in every
 // case. Only the order is compared: the preset's tiers and positions play no part.
-void persistUserEdit(std::span<const DashboardGridItem> cards, SettingsManager& settingsManager);
-void persistUserEdit(const std::vector<std::string>& ids, SettingsManager& settingsManager);
+void persistUserEdit(std::span<const DashboardGridItem> cards, LiveSettings& settingsManager);
+void persistUserEdit(const std::vector<std::string>& ids, LiveSettings& settingsManager);
 
 }  // namespace DashboardLayoutPersistence
 

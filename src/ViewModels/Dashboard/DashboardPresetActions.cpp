@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "Models/CountText.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Models/TextCase.h"
 #include "Platform/Values/UTF8.h"
-#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox::DashboardPresetActions {
 namespace {
@@ -51,7 +51,7 @@ std::vector<MenuEntry> menuEntries(const PelmoxSettings& settings) {
     return entries;
 }
 
-std::vector<std::string> loadPreset(SettingsManager& settings, const DashboardPreset& preset,
+std::vector<std::string> loadPreset(LiveSettings& settings, const DashboardPreset& preset,
                                     std::vector<std::string> liveIds) {
     // Four changes of the published record, as four edits would be.
     settings.settings.modify([&](PelmoxSettings& record) { record.dashboardCardOrder = preset.cardOrder; });
@@ -69,7 +69,7 @@ std::vector<std::string> loadPreset(SettingsManager& settings, const DashboardPr
     return liveIds;
 }
 
-void updateActivePreset(SettingsManager& settings, const std::vector<std::string>& liveIds) {
+void updateActivePreset(LiveSettings& settings, const std::vector<std::string>& liveIds) {
     if (!activePreset(settings.settings.get())) return;
     settings.settings.modify([&](PelmoxSettings& record) {
         const auto preset = findPreset(record, *record.activePresetId);
@@ -80,7 +80,7 @@ void updateActivePreset(SettingsManager& settings, const std::vector<std::string
     settings.save();
 }
 
-UUID saveCurrentLayout(SettingsManager& settings, const std::vector<std::string>& liveIds, std::string name,
+UUID saveCurrentLayout(LiveSettings& settings, const std::vector<std::string>& liveIds, std::string name,
                        WallTime now) {
     DashboardPreset preset;
     preset.name = std::move(name);
@@ -96,7 +96,7 @@ UUID saveCurrentLayout(SettingsManager& settings, const std::vector<std::string>
     return preset.id;
 }
 
-void resetToDefault(SettingsManager& settings) {
+void resetToDefault(LiveSettings& settings) {
     settings.settings.modify([](PelmoxSettings& record) { record.dashboardCardOrder.clear(); });
     settings.settings.modify([](PelmoxSettings& record) { record.dashboardCardPositions.clear(); });
     settings.settings.modify([](PelmoxSettings& record) { record.dashboardCardTiers.clear(); });
@@ -136,7 +136,7 @@ std::string duplicateMessage(std::string_view trimmed) {
     return "A preset named \u201C" + std::string(trimmed) + "\u201D already exists.";
 }
 
-std::optional<std::string> commitRename(SettingsManager& settings, const UUID& id, std::string_view editName) {
+std::optional<std::string> commitRename(LiveSettings& settings, const UUID& id, std::string_view editName) {
     const std::string name = trimmedName(editName);
     const auto& presets = settings.settings.get().dashboardPresets;
     const bool stored =
@@ -151,7 +151,7 @@ std::optional<std::string> commitRename(SettingsManager& settings, const UUID& i
     return std::nullopt;
 }
 
-void deletePreset(SettingsManager& settings, const UUID& id) {
+void deletePreset(LiveSettings& settings, const UUID& id) {
     settings.settings.modify([&](PelmoxSettings& record) {
         std::erase_if(record.dashboardPresets, [&](const DashboardPreset& preset) { return preset.id == id; });
         if (record.activePresetId == id) record.activePresetId.reset();

@@ -10,7 +10,7 @@
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 struct PelmoxSettings;
 
 // The saved layouts of the dashboard: what the layout preset menu and its two sheets do to the
@@ -36,17 +36,17 @@ const DashboardPreset* activePreset(const PelmoxSettings& settings);
 // Applies `preset`: its order, positions and tiers replace the stored ones (each map whole), it
 // becomes the active preset, and `liveIds` (the grid's list) is sorted stably by the place of
 // each id in the preset's order, ids it lacks last. Returns the sorted list.
-std::vector<std::string> loadPreset(SettingsManager& settings, const DashboardPreset& preset,
+std::vector<std::string> loadPreset(LiveSettings& settings, const DashboardPreset& preset,
                                     std::vector<std::string> liveIds);
 // The active preset takes the grid's order and the stored positions and tiers; keeps its id,
 // name and creation date. Nothing (not even a save) without a stored active preset.
-void updateActivePreset(SettingsManager& settings, const std::vector<std::string>& liveIds);
+void updateActivePreset(LiveSettings& settings, const std::vector<std::string>& liveIds);
 // A new preset of the grid's order and the stored positions and tiers, named `name` as given,
 // appended and made active. Returns its id.
-UUID saveCurrentLayout(SettingsManager& settings, const std::vector<std::string>& liveIds, std::string name,
+UUID saveCurrentLayout(LiveSettings& settings, const std::vector<std::string>& liveIds, std::string name,
                        WallTime now);
 // Empties the stored order, positions and tiers and the active preset; keeps the presets.
-void resetToDefault(SettingsManager& settings);
+void resetToDefault(LiveSettings& settings);
 
 // --- The naming sheet.
 // `name` without the blanks (spaces, tabs and other horizontal spaces) at either end; line
@@ -62,9 +62,9 @@ std::string duplicateMessage(std::string_view trimmed);
 // Renames the preset `id` to the trimmed `editName`. Returns the message to show when another
 // preset has that name (nothing stored, the edit stays open); none when the edit ends: renamed
 // and saved, or silently for an empty name or a preset no longer stored.
-std::optional<std::string> commitRename(SettingsManager& settings, const UUID& id, std::string_view editName);
+std::optional<std::string> commitRename(LiveSettings& settings, const UUID& id, std::string_view editName);
 // Removes the preset; clears the active preset when it was that one; saves in every case.
-void deletePreset(SettingsManager& settings, const UUID& id);
+void deletePreset(LiveSettings& settings, const UUID& id);
 // "7 cards · Dec 15, 2026" (and "1 card · …"): the number of ids in the preset's order and its
 // creation date as the locale's abbreviated date, given as `date`.
 std::string presetSubtitle(const DashboardPreset& preset, std::string_view date);

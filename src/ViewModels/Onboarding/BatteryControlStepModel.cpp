@@ -1,7 +1,7 @@
 #include "ViewModels/Onboarding/BatteryControlStepModel.h"
 
+#include "Models/Settings/LiveSettings.h"
 #include "Services/HelperClient/HelperManagerTypes.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/BatteryControl/EnableErrorMessages.h"
 
 namespace pelmox {
@@ -152,7 +152,7 @@ void BatteryControlStepModel::skip() {
 }
 
 void BatteryControlStepModel::setBatteryControlEnabled(bool enabled) {
-    SettingsManager& settings = state_->settingsManager();
+    LiveSettings& settings = state_->settingsManager();
     settings.settings.modify([enabled](PelmoxSettings& record) { record.batteryControlEnabled = enabled; });
     settings.save();
 }

@@ -1,7 +1,7 @@
 #include "ViewModels/Onboarding/LaunchAtLoginStepModel.h"
 
+#include "Models/Settings/LiveSettings.h"
 #include "Services/Lifecycle/LoginItemControl.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Onboarding/OnboardingState.h"
 
 namespace pelmox {
@@ -23,7 +23,7 @@ void LaunchAtLoginStepModel::setEnabled(bool wanted) {
         loginItem_->setUserDisabled(!wanted);
         const bool system = loginItem_->isEnabled();
         isEnabled_ = system;
-        SettingsManager& settings = state_.settingsManager();
+        LiveSettings& settings = state_.settingsManager();
         settings.settings.modify([system](PelmoxSettings& record) { record.launchAtLogin = system; });
         settings.save();
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Models/Settings/LiveSettings.h"
+
 namespace pelmox {
 
 std::string_view shortTitle(OnboardingStep step) {
@@ -123,6 +125,11 @@ void OnboardingState::replayFromBeginning() {
 
 void OnboardingState::finish() {
     if (onFinished) onFinished();
+}
+
+void OnboardingState::recordCompletion() {
+    env_.settings->settings.modify([](PelmoxSettings& record) { record.hasCompletedOnboarding = true; });
+    env_.settings->save();
 }
 
 void OnboardingState::maybeAutoAdvance() {

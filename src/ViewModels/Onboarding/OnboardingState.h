@@ -12,7 +12,7 @@
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 
 // The set-up window's step machine, shared by every step's view. A step counts as complete
 // when the person moved on from it with one of its buttons (it is acknowledged); the
@@ -28,7 +28,7 @@ class OnboardingState : public std::enable_shared_from_this<OnboardingState> {
     static constexpr auto autoAdvanceDelay = std::chrono::milliseconds(1200);
 
     struct Environment {
-        SettingsManager* settings = nullptr;  // required; outlives the state
+        LiveSettings* settings = nullptr;  // required; outlives the state
         std::shared_ptr<OnboardingHelper> helper;
         std::function<bool()> batteryControlAvailable;
         std::shared_ptr<Clock> clock;
@@ -47,7 +47,7 @@ class OnboardingState : public std::enable_shared_from_this<OnboardingState> {
     // Ends onboarding; set by the window's controller.
     std::function<void()> onFinished;
 
-    SettingsManager& settingsManager() const { return *env_.settings; }
+    LiveSettings& settingsManager() const { return *env_.settings; }
     OnboardingHelper& helper() const { return *env_.helper; }
     const std::shared_ptr<Clock>& clock() const { return env_.clock; }
     const std::shared_ptr<MainQueue>& mainQueue() const { return env_.mainQueue; }
@@ -70,6 +70,8 @@ class OnboardingState : public std::enable_shared_from_this<OnboardingState> {
     void replayFromBeginning();
     // Calls onFinished when set.
     void finish();
+    // Stores at once that onboarding is done.
+    void recordCompletion();
 
   private:
     void maybeAutoAdvance();

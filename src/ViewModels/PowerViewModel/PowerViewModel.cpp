@@ -31,6 +31,8 @@ std::optional<double> cpuPackageWatts(const PowerState& state) {
 
 }  // namespace
 
+LiveSettings& PowerViewModel::settingsManager() const { return settingsManager_; }
+
 PowerViewModel::PowerViewModel(SettingsManager& settingsManager, Environment environment)
     : settingsManager_(settingsManager),
       clock_(environment.clock ? std::move(environment.clock) : Clock::system()),

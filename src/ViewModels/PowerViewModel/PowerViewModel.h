@@ -36,6 +36,7 @@ class NotificationCenter;
 class PelmoxDatabase;
 class RecentEnergyHistorySource;
 class SerialQueue;
+class LiveSettings;
 class SettingsManager;
 
 // The one object every window, the status item and the MCP server read. Turns each reading of
@@ -146,7 +147,8 @@ class PowerViewModel {
 
     // The settings the view model reads; the views that write them (folded sections, the
     // shared time window) reach them here.
-    SettingsManager& settingsManager() const { return settingsManager_; }
+    // The live settings record, as the screens read it.
+    LiveSettings& settingsManager() const;
 
     // --- Forecasts, answered from a memo while their inputs keep the same fingerprint within
     // one calendar day; an empty answer is memoised too.

@@ -6,6 +6,8 @@
 
 #include "Models/ByteCountText.h"
 #include "Models/RawValueEnum.h"
+#include "Models/Settings/DevMode.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Desktop/Alerts.h"
@@ -15,8 +17,6 @@
 #include "Services/Lifecycle/LoginItemControl.h"
 #include "Services/Lifecycle/UninstallService.h"
 #include "Services/Lifecycle/UpdateController.h"
-#include "Services/Settings/DevMode.h"
-#include "Services/Settings/SettingsManager.h"
 #include "Services/Settings/SettingsWriteBehind.h"
 #include "ViewModels/Settings/DiagnosticsReportController.h"
 #include "ViewModels/Settings/HistoryExportController.h"
@@ -137,7 +137,7 @@ void SettingsPanelController::update(const std::function<void(PelmoxSettings&)>&
 
 namespace {
 
-void saveBehind(SettingsManager& settings, const std::shared_ptr<SettingsWriteBehind>& writer) {
+void saveBehind(LiveSettings& settings, const std::shared_ptr<SettingsWriteBehind>& writer) {
     if (writer) {
         writer->requestSave();
     } else {

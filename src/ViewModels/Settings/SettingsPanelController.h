@@ -27,7 +27,7 @@ class HistoryExportController;
 class MCPSettingsController;
 class NotificationCenter;
 class PowerRulesController;
-class SettingsManager;
+class LiveSettings;
 
 // The settings panel without Qt: the settings record as the panel's controls edit it, the list
 // of sections, scrolling on request, the toast, and the work behind the rows of the Display,
@@ -41,7 +41,7 @@ class SettingsManager;
 class SettingsPanelController {
 public:
     struct Environment {
-        SettingsManager& settings;
+        LiveSettings& settings;
         DevMode* devMode;  // null: developer mode counts as off
         NotificationCenter& notifications;
         std::shared_ptr<const SettingsPanelServices> services;  // never null

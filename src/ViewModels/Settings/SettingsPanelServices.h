@@ -51,7 +51,7 @@ struct SettingsPanelServices {
     std::function<bool()> systemOffersChargeLimit;
     // This Mac can run the application's battery control; empty: it cannot.
     std::function<bool()> batteryControlAvailable;
-    // The helper manager the battery-control block drives; empty: HelperManager::shared().
+    // The helper manager the battery-control block drives; empty: none (the block reads disabled).
     std::shared_ptr<HelperManager> helper;
     // The system's Battery settings, the one way every screen opens them; whether they opened.
     // Empty: they do not open.
@@ -86,5 +86,9 @@ struct SettingsPanelServices {
     std::filesystem::path mcpBridgePath;  // the bridge assistants start; empty: beside this program
     UserDefaults* defaults = nullptr;     // the server's switch and port; null: UserDefaults::standard()
 };
+
+// Pelmox's preferences and data are gone (an uninstall ran) and it quits: whatever keeps state
+// writes nothing now. False without an uninstall service.
+bool hasRemovedEverything(const SettingsPanelServices& services);
 
 }  // namespace pelmox

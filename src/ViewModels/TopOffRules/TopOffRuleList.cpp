@@ -4,12 +4,12 @@
 #include <cmath>
 #include <memory>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Platform/Values/NumberText.h"
-#include "Services/Settings/SettingsManager.h"
 
 namespace pelmox {
 
-TopOffRuleList TopOffRuleList::of(SettingsManager& settings) {
+TopOffRuleList TopOffRuleList::of(LiveSettings& settings) {
     TopOffRuleList list;
     list.read = [&settings] { return settings.settings.get().smartTopOffRules; };
     list.write = [&settings](std::vector<TopOffRule> rules) {

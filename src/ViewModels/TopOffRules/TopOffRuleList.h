@@ -10,7 +10,7 @@
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 
 // The stored smart top-off rules as the rule editor and the rule popovers edit them: `read`
 // returns the whole list of both kinds; `write` replaces it at once (in the program: the settings
@@ -22,7 +22,7 @@ struct TopOffRuleList {
     std::function<Subscription(std::function<void()>)> observe;  // empty: nothing is observed
 
     // The settings record's `smartTopOffRules`; each write assigns the field and saves.
-    static TopOffRuleList of(SettingsManager& settings);
+    static TopOffRuleList of(LiveSettings& settings);
     // A list held in memory, for previews.
     static TopOffRuleList held(std::vector<TopOffRule> rules);
 };

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/SettingsEnums.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/BatteryLevelPlot.h"
 #include "Views/Charts/ChartPlaceholder.h"
 #include "Views/Charts/ChartPlotWidget.h"
@@ -39,7 +39,7 @@ TokenLabel* makeLabel(const Color& color, Qt::Alignment alignment, const FontSpe
 
 }  // namespace
 
-BatteryLevelChartView::BatteryLevelChartView(SettingsManager& settings, QWidget* parent)
+BatteryLevelChartView::BatteryLevelChartView(LiveSettings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings), model_({}, settings.settings.get().showIdleTimeOnGraphs()) {
     setObjectName("batteryLevelChart");
     auto* root = new QVBoxLayout(this);

@@ -10,7 +10,7 @@ class QVBoxLayout;
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 class TokenLabel;
 
 // The battery level chart: percentage labels left of the plot, the current percentage right of
@@ -21,7 +21,7 @@ class TokenLabel;
 // (FontScaling.h). Main thread only; `settings` must outlive the view.
 class BatteryLevelChartView final : public QWidget {
   public:
-    explicit BatteryLevelChartView(SettingsManager& settings, QWidget* parent = nullptr);
+    explicit BatteryLevelChartView(LiveSettings& settings, QWidget* parent = nullptr);
     ~BatteryLevelChartView() override;
 
     void setInputs(BatteryLevelChartInputs inputs);
@@ -40,7 +40,7 @@ class BatteryLevelChartView final : public QWidget {
     // Widens the percentage and value columns to their texts at the present fonts.
     void fitColumns();
 
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     BatteryLevelChartModel model_;
     double timelineRowWidth_ = 0;
 

@@ -4,7 +4,7 @@
 
 #include <QVBoxLayout>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerForecast.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerStrip.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerPlot.h"
@@ -21,7 +21,7 @@ namespace pelmox {
 
 using Model = ComponentPowerChartModel;
 
-ComponentPowerChartView::ComponentPowerChartView(SettingsManager& settings, QWidget* parent)
+ComponentPowerChartView::ComponentPowerChartView(LiveSettings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
     setObjectName("componentPowerChart");
     setAccessibleName(QString::fromUtf8(ComponentPowerForecast::accessibilityLabel));

@@ -14,7 +14,7 @@ class ChartPlotArea;
 class ComponentPowerForecastStrip;
 class ComponentPowerInstrumentStrip;
 class ComponentPowerStatRow;
-class SettingsManager;
+class LiveSettings;
 class TokenLabel;
 
 // The component power chart: the instrument strip of live cells with the AVG / SESSION /
@@ -27,7 +27,7 @@ class TokenLabel;
 // smoothing and stacking settings redraw it. Main thread only; `settings` must outlive the view.
 class ComponentPowerChartView final : public QWidget {
   public:
-    explicit ComponentPowerChartView(SettingsManager& settings, QWidget* parent = nullptr);
+    explicit ComponentPowerChartView(LiveSettings& settings, QWidget* parent = nullptr);
     ~ComponentPowerChartView() override;
 
     void setInputs(ComponentPowerChartInputs inputs);
@@ -38,7 +38,7 @@ class ComponentPowerChartView final : public QWidget {
   private:
     void refresh();
 
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     ComponentPowerChartModel model_;
     TokenLabel* placeholder_ = nullptr;
     QWidget* content_ = nullptr;

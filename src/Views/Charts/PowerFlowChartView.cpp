@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "ViewModels/Charts/PowerFlow/PowerFlowPlot.h"
 #include "Views/Charts/ChartPlaceholder.h"
 #include "Views/Charts/ChartPlotArea.h"
@@ -34,7 +34,7 @@ TokenLabel* flowForecastLine(QWidget* parent, const char* name, const FontSpec& 
 
 }  // namespace
 
-PowerFlowChartView::PowerFlowChartView(SettingsManager& settings, QWidget* parent)
+PowerFlowChartView::PowerFlowChartView(LiveSettings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
     setObjectName("powerFlowChart");
     model_.setSettings(FlowModel::Settings::of(settings_.settings.get()));

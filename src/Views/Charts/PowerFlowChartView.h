@@ -9,7 +9,7 @@ namespace pelmox {
 
 class ChartPlotArea;
 class PowerFlowHeaderRow;
-class SettingsManager;
+class LiveSettings;
 class TokenLabel;
 
 // The power flow chart: power coming in above the zero line, the load below it and the
@@ -22,7 +22,7 @@ class TokenLabel;
 // `settings` must outlive the view.
 class PowerFlowChartView final : public QWidget {
   public:
-    explicit PowerFlowChartView(SettingsManager& settings, QWidget* parent = nullptr);
+    explicit PowerFlowChartView(LiveSettings& settings, QWidget* parent = nullptr);
     ~PowerFlowChartView() override;
 
     void setInputs(PowerFlowChartInputs inputs);
@@ -32,7 +32,7 @@ class PowerFlowChartView final : public QWidget {
     void refresh();
     void showForecast();
 
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     PowerFlowChartModel model_;
     TokenLabel* placeholder_ = nullptr;
     QWidget* content_ = nullptr;

@@ -9,7 +9,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "ViewModels/Charts/Energy/EnergyChartPalette.h"
 #include "Views/Shared/ColorDot.h"
 #include "Views/Charts/EnergyChartAxes.h"
@@ -82,7 +82,7 @@ TokenLabel* energyChartText(QWidget* parent, const char* name, const FontSpec& f
 
 }  // namespace
 
-ProcessEnergyChartView::ProcessEnergyChartView(SettingsManager& settings, Options options,
+ProcessEnergyChartView::ProcessEnergyChartView(LiveSettings& settings, Options options,
                                                QWidget* parent)
     : QWidget(parent), settings_(settings), options_(std::move(options)) {
     setObjectName(QStringLiteral("processEnergyChart"));

@@ -21,7 +21,7 @@ class EnergyPlotRow;
 class EnergyTimeAxis;
 class ProcessEnergyBarChartView;
 class ProcessEnergyPlotWidget;
-class SettingsManager;
+class LiveSettings;
 class TokenLabel;
 
 // The energy chart of processes or AI agents: value labels and the plot (ProcessEnergyPlotWidget),
@@ -38,7 +38,7 @@ class ProcessEnergyChartView final : public QWidget {
         AppInfoTipTrigger::Describe describe;  // the bars' application tips; empty: none
     };
 
-    explicit ProcessEnergyChartView(SettingsManager& settings, Options options = {},
+    explicit ProcessEnergyChartView(LiveSettings& settings, Options options = {},
                                     QWidget* parent = nullptr);
     ~ProcessEnergyChartView() override;
 
@@ -54,7 +54,7 @@ class ProcessEnergyChartView final : public QWidget {
     // past it.
     void updatePlotRowSpacing();
 
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     Options options_;
     std::unique_ptr<ProcessEnergyChartModel> model_;
 

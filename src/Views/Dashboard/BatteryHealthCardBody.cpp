@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "Platform/Desktop/Alerts.h"
-#include "Services/Readers/MacOSBatteryHealthProvider.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/BatteryControl/BatteryServiceReads.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Charts/BatteryTrendChartView.h"
 #include "Views/Shared/MetricDivider.h"
@@ -136,7 +136,7 @@ BatteryHealthCardBody::BatteryHealthCardBody(PowerViewModel& viewModel, Services
     observers_.push_back(observeOnGuiThread(viewModel_.displayState, this, refreshSoon));
     observers_.push_back(observeOnGuiThread(viewModel_.batteryEpoch, this, refreshSoon));
     if (services_.healthProvider) {
-        observers_.push_back(observeOnGuiThread(services_.healthProvider->maxCapacityPercent, this, refreshSoon));
+        observers_.push_back(observeOnGuiThread(systemHealthPercent(*services_.healthProvider), this, refreshSoon));
     }
     refresh();
 }
@@ -188,7 +188,7 @@ void BatteryHealthCardBody::refresh() {
     model_.state = viewModel_.currentState.get();
     model_.epoch = viewModel_.batteryEpoch.get();
     model_.systemHealthPercent =
-        services_.healthProvider ? services_.healthProvider->maxCapacityPercent.get() : std::nullopt;
+        services_.healthProvider ? systemHealthPercent(*services_.healthProvider).get() : std::nullopt;
     const DisplayState display = viewModel_.displayState.get();
 
     const auto cellHealth = display.diagnostics ? display.diagnostics->cellHealth : std::nullopt;
@@ -223,7 +223,7 @@ void BatteryHealthCardBody::confirmReplacement() {
 
 void BatteryHealthCardBody::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (services_.healthProvider) services_.healthProvider->refreshIfStale();
+    if (services_.healthProvider) refreshSystemHealth(*services_.healthProvider);
 }
 
 }  // namespace pelmox

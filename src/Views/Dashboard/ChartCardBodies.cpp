@@ -2,9 +2,9 @@
 
 #include <QVBoxLayout>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/SandboxConfig.h"
-#include "Services/ChargeLimit/ChargeLimitInferrer.h"
-#include "Services/Settings/SettingsManager.h"
+#include "ViewModels/BatteryControl/BatteryServiceReads.h"
 #include "ViewModels/Charts/HistoricalCoverageText.h"
 #include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
@@ -161,9 +161,7 @@ HistoricalChartCardBody::HistoricalChartCardBody(const DashboardEnvironment& env
     refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
     followHistory(*refresh_, environment_);
     if (const auto& inferrer = environment_.services.chargeLimitInferrer; inferrer && batteryLevel_) {
-        inferredLimit_ = inferrer->limitPublisher().subscribe([refresh = refresh_.get()](const InferredLimit&) {
-            refresh->request();
-        });
+        inferredLimit_ = followInferredLimit(*inferrer, [refresh = refresh_.get()] { refresh->request(); });
     }
 }
 
@@ -209,7 +207,7 @@ void HistoricalChartCardBody::refresh() {
         inputs.samples = samples;
         inputs.title = std::nullopt;
         if (const auto& inferrer = environment_.services.chargeLimitInferrer) {
-            inputs.inferredChargeLimit = inferrer->limit().percent();
+            inputs.inferredChargeLimit = inferredLimitPercent(*inferrer);
         }
         const BatteryLevelForecast forecast = viewModel.batteryLevelForecast();
         inputs.pelmoxForecast = forecast.pelmox;

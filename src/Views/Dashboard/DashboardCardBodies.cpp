@@ -4,8 +4,8 @@
 
 #include <QLabel>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Platform/System/SystemUptime.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Dashboard/AdapterCardValues.h"
 #include "ViewModels/Dashboard/BatteryCardValues.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"

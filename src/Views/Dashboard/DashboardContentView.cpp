@@ -6,8 +6,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Views/Shared/QtMainQueue.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"

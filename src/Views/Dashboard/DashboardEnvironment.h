@@ -26,7 +26,7 @@ class MainQueue;
 class NotificationCenter;
 class PowerViewModel;
 class SandboxConfig;
-class SettingsManager;
+class LiveSettings;
 struct SettingsPanelServices;
 class TooltipState;
 struct DashboardEnvironment;
@@ -81,7 +81,7 @@ struct DashboardServices {
 // Main thread only.
 struct DashboardEnvironment {
     PowerViewModel& viewModel;
-    SettingsManager& settings;
+    LiveSettings& settings;
     NotificationCenter& notifications;
     TooltipState& tooltips;
     DevMode& devMode;

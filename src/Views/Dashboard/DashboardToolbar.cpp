@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Models/Settings/DevMode.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/SandboxConfig.h"
-#include "Services/Settings/DevMode.h"
-#include "Services/Settings/SettingsManager.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"

@@ -6,7 +6,6 @@
 #include <QWindow>
 
 #include "Platform/Values/NumericConversion.h"
-#include "Services/Lifecycle/UninstallService.h"
 #include "ViewModels/Dashboard/DashboardWindowFrame.h"
 #include "ViewModels/Settings/SettingsPanelServices.h"
 #include "ViewModels/Shared/TooltipState.h"
@@ -166,7 +165,7 @@ void DashboardWindowController::saveFrame() {
 bool DashboardWindowController::uninstalled() const {
     // Pelmox removed itself and quits: a frame kept now would make the preferences file again.
     const auto& panel = services_.settingsPanel;
-    return panel && panel->uninstall && panel->uninstall->hasRemovedEverything();
+    return panel && hasRemovedEverything(*panel);
 }
 
 void DashboardWindowController::windowHidden() {

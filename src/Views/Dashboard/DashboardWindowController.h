@@ -39,7 +39,7 @@ class DashboardWindowController final : public QObject, public DashboardWindowCo
     // What the window's content reads, and where its frame is kept.
     struct Inputs {
         PowerViewModel& viewModel;
-        SettingsManager& settings;
+        LiveSettings& settings;
         NotificationCenter& notifications;
         TooltipState& tooltips;
         DevMode& devMode;

@@ -7,9 +7,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "Services/Attribution/AIAgentRegistry.h"
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Utilities/ThemeColors.h"
+#include "ViewModels/Charts/Energy/EnergyChartInputs.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Charts/ProcessEnergyChartView.h"
 #include "Views/Dashboard/CardBodyRefresh.h"
@@ -38,12 +38,6 @@ constexpr FontSpec rowNameFont{14};
 constexpr FontSpec rowEnergyFont{14, FontWeight::medium, FontDesign::standard, true};
 constexpr FontSpec rowNowFont{14, FontWeight::regular, FontDesign::standard, true};
 constexpr FontSpec chipFont{10, FontWeight::semibold, FontDesign::standard, false, 0.3};
-
-template <typename Value>
-Value energyCacheEntry(const std::map<HistoryTimeScale, Value>& cache, HistoryTimeScale scale) {
-    const auto found = cache.find(scale);
-    return found == cache.end() ? Value{} : found->second;
-}
 
 TokenLabel* energyText(QWidget* parent, const std::string& value, const Color& color, double opacity, const FontSpec& font) {
     auto* label = new TokenLabel(color, parent);
@@ -259,17 +253,8 @@ void EnergyChartCardBody::refresh() {
     notice_->setVisible(waiting);
     chart_->setVisible(!waiting);
     if (waiting) return;
-    ProcessEnergyChartInputs inputs;
-    inputs.timeScale = scale;
-    if (kind_ == Kind::apps) {
-        inputs.data = energyCacheEntry(viewModel.processEnergyCache.get(), scale);
-        inputs.summaries = energyCacheEntry(viewModel.processEnergySummaryCache.get(), scale);
-        inputs.forecast = viewModel.energyByAppForecast();
-    } else {
-        inputs.data = AIAgentRegistry::displayKeyed(energyCacheEntry(viewModel.aiEnergyCache.get(), scale));
-        inputs.summaries = AIAgentRegistry::displayKeyed(energyCacheEntry(viewModel.aiEnergySummaryCache.get(), scale));
-    }
-    chart_->setInputs(std::move(inputs));
+    chart_->setInputs(kind_ == Kind::apps ? appEnergyChartInputs(viewModel, scale)
+                                          : agentEnergyChartInputs(viewModel, scale));
 }
 
 WindowLabelChip::WindowLabelChip(const std::string& value, QWidget* parent) : QWidget(parent) {

@@ -6,7 +6,7 @@
 #include <QStyle>
 
 #include <chrono>
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardPresetActions.h"
 #include "Views/Dashboard/DashboardToolbar.h"
@@ -25,7 +25,7 @@ QString menuText(const std::string& text) {
 
 }  // namespace
 
-LayoutPresetMenu::LayoutPresetMenu(SettingsManager& settingsManager, DashboardContentModel& content,
+LayoutPresetMenu::LayoutPresetMenu(LiveSettings& settingsManager, DashboardContentModel& content,
                                    QWidget* buttonParent)
     : QObject(buttonParent), settings_(settingsManager), content_(content) {
     const QString title = QString::fromUtf8(DashboardPresetActions::menuTitle.data(),

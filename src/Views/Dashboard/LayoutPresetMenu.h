@@ -16,7 +16,7 @@ namespace pelmox {
 
 class DashboardContentModel;
 class DashboardToolbarButton;
-class SettingsManager;
+class LiveSettings;
 
 // Fills `menu` with the header section and `entries`; each entry's action carries its index.
 void fillLayoutPresetMenu(QMenu& menu, const std::vector<DashboardPresetActions::MenuEntry>& entries);
@@ -27,7 +27,7 @@ void fillLayoutPresetMenu(QMenu& menu, const std::vector<DashboardPresetActions:
 // The naming and management sheets are window-modal over the dashboard. Main thread only.
 class LayoutPresetMenu final : public QObject {
   public:
-    LayoutPresetMenu(SettingsManager& settingsManager, DashboardContentModel& content, QWidget* buttonParent);
+    LayoutPresetMenu(LiveSettings& settingsManager, DashboardContentModel& content, QWidget* buttonParent);
     ~LayoutPresetMenu() override;
 
     DashboardToolbarButton& button() const { return *button_; }
@@ -46,7 +46,7 @@ class LayoutPresetMenu final : public QObject {
     std::vector<std::string> liveIds() const;
     void closeSaveSheet();
 
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     DashboardContentModel& content_;
     DashboardToolbarButton* button_ = nullptr;
     QMenu* menu_ = nullptr;

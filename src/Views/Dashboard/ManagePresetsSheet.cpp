@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardPresetActions.h"
 #include "Views/Drawing/FontScaling.h"
@@ -90,7 +90,7 @@ QPushButton* textButton(const QString& title, const QColor& color, QWidget* pare
 
 }  // namespace
 
-ManagePresetsSheet::ManagePresetsSheet(SettingsManager& settingsManager, QWidget* parent)
+ManagePresetsSheet::ManagePresetsSheet(LiveSettings& settingsManager, QWidget* parent)
     : QDialog(parent), settings_(settingsManager) {
     setObjectName(QStringLiteral("ManagePresetsSheet"));
     setWindowTitle(QStringLiteral("Manage Presets"));

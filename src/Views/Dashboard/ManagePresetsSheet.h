@@ -16,7 +16,7 @@ class QStackedWidget;
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 
 // The window-modal sheet, 400 × 300, that renames and deletes layout presets: "Manage Presets"
 // with "Done", then one row per stored preset (name, "Active" badge, card count and date, rename
@@ -24,7 +24,7 @@ class SettingsManager;
 // keeps it open with a message. Redraws whenever the settings are published. Main thread only.
 class ManagePresetsSheet final : public QDialog {
   public:
-    explicit ManagePresetsSheet(SettingsManager& settingsManager, QWidget* parent = nullptr);
+    explicit ManagePresetsSheet(LiveSettings& settingsManager, QWidget* parent = nullptr);
     ~ManagePresetsSheet() override;
 
     // The pencil of a row.
@@ -47,7 +47,7 @@ class ManagePresetsSheet final : public QDialog {
     QWidget* makeBrowseRow(const DashboardPreset& preset, bool active, QWidget* parent);
     QWidget* makeRenameRow(const DashboardPreset& preset, QWidget* parent);
 
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     QPushButton* done_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QWidget* rows_ = nullptr;

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "Models/CachedFormatters.h"
-#include "Services/Settings/TextScaleStore.h"
+#include "Models/Settings/TextScaleStore.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+#include "Models/Settings/TextScaleStore.h"
 #include "Platform/Desktop/ReduceMotion.h"
-#include "Services/Settings/TextScaleStore.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/GuiThread.h"
 

@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/SandboxConfig.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Dashboard/CardBodyValues.h"
 #include "ViewModels/Hero/HeroDeviceText.h"
 #include "ViewModels/Hero/HeroHeaderContent.h"

@@ -23,7 +23,7 @@ class HeroCanvasView;
 class HeroHeaderView;
 class PowerViewModel;
 class SandboxConfig;
-class SettingsManager;
+class LiveSettings;
 class WirelessClusterView;
 
 // The wide card at the top of the dashboard: the header of live figures on the left, and on
@@ -34,7 +34,7 @@ class DashboardHeroView final : public QWidget {
   public:
     struct Sources {
         PowerViewModel& viewModel;
-        SettingsManager& settings;
+        LiveSettings& settings;
         // The Mac this is; the sandbox's model is drawn while the sandbox runs.
         std::function<MacModel()> detectedModel;
         // This Mac's processor, named in the header whatever model is drawn.

@@ -8,7 +8,7 @@
 
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/MCPSetupWizard/MCPConnectStepModel.h"
-#include "Views/MCPSetupWizard/MCPSetupWizardEnvironment.h"
+#include "ViewModels/MCPSetupWizard/MCPSetupWizardEnvironment.h"
 
 class QVBoxLayout;
 

@@ -6,7 +6,7 @@
 #include "App/Wiring/WindowControllers.h"
 #include "Platform/Concurrency/Signal.h"
 #include "ViewModels/MCPSetupWizard/MCPSetupWizardState.h"
-#include "Views/MCPSetupWizard/MCPSetupWizardEnvironment.h"
+#include "ViewModels/MCPSetupWizard/MCPSetupWizardEnvironment.h"
 
 namespace pelmox {
 

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "Platform/Concurrency/NotificationCenter.h"
-#include "Platform/Files/UserDefaults.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/MCPSetupWizard/MCPSetupWizardState.h"
 #include "ViewModels/Settings/MCPServerStatus.h"
@@ -90,13 +89,6 @@ QWidget* tipRow(const QString& tip, QWidget* parent) {
 
 }  // namespace
 
-std::optional<MCPServer::Snapshot> serverSnapshot(const MCPSetupWizardEnvironment& environment) {
-    if (environment.server) return environment.server();
-    const MCPServer* server = MCPServer::active();
-    if (!server) return std::nullopt;
-    return server->snapshot();
-}
-
 QWidget* makeMCPWelcomeStep(MCPSetupWizardState& state) {
     auto* frame = new StepFrame({QStringLiteral("Let your AI assistant read your Mac's power."),
                                  QStringLiteral("Claude, Codex, Cursor, and other MCP tools get a local-only view of "
@@ -146,7 +138,7 @@ MCPEnableStepView::MCPEnableStepView(MCPSetupWizardState& state, const MCPSetupW
     frame_->content().addWidget(column);
     frame_->content().addStretch(1);
     stateObserver_ = state_.changed.connect([this] { refresh(); });
-    serverObserver_ = env_.notifications.addObserver(MCPServer::stateChangedNotification,
+    serverObserver_ = env_.notifications.addObserver(mcpServerStateChangedNotification,
                                                      [this](const Notification&) { refresh(); });
     refresh();
 }
@@ -183,8 +175,7 @@ QWidget* MCPEnableStepView::makeServerCard() {
 void MCPEnableStepView::refresh() {
     const QSignalBlocker quiet(toggle_);
     toggle_->setChecked(state_.serverEnabled());
-    const auto status =
-        MCPServerStatus::of(state_.serverEnabled(), serverSnapshot(env_), MCPServer::currentPort(env_.defaults));
+    const auto status = serverStatus(env_, state_.serverEnabled());
     status_->setText(QString::fromStdString(status.text));
     if (status.running) {
         dot_->setColor(ThemeColors::green());

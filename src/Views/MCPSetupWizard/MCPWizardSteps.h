@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "Platform/Concurrency/Signal.h"
-#include "Views/MCPSetupWizard/MCPSetupWizardEnvironment.h"
+#include "ViewModels/MCPSetupWizard/MCPSetupWizardEnvironment.h"
 
 namespace pelmox {
 

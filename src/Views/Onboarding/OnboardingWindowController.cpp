@@ -1,7 +1,6 @@
 #include "Views/Onboarding/OnboardingWindowController.h"
 
 #include "Platform/Desktop/ApplicationActivation.h"
-#include "Services/Settings/SettingsManager.h"
 #include "Views/Onboarding/BatteryControlStepView.h"
 #include "Views/Onboarding/ClosingStepViews.h"
 #include "Views/Onboarding/IntroStepViews.h"
@@ -16,11 +15,10 @@ OnboardingWindowController::OnboardingWindowController(Environment environment) 
     window_ = std::make_unique<StepWindow>(QStringLiteral("Welcome to Pelmox"));
     window_->placeOnScreen();
 
-    SettingsManager* settings = env_.state.settings;
     const std::weak_ptr<OnboardingWindowController*> weak = self_;
-    state_->onFinished = [settings, weak, log = log_] {
-        settings->settings.modify([](PelmoxSettings& record) { record.hasCompletedOnboarding = true; });
-        settings->save();
+    // Only the state calls it, so the state is there while it runs.
+    state_->onFinished = [state = state_.get(), weak, log = log_] {
+        state->recordCompletion();
         log.notice("onboarding finished");
         if (const auto self = weak.lock()) (*self)->close();
     };

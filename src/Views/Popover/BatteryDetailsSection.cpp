@@ -36,7 +36,7 @@ class FaintDivider final : public QWidget {
 
 }  // namespace
 
-BatteryDetailsSection::BatteryDetailsSection(SettingsManager& settings, QWidget* parent)
+BatteryDetailsSection::BatteryDetailsSection(LiveSettings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
     setObjectName(QStringLiteral("BatteryDetailsSection"));
     layout_ = new QVBoxLayout(this);

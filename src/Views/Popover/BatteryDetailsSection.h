@@ -14,7 +14,7 @@ namespace pelmox {
 
 class BatteryLevelChartView;
 class DetailRowsView;
-class SettingsManager;
+class LiveSettings;
 class SevenDayHistoryNotice;
 
 // The content of the popover's "Battery" section: the battery's rows, a faint divider and the
@@ -22,7 +22,7 @@ class SevenDayHistoryNotice;
 // points on both sides. Main thread only; `settings` must outlive it.
 class BatteryDetailsSection final : public QWidget {
   public:
-    explicit BatteryDetailsSection(SettingsManager& settings, QWidget* parent = nullptr);
+    explicit BatteryDetailsSection(LiveSettings& settings, QWidget* parent = nullptr);
 
     void setRows(const std::vector<DetailRow>& rows);
     // The chart with `inputs`, or the notice for none.
@@ -34,7 +34,7 @@ class BatteryDetailsSection final : public QWidget {
     SevenDayHistoryNotice* notice() const { return notice_; }
 
   private:
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     QVBoxLayout* layout_ = nullptr;
     DetailRowsView* rows_ = nullptr;
     BatteryLevelChartView* chart_ = nullptr;

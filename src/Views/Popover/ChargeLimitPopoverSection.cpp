@@ -10,7 +10,7 @@
 namespace pelmox {
 
 CollapsibleSection* makeChargeLimitCollapsibleSection(std::shared_ptr<ChargeLimitSectionController> controller,
-                                                      BatteryControlStripFactory makeStrip, SettingsManager& settings,
+                                                      BatteryControlStripFactory makeStrip, LiveSettings& settings,
                                                       bool zebra, QWidget* parent) {
     auto* pill = new ChargeLimitStatusPillView(controller);
     return new CollapsibleSection(

@@ -11,13 +11,13 @@ namespace pelmox {
 class ChargeLimitSectionController;
 class CollapsibleSection;
 class PopoverSectionContext;
-class SettingsManager;
+class LiveSettings;
 struct SectionWidgets;
 
 // The "Charge Limit" section ("chargeLimit") with its status pill in the header and the section
 // content while unfolded; both share `controller`, which lives as long as the last of them.
 CollapsibleSection* makeChargeLimitCollapsibleSection(std::shared_ptr<ChargeLimitSectionController> controller,
-                                                      BatteryControlStripFactory makeStrip, SettingsManager& settings,
+                                                      BatteryControlStripFactory makeStrip, LiveSettings& settings,
                                                       bool zebra, QWidget* parent = nullptr);
 
 // The popover's shared controller of the section, made on first use; none when the popover has

@@ -1,14 +1,12 @@
 #include "Views/Popover/ChargeLimitSources.h"
 
-#include "Services/ChargeLimit/ChargeLimitConflictDetector.h"
-#include "Services/ChargeLimit/ChargeLimitInferrer.h"
-#include "Services/Readers/MacOSBatteryHealthProvider.h"
+#include "ViewModels/BatteryControl/BatteryServiceReads.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "Views/Popover/PopoverEnvironment.h"
 
 namespace pelmox {
 
-std::optional<ChargeLimitFeed::Sources> chargeLimitFeedSources(PowerViewModel& viewModel, SettingsManager& settings,
+std::optional<ChargeLimitFeed::Sources> chargeLimitFeedSources(PowerViewModel& viewModel, LiveSettings& settings,
                                                                NotificationCenter& notifications,
                                                                const PopoverServices& services) {
     if (!services.chargeGateReader || !services.mainQueue) return std::nullopt;
@@ -17,13 +15,10 @@ std::optional<ChargeLimitFeed::Sources> chargeLimitFeedSources(PowerViewModel& v
     sources.mainQueue = services.mainQueue;
     sources.reading = &viewModel.currentState;
     sources.gate = services.chargeGateReader;
-    if (services.chargeLimitInferrer) sources.limit = services.chargeLimitInferrer->limitPublisher();
+    addInferredLimit(sources, services.chargeLimitInferrer);
     if (services.helperManager) sources.helper = ChargeLimitFeed::HelperSource::of(services.helperManager);
     sources.settings = &settings;
-    if (const auto health = services.macHealth) {
-        sources.systemMaxCapacityPercent = &health->maxCapacityPercent;
-        sources.refreshSystemHealth = [health] { health->refreshIfStale(); };
-    }
+    addSystemHealth(sources, services.macHealth);
     sources.availability = services.chargeLimitAvailability;
     sources.batteryControlAvailable = services.batteryControlAvailable;
     sources.openBatterySettings = services.openBatterySettings;
@@ -32,15 +27,14 @@ std::optional<ChargeLimitFeed::Sources> chargeLimitFeedSources(PowerViewModel& v
 }
 
 std::shared_ptr<ChargeLimitCardController> makeChargeLimitCardController(PowerViewModel& viewModel,
-                                                                         SettingsManager& settings,
+                                                                         LiveSettings& settings,
                                                                          NotificationCenter& notifications,
                                                                          const PopoverServices& services) {
     auto feed = chargeLimitFeedSources(viewModel, settings, notifications, services);
     if (!feed) return nullptr;
     ChargeLimitCardController::Sources sources;
     sources.feed = std::move(*feed);
-    if (services.chargeLimitConflictDetector)
-        sources.conflicts = services.chargeLimitConflictDetector->reportPublisher();
+    addConflicts(sources, services.chargeLimitConflictDetector);
     sources.urls = services.urls;
     sources.applications = services.applications;
     sources.chargeToFullNow = services.chargeToFullNow;

@@ -3,12 +3,10 @@
 #include <memory>
 
 #include "Platform/Concurrency/Signal.h"
-#include "Services/ChargeLimit/ChargeGateActivation.h"
+#include "ViewModels/Popover/ChargeLimitSectionController.h"
 #include "Views/Shared/BatteryControl/ChargeLimitPillBadge.h"
 
 namespace pelmox {
-
-class ChargeLimitSectionController;
 
 // The status pill in the header of the popover's "Charge Limit" section: what the charge gate is
 // doing in a word or two on a tinted badge, or, for a few seconds after a commit or a gate

@@ -11,13 +11,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Views/Shared/QtMainQueue.h"
 #include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Desktop/ScreenInfo.h"
-#include "Services/History/PelmoxDatabase.h"
-#include "Services/Settings/SettingsManager.h"
 #include "Utilities/RepeatingTicker.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/PowerViewModel/RefreshCoalescer.h"
@@ -261,7 +260,7 @@ QWidget* PopoverContentView::makeMainContent() {
     layout->addWidget(scrollArea_);
 
     layout->addWidget(new Separator(content));
-    SettingsManager& settings = environment_.settings;
+    LiveSettings& settings = environment_.settings;
     timeScale_ = new TimeScaleSelector(TimeScaleSelector::settingsBinding(settings));
     layout->addWidget(timeScaleRow(content, timeScale_));
     auto* footer = new FooterButtons(

@@ -7,8 +7,8 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "Services/Attribution/AIAgentRegistry.h"
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
+#include "ViewModels/Charts/Energy/EnergyChartInputs.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"
 #include "ViewModels/Popover/TopProcessesPresenter.h"
 #include "ViewModels/Shared/SevenDayHistoryNoticeModel.h"
@@ -24,13 +24,6 @@ namespace pelmox {
 namespace {
 
 constexpr double noticeMinHeight = 140;
-
-// A window's entry of a per-window cache; none reads as empty.
-template <typename Value>
-Value entryFor(const std::map<HistoryTimeScale, Value>& cache, HistoryTimeScale scale) {
-    const auto found = cache.find(scale);
-    return found == cache.end() ? Value{} : found->second;
-}
 
 // The chart and the notice in the section's padded stack; `inputs` gives the chart's inputs for
 // the window.
@@ -163,8 +156,8 @@ QWidget* makeTopProcessesSection(PopoverSectionContext& context) {
     context.follow(*section, [&context, caption, list, grid, shown] {
         PowerViewModel& viewModel = context.environment.viewModel;
         const HistoryTimeScale scale = context.environment.settings.settings.get().historyTimeScale;
-        auto rows = TopProcessesPresenter::rows(entryFor(viewModel.processEnergyCache.get(), scale),
-                                                entryFor(viewModel.processEnergySummaryCache.get(), scale));
+        auto rows = TopProcessesPresenter::rows(energyCacheEntry(viewModel.processEnergyCache.get(), scale),
+                                                energyCacheEntry(viewModel.processEnergySummaryCache.get(), scale));
         // Rebuilt only on a change, so an open tip survives a refresh.
         if (shown->scale != scale) {
             for (QWidget* widget : shown->header) delete widget;
@@ -185,12 +178,8 @@ QWidget* makeTopProcessesSection(PopoverSectionContext& context) {
 QWidget* makeProcessEnergySection(PopoverSectionContext& context) {
     PowerViewModel& viewModel = context.environment.viewModel;
     return energySection(context, "processEnergySection", [&viewModel](HistoryTimeScale scale) {
-        ProcessEnergyChartInputs inputs;
-        inputs.data = entryFor(viewModel.processEnergyCache.get(), scale);
-        inputs.timeScale = scale;
-        inputs.summaries = entryFor(viewModel.processEnergySummaryCache.get(), scale);
+        ProcessEnergyChartInputs inputs = appEnergyChartInputs(viewModel, scale);
         inputs.compact = true;
-        inputs.forecast = viewModel.energyByAppForecast();
         return inputs;
     });
 }
@@ -198,11 +187,7 @@ QWidget* makeProcessEnergySection(PopoverSectionContext& context) {
 QWidget* makeAIEnergySection(PopoverSectionContext& context) {
     PowerViewModel& viewModel = context.environment.viewModel;
     return energySection(context, "aiEnergySection", [&viewModel](HistoryTimeScale scale) {
-        ProcessEnergyChartInputs inputs;
-        inputs.data = AIAgentRegistry::displayKeyed(entryFor(viewModel.aiEnergyCache.get(), scale));
-        inputs.timeScale = scale;
-        inputs.summaries =
-            AIAgentRegistry::displayKeyed(entryFor(viewModel.aiEnergySummaryCache.get(), scale));
+        ProcessEnergyChartInputs inputs = agentEnergyChartInputs(viewModel, scale);
         inputs.compact = true;
         return inputs;
     });

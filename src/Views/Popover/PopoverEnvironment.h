@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "Models/Devices/BluetoothDevice.h"
+#include "Models/Devices/ChargeControlAvailability.h"
 #include "Models/Devices/MacModel.h"
 #include "Platform/Concurrency/Clock.h"
-#include "Services/ChargeLimit/BatteryControlAvailability.h"
 #include "ViewModels/Popover/PopoverDeps.h"
 #include "Views/Shared/SettingsPanelFactory.h"
 
@@ -27,7 +27,7 @@ class NotificationCenter;
 class PowerViewModel;
 class SandboxConfig;
 class ScreenInfo;
-class SettingsManager;
+class LiveSettings;
 struct SettingsPanelServices;
 class TooltipState;
 class UrlOpener;
@@ -84,7 +84,7 @@ struct PopoverServices {
 // objects outlive the content. Main thread only.
 struct PopoverEnvironment {
     PowerViewModel& viewModel;
-    SettingsManager& settings;
+    LiveSettings& settings;
     NotificationCenter& notifications;
     TooltipState& tooltips;
     const PopoverServices& services;

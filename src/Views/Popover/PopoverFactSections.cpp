@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "ViewModels/Popover/AdapterSectionPresenter.h"
 #include "ViewModels/Popover/HabitScorePresenter.h"
 #include "ViewModels/Popover/LifetimeStatsPresenter.h"

@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/SandboxConfig.h"
-#include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Charts/HistoricalCoverageText.h"
 #include "ViewModels/Charts/Live/ComponentPowerBreakdown.h"
 #include "ViewModels/Popover/AdapterSectionPresenter.h"

@@ -5,7 +5,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "Services/HelperClient/HelperManager.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlModel.h"
 #include "ViewModels/Settings/BatteryControlSettingsController.h"
@@ -35,11 +34,6 @@ constexpr const char* clamshellWarning =
     "Runs your Mac awake under load with the lid closed — outside Apple's supported clamshell setup. This has caused "
     "crashes/black-screens on some Macs. It stops automatically at 30% battery, on a time limit, or if the external "
     "display is unplugged. Use at your own risk.";
-
-std::shared_ptr<HelperManager> helperOf(const SettingsPanelController& panel) {
-    const auto& given = panel.panelServices().helper;
-    return given ? given : HelperManager::shared();
-}
 
 QVBoxLayout* column(QWidget* owner, int spacing) {
     auto* stack = new QVBoxLayout(owner);
@@ -78,7 +72,7 @@ TokenLabel* plateText(TintedPlate* plate) { return plate->findChild<TokenLabel*>
 
 BatteryControlSettingsView::BatteryControlSettingsView(SettingsPanelController& controller, QWidget* parent)
     : SettingsSectionBody(controller, parent),
-      model_(std::make_unique<BatteryControlSettingsController>(controller, helperOf(controller), controller.clock(),
+      model_(std::make_unique<BatteryControlSettingsController>(controller, controller.panelServices().helper, controller.clock(),
                                                                  controller.mainQueue())) {
     setObjectName(QStringLiteral("BatteryControlSettings"));
     auto* card = new SettingsSectionCard("Battery Control", "battery.100.bolt", this);

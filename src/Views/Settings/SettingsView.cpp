@@ -13,13 +13,13 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "Models/Settings/LiveSettings.h"
 #include "Views/Shared/QtMainQueue.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/SettingsRows.h"
 #include "Views/Settings/SettingsSectionBodies.h"
 #include "Views/Settings/SettingsSectionBody.h"
-#include "Services/Settings/SettingsManager.h"
 #include "Views/Drawing/GuiThread.h"
 #include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/ProgressSpinner.h"

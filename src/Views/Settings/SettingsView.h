@@ -32,7 +32,7 @@ class TokenLabel;
 class SettingsView final : public QWidget {
   public:
     struct Inputs {
-        SettingsManager& settings;
+        LiveSettings& settings;
         DevMode* devMode;  // null: developer mode counts as off
         NotificationCenter& notifications;
         std::shared_ptr<const SettingsPanelServices> services;  // null: none

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/QtText.h"
@@ -170,7 +170,7 @@ void SectionHeader::paintEvent(QPaintEvent*) {
 }
 
 CollapsibleSection::CollapsibleSection(CollapsibleSectionPresenter presenter,
-                                       SettingsManager& settings, ContentBuilder content,
+                                       LiveSettings& settings, ContentBuilder content,
                                        QWidget* accessory, QWidget* parent)
     : QWidget(parent), presenter_(std::move(presenter)), settings_(settings),
       build_(std::move(content)) {

@@ -13,7 +13,7 @@ class QVariantAnimation;
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 class SymbolView;
 class TokenLabel;
 
@@ -63,7 +63,7 @@ class CollapsibleSection final : public QWidget {
 
     // `accessory` (optional) is shown right after the title; the section takes ownership of it
     // and of each built content.
-    CollapsibleSection(CollapsibleSectionPresenter presenter, SettingsManager& settings,
+    CollapsibleSection(CollapsibleSectionPresenter presenter, LiveSettings& settings,
                        ContentBuilder content, QWidget* accessory = nullptr,
                        QWidget* parent = nullptr);
     ~CollapsibleSection() override;
@@ -90,7 +90,7 @@ class CollapsibleSection final : public QWidget {
     int bodyHeight() const;
 
     CollapsibleSectionPresenter presenter_;
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     ContentBuilder build_;
     SectionHeader* header_ = nullptr;
     QWidget* body_ = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 
 namespace pelmox {
 
@@ -55,7 +55,7 @@ bool CollapsibleSectionPresenter::isCollapsed(const PelmoxSettings& settings) co
     return settings.collapsedSections.contains(sectionId_);
 }
 
-void CollapsibleSectionPresenter::setCollapsed(SettingsManager& settings, bool collapsed) const {
+void CollapsibleSectionPresenter::setCollapsed(LiveSettings& settings, bool collapsed) const {
     settings.settings.modify([&](PelmoxSettings& record) {
         if (collapsed) {
             record.collapsedSections.insert(sectionId_);
@@ -66,7 +66,7 @@ void CollapsibleSectionPresenter::setCollapsed(SettingsManager& settings, bool c
     settings.save();
 }
 
-void CollapsibleSectionPresenter::toggle(SettingsManager& settings) const {
+void CollapsibleSectionPresenter::toggle(LiveSettings& settings) const {
     setCollapsed(settings, !isCollapsed(settings.settings.get()));
 }
 

@@ -13,7 +13,7 @@
 namespace pelmox {
 
 struct PelmoxSettings;
-class SettingsManager;
+class LiveSettings;
 
 // What a collapsible section shows and does, apart from drawing it: a header row (chevron,
 // upper-case title, optional accessory) over the section's content, folded away while the
@@ -75,8 +75,8 @@ class CollapsibleSectionPresenter {
     bool isCollapsed(const PelmoxSettings& settings) const;
     // Inserts or removes the identifier (publishing the change), then saves, even when the set
     // already had that state.
-    void setCollapsed(SettingsManager& settings, bool collapsed) const;
-    void toggle(SettingsManager& settings) const;
+    void setCollapsed(LiveSettings& settings, bool collapsed) const;
+    void toggle(LiveSettings& settings) const;
 
   private:
     std::string title_;

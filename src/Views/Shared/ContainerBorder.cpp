@@ -5,8 +5,9 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "Services/Settings/ContainerBorderStore.h"
+#include "Models/Settings/ContainerBorderStore.h"
 #include "ViewModels/Drawing/Canvas.h"
+#include "ViewModels/Shared/SharedContainerBorders.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/GuiThread.h"
 
@@ -19,8 +20,7 @@ ContainerBorder* ContainerBorder::attach(QWidget& content, double cornerRadius, 
 
 ContainerBorder* ContainerBorder::attach(QWidget& content, double cornerRadius, Color color,
                                          double lineWidth) {
-    return attach(content, cornerRadius, std::move(color), lineWidth,
-                  ContainerBorderStore::shared());
+    return attach(content, cornerRadius, std::move(color), lineWidth, sharedContainerBorders());
 }
 
 ContainerBorder::ContainerBorder(QWidget& content, double cornerRadius, Color color,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/HelperClient/HelperManagerTypes.h"
+#include "ViewModels/BatteryControl/ChargeLimitCopy.h"
 #include "Views/Shared/TintedPlate.h"
 
 namespace pelmox {

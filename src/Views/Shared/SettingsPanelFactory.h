@@ -12,13 +12,13 @@ namespace pelmox {
 class DevMode;
 class MainQueue;
 class NotificationCenter;
-class SettingsManager;
+class LiveSettings;
 struct SettingsPanelServices;
 
 // What a host of the settings panel (the dashboard's sheet, the popover's settings face) hands
 // it. The referenced objects outlive the panel.
 struct SettingsPanelRequest {
-    SettingsManager& settings;
+    LiveSettings& settings;
     DevMode* devMode;  // null: developer mode counts as off
     NotificationCenter& notifications;
     std::shared_ptr<const SettingsPanelServices> services;  // null: none

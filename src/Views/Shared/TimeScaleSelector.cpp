@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QToolButton>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Shared/FocusRing.h"
@@ -126,7 +126,7 @@ void TimeScalePill::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
 }
 
-TimeScaleSelector::Binding TimeScaleSelector::settingsBinding(SettingsManager& settings) {
+TimeScaleSelector::Binding TimeScaleSelector::settingsBinding(LiveSettings& settings) {
     return {[&settings] { return settings.settings.get().historyTimeScale; },
             [&settings](HistoryTimeScale scale) {
                 settings.settings.modify(

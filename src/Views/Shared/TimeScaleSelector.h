@@ -15,7 +15,7 @@ class QToolButton;
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 
 // One window of the selector's pill row: its short label on an accent pill while selected.
 class TimeScalePill final : public QAbstractButton {
@@ -63,7 +63,7 @@ class TimeScaleSelector final : public QWidget {
     };
 
     // The settings' shared window: every choice is stored in the record and saved at once.
-    static Binding settingsBinding(SettingsManager& settings);
+    static Binding settingsBinding(LiveSettings& settings);
     // The scale `delta` places from `current`, held at both ends of the list.
     static HistoryTimeScale stepped(HistoryTimeScale current, int delta);
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Models/Settings/TextScaleStore.h"
 #include "Platform/Files/UserDefaults.h"
-#include "Services/Settings/ContainerBorderStore.h"
+#include "Models/Settings/ContainerBorderStore.h"
 #include "Services/Settings/SettingsManager.h"
-#include "Services/Settings/TextScaleStore.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Settings/DevMode.h"
+#include "Models/Settings/DevMode.h"
 #include "Support/HeldExecutor.h"
 #include "Support/ViewModelFixture.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "Models/Settings/DevMode.h"
 #include "Platform/Files/Paths.h"
 #include "Services/History/DailyMetricsStore.h"
 #include "Services/History/PelmoxDatabase.h"
-#include "Services/Settings/DevMode.h"
 #include "Support/HeldExecutor.h"
 #include "Support/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"

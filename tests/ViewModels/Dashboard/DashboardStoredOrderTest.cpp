@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Models/Settings/DevMode.h"
 #include "Models/Settings/SettingsCoder.h"
 #include "Platform/Logging/Logger.h"
-#include "Services/Settings/DevMode.h"
 #include "Support/HeldExecutor.h"
 #include "Support/ViewModelFixture.h"
 #include "ViewModels/Dashboard/DashboardCardReorder.h"

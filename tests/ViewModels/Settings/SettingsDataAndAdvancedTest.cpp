@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Models/Settings/DevMode.h"
 #include "Platform/Concurrency/MainThreadAwait.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
@@ -8,7 +9,6 @@
 #include "Services/History/SeededHome.h"
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
 #include "Services/Lifecycle/UninstallService.h"
-#include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Support/HeldExecutor.h"
 #include "Support/ScriptedAlerts.h"

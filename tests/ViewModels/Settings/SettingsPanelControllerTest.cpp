@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "Models/Settings/DevMode.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
@@ -12,7 +13,6 @@
 #include "Platform/Desktop/XdgAutostart.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
-#include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "ViewModels/Shared/NavigationNotifications.h"
 #include "Support/TempDir.h"

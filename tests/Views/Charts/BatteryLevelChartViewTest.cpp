@@ -6,8 +6,8 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
+#include "Models/Settings/TextScaleStore.h"
 #include "Platform/Files/UserDefaults.h"
-#include "Services/Settings/TextScaleStore.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Support/ChartSamples.h"
 #include "Support/ImageColors.h"

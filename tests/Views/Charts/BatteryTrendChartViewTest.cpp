@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "Models/History/UnixTime.h"
+#include "Models/Settings/TextScaleStore.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ScopedTimeZone.h"
-#include "Services/Settings/TextScaleStore.h"
 #include "Views/Charts/BatteryTrendChartView.h"
 #include "Views/Drawing/HostEnvironment.h"
 #include "Views/Shared/TokenLabel.h"

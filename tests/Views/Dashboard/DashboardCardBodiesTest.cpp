@@ -6,8 +6,8 @@
 
 #include <QApplication>
 
+#include "Models/Settings/DevMode.h"
 #include "Models/Settings/SandboxConfig.h"
-#include "Services/Settings/DevMode.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Models/Settings/DevMode.h"
 #include "Models/Settings/SandboxConfig.h"
-#include "Services/Settings/DevMode.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ViewModelFixture.h"
 #include "ViewModels/Shared/TooltipState.h"

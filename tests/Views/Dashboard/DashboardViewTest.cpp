@@ -12,8 +12,8 @@
 #include <QTest>
 
 #include "GalleryCatalog.h"
+#include "Models/Settings/DevMode.h"
 #include "Models/Settings/SandboxConfig.h"
-#include "Services/Settings/DevMode.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"

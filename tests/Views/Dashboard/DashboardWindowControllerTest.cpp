@@ -9,11 +9,11 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "Models/Settings/DevMode.h"
 #include "Platform/Desktop/Trash.h"
 #include "Platform/Files/Paths.h"
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
 #include "Services/Lifecycle/UninstallService.h"
-#include "Services/Settings/DevMode.h"
 #include "Support/Eventually.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ViewModelFixture.h"

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "Services/Settings/DevMode.h"
+#include "Models/Settings/DevMode.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ViewModelFixture.h"
 #include "Utilities/ThemeColors.h"

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 
-#include "Services/Settings/TextScaleStore.h"
+#include "Models/Settings/TextScaleStore.h"
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Shared/Eyebrow.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "GalleryBlocks.h"
-#include "Services/Settings/ContainerBorderStore.h"
+#include "Models/Settings/ContainerBorderStore.h"
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
 #include "Views/Drawing/QtColor.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "Services/Settings/TextScaleStore.h"
+#include "Models/Settings/TextScaleStore.h"
 #include "Support/QtTestApplication.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/HostEnvironment.h"

@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QLayout>
 
-#include "Services/Settings/TextScaleStore.h"
+#include "Models/Settings/TextScaleStore.h"
 #include "Support/QtTestApplication.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Popover/PopoverDetailsPresenter.h"

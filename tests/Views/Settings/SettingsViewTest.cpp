@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "Models/Settings/DevMode.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
@@ -23,7 +24,6 @@
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Lifecycle/LoginItemControl.h"
 #include "Services/MCP/MCPServer.h"
-#include "Services/Settings/DevMode.h"
 #include "Services/Settings/SettingsManager.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ScriptedAlerts.h"

@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "Services/Settings/SettingsManager.h"
+#include "Models/Settings/LiveSettings.h"
 #include "ViewModels/Charts/Live/PowerFlowScene.h"
 #include "Views/Charts/Live/PowerFlowPainter.h"
 #include "Views/Drawing/GuiFrameSchedule.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr int preferredCanvasWidth = 300;
 
-double textMultiplierOf(const SettingsManager& settings) {
+double textMultiplierOf(const LiveSettings& settings) {
     return multiplier(settings.settings.get().textScale);
 }
 
@@ -33,7 +33,7 @@ int viewHeight(const PowerFlowDiagram& diagram) {
 
 }  // namespace
 
-PowerFlowView::PowerFlowView(SettingsManager& settings, std::shared_ptr<Clock> clock, QWidget* parent)
+PowerFlowView::PowerFlowView(LiveSettings& settings, std::shared_ptr<Clock> clock, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       diagram_({}, textMultiplierOf(settings)),

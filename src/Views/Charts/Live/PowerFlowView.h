@@ -18,7 +18,7 @@
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 
 // The live power-flow diagram (PowerFlowDiagram, PowerFlowScene): Adapter, System and Battery
 // boxes joined by links along which pulses travel where power flows. Its height is 90 points
@@ -35,7 +35,7 @@ class SettingsManager;
 // Main thread only; `settings` must outlive the view.
 class PowerFlowView final : public QWidget {
   public:
-    explicit PowerFlowView(SettingsManager& settings, std::shared_ptr<Clock> clock = Clock::system(),
+    explicit PowerFlowView(LiveSettings& settings, std::shared_ptr<Clock> clock = Clock::system(),
                            QWidget* parent = nullptr);
     ~PowerFlowView() override;
 
@@ -65,7 +65,7 @@ class PowerFlowView final : public QWidget {
     void findBackdrop();
     void paintUnder(QPainter& painter);
 
-    SettingsManager& settings_;
+    LiveSettings& settings_;
     PowerFlowDiagram diagram_;
     bool hostActive_ = true;
     CanvasLabelCache textCache_;

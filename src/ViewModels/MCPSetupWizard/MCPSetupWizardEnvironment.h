@@ -7,6 +7,7 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Services/MCP/MCPServer.h"
+#include "ViewModels/Settings/MCPServerStatus.h"
 
 namespace pelmox {
 
@@ -29,7 +30,12 @@ struct MCPSetupWizardEnvironment {
     std::function<std::optional<MCPServer::Snapshot>()> server;
 };
 
+// Posted whenever the server starts, stops or fails.
+inline constexpr const char* mcpServerStateChangedNotification = MCPServer::stateChangedNotification;
+
 // The live server's state as `environment` reads it.
 std::optional<MCPServer::Snapshot> serverSnapshot(const MCPSetupWizardEnvironment& environment);
+// The server's status line with its switch `on`: the live state and the port it listens on.
+MCPServerStatus serverStatus(const MCPSetupWizardEnvironment& environment, bool on);
 
 }  // namespace pelmox

@@ -1,4 +1,4 @@
-#include "Services/Settings/TextScaleStore.h"
+#include "Models/Settings/TextScaleStore.h"
 
 namespace pelmox {
 

@@ -5,17 +5,14 @@
 
 namespace pelmox {
 
-class SettingsManager;
+class LiveSettings;
 
-// Whether cards and containers draw borders: mirrors `showContainerBorders` of the manager's
+// Whether cards and containers draw borders: mirrors `showContainerBorders` of the live
 // settings, updated synchronously on the thread that changes the setting, and published only
-// when the value really changes. The manager must outlive the store or stop publishing first.
+// when the value really changes. The settings must outlive the store or stop publishing first.
 class ContainerBorderStore {
 public:
-    explicit ContainerBorderStore(SettingsManager& manager);
-
-    // On SettingsManager::shared(); created on first use, never destroyed.
-    static ContainerBorderStore& shared();
+    explicit ContainerBorderStore(LiveSettings& settings);
 
     Published<bool> enabled;
 

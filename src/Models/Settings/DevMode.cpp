@@ -1,4 +1,4 @@
-#include "Services/Settings/DevMode.h"
+#include "Models/Settings/DevMode.h"
 
 #include "Platform/Files/UserDefaults.h"
 
