@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "Platform/Concurrency/NotificationCenter.h"
@@ -27,6 +28,12 @@ HelperProxy::SuccessReply withErrorMessage(BatteryControlHelper::Reply reply, st
 }
 
 std::shared_ptr<HelperManager> sharedManager;
+
+// Blocking work on a thread of its own, one per call, left to end by itself.
+class ThreadPerCall final : public BackgroundExecutor {
+public:
+    void run(std::function<void()> work) override { std::thread(std::move(work)).detach(); }
+};
 
 HelperManager::Environment requireEnvironment(HelperManager::Environment env, const HelperManager::Options& options) {
     if (!env.mainQueue || !env.clock || !env.settings || !env.notifications || !env.makeConnection ||
@@ -62,6 +69,7 @@ HelperManager::HelperManager(Passkey, Environment environment, Options options)
       staleRepair_(options_.staleRestartTimeout, log_),
       pingTimer_(env_.clock, env_.mainQueue),
       approvalPoll_(env_.clock, env_.mainQueue) {
+    if (!options_.overrideRepairThread) options_.overrideRepairThread = std::make_shared<ThreadPerCall>();
     if (!options_.staleHelperQuitter) {
         options_.staleHelperQuitter = [](HelperManager& manager) {
             if (auto helper = manager.proxy()) helper->quit();

@@ -9,6 +9,7 @@
 
 #include "Helper/HelperCapabilities.h"
 #include "Helper/HelperState.h"
+#include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/System/HelperServiceController.h"
 #include "Platform/Logging/Logger.h"
@@ -94,6 +95,9 @@ public:
         // Tries to clear that override with administrator rights; runs off the main thread.
         // Default: false.
         std::function<bool()> launchdOverrideRepair;
+        // Where that repair runs: it may wait long for a password prompt. Default: a thread of
+        // its own for each repair.
+        std::shared_ptr<BackgroundExecutor> overrideRepairThread;
         // Asks the running helper to exit. Default: quit through the current proxy, if any.
         std::function<void(HelperManager&)> staleHelperQuitter;
         // Reconnects after an outdated helper was restarted. Default: enable(false), errors

@@ -68,7 +68,9 @@ void HelperManager::checkApprovalNow() {
 Task<bool> HelperManager::runOverrideRepair() {
     auto repair = options_.launchdOverrideRepair;
     if (!repair) co_return false;
-    co_return co_await runOffMainThread<bool>(env_.mainQueue, std::move(repair));
+    OneShot<bool> repaired(env_.mainQueue);
+    options_.overrideRepairThread->run([repaired, repair = std::move(repair)] { repaired.complete(repair()); });
+    co_return co_await repaired;
 }
 
 void HelperManager::ensureLoginItemForBatteryControl() {

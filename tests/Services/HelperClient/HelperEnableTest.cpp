@@ -179,7 +179,6 @@ TEST_F(HelperManagerTest, ARepairThatLeavesTheOverrideInPlaceFails) {
     launchdOverride = true;
     auto opts = options();
     opts.launchdOverrideRepair = [this] {
-        ++offMainStarted;
         ++repairs;
         return true;  // says it worked, but the probe still finds the override
     };
