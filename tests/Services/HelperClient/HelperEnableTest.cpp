@@ -1,9 +1,9 @@
 // Enabling, disabling, resetting and recovering, with the order in which each path publishes
 // its values as the oracle.
 
-#include "Services/HelperClient/HelperManagerFixture.h"
 #include "Services/HelperClient/HelperRegistrationPolicy.h"
 #include "Services/HelperClient/LaunchdOverride.h"
+#include "Support/HelperManagerFixture.h"
 
 namespace pelmox::test {
 namespace {

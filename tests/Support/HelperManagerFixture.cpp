@@ -1,4 +1,4 @@
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 
 #include <thread>
 

@@ -19,9 +19,9 @@
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Logging/Logger.h"
 #include "Platform/PowerManagement/ExternalDisplayProbe.h"
-#include "Services/HelperClient/FakeHelper.h"
 #include "Services/HelperClient/HelperManager.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/FakeHelper.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {
