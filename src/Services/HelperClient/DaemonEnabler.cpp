@@ -237,7 +237,6 @@ Task<std::optional<std::string>> DaemonEnabler::recoverAdvancedControl() {
     }
 }
 
-
 void DaemonEnabler::handleUnansweredFirstPings() {
     HelperManager& m = manager_;
     const HelperServiceStatus daemon = m.options_.serviceFactory()->status();

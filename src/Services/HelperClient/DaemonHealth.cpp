@@ -55,13 +55,7 @@ Task<bool> DaemonHealth::pingWithBudget(double totalSeconds, std::shared_ptr<Hel
 Task<bool> DaemonHealth::ping() {
     const auto helper = manager_.proxy();
     if (!helper) co_return false;
-    std::function<void(std::function<void(std::uint64_t)>)> send = [helper](std::function<void(std::uint64_t)> done) {
-        helper->ping(std::move(done));
-    };
-    auto reply = awaitReply<std::uint64_t>(manager_.env_.clock, manager_.env_.mainQueue, std::chrono::seconds(5),
-                                           std::move(send));
-    const auto answer = co_await reply;
-    co_return answer.has_value();
+    co_return co_await pingWithTimeout(*helper, 5.0);
 }
 
 void DaemonHealth::startPingTimer() {
