@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "Platform/Concurrency/NotificationCenter.h"
@@ -27,6 +28,12 @@ HelperProxy::SuccessReply withErrorMessage(BatteryControlHelper::Reply reply, st
 }
 
 std::shared_ptr<HelperManager> sharedManager;
+
+// Blocking work on a thread of its own, one per call, left to end by itself.
+class ThreadPerCall final : public BackgroundExecutor {
+public:
+    void run(std::function<void()> work) override { std::thread(std::move(work)).detach(); }
+};
 
 HelperManager::Environment requireEnvironment(HelperManager::Environment env, const HelperManager::Options& options) {
     if (!env.mainQueue || !env.clock || !env.settings || !env.notifications || !env.makeConnection ||
@@ -57,11 +64,8 @@ const std::string& HelperManager::notRunningMessage() {
 }
 
 HelperManager::HelperManager(Passkey, Environment environment, Options options)
-    : env_(requireEnvironment(std::move(environment), options)),
-      options_(std::move(options)),
-      staleRepair_(options_.staleRestartTimeout, log_),
-      pingTimer_(env_.clock, env_.mainQueue),
-      approvalPoll_(env_.clock, env_.mainQueue) {
+    : env_(requireEnvironment(std::move(environment), options)), options_(std::move(options)) {
+    if (!options_.overrideRepairThread) options_.overrideRepairThread = std::make_shared<ThreadPerCall>();
     if (!options_.staleHelperQuitter) {
         options_.staleHelperQuitter = [](HelperManager& manager) {
             if (auto helper = manager.proxy()) helper->quit();
@@ -90,8 +94,8 @@ std::shared_ptr<HelperManager> HelperManager::create(Environment environment, Op
         return current ? current->proxy() : std::nullopt;
     };
     manager->clamshellWatch_ = std::make_shared<ClamshellDisplayWatch>(std::move(watched), manager->log_);
-    manager->refreshStatusFromService();
-    manager->reconcileBundleRebuildIfNeeded();
+    manager->registration_.refreshStatus();
+    manager->registration_.reconcileBundleRebuild();
     manager->observeApplicationEvents();
     return manager;
 }
@@ -101,14 +105,9 @@ HelperManager::~HelperManager() {
     willResignActiveObserver_.reset();
     screenParamsObserver_.reset();
     settingsObserver_.reset();
-    pingTimer_.stop();
-    approvalPoll_.stop();
-    if (reconnectTask_) *reconnectTask_ = true;
-    if (connection_) {
-        connection_->setInvalidationHandler({});
-        connection_->setInterruptionHandler({});
-        connection_->invalidate();
-    }
+    health_.stopPingTimer();
+    registration_.stopApprovalPoll();
+    connection_.shutdown();
 }
 
 void HelperManager::configure(std::function<std::optional<ConflictReport>()> conflictProbe) {
@@ -122,17 +121,17 @@ void HelperManager::observeApplicationEvents() {
         spawnOnMain(queue, [](std::weak_ptr<HelperManager> weakManager) -> Task<void> {
             auto manager = weakManager.lock();
             if (!manager) co_return;
-            manager->isAppActive_ = true;
+            manager->health_.setApplicationActive(true);
             const auto current = manager->status.get().kind;
             if (current == HelperStatus::Kind::enabled) {
-                manager->startPingTimer();
+                manager->health_.startPingTimer();
                 spawnOnMain(manager->env_.mainQueue, [](std::shared_ptr<HelperManager> m) -> Task<void> {
-                    co_await m->ping();
+                    co_await m->health_.ping();
                 }(manager));
             } else if (current == HelperStatus::Kind::requiresApproval) {
                 if (manager->options_.serviceFactory()->status() != HelperServiceStatus::enabled) co_return;
-                manager->stopApprovalPoll();
-                auto attempt = failureOf(manager->establishConnection());
+                manager->registration_.stopApprovalPoll();
+                auto attempt = failureOf(manager->connection_.establish());
                 if (const auto failure = co_await attempt) manager->log_.error("on-active connect failed: {}", *failure);
             }
         }(weak));
@@ -141,8 +140,8 @@ void HelperManager::observeApplicationEvents() {
         queue->post([weak] {
             auto manager = weak.lock();
             if (!manager) return;
-            manager->isAppActive_ = false;
-            manager->stopPingTimer();
+            manager->health_.setApplicationActive(false);
+            manager->health_.stopPingTimer();
         });
     });
     screenParamsObserver_ =
@@ -152,13 +151,13 @@ void HelperManager::observeApplicationEvents() {
             });
         });
     settingsObserver_ = env_.settings->settings.subscribe([weak](const PelmoxSettings&) {
-        if (auto manager = weak.lock()) manager->reconcileSailingBand();
+        if (auto manager = weak.lock()) manager->health_.reconcileSailingBand();
     });
 }
 
 std::optional<HelperProxy> HelperManager::proxy() {
-    if (!status.get().isEnabled() || !connection_) return std::nullopt;
-    return makeProxy(connection_);
+    if (!status.get().isEnabled() || !connection_.link()) return std::nullopt;
+    return connection_.proxy();
 }
 
 bool HelperManager::setChargeLimit(std::uint8_t percent, Reply reply) {
@@ -199,16 +198,23 @@ void HelperManager::refreshHelperStateNow() {
     }(shared_from_this()));
 }
 
-void HelperManager::startPingTimer() {
-    stopPingTimer();
-    pingMisses_ = 0;
-    if (!isAppActive_) return;
-    const std::weak_ptr<HelperManager> weak = weak_from_this();
-    const auto queue = env_.mainQueue;
-    pingTimer_.start(30.0, [weak, queue] { spawnOnMain(queue, pingTick(weak)); });
+Task<void> HelperManager::enable(bool interactive) { return enabler_.enable(interactive); }
+
+Task<void> HelperManager::disable() { return enabler_.disable(); }
+
+Task<void> HelperManager::resetHelper() { return enabler_.resetHelper(); }
+
+Task<std::optional<std::string>> HelperManager::recoverAdvancedControl() { return enabler_.recoverAdvancedControl(); }
+
+Task<void> HelperManager::approvalPollTick(std::weak_ptr<HelperManager> weak) {
+    return DaemonRegistration::approvalPollTick(std::move(weak));
 }
 
-void HelperManager::stopPingTimer() { pingTimer_.stop(); }
+void HelperManager::checkApprovalNow() { registration_.checkApprovalNow(); }
+
+Task<void> HelperManager::refreshHelperState() { return connection_.refreshState(); }
+
+void HelperManager::applyHelperState(const HelperState& state) { health_.applyHelperState(state); }
 
 Task<void> HelperManager::sleepSeconds(double seconds) {
     const Duration delay = durationFromSeconds(seconds).value_or(Duration::zero());

@@ -9,6 +9,7 @@
 
 #include "Helper/HelperCapabilities.h"
 #include "Helper/HelperState.h"
+#include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/System/HelperServiceController.h"
 #include "Platform/Logging/Logger.h"
@@ -21,13 +22,14 @@
 #include "Services/Rules/BatteryControlHelper.h"
 #include "Services/ChargeLimit/ChargeLimitObservation.h"
 #include "Services/HelperClient/ClamshellDisplayWatch.h"
+#include "Services/HelperClient/DaemonConnection.h"
+#include "Services/HelperClient/DaemonEnabler.h"
+#include "Services/HelperClient/DaemonHealth.h"
+#include "Services/HelperClient/DaemonRegistration.h"
 #include "Services/HelperClient/HelperLink.h"
 #include "Services/HelperClient/HelperManagerTypes.h"
 #include "Services/HelperClient/HelperProxy.h"
 #include "Services/HelperClient/HelperRegistrationPolicy.h"
-#include "Services/HelperClient/RepeatingMainTask.h"
-#include "Services/HelperClient/SailingBandSync.h"
-#include "Services/HelperClient/StaleHelperRepair.h"
 #include "Services/Lifecycle/LoginItemControl.h"
 
 namespace pelmox {
@@ -40,9 +42,10 @@ class SettingsManager;
 // The application's one client of the privileged helper daemon: registers the daemon with the
 // service management, follows the person's approval, opens and keeps the one connection to it,
 // checks its health and version, repairs broken registrations, and publishes what it knows.
-// Every command to the helper goes through the proxy it hands out. Parts with state of their
-// own: the stale-helper repair (StaleHelperRepair), the sailing band sent (SailingBandSync), the
-// ping and approval timers (RepeatingMainTask) and the clamshell display watch
+// Every command to the helper goes through the proxy it hands out. It is the public face of
+// parts that each own the state of one job: the connection (DaemonConnection), the health checks
+// (DaemonHealth), the registration with the service management (DaemonRegistration), turning
+// battery control on and off (DaemonEnabler) and the clamshell display watch
 // (ClamshellDisplayWatch).
 //
 // Main thread only: every member is called there, every published value changes there, and the
@@ -94,6 +97,9 @@ public:
         // Tries to clear that override with administrator rights; runs off the main thread.
         // Default: false.
         std::function<bool()> launchdOverrideRepair;
+        // Where that repair runs: it may wait long for a password prompt. Default: a thread of
+        // its own for each repair.
+        std::shared_ptr<BackgroundExecutor> overrideRepairThread;
         // Asks the running helper to exit. Default: quit through the current proxy, if any.
         std::function<void(HelperManager&)> staleHelperQuitter;
         // Reconnects after an outdated helper was restarted. Default: enable(false), errors
@@ -194,7 +200,7 @@ public:
 
     // What the rule engines use: the status, the last state and three commands through proxy().
     bool isEnabled() const override { return status.get().isEnabled(); }
-    bool hasProxy() const override { return status.get().isEnabled() && connection_ != nullptr; }
+    bool hasProxy() const override { return status.get().isEnabled() && connection_.link() != nullptr; }
     std::optional<HelperState> currentHelperState() const override { return helperState.get(); }
     bool setChargeLimit(std::uint8_t percent, Reply reply) override;
     bool clearChargeLimit(Reply reply) override;
@@ -227,61 +233,13 @@ public:
         "Opened Login Items — turn on Pelmox Helper there to finish.";
 
 private:
-    // Construction (ordering in the constructor body).
+    // The parts, each owning the state of its job; they publish through the manager.
+    friend class DaemonConnection;
+    friend class DaemonEnabler;
+    friend class DaemonHealth;
+    friend class DaemonRegistration;
+
     void observeApplicationEvents();
-
-    // Status refresh and the bundle-rebuild check.
-    void refreshStatusFromService();
-    // disabled, requiresApproval (with the approval poll) or the connection-lost error.
-    void publishStatusForRegistration(HelperServiceStatus registration);
-    void reconcileBundleRebuildIfNeeded();
-
-    // Connection.
-    Task<void> establishConnection();
-    Task<void> performEstablishConnection();
-    void handleFirstPingFailure();
-    void teardownConnection();
-    void handleInvalidation();
-    void handleInterruption();
-    Task<bool> ping();
-    HelperProxy makeProxy(const std::shared_ptr<HelperLink>& link);
-    void startPingTimer();
-    void stopPingTimer();
-
-    // Health.
-    // Pings until one answers or the budget is spent; gives up early once `attempt`, the link
-    // being established, was interrupted (the reconnect it scheduled takes over).
-    Task<bool> pingWithBudget(double totalSeconds, std::shared_ptr<HelperLink> attempt);
-    Task<bool> pingWithTimeout(const HelperProxy& proxy, double seconds);
-    void restartStaleHelper();
-    static Task<void> pingTick(std::weak_ptr<HelperManager> weak);
-    static Task<void> reconnectAfter(std::weak_ptr<HelperManager> weak, double delaySeconds,
-                                     std::shared_ptr<bool> cancelled);
-    static Task<void> automaticReset(std::shared_ptr<HelperManager> self);
-    static Task<void> reregisterStaleHelper(std::weak_ptr<HelperManager> weak);
-    static Task<void> resetAfterRebuild(std::weak_ptr<HelperManager> weak);
-
-    // Registration.
-    void preflightConflicts();
-    Task<void> registerWithBTMSettleRetry(std::shared_ptr<HelperServiceController> controller);
-    void startApprovalPoll();
-    void stopApprovalPoll();
-    Task<bool> runOverrideRepair();
-
-    // Enabling, disabling.
-    Task<void> continueAfterRegistration(std::shared_ptr<HelperServiceController> controller);
-    Task<void> handleRegistrationFailure(std::shared_ptr<HelperServiceController> controller,
-                                         std::exception_ptr error, bool interactive);
-    Task<void> repairLaunchdOverride(std::shared_ptr<HelperServiceController> controller, bool interactive);
-
-    // The settings' sailing band sent to a connected helper whose band differs, once per
-    // connection and value.
-    void reconcileSailingBand();
-
-    // Identity and login item.
-    void ensureLoginItemForBatteryControl();
-    void recordHealthyConnection();
-
     Task<void> sleepSeconds(double seconds);
     void openLoginItems();
 
@@ -289,28 +247,16 @@ private:
     Options options_;
     Logger log_{std::string(logSubsystem), std::string(logCategory)};
 
-    StaleHelperRepair staleRepair_;
-
-    std::shared_ptr<HelperLink> connection_;
-    std::weak_ptr<HelperLink> interruptedConnection_;
-    RepeatingMainTask pingTimer_;
-    bool hasEverConnected_ = false;
-    // Why the helper's address cannot be used, when the link of this connect attempt said so.
-    std::optional<std::string> unusableAddress_;
-    int reconnectAttempt_ = 0;
-    std::shared_ptr<bool> reconnectTask_;
-    std::optional<SharedOutcome<bool>> inFlightConnect_;
-    bool hasAttemptedAutoReset_ = false;
-    RepeatingMainTask approvalPoll_;
+    DaemonConnection connection_{*this};
+    DaemonHealth health_{*this};
+    DaemonRegistration registration_{*this};
+    DaemonEnabler enabler_{*this};
     Subscription didBecomeActiveObserver_;
     Subscription willResignActiveObserver_;
     Subscription screenParamsObserver_;
     Subscription settingsObserver_;
-    SailingBandSync sailingBand_;
-    bool isAppActive_ = true;
     // Made by create(): it reaches the manager weakly.
     std::shared_ptr<ClamshellDisplayWatch> clamshellWatch_;
-    int pingMisses_ = 0;
 };
 
 }  // namespace pelmox

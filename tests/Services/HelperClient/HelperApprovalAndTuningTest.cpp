@@ -2,7 +2,7 @@
 // Pelmox stays in front, sends the settings' sailing band to the helper, forgets the limit when
 // battery control is removed, and publishes the rules' heat pause.
 
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 
 namespace pelmox::test {
 namespace {

@@ -1,6 +1,6 @@
 // Clamshell keep-awake: the debounced disarm after the external display went away.
 
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 
 namespace pelmox::test {
 namespace {

@@ -2,7 +2,7 @@
 // attempts, ping budgets, reconnect back-off, liveness pings, the stale-helper repair and the
 // state refresh.
 
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 
 namespace pelmox::test {
 namespace {

@@ -1,9 +1,9 @@
 // Enabling, disabling, resetting and recovering, with the order in which each path publishes
 // its values as the oracle.
 
-#include "Services/HelperClient/HelperManagerFixture.h"
 #include "Services/HelperClient/HelperRegistrationPolicy.h"
 #include "Services/HelperClient/LaunchdOverride.h"
+#include "Support/HelperManagerFixture.h"
 
 namespace pelmox::test {
 namespace {
@@ -179,7 +179,6 @@ TEST_F(HelperManagerTest, ARepairThatLeavesTheOverrideInPlaceFails) {
     launchdOverride = true;
     auto opts = options();
     opts.launchdOverrideRepair = [this] {
-        ++offMainStarted;
         ++repairs;
         return true;  // says it worked, but the probe still finds the override
     };

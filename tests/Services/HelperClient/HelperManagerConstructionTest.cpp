@@ -1,7 +1,7 @@
 // Construction: the first status from the registration, the approval poll, and the reset after
 // the application was rebuilt.
 
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 
 namespace pelmox::test {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "Helper/HelperVersion.h"
 #include "Platform/Logging/Logger.h"
-#include "Services/HelperClient/DaemonFixture.h"
 #include "Services/HelperClient/HelperSocketLink.h"
 #include "Services/HelperClient/HelperVersionPolicy.h"
+#include "Support/DaemonFixture.h"
 
 namespace pelmox::test {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "Helper/HelperSocketClient.h"
 #include "Helper/HelperState.h"
-#include "Services/HelperClient/DaemonFixture.h"
 #include "Services/HelperClient/HelperProxy.h"
 #include "Services/HelperClient/HelperSocketLink.h"
+#include "Support/DaemonFixture.h"
 
 namespace pelmox::test {
 namespace {

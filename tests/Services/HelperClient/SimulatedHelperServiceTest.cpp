@@ -14,7 +14,7 @@
 #include "Helper/HelperSocketClient.h"
 #include "Platform/Files/FileLock.h"
 #include "Platform/Files/Paths.h"
-#include "Services/HelperClient/DaemonFixture.h"
+#include "Support/DaemonFixture.h"
 #include "Support/Eventually.h"
 
 namespace pelmox::test {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Models/History/UnixTime.h"
-#include "Services/History/SeededHome.h"
 #include "Services/Insights/CarbonFootprintService.h"
 #include "Support/ScopedTimeZone.h"
+#include "Support/SeededHome.h"
 
 namespace pelmox {
 namespace {

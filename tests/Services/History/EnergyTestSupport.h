@@ -7,9 +7,9 @@
 
 #include "Models/History/TrackedEnergyRecord.h"
 #include "Services/History/EnergyStore.h"
-#include "Services/History/HistoryTestSupport.h"
 #include "Services/History/PelmoxDatabase.h"
 #include "Services/History/PelmoxDatabase_p.h"
+#include "Support/HistoryTestSupport.h"
 
 namespace pelmox::test {
 

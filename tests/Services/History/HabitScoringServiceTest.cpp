@@ -3,9 +3,9 @@
 #include "Models/CachedFormatters.h"
 #include "Models/History/UnixTime.h"
 #include "Models/UUID.h"
-#include "Services/History/SeededHome.h"
 #include "Services/Insights/HabitScoringService.h"
 #include "Support/ScopedTimeZone.h"
+#include "Support/SeededHome.h"
 
 namespace pelmox {
 namespace {

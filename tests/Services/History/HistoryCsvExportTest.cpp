@@ -9,8 +9,8 @@
 
 #include "Models/History/UnixTime.h"
 #include "Services/History/HistoryExporter.h"
-#include "Services/History/SeededHome.h"
 #include "Support/CsvTable.h"
+#include "Support/SeededHome.h"
 
 namespace pelmox {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "Models/History/UnixTime.h"
 #include "Services/History/HistoryExporter.h"
-#include "Services/History/SeededHome.h"
+#include "Support/SeededHome.h"
 
 namespace pelmox {
 namespace {

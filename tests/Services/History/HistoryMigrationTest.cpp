@@ -9,7 +9,7 @@
 #include "Platform/Logging/Logger.h"
 #include "Services/History/CoverageStore.h"
 #include "Services/History/HistorySchemaExpectations.h"
-#include "Services/History/HistoryTestSupport.h"
+#include "Support/HistoryTestSupport.h"
 
 namespace pelmox {
 namespace {

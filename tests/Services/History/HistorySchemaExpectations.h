@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/History/HistoryTestSupport.h"
+#include "Support/HistoryTestSupport.h"
 
 namespace pelmox::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/History/HistorySchemaExpectations.h"
-#include "Services/History/HistoryTestSupport.h"
+#include "Support/HistoryTestSupport.h"
 
 namespace pelmox {
 namespace {

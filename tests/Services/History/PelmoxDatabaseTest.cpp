@@ -9,10 +9,10 @@
 #include "Models/History/UnixTime.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Services/History/CoverageStore.h"
-#include "Services/History/HistoryTestSupport.h"
 #include "Services/History/LifetimeEnergyStore.h"
 #include "Services/History/PelmoxDatabase_p.h"
 #include "Services/History/SampleStore.h"
+#include "Support/HistoryTestSupport.h"
 
 namespace pelmox {
 namespace {

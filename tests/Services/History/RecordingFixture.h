@@ -7,8 +7,8 @@
 
 #include "Models/History/PowerSample.h"
 #include "Models/History/UnixTime.h"
-#include "Services/History/HistoryTestSupport.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Support/HistoryTestSupport.h"
 #include "Support/ScopedTimeZone.h"
 
 namespace pelmox::test {

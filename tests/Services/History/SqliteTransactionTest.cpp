@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Services/History/HistoryTestSupport.h"
+#include "Support/HistoryTestSupport.h"
 #include "Support/TempDir.h"
 
 namespace pelmox {

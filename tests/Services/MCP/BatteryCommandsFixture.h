@@ -7,7 +7,7 @@
 #include "Platform/Simulated/Desktop/SimulatedEventStore.h"
 #include "Platform/Simulated/Desktop/SimulatedLocationMonitoring.h"
 #include "Platform/Simulated/PowerManagement/SimulatedLidState.h"
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 #include "Services/MCP/BatteryControlCommandService.h"
 #include "Services/Rules/LowPowerRulesEngine.h"
 #include "ViewModels/PowerViewModel/PowerViewModel.h"

@@ -1,7 +1,7 @@
 // The advanced card's manual top-up end to end: through the application's helper manager to the
 // real PelmoxHelper, whose report of the running top-up takes over from the card's request.
 
-#include "Services/HelperClient/DaemonFixture.h"
+#include "Support/DaemonFixture.h"
 #include "Platform/Concurrency/Task.h"
 #include "Services/HelperClient/HelperManager.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"

@@ -11,7 +11,7 @@
 
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Services/HelperClient/FakeHelper.h"
+#include "Support/FakeHelper.h"
 #include "StripProbes.h"
 #include "ViewModels/BatteryControl/BatteryControlStripController.h"
 #include "ViewModels/Shared/Announcer.h"

@@ -1,7 +1,7 @@
 // The strip end to end: its commit goes through the application's helper manager to the real
 // PelmoxHelper, which then holds the simulated battery at the limit.
 
-#include "Services/HelperClient/DaemonFixture.h"
+#include "Support/DaemonFixture.h"
 #include "Platform/PowerManagement/ExternalDisplayProbe.h"
 #include "Platform/Simulated/SimulatedSmcStore.h"
 #include "Platform/Concurrency/Task.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/Concurrency/MainThreadAwait.h"
-#include "Services/HelperClient/DaemonFixture.h"
+#include "Support/DaemonFixture.h"
 #include "ViewModels/LoginItems/LoginItemsModel.h"
 
 namespace pelmox::test {

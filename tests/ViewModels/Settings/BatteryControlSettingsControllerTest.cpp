@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/Desktop/UrlOpener.h"
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 #include "Services/HelperClient/HelperRegistrationPolicy.h"
 #include "Support/ScriptedAlerts.h"
 #include "Utilities/ThemeColors.h"

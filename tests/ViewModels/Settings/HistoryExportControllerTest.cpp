@@ -7,7 +7,7 @@
 #include "Models/History/UnixTime.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Desktop/FileChooser.h"
-#include "Services/History/SeededHome.h"
+#include "Support/SeededHome.h"
 #include "Support/HeldExecutor.h"
 #include "Support/NonEnglishLocale.h"
 #include "Support/ScopedTimeZone.h"

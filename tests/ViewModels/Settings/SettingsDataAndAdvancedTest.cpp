@@ -6,7 +6,7 @@
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Desktop/Trash.h"
 #include "Platform/Files/UserDefaults.h"
-#include "Services/History/SeededHome.h"
+#include "Support/SeededHome.h"
 #include "Services/Lifecycle/LaunchAtLoginManager.h"
 #include "Services/Lifecycle/UninstallService.h"
 #include "Services/Settings/SettingsManager.h"

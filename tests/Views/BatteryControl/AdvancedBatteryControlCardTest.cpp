@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "Services/HelperClient/FakeHelper.h"
+#include "Support/FakeHelper.h"
 #include "Support/QtTestApplication.h"
 #include "Support/ViewModelFixture.h"
 #include "ViewModels/BatteryControl/AdvancedBatteryControlCardController.h"

@@ -9,7 +9,7 @@
 
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Services/HelperClient/FakeHelper.h"
+#include "Support/FakeHelper.h"
 #include "Support/QtTestApplication.h"
 #include "Views/Shared/BatteryControl/BatteryControlCardExtension.h"
 #include "Views/Shared/BatteryControl/BatteryControlModeBanner.h"

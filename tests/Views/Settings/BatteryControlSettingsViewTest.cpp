@@ -4,7 +4,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 #include "Support/QtTestApplication.h"
 #include "ViewModels/Settings/BatteryControlSettingsController.h"
 #include "Views/Shared/BatteryControl/HelperPermissionSheet.h"

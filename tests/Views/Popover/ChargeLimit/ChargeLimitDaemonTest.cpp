@@ -7,7 +7,7 @@
 
 #include "App/Wiring/ChargeLimitServices.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Services/HelperClient/DaemonFixture.h"
+#include "Support/DaemonFixture.h"
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Popover/ChargeLimitSectionController.h"
 

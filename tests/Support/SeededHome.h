@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Platform/Concurrency/VirtualClock.h"
-#include "Services/History/HistoryTestSupport.h"
 #include "Services/History/PelmoxDatabase.h"
+#include "Support/HistoryTestSupport.h"
 
 namespace pelmox::test {
 

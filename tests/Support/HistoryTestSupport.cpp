@@ -1,4 +1,4 @@
-#include "Services/History/HistoryTestSupport.h"
+#include "Support/HistoryTestSupport.h"
 
 #include <gtest/gtest.h>
 

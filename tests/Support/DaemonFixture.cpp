@@ -1,4 +1,4 @@
-#include "Services/HelperClient/DaemonFixture.h"
+#include "Support/DaemonFixture.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "Services/HelperClient/HelperManagerFixture.h"
+#include "Support/HelperManagerFixture.h"
 
-#include <atomic>
+#include <thread>
 
 #include "Support/Eventually.h"
 
@@ -31,6 +31,30 @@ void PublishedRecorder::watch(Published<T>& value, std::string name, Describe de
 
 std::vector<std::string> PublishedRecorder::take() { return std::exchange(events_, {}); }
 
+void CountedThreads::run(std::function<void()> work) {
+    {
+        std::lock_guard lock(counts_->mutex);
+        ++counts_->handedOff;
+        ++counts_->running;
+    }
+    std::thread([counts = counts_, work = std::move(work)] {
+        work();
+        std::lock_guard lock(counts->mutex);
+        --counts->running;
+        counts->ended.notify_all();
+    }).detach();
+}
+
+int CountedThreads::handedOff() const {
+    std::lock_guard lock(counts_->mutex);
+    return counts_->handedOff;
+}
+
+bool CountedThreads::waitUntilIdle(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(counts_->mutex);
+    return counts_->ended.wait_for(lock, limit, [this] { return counts_->running == 0; });
+}
+
 HelperManagerTest::HelperManagerTest() { service.clock = clock; }
 
 void HelperManagerTest::TearDown() {
@@ -42,7 +66,7 @@ void HelperManagerTest::TearDown() {
 
 HelperManager::Environment HelperManagerTest::environment() {
     HelperManager::Environment env;
-    env.mainQueue = managerQueue;
+    env.mainQueue = queue;
     env.clock = clock;
     env.settings = &settings;
     env.notifications = &notifications;
@@ -62,11 +86,11 @@ HelperManager::Options HelperManagerTest::options() {
     opts.serviceFactory = [this] { return service.makeController(); };
     opts.launchdOverrideProbe = [this] { return launchdOverride.load(); };
     opts.launchdOverrideRepair = [this] {
-        ++offMainStarted;
         ++repairs;
         if (repairResult) launchdOverride = false;
         return repairResult;
     };
+    opts.overrideRepairThread = offMain;
     opts.teamIdentifier = teamIdentifier;
     return opts;
 }
@@ -77,11 +101,13 @@ std::shared_ptr<HelperManager> HelperManagerTest::makeManager() {
 }
 
 void HelperManagerTest::pump() {
-    // What the manager ran off the main thread answers first; a test that never sees it fails on
-    // what it checks next.
-    (void)eventually([this] { return managerQueue->offMainPosts.load() >= offMainStarted.load(); },
-                     std::chrono::seconds(60), [this] { queue->waitForWork(std::chrono::milliseconds(100)); });
-    drain(*queue);
+    // What the manager handed to another thread answers first; a test that never sees it fails on
+    // what it checks next. Work handed off while the queue runs is waited for in turn.
+    for (int handedOff = -1; handedOff != offMain->handedOff();) {
+        handedOff = offMain->handedOff();
+        (void)offMain->waitUntilIdle(std::chrono::seconds(60));
+        drain(*queue);
+    }
 }
 
 void HelperManagerTest::run(Duration total, Duration step) {

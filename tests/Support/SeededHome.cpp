@@ -1,4 +1,4 @@
-#include "Services/History/SeededHome.h"
+#include "Support/SeededHome.h"
 
 #include <gtest/gtest.h>
 

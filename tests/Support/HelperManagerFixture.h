@@ -3,21 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Concurrency/BackgroundExecutor.h"
 #include "Platform/Concurrency/NotificationCenter.h"
 #include "Platform/Concurrency/PumpedMainQueue.h"
 #include "Platform/Concurrency/VirtualClock.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Logging/Logger.h"
 #include "Platform/PowerManagement/ExternalDisplayProbe.h"
-#include "Services/HelperClient/FakeHelper.h"
 #include "Services/HelperClient/HelperManager.h"
 #include "Services/Settings/SettingsManager.h"
+#include "Support/FakeHelper.h"
 #include "Support/TempDir.h"
 
 namespace pelmox::test {
@@ -80,23 +84,26 @@ public:
     std::optional<std::string> failure;
 };
 
-// The pumped main queue as the manager sees it, counting the work posted from other threads, so
-// a test can wait for the answer of work the manager runs off the main thread (the launchd
-// override repair) before it moves the virtual clock on.
-class OffMainCountingQueue final : public MainQueue {
+// Where the manager runs blocking work (the launchd override repair): each item on a thread of
+// its own, as in the application, counted when it is handed off rather than when its thread
+// starts, so a test can wait for every answer before it moves the virtual clock on.
+class CountedThreads final : public BackgroundExecutor {
 public:
-    explicit OffMainCountingQueue(std::shared_ptr<PumpedMainQueue> queue) : queue_(std::move(queue)) {}
-    void post(std::function<void()> work) override {
-        const bool offMain = !queue_->isCurrent();
-        queue_->post(std::move(work));
-        if (offMain) ++offMainPosts;
-    }
-    bool isCurrent() const override { return queue_->isCurrent(); }
-
-    std::atomic<int> offMainPosts{0};
+    void run(std::function<void()> work) override;
+    int handedOff() const;
+    // Waits up to `limit` of real time until every item handed off has ended (and posted its
+    // answer); true when they have.
+    bool waitUntilIdle(std::chrono::milliseconds limit) const;
 
 private:
-    std::shared_ptr<PumpedMainQueue> queue_;
+    struct Counts {
+        mutable std::mutex mutex;
+        mutable std::condition_variable ended;
+        int handedOff = 0;
+        int running = 0;
+    };
+    // Shared with the threads, which may end after the test.
+    std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
 };
 
 // A helper manager on a virtual clock and a pumped main queue, with a scripted service
@@ -141,9 +148,7 @@ protected:
     SettingsManager settings{defaults};
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<PumpedMainQueue> queue = std::make_shared<PumpedMainQueue>();
-    std::shared_ptr<OffMainCountingQueue> managerQueue = std::make_shared<OffMainCountingQueue>(queue);
-    // Repairs started on their own thread; each answers with one post to the main queue.
-    std::atomic<int> offMainStarted{0};
+    std::shared_ptr<CountedThreads> offMain = std::make_shared<CountedThreads>();
     NotificationCenter notifications;
     FakeService service;
     FakeHelper helper{clock};

@@ -1,4 +1,4 @@
-#include "Services/HelperClient/FakeHelper.h"
+#include "Support/FakeHelper.h"
 
 #include <algorithm>
 
