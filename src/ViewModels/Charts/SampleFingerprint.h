@@ -23,6 +23,11 @@ struct SampleFingerprint {
     bool operator==(const SampleFingerprint&) const = default;
 };
 
+// Whether two windows hold the same samples: at once when they share storage, else by content.
+inline bool sameSamples(const PowerSampleList& a, const PowerSampleList& b) {
+    return a.sharesStorageWith(b) || (a.size() == b.size() && SampleFingerprint::of(a) == SampleFingerprint::of(b));
+}
+
 // The last derivation of one chart instance with the key it was made from; a key that differs
 // derives afresh. Counts its derivations. Main thread only, like the chart that owns it.
 template <typename Key, typename Value>

@@ -11,6 +11,7 @@
 #include "Models/Settings/LiveSettings.h"
 #include "Models/Settings/SettingsEnums.h"
 #include "ViewModels/Charts/BatteryLevelPlot.h"
+#include "ViewModels/Charts/SampleFingerprint.h"
 #include "Views/Charts/ChartPlaceholder.h"
 #include "Views/Charts/ChartPlotWidget.h"
 #include "Views/Drawing/FontScaling.h"
@@ -109,16 +110,31 @@ BatteryLevelChartView::BatteryLevelChartView(LiveSettings& settings, QWidget* pa
     for (QWidget* label : {topLabel_, middleLabel_, bottomLabel_, value_}) label->installEventFilter(this);
 
     settingsObserver_ = settings_.settings.subscribe([this](const PelmoxSettings& value) {
-        if (value.showIdleTimeOnGraphs() != model_.showIdleTime()) setInputs(model_.inputs());
+        if (value.showIdleTimeOnGraphs() == model_.showIdleTime()) return;
+        model_ = BatteryLevelChartModel(model_.inputs(), value.showIdleTimeOnGraphs());
+        rebuild();
     });
     rebuild();
 }
 
 BatteryLevelChartView::~BatteryLevelChartView() = default;
 
+namespace {
+
+bool sameInputs(const BatteryLevelChartInputs& a, const BatteryLevelChartInputs& b) {
+    return a.title == b.title && a.inferredChargeLimit == b.inferredChargeLimit &&
+           a.pelmoxForecast == b.pelmoxForecast && a.systemForecast == b.systemForecast &&
+           a.currentDisplayPercent == b.currentDisplayPercent && a.chartMinHeight == b.chartMinHeight &&
+           a.batteryInstalled == b.batteryInstalled && sameSamples(a.samples, b.samples);
+}
+
+}  // namespace
+
 void BatteryLevelChartView::setInputs(BatteryLevelChartInputs inputs) {
-    model_ = BatteryLevelChartModel(std::move(inputs),
-                                    settings_.settings.get().showIdleTimeOnGraphs());
+    const bool showIdleTime = settings_.settings.get().showIdleTimeOnGraphs();
+    // Hosts hand the same inputs at every reading; what is shown already is not laid out again.
+    if (showIdleTime == model_.showIdleTime() && sameInputs(inputs, model_.inputs())) return;
+    model_ = BatteryLevelChartModel(std::move(inputs), showIdleTime);
     rebuild();
 }
 

@@ -136,6 +136,8 @@ QPointF ComponentPowerCellView::target() const {
 
 void ComponentPowerCellView::setCell(ComponentPowerStrip::Cell cell) {
     const bool firstCell = cell_.id.empty();
+    // The strip hands every cell at each refresh; an unchanged one is neither laid out nor painted.
+    if (!firstCell && cell == cell_) return;
     cell_ = std::move(cell);
     setObjectName(qtext("cell-" + cell_.id));
     setToolTip(plainToolTip(cell_.help));
@@ -263,8 +265,11 @@ ComponentPowerTotalCell::ComponentPowerTotalCell(QWidget* parent) : ComponentPow
 }
 
 void ComponentPowerTotalCell::setTotal(double watts, const std::string& help) {
-    text_ = qtext(ComponentPowerStrip::totalText(watts));
-    setToolTip(plainToolTip(help));
+    const QString text = qtext(ComponentPowerStrip::totalText(watts));
+    const QString tip = plainToolTip(help);
+    if (text == text_ && tip == toolTip()) return;
+    text_ = text;
+    setToolTip(tip);
     setAccessibleDescription(text_);
     updateGeometry();
     update();

@@ -8,6 +8,7 @@
 #include "ViewModels/Charts/ComponentPower/ComponentPowerForecast.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerStrip.h"
 #include "ViewModels/Charts/ComponentPower/ComponentPowerPlot.h"
+#include "ViewModels/Charts/SampleFingerprint.h"
 #include "Views/Charts/ChartPlaceholder.h"
 #include "Views/Charts/ChartPlotArea.h"
 #include "Views/Charts/ChartPlotWidget.h"
@@ -68,7 +69,20 @@ ComponentPowerChartView::ComponentPowerChartView(LiveSettings& settings, QWidget
 
 ComponentPowerChartView::~ComponentPowerChartView() = default;
 
+namespace {
+
+bool sameInputs(const ComponentPowerChartInputs& a, const ComponentPowerChartInputs& b) {
+    return a.averageWatts == b.averageWatts && a.sessionEnergy_Wh == b.sessionEnergy_Wh &&
+           a.lifetimeEnergy_Wh == b.lifetimeEnergy_Wh && a.systemPowerRails == b.systemPowerRails &&
+           a.batteryIsCharging == b.batteryIsCharging && a.batteryInstalled == b.batteryInstalled &&
+           a.compact == b.compact && a.forecast == b.forecast && sameSamples(a.samples, b.samples);
+}
+
+}  // namespace
+
 void ComponentPowerChartView::setInputs(ComponentPowerChartInputs inputs) {
+    // Hosts hand the same inputs at every reading; what is shown already is not laid out again.
+    if (sameInputs(inputs, model_.inputs())) return;
     model_.setInputs(std::move(inputs));
     refresh();
 }

@@ -4,6 +4,7 @@
 
 #include "Models/Settings/LiveSettings.h"
 #include "ViewModels/Charts/PowerFlow/PowerFlowPlot.h"
+#include "ViewModels/Charts/SampleFingerprint.h"
 #include "Views/Charts/ChartPlaceholder.h"
 #include "Views/Charts/ChartPlotArea.h"
 #include "Views/Charts/ChartPlotWidget.h"
@@ -82,7 +83,20 @@ PowerFlowChartView::PowerFlowChartView(LiveSettings& settings, QWidget* parent)
 
 PowerFlowChartView::~PowerFlowChartView() = default;
 
+namespace {
+
+bool sameInputs(const PowerFlowChartInputs& a, const PowerFlowChartInputs& b) {
+    return a.colorBlindMode == b.colorBlindMode && a.adapterMaxW == b.adapterMaxW &&
+           a.deviceMaxLoadW == b.deviceMaxLoadW && a.systemCurrentMa == b.systemCurrentMa &&
+           a.systemVoltageMv == b.systemVoltageMv && a.compact == b.compact && a.forecast == b.forecast &&
+           sameSamples(a.samples, b.samples);
+}
+
+}  // namespace
+
 void PowerFlowChartView::setInputs(PowerFlowChartInputs inputs) {
+    // Hosts hand the same inputs at every reading; what is shown already is not laid out again.
+    if (sameInputs(inputs, model_.inputs())) return;
     model_.setInputs(std::move(inputs));
     refresh();
 }

@@ -158,11 +158,14 @@ void RadialGaugeView::setColor(Color color) {
 }
 
 void RadialGaugeView::setAdapterWatts(std::optional<std::int64_t> adapterWatts) {
+    // Hosts hand every reading's value; an unchanged one repaints nothing.
+    if (adapterWatts == adapterWatts_) return;
     adapterWatts_ = adapterWatts;
     update();
 }
 
 void RadialGaugeView::setCentered(bool centered) {
+    if (centered == centered_) return;
     centered_ = centered;
     update();
 }
