@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QObject>
 
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
@@ -11,6 +13,27 @@
 #include "Support/TempDir.h"
 
 namespace pelmox::test {
+
+// Counts the paint events of a widget and everything in it, from construction on.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget& root) : root_(root) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints() const { return paints_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            (watched == &root_ || root_.isAncestorOf(static_cast<QWidget*>(watched)))) {
+            ++paints_;
+        }
+        return false;
+    }
+
+  private:
+    QWidget& root_;
+    int paints_ = 0;
+};
 
 // A chart view on settings in a private store, with its children looked up by object name.
 template <typename View>
