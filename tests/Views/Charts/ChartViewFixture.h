@@ -47,6 +47,23 @@ class ChartViewFixture : public ::testing::Test {
         const auto* child = view.template findChild<QWidget*>(name);
         return child && child->isVisibleTo(&view);
     }
+    // Shows the view drawn from `first`; hands it the same inputs again and `equal` (the same
+    // samples in storage of their own), which paint nothing, then `changed`, which repaints.
+    template <typename Inputs>
+    void expectOnlyChangedInputsPaint(const Inputs& first, const Inputs& equal, const Inputs& changed) {
+        view.setInputs(first);
+        view.resize(600, 320);
+        view.show();
+        QApplication::processEvents();
+        PaintCounter counter(view);
+        view.setInputs(view.model().inputs());
+        view.setInputs(equal);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints(), 0);
+        view.setInputs(changed);
+        QApplication::processEvents();
+        EXPECT_GT(counter.paints(), 0);
+    }
 
     QApplication& application = qtApplication();  // before any widget
     TempDir dir;

@@ -99,21 +99,9 @@ TEST_F(ComponentPowerChartViewTest, SettingsRedrawButOnlyTheIdleTimeDerivesAgain
 }
 
 TEST_F(ComponentPowerChartViewTest, TheSameInputsAgainPaintNothing) {
-    view.setInputs(busyInputs());
-    view.resize(600, 320);
-    view.show();
-    QApplication::processEvents();
-    test::PaintCounter counter(view);
-    view.setInputs(view.model().inputs());  // the same window
-    view.setInputs(busyInputs());           // equal samples in storage of their own
-    QApplication::processEvents();
-    EXPECT_EQ(counter.paints(), 0);
-
     ComponentPowerChartInputs moved = busyInputs();
     moved.sessionEnergy_Wh = 1.5;
-    view.setInputs(moved);
-    QApplication::processEvents();
-    EXPECT_GT(counter.paints(), 0);
+    expectOnlyChangedInputsPaint(busyInputs(), busyInputs(), moved);
 }
 
 TEST_F(ComponentPowerChartViewTest, TextsFollowTheWindowsTypeSize) {

@@ -130,21 +130,9 @@ TEST_F(PowerFlowChartViewTest, SettingsRedrawButOnlyTheIdleTimeDerivesAgain) {
 }
 
 TEST_F(PowerFlowChartViewTest, TheSameInputsAgainPaintNothing) {
-    view.setInputs(flowChargingInputs());
-    view.resize(600, 320);
-    view.show();
-    QApplication::processEvents();
-    test::PaintCounter counter(view);
-    view.setInputs(view.model().inputs());  // the same window
-    view.setInputs(flowChargingInputs());   // equal samples in storage of their own
-    QApplication::processEvents();
-    EXPECT_EQ(counter.paints(), 0);
-
     PowerFlowChartInputs moved = flowChargingInputs();
     moved.systemVoltageMv = 20000;
-    view.setInputs(moved);
-    QApplication::processEvents();
-    EXPECT_GT(counter.paints(), 0);
+    expectOnlyChangedInputsPaint(flowChargingInputs(), flowChargingInputs(), moved);
 }
 
 TEST_F(PowerFlowChartViewTest, TextsFollowTheWindowsTypeSize) {
