@@ -45,8 +45,11 @@ void ReadingSink::deliver(const PowerState& state, const PowerMonitor::HistorySn
 
     const MonotonicTime now = environment_.clock->monotonicNow();
     const PelmoxSettings settings = environment_.settings->settings.get();
-    if (claimIfDue(lastUSBRefresh_, usbRefreshInterval, now)) refreshDevices(sandbox.enabled, sandbox);
-    if (claimIfDue(lastSessionsRefresh_, sessionsRefreshInterval, now)) refreshSessions();
+    std::function<void()> devices;
+    if (claimIfDue(lastUSBRefresh_, usbRefreshInterval, now)) devices = refreshDevices(sandbox.enabled, sandbox);
+    std::function<void()> sessions;
+    if (claimIfDue(lastSessionsRefresh_, sessionsRefreshInterval, now)) sessions = refreshSessions();
+    runSideReads(std::move(devices), std::move(sessions));
     if (settings.calendarPredictionEnabled &&
         claimIfDue(lastCalendarRefresh_, calendarRefreshInterval, now)) {
         refreshCalendar(state, snapshot);
@@ -75,17 +78,29 @@ bool ReadingSink::claimIfDue(Timestamp& last, Duration interval, MonotonicTime n
     return true;
 }
 
-void ReadingSink::refreshDevices(bool sandboxOn, const SandboxConfig::Values& sandbox) {
+void ReadingSink::runSideReads(std::function<void()> devices, std::function<void()> sessions) {
+    if (environment_.sideReads && devices && sessions) {
+        // One job, so that the runner's thread wakes once for both.
+        environment_.sideReads([devices = std::move(devices), sessions = std::move(sessions)] {
+            devices();
+            sessions();
+        });
+        return;
+    }
+    if (devices) (environment_.sideReads ? environment_.sideReads : environment_.userInitiated)(std::move(devices));
+    if (sessions) (environment_.sideReads ? environment_.sideReads : environment_.utility)(std::move(sessions));
+}
+
+std::function<void()> ReadingSink::refreshDevices(bool sandboxOn, const SandboxConfig::Values& sandbox) {
     if (sandboxOn) {
         ++sandboxDevicesGeneration_;
         onMain([devices = sandbox.simulatedUSBDevices()](ReadingSink& sink) {
             sink.side_.usbDevices = devices;
             sink.side_.wirelessDevices.clear();
         });
-        return;
+        return nullptr;
     }
-    const Runner& runner = environment_.sideReads ? environment_.sideReads : environment_.userInitiated;
-    runner([weak = weak_from_this(), stored = storedDevices_, generation = sandboxDevicesGeneration_] {
+    return [weak = weak_from_this(), stored = storedDevices_, generation = sandboxDevicesGeneration_] {
         const auto sink = weak.lock();
         if (!sink) return;
         StoredDevices fetched{generation, sink->sources_.usbDevices(), sink->sources_.wirelessDevices()};
@@ -98,19 +113,18 @@ void ReadingSink::refreshDevices(bool sandboxOn, const SandboxConfig::Values& sa
             self.side_.usbDevices = fetched.usb;
             self.side_.wirelessDevices = fetched.wireless;
         });
-    });
+    };
 }
 
-void ReadingSink::refreshSessions() {
-    const Runner& runner = environment_.sideReads ? environment_.sideReads : environment_.utility;
-    runner([weak = weak_from_this(), stored = storedSessions_] {
+std::function<void()> ReadingSink::refreshSessions() {
+    return [weak = weak_from_this(), stored = storedSessions_] {
         const auto sink = weak.lock();
         if (!sink) return;
         auto sessions = sink->sources_.recentSessions(recentSessionLimit);
         if (*stored == sessions) return;
         *stored = sessions;
         sink->onMain([sessions = std::move(sessions)](ReadingSink& self) { self.side_.sessions = sessions; });
-    });
+    };
 }
 
 void ReadingSink::refreshCalendar(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot) {

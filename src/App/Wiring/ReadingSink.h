@@ -63,8 +63,8 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
         std::shared_ptr<Clock> clock;             // null: the system clock
         Runner userInitiated;                     // device fetches; required
         Runner utility;                           // calendar, carbon, habit; required
-        // Where the device and session refreshes run instead, one after the other when both are
-        // due, so that they share one wake-up: the history store's own queue, which the sessions'
+        // Where the device and session refreshes run instead, in one job when both are due, so
+        // that they share one wake-up: the history store's own queue, which the sessions'
         // read runs on anyway and which a reading wakes to store its sample. Empty: the devices
         // on `userInitiated`, the sessions on `utility`.
         Runner sideReads;
@@ -106,8 +106,11 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
     using Timestamp = std::optional<MonotonicTime>;
 
     bool claimIfDue(Timestamp& last, Duration interval, MonotonicTime now);
-    void refreshDevices(bool sandboxOn, const SandboxConfig::Values& sandbox);
-    void refreshSessions();
+    // The device and session reads, to be run by runSideReads (none for the sandbox's devices,
+    // which are stored at once).
+    std::function<void()> refreshDevices(bool sandboxOn, const SandboxConfig::Values& sandbox);
+    std::function<void()> refreshSessions();
+    void runSideReads(std::function<void()> devices, std::function<void()> sessions);
     void refreshCalendar(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot);
     void refreshCarbon(CarbonRegion region);
     void refreshHabit();

@@ -68,14 +68,10 @@ void BatteryControlRulesEngine::start() {
         *lastRules = rules;
         if (auto self = weak.lock()) self->applyRules(rules);
     }));
-    const auto poll = [weak] {
-        if (auto self = weak.lock()) self->pollCalendarRules();
-    };
     if (inputs_.pollingTicks) {
-        subscriptions_.push_back(inputs_.pollingTicks(poll));
-    } else {
-        ticker_ = std::make_unique<RepeatingTicker>(inputs_.mainQueue, inputs_.clock);
-        ticker_->start(pollInterval, poll);
+        subscriptions_.push_back(inputs_.pollingTicks([weak] {
+            if (auto self = weak.lock()) self->pollCalendarRules();
+        }));
     }
     subscriptions_.push_back(inputs_.notifications->addObserver(WorkspaceNotification::didWake, [weak](const Notification&) {
         if (auto self = weak.lock()) self->postToMain([](auto& engine) { engine.wakeCatchUp(); });
@@ -93,12 +89,26 @@ void BatteryControlRulesEngine::applyRules(const std::vector<TopOffRule>& rules)
     const auto has = [&](TopOffRule::Kind kind) {
         return std::any_of(rules.begin(), rules.end(), [kind](const TopOffRule& r) { return r.kind() == kind; });
     };
+    runMinuteTimer(has(TopOffRule::Kind::calendar));
     if (has(TopOffRule::Kind::calendar)) inputs_.calendar->requestAccessIfNeeded();
     if (has(TopOffRule::Kind::geofence) &&
         inputs_.location->authorizationStatus() == LocationAuthorizationStatus::notDetermined) {
         inputs_.location->requestAlwaysAuthorization();
     }
     reconcileGeofences(rules);
+}
+
+void BatteryControlRulesEngine::runMinuteTimer(bool wanted) {
+    // Only calendar rules are polled, so without one the main thread is not woken every minute.
+    if (inputs_.pollingTicks || !wanted) {
+        ticker_.reset();
+        return;
+    }
+    if (ticker_) return;
+    ticker_ = std::make_unique<RepeatingTicker>(inputs_.mainQueue, inputs_.clock);
+    ticker_->start(pollInterval, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->pollCalendarRules();
+    });
 }
 
 bool BatteryControlRulesEngine::authorizedAlways() const {

@@ -51,7 +51,7 @@ public:
         UserDefaults* defaults = nullptr;
         std::shared_ptr<MainQueue> mainQueue;
         std::shared_ptr<Clock> clock = Clock::system();
-        Ticks pollingTicks;  // empty: a timer every pollInterval on the main thread
+        Ticks pollingTicks;  // empty: a timer every pollInterval on the main thread while a calendar rule exists
         NotificationCenter* notifications = &NotificationCenter::shared();
     };
 
@@ -73,6 +73,7 @@ private:
     void postToMain(std::function<void(BatteryControlRulesEngine&)> work);
     void applyRules(const std::vector<TopOffRule>& rules);
     void reconcileGeofences(const std::vector<TopOffRule>& rules);
+    void runMinuteTimer(bool wanted);
     void handleRegionEntry(const std::string& identifier);
     void pollCalendarRules();
     void wakeCatchUp();

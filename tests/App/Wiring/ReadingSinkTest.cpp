@@ -231,7 +231,7 @@ TEST_F(ReadingSinkTest, DevicesAndSessionsAreReadTogetherOnTheSideReadsRunnerWhe
     utility.runAll();
     EXPECT_EQ(calls.usb, 0);
     EXPECT_EQ(calls.sessions, 0);
-    EXPECT_EQ(sideReads.pending.size(), 2u) << "one wake-up serves both";
+    EXPECT_EQ(sideReads.pending.size(), 1u) << "one job, so one wake-up serves both";
     sideReads.runAll();
     EXPECT_EQ(calls.usb, 1);
     EXPECT_EQ(calls.sessions, 1);

@@ -285,5 +285,24 @@ TEST_F(BatteryControlRulesEngineTest, DefaultTimerPollsEveryMinuteOnTheMainThrea
     EXPECT_EQ(fires, 1);
 }
 
+TEST_F(BatteryControlRulesEngineTest, DefaultTimerRunsOnlyWhileACalendarRuleExists) {
+    // Without a calendar rule there is nothing to poll, so no minute timer wakes the main thread.
+    CurrentValueSubject<std::vector<TopOffRule>> own{{}};
+    auto timed = BatteryControlRulesEngine::create(inputsFor(own.publisher()));
+    int fires = 0;
+    auto subscription = timed->topOffFires.connect([&](const TopOffRule&) { ++fires; });
+    const std::size_t deadlines = clock->pendingCount();
+    timed->start();
+    mainQueue->pump();
+    EXPECT_EQ(clock->pendingCount(), deadlines) << "no timer without a calendar rule";
+    own.send({calendarRule("flight", 30)});
+    mainQueue->pump();
+    addEvent("Flight", 20min);
+    clock->advance(60s);
+    ASSERT_TRUE(mainQueue->waitForWork(5s));
+    mainQueue->pump();
+    EXPECT_EQ(fires, 1) << "the first calendar rule starts the timer";
+}
+
 }  // namespace
 }  // namespace pelmox
