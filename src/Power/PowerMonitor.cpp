@@ -40,8 +40,6 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
     : provider_(std::move(provider)),
       clock_(environment.clock ? environment.clock : Clock::system()),
       mainQueue_(std::move(environment.mainQueue)),
-      notifications_(environment.notifications ? *environment.notifications
-                                               : NotificationCenter::shared()),
       powerSources_(std::move(environment.powerSources)),
       connectionTypes_(std::move(environment.connectionTypes)),
       holdReading_(std::move(environment.holdReading)),
@@ -53,7 +51,8 @@ PowerMonitor::PowerMonitor(Passkey, std::shared_ptr<PowerDataProvider> provider,
       // the thermal monitor and the device services below.
       components_(environment.energyCounters, clock_, environment.osMajorVersion,
                   std::move(environment.sampleSleep), std::move(environment.smc)),
-      recorder_(*database_, clock_, notifications_, environment.defaults,
+      recorder_(*database_, clock_,
+                environment.notifications ? *environment.notifications : NotificationCenter::shared(), environment.defaults,
                 [this](SessionRecorder::WriteAnswer answer) { return answerOnPoll(std::move(answer)); }) {
     assert(mainQueue_ && connectionTypes_ && database_);
     if (environment.thermalSource) {

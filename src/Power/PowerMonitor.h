@@ -221,7 +221,6 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
 
     const std::shared_ptr<Clock> clock_;
     const std::shared_ptr<MainQueue> mainQueue_;
-    NotificationCenter& notifications_;
     const std::shared_ptr<PowerSources> powerSources_;
     const std::shared_ptr<ConnectionTypeService> connectionTypes_;
     const std::function<std::shared_ptr<void>()> holdReading_;

@@ -214,8 +214,6 @@ void HelperManager::checkApprovalNow() { registration_.checkApprovalNow(); }
 
 Task<void> HelperManager::refreshHelperState() { return connection_.refreshState(); }
 
-void HelperManager::applyHelperState(const HelperState& state) { health_.applyHelperState(state); }
-
 Task<void> HelperManager::sleepSeconds(double seconds) {
     const Duration delay = durationFromSeconds(seconds).value_or(Duration::zero());
     MainThreadSleep pause(env_.clock, env_.mainQueue, delay);

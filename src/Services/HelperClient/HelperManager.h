@@ -207,10 +207,6 @@ public:
     bool releaseLimitUntilFullThenRestore(Reply reply) override;
     void reportHeatPause(std::optional<HeatPauseHold> hold) override { heatPause.set(std::move(hold)); }
 
-    // Takes a freshly decoded helper state: publishes it, judges the helper's version and drives
-    // the stale-helper repair.
-    void applyHelperState(const HelperState& state);
-
     // The sentences of the status.
     static constexpr const char* connectionLostMessage = "Helper connection lost. Try Reset Helper.";
     static constexpr const char* signatureUnreadableMessage = "Helper signature unreadable. Please reinstall Pelmox.";

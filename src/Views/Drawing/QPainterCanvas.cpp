@@ -355,7 +355,7 @@ bool QPainterCanvas::paintThroughLayer(const std::vector<QRectF>& bounds, double
             auto& entries = kept_->entries_;
             if (entries.size() >= kKeptShapes) entries.clear();
             entries.push_back({shape->paths, shape->pen, shape->color, device, clip, painter_.renderHints(), whole,
-                               stretches, layer.copy(0, 0, whole.width(), whole.height())});
+                               layer.copy(0, 0, whole.width(), whole.height())});
         }
     }
     const QImage& layer = kept != nullptr ? kept->image : *layer_;

@@ -63,7 +63,6 @@ class KeptThroughLayers {
         QRectF clip;
         QPainter::RenderHints hints;
         QRect whole;
-        std::vector<QRect> stretches;
         QImage image;  // covers `whole`
     };
     std::vector<Entry> entries_;
