@@ -467,8 +467,15 @@ TEST_F(LayoutPresetViewTest, TheSandboxPanelSlidesInAndOutUnlessMotionIsReduced)
         SCOPED_TRACE(reduced ? "reduced" : "animated");
         makeWindow();
         HostEnvironment::of(content())->setReduceMotion(reduced);
-        window->toolbar().sandboxToggle().click();
-        test::processPostedEvents();
+        // The toggle starts a move at once; it is held before the event loop runs, so a slow
+        // machine cannot let it finish on the wall clock before the test drives it.
+        const auto toggle = [this] {
+            window->toolbar().sandboxToggle().click();
+            if (TrailingSlide* moving = content().sandboxSlide(); moving && moving->animation())
+                moving->animation()->pause();
+            test::processPostedEvents();
+        };
+        toggle();
         ASSERT_NE(content().sandboxPanel(), nullptr);
         TrailingSlide* slide = content().sandboxSlide();
         ASSERT_NE(slide, nullptr);
@@ -476,15 +483,13 @@ TEST_F(LayoutPresetViewTest, TheSandboxPanelSlidesInAndOutUnlessMotionIsReduced)
         if (reduced) {
             EXPECT_EQ(slide->animation(), nullptr);
             EXPECT_EQ(slide->width(), full);
-            window->toolbar().sandboxToggle().click();
-            test::processPostedEvents();
+            toggle();
             EXPECT_EQ(content().sandboxSlide(), nullptr) << "gone at once";
             continue;
         }
         QVariantAnimation* in = slide->animation();
         ASSERT_NE(in, nullptr);
         EXPECT_EQ(in->duration(), 200);
-        in->pause();
         in->setCurrentTime(100);
         EXPECT_GT(slide->width(), 0);
         EXPECT_LT(slide->width(), full) << "half way in";
@@ -493,24 +498,22 @@ TEST_F(LayoutPresetViewTest, TheSandboxPanelSlidesInAndOutUnlessMotionIsReduced)
         EXPECT_EQ(slide->width(), full);
         EXPECT_EQ(slide->animation(), nullptr) << "nothing runs once it is in";
 
-        window->toolbar().sandboxToggle().click();
-        test::processPostedEvents();
+        toggle();
         EXPECT_EQ(content().sandboxPanel(), nullptr) << "going";
         QVariantAnimation* out = slide->animation();
         ASSERT_NE(out, nullptr);
-        out->pause();
         out->setCurrentTime(out->duration() / 2);
         EXPECT_LT(slide->width(), full);
-        // Turned back midway: the same panel comes back in.
-        window->toolbar().sandboxToggle().click();
-        test::processPostedEvents();
+        // Turned back midway: the same panel comes back in, taking half the time.
+        toggle();
         EXPECT_EQ(content().sandboxSlide(), slide);
         ASSERT_NE(slide->animation(), nullptr);
+        EXPECT_EQ(slide->animation()->duration(), 100);
         slide->animation()->setCurrentTime(slide->animation()->duration());
         EXPECT_EQ(slide->width(), full);
 
-        window->toolbar().sandboxToggle().click();
-        test::processPostedEvents();
+        toggle();
+        ASSERT_NE(slide->animation(), nullptr);
         slide->animation()->setCurrentTime(slide->animation()->duration());
         test::processPostedEvents();
         EXPECT_EQ(content().sandboxSlide(), nullptr) << "gone once it is out";
