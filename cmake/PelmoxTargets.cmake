@@ -28,6 +28,13 @@ if(PELMOX_SANITIZE)
     target_link_options(pelmox_build_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow)
     # Line tables are all a sanitizer report needs; full debug information costs a tenth of the build.
     target_compile_options(pelmox_build_flags INTERFACE $<$<CONFIG:Debug>:-g1>)
+    # No redzones around globals: the compiler makes every string literal of every translation
+    # unit a registered global (about three million in a test program), and registering them and
+    # scanning them for leaks took half of each test process's start. Heap, stack and
+    # use-after-free checks stay.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(pelmox_build_flags INTERFACE --param=asan-globals=0)
+    endif()
     # Position-dependent programs: a position-independent one relocates millions of pointers in
     # the sanitizers' data at every start, which made each of the 1,600 test processes start in
     # 0.6 s of CPU instead of 0.35 s.

@@ -46,6 +46,7 @@ class PulseJobStore {
 
     const std::vector<Job>& live() const { return live_; }
     const std::vector<Job>& pending() const { return pending_; }
+    const std::vector<Effect>& pendingEffects() const { return pendingEffects_; }
     std::size_t liveEffectCount() const { return effects_.size(); }
 
   private:

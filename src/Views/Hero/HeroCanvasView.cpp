@@ -13,6 +13,7 @@
 #include "ViewModels/Hero/HeroAnimation.h"
 #include "ViewModels/Hero/HeroPointer.h"
 #include "ViewModels/Drawing/BoundsCanvas.h"
+#include "ViewModels/Drawing/DigestCanvas.h"
 #include "Views/Drawing/FlowingPulsePainter.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
@@ -58,12 +59,26 @@ HeroCanvasView::~HeroCanvasView() = default;
 
 void HeroCanvasView::setPicture(const TopologyCanvasKey& key, MacModel model, Drawer draw) {
     const bool changed = !(key == picture_) || model != model_;
-    if (changed) ++pictureRevision_;
     picture_ = key;
     model_ = model;
     draw_ = std::move(draw);
     followTaskKey();
-    if (changed) update();
+    if (!changed) return;
+    switch (passChange()) {
+    case PassChange::none:
+        return;
+    case PassChange::moving: {
+        const QRegion before = replayRegion_;
+        pulses_.commit();
+        measureReplay();
+        update(before | replayRegion_);
+        return;
+    }
+    case PassChange::picture:
+        ++pictureRevision_;
+        update();
+        return;
+    }
 }
 
 void HeroCanvasView::setShift(const HeroShift& shift) {
@@ -185,11 +200,14 @@ void HeroCanvasView::renderBase(const TopologyCanvasKey& key, double t, double d
     QPainter painter(&base_);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = key.dark ? Appearance::dark : Appearance::light;
-    QPainterCanvas canvas(painter, appearance);
+    QPainterCanvas painted(painter, appearance);
+    DigestCanvas canvas(painted);
     HeroCanvasText text(canvas, textCache_, userMultiplierOf(*this));
     HeroFrame frame{text, pulses_, *key.display.state, model_, rm};
     pulses_.begin();
     if (draw_) draw_(frame, {static_cast<double>(width()), static_cast<double>(height())}, t, dx);
+    baseDigest_ = canvas.digest();
+    movingDigest_ = movingDigest(appearance);
     pulses_.commit();
     // Without the effects layer the pulses stand still in the picture.
     if (!key.animateEffects) {
@@ -286,19 +304,68 @@ void HeroCanvasView::paintReplay(QPainter& painter, const QPixmap& picture, Appe
     painter.setClipping(false);
 }
 
+HeroCanvasView::BaseFrame HeroCanvasView::baseFrame() const {
+    // Compared every replay: the publish's part of the key by its revision, never in full.
+    BaseFrame frame{.key = {.picture = pictureRevision_,
+                            .dark = appearanceOf(*this) == Appearance::dark,
+                            .reduceMotion = reduceMotion(),
+                            .animateEffects = animateEffects(),
+                            .time = transitionRunning_ ? baseTime_ : 0,
+                            .pixels = size() * devicePixelRatioF()},
+                    .t = transitionRunning_ ? baseTime_ : now()};
+    frame.key.dx = transitionRunning_ ? shift_.value(frame.t) : shift_.target();
+    return frame;
+}
+
+// Only a picture that nothing else changed since its pass can be judged by its digest; the pass
+// records into the pulse store without committing, so what moves stays as it was unless kept.
+// Without the effects layer the picture holds what moves, standing still.
+HeroCanvasView::PassChange HeroCanvasView::passChange() {
+    if (!draw_ || !baseKey_ || transitionRunning_ || width() <= 0 || height() <= 0) return PassChange::picture;
+    const BaseFrame now = baseFrame();
+    if (now.key != *baseKey_) return PassChange::picture;
+    const Appearance appearance = now.key.dark ? Appearance::dark : Appearance::light;
+    const QtTextMeasure measure;
+    DigestCanvas canvas(measure, appearance);
+    HeroCanvasText text(canvas, textCache_, userMultiplierOf(*this));
+    HeroFrame frame{text, pulses_, *picture_.display.state, model_, now.key.reduceMotion};
+    pulses_.begin();
+    draw_(frame, {static_cast<double>(width()), static_cast<double>(height())}, now.t, now.key.dx);
+    if (canvas.digest() != baseDigest_) return PassChange::picture;
+    const std::uint64_t moving = movingDigest(appearance);
+    if (moving == movingDigest_) return PassChange::none;
+    if (!now.key.animateEffects) return PassChange::picture;
+    movingDigest_ = moving;
+    return PassChange::moving;
+}
+
+std::uint64_t HeroCanvasView::movingDigest(Appearance appearance) const {
+    const QtTextMeasure measure;
+    DigestCanvas digest(measure, appearance);
+    for (const PulseJobStore::Job& job : pulses_.pending()) {
+        digest.add(static_cast<std::uint64_t>(job.segments.size()));
+        for (const PulseSegment& segment : job.segments) {
+            digest.add(segment.from);
+            digest.add(segment.to);
+        }
+        digest.add(job.color);
+        digest.add(static_cast<std::uint64_t>(job.reversed));
+        digest.add(job.phase);
+    }
+    // An effect captures what it draws; two moments tell its motion apart as well.
+    for (const PulseJobStore::Effect& effect : pulses_.pendingEffects()) {
+        for (const double time : {0.25, 1.1}) effect(digest, time);
+    }
+    return digest.digest();
+}
+
 void HeroCanvasView::paintEvent(QPaintEvent* event) {
     if (width() <= 0 || height() <= 0) return;
     const Appearance appearance = appearanceOf(*this);
     const bool rm = reduceMotion();
-    // Compared every replay: the publish's part of the key by its revision, never in full.
-    BaseKey base{.picture = pictureRevision_,
-                 .dark = appearance == Appearance::dark,
-                 .reduceMotion = rm,
-                 .animateEffects = animateEffects(),
-                 .time = transitionRunning_ ? baseTime_ : 0,
-                 .pixels = size() * devicePixelRatioF()};
-    const double t = transitionRunning_ ? baseTime_ : now();
-    base.dx = transitionRunning_ ? shift_.value(t) : shift_.target();
+    const BaseFrame frame = baseFrame();
+    const BaseKey& base = frame.key;
+    const double t = frame.t;
     bool rendered = false;
     if (baseKey_ != base || base_.size() != base.pixels) {
         TopologyCanvasKey key = picture_;

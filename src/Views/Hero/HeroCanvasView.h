@@ -30,16 +30,17 @@ class QAbstractScrollArea;
 namespace pelmox {
 
 // The hero's picture in two layers. The base picture is costly: it is drawn into a pixmap and
-// drawn again only when its key changes (a publish that changes nothing it shows redraws
-// nothing). The effects layer replays the pulses and glows the last base pass recorded over
-// that pixmap, 60 times a second, only while the dashboard is active, the canvas overlaps the
-// dashboard's scroll viewport and motion is not reduced; a replay repaints only the areas the
-// recorded pulses and glows reach, measured once per base picture. A change of the layout or of the
-// charger opens a 0.75 s transition during which the base picture redraws 30 times a second
-// (the charger's fade and the drawing's slide). Every timer is stopped otherwise; a paint
-// never asks for the next paint. Over a painted backdrop (the dashboard's) the canvas is opaque:
-// it keeps the backdrop under its area with the picture laid on it, so a replay repaints only
-// the canvas, never the widgets below it. Main thread only.
+// drawn again only when its key changes and a pass that only digests what it would draw differs
+// (a publish that changes nothing it shows redraws nothing). The effects layer replays the pulses
+// and glows the last base pass recorded over that pixmap, 60 times a second, only while the
+// dashboard is active, the canvas overlaps the dashboard's scroll viewport and motion is not
+// reduced; a replay repaints only the areas the recorded pulses and glows reach, measured once
+// per base picture. A change of the layout or of the charger opens a 0.75 s transition during
+// which the base picture redraws 30 times a second (the charger's fade and the drawing's slide).
+// Every timer is stopped otherwise; a paint never asks for the next paint. Over a painted
+// backdrop (the dashboard's) the canvas is opaque: it keeps the backdrop under its area with the
+// picture laid on it, so a replay repaints only the canvas, never the widgets below it. Main
+// thread only.
 class HeroCanvasView final : public QWidget {
   public:
     // One base pass: the frame, the canvas size, the frame time (seconds since the reference
@@ -74,6 +75,8 @@ class HeroCanvasView final : public QWidget {
     // Whether the canvas paints the backdrop under it itself (and so is opaque).
     bool holdsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
     const HeroTextCache& textCache() const { return textCache_; }
+    // What moves over the picture, as the last pass kept it.
+    const PulseJobStore& pulses() const { return pulses_; }
 
     // Ends the running transition now, as its timer would.
     void finishTransition();
@@ -102,6 +105,13 @@ class HeroCanvasView final : public QWidget {
     Timers wantedTimers() const;
     void updateTimers();
     void renderBase(const TopologyCanvasKey& key, double t, double dx, bool reduceMotion, qreal ratio);
+    // What a base pass of the current picture would change: nothing (a publish whose changes
+    // the picture does not show, such as a reading's digits beyond those drawn), only what moves
+    // over the picture (a glow's strength; then kept from that pass), or the picture itself.
+    enum class PassChange { none, moving, picture };
+    PassChange passChange();
+    // What the pending pass recorded to move: its pulses' cables and colours and its effects.
+    std::uint64_t movingDigest(Appearance appearance) const;
     void measureReplay();
     // Lays the picture and replays what moves over it: everywhere, or within the replay areas
     // `dirty` touches, each under its own rectangular clip.
@@ -126,9 +136,18 @@ class HeroCanvasView final : public QWidget {
         QSize pixels;
         bool operator==(const BaseKey&) const = default;
     };
+    // The base key a paint now would draw for, and the frame time it would draw at.
+    struct BaseFrame {
+        BaseKey key;
+        double t = 0;
+    };
+    BaseFrame baseFrame() const;
     std::uint64_t pictureRevision_ = 0;
     QPixmap base_;
     std::optional<BaseKey> baseKey_;
+    // What the last base pass drew, and what it recorded to move.
+    std::uint64_t baseDigest_ = 0;
+    std::uint64_t movingDigest_ = 0;
     std::uint64_t baseRenders_ = 0;
 
     // What `composed_` was made from: the base picture's render, where the canvas lies on the

@@ -21,7 +21,10 @@
 #include "Views/Hero/HeroCanvasView.h"
 #include "Views/Hero/HeroHeaderView.h"
 #include "Views/Hero/WirelessClusterView.h"
+#include "ViewModels/Drawing/DigestCanvas.h"
 #include "Views/Drawing/HostEnvironment.h"
+#include "Views/Drawing/QPainterCanvas.h"
+#include "Views/Drawing/QtColor.h"
 #include "Views/Shared/PaintedBackdrop.h"
 
 namespace pelmox {
@@ -149,6 +152,70 @@ TEST_F(DashboardHeroViewTest, UnchangedPublishDoesNotRedrawTheBasePicture) {
     viewModel->displayState.set(display);
     settle();
     EXPECT_EQ(canvas.baseRenders(), renders + 1);
+
+    // A publish whose changes the picture does not draw keeps it; a change it draws redraws it.
+    PowerState reading = *viewModel->currentState.get();
+    reading.cycleCount += 1;
+    reading.voltage_mV += 7;
+    viewModel->currentState.set(reading);
+    display.timeRemaining = "1:23";
+    viewModel->displayState.set(display);
+    settle();
+    EXPECT_EQ(canvas.baseRenders(), renders + 1) << "nothing it shows changed";
+
+    reading.systemPowerIn_W = 70.2;
+    viewModel->currentState.set(reading);
+    settle();
+    EXPECT_EQ(canvas.baseRenders(), renders + 2) << "the charger's figure changed";
+}
+
+// A reading that changes the figures only beyond their drawn digits changes the strength of the
+// system's glow, which moves over the picture: the glow follows without a redraw, and the canvas
+// shows what a picture drawn afresh from that reading shows.
+TEST_F(DashboardHeroViewTest, APublishThatChangesOnlyWhatMovesKeepsThePicture) {
+    viewModel->dashboardActive.set(true);
+    HeroCanvasView& canvas = makeHero().canvas();
+    const double now = canvas.now() + 10;
+    canvas.setTimeSource([now] { return now; });
+    canvas.finishTransition();
+    settle();
+    const auto whole = [&canvas] {
+        QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        canvas.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const QImage before = whole();
+    const auto renders = canvas.baseRenders();
+
+    PowerState reading = *viewModel->currentState.get();
+    reading.systemPowerIn_W = 69.2;  // still "+69W" in, and the system's "−39W", but more load
+    viewModel->currentState.set(reading);
+    settle();
+    reading.systemPowerIn_W = 69.4;
+    viewModel->currentState.set(reading);
+    settle();
+    EXPECT_EQ(canvas.baseRenders(), renders + 1) << "only the first reading changed a drawn figure";
+    const QImage kept = whole();
+    // The glow's change is below a pixel's step, so it is compared as drawn.
+    const auto moving = [&canvas, now] {
+        const QtTextMeasure measure;
+        DigestCanvas digest(measure, Appearance::light);
+        canvas.pulses().replay(digest, now, nullptr);
+        return digest.digest();
+    };
+    const std::uint64_t keptMoving = moving();
+
+    // Drawn afresh: the appearance there and back.
+    const QPalette palette = canvas.palette();
+    canvas.setPalette(paletteFor(Appearance::dark));
+    settle();
+    canvas.setPalette(palette);
+    settle();
+    EXPECT_EQ(canvas.baseRenders(), renders + 3);
+    EXPECT_TRUE(whole() == kept);
+    EXPECT_EQ(moving(), keptMoving) << "the glow moved with the reading";
+    EXPECT_FALSE(kept == before);
 }
 
 TEST_F(DashboardHeroViewTest, TimersRunOnlyWhileActiveVisibleAndMotionAllowed) {

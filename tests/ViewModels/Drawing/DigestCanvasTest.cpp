@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ViewModels/Drawing/CanvasPath.h"
+#include "ViewModels/Drawing/DigestCanvas.h"
+#include "ViewModels/Drawing/RecordingCanvas.h"
+
+namespace pelmox {
+namespace {
+
+const Color plainInk = Color::fixed("ink", RGBAColor{0, 0, 0, 1});
+// Another name, the same look: a colour counts by how it looks.
+const Color lookalikeInk = Color::fixed("other name", RGBAColor{0, 0, 0, 1});
+const Color redInk = Color::fixed("red", RGBAColor{1, 0, 0, 1});
+
+std::uint64_t digestOf(const std::function<void(Canvas&)>& draw) {
+    RecordingCanvas measure;
+    DigestCanvas canvas(measure, Appearance::light);
+    draw(canvas);
+    return canvas.digest();
+}
+
+// Drawings that differ in any one thing they draw have different digests; the same drawing
+// twice, or in a colour of another name that looks the same, has the same.
+TEST(DigestCanvasTest, AnyDifferenceInWhatIsDrawnChangesTheDigest) {
+    const std::vector<std::pair<std::string, std::function<void(Canvas&)>>> drawings{
+        {"fill", [](Canvas& c) { c.fillPath(rectPath({0, 0, 10, 10}), plainInk, 1); }},
+        {"fill moved", [](Canvas& c) { c.fillPath(rectPath({0, 0.5, 10, 10}), plainInk, 1); }},
+        {"fill fainter", [](Canvas& c) { c.fillPath(rectPath({0, 0, 10, 10}), plainInk, 0.99); }},
+        {"fill redInk", [](Canvas& c) { c.fillPath(rectPath({0, 0, 10, 10}), redInk, 1); }},
+        {"stroke", [](Canvas& c) { c.strokePath(rectPath({0, 0, 10, 10}), {.color = plainInk}); }},
+        {"stroke wider", [](Canvas& c) { c.strokePath(rectPath({0, 0, 10, 10}), {.color = plainInk, .width = 2}); }},
+        {"stroke dashed",
+         [](Canvas& c) { c.strokePath(rectPath({0, 0, 10, 10}), {.color = plainInk, .dash = Dash{2, 2}}); }},
+        {"text", [](Canvas& c) { c.drawText("62W", {1, 2}, {}, plainInk); }},
+        {"text other", [](Canvas& c) { c.drawText("63W", {1, 2}, {}, plainInk); }},
+        {"text bold", [](Canvas& c) { c.drawText("62W", {1, 2}, {.bold = true}, plainInk); }},
+        {"two texts", [](Canvas& c) { c.drawText("6", {1, 2}, {}, plainInk); c.drawText("2W", {1, 2}, {}, plainInk); }},
+        {"symbol", [](Canvas& c) { c.drawSymbol("bolt", {0, 0, 8, 8}, plainInk, 1); }},
+        {"clipped fill",
+         [](Canvas& c) {
+             c.saveState();
+             c.clipToRect({0, 0, 5, 5});
+             c.fillPath(rectPath({0, 0, 10, 10}), plainInk, 1);
+             c.restoreState();
+         }},
+        {"reusable", [](Canvas& c) { c.drawReusable("grid", {10, 10}, [](Canvas&) {}); }},
+        {"reusable elsewhere", [](Canvas& c) { c.drawReusableAt("grid", {5, 0, 10, 10}, [](Canvas&) {}); }},
+    };
+    std::set<std::uint64_t> seen;
+    for (const auto& [name, draw] : drawings) {
+        EXPECT_TRUE(seen.insert(digestOf(draw)).second) << name << " drew like an earlier one";
+        EXPECT_EQ(digestOf(draw), digestOf(draw)) << name;
+    }
+    EXPECT_EQ(digestOf([](Canvas& c) { c.fillPath(rectPath({0, 0, 10, 10}), lookalikeInk, 1); }),
+              digestOf(drawings.front().second));
+}
+
+// Passing calls on, it draws exactly what it digests and measures with the canvas it draws on.
+TEST(DigestCanvasTest, PassesEveryCallOnAndDigestsAsAlone) {
+    const auto draw = [](Canvas& c) {
+        c.fillPath(rectPath({0, 0, 10, 10}), plainInk, 1);
+        c.saveState();
+        c.clipToPath(rectPath({0, 0, 4, 4}));
+        c.drawText("62W", {1, 2}, {}, plainInk);
+        c.restoreState();
+        c.drawReusable("grid", {10, 10}, [](Canvas& inner) { inner.strokeLine({0, 0}, {1, 1}, {.color = plainInk}); });
+    };
+    RecordingCanvas recording;
+    recording.characterWidth = 9;
+    DigestCanvas tee(recording);
+    EXPECT_EQ(tee.textWidth("abc", {}), 27);
+    draw(tee);
+    EXPECT_EQ(recording.operations.size(), 6u) << "the reusable drawing is drawn by the canvas it lands on";
+    EXPECT_EQ(tee.digest(), digestOf(draw));
+}
+
+}  // namespace
+}  // namespace pelmox
