@@ -588,22 +588,27 @@ std::optional<Duration> SimulatedMac::watchTick() {
     return nextLookLocked(clock_->now());
 }
 
-// The folders' changes wake the watch; besides them it looks at the next write-back and a
-// little before the battery's next visible change (the estimate runs slightly late while the
-// current grows on battery power), at least once a minute while current flows (the battery
-// follows the wall clock, which may jump), and never sooner than a second after the last look.
-// Whatever the watch cannot hear of (a file not yet taken in as it stands, a charge control
-// from elsewhere, a blind watch) is looked at every second.
+// The folders' changes wake the watch; besides them it looks at the next write-back and at the
+// battery's next visible change: a little before it while it is far (the estimate is within a
+// few percent, running slightly late while the current grows on battery power), then when it is
+// due once it is near, where a few percent are a fraction of a second. It looks at least once a
+// minute while current flows (the battery follows the wall clock, which may jump), and never
+// sooner than a second after the last look. Whatever the watch cannot hear of (a file not yet
+// taken in as it stands, a charge control from elsewhere, a blind watch) is looked at every
+// second.
 Duration SimulatedMac::nextLookLocked(WallTime now) const {
     if (!fileSettled_ || !controlFromWatchedFiles_ || !filesWatch_->watching()) return watchInterval;
     constexpr double earlier = 0.9;
+    constexpr double nearSeconds = 15;
+    constexpr double dueMargin = 0.1;  // s past the estimate, so the change has happened
     Duration next = WakeableRepetition::untilWoken;
     if (!readOnly_ && !fileBroken_) {
         next = std::chrono::duration_cast<Duration>(lastPersisted_ + persistInterval - now);
     }
     if (lastSituation_) {
         if (const auto seconds = SimulatedBatteryModel::secondsUntilVisibleChange(machine_, control_)) {
-            next = std::min(next, durationFromSeconds(*seconds * earlier).value_or(next));
+            const double look = *seconds <= nearSeconds ? *seconds + dueMargin : *seconds * earlier;
+            next = std::min(next, durationFromSeconds(look).value_or(next));
             next = std::min<Duration>(next, maxLookInterval);
         }
     }
