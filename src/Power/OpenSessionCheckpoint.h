@@ -21,7 +21,9 @@ class UserDefaults;
 class OpenSessionCheckpoint {
   public:
     static constexpr char defaultsKey[] = "PowerMonitor.openSessionCheckpoint";
-    static constexpr double interval = 120;  // s between two checkpoints of one session
+    // s between two checkpoints of one session; each is a synced write of the defaults, which
+    // wakes the poll thread several times while the disk finishes it.
+    static constexpr double interval = 300;
 
     explicit OpenSessionCheckpoint(UserDefaults& defaults) : defaults_(defaults) {}
 

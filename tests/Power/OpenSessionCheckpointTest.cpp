@@ -1,4 +1,4 @@
-// The open session's checkpoint: renewed every two minutes while the session lasts, removed when
+// The open session's checkpoint: renewed every five minutes while the session lasts, removed when
 // it ends, and stored as a session at the next start when a run ended without stopping cleanly.
 
 #include <gtest/gtest.h>
@@ -93,17 +93,17 @@ double checkpointEnd(const UserDefaults& defaults) {
     return value ? referenceSeconds(decodeDate(value->at("endTime"))) : -1;
 }
 
-TEST(OpenSessionCheckpointTest, RenewedEveryTwoMinutesAndRemovedWhenTheSessionEnds) {
+TEST(OpenSessionCheckpointTest, RenewedEveryFiveMinutesAndRemovedWhenTheSessionEnds) {
     TempDir root;
     CheckpointedMonitor run(root.path());
     run.tick(batterySnapshot(-10), 0s);
     const double start = referenceSeconds(run.clock->now());
-    for (int i = 0; i < 3; ++i) run.tick(batterySnapshot(-10));
-    EXPECT_EQ(checkpointEnd(run.defaults), -1) << "90 s into the session";
+    for (int i = 0; i < 9; ++i) run.tick(batterySnapshot(-10));
+    EXPECT_EQ(checkpointEnd(run.defaults), -1) << "270 s into the session";
     run.tick(batterySnapshot(-10));
-    EXPECT_DOUBLE_EQ(checkpointEnd(run.defaults), start + 120);
-    for (int i = 0; i < 5; ++i) run.tick(batterySnapshot(-10));
-    EXPECT_DOUBLE_EQ(checkpointEnd(run.defaults), start + 240);
+    EXPECT_DOUBLE_EQ(checkpointEnd(run.defaults), start + 300);
+    for (int i = 0; i < 11; ++i) run.tick(batterySnapshot(-10));
+    EXPECT_DOUBLE_EQ(checkpointEnd(run.defaults), start + 600);
     EXPECT_TRUE(run.sessions().empty());
 
     // Plugged in: the session is stored as it ends, and its checkpoint goes.
@@ -112,7 +112,7 @@ TEST(OpenSessionCheckpointTest, RenewedEveryTwoMinutesAndRemovedWhenTheSessionEn
     EXPECT_FALSE(run.defaults.value(OpenSessionCheckpoint::defaultsKey));
 
     // A clean quit ends the next session the same way.
-    for (int i = 0; i < 5; ++i) run.tick(batterySnapshot(20, true, true));
+    for (int i = 0; i < 11; ++i) run.tick(batterySnapshot(20, true, true));
     ASSERT_TRUE(run.defaults.value(OpenSessionCheckpoint::defaultsKey));
     run.monitor->storeOpenSession();
     EXPECT_EQ(run.sessions().size(), 2u);
@@ -129,7 +129,7 @@ TEST(OpenSessionCheckpointTest, LeftOverThatIsShortOrUnreadableIsDropped) {
         brief.endTime = brief.startTime + 60s;
         OpenSessionCheckpoint checkpoint(defaults);
         checkpoint.update(brief);
-        ASSERT_FALSE(defaults.value(OpenSessionCheckpoint::defaultsKey)) << "under two minutes";
+        ASSERT_FALSE(defaults.value(OpenSessionCheckpoint::defaultsKey)) << "under five minutes";
         ASSERT_TRUE(defaults.set(OpenSessionCheckpoint::defaultsKey,
                                  {{"id", brief.id.uuidString()}, {"startTime", 0}}));
     }
@@ -230,7 +230,7 @@ TEST(OpenSessionCheckpointTest, KilledRunLeavesItsSessionForTheNextStart) {
     child.signal(SIGKILL);
     EXPECT_EQ(child.waitForExit(20s), std::nullopt) << "died from the signal";
 
-    // Ten minutes on battery, checkpointed at 2, 4, 6 and 8 minutes; the last 90 s are lost.
+    // Ten minutes on battery, checkpointed at 5 minutes; the last 270 s are lost.
     const double end = std::stod(*lastTick);
     CheckpointedMonitor next(root.path());
     EXPECT_TRUE(next.sessions().empty()) << "the killed run stored nothing";
@@ -238,10 +238,10 @@ TEST(OpenSessionCheckpointTest, KilledRunLeavesItsSessionForTheNextStart) {
     const auto sessions = next.sessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_DOUBLE_EQ(referenceSeconds(sessions[0].startTime), end - 570);
-    EXPECT_DOUBLE_EQ(referenceSeconds(sessions[0].endTime), end - 90);
+    EXPECT_DOUBLE_EQ(referenceSeconds(sessions[0].endTime), end - 270);
     EXPECT_EQ(sessions[0].mode, PowerSessionMode::battery);
-    EXPECT_NEAR(sessions[0].totalWh, 9.996 * 480 / 3600, 1e-9);  // 833 mA at 12 V
-    EXPECT_DOUBLE_EQ(sessions[0].collectedDuration, 480);
+    EXPECT_NEAR(sessions[0].totalWh, 9.996 * 300 / 3600, 1e-9);  // 833 mA at 12 V
+    EXPECT_DOUBLE_EQ(sessions[0].collectedDuration, 300);
     next.settle();
     EXPECT_FALSE(next.defaults.value(OpenSessionCheckpoint::defaultsKey));
 
