@@ -13,8 +13,10 @@ all: release
 deps:
 	@./cmake/install-deps.sh
 
+# The tests' build: sanitized, without the benchmarks (they are measured on release builds).
 debug: deps
-	@cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMOX_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMOX_SANITIZE=ON \
+		-DPELMOX_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(DEBUG_DIR) -j $(JOBS)
 
 # The programs alone: neither tests nor benchmarks (make bench adds the benchmarks).
