@@ -51,6 +51,16 @@ void HostEnvironment::setReduceMotion(bool reduce) {
 
 double HostEnvironment::userMultiplier() const { return textScale_.multiplier.get(); }
 
+double HostEnvironment::canvasTextMultiplier() const {
+    // A window's type size comes from one of the settings' text scales; the standard size is M.
+    TextScale scale = TextScale::m;
+    for (const TextScale candidate : {TextScale::xxs, TextScale::xs, TextScale::s, TextScale::m, TextScale::l,
+                                      TextScale::xl, TextScale::xxl}) {
+        if (pelmox::dynamicTypeSize(candidate) == typeSize_) scale = candidate;
+    }
+    return multiplier(scale) * userMultiplier();
+}
+
 void HostEnvironment::refresh() {
     refreshScaledFonts(host_);
     changed.emit();
@@ -69,6 +79,11 @@ bool reduceMotionOf(const QWidget& widget) {
 double userMultiplierOf(const QWidget& widget) {
     const auto* environment = HostEnvironment::of(widget);
     return environment ? environment->userMultiplier() : TextScaleStore::shared().multiplier.get();
+}
+
+double canvasTextMultiplierOf(const QWidget& widget) {
+    const auto* environment = HostEnvironment::of(widget);
+    return environment ? environment->canvasTextMultiplier() : TextScaleStore::shared().multiplier.get();
 }
 
 }  // namespace pelmox

@@ -40,6 +40,9 @@ class HostEnvironment final : public QObject {
 
     // The user's text-scale multiplier.
     double userMultiplier() const;
+    // The factor for texts a view sizes itself on a canvas: the text scale the window's type size
+    // stands for, applied directly, times the user's multiplier.
+    double canvasTextMultiplier() const;
 
     // After every change of any value above.
     Signal<> changed;
@@ -58,6 +61,9 @@ class HostEnvironment final : public QObject {
 // reduce-motion preference, the shared text-scale multiplier) outside any host.
 DynamicTypeSize dynamicTypeSizeOf(const QWidget& widget);
 bool reduceMotionOf(const QWidget& widget);
+// The canvas text factor of `widget`'s environment (HostEnvironment::canvasTextMultiplier), or
+// the shared text-scale multiplier outside any host.
+double canvasTextMultiplierOf(const QWidget& widget);
 double userMultiplierOf(const QWidget& widget);
 
 }  // namespace pelmox

@@ -202,7 +202,7 @@ void HeroCanvasView::renderBase(const TopologyCanvasKey& key, double t, double d
     const Appearance appearance = key.dark ? Appearance::dark : Appearance::light;
     QPainterCanvas painted(painter, appearance);
     DigestCanvas canvas(painted);
-    HeroCanvasText text(canvas, textCache_, userMultiplierOf(*this));
+    HeroCanvasText text(canvas, textCache_, canvasTextMultiplierOf(*this));
     HeroFrame frame{text, pulses_, *key.display.state, model_, rm};
     pulses_.begin();
     if (draw_) draw_(frame, {static_cast<double>(width()), static_cast<double>(height())}, t, dx);
@@ -311,6 +311,7 @@ HeroCanvasView::BaseFrame HeroCanvasView::baseFrame() const {
                             .reduceMotion = reduceMotion(),
                             .animateEffects = animateEffects(),
                             .time = transitionRunning_ ? baseTime_ : 0,
+                            .textScale = canvasTextMultiplierOf(*this),
                             .pixels = size() * devicePixelRatioF()},
                     .t = transitionRunning_ ? baseTime_ : now()};
     frame.key.dx = transitionRunning_ ? shift_.value(frame.t) : shift_.target();
@@ -327,7 +328,7 @@ HeroCanvasView::PassChange HeroCanvasView::passChange() {
     const Appearance appearance = now.key.dark ? Appearance::dark : Appearance::light;
     const QtTextMeasure measure;
     DigestCanvas canvas(measure, appearance);
-    HeroCanvasText text(canvas, textCache_, userMultiplierOf(*this));
+    HeroCanvasText text(canvas, textCache_, now.key.textScale);
     HeroFrame frame{text, pulses_, *picture_.display.state, model_, now.key.reduceMotion};
     pulses_.begin();
     draw_(frame, {static_cast<double>(width()), static_cast<double>(height())}, now.t, now.key.dx);

@@ -133,6 +133,7 @@ class HeroCanvasView final : public QWidget {
         bool animateEffects = false;
         double time = 0;
         double dx = 0;
+        double textScale = 1;  // the canvas texts' factor, which follows the window's text scale
         QSize pixels;
         bool operator==(const BaseKey&) const = default;
     };

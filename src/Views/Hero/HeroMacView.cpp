@@ -52,7 +52,7 @@ void HeroMacView::paintEvent(QPaintEvent*) {
     const Appearance appearance = appearanceOf(*this);
     QPainterCanvas canvas(painter, appearance);
     const bool reduceMotion = reduceMotionOf(*this);
-    HeroCanvasText text(canvas, textCache_, userMultiplierOf(*this));
+    HeroCanvasText text(canvas, textCache_, canvasTextMultiplierOf(*this));
     HeroFrame frame{text, pulses_, inputs_.display, inputs_.model, reduceMotion};
     pulses_.begin();
     const CanvasSize size{static_cast<double>(width()), static_cast<double>(height())};

@@ -72,7 +72,7 @@ PowerDialSection::PowerDialSection(QWidget* parent)
 
 void PowerDialSection::display(const DisplayState& state, const std::optional<PowerState>& reading,
                           ColorBlindMode colorBlindMode) {
-    setContent(DialPresenter::content(state, reading, colorBlindMode, userMultiplierOf(*this)));
+    setContent(DialPresenter::content(state, reading, colorBlindMode, canvasTextMultiplierOf(*this)));
 }
 
 void PowerDialSection::setContent(const PowerDialPresenter::Content& content) {

@@ -94,7 +94,7 @@ class MetricNumber final : public QWidget {
     }
 
     QFont fullFont() const {
-        return metricNumberQFont(HeadlineLook::numberFont(size_, userMultiplierOf(*this), jetBrainsMonoAvailable()));
+        return metricNumberQFont(HeadlineLook::numberFont(size_, canvasTextMultiplierOf(*this), jetBrainsMonoAvailable()));
     }
 
     FittedText fitted() const {

@@ -218,6 +218,29 @@ TEST_F(DashboardHeroViewTest, APublishThatChangesOnlyWhatMovesKeepsThePicture) {
     EXPECT_FALSE(kept == before);
 }
 
+// The canvas's own texts follow the window's text scale (at XXL 1.2 times their size), and the
+// picture is drawn again whenever it changes.
+TEST_F(DashboardHeroViewTest, CanvasTextsFollowTheWindowsTextScale) {
+    HeroCanvasView& canvas = makeHero().canvas();
+    // The pulses stand still in the picture at the time it is drawn.
+    const double now = canvas.now() + 10;
+    canvas.setTimeSource([now] { return now; });
+    const auto pictureAt = [&](TextScale scale) {
+        environment->setDynamicTypeSize(dynamicTypeSize(scale));
+        settle();
+        QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        canvas.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const QImage largest = pictureAt(TextScale::xxl);
+    EXPECT_DOUBLE_EQ(canvasTextMultiplierOf(canvas), 1.2);
+    const QImage standard = pictureAt(TextScale::m);
+    EXPECT_DOUBLE_EQ(canvasTextMultiplierOf(canvas), 1.0);
+    EXPECT_FALSE(standard == largest) << "drawn again with smaller texts";
+    EXPECT_TRUE(pictureAt(TextScale::xxl) == largest);
+}
+
 TEST_F(DashboardHeroViewTest, TimersRunOnlyWhileActiveVisibleAndMotionAllowed) {
     HeroCanvasView& canvas = makeHero().canvas();
     EXPECT_TRUE(canvas.inViewport());
