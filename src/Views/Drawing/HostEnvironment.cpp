@@ -54,8 +54,7 @@ double HostEnvironment::userMultiplier() const { return textScale_.multiplier.ge
 double HostEnvironment::canvasTextMultiplier() const {
     // A window's type size comes from one of the settings' text scales; the standard size is M.
     TextScale scale = TextScale::m;
-    for (const TextScale candidate : {TextScale::xxs, TextScale::xs, TextScale::s, TextScale::m, TextScale::l,
-                                      TextScale::xl, TextScale::xxl}) {
+    for (const auto& [candidate, name] : RawValues<TextScale>::table) {
         if (pelmox::dynamicTypeSize(candidate) == typeSize_) scale = candidate;
     }
     return multiplier(scale) * userMultiplier();
