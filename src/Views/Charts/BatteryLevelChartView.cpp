@@ -200,26 +200,38 @@ void BatteryLevelChartView::fitColumns() {
 }
 
 void BatteryLevelChartView::showCaptions() {
-    while (auto* item = captionLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const auto captions = model_.showsPlaceholder()
                               ? std::vector<BatteryLevelChartModel::ForecastCaption>{}
                               : model_.forecastCaptions();
     captions_->setVisible(!captions.empty());
-    for (const auto& caption : captions) {
-        auto* row = new QWidget(captions_);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(4);
-        layout->addWidget(new ColorDot(caption.color, 5, row), 0, Qt::AlignVCenter);
-        auto* text = makeLabel(caption.color, Qt::AlignLeft | Qt::AlignVCenter, captionFont, row);
-        text->setObjectName("forecastCaption");
-        text->setText(QString::fromStdString(caption.text));
-        layout->addWidget(text, 1);
-        captionLayout_->addWidget(row);
+    // The same number of captions keeps its rows: a reading changes their texts, not the layout.
+    if (captions.size() != captionRows_.size()) {
+        while (auto* item = captionLayout_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        captionRows_.clear();
+        for (std::size_t i = 0; i < captions.size(); ++i) captionRows_.push_back(addCaptionRow());
     }
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        captionRows_[i].dot->setColor(captions[i].color);
+        captionRows_[i].text->setColor(captions[i].color);
+        captionRows_[i].text->setText(QString::fromStdString(captions[i].text));
+    }
+}
+
+BatteryLevelChartView::CaptionRow BatteryLevelChartView::addCaptionRow() {
+    auto* row = new QWidget(captions_);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* dot = new ColorDot(SystemColors::primary(), 5, row);
+    layout->addWidget(dot, 0, Qt::AlignVCenter);
+    auto* text = makeLabel(SystemColors::primary(), Qt::AlignLeft | Qt::AlignVCenter, captionFont, row);
+    text->setObjectName("forecastCaption");
+    layout->addWidget(text, 1);
+    captionLayout_->addWidget(row);
+    return {dot, text};
 }
 
 bool BatteryLevelChartView::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QWidget>
 
 #include "Platform/Concurrency/Signal.h"
@@ -10,6 +12,7 @@ class QVBoxLayout;
 
 namespace pelmox {
 
+class ColorDot;
 class LiveSettings;
 class TokenLabel;
 
@@ -35,7 +38,12 @@ class BatteryLevelChartView final : public QWidget {
   private:
     void rebuild();
     void showTimeRow();
+    struct CaptionRow {
+        ColorDot* dot;
+        TokenLabel* text;
+    };
     void showCaptions();
+    CaptionRow addCaptionRow();
     void updateTimeRowPadding();
     // Widens the percentage and value columns to their texts at the present fonts.
     void fitColumns();
@@ -60,6 +68,7 @@ class BatteryLevelChartView final : public QWidget {
     TokenLabel* lastTime_ = nullptr;
     QWidget* captions_ = nullptr;
     QVBoxLayout* captionLayout_ = nullptr;
+    std::vector<CaptionRow> captionRows_;
     // Last: ends before the widgets go.
     Subscription settingsObserver_;
 };

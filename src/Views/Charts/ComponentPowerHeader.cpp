@@ -1,5 +1,7 @@
 #include "Views/Charts/ComponentPowerHeader.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -124,14 +126,32 @@ ComponentPowerStatRow::ComponentPowerStatRow(QWidget* parent) : QWidget(parent) 
 
 void ComponentPowerStatRow::setItems(std::vector<ComponentPowerStrip::StatItem> items) {
     if (items == items_) return;
+    // Only figures change from one reading to the next: the stats keep their widgets, so an open
+    // tip stays and nothing is laid out anew.
+    const bool sameStats = std::equal(items.begin(), items.end(), items_.begin(), items_.end(),
+                                      [](const auto& next, const auto& shown) {
+                                          return next.label == shown.label && next.tip == shown.tip;
+                                      });
     items_ = std::move(items);
+    if (sameStats) {
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            values_[i]->setText(qtext(items_[i].value));
+            stats_[i]->setAccessibleDescription(qtext(items_[i].value));
+        }
+        return;
+    }
     while (QLayoutItem* entry = row_->takeAt(0)) {
         delete entry->widget();
         delete entry;
     }
+    stats_.clear();
+    values_.clear();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (i > 0) row_->addSeparator(inlineDivider(this));
-        row_->addWidget(statInline(items_[i], this));
+        auto* stat = statInline(items_[i], this);
+        stats_.push_back(stat);
+        values_.push_back(stat->findChild<TokenLabel*>("value", Qt::FindDirectChildrenOnly));
+        row_->addWidget(stat);
     }
 }
 

@@ -14,6 +14,7 @@ class QHBoxLayout;
 namespace pelmox {
 
 class ComponentPowerCellView;
+class TokenLabel;
 class WrappingRowLayout;
 class ComponentPowerTotalCell;
 
@@ -61,6 +62,8 @@ class ComponentPowerStatRow final : public QWidget {
   private:
     WrappingRowLayout* row_ = nullptr;
     std::vector<ComponentPowerStrip::StatItem> items_;
+    std::vector<QWidget*> stats_;
+    std::vector<TokenLabel*> values_;
 };
 
 }  // namespace pelmox

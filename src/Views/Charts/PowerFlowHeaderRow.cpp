@@ -1,5 +1,7 @@
 #include "Views/Charts/PowerFlowHeaderRow.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,6 +73,14 @@ QWidget* makeFlowCell(const PowerFlowHeader::Cell& cell, bool compact, QWidget* 
     return widget;
 }
 
+// From one reading to the next only the figures change: the cells keep their widgets.
+bool sameLines(const PowerFlowHeader& next, const PowerFlowHeader& shown) {
+    return std::equal(next.cells.begin(), next.cells.end(), shown.cells.begin(), shown.cells.end(),
+                      [](const auto& a, const auto& b) {
+                          return a.caption == b.caption && a.detail.has_value() == b.detail.has_value();
+                      });
+}
+
 }  // namespace
 
 PowerFlowHeaderRow::PowerFlowHeaderRow(QWidget* parent) : QWidget(parent) {
@@ -83,10 +93,15 @@ PowerFlowHeaderRow::PowerFlowHeaderRow(QWidget* parent) : QWidget(parent) {
 
 void PowerFlowHeaderRow::setHeader(const PowerFlowHeader& header, bool compact) {
     if (built_ && header == header_ && compact == compact_) return;
+    const bool sameCells = built_ && compact == compact_ && sameLines(header, header_);
     header_ = header;
     compact_ = compact;
     built_ = true;
-    rebuild();
+    if (sameCells) {
+        showFigures();
+    } else {
+        rebuild();
+    }
 }
 
 void PowerFlowHeaderRow::rebuild() {
@@ -94,12 +109,26 @@ void PowerFlowHeaderRow::rebuild() {
         delete item->widget();
         delete item;
     }
+    values_.clear();
+    details_.clear();
     for (std::size_t i = 0; i < header_.cells.size(); ++i) {
         if (i > 0) row_->addWidget(new FlowCellRule(this));
-        row_->addWidget(makeFlowCell(header_.cells[i], compact_, this), 1);
+        auto* cell = makeFlowCell(header_.cells[i], compact_, this);
+        values_.push_back(cell->findChild<ValueUnitLine*>("value", Qt::FindDirectChildrenOnly));
+        details_.push_back(cell->findChild<TokenLabel*>("detail", Qt::FindDirectChildrenOnly));
+        row_->addWidget(cell, 1);
     }
     updateGeometry();
     update();
+}
+
+void PowerFlowHeaderRow::showFigures() {
+    for (std::size_t i = 0; i < header_.cells.size(); ++i) {
+        const auto& cell = header_.cells[i];
+        values_[i]->setValue(qtext(cell.value), cell.valueColor, cell.valueOpacity);
+        values_[i]->setUnit(cell.unit ? std::optional(qtext(*cell.unit)) : std::nullopt);
+        if (cell.detail) details_[i]->setText(qtext(*cell.detail));
+    }
 }
 
 void PowerFlowHeaderRow::paintEvent(QPaintEvent*) {

@@ -47,6 +47,14 @@ class EnergyBar final : public QWidget {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
+    void setFill(Color color, double opacity, double fraction) {
+        if (color == color_ && opacity == opacity_ && fraction == fraction_) return;
+        color_ = std::move(color);
+        opacity_ = opacity;
+        fraction_ = fraction;
+        update();
+    }
+
     double fillWidth() const {
         const double fill = width() * fraction_;
         return std::isfinite(fill) ? std::clamp(fill, minimumFillWidth, std::max<double>(width(), minimumFillWidth))
@@ -86,6 +94,14 @@ class DeltaPillView final : public QWidget {
     }
 
     QString text() const { return qtext(pill_.text); }
+
+    void setPill(ProcessEnergyBarChartModel::DeltaPill pill) {
+        if (pill == pill_) return;
+        pill_ = std::move(pill);
+        setAccessibleName(qtext(pill_.text));
+        updateGeometry();
+        update();
+    }
 
     QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
@@ -150,11 +166,18 @@ void ProcessEnergyBarChartView::rebuild() {
     setAccessibleName(qtext(ProcessEnergyBarChartModel::accessibilityLabel));
     setAccessibleDescription(qtext(model_.accessibilityValue()));
     if (shown_ == contents) return;
+    const bool sameRows = !model_.showsPlaceholder() && shown_ && sameLines(*shown_, contents);
     shown_ = contents;
+    if (sameRows) {
+        const auto& rows = model_.layout().rows;
+        for (std::size_t i = 0; i < contents.size(); ++i) showFigures(rows_[i], rows[i], contents[i]);
+        return;
+    }
     while (QLayoutItem* item = layout_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+    rows_.clear();
     if (model_.showsPlaceholder()) {
         layout_->setContentsMargins(0, 0, 0, 0);
         auto* placeholder = barChartText(this, std::string(ProcessEnergyBarChartModel::placeholderText),
@@ -169,6 +192,35 @@ void ProcessEnergyBarChartView::rebuild() {
     for (std::size_t i = 0; i < rows.size(); ++i) layout_->addWidget(makeRow(rows[i], contents[i]));
 }
 
+// As many rows with the same lines keep their widgets from one refresh to the next: a row takes
+// its new figures, and a new name and colour where the ranking moved; an open tip stays unless
+// its row now shows another consumer.
+bool ProcessEnergyBarChartView::sameLines(const std::vector<ProcessEnergyBarChartModel::RowContent>& shown,
+                                          const std::vector<ProcessEnergyBarChartModel::RowContent>& next) const {
+    if (shown.size() != next.size() || rows_.size() != next.size()) return false;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (shown[i].hasAppTip != next[i].hasAppTip || shown[i].pill.has_value() != next[i].pill.has_value() ||
+            shown[i].headline.has_value() != next[i].headline.has_value())
+            return false;
+    }
+    return true;
+}
+
+void ProcessEnergyBarChartView::showFigures(ShownRow& shown, const ProcessEnergyBarChartModel::Row& row,
+                                            const ProcessEnergyBarChartModel::RowContent& content) {
+    if (shown.name != row.name) {
+        shown.name = row.name;
+        delete TipAttachment::of(*shown.line);
+        if (content.hasAppTip && describe_) appInfoTip(*shown.line, row.name, describe_);
+    }
+    shown.dot->setColor(row.color, row.colorOpacity);
+    static_cast<EnergyBar*>(shown.bar)->setFill(row.color, row.colorOpacity, content.fraction);
+    shown.label->setText(qtext(content.label));
+    if (content.pill) static_cast<DeltaPillView*>(shown.pill)->setPill(*content.pill);
+    shown.energy->setText(qtext(content.energy));
+    if (content.headline) shown.headline->setText(qtext(*content.headline));
+}
+
 QWidget* ProcessEnergyBarChartView::makeRow(const ProcessEnergyBarChartModel::Row& row,
                                             const ProcessEnergyBarChartModel::RowContent& content) {
     auto* line = new QWidget(this);
@@ -176,7 +228,8 @@ QWidget* ProcessEnergyBarChartView::makeRow(const ProcessEnergyBarChartModel::Ro
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(new ColorDot(row.color, 7, line, row.colorOpacity), 0, Qt::AlignVCenter);
+    auto* dot = new ColorDot(row.color, 7, line, row.colorOpacity);
+    layout->addWidget(dot, 0, Qt::AlignVCenter);
 
     auto* nameColumn = new NameColumn(line);
     auto* names = new QHBoxLayout(nameColumn);
@@ -186,11 +239,13 @@ QWidget* ProcessEnergyBarChartView::makeRow(const ProcessEnergyBarChartModel::Ro
     label->setObjectName(QStringLiteral("energyBarLabel"));
     label->setElided(true, Qt::ElideMiddle);
     names->addWidget(label);
-    if (content.pill) names->addWidget(new DeltaPillView(*content.pill, nameColumn));
+    DeltaPillView* pill = content.pill ? new DeltaPillView(*content.pill, nameColumn) : nullptr;
+    if (pill) names->addWidget(pill);
     names->addStretch(1);
     layout->addWidget(nameColumn);
 
-    layout->addWidget(new EnergyBar(row.color, row.colorOpacity, content.fraction, line), 1);
+    auto* bar = new EnergyBar(row.color, row.colorOpacity, content.fraction, line);
+    layout->addWidget(bar, 1);
 
     auto* energyColumn = new QWidget(line);
     energyColumn->setFixedWidth(energyColumnWidth);
@@ -203,8 +258,9 @@ QWidget* ProcessEnergyBarChartView::makeRow(const ProcessEnergyBarChartModel::Ro
                                       0.65, trailing);
     energy->setObjectName(QStringLiteral("energyBarValue"));
     figures->addWidget(energy);
+    TokenLabel* headline = nullptr;
     if (content.headline) {
-        TokenLabel* headline = barChartText(energyColumn, *content.headline, {10}, 0.55, trailing);
+        headline = barChartText(energyColumn, *content.headline, {10}, 0.55, trailing);
         headline->setObjectName(QStringLiteral("energyBarHeadline"));
         headline->setElided(true, Qt::ElideRight);
         figures->addWidget(headline);
@@ -212,6 +268,7 @@ QWidget* ProcessEnergyBarChartView::makeRow(const ProcessEnergyBarChartModel::Ro
     layout->addWidget(energyColumn);
 
     if (content.hasAppTip && describe_) appInfoTip(*line, row.name, describe_);
+    rows_.push_back({row.name, line, dot, label, pill, bar, energy, headline});
     return line;
 }
 

@@ -70,6 +70,11 @@ class ActivityTick final : public QWidget {
         setFixedSize(tickWidth, tickHeight);
     }
     double opacity() const { return opacity_; }
+    void setOpacity(double opacity) {
+        if (opacity == opacity_) return;
+        opacity_ = opacity;
+        update();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -84,19 +89,27 @@ class ActivityTick final : public QWidget {
     double opacity_;
 };
 
-QWidget* leaderBlock(QWidget* parent, const TopValues::Row& first) {
+QWidget* leaderBlock(QWidget* parent) {
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("TopProcessLeader"));
     auto* line = new QHBoxLayout(block);
     line->setContentsMargins(6, 6, 6, 6);
     line->setSpacing(8);
-    auto* name = energyText(block, first.label, ThemeColors::orange(), 1, leaderNameFont);
+    auto* name = energyText(block, {}, ThemeColors::orange(), 1, leaderNameFont);
+    name->setObjectName(QStringLiteral("TopProcessLeaderName"));
     name->setElided(true, Qt::ElideMiddle);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1, Qt::AlignBottom);
-    line->addWidget(energyText(block, first.energy, SystemColors::primary(), 0.6, leaderEnergyFont), 0, Qt::AlignBottom);
+    auto* energy = energyText(block, {}, SystemColors::primary(), 0.6, leaderEnergyFont);
+    energy->setObjectName(QStringLiteral("TopProcessLeaderEnergy"));
+    line->addWidget(energy, 0, Qt::AlignBottom);
     ContainerBorder::attach(*block, 4, withOpacity(SystemColors::secondary(), 0.25), 0.5);
     return block;
+}
+
+void showLeader(QWidget& block, const TopValues::Row& first) {
+    block.findChild<TokenLabel*>(QStringLiteral("TopProcessLeaderName"))->setText(QString::fromStdString(first.label));
+    block.findChild<TokenLabel*>(QStringLiteral("TopProcessLeaderEnergy"))->setText(QString::fromStdString(first.energy));
 }
 
 QWidget* headerRow(QWidget* parent) {
@@ -117,27 +130,36 @@ QWidget* headerRow(QWidget* parent) {
     return header;
 }
 
-QWidget* processRow(QWidget* parent, const TopValues::Row& row) {
+QWidget* processRow(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setObjectName(QStringLiteral("TopProcessRow"));
     auto* columns = new QHBoxLayout(line);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(8);
-    columns->addWidget(new ActivityTick(row.tickOpacity, line), 0, Qt::AlignVCenter);
-    auto* name = energyText(line, row.label, MetricColors::primaryText(), 1, rowNameFont);
+    columns->addWidget(new ActivityTick(0, line), 0, Qt::AlignVCenter);
+    auto* name = energyText(line, {}, MetricColors::primaryText(), 1, rowNameFont);
+    name->setObjectName(QStringLiteral("TopProcessName"));
     name->setElided(true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     columns->addWidget(name, 1);
     columns->addSpacing(4);
-    auto* energy = energyColumn(energyText(line, row.energy, MetricColors::primaryText(), 1, rowEnergyFont), energyColumnWidth);
+    auto* energy = energyColumn(energyText(line, {}, MetricColors::primaryText(), 1, rowEnergyFont), energyColumnWidth);
     energy->setObjectName(QStringLiteral("EnergyColumn"));
     columns->addWidget(energy);
-    auto* now = energyColumn(energyText(line, row.now, MetricColors::secondaryText(), 1, rowNowFont), nowColumnWidth);
+    auto* now = energyColumn(energyText(line, {}, MetricColors::secondaryText(), 1, rowNowFont), nowColumnWidth);
     now->setObjectName(QStringLiteral("NowColumn"));
     columns->addWidget(now);
-    line->setAccessibleName(QString::fromStdString(row.label));
-    line->setAccessibleDescription(QString::fromStdString(row.energy + ", " + row.now + " W now"));
     return line;
+}
+
+void showProcessRow(QWidget& line, const TopValues::Row& row) {
+    // The tick has no meta-object of its own: found by name.
+    static_cast<ActivityTick*>(line.findChild<QWidget*>(QStringLiteral("ActivityTick")))->setOpacity(row.tickOpacity);
+    line.findChild<TokenLabel*>(QStringLiteral("TopProcessName"))->setText(QString::fromStdString(row.label));
+    line.findChild<TokenLabel*>(QStringLiteral("EnergyColumn"))->setText(QString::fromStdString(row.energy));
+    line.findChild<TokenLabel*>(QStringLiteral("NowColumn"))->setText(QString::fromStdString(row.now));
+    line.setAccessibleName(QString::fromStdString(row.label));
+    line.setAccessibleDescription(QString::fromStdString(row.energy + ", " + row.now + " W now"));
 }
 
 }  // namespace
@@ -173,9 +195,15 @@ void TopProcessesCardBody::refresh() {
     auto rows = TopValues::rows(energyCacheEntry(viewModel.processEnergyCache.get(), scale),
                              energyCacheEntry(viewModel.processEnergySummaryCache.get(), scale));
     if (!built_ || rows != rows_) {
+        // As many rows as shown: they keep their widgets and take the new figures.
+        const bool sameLines = built_ && rows.size() == rows_.size();
         rows_ = std::move(rows);
         built_ = true;
-        rebuild();
+        if (sameLines) {
+            showFigures();
+        } else {
+            rebuild();
+        }
     }
     // Also after a change of the text scale, which keeps the rows and changes their fonts.
     fitColumns();
@@ -189,6 +217,11 @@ void TopProcessesCardBody::fitColumns() {
     fitColumn(*this, QStringLiteral("NowColumn"), nowColumnWidth);
 }
 
+void TopProcessesCardBody::showFigures() {
+    if (leader_) showLeader(*leader_, rows_.front());
+    for (std::size_t i = 0; i < rows_.size(); ++i) showProcessRow(*processRows_[i], rows_[i]);
+}
+
 void TopProcessesCardBody::rebuild() {
     for (QWidget* part : parts_) delete part;
     parts_.clear();
@@ -199,7 +232,7 @@ void TopProcessesCardBody::rebuild() {
         parts_.push_back(part);
     };
     if (!rows_.empty()) {
-        leader_ = leaderBlock(this, rows_.front());
+        leader_ = leaderBlock(this);
         add(leader_);
         add(new MetricDivider(this));
     }
@@ -214,8 +247,13 @@ void TopProcessesCardBody::rebuild() {
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(6);
-    for (const TopValues::Row& row : rows_) listLayout->addWidget(processRow(list, row));
+    processRows_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        processRows_.push_back(processRow(list));
+        listLayout->addWidget(processRows_.back());
+    }
     add(list);
+    showFigures();
     updateGeometry();
 }
 

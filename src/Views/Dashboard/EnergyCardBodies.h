@@ -39,6 +39,7 @@ class TopProcessesCardBody final : public QWidget {
   private:
     void refresh();
     void rebuild();
+    void showFigures();
     void fitColumns();
 
     const DashboardEnvironment& environment_;
@@ -46,6 +47,7 @@ class TopProcessesCardBody final : public QWidget {
     bool built_ = false;
     QVBoxLayout* stack_ = nullptr;
     std::vector<QWidget*> parts_;
+    std::vector<QWidget*> processRows_;
     QWidget* leader_ = nullptr;
     TokenLabel* placeholder_ = nullptr;
     std::unique_ptr<CardBodyRefresh> refresh_;  // last: ends before the widgets go

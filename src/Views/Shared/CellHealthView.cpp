@@ -1,5 +1,7 @@
 #include "Views/Shared/CellHealthView.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -20,6 +22,10 @@ TokenLabel* text(QWidget* parent, const std::string& content, const Color& color
     return label;
 }
 
+Color readingsColor(const CellHealthPresenter::Row& row) {
+    return row.highResistance ? ThemeColors::orange() : SystemColors::primary();
+}
+
 QWidget* cellRow(QWidget* parent, const CellHealthPresenter::Row& row) {
     auto* widget = new QWidget(parent);
     auto* layout = new QHBoxLayout(widget);
@@ -28,9 +34,9 @@ QWidget* cellRow(QWidget* parent, const CellHealthPresenter::Row& row) {
     label->setOpacity(0.6);
     layout->addWidget(label);
     layout->addStretch(1);
-    layout->addWidget(text(widget, row.readings,
-                           row.highResistance ? ThemeColors::orange() : SystemColors::primary(),
-                           {14, FontWeight::medium, FontDesign::standard, true}));
+    auto* readings = text(widget, row.readings, readingsColor(row), {14, FontWeight::medium, FontDesign::standard, true});
+    readings->setObjectName(QStringLiteral("CellReadings"));
+    layout->addWidget(readings);
     widget->setAccessibleName(qtext(row.accessibilityLabel));
     infoTip(*widget, qtext(row.tip));
     return widget;
@@ -42,7 +48,9 @@ QWidget* balanceLine(QWidget* parent, const CellHealthPresenter& presenter) {
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(16, 0, 16, 0);
     layout->addStretch(1);
-    layout->addWidget(text(widget, presenter.verdict, presenter.verdictColor, {14, FontWeight::medium}));
+    auto* verdict = text(widget, presenter.verdict, presenter.verdictColor, {14, FontWeight::medium});
+    verdict->setObjectName(QStringLiteral("CellVerdict"));
+    layout->addWidget(verdict);
     layout->addStretch(1);
     infoTip(*widget, QString::fromUtf8(CellHealthPresenter::verdictTip));
     return widget;
@@ -61,7 +69,34 @@ void CellHealthView::setCellHealth(const std::optional<CellHealth>& cells) {
     // Nothing shown and no cells are alike: the layout starts empty.
     if (cells == cells_) return;
     cells_ = cells;
+    std::optional<CellHealthPresenter> next;
+    if (cells_) next = CellHealthPresenter::from(*cells_);
+    if (next && shown_ && sameRows(*next, *shown_)) {
+        shown_ = std::move(next);
+        showReadings();
+        return;
+    }
+    shown_ = std::move(next);
     rebuild();
+}
+
+// From one reading to the next the same cells keep their rows; only the figures change.
+bool CellHealthView::sameRows(const CellHealthPresenter& next, const CellHealthPresenter& shown) {
+    return std::equal(next.rows.begin(), next.rows.end(), shown.rows.begin(), shown.rows.end(),
+                      [](const auto& a, const auto& b) { return a.label == b.label && a.tip == b.tip; });
+}
+
+void CellHealthView::showReadings() {
+    for (std::size_t i = 0; i < shown_->rows.size(); ++i) {
+        const auto& row = shown_->rows[i];
+        rows_[i]->setAccessibleName(qtext(row.accessibilityLabel));
+        auto* readings = rows_[i]->findChild<TokenLabel*>(QStringLiteral("CellReadings"));
+        readings->setColor(readingsColor(row));
+        readings->setText(qtext(row.readings));
+    }
+    auto* verdict = findChild<TokenLabel*>(QStringLiteral("CellVerdict"));
+    verdict->setColor(shown_->verdictColor);
+    verdict->setText(qtext(shown_->verdict));
 }
 
 void CellHealthView::rebuild() {
@@ -70,10 +105,13 @@ void CellHealthView::rebuild() {
         delete item->widget();
         delete item;
     }
-    if (!cells_) return;
-    const CellHealthPresenter presenter = CellHealthPresenter::from(*cells_);
-    for (const auto& row : presenter.rows) layout->addWidget(cellRow(this, row));
-    layout->addWidget(balanceLine(this, presenter));
+    rows_.clear();
+    if (!shown_) return;
+    for (const auto& row : shown_->rows) {
+        rows_.push_back(cellRow(this, row));
+        layout->addWidget(rows_.back());
+    }
+    layout->addWidget(balanceLine(this, *shown_));
 }
 
 }  // namespace pelmox

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "Models/Power/BatteryDiagnostics.h"
+#include "ViewModels/Popover/CellHealthPresenter.h"
 
 namespace pelmox {
 
@@ -12,13 +13,17 @@ class CellHealthView final : public QWidget {
   public:
     explicit CellHealthView(QWidget* parent = nullptr);
 
-    // Rebuilds the rows when `cells` differ from those shown.
+    // Shows `cells`: the same cells keep their rows and take the new figures.
     void setCellHealth(const std::optional<CellHealth>& cells);
 
   private:
+    static bool sameRows(const CellHealthPresenter& next, const CellHealthPresenter& shown);
+    void showReadings();
     void rebuild();
 
     std::optional<CellHealth> cells_;
+    std::optional<CellHealthPresenter> shown_;
+    std::vector<QWidget*> rows_;
 };
 
 }  // namespace pelmox

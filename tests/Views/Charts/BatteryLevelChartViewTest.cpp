@@ -63,6 +63,11 @@ TEST_F(BatteryLevelChartViewTest, ShowsTheModelsTextsAroundThePlot) {
     const auto captions = view.findChildren<QLabel*>("forecastCaption");
     ASSERT_EQ(captions.size(), 1);
     EXPECT_EQ(captions[0]->text(), QString("macOS · Full in 1h"));
+    // A new forecast text keeps the caption's row.
+    inputs.systemForecast = forecastLine({{1200, 46}, {4200, 80}}, "Full in 50m");
+    view.setInputs(inputs);
+    ASSERT_EQ(view.findChildren<QLabel*>("forecastCaption"), captions);
+    EXPECT_EQ(captions[0]->text(), QString("macOS · Full in 50m"));
     EXPECT_EQ(view.accessibleName(), "Battery level over time");
     EXPECT_EQ(view.accessibleDescription(),
               "Currently 46 percent, range 40 to 46 percent over 20 minutes");

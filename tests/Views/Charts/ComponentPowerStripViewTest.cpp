@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
@@ -134,6 +136,13 @@ TEST_F(ComponentPowerStripViewTest, StatRowsForecastAndWhatIsSpoken) {
     EXPECT_EQ(secondary->findChild<QWidget*>("stat-SESSION")->findChild<QLabel*>("value")->text(), "3.42 Wh");
     EXPECT_EQ(secondary->findChild<QWidget*>("stat-LIFETIME")->findChild<QLabel*>("value")->text(),
               "Loading\u2026");
+    // A reading's new figures keep the stats' widgets (an open tip stays).
+    QPointer<QLabel> session = secondary->findChild<QWidget*>("stat-SESSION")->findChild<QLabel*>("value");
+    inputs.sessionEnergy_Wh = 4.42;
+    view.setInputs(inputs);
+    ASSERT_FALSE(session.isNull());
+    EXPECT_EQ(session->text(), "4.42 Wh");
+    EXPECT_EQ(secondary->findChild<QWidget*>("stat-SESSION")->accessibleDescription(), "4.42 Wh");
     EXPECT_TRUE(shown("directionalRow"));
     const auto* battery = view.findChild<QWidget*>("stat-BATT");
     ASSERT_TRUE(battery);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 
 #include "Support/ImageColors.h"
 #include "Support/PowerFlowSamples.h"
@@ -86,6 +87,20 @@ TEST_F(PowerFlowChartViewTest, ShowsTheHeaderScaleAndTimeLabels) {
     EXPECT_EQ(captions(), (QStringList{"NET", "POWER IN", "LOAD", "BUS"}));
     EXPECT_EQ(view.findChildren<QWidget*>("rule").size(), 3);
     EXPECT_EQ(text("detail"), "1500 mA");
+
+    // A new reading keeps the cells and shows its figures.
+    QPointer<ValueUnitLine> net = view.findChildren<ValueUnitLine*>("value").front();
+    QPointer<QLabel> detail = view.findChild<QLabel*>("detail");
+    std::vector<PowerSample> faster;
+    for (int minute = 0; minute <= 30; ++minute) faster.push_back(flowSample(60.0 * minute, 25, 70));
+    auto next = test::flowInputs(faster);
+    next.systemVoltageMv = 20000;
+    next.systemCurrentMa = 1800;
+    view.setInputs(next);
+    ASSERT_FALSE(net.isNull());
+    ASSERT_FALSE(detail.isNull());
+    EXPECT_EQ(values(), (QStringList{"+25 W", "70", "45", "20.0"}));
+    EXPECT_EQ(detail->text(), "1800 mA");
 
     inputs.compact = true;
     view.setInputs(inputs);

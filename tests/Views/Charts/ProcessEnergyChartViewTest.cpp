@@ -17,6 +17,8 @@
 #include "Views/Charts/ProcessEnergyBarChartView.h"
 #include "Views/Charts/ProcessEnergyChartView.h"
 #include "Views/Charts/ProcessEnergyPlotWidget.h"
+#include "ViewModels/Charts/Energy/EnergyChartPalette.h"
+#include "Views/Shared/ColorDot.h"
 #include "Views/Shared/InfoTip.h"
 #include "Views/Shared/TokenLabel.h"
 
@@ -190,6 +192,46 @@ TEST(ProcessEnergyBarChartViewTest, RowsWithPillsHeadlinesAndTips) {
                     {"<b>bold</b>", test::evenPoints(0, 300, 13, [](int) { return 1.0; })}},
                    {}, forecast);
     EXPECT_FALSE(kept.isNull());
+
+    // New figures for the same consumers: the rows stay and show them.
+    forecast["Safari"] = {"~5 Wh today", std::nullopt, 2.4};
+    bars.setInputs({{"Safari", test::evenPoints(0, 300, 13, [](int) { return 3.0; })},
+                    {"<b>bold</b>", test::evenPoints(0, 300, 13, [](int) { return 1.0; })}},
+                   {}, forecast);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept->findChild<QLabel*>("energyBarValue")->text(), "3.00 Wh");
+    EXPECT_EQ(kept->findChild<QLabel*>("energyBarHeadline")->text(), "~5 Wh today");
+    EXPECT_EQ(kept->findChild<QWidget*>("deltaPill")->accessibleName(), "+2%");
+    EXPECT_EQ(bars.accessibleDescription(), "Safari 3.00 Wh, <b>bold</b> 1.00 Wh");
+
+    // The ranking moves: the rows stay and take the names, colours and tips of their places.
+    forecast["<b>bold</b>"] = {"~6 Wh today", std::nullopt, 1.0};
+    bars.setInputs({{"Safari", test::evenPoints(0, 300, 13, [](int) { return 3.0; })},
+                    {"<b>bold</b>", test::evenPoints(0, 300, 13, [](int) { return 1.0; })}},
+                   {}, forecast);
+    kept = bars.findChildren<QWidget*>("energyBarRow")[0];
+    bars.setInputs({{"Safari", test::evenPoints(0, 300, 13, [](int) { return 3.0; })},
+                    {"<b>bold</b>", test::evenPoints(0, 300, 13, [](int) { return 4.0; })}},
+                   {}, forecast);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept->findChild<QLabel*>("energyBarLabel")->text(), "<b>bold</b>");
+    EXPECT_EQ(kept->findChild<QLabel*>("energyBarValue")->text(), "4.00 Wh");
+    EXPECT_EQ(kept->findChild<ColorDot*>()->color(), EnergyChartPalette::color(0));
+    const auto moved = bars.findChildren<QWidget*>("energyBarRow");
+    EXPECT_EQ(moved[1]->findChild<QLabel*>("energyBarLabel")->text(), "Safari");
+    EXPECT_EQ(moved[1]->findChild<ColorDot*>()->color(), EnergyChartPalette::color(1));
+    const auto* tip = dynamic_cast<const AppInfoTip*>(TipAttachment::of(*moved[1]));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->model().processName(), "Safari");
+
+    // Without the forecast the rows lose their pill and headline.
+    bars.setInputs({{"Safari", test::evenPoints(0, 300, 13, [](int) { return 3.0; })},
+                    {"<b>bold</b>", test::evenPoints(0, 300, 13, [](int) { return 1.0; })}},
+                   {}, std::nullopt);
+    const auto plain = bars.findChildren<QWidget*>("energyBarRow");
+    ASSERT_EQ(plain.size(), 2);
+    EXPECT_EQ(plain[0]->findChild<QWidget*>("deltaPill"), nullptr);
+    EXPECT_EQ(plain[0]->findChild<QLabel*>("energyBarHeadline"), nullptr);
 }
 
 TEST(HistoricalCoverageLabelTest, CalculatingThenTheCaption) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,6 +314,21 @@ TEST_F(DashboardCardBodiesTest, TopProcessesShowTheLeaderRowsAndTicks) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front()->text(), QStringLiteral("<i>Busy</i>"));
     EXPECT_EQ(names.front()->textFormat(), Qt::PlainText);
+
+    // New figures for as many processes: the rows stay (an open tip or hover survives) and
+    // show them, the leader too.
+    QPointer<QWidget> leader = top->leader();
+    QPointer<QWidget> firstRow = top->findChild<QWidget*>(QStringLiteral("TopProcessRow"));
+    series["Half"] = {{at(0), 8.0}, {at(30), 8.0}};
+    summaries["Half"].energyWh = 8;
+    viewModel->processEnergyCache.set({{scale, series}});
+    viewModel->processEnergySummaryCache.set({{scale, summaries}});
+    test::processPostedEvents();
+    ASSERT_FALSE(leader.isNull());
+    ASSERT_FALSE(firstRow.isNull());
+    EXPECT_EQ(top->leader()->findChildren<TokenLabel*>().front()->text(), QStringLiteral("Half"));
+    EXPECT_EQ(firstRow->accessibleName(), QStringLiteral("Half"));
+    EXPECT_EQ(top->tickOpacities(), (std::vector<double>{1, 0.5}));
 }
 
 // Every text of the figure columns fits its column at every text scale, the header's "NOW W"
