@@ -22,7 +22,6 @@
 namespace pelmox {
 namespace {
 
-constexpr int effectsIntervalMs = 16;  // up to 60 replays a second
 constexpr int baseIntervalMs = 33;     // up to 30 base redraws a second during a transition
 
 QAbstractScrollArea* enclosingScrollArea(QWidget& widget) {
@@ -40,13 +39,9 @@ HeroCanvasView::HeroCanvasView(PulseJobStore& pulses, QWidget* parent)
       }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Device topology"));
-    effectsTimer_.setInterval(effectsIntervalMs);
     baseTimer_.setInterval(baseIntervalMs);
     transitionTimer_.setSingleShot(true);
     transitionTimer_.setInterval(static_cast<int>(TransitionWindow::duration * 1000));
-    QObject::connect(&effectsTimer_, &QTimer::timeout, this, [this] {
-        replayRegion_.isEmpty() ? update() : update(replayRegion_);
-    });
     QObject::connect(&baseTimer_, &QTimer::timeout, this, [this] {
         baseTime_ = now();
         update();

@@ -22,6 +22,7 @@
 #include "ViewModels/Hero/HeroModel.h"
 #include "ViewModels/Hero/PulseJobStore.h"
 #include "ViewModels/Hero/TopologyCanvasKey.h"
+#include "Views/Drawing/FrameTicker.h"
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Shared/PaintedBackdrop.h"
 
@@ -182,7 +183,8 @@ class HeroCanvasView final : public QWidget {
     double baseTime_ = 0;  // the base timer's last tick during a transition
     QString taskKey_;
 
-    QTimer effectsTimer_;     // 60 Hz replay of the recorded pulses
+    // 60 Hz replay of the recorded pulses, in step with the window's other moving widgets
+    FrameTicker effectsTimer_{[this] { replayRegion_.isEmpty() ? update() : update(replayRegion_); }};
     QTimer baseTimer_;        // 30 Hz base redraws during a transition
     QTimer transitionTimer_;  // the transition's 0.75 s
     QPointer<QWidget> viewport_;  // the enclosing scroll area's; none: the window

@@ -15,13 +15,10 @@
 namespace pelmox {
 namespace {
 
-constexpr int frameIntervalMs = 16;  // up to 60 replays a second
 
 }  // namespace
 
 HeroMacView::HeroMacView(QWidget* parent) : QWidget(parent) {
-    frameTimer_.setInterval(frameIntervalMs);
-    QObject::connect(&frameTimer_, &QTimer::timeout, this, [this] { update(); });
 }
 
 void HeroMacView::setInputs(Inputs inputs) {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include <QTimer>
+#include "Views/Drawing/FrameTicker.h"
 #include <QWidget>
 
 #include "Models/Devices/MacModel.h"
@@ -55,7 +55,7 @@ class HeroMacView final : public QWidget {
     Scene scene_;
     HeroTextCache textCache_;
     PulseJobStore pulses_;
-    QTimer frameTimer_;
+    FrameTicker frameTimer_{[this] { update(); }};
     double frozenTime_ = -1;
 };
 

@@ -21,7 +21,6 @@ namespace {
 
 using namespace RadialGauge;
 
-constexpr int frameIntervalMs = 16;
 // Pixels per blur radius of the moving value arc's glow.
 constexpr double kGlowPixelsPerRadius = 1.5;
 
@@ -127,11 +126,6 @@ RadialGaugeView::RadialGaugeView(double wattage, Color color, ColorBlindMode col
     colorBlend_.settle(1);
     number_.setValue(readout().digits, 0, true);
     setAccessibleDescription(QString::fromStdString(readout().accessibilityValue));
-    frameTimer_.setInterval(frameIntervalMs);
-    connect(&frameTimer_, &QTimer::timeout, this, [this] {
-        update();
-        runFrameTimerWhileMoving();
-    });
 }
 
 RadialGaugeView::~RadialGaugeView() = default;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include <QTimer>
 #include <QWidget>
 
 #include "Models/Settings/SettingsEnums.h"
@@ -14,6 +13,7 @@
 #include "ViewModels/Drawing/SpringMotion.h"
 #include "ViewModels/Shared/RadialGaugeModel.h"
 #include "Views/Drawing/CanvasLabelCache.h"
+#include "Views/Drawing/FrameTicker.h"
 #include "Views/Shared/FlipNumber.h"
 
 namespace pelmox {
@@ -90,7 +90,10 @@ class RadialGaugeView final : public QWidget {
     std::unique_ptr<StaticLayers> otherLayers_;
     std::unique_ptr<NeedleShadow> needleShadow_;
     std::unique_ptr<NeedleShadow> otherNeedleShadow_;
-    QTimer frameTimer_;
+    FrameTicker frameTimer_{[this] {
+        update();
+        runFrameTimerWhileMoving();
+    }};
     Subscription environmentObserver_;  // last: ends before the rest goes
 };
 
