@@ -1,6 +1,8 @@
 #include "ViewModels/Drawing/DigestCanvas.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "ViewModels/Drawing/CanvasPath.h"
 
@@ -29,8 +31,8 @@ enum class Call : std::uint64_t {
 
 }  // namespace
 
-DigestCanvas::DigestCanvas(const TextMeasure& measure, Appearance appearance)
-    : measure_(measure), appearance_(appearance) {}
+DigestCanvas::DigestCanvas(const TextMeasure& measure, Appearance appearance, Inks inks)
+    : measure_(measure), appearance_(appearance), inks_(inks) {}
 
 DigestCanvas::DigestCanvas(Canvas& forward)
     : measure_(forward), forward_(&forward), appearance_(forward.appearance()) {}
@@ -84,9 +86,22 @@ void DigestCanvas::add(const Color& color) {
     add(rgba.alpha);
 }
 
+void DigestCanvas::addInk(const Color& color, double opacity) {
+    if (inks_ == Inks::exact) {
+        add(color);
+        add(opacity);
+        return;
+    }
+    const RGBAColor& rgba = color.resolved(appearance_);
+    const auto eightBit = [](double channel) {
+        return static_cast<std::uint64_t>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
+    };
+    add(eightBit(rgba.red) << 24 | eightBit(rgba.green) << 16 | eightBit(rgba.blue) << 8 |
+        eightBit(rgba.alpha * opacity));
+}
+
 void DigestCanvas::add(const StrokeStyle& style) {
-    add(style.color);
-    add(style.opacity);
+    addInk(style.color, style.opacity);
     add(style.width);
     add(static_cast<std::uint64_t>(style.cap) << 8 | static_cast<std::uint64_t>(style.join));
     add(style.miterLimit);
@@ -172,8 +187,7 @@ void DigestCanvas::strokePath(const CanvasPath& path, const StrokeStyle& style) 
 void DigestCanvas::fillPath(const CanvasPath& path, const Color& color, double opacity) {
     add(static_cast<std::uint64_t>(Call::fillPath));
     add(path);
-    add(color);
-    add(opacity);
+    addInk(color, opacity);
     if (forward_) forward_->fillPath(path, color, opacity);
 }
 
@@ -186,8 +200,7 @@ void DigestCanvas::fillPathWithGradient(const CanvasPath& path, const CanvasGrad
     add(CanvasPoint{gradient.startRadius, gradient.endRadius});
     for (const ColorStop& stop : gradient.stops) {
         add(stop.location);
-        add(stop.color);
-        add(stop.opacity);
+        addInk(stop.color, stop.opacity);
     }
     if (forward_) forward_->fillPathWithGradient(path, gradient);
 }
@@ -196,8 +209,7 @@ void DigestCanvas::drawSymbol(std::string_view name, CanvasRect rect, const Colo
     add(static_cast<std::uint64_t>(Call::symbol));
     add(name);
     add(rect);
-    add(color);
-    add(opacity);
+    addInk(color, opacity);
     if (forward_) forward_->drawSymbol(name, rect, color, opacity);
 }
 
@@ -205,8 +217,7 @@ void DigestCanvas::fillPieces(const std::vector<CanvasPath>& pieces, const Color
     add(static_cast<std::uint64_t>(Call::pieces));
     add(static_cast<std::uint64_t>(pieces.size()));
     for (const CanvasPath& piece : pieces) add(piece);
-    add(color);
-    add(opacity);
+    addInk(color, opacity);
     if (forward_) forward_->fillPieces(pieces, color, opacity);
 }
 

@@ -13,8 +13,12 @@ namespace pelmox {
 // (what it draws depends on nothing else). Main thread only.
 class DigestCanvas final : public Canvas {
   public:
+    // How a colour and the opacity it is laid with count: as given, or as the 8-bit colour a
+    // painter lays (a glow whose opacity drifts by less than a step draws the same pixels).
+    enum class Inks { exact, eightBit };
+
     // Digests alone, measuring text with `measure`.
-    DigestCanvas(const TextMeasure& measure, Appearance appearance);
+    DigestCanvas(const TextMeasure& measure, Appearance appearance, Inks inks = Inks::exact);
     // Digests what it passes on to `forward`, which also measures.
     explicit DigestCanvas(Canvas& forward);
 
@@ -54,10 +58,12 @@ class DigestCanvas final : public Canvas {
     void add(const StrokeStyle& style);
     void add(const CanvasFont& font);
     void add(const CanvasPath& path);
+    void addInk(const Color& color, double opacity);
 
     const TextMeasure& measure_;
     Canvas* forward_ = nullptr;
     Appearance appearance_;
+    Inks inks_ = Inks::exact;
     std::uint64_t state_ = 0xcbf29ce484222325ULL;
 };
 

@@ -236,7 +236,8 @@ void HeroCanvasView::measureReplay() {
     const FlowingPulseStyle style = FlowingPulseStyle::standard();
     for (std::size_t index = 0; index < pulses_.live().size(); ++index) {
         for (const PulseSegment& segment : pulses_.live()[index].segments) {
-            replayAreas_.push_back({toPixels(FlowingPulse::reach(segment, style)), {}, {index}});
+            const QRect reach = toPixels(FlowingPulse::reach(segment, style));
+            replayAreas_.push_back({reach, {}, {index}, reach});
         }
     }
     std::erase_if(replayAreas_, [](const ReplayArea& area) { return area.rect.isEmpty(); });
@@ -249,6 +250,7 @@ void HeroCanvasView::measureReplay() {
                 ReplayArea& into = replayAreas_[a];
                 const ReplayArea& from = replayAreas_[b];
                 into.rect |= from.rect;
+                into.moving |= from.moving;
                 into.effects.insert(into.effects.end(), from.effects.begin(), from.effects.end());
                 into.jobs.insert(into.jobs.end(), from.jobs.begin(), from.jobs.end());
                 replayAreas_.erase(replayAreas_.begin() + static_cast<std::ptrdiff_t>(b));
@@ -263,6 +265,24 @@ void HeroCanvasView::measureReplay() {
         }
         replayRegion_ += area.rect;
     }
+}
+
+QRegion HeroCanvasView::changedReplayAreas() {
+    const QtTextMeasure measure;
+    const Appearance appearance = appearanceOf(*this);
+    const double time = now();
+    QRegion changed;
+    for (ReplayArea& area : replayAreas_) {
+        DigestCanvas digest(measure, appearance, DigestCanvas::Inks::eightBit);
+        for (const std::size_t index : area.effects) pulses_.replayEffect(index, digest, time);
+        if (digest.digest() != area.drawn) {
+            area.drawn = digest.digest();
+            changed += area.rect;
+        } else if (!area.moving.isEmpty()) {
+            changed += area.moving;
+        }
+    }
+    return changed;
 }
 
 void HeroCanvasView::paintReplay(QPainter& painter, const QPixmap& picture, Appearance appearance,
@@ -283,12 +303,13 @@ void HeroCanvasView::paintReplay(QPainter& painter, const QPixmap& picture, Appe
     }
     const qreal ratio = picture.devicePixelRatio();
     for (const ReplayArea& area : replayAreas_) {
-        if (!dirty->intersects(area.rect)) continue;
+        // Often only where its pulses reach, when its glows lay the same pixels as before.
+        const QRect part = (*dirty & area.rect).boundingRect();
+        if (part.isEmpty()) continue;
         // A rectangle clip keeps Qt's blends on their fast paths.
-        painter.setClipRect(area.rect);
+        painter.setClipRect(part);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawPixmap(QRectF(area.rect), picture,
-                           QRectF(QPointF(area.rect.topLeft()) * ratio, QSizeF(area.rect.size()) * ratio));
+        painter.drawPixmap(QRectF(part), picture, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
         painter.setRenderHint(QPainter::Antialiasing);
         for (const std::size_t index : area.effects) pulses_.replayEffect(index, canvas, time);
         for (const std::size_t index : area.jobs) {
@@ -392,6 +413,10 @@ void HeroCanvasView::paintEvent(QPaintEvent* event) {
     const QPixmap& picture = under.backdrop ? composed(under, appearance) : base_;
     if (base.animateEffects) {
         paintReplay(painter, picture, appearance, partial ? &dirty : nullptr);
+        // Painted whole: the next frame lays every area again, at its own moment.
+        if (!partial) {
+            for (ReplayArea& area : replayAreas_) area.drawn = 0;
+        }
     } else {
         painter.drawPixmap(0, 0, picture);
     }

@@ -73,6 +73,10 @@ class HeroCanvasView final : public QWidget {
     std::uint64_t baseRenders() const { return baseRenders_; }
     // What a replay repaints: the areas the recorded pulses and glows reach, in widget pixels.
     const QRegion& replayRegion() const { return replayRegion_; }
+    // What the next frame repaints: where the pulses reach, which move every frame, and the
+    // whole area of glows and outlines whose pixels change now (a slow breath changes them one
+    // frame in several). Counts these as painted.
+    QRegion changedReplayAreas();
     // Whether the canvas paints the backdrop under it itself (and so is opaque).
     bool holdsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
     const HeroTextCache& textCache() const { return textCache_; }
@@ -168,6 +172,8 @@ class HeroCanvasView final : public QWidget {
         QRect rect;
         std::vector<std::size_t> effects;
         std::vector<std::size_t> jobs;
+        QRect moving;             // where its pulses reach; none without pulses
+        std::uint64_t drawn = 0;  // its effects' digest as last repainted; 0: to be painted
     };
     std::vector<ReplayArea> replayAreas_;
     QRegion replayRegion_;
@@ -184,7 +190,13 @@ class HeroCanvasView final : public QWidget {
     QString taskKey_;
 
     // 60 Hz replay of the recorded pulses, in step with the window's other moving widgets
-    FrameTicker effectsTimer_{[this] { replayRegion_.isEmpty() ? update() : update(replayRegion_); }};
+    FrameTicker effectsTimer_{[this] {
+        if (replayRegion_.isEmpty()) {
+            update();
+        } else if (const QRegion changed = changedReplayAreas(); !changed.isEmpty()) {
+            update(changed);
+        }
+    }};
     QTimer baseTimer_;        // 30 Hz base redraws during a transition
     QTimer transitionTimer_;  // the transition's 0.75 s
     QPointer<QWidget> viewport_;  // the enclosing scroll area's; none: the window

@@ -79,5 +79,25 @@ TEST(DigestCanvasTest, PassesEveryCallOnAndDigestsAsAlone) {
     EXPECT_EQ(tee.digest(), digestOf(draw));
 }
 
+// Counted as 8-bit inks, opacities that lay the same pixel colour digest alike, and a step
+// apart they differ: a fill, a stroke and a gradient stop alike.
+TEST(DigestCanvasTest, EightBitInksCountOpacitiesByTheColourTheyLay) {
+    const CanvasPath square = rectPath({0, 0, 10, 10});
+    const auto digestAt = [&](double opacity) {
+        RecordingCanvas measure;
+        DigestCanvas canvas(measure, Appearance::light, DigestCanvas::Inks::eightBit);
+        canvas.fillPath(square, redInk, opacity);
+        canvas.strokePath(square, {.color = plainInk, .opacity = opacity, .width = 1});
+        canvas.fillPathWithGradient(square, CanvasGradient::linear({0, 0}, {10, 0}, {{0, redInk, opacity}, {1, redInk, 0}}));
+        return canvas.digest();
+    };
+    const double step = 1.0 / 255;
+    EXPECT_EQ(digestAt(20 * step), digestAt(20 * step + 0.3 * step));
+    EXPECT_NE(digestAt(20 * step), digestAt(21 * step));
+    EXPECT_NE(digestOf([&](Canvas& c) { c.fillPath(square, redInk, 20 * step); }),
+              digestOf([&](Canvas& c) { c.fillPath(square, redInk, 20 * step + 0.3 * step); }))
+        << "exact inks count every difference";
+}
+
 }  // namespace
 }  // namespace pelmox

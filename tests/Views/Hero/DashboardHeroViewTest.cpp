@@ -322,6 +322,55 @@ TEST_F(DashboardHeroViewTest, AReplayRepaintsWhatMovesAndShowsWhatAWholePaintSho
     }
 }
 
+// A frame repaints where the pulses reach, which move every frame, and a glow's area only when
+// the pixels it lays change; frames painted that way show what a whole paint shows.
+TEST_F(DashboardHeroViewTest, AFrameRepaintsGlowsOnlyWhenTheirPixelsChange) {
+    viewModel->dashboardActive.set(true);
+    HeroCanvasView& canvas = makeHero().canvas();
+    double now = canvas.now() + 10;
+    canvas.setTimeSource([&now] { return now; });
+    canvas.finishTransition();
+    settle();
+    ASSERT_TRUE(canvas.effectsTimerActive());
+    const QRegion everything = canvas.replayRegion();
+
+    QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    canvas.render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(canvas.changedReplayAreas(), everything) << "after a whole paint every area is laid again";
+    const QRegion moving = canvas.changedReplayAreas();
+    EXPECT_FALSE(moving.isEmpty()) << "the pulses move every frame";
+    EXPECT_FALSE(everything.subtracted(moving).isEmpty()) << "nothing else changed";
+
+    int framesWithAStillGlow = 0;
+    for (int frame = 1; frame <= 120; ++frame) {
+        now += 1.0 / 60;
+        const QRegion changed = canvas.changedReplayAreas();
+        if (changed != everything) ++framesWithAStillGlow;
+        {
+            QPainter under(&shown);
+            under.setCompositionMode(QPainter::CompositionMode_Source);
+            under.setClipRegion(changed);
+            under.fillRect(shown.rect(), Qt::transparent);
+        }
+        canvas.render(&shown, changed.boundingRect().topLeft(), changed, QWidget::RenderFlags());
+    }
+    EXPECT_GT(framesWithAStillGlow, 20) << "a slow breath skips frames";
+
+    QImage whole(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    canvas.render(&whole, QPoint(), QRegion(), QWidget::RenderFlags());
+    int largest = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    }
+    EXPECT_LE(largest, 2) << "the frames show what a whole paint shows, to a step of a colour";
+}
+
 TEST_F(DashboardHeroViewTest, OutOfTheViewportNothingAnimates) {
     viewModel->dashboardActive.set(true);
     HeroCanvasView& canvas = makeHero(400, 2000).canvas();
