@@ -76,8 +76,16 @@ bool PelmoxApp::chooseHeadlessPlatformIfNoDisplay() {
     return true;
 }
 
+// A moving picture repaints small areas every frame (the hero's pulses, the popover's diagram).
+// Through X shared memory, Qt waits for the server to finish reading the shared image before each
+// paint, a round trip a frame that costs this program and the server more than sending a frame's
+// few kilobytes through the socket; a whole-window repaint (a scroll) costs the server a little
+// more that way. Left as the user set it.
+void PelmoxApp::sendFramesThroughTheDisplaySocket() { setenv("QT_XCB_NO_MITSHM", "1", 0); }
+
 PelmoxApp::PelmoxApp(int& argc, char** argv, NotificationCenter& notifications) {
     chooseHeadlessPlatformIfNoDisplay();
+    sendFramesThroughTheDisplaySocket();
     {
         const PlatformStartGuard guard;
         application_ = std::make_unique<QApplication>(argc, argv);

@@ -19,6 +19,9 @@ class PelmoxApp {
     // where every object of the user interface exists but nothing shows. Call before the
     // QApplication exists; true when it chose offscreen.
     static bool chooseHeadlessPlatformIfNoDisplay();
+    // On X11, window images go through the display's socket rather than shared memory, unless
+    // the environment says otherwise (QT_XCB_NO_MITSHM). Call before the QApplication exists.
+    static void sendFramesThroughTheDisplaySocket();
 
     // `argc` must outlive the application (Qt keeps a reference).
     PelmoxApp(int& argc, char** argv, NotificationCenter& notifications);

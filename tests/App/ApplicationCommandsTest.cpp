@@ -99,5 +99,14 @@ TEST(PelmoxAppTest, HeadlessOnlyWhenNoDisplayAndNoPlatformIsNamed) {
     }
 }
 
+// Frames go through the display's socket unless the user chose the transport.
+TEST(PelmoxAppTest, FramesGoThroughTheSocketUnlessTheUserChose) {
+    for (const char* chosen : {static_cast<const char*>(nullptr), "0"}) {
+        ScopedEnvironment shared("QT_XCB_NO_MITSHM", chosen);
+        PelmoxApp::sendFramesThroughTheDisplaySocket();
+        EXPECT_STREQ(std::getenv("QT_XCB_NO_MITSHM"), chosen != nullptr ? chosen : "1");
+    }
+}
+
 }  // namespace
 }  // namespace pelmox
