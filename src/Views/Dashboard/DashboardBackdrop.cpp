@@ -49,7 +49,9 @@ const QPixmap& DashboardBackdropView::tile(int pixelRatio) {
     std::swap(tile_, otherTile_);
     std::swap(tileRatio_, otherTileRatio_);
     if (!tile_.isNull() && tileRatio_ == pixelRatio) return tile_;
-    const QImage sprite = dot(pixelRatio).toImage();
+    // Laid in pixels: at its own ratio the sprite would be drawn smaller, off the corners.
+    QImage sprite = dot(pixelRatio).toImage();
+    sprite.setDevicePixelRatio(1);
     const int cell = static_cast<int>(DashboardBackdrop::dotSpacing) * pixelRatio;
     const int half = static_cast<int>(dotSpriteSide) * pixelRatio / 2;
     QImage image(cell, cell, QImage::Format_ARGB32_Premultiplied);
