@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -9,6 +10,8 @@
 
 #include "Utilities/ThemeColors.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
+#include "Views/Drawing/BandedDrawing.h"
+#include "Views/Drawing/LayerBlur.h"
 #include "Views/Drawing/QtColor.h"
 
 namespace pelmox {
@@ -42,8 +45,13 @@ const QPixmap& DashboardBackdropView::dot(double pixelRatio) {
 // the grid's first point lays every dot; each dot is composed over the background once, not at
 // every paint, and a paint is one tiled fill.
 const QPixmap& DashboardBackdropView::tile(int pixelRatio) {
-    if (!tile_.isNull() && tile_.devicePixelRatio() == pixelRatio) return tile_;
-    const QImage sprite = dot(pixelRatio).toImage();
+    if (!tile_.isNull() && tileRatio_ == pixelRatio) return tile_;
+    std::swap(tile_, otherTile_);
+    std::swap(tileRatio_, otherTileRatio_);
+    if (!tile_.isNull() && tileRatio_ == pixelRatio) return tile_;
+    // Laid in pixels: at its own ratio the sprite would be drawn smaller, off the corners.
+    QImage sprite = dot(pixelRatio).toImage();
+    sprite.setDevicePixelRatio(1);
     const int cell = static_cast<int>(DashboardBackdrop::dotSpacing) * pixelRatio;
     const int half = static_cast<int>(dotSpriteSide) * pixelRatio / 2;
     QImage image(cell, cell, QImage::Format_ARGB32_Premultiplied);
@@ -54,7 +62,7 @@ const QPixmap& DashboardBackdropView::tile(int pixelRatio) {
     }
     painter.end();
     tile_ = QPixmap::fromImage(image);
-    tile_.setDevicePixelRatio(pixelRatio);
+    tileRatio_ = pixelRatio;
     return tile_;
 }
 
@@ -72,19 +80,26 @@ void DashboardBackdropView::paintBackdrop(QPainter& painter, const QRect& area) 
 }
 
 void DashboardBackdropView::paintArea(QPainter& painter, const QRect& area) {
-    const double ratio = devicePixelRatioF();
+    // The device painted on: a render into a finer picture (a screenshot) tiles its own pixels.
+    const double ratio = targetPixelRatio(painter);
     if (ratio != std::round(ratio) || ratio < 1) {
         paintDots(painter, area);
         return;
     }
-    // The grid's first point is the widget's corner, where a tile's corner lies.
-    painter.drawTiledPixmap(area, tile(static_cast<int>(ratio)), QPointF(area.topLeft()));
+    // The grid's first point is the widget's corner, where a tile's corner lies. Tiled in device
+    // pixels: a tile scaled onto the device is fetched pixel by pixel, a whole window of them.
+    const int pixels = static_cast<int>(ratio);
+    const QRect deviceArea(area.topLeft() * pixels, area.size() * pixels);
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1.0 / pixels, 1.0 / pixels) * painter.worldTransform());
+    drawTiledPixmapInBands(painter, deviceArea, tile(pixels), QPointF(deviceArea.topLeft()));
+    painter.restore();
 }
 
 // The fill and the dots one by one, at a pixel ratio that is not a whole number.
 void DashboardBackdropView::paintDots(QPainter& painter, const QRect& area) {
     painter.fillRect(area, resolvedColor(DashboardColors::windowBackground(), appearanceOf(*this)));
-    const QPixmap& sprite = dot(devicePixelRatioF());
+    const QPixmap& sprite = dot(targetPixelRatio(painter));
     const double spacing = DashboardBackdrop::dotSpacing;
     const double half = dotSpriteSide / 2;
     const int firstColumn = std::max(0, static_cast<int>(std::floor((area.left() - half) / spacing)));
@@ -101,6 +116,7 @@ void DashboardBackdropView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         dot_ = QPixmap();
         tile_ = QPixmap();
+        otherTile_ = QPixmap();
         update();
     }
     QWidget::changeEvent(event);

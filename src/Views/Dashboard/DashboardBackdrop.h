@@ -32,7 +32,12 @@ class DashboardBackdropView final : public QWidget, public PaintedBackdrop {
     void paintDots(QPainter& painter, const QRect& area);
 
     QPixmap dot_;
+    // In device pixels, at the last two pixel ratios: a backdrop on screen may be rendered
+    // into a finer picture too.
     QPixmap tile_;
+    int tileRatio_ = 0;
+    QPixmap otherTile_;
+    int otherTileRatio_ = 0;
 };
 
 // The hairline between the hero and the cards: the secondary colour at a quarter, 1 point high,

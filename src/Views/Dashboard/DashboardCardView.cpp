@@ -6,11 +6,11 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
+#include "Views/Drawing/BandedDrawing.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/SymbolIcon.h"
@@ -41,9 +41,8 @@ class DashboardCardBadge final : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Appearance appearance = appearanceOf(*this);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), Style::badgeCornerRadius, Style::badgeCornerRadius);
-        painter.fillPath(plate, resolvedColor(color_, appearance, Style::badgeFillOpacity));
+        fillRoundedRect(painter, QRectF(rect()), Style::badgeCornerRadius,
+                        resolvedColor(color_, appearance, Style::badgeFillOpacity));
         const double side = font().pixelSize();
         const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
         drawSymbol(painter, symbol_, box, resolvedColor(color_, appearance));
@@ -197,9 +196,7 @@ void DashboardCardView::mouseMoveEvent(QMouseEvent* event) {
 void DashboardCardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), Style::cornerRadius, Style::cornerRadius);
-    painter.fillPath(panel, resolvedColor(Style::background(), appearanceOf(*this)));
+    fillRoundedRect(painter, QRectF(rect()), Style::cornerRadius, resolvedColor(Style::background(), appearanceOf(*this)));
 }
 
 void DashboardCardView::changeEvent(QEvent* event) {

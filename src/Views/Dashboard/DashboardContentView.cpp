@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Models/Settings/LiveSettings.h"
+#include "Views/Shared/KeptScrollBar.h"
 #include "Views/Shared/QtMainQueue.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "ViewModels/Dashboard/DashboardTheme.h"
@@ -54,6 +55,7 @@ DashboardContentView::DashboardContentView(DashboardEnvironment environment, QWi
     scrollArea_ = new QScrollArea(backdrop);
     scrollArea_->setObjectName(QStringLiteral("DashboardScrollArea"));
     scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setVerticalScrollBar(new KeptScrollBar(Qt::Vertical));
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

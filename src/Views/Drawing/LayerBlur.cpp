@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 
 #include "Platform/Values/NumericConversion.h"
+#include "Views/Drawing/BandedDrawing.h"
 
 namespace pelmox {
 namespace {
@@ -110,7 +111,7 @@ void paintBlurredLayer(QPainter& painter, const QRectF& bounds, double radius,
     blurImage(layer, radius * scale);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(area.topLeft(), QSizeF(pixels) / scale), layer);
+    drawImageInBands(painter, QRectF(area.topLeft(), QSizeF(pixels) / scale), layer);
     painter.restore();
 }
 

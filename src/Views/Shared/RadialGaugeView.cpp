@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include "Utilities/ThemeColors.h"
+#include "Views/Drawing/BandedDrawing.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/KeptLayer.h"
 #include "Views/Drawing/LayerBlur.h"
@@ -353,7 +354,7 @@ void RadialGaugeView::paintDial(QPainter& painter, const Geometry& g, Appearance
     painter.translate(QPointF(0.5, 1) + qpoint(g.center));
     painter.rotate(angle - centerAngle);
     painter.translate(-qpoint(g.center));
-    painter.drawImage(shadow.area, shadow.image);
+    drawImageInBands(painter, shadow.area, shadow.image);
     painter.restore();
     painter.fillPath(needlePath(RadialGauge::needle(g, angle)), color);
 }
