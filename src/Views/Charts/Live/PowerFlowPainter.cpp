@@ -43,8 +43,17 @@ struct ScenePainter {
             fillRounded(box.glow->rect, box.glow->cornerRadius, resolvedColor(box.glow->color, appearance, box.glow->opacity));
         }
         fillRounded(box.rect, box.cornerRadius, fill);
-        // A thin outline takes Qt's line drawing, which stays on this thread.
-        canvas.strokeRoundedRect(box.rect, box.cornerRadius, box.outline);
+        // In its 8-bit colour, as a kept picture holds it: Qt's thin-line stroker blends twice where
+        // the outline's pieces meet, which would show the finer colour's rounding.
+        QPen outline = QPainterCanvas::strokePen(box.outline, appearance);
+        outline.setColor(QColor::fromRgba(outline.color().rgba()));
+        if (sprites != nullptr) {
+            sprites->stroke(painter, qrect(box.rect), box.cornerRadius, outline);
+            return;
+        }
+        painter.setPen(outline);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(qrect(box.rect), box.cornerRadius, box.cornerRadius);
     }
 
     void operator()(const PowerFlowScene::Text& text) const {

@@ -20,9 +20,9 @@ namespace pelmox {
 // Paints one frame of the power-flow diagram: each element of `scene` in order, texts through
 // `textCache` (laid out once per text, size, weight, colour, multiplier and appearance, then
 // drawn from the cache), pulses through the flowing pulse at `time`. `textMultiplier` scales
-// every text. The boxes' translucent fills are laid on from `sprites`' kept pictures (they only
-// change opacity while they breathe); without sprites Qt fills them itself. The painter's state
-// is kept.
+// every text. The boxes' translucent fills and outlines are laid on from `sprites`' kept pictures
+// (they only change opacity while they breathe); without sprites Qt draws them itself. The
+// painter's state is kept.
 void paintPowerFlowScene(QPainter& painter, const PowerFlowScene& scene, CanvasLabelCache& textCache,
                          RoundedRectSprites* sprites, Appearance appearance, double textMultiplier, double time);
 
