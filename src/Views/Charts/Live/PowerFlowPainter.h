@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 
 #include "Platform/Values/Color.h"
 #include "ViewModels/Charts/Live/PowerFlowScene.h"
@@ -34,8 +35,10 @@ void paintPowerFlowScene(QPainter& painter, const PowerFlowScene& scene, CanvasL
 // appearance, the text multiplier or the device's pixel ratio changes. Main thread only.
 class PowerFlowLayers {
   public:
-    void paint(QPainter& painter, const PowerFlowScene& scene, CanvasLabelCache& textCache, Appearance appearance,
-               double textMultiplier, double time);
+    // `bounds`: where the frame may paint, in the painter's coordinates; no kept picture is larger,
+    // whatever else the painter reaches (a whole window being rendered).
+    void paint(QPainter& painter, const QRectF& bounds, const PowerFlowScene& scene, CanvasLabelCache& textCache,
+               Appearance appearance, double textMultiplier, double time);
 
     // Runs drawn into pictures so far.
     std::size_t runsDrawn() const { return runsDrawn_; }
@@ -55,7 +58,7 @@ class PowerFlowLayers {
         bool holds(std::span<const PowerFlowScene::Element> wanted) const;
     };
 
-    void layRun(QPainter& painter, std::size_t index, std::span<const PowerFlowScene::Element> elements,
+    void layRun(QPainter& painter, const QRectF& bounds, std::size_t index, std::span<const PowerFlowScene::Element> elements,
                 CanvasLabelCache& textCache, Appearance appearance, double textMultiplier);
 
     RoundedRectSprites sprites_;

@@ -173,7 +173,8 @@ void PowerFlowView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate(padding, 0);
-    layers_.paint(painter, scene_, textCache_, appearanceOf(*this), diagram_.textMultiplier(), time);
+    layers_.paint(painter, QRectF(-padding, 0, width(), height()), scene_, textCache_, appearanceOf(*this),
+                  diagram_.textMultiplier(), time);
 }
 
 }  // namespace pelmox
