@@ -130,8 +130,8 @@ CanvasFontMetrics QPainterCanvas::fontMetrics(const CanvasFont& font) const {
     return measure_.fontMetrics(font);
 }
 
-void QPainterCanvas::applyStroke(const StrokeStyle& style) {
-    QPen pen(resolvedColor(style.color, appearance_, style.opacity));
+QPen QPainterCanvas::strokePen(const StrokeStyle& style, Appearance appearance) {
+    QPen pen(resolvedColor(style.color, appearance, style.opacity));
     pen.setWidthF(style.width);
     pen.setCapStyle(style.cap == LineCap::round ? Qt::RoundCap : Qt::FlatCap);
     // A miter longer than the limit is bevelled (Qt's plain miter join would cut it off instead).
@@ -142,7 +142,11 @@ void QPainterCanvas::applyStroke(const StrokeStyle& style) {
         pen.setDashPattern({style.dash->on / style.width, style.dash->off / style.width});
         pen.setDashOffset(0);
     }
-    painter_.setPen(pen);
+    return pen;
+}
+
+void QPainterCanvas::applyStroke(const StrokeStyle& style) {
+    painter_.setPen(strokePen(style, appearance_));
     painter_.setBrush(Qt::NoBrush);
 }
 

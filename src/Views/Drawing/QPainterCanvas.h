@@ -77,6 +77,9 @@ class QPainterCanvas final : public Canvas {
     QPainterCanvas(const QPainterCanvas&) = delete;
     QPainterCanvas& operator=(const QPainterCanvas&) = delete;
 
+    // The pen that strokes `style` against `appearance`.
+    static QPen strokePen(const StrokeStyle& style, Appearance appearance);
+
     void setImage(std::string name, QImage image);
     // Translucent fills go through `scratch` instead of an image of the canvas's own: a caller
     // that makes a canvas for every frame keeps it, so no frame allocates one.

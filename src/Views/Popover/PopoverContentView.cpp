@@ -256,6 +256,10 @@ QWidget* PopoverContentView::makeMainContent() {
     // Not a stop of its own: Tab goes to the controls in it, the keyboard scroll handler scrolls.
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidget(makeSectionList(scrollArea_));
+    // The list shows the popover's own surface: neither it (which setWidget makes fill itself)
+    // nor the viewport paints a background, so the moving diagram in it can lay a kept picture
+    // of that surface under itself and repaint alone.
+    scrollArea_->widget()->setAutoFillBackground(false);
     scrollArea_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scrollArea_);
 
@@ -280,7 +284,6 @@ QWidget* PopoverContentView::makeMainContent() {
 QWidget* PopoverContentView::makeSectionList(QWidget* parent) {
     auto* body = new QWidget(parent);
     body->setObjectName(QStringLiteral("PopoverSectionList"));
-    body->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(body);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);

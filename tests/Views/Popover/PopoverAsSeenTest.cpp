@@ -17,6 +17,7 @@
 #include "PopoverOpenGallery.h"
 #include "Platform/Desktop/ScreenInfo.h"
 #include "Support/QtTestApplication.h"
+#include "Views/Charts/Live/PowerFlowView.h"
 #include "Views/Drawing/FontScaling.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Popover/PopoverContentView.h"
@@ -132,6 +133,16 @@ TEST_F(PopoverAsSeenTest, EverySectionOfThePlanIsBuilt) {
         SCOPED_TRACE(std::string(row.title));
         EXPECT_TRUE(static_cast<bool>(makeSectionWidgets(row.section, content->sectionContext()).content));
     }
+}
+
+// Nothing between the moving power-flow diagram and the window paints a background, so the
+// diagram lays the window's surface under itself and each frame repaints the diagram alone.
+TEST_F(PopoverAsSeenTest, ThePowerFlowDiagramRepaintsAlone) {
+    open();
+    auto* flow = dynamic_cast<PowerFlowView*>(content->findChild<QWidget*>(QStringLiteral("PowerFlowView")));
+    ASSERT_NE(flow, nullptr);
+    ASSERT_TRUE(flow->isVisible());
+    EXPECT_TRUE(flow->holdsBackdrop());
 }
 
 TEST_F(PopoverAsSeenTest, EveryTextFollowsTheTextScale) {

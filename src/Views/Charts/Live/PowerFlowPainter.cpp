@@ -43,8 +43,17 @@ struct ScenePainter {
             fillRounded(box.glow->rect, box.glow->cornerRadius, resolvedColor(box.glow->color, appearance, box.glow->opacity));
         }
         fillRounded(box.rect, box.cornerRadius, fill);
-        // A thin outline takes Qt's line drawing, which stays on this thread.
-        canvas.strokeRoundedRect(box.rect, box.cornerRadius, box.outline);
+        // In its 8-bit colour, as a kept picture holds it: Qt's thin-line stroker blends twice where
+        // the outline's pieces meet, which would show the finer colour's rounding.
+        QPen outline = QPainterCanvas::strokePen(box.outline, appearance);
+        outline.setColor(QColor::fromRgba(outline.color().rgba()));
+        if (sprites != nullptr) {
+            sprites->stroke(painter, qrect(box.rect), box.cornerRadius, outline);
+            return;
+        }
+        painter.setPen(outline);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(qrect(box.rect), box.cornerRadius, box.cornerRadius);
     }
 
     void operator()(const PowerFlowScene::Text& text) const {
@@ -105,8 +114,8 @@ void paintPowerFlowScene(QPainter& painter, const PowerFlowScene& scene, CanvasL
     painter.restore();
 }
 
-void PowerFlowLayers::paint(QPainter& painter, const PowerFlowScene& scene, CanvasLabelCache& textCache,
-                            Appearance appearance, double textMultiplier, double time) {
+void PowerFlowLayers::paint(QPainter& painter, const QRectF& bounds, const PowerFlowScene& scene,
+                            CanvasLabelCache& textCache, Appearance appearance, double textMultiplier, double time) {
     painter.save();
     QPainterCanvas canvas(painter, appearance);
     const ScenePainter paint{painter, canvas, textCache, &sprites_, appearance, textMultiplier, time};
@@ -118,7 +127,7 @@ void PowerFlowLayers::paint(QPainter& painter, const PowerFlowScene& scene, Canv
             continue;
         }
         const auto end = std::find_if(at, elements.end(), moves);
-        layRun(painter, run++, {at, end}, textCache, appearance, textMultiplier);
+        layRun(painter, bounds, run++, {at, end}, textCache, appearance, textMultiplier);
         at = end;
     }
     runs_.resize(run);
@@ -142,7 +151,8 @@ bool PowerFlowLayers::Run::holds(std::span<const PowerFlowScene::Element> wanted
                       });
 }
 
-void PowerFlowLayers::layRun(QPainter& painter, std::size_t index, std::span<const PowerFlowScene::Element> elements,
+void PowerFlowLayers::layRun(QPainter& painter, const QRectF& bounds, std::size_t index,
+                             std::span<const PowerFlowScene::Element> elements,
                              CanvasLabelCache& textCache, Appearance appearance, double textMultiplier) {
     if (runs_.size() <= index) runs_.resize(index + 1);
     Run& run = runs_[index];
@@ -158,8 +168,8 @@ void PowerFlowLayers::layRun(QPainter& painter, std::size_t index, std::span<con
                 },
                 element);
         }
-        // Drawn over everything the painter can reach, then cut to what it painted.
-        const QRectF area = painter.worldTransform().inverted().mapRect(QRectF(painter.window()));
+        // Drawn over everything the painter can reach within the bounds, then cut to what it painted.
+        const QRectF area = painter.worldTransform().inverted().mapRect(QRectF(painter.window())).intersected(bounds);
         QImage image = layerImage(area, ratio, [&](QPainter& layer) {
             layer.setRenderHints(painter.renderHints());
             QPainterCanvas canvas(layer, appearance);

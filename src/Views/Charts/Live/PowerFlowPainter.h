@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 
 #include "Platform/Values/Color.h"
 #include "ViewModels/Charts/Live/PowerFlowScene.h"
@@ -20,9 +21,9 @@ namespace pelmox {
 // Paints one frame of the power-flow diagram: each element of `scene` in order, texts through
 // `textCache` (laid out once per text, size, weight, colour, multiplier and appearance, then
 // drawn from the cache), pulses through the flowing pulse at `time`. `textMultiplier` scales
-// every text. The boxes' translucent fills are laid on from `sprites`' kept pictures (they only
-// change opacity while they breathe); without sprites Qt fills them itself. The painter's state
-// is kept.
+// every text. The boxes' translucent fills and outlines are laid on from `sprites`' kept pictures
+// (they only change opacity while they breathe); without sprites Qt draws them itself. The
+// painter's state is kept.
 void paintPowerFlowScene(QPainter& painter, const PowerFlowScene& scene, CanvasLabelCache& textCache,
                          RoundedRectSprites* sprites, Appearance appearance, double textMultiplier, double time);
 
@@ -34,8 +35,10 @@ void paintPowerFlowScene(QPainter& painter, const PowerFlowScene& scene, CanvasL
 // appearance, the text multiplier or the device's pixel ratio changes. Main thread only.
 class PowerFlowLayers {
   public:
-    void paint(QPainter& painter, const PowerFlowScene& scene, CanvasLabelCache& textCache, Appearance appearance,
-               double textMultiplier, double time);
+    // `bounds`: where the frame may paint, in the painter's coordinates; no kept picture is larger,
+    // whatever else the painter reaches (a whole window being rendered).
+    void paint(QPainter& painter, const QRectF& bounds, const PowerFlowScene& scene, CanvasLabelCache& textCache,
+               Appearance appearance, double textMultiplier, double time);
 
     // Runs drawn into pictures so far.
     std::size_t runsDrawn() const { return runsDrawn_; }
@@ -55,7 +58,7 @@ class PowerFlowLayers {
         bool holds(std::span<const PowerFlowScene::Element> wanted) const;
     };
 
-    void layRun(QPainter& painter, std::size_t index, std::span<const PowerFlowScene::Element> elements,
+    void layRun(QPainter& painter, const QRectF& bounds, std::size_t index, std::span<const PowerFlowScene::Element> elements,
                 CanvasLabelCache& textCache, Appearance appearance, double textMultiplier);
 
     RoundedRectSprites sprites_;

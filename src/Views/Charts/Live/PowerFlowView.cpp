@@ -85,18 +85,21 @@ void PowerFlowView::updateConditions() {
     conditions.visible = isVisible();
     conditions.windowActive = isActiveWindow();
     conditions.hostActive = hostActive_;
-    conditions.reduceMotion = reduceMotionOf(*this);
+    conditions.reduceMotion = reduceMotion();
     if (conditions == timeline_.conditions()) return;
     timeline_.setConditions(conditions);
     update();
 }
 
+bool PowerFlowView::reduceMotion() const {
+    return environment_ ? environment_->reduceMotion() : reduceMotionOf(*this);
+}
+
 void PowerFlowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     findBackdrop();
-    if (auto* environment = HostEnvironment::of(*this)) {
-        environmentObserver_ = environment->changed.connect([this] { updateConditions(); });
-    }
+    environment_ = HostEnvironment::of(*this);
+    if (environment_) environmentObserver_ = environment_->changed.connect([this] { updateConditions(); });
     updateConditions();
 }
 
@@ -159,10 +162,10 @@ void PowerFlowView::paintEvent(QPaintEvent*) {
     const double padding = PowerFlowDiagram::horizontalPadding;
     const double time = timeline_.time();
     const CanvasSize size{width() - 2 * padding, static_cast<double>(height())};
-    const bool reduceMotion = reduceMotionOf(*this);
-    const auto key = std::make_tuple(diagramRevision_, size.width, size.height, reduceMotion);
+    const bool still = reduceMotion();
+    const auto key = std::make_tuple(diagramRevision_, size.width, size.height, still);
     if (sceneKey_ != key) {
-        scene_ = PowerFlowScene::make(diagram_, size, time, reduceMotion);
+        scene_ = PowerFlowScene::make(diagram_, size, time, still);
         sceneKey_ = key;
     } else {
         scene_.setTime(time);
@@ -170,7 +173,8 @@ void PowerFlowView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate(padding, 0);
-    layers_.paint(painter, scene_, textCache_, appearanceOf(*this), diagram_.textMultiplier(), time);
+    layers_.paint(painter, QRectF(-padding, 0, width(), height()), scene_, textCache_, appearanceOf(*this),
+                  diagram_.textMultiplier(), time);
 }
 
 }  // namespace pelmox

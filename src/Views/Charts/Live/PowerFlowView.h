@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include "Platform/Concurrency/Clock.h"
@@ -18,6 +19,7 @@
 
 namespace pelmox {
 
+class HostEnvironment;
 class LiveSettings;
 
 // The live power-flow diagram (PowerFlowDiagram, PowerFlowScene): Adapter, System and Battery
@@ -64,6 +66,7 @@ class PowerFlowView final : public QWidget {
     void updateConditions();
     void findBackdrop();
     void paintUnder(QPainter& painter);
+    bool reduceMotion() const;
 
     LiveSettings& settings_;
     PowerFlowDiagram diagram_;
@@ -79,6 +82,8 @@ class PowerFlowView final : public QWidget {
     QPixmap backdrop_;
     std::optional<std::tuple<QPoint, QSize, QColor>> backdropKey_;
     AnimationTimeline timeline_;
+    // The host environment the view was last shown in, so that a frame need not look for it.
+    QPointer<HostEnvironment> environment_;
     Subscription environmentObserver_;
     Subscription settingsObserver_;  // last: ends before the rest goes
 };
