@@ -21,7 +21,8 @@ namespace pelmox {
 int bandRows(int spansPerRow);
 
 // Calls `draw` once per band of `rows` device rows covering `area` (painter coordinates), with
-// the painter clipped to the band. The painter must not rotate or shear.
+// the painter clipped to the band. The bands are device rows over the area's bounding box on the
+// device, so the painter may move, scale or turn.
 void paintInBands(QPainter& painter, const QRectF& area, int rows, const std::function<void()>& draw);
 
 // painter.drawImage(target, image), for an image scaled or turned onto the device.

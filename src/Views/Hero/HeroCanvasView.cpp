@@ -271,6 +271,7 @@ QRegion HeroCanvasView::changedReplayAreas() {
     const QtTextMeasure measure;
     const Appearance appearance = appearanceOf(*this);
     const double time = now();
+    frameTime_ = time;
     QRegion changed;
     for (ReplayArea& area : replayAreas_) {
         DigestCanvas digest(measure, appearance, DigestCanvas::Inks::eightBit);
@@ -287,7 +288,8 @@ QRegion HeroCanvasView::changedReplayAreas() {
 
 void HeroCanvasView::paintReplay(QPainter& painter, const QPixmap& picture, Appearance appearance,
                                  const QRegion* dirty) {
-    const double time = now();
+    const double time = frameTime_.value_or(now());
+    frameTime_.reset();
     QPainterCanvas canvas(painter, appearance);
     canvas.useLayer(replayLayer_);
     canvas.keepThroughLayers(replayShapes_);

@@ -75,7 +75,8 @@ class HeroCanvasView final : public QWidget {
     const QRegion& replayRegion() const { return replayRegion_; }
     // What the next frame repaints: where the pulses reach, which move every frame, and the
     // whole area of glows and outlines whose pixels change now (a slow breath changes them one
-    // frame in several). Counts these as painted.
+    // frame in several). Counts these as painted; the next paint draws at this moment, so what
+    // it lays is what was compared.
     QRegion changedReplayAreas();
     // Whether the canvas paints the backdrop under it itself (and so is opaque).
     bool holdsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
@@ -176,6 +177,7 @@ class HeroCanvasView final : public QWidget {
         std::uint64_t drawn = 0;  // its effects' digest as last repainted; 0: to be painted
     };
     std::vector<ReplayArea> replayAreas_;
+    std::optional<double> frameTime_;  // the moment changedReplayAreas() compared, for the next paint
     QRegion replayRegion_;
     QImage replayLayer_;  // the replays' scratch for translucent glows, kept between frames
     // The replays' breathing halos and outlines, which change only their opacity frame to frame.

@@ -100,6 +100,18 @@ class DashboardHeroViewTest : public test::ViewModelFixture {
         QCoreApplication::processEvents();
     }
 
+    // The active dashboard's hero on the charger, past its transition (whose picture follows the
+    // time), on the time `now`, which starts 10 s on.
+    HeroCanvasView& animatingHero(double& now) {
+        viewModel->dashboardActive.set(true);
+        HeroCanvasView& canvas = makeHero().canvas();
+        now = canvas.now() + 10;
+        canvas.setTimeSource([&now] { return now; });
+        canvas.finishTransition();
+        settle();
+        return canvas;
+    }
+
     DashboardHeroView& makeHero(int viewportHeight = 900, int spacerAbove = 0) {
         scroll = std::make_unique<QScrollArea>();
         scroll->setAttribute(Qt::WA_DontShowOnScreen);
@@ -281,13 +293,8 @@ TEST_F(DashboardHeroViewTest, TimersRunOnlyWhileActiveVisibleAndMotionAllowed) {
 // A replay repaints the areas the pulses and glows reach, not the whole canvas, and the picture
 // it leaves is the one a whole paint at the same moment shows.
 TEST_F(DashboardHeroViewTest, AReplayRepaintsWhatMovesAndShowsWhatAWholePaintShows) {
-    viewModel->dashboardActive.set(true);
-    HeroCanvasView& canvas = makeHero().canvas();
-    // Past the charger's transition, whose picture follows the time.
-    double now = canvas.now() + 10;
-    canvas.setTimeSource([&now] { return now; });
-    canvas.finishTransition();
-    settle();
+    double now = 0;
+    HeroCanvasView& canvas = animatingHero(now);
     ASSERT_TRUE(canvas.effectsTimerActive());
     const QRegion replayed = canvas.replayRegion();
     ASSERT_FALSE(replayed.isEmpty());
@@ -325,12 +332,8 @@ TEST_F(DashboardHeroViewTest, AReplayRepaintsWhatMovesAndShowsWhatAWholePaintSho
 // A frame repaints where the pulses reach, which move every frame, and a glow's area only when
 // the pixels it lays change; frames painted that way show what a whole paint shows.
 TEST_F(DashboardHeroViewTest, AFrameRepaintsGlowsOnlyWhenTheirPixelsChange) {
-    viewModel->dashboardActive.set(true);
-    HeroCanvasView& canvas = makeHero().canvas();
-    double now = canvas.now() + 10;
-    canvas.setTimeSource([&now] { return now; });
-    canvas.finishTransition();
-    settle();
+    double now = 0;
+    HeroCanvasView& canvas = animatingHero(now);
     ASSERT_TRUE(canvas.effectsTimerActive());
     const QRegion everything = canvas.replayRegion();
 
