@@ -128,7 +128,7 @@ void AppWindows::applyStoredVisibility() {
 void AppWindows::followVisibilitySettings() { visibility_->followSettings(); }
 
 void AppWindows::makeStatusBarIfShown() {
-    if (context_.settings.settings.get().showInMenuBar) statusBarController_ = makeStatusBarController();
+    if (context_.settings.settings.snapshot()->showInMenuBar) statusBarController_ = makeStatusBarController();
 }
 
 void AppWindows::makeDashboardController() {
@@ -193,7 +193,7 @@ void AppWindows::keepWithinReach() {
     // Headless, nothing can be shown, so nothing needs reaching.
     if (!context_.app.hasDisplay()) return;
     Reachability::Environment environment;
-    environment.statusItemWanted = [settings = &context_.settings] { return settings->settings.get().showInMenuBar; };
+    environment.statusItemWanted = [settings = &context_.settings] { return settings->settings.snapshot()->showInMenuBar; };
     environment.trayIconShown = [this] { return statusBarController_ && statusBarController_->isReachable(); };
     environment.dashboard = dashboardWindowController_.get();
     environment.quit = quitLater;
@@ -252,7 +252,7 @@ std::unique_ptr<OnboardingWindowControl> AppWindows::makeOnboardingWindow() {
 
 void AppWindows::markOnboardingComplete() {
     auto& settings = context_.settings;
-    if (settings.settings.get().hasCompletedOnboarding) return;
+    if (settings.settings.snapshot()->hasCompletedOnboarding) return;
     if (context_.app.hasDisplay() && navigation_) {
         navigation_->launchSetupWizard();
         return;
@@ -262,7 +262,7 @@ void AppWindows::markOnboardingComplete() {
 }
 
 void AppWindows::openDashboardIfAsked() {
-    if (!context_.settings.settings.get().openDashboardOnLaunch) return;
+    if (!context_.settings.settings.snapshot()->openDashboardOnLaunch) return;
     context_.onMain([this] { showDashboard(); })();
 }
 
@@ -329,7 +329,7 @@ BatteryControlStripController::Sources AppWindows::batteryControlStripSources() 
     sources.lid = std::make_shared<SimulatedMachineLidState>(mac_.mac());
     sources.displays = batteryControl_.displayProbe();
     sources.clamshellDischargeSwitch = [settings = &context_.settings] {
-        return settings->settings.get().experimentalClamshellDischarge();
+        return settings->settings.snapshot()->experimentalClamshellDischarge();
     };
     return sources;
 }

@@ -120,7 +120,8 @@ void BatteryControlServices::startTopOffRules() {
 }
 
 void BatteryControlServices::scheduleHelperAutoEnable() {
-    const PelmoxSettings current = context_.settings.settings.get();
+    const auto currentHeld = context_.settings.settings.snapshot();
+    const PelmoxSettings& current = *currentHeld;
     if (current.batteryControlEnabled && current.hasCompletedOnboarding && mac_.batteryControlAvailableCheck()()) {
         batteryAutomation_->scheduleAutoEnableWhenReady();
     }

@@ -97,7 +97,7 @@ void ReadingServices::pruneHistory() {
     DatabaseMaintenance::Environment environment;
     environment.clock = mac_.mac()->clock();
     environment.mainQueue = context_.mainQueue;
-    environment.retentionDays = [settings = &context_.settings] { return settings->settings.get().dataRetentionDays; };
+    environment.retentionDays = [settings = &context_.settings] { return settings->settings.snapshot()->dataRetentionDays; };
     environment.prune = [database = database_](int retentionDays, int capacityRetentionDays) {
         database->maintenance().pruneOldData(retentionDays, capacityRetentionDays);
     };
@@ -180,17 +180,17 @@ void ReadingServices::startPowerMonitor(const std::function<void()>& updatePolli
     effects.setPollingInterval = [monitor](double seconds) { monitor->setPollingInterval(seconds); };
     effects.pollSoon = [monitor] { monitor->pollSoon(); };
     effects.startEnergyTrackers = [this] {
-        attribution_.start(context_.settings.settings.get().processEnergySamplingInterval, database_);
+        attribution_.start(context_.settings.settings.snapshot()->processEnergySamplingInterval, database_);
     };
     pollingState_ = std::make_unique<PollingState>(*viewModel_, settings, std::move(effects));
     // start() first: it queues the history seeding ahead of the tick a new interval brings.
     powerMonitor_->start();
-    powerMonitor_->setPollingInterval(settings.settings.get().idlePollingInterval);
+    powerMonitor_->setPollingInterval(settings.settings.snapshot()->idlePollingInterval);
     updatePollingState();
     context_.log.notice("Pelmox started; settings {}, data {}, logs {}, simulated Mac {}",
                         UserDefaults::standard().file(), context_.paths.userDataDir(), context_.paths.logDir(),
                         context_.paths.simulatedMacDir);
-    context_.log.info("Menu bar mode {}", std::string(rawValue(settings.settings.get().effectiveMenuBarMode())));
+    context_.log.info("Menu bar mode {}", std::string(rawValue(settings.settings.snapshot()->effectiveMenuBarMode())));
 }
 
 void ReadingServices::preloadHistory() { viewModel_->preloadHistoricalData(); }

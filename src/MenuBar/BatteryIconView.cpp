@@ -42,13 +42,15 @@ BatteryIconView::BatteryIconView(LiveSettings& settings, const UserDefaults& def
 }
 
 BatteryIconPresenter BatteryIconView::presenter() const {
-    const PelmoxSettings settings = settings_.settings.get();
+    const auto settingsHeld = settings_.settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     return BatteryIconPresenter(displayState_, settings.effectiveMenuBarMode(defaults_),
                                 settings.menuBarColorEnabled);
 }
 
 void BatteryIconView::setDisplayState(const DisplayState& state) {
-    const PelmoxSettings settings = settings_.settings.get();
+    const auto settingsHeld = settings_.settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     const BatteryIconPresenter next(state, settings.effectiveMenuBarMode(defaults_), settings.menuBarColorEnabled);
     IconRenderSignature signature = next.signature();
     std::string value = next.accessibilityValue();

@@ -60,7 +60,7 @@ void StatusBarController::setupStatusItem() {
 void StatusBarController::showTrayIcon(const DisplayState& state) {
     // Tray icons are square: the tray gets a design of its own rather than the wide icon view.
     TrayIconContent content =
-        TrayIconPresenter::content(state, settings_.settings.get().effectiveMenuBarMode(defaults_));
+        TrayIconPresenter::content(state, settings_.settings.snapshot()->effectiveMenuBarMode(defaults_));
     if (trayIcon_ == content) return;
     host_->setIcon(makeTrayIcon(content));
     trayIcon_ = std::move(content);

@@ -122,7 +122,7 @@ void BatteryControlAutomation::postTopOffFailureNotification() {
 }
 
 void BatteryControlAutomation::postCalibrationNotification() {
-    if (!env_.settings->settings.get().calibrationToastEnabled) return;
+    if (!env_.settings->settings.snapshot()->calibrationToastEnabled) return;
     post(calibrationIdentifier, "macOS is calibrating your battery",
          "This is normal \u2014 macOS does this roughly twice a month to keep capacity readings accurate.");
 }

@@ -15,7 +15,7 @@ MCPServer::Environment serverEnvironment(const MCPServerSwitch::Environment& env
     server.paths = environment.paths;
     server.defaults = environment.defaults;
     server.notifications = environment.notifications;
-    server.carbonRegion = [&settings] { return settings.settings.get().carbonRegion; };
+    server.carbonRegion = [&settings] { return settings.settings.snapshot()->carbonRegion; };
     return server;
 }
 

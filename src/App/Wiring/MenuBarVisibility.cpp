@@ -14,11 +14,11 @@ MenuBarVisibility::MenuBarVisibility(SettingsManager& settings, ApplicationActiv
     : settings_(settings), activation_(activation), statusItem_(std::move(statusItem)) {}
 
 void MenuBarVisibility::applyStoredSettings() {
-    if (!settings_.settings.get().showInDock && !settings_.settings.get().showInMenuBar) {
+    if (!settings_.settings.snapshot()->showInDock && !settings_.settings.snapshot()->showInMenuBar) {
         settings_.settings.modify([](PelmoxSettings& record) { record.showInMenuBar = true; });
         settings_.save();
     }
-    activation_.setActivationPolicy(policyFor(settings_.settings.get().showInDock));
+    activation_.setActivationPolicy(policyFor(settings_.settings.snapshot()->showInDock));
 }
 
 void MenuBarVisibility::followSettings() {

@@ -24,7 +24,9 @@ void PollingState::update(const Presence& presence) {
     viewModel_.uiActive.setIfChanged(active);
     viewModel_.dashboardActive.setIfChanged(presence.dashboardOnScreen && presence.applicationActive);
 
-    const PelmoxSettings settings = settings_.settings.get();
+    const auto settingsHeld = settings_.settings.snapshot();
+
+    const PelmoxSettings& settings = *settingsHeld;
     effects_.setPollingInterval(active ? settings.pollingInterval : settings.idlePollingInterval);
     effects_.startEnergyTrackers();
 

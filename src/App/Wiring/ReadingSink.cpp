@@ -44,7 +44,8 @@ void ReadingSink::deliver(const PowerState& state, const PowerMonitor::HistorySn
     if (!sandbox.enabled && environment_.evaluateRules) environment_.evaluateRules(state);
 
     const MonotonicTime now = environment_.clock->monotonicNow();
-    const PelmoxSettings settings = environment_.settings->settings.get();
+    const auto settingsHeld = environment_.settings->settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     std::function<void()> devices;
     if (claimIfDue(lastUSBRefresh_, usbRefreshInterval, now)) devices = refreshDevices(sandbox.enabled, sandbox);
     std::function<void()> sessions;
@@ -172,7 +173,7 @@ void ReadingSink::onMain(std::function<void(ReadingSink&)> store) {
 }
 
 void ReadingSink::followSettings() {
-    auto previous = sideSwitches(environment_.settings->settings.get());
+    auto previous = sideSwitches(*environment_.settings->settings.snapshot());
     settingsSubscription_ = environment_.settings->settings.subscribe(
         [weak = weak_from_this(), previous](const PelmoxSettings& settings) mutable {
             const auto current = sideSwitches(settings);

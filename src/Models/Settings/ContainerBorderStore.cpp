@@ -5,7 +5,7 @@
 namespace pelmox {
 
 ContainerBorderStore::ContainerBorderStore(LiveSettings& settings)
-    : enabled(settings.settings.get().showContainerBorders) {
+    : enabled(settings.settings.snapshot()->showContainerBorders) {
     cancellable = settings.settings.subscribeAndReceive([this](const PelmoxSettings& settings) {
         if (settings.showContainerBorders == enabled.get()) return;
         enabled.set(settings.showContainerBorders);

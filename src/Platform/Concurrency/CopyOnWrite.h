@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -20,16 +21,35 @@ public:
 
     // The value for changing, no longer shared with any copy.
     T& edit() {
-        // Only this object holds the instance, and it is not being copied now (see above), so
-        // nobody can start sharing it meanwhile.
-        if (value_.use_count() != 1) value_ = std::make_shared<T>(std::as_const(*value_));
+        if (!soleHolder()) value_ = std::make_shared<T>(std::as_const(*value_));
         return *value_;
     }
+
+    // Assigns `value`, in place unless a copy or a share still holds the instance.
+    void replace(T value) {
+        if (soleHolder()) {
+            *value_ = std::move(value);
+        } else {
+            value_ = std::make_shared<T>(std::move(value));
+        }
+    }
+
+    // The instance as it is now, for a reader elsewhere to keep: later edits leave it unchanged.
+    std::shared_ptr<const T> share() const { return value_; }
 
     // Whether two copies still share one instance (so nothing was changed in either).
     bool sharesWith(const CopyOnWrite& other) const { return value_ == other.value_; }
 
 private:
+    // Only this object holds the instance, and it is not being copied now (see above), so nobody
+    // can start sharing it meanwhile; the fence orders what the last other holder read before
+    // letting go ahead of the writes that follow.
+    bool soleHolder() const {
+        if (value_.use_count() != 1) return false;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return true;
+    }
+
     std::shared_ptr<T> value_;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <utility>
 
+#include "Platform/Concurrency/CopyOnWrite.h"
 #include "Platform/Concurrency/Signal.h"
 
 namespace pelmox {
@@ -18,16 +20,20 @@ public:
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
-    T get() const {
+    T get() const { return *snapshot(); }
+
+    // The current value without copying it; later assignments leave it as it is. For readers
+    // that take a large value (the settings) often.
+    std::shared_ptr<const T> snapshot() const {
         std::lock_guard lock(mutex_);
-        return value_;
+        return value_.share();
     }
 
     // Publishes even when the new value equals the old one.
     void set(T newValue) {
         {
             std::lock_guard lock(mutex_);
-            value_ = std::move(newValue);
+            value_.replace(std::move(newValue));
         }
         publish();
     }
@@ -37,19 +43,19 @@ public:
     bool setIfChanged(T newValue) {
         {
             std::lock_guard lock(mutex_);
-            if (value_ == newValue) return false;
-            value_ = std::move(newValue);
+            if (*value_ == newValue) return false;
+            value_.replace(std::move(newValue));
         }
         publish();
         return true;
     }
 
-    // Changes the value in place, then publishes it once.
+    // Changes the value (in place unless a reader still holds a snapshot), then publishes it once.
     template <typename Mutator>
     void modify(Mutator&& mutate) {
         {
             std::lock_guard lock(mutex_);
-            mutate(value_);
+            mutate(value_.edit());
         }
         publish();
     }
@@ -61,15 +67,19 @@ public:
 
     // Calls `observer` with the current value now, then with each later value.
     [[nodiscard]] Subscription subscribeAndReceive(typename Signal<T>::Slot observer) {
-        observer(get());
+        observer(*snapshot());
         return changed_.connect(std::move(observer));
     }
 
 private:
-    void publish() { changed_.emit(get()); }
+    // The subscribers see the value as published, held for them rather than copied.
+    void publish() {
+        const std::shared_ptr<const T> current = snapshot();
+        changed_.emit(*current);
+    }
 
     mutable std::mutex mutex_;
-    T value_{};
+    CopyOnWrite<T> value_;  // snapshots share it; the lock guards this object, not the instance
     Signal<T> changed_;
 };
 

@@ -80,7 +80,7 @@ void CalibrationDetector::evaluate() {
 }
 
 bool CalibrationDetector::isInCooldown() const {
-    const auto lastFired = inputs_.settings->settings.get().calibrationToastLastFiredAt;
+    const auto lastFired = inputs_.settings->settings.snapshot()->calibrationToastLastFiredAt;
     if (!lastFired) return false;
     const auto elapsed = inputs_.clock->now() - *lastFired;
     return elapsed >= WallTime::duration::zero() && elapsed < cooldown;

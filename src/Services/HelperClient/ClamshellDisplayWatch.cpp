@@ -20,7 +20,7 @@ bool ClamshellDisplayWatch::hasExternalDisplay() const {
     return BatteryControlGuards::hasExternalDisplay(in_.displays.get());
 }
 
-bool ClamshellDisplayWatch::wanted() const { return in_.settings->settings.get().experimentalClamshellDischarge(); }
+bool ClamshellDisplayWatch::wanted() const { return in_.settings->settings.snapshot()->experimentalClamshellDischarge(); }
 
 void ClamshellDisplayWatch::displaysChanged() {
     if (pending_) *pending_ = true;

@@ -128,7 +128,7 @@ void DaemonHealth::reconcileSailingBand() {
     const auto link = m.connection_.link();
     if (!state || !link || !m.controlAvailable()) return;
     const std::int64_t wanted =
-        std::clamp<std::int64_t>(m.env_.settings->settings.get().batteryControlSailingBand,
+        std::clamp<std::int64_t>(m.env_.settings->settings.snapshot()->batteryControlSailingBand,
                                  HelperManager::sailingBandLowest, HelperManager::sailingBandHighest);
     if (!sailingBand_.needsSending(wanted, state->sailingBand, link)) return;
     const auto helper = m.proxy();

@@ -34,7 +34,8 @@ void DaemonRegistration::publishStatusFor(HelperServiceStatus registration) {
 
 void DaemonRegistration::reconcileBundleRebuild() {
     HelperManager& m = manager_;
-    const PelmoxSettings settings = m.env_.settings->settings.get();
+    const auto settingsHeld = m.env_.settings->settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     if (!settings.userHasApprovedHelperBefore) return;
     const auto hash = m.env_.currentBundleCDHash ? m.env_.currentBundleCDHash() : std::nullopt;
     if (!hash) return;
@@ -145,7 +146,8 @@ void DaemonRegistration::recordHealthyConnection() {
     HelperManager& m = manager_;
     const auto hash = m.env_.currentBundleCDHash ? m.env_.currentBundleCDHash() : std::nullopt;
     if (!hash) return;
-    const PelmoxSettings current = m.env_.settings->settings.get();
+    const auto currentHeld = m.env_.settings->settings.snapshot();
+    const PelmoxSettings& current = *currentHeld;
     if (current.helperBundleCDHashAtLastConnect == hash && current.userHasApprovedHelperBefore) return;
     m.env_.settings->settings.modify([&hash](PelmoxSettings& settings) {
         settings.helperBundleCDHashAtLastConnect = hash;

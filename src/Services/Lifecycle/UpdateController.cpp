@@ -123,7 +123,7 @@ void UpdateController::promoteActivationPolicyForUpdate() {
 void UpdateController::restoreActivationPolicyAfterUpdate() {
     if (!didPromoteActivationPolicyForUpdate_) return;
     didPromoteActivationPolicyForUpdate_ = false;
-    const bool showInDock = env_.settings->settings.get().showInDock;
+    const bool showInDock = env_.settings->settings.snapshot()->showInDock;
     env_.activation->setActivationPolicy(showInDock ? ActivationPolicy::regular : ActivationPolicy::accessory);
 }
 

@@ -228,7 +228,7 @@ void BatteryControlCommandService::setForceDischarge(bool enabled, Completion do
 void BatteryControlCommandService::startForceDischarge(Completion done) {
     if (auto unavailable = requireControlAvailable()) return done(*unavailable);
     const auto helper = helperState();
-    const bool experimentalClamshell = env_.settings->settings.get().experimentalClamshellDischarge();
+    const bool experimentalClamshell = env_.settings->settings.snapshot()->experimentalClamshellDischarge();
     const bool externalDisplay = BatteryControlGuards::hasExternalDisplay(env_.displays.get());
     const auto verdict = BatteryControlGuards::canForceDischarge(
         helper && helper->forceDischargeActive, BatteryControlGuards::isClamshellClosed(env_.lid.get()),

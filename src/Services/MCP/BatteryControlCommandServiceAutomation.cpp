@@ -149,7 +149,8 @@ JSONValue BatteryControlCommandService::ruleJSON(const TopOffRule& rule) {
 }
 
 MCPToolOutcome BatteryControlCommandService::automation() {
-    const PelmoxSettings settings = env_.settings->settings.get();
+    const auto settingsHeld = env_.settings->settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     JSONValue::Array rules;
     rules.reserve(settings.smartTopOffRules.size());
     for (const TopOffRule& rule : settings.smartTopOffRules) rules.push_back(ruleJSON(rule));

@@ -98,7 +98,8 @@ void LowPowerRulesEngine::remember(const PowerState& state) {
 
 void LowPowerRulesEngine::evaluateOnMain(const PowerState& state) {
     lastKnownExternalConnected_ = state.externalConnected;
-    const PelmoxSettings settings = inputs_.settings->settings.get();
+    const auto settingsHeld = inputs_.settings->settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     const auto& rules = settings.lowPowerRules;
     if (rules.empty()) {
         // A pause this engine engaged is still undone once the battery has cooled, even when
@@ -231,7 +232,8 @@ void LowPowerRulesEngine::considerHeatPauseRestore(double currentTempC) {
     if (!helper) return;
     const MonotonicTime now = inputs_.clock->monotonicNow();
     if (restoreSentAt_ && now - *restoreSentAt_ < restoreReplyTimeout) return;
-    const PelmoxSettings settings = inputs_.settings->settings.get();
+    const auto settingsHeld = inputs_.settings->settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     const bool heatRuleEnabled = std::any_of(settings.lowPowerRules.begin(), settings.lowPowerRules.end(),
                                              [](const LowPowerRule& r) { return isEnabledOfKind(r, LowPowerRule::Kind::batteryHot); });
     const double coolEnough =

@@ -212,7 +212,7 @@ void SettingsManager::reset() {
 }
 
 void SettingsManager::reconcileTiers(const std::vector<CardTierSupport>& cards) {
-    auto tiers = settings.get().dashboardCardTiers;
+    auto tiers = settings.snapshot()->dashboardCardTiers;
     bool changed = false;
     for (const auto& card : cards) {
         const auto found = tiers.find(card.id);

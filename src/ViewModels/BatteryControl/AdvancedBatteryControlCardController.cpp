@@ -79,30 +79,30 @@ AdvancedRules::TemperaturePause AdvancedBatteryControlCardController::temperatur
 }
 
 std::int64_t AdvancedBatteryControlCardController::threshold() const {
-    return sources_.settings->settings.get().heatProtectionThresholdC;
+    return sources_.settings->settings.snapshot()->heatProtectionThresholdC;
 }
 
 std::int64_t AdvancedBatteryControlCardController::hysteresis() const {
-    return sources_.settings->settings.get().heatProtectionHysteresisC;
+    return sources_.settings->settings.snapshot()->heatProtectionHysteresisC;
 }
 
 std::int64_t AdvancedBatteryControlCardController::sailingBand() const {
-    return sources_.settings->settings.get().batteryControlSailingBand;
+    return sources_.settings->settings.snapshot()->batteryControlSailingBand;
 }
 
 std::vector<std::pair<WallTime, double>> AdvancedBatteryControlCardController::temperatureSamples() const {
     const auto& cache = sources_.viewModel->historicalCache.get();
-    const auto found = cache.find(sources_.settings->settings.get().historyTimeScale);
+    const auto found = cache.find(sources_.settings->settings.snapshot()->historyTimeScale);
     if (found == cache.end()) return {};
     return AdvancedRules::temperatureSamples(found->second);
 }
 
 std::string AdvancedBatteryControlCardController::timeScaleLabel() const {
-    return std::string(displayLabel(sources_.settings->settings.get().historyTimeScale));
+    return std::string(displayLabel(sources_.settings->settings.snapshot()->historyTimeScale));
 }
 
 double AdvancedBatteryControlCardController::textScaleMultiplier() const {
-    return multiplier(sources_.settings->settings.get().textScale);
+    return multiplier(sources_.settings->settings.snapshot()->textScale);
 }
 
 void AdvancedBatteryControlCardController::store(double position, std::int64_t lowest, std::int64_t highest,

@@ -30,7 +30,8 @@ ChargeLimitCardFacts ChargeLimitCardController::facts() const {
     facts.base = feed_.facts();
     facts.conflicts = conflicts_;
     if (LiveSettings* manager = sources_.feed.settings) {
-        const PelmoxSettings settings = manager->settings.get();
+        const auto settingsHeld = manager->settings.snapshot();
+        const PelmoxSettings& settings = *settingsHeld;
         facts.showConflicts = settings.chargeLimitCardShowConflicts;
         facts.breadcrumbShownAt = settings.chargeLimitLastBreadcrumbShownAt;
         facts.advancedDismissedAt = settings.chargeLimitAdvancedCTADismissedAt;

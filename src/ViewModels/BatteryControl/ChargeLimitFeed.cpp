@@ -82,7 +82,7 @@ ChargeLimitFacts ChargeLimitFeed::facts() const {
     }
     if (sources_.systemMaxCapacityPercent) facts.systemMaxCapacityPercent = sources_.systemMaxCapacityPercent->get();
     if (sources_.settings)
-        facts.userHasApprovedHelperBefore = sources_.settings->settings.get().userHasApprovedHelperBefore;
+        facts.userHasApprovedHelperBefore = sources_.settings->settings.snapshot()->userHasApprovedHelperBefore;
     facts.batteryControlAvailable = sources_.batteryControlAvailable && sources_.batteryControlAvailable();
     return facts;
 }

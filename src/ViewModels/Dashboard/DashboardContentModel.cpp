@@ -46,7 +46,8 @@ DashboardContentModel::DashboardContentModel(Environment environment)
       processEnergyTicker_(std::make_unique<RepeatingTicker>(
           environment_.mainQueue, environment_.clock ? environment_.clock : Clock::system())) {
     PowerViewModel& viewModel = environment_.viewModel;
-    const PelmoxSettings settings = environment_.settings.settings.get();
+    const auto settingsHeld = environment_.settings.settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     applyDisplayFacts(seen_, viewModel.displayState.get());
     seen_.externalConnected = externalConnected(viewModel.currentState.get());
     seen_.showHabitScore = settings.showHabitScore;
@@ -135,7 +136,8 @@ void DashboardContentModel::followTriggers() {
 
 void DashboardContentModel::rebuildCards() {
     LiveSettings& settingsManager = environment_.settings;
-    const PelmoxSettings settings = settingsManager.settings.get();
+    const auto settingsHeld = settingsManager.settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     const auto present = presentDashboardCards(DashboardCardFacts::from(environment_.viewModel, settings));
     settingsManager.reconcileTiers(tierSupport(present));
 

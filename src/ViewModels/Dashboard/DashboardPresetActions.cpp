@@ -70,7 +70,7 @@ std::vector<std::string> loadPreset(LiveSettings& settings, const DashboardPrese
 }
 
 void updateActivePreset(LiveSettings& settings, const std::vector<std::string>& liveIds) {
-    if (!activePreset(settings.settings.get())) return;
+    if (!activePreset(*settings.settings.snapshot())) return;
     settings.settings.modify([&](PelmoxSettings& record) {
         const auto preset = findPreset(record, *record.activePresetId);
         preset->cardOrder = liveIds;

@@ -65,7 +65,8 @@ void PowerViewModel::setDatabase(std::shared_ptr<PelmoxDatabase> database) {
 void PowerViewModel::update(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot,
                             bool populateHistory, const DisplaySideData& side) {
     currentState.setIfChanged(state);
-    const PelmoxSettings settings = settingsManager_.settings.get();
+    const auto settingsHeld = settingsManager_.settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     DisplayState display = DisplayStateBuilder::build({
         .state = state,
         .series = populateHistory ? &snapshot : nullptr,

@@ -135,7 +135,7 @@ std::optional<ForecastReadout> PowerViewModel::powerFlowForecast() {
 }
 
 std::map<std::string, ForecastReadout> PowerViewModel::energyByAppForecast() {
-    const HistoryTimeScale scale = settingsManager_.settings.get().historyTimeScale;
+    const HistoryTimeScale scale = settingsManager_.settings.snapshot()->historyTimeScale;
     EnergySeries data = forecastProcessEnergy_;
     if (data.empty()) {
         const auto cache = processEnergyCache.get();

@@ -98,7 +98,7 @@ void PowerViewModel::runLoad(std::function<void()> work, std::function<void()> c
 }
 
 void PowerViewModel::preloadHistoricalData() {
-    const HistoryTimeScale scale = settingsManager_.settings.get().historyTimeScale;
+    const HistoryTimeScale scale = settingsManager_.settings.snapshot()->historyTimeScale;
     preloadHistoricalData(std::span<const HistoryTimeScale>(&scale, 1));
 }
 

@@ -11,7 +11,7 @@ namespace pelmox {
 
 TopOffRuleList TopOffRuleList::of(LiveSettings& settings) {
     TopOffRuleList list;
-    list.read = [&settings] { return settings.settings.get().smartTopOffRules; };
+    list.read = [&settings] { return settings.settings.snapshot()->smartTopOffRules; };
     list.write = [&settings](std::vector<TopOffRule> rules) {
         settings.settings.modify([&](PelmoxSettings& s) { s.smartTopOffRules = std::move(rules); });
         settings.save();
@@ -19,7 +19,7 @@ TopOffRuleList TopOffRuleList::of(LiveSettings& settings) {
     // Every write of the record is announced; only a change of the rules reaches the observer, so
     // the rule rows are not rebuilt (losing their focus) while a slider beside them moves.
     list.observe = [&settings](std::function<void()> changed) {
-        auto last = std::make_shared<std::vector<TopOffRule>>(settings.settings.get().smartTopOffRules);
+        auto last = std::make_shared<std::vector<TopOffRule>>(settings.settings.snapshot()->smartTopOffRules);
         return settings.settings.subscribe([changed = std::move(changed), last](const PelmoxSettings& s) {
             if (*last == s.smartTopOffRules) return;
             *last = s.smartTopOffRules;

@@ -41,7 +41,7 @@ TokenLabel* makeLabel(const Color& color, Qt::Alignment alignment, const FontSpe
 }  // namespace
 
 BatteryLevelChartView::BatteryLevelChartView(LiveSettings& settings, QWidget* parent)
-    : QWidget(parent), settings_(settings), model_({}, settings.settings.get().showIdleTimeOnGraphs()) {
+    : QWidget(parent), settings_(settings), model_({}, settings.settings.snapshot()->showIdleTimeOnGraphs()) {
     setObjectName("batteryLevelChart");
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +131,7 @@ bool sameInputs(const BatteryLevelChartInputs& a, const BatteryLevelChartInputs&
 }  // namespace
 
 void BatteryLevelChartView::setInputs(BatteryLevelChartInputs inputs) {
-    const bool showIdleTime = settings_.settings.get().showIdleTimeOnGraphs();
+    const bool showIdleTime = settings_.settings.snapshot()->showIdleTimeOnGraphs();
     // Hosts hand the same inputs at every reading; what is shown already is not laid out again.
     if (showIdleTime == model_.showIdleTime() && sameInputs(inputs, model_.inputs())) return;
     model_ = BatteryLevelChartModel(std::move(inputs), showIdleTime);

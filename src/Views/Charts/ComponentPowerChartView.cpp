@@ -26,7 +26,7 @@ ComponentPowerChartView::ComponentPowerChartView(LiveSettings& settings, QWidget
     : QWidget(parent), settings_(settings) {
     setObjectName("componentPowerChart");
     setAccessibleName(QString::fromUtf8(ComponentPowerForecast::accessibilityLabel));
-    model_.setSettings(Model::Settings::of(settings_.settings.get()));
+    model_.setSettings(Model::Settings::of(*settings_.settings.snapshot()));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

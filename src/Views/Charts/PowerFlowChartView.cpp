@@ -38,7 +38,7 @@ TokenLabel* flowForecastLine(QWidget* parent, const char* name, const FontSpec& 
 PowerFlowChartView::PowerFlowChartView(LiveSettings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
     setObjectName("powerFlowChart");
-    model_.setSettings(FlowModel::Settings::of(settings_.settings.get()));
+    model_.setSettings(FlowModel::Settings::of(*settings_.settings.snapshot()));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -161,7 +161,7 @@ void ProcessEnergyChartView::setInputs(ProcessEnergyChartInputs inputs) {
 }
 
 void ProcessEnergyChartView::rebuild(ProcessEnergyChartInputs inputs) {
-    const bool showIdleTime = settings_.settings.get().showIdleTimeOnGraphs();
+    const bool showIdleTime = settings_.settings.snapshot()->showIdleTimeOnGraphs();
     auto model = std::make_unique<ProcessEnergyChartModel>(std::move(inputs), showIdleTime,
                                                            options_.clock->now());
     plot_->setModel(model.get());

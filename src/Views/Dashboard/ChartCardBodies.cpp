@@ -102,7 +102,7 @@ SystemPowerCardBody::~SystemPowerCardBody() { refresh_.reset(); }
 
 void SystemPowerCardBody::refresh() {
     PowerViewModel& viewModel = environment_.viewModel;
-    const HistoryTimeScale scale = SystemPowerCardValues::scale(environment_.settings.settings.get());
+    const HistoryTimeScale scale = SystemPowerCardValues::scale(*environment_.settings.settings.snapshot());
     const PowerSampleList samples = cardSamplesOf(viewModel, scale);
     shows_ = SystemPowerCardValues::shows(scale, viewModel.hasDayOfHistory(), samples.size());
     notice_->setVisible(shows_ == HistoryCardShows::notice);
@@ -172,7 +172,8 @@ HistoricalChartCardBody::~HistoricalChartCardBody() {
 
 void HistoricalChartCardBody::refresh() {
     PowerViewModel& viewModel = environment_.viewModel;
-    const PelmoxSettings settings = environment_.settings.settings.get();
+    const auto settingsHeld = environment_.settings.settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     const HistoryTimeScale scale = settings.historyTimeScale;
     const PowerSampleList samples = cardSamplesOf(viewModel, scale);
     shows_ = HistoricalChartCardValues::shows(scale, viewModel.hasDayOfHistory(), samples.size());

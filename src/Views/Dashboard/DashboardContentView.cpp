@@ -44,7 +44,7 @@ DashboardContentView::DashboardContentView(DashboardEnvironment environment, QWi
         environment_.viewModel, environment_.settings, environment_.notifications, environment_.devMode,
         services.mainQueue ? services.mainQueue : std::make_shared<QtMainQueue>(), services.background,
         services.clock});
-    host_ = new HostEnvironment(*this, dynamicTypeSize(environment_.settings.settings.get().textScale));
+    host_ = new HostEnvironment(*this, dynamicTypeSize(environment_.settings.settings.snapshot()->textScale));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -191,7 +191,7 @@ std::vector<double> TopProcessesCardBody::tickOpacities() const {
 
 void TopProcessesCardBody::refresh() {
     const PowerViewModel& viewModel = environment_.viewModel;
-    const HistoryTimeScale scale = environment_.settings.settings.get().historyTimeScale;
+    const HistoryTimeScale scale = environment_.settings.settings.snapshot()->historyTimeScale;
     auto rows = TopValues::rows(energyCacheEntry(viewModel.processEnergyCache.get(), scale),
                              energyCacheEntry(viewModel.processEnergySummaryCache.get(), scale));
     if (!built_ || rows != rows_) {
@@ -286,7 +286,7 @@ EnergyChartCardBody::~EnergyChartCardBody() { refresh_.reset(); }
 
 void EnergyChartCardBody::refresh() {
     PowerViewModel& viewModel = environment_.viewModel;
-    const HistoryTimeScale scale = environment_.settings.settings.get().historyTimeScale;
+    const HistoryTimeScale scale = environment_.settings.settings.snapshot()->historyTimeScale;
     const bool waiting = EnergyCardValues::showsNotice(scale, viewModel.hasDayOfHistory());
     notice_->setVisible(waiting);
     chart_->setVisible(!waiting);

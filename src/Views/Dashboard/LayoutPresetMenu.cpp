@@ -87,7 +87,7 @@ void fillLayoutPresetMenu(QMenu& menu, const std::vector<DashboardPresetActions:
 }
 
 void LayoutPresetMenu::rebuildMenu() {
-    entries_ = DashboardPresetActions::menuEntries(settings_.settings.get());
+    entries_ = DashboardPresetActions::menuEntries(*settings_.settings.snapshot());
     fillLayoutPresetMenu(*menu_, entries_);
 }
 

@@ -36,6 +36,11 @@ template <typename T, typename Handler>
 [[nodiscard]] Subscription observeOnGuiThread(Published<T>& value, QObject* context,
                                               Handler handler) {
     return value.subscribe([context, handler = std::move(handler)](const T& newValue) {
+        // Published on the context's thread: handled at once, without a copy of the value.
+        if (context != nullptr && QThread::currentThread() == context->thread()) {
+            handler(newValue);
+            return;
+        }
         runOnGuiThread(context, [handler, newValue] { handler(newValue); });
     });
 }

@@ -85,7 +85,8 @@ void DashboardHeroView::evaluate() {
     const PowerViewModel& vm = sources_.viewModel;
     const DisplayState& ds = *display_.state;
     const std::optional<PowerState> state = vm.currentState.get();
-    const PelmoxSettings settings = sources_.settings.settings.get();
+    const auto settingsHeld = sources_.settings.settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     const MacModel macModel = activeMacModel();
     const bool reduceMotion = reduceMotionOf(*this);
 

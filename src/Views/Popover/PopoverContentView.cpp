@@ -106,7 +106,7 @@ class LayoutWatcher final : public QObject {
 
 PopoverContentView::PopoverContentView(const PopoverEnvironment& environment, QWidget* parent)
     : QWidget(parent), environment_(environment),
-      lastTimeScale_(environment.settings.settings.get().historyTimeScale) {
+      lastTimeScale_(environment.settings.settings.snapshot()->historyTimeScale) {
     setObjectName(QStringLiteral("PopoverContentView"));
     context_ = std::make_unique<PopoverSectionContext>(environment_, state_,
                                                        [this] { requestRefresh(); });
@@ -121,7 +121,7 @@ PopoverContentView::PopoverContentView(const PopoverEnvironment& environment, QW
     }
 
     // The popover's whole content follows the text-scale setting.
-    host_ = new HostEnvironment(*this, dynamicTypeSize(environment_.settings.settings.get().textScale));
+    host_ = new HostEnvironment(*this, dynamicTypeSize(environment_.settings.settings.snapshot()->textScale));
     faceLayout_ = new QVBoxLayout(this);
     faceLayout_->setContentsMargins(0, 0, 0, 0);
     faceLayout_->setSpacing(0);
@@ -311,7 +311,8 @@ void PopoverContentView::requestRefresh() { coalescer_->request(); }
 
 void PopoverContentView::refresh() {
     if (!mainContent_) return;
-    const PelmoxSettings settings = environment_.settings.settings.get();
+    const auto settingsHeld = environment_.settings.settings.snapshot();
+    const PelmoxSettings& settings = *settingsHeld;
     const PopoverPlanFacts facts = PopoverPlanFacts::from(environment_.viewModel, settings);
     applyPlan(planPopoverSections(facts, [this](PopoverSection section) { return available_[section]; }));
     context_->refreshed.emit();
@@ -499,7 +500,7 @@ void PopoverContentView::startProcessEnergyRefresh() {
     stopProcessEnergyRefresh();
     PowerViewModel& viewModel = environment_.viewModel;
     if (!viewModel.popoverVisible.get()) return;
-    const HistoryTimeScale scale = environment_.settings.settings.get().historyTimeScale;
+    const HistoryTimeScale scale = environment_.settings.settings.snapshot()->historyTimeScale;
     refreshScale_ = scale;
     startEnergyRefresh(*processEnergyTicker_, viewModel, scale, processEnergyRefreshInterval);
 }

@@ -41,7 +41,7 @@ QWidget* energySection(PopoverSectionContext& context, const char* name,
     layout->addWidget(chart);
     layout->addWidget(notice);
     context.follow(*section, [&context, chart, notice, inputs = std::move(inputs)] {
-        const HistoryTimeScale scale = context.environment.settings.settings.get().historyTimeScale;
+        const HistoryTimeScale scale = context.environment.settings.settings.snapshot()->historyTimeScale;
         const bool waiting =
             showsSevenDayHistoryNotice(scale, context.environment.viewModel.hasDayOfHistory());
         notice->setVisible(waiting);
@@ -155,7 +155,7 @@ QWidget* makeTopProcessesSection(PopoverSectionContext& context) {
     auto shown = std::make_shared<Shown>();
     context.follow(*section, [&context, caption, list, grid, shown] {
         PowerViewModel& viewModel = context.environment.viewModel;
-        const HistoryTimeScale scale = context.environment.settings.settings.get().historyTimeScale;
+        const HistoryTimeScale scale = context.environment.settings.settings.snapshot()->historyTimeScale;
         auto rows = TopProcessesPresenter::rows(energyCacheEntry(viewModel.processEnergyCache.get(), scale),
                                                 energyCacheEntry(viewModel.processEnergySummaryCache.get(), scale));
         // Rebuilt only on a change, so an open tip survives a refresh.

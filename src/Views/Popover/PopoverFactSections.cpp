@@ -75,7 +75,7 @@ QWidget* makePowerDialBlock(PopoverSectionContext& context) {
     context.follow(*dial, [dial, &context] {
         const PopoverEnvironment& environment = context.environment;
         dial->display(context.displayState(), environment.viewModel.currentState.get(),
-                      environment.settings.settings.get().colorBlindMode);
+                      environment.settings.settings.snapshot()->colorBlindMode);
     });
     return dial;
 }
@@ -98,7 +98,7 @@ QWidget* makeBatteryDetailsContent(PopoverSectionContext& context) {
         section->setRows(
             PopoverDetailsPresenter::batteryRows(state, viewModel.currentState.get()));
         section->setChart(PopoverDetailsPresenter::chartInputs(
-            context.environment.settings.settings.get().historyTimeScale,
+            context.environment.settings.settings.snapshot()->historyTimeScale,
             viewModel.hasDayOfHistory(), viewModel.historicalCache.get(),
             viewModel.batteryLevelForecast(), state.currentDisplayPercent,
             state.phase != PowerPhase::noBattery));

@@ -65,7 +65,8 @@ QWidget* makePowerHistorySection(PopoverSectionContext& context) {
     context.follow(*section, [&context, noticeBox, chartBox, coverageBox, chart, coverage] {
         const PopoverEnvironment& environment = context.environment;
         PowerViewModel& viewModel = environment.viewModel;
-        const PelmoxSettings settings = environment.settings.settings.get();
+        const auto settingsHeld = environment.settings.settings.snapshot();
+        const PelmoxSettings& settings = *settingsHeld;
         const HistoryTimeScale scale = settings.historyTimeScale;
         const bool waiting = showsSevenDayHistoryNotice(scale, viewModel.hasDayOfHistory());
         noticeBox->setVisible(waiting);
@@ -100,7 +101,7 @@ QWidget* makeSystemPowerSection(PopoverSectionContext& context) {
     layout->addWidget(breakdown);
     context.follow(*section, [&context, noticeBox, chartBox, chart, coverage, breakdown] {
         PowerViewModel& viewModel = context.environment.viewModel;
-        const HistoryTimeScale scale = context.environment.settings.settings.get().historyTimeScale;
+        const HistoryTimeScale scale = context.environment.settings.settings.snapshot()->historyTimeScale;
         PowerSampleList samples = Sections::samples(viewModel.historicalCache.get(), scale);
         const auto content = Sections::systemPowerContent(scale, viewModel.hasDayOfHistory(), samples.size());
         using Content = Sections::SystemPowerContent;

@@ -81,7 +81,7 @@ SettingsView::SettingsView(Inputs inputs, std::optional<std::string> initialScro
                                                             std::move(initialScrollTarget), std::move(close))) {
     setObjectName(QStringLiteral("SettingsView"));
     // The panel's text follows the user's text scale, as the popover and the dashboard do.
-    auto* host = new HostEnvironment(*this, dynamicTypeSize(inputs.settings.settings.get().textScale));
+    auto* host = new HostEnvironment(*this, dynamicTypeSize(inputs.settings.settings.snapshot()->textScale));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -202,7 +202,7 @@ CollapsibleSection::CollapsibleSection(CollapsibleSectionPresenter presenter,
 CollapsibleSection::~CollapsibleSection() { settingsObserver_.reset(); }
 
 bool CollapsibleSection::isCollapsed() const {
-    return presenter_.isCollapsed(settings_.settings.get());
+    return presenter_.isCollapsed(*settings_.settings.snapshot());
 }
 
 void CollapsibleSection::setZebra(bool zebra) {

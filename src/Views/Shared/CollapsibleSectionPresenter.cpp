@@ -67,7 +67,7 @@ void CollapsibleSectionPresenter::setCollapsed(LiveSettings& settings, bool coll
 }
 
 void CollapsibleSectionPresenter::toggle(LiveSettings& settings) const {
-    setCollapsed(settings, !isCollapsed(settings.settings.get()));
+    setCollapsed(settings, !isCollapsed(*settings.settings.snapshot()));
 }
 
 }  // namespace pelmox

@@ -127,7 +127,7 @@ void TimeScalePill::changeEvent(QEvent* event) {
 }
 
 TimeScaleSelector::Binding TimeScaleSelector::settingsBinding(LiveSettings& settings) {
-    return {[&settings] { return settings.settings.get().historyTimeScale; },
+    return {[&settings] { return settings.settings.snapshot()->historyTimeScale; },
             [&settings](HistoryTimeScale scale) {
                 settings.settings.modify(
                     [scale](PelmoxSettings& record) { record.historyTimeScale = scale; });

@@ -136,5 +136,28 @@ TEST(PublishedTest, SetIfChangedPublishesOnlyADifferentValue) {
     EXPECT_EQ(value.get(), 5);
 }
 
+// A reader's snapshot stays what it took while the value moves on, including when a subscriber
+// changes the value again from within the publish; a value nobody holds is changed in place.
+TEST(PublishedTest, SnapshotsKeepTheirValueThroughLaterChanges) {
+    Published<std::vector<int>> value(std::vector<int>{1});
+    const auto taken = value.snapshot();
+    value.modify([](std::vector<int>& v) { v.push_back(2); });
+    value.set({7});
+    EXPECT_EQ(*taken, (std::vector<int>{1}));
+    EXPECT_EQ(value.get(), (std::vector<int>{7}));
+
+    std::vector<std::vector<int>> seen;
+    auto token = value.subscribe([&](const std::vector<int>& v) {
+        seen.push_back(v);
+        if (v.size() == 1) value.modify([](std::vector<int>& again) { again.push_back(8); });
+    });
+    value.set({9});
+    EXPECT_EQ(seen, (std::vector<std::vector<int>>{{9}, {9, 8}}));
+
+    const auto* alone = value.snapshot().get();
+    value.modify([](std::vector<int>& v) { v.clear(); });
+    EXPECT_EQ(value.snapshot().get(), alone) << "an instance no reader holds is changed in place";
+}
+
 }  // namespace
 }  // namespace pelmox

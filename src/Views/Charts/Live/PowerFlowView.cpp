@@ -23,7 +23,7 @@ namespace {
 constexpr int preferredCanvasWidth = 300;
 
 double textMultiplierOf(const LiveSettings& settings) {
-    return multiplier(settings.settings.get().textScale);
+    return multiplier(settings.settings.snapshot()->textScale);
 }
 
 // Whole points, rounding up, but not for the last bit of a product like 90 × 1.1.
