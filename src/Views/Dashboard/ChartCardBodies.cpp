@@ -94,7 +94,7 @@ SystemPowerCardBody::SystemPowerCardBody(const DashboardEnvironment& environment
     stack->addWidget(live_);
     addChartStack(*stack, chartStack_);
     refresh();
-    refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
+    refresh_ = std::make_unique<CardBodyRefresh>(*this, [this] { refresh(); });
     followHistory(*refresh_, environment_);
 }
 
@@ -158,7 +158,7 @@ HistoricalChartCardBody::HistoricalChartCardBody(const DashboardEnvironment& env
         stack->addStretch(1);
     }
     refresh();
-    refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
+    refresh_ = std::make_unique<CardBodyRefresh>(*this, [this] { refresh(); });
     followHistory(*refresh_, environment_);
     if (const auto& inferrer = environment_.services.chargeLimitInferrer; inferrer && batteryLevel_) {
         inferredLimit_ = followInferredLimit(*inferrer, [refresh = refresh_.get()] { refresh->request(); });

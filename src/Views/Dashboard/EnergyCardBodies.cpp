@@ -172,7 +172,7 @@ TopProcessesCardBody::TopProcessesCardBody(const DashboardEnvironment& environme
     stack_->setSpacing(8);
     stack_->addStretch(1);
     refresh();
-    refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
+    refresh_ = std::make_unique<CardBodyRefresh>(*this, [this] { refresh(); });
     refresh_->follow(environment_.viewModel.processEnergyCache);
     refresh_->follow(environment_.viewModel.processEnergySummaryCache);
     refresh_->follow(environment_.settings.settings);
@@ -269,7 +269,7 @@ EnergyChartCardBody::EnergyChartCardBody(const DashboardEnvironment& environment
     stack->addWidget(chart_);
     stack->addStretch(1);
     refresh();
-    refresh_ = std::make_unique<CardBodyRefresh>([this] { refresh(); });
+    refresh_ = std::make_unique<CardBodyRefresh>(*this, [this] { refresh(); });
     PowerViewModel& viewModel = environment_.viewModel;
     if (kind_ == Kind::apps) {
         refresh_->follow(viewModel.processEnergyCache);

@@ -71,7 +71,7 @@ MetricCardBody::MetricCardBody(QWidget* parent) : QWidget(parent) {
 MetricCardBody::MetricCardBody(PowerViewModel& viewModel, std::function<MetricCardContent()> derive, QWidget* parent)
     : MetricCardBody(parent) {
     setContent(derive());
-    refresh_ = std::make_unique<CardBodyRefresh>([this, derive = std::move(derive)] { setContent(derive()); });
+    refresh_ = std::make_unique<CardBodyRefresh>(*this, [this, derive = std::move(derive)] { setContent(derive()); });
     refresh_->follow(viewModel.displayState);
     refresh_->follow(viewModel.currentState);
 }

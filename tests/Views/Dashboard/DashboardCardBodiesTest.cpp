@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QScrollArea>
 
 #include "Models/Settings/DevMode.h"
 #include "Models/Settings/SandboxConfig.h"
@@ -68,6 +69,17 @@ class DashboardCardBodiesTest : public test::ViewModelFixture {
     Body* body(const char* id) {
         DashboardCardView* card = window->content().grid().card(id);
         return card ? dynamic_cast<Body*>(card->body()) : nullptr;
+    }
+
+    // Scrolls the dashboard until `widget` shows: a card out of view waits for the next paint.
+    void scrollTo(QWidget* widget) {
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(widget, 0, 0);
+                break;
+            }
+        }
+        test::processPostedEvents();
     }
 
     std::vector<std::string> rowLabels(const MetricCardBody& metrics) {
@@ -181,6 +193,10 @@ TEST_F(DashboardCardBodiesTest, SystemPowerSwitchesBetweenLiveChartAndNotice) {
     HistoricalChartCardBody* level = body<HistoricalChartCardBody>("batteryLevel");
     ASSERT_NE(systemPower, nullptr);
     ASSERT_NE(level, nullptr);
+    window->resize(1100, 4000);  // both cards in view, so both follow each change at once
+    test::processPostedEvents();
+    ASSERT_FALSE(systemPower->visibleRegion().isEmpty());
+    ASSERT_FALSE(level->visibleRegion().isEmpty());
     EXPECT_EQ(systemPower->shows(), HistoryCardShows::standIn);
     EXPECT_FALSE(systemPower->live().isHidden());
     EXPECT_EQ(level->shows(), HistoryCardShows::standIn);
@@ -292,6 +308,7 @@ TEST_F(DashboardCardBodiesTest, TopProcessesShowTheLeaderRowsAndTicks) {
     makeWindow();
     TopProcessesCardBody* top = body<TopProcessesCardBody>("topProcesses");
     ASSERT_NE(top, nullptr);
+    scrollTo(top);
     EXPECT_EQ(top->leader(), nullptr);
     ASSERT_NE(top->placeholder(), nullptr);
     EXPECT_EQ(top->placeholder()->text(), QStringLiteral("Collecting per-app energy\u2026"));
@@ -333,6 +350,30 @@ TEST_F(DashboardCardBodiesTest, TopProcessesShowTheLeaderRowsAndTicks) {
 
 // Every text of the figure columns fits its column at every text scale, the header's "NOW W"
 // included, and the columns follow a change of the scale with the rows unchanged.
+// A card scrolled out of view skips the readings it cannot show and takes the latest when it is
+// painted again; the cards in view follow every reading.
+TEST_F(DashboardCardBodiesTest, ACardOutOfViewCatchesUpWhenScrolledIn) {
+    makeWindow();
+    TopProcessesCardBody* top = body<TopProcessesCardBody>("topProcesses");
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(top->visibleRegion().isEmpty()) << "the fixture's window shows the top of the dashboard";
+
+    const HistoryTimeScale scale = settings.settings.get().historyTimeScale;
+    viewModel->processEnergyCache.set({{scale, {{"Xcode", {{at(0), 12.5}, {at(30), 12.5}}}}}});
+    viewModel->processEnergySummaryCache.set({{scale, {{"Xcode", TrackedEnergySummary{.energyWh = 3.0}}}}});
+    test::processPostedEvents();
+    EXPECT_TRUE(top->rows().empty()) << "out of view: nothing built";
+
+    scrollTo(top);
+    ASSERT_FALSE(top->visibleRegion().isEmpty());
+    ASSERT_EQ(top->rows().size(), 1u) << "painted in view: the latest figures";
+
+    viewModel->processEnergySummaryCache.set({{scale, {{"Xcode", TrackedEnergySummary{.energyWh = 4.0}}}}});
+    test::processPostedEvents();
+    EXPECT_EQ(top->rows().size(), 1u);
+    EXPECT_NE(top->leader(), nullptr) << "in view: each reading at once";
+}
+
 TEST_F(DashboardCardBodiesTest, TopProcessesColumnsFitTheirTextsAtEveryTextScale) {
     const HistoryTimeScale scale = settings.settings.get().historyTimeScale;
     viewModel->processEnergyCache.set({{scale, {{"Xcode", {{at(0), 12.5}, {at(30), 12.5}}}}}});
@@ -340,6 +381,7 @@ TEST_F(DashboardCardBodiesTest, TopProcessesColumnsFitTheirTextsAtEveryTextScale
     makeWindow();
     TopProcessesCardBody* top = body<TopProcessesCardBody>("topProcesses");
     ASSERT_NE(top, nullptr);
+    scrollTo(top);
     for (const TextScale textScale : {TextScale::xxl, TextScale::m, TextScale::xxs, TextScale::xl, TextScale::xxl}) {
         SCOPED_TRACE(static_cast<int>(textScale));
         settings.settings.modify([&](PelmoxSettings& s) { s.textScale = textScale; });
