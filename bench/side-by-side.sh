@@ -8,8 +8,10 @@
 #
 # Scenarios (all by default):
 #   tick       CPU per extra tick: Pelmox idle at 2 s against 30 s polling, beside a one-thread
-#              tray (a timer reads a file and sets the tooltip) and a two-thread one (a worker
-#              waits with a deadline, reads, posts to the GUI thread), each at both cadences
+#              tray (a timer reads a file and sets the tooltip), a two-thread one (a worker
+#              waits with a deadline, reads, posts to the GUI thread) and a three-thread one (the
+#              same, and a store thread inserts each reading into an SQLite file), each at both
+#              cadences
 #   idle       the idle minute at 30 s polling among 500 processes: Pelmox's CPU and thread
 #              wakes (times a thread slept and was woken; "runs" adds returns after preemption)
 #              beside a bare scanner listing /proc and reading every stat every 10 s, and a bare
@@ -284,7 +286,7 @@ scenario_tick() {
     local d=${displays[0]} reading=$root/reading.txt
     printf 'charge 4970 mAh, 12.3 W\n' >"$reading"
     start_display "$d"
-    local p2 p30 one2 one30 two2 two30
+    local p2 p30 one2 one30 two2 two30 three2 three30
     launch "$d" "$(new_home p2 '"idlePollingInterval":2.0')" 0 -- "$pelmox"
     p2=$launched
     launch "$d" "$(new_home p30 '"idlePollingInterval":30.0')" 0 -- "$pelmox"
@@ -297,13 +299,17 @@ scenario_tick() {
     two2=$launched
     launch "$d" "$(new_home two30)" 0 -- "$bench/bare_tray" two 30 "$reading"
     two30=$launched
+    launch "$d" "$(new_home three2)" 0 -- "$bench/bare_tray" three 2 "$reading" "$root/three2/readings.db"
+    three2=$launched
+    launch "$d" "$(new_home three30)" 0 -- "$bench/bare_tray" three 30 "$reading" "$root/three30/readings.db"
+    three30=$launched
     sleep "$warmup"
     # Ticks a window holds at each cadence; the 30 s instances tick at least once a window.
     local extra
     extra=$(awk -v w="$window" 'BEGIN { print w / 2 - w / 30 }')
-    measure "P2=$p2" "P30=$p30" "A2=$one2" "A30=$one30" "B2=$two2" "B30=$two30" |
-        summarise "Pelmox ms/tick;one-thread ms/tick;two-thread ms/tick;Pelmox wakes/tick;two-thread wakes/tick;Pelmox / two-thread;Pelmox / one-thread" \
-            "(cpu:P2-cpu:P30)/$extra;(cpu:A2-cpu:A30)/$extra;(cpu:B2-cpu:B30)/$extra;(wakes:P2-wakes:P30)/$extra;(wakes:B2-wakes:B30)/$extra;(cpu:P2-cpu:P30)/(cpu:B2-cpu:B30);(cpu:P2-cpu:P30)/(cpu:A2-cpu:A30)"
+    measure "P2=$p2" "P30=$p30" "A2=$one2" "A30=$one30" "B2=$two2" "B30=$two30" "C2=$three2" "C30=$three30" |
+        summarise "Pelmox ms/tick;one-thread ms/tick;two-thread ms/tick;three-thread ms/tick;Pelmox wakes/tick;two-thread wakes/tick;three-thread wakes/tick;Pelmox / two-thread;Pelmox / one-thread;three-thread / two-thread;Pelmox / three-thread" \
+            "(cpu:P2-cpu:P30)/$extra;(cpu:A2-cpu:A30)/$extra;(cpu:B2-cpu:B30)/$extra;(cpu:C2-cpu:C30)/$extra;(wakes:P2-wakes:P30)/$extra;(wakes:B2-wakes:B30)/$extra;(wakes:C2-wakes:C30)/$extra;(cpu:P2-cpu:P30)/(cpu:B2-cpu:B30);(cpu:P2-cpu:P30)/(cpu:A2-cpu:A30);(cpu:C2-cpu:C30)/(cpu:B2-cpu:B30);(cpu:P2-cpu:P30)/(cpu:C2-cpu:C30)"
     footer
     end_from "$mark"
 }

@@ -6,6 +6,11 @@
 //   bare_tray two SECONDS FILE   a worker thread waits with a deadline, reads the file and posts
 //                                the text to the GUI thread, which sets the tooltip (the shape of
 //                                Pelmox's poll queue and GUI thread)
+//   bare_tray three SECONDS FILE DATABASE
+//                                as "two", and the worker also hands the reading to a store
+//                                thread, which inserts it as a row into an SQLite file in WAL
+//                                mode, one transaction a tick (the shape of Pelmox's poll queue,
+//                                GUI thread and history queue)
 //
 // Not part of the product; runs until SIGTERM or SIGINT.
 
@@ -19,8 +24,11 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QIcon>
@@ -50,11 +58,77 @@ QIcon squareIcon() {
     return QIcon(pixmap);
 }
 
-// The worker of mode "two": one wait with a deadline per tick, then a read and one post.
+// The store thread of mode "three": waits for a reading and inserts it, one prepared statement
+// and one transaction a row.
+class Store {
+  public:
+    explicit Store(const char* path) {
+        if (sqlite3_open(path, &db_) != SQLITE_OK) return;
+        sqlite3_exec(db_,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                     "CREATE TABLE IF NOT EXISTS readings (timestamp REAL, text TEXT)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db_, "INSERT INTO readings VALUES (?, ?)", -1, &insert_, nullptr);
+        sqlite3_prepare_v2(db_, "BEGIN", -1, &begin_, nullptr);
+        sqlite3_prepare_v2(db_, "COMMIT", -1, &commit_, nullptr);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Store() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        for (auto* statement : {insert_, begin_, commit_}) sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+
+    void add(std::string text) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = std::move(text);
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stopping_ || pending_; });
+            if (stopping_) return;
+            const std::string text = std::move(*pending_);
+            pending_.reset();
+            lock.unlock();
+            const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            for (auto* statement : {begin_, insert_, commit_}) sqlite3_reset(statement);
+            sqlite3_step(begin_);
+            sqlite3_bind_double(insert_, 1, now);
+            sqlite3_bind_text(insert_, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert_);
+            sqlite3_step(commit_);
+            lock.lock();
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<std::string> pending_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// The worker of modes "two" and "three": one wait with a deadline per tick, then a read, one
+// post and, with a store, one hand-over.
 class Worker {
   public:
-    Worker(std::chrono::milliseconds interval, const char* path, QSystemTrayIcon& tray)
-        : interval_(interval), path_(path), tray_(&tray), thread_([this] { run(); }) {}
+    Worker(std::chrono::milliseconds interval, const char* path, QSystemTrayIcon& tray, Store* store)
+        : interval_(interval), path_(path), tray_(&tray), store_(store), thread_([this] { run(); }) {}
     ~Worker() {
         {
             std::lock_guard lock(mutex_);
@@ -71,7 +145,9 @@ class Worker {
         while (!stopping_) {
             deadline += interval_;
             if (wake_.wait_until(lock, deadline, [this] { return stopping_; })) break;
-            const QString text = QString::fromStdString(readSmallFile(path_));
+            const std::string reading = readSmallFile(path_);
+            if (store_) store_->add(reading);
+            const QString text = QString::fromStdString(reading);
             QMetaObject::invokeMethod(
                 tray_.data(), [tray = tray_, text] { if (tray) tray->setToolTip(text); }, Qt::QueuedConnection);
         }
@@ -80,6 +156,7 @@ class Worker {
     std::chrono::milliseconds interval_;
     const char* path_;
     QPointer<QSystemTrayIcon> tray_;
+    Store* store_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
@@ -91,8 +168,9 @@ int signalPipe[2];
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::string(argv[1]) != "one" && std::string(argv[1]) != "two")) {
-        std::fprintf(stderr, "usage: bare_tray one|two SECONDS FILE\n");
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (!((argc == 4 && (mode == "one" || mode == "two")) || (argc == 5 && mode == "three"))) {
+        std::fprintf(stderr, "usage: bare_tray one|two SECONDS FILE\n       bare_tray three SECONDS FILE DATABASE\n");
         return 2;
     }
     const double seconds = std::atof(argv[2]);
@@ -120,16 +198,19 @@ int main(int argc, char** argv) {
     tray.show();
 
     QTimer timer;
+    std::unique_ptr<Store> store;
     std::unique_ptr<Worker> worker;
-    if (std::string(argv[1]) == "one") {
+    if (mode == "one") {
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &tray,
                          [&] { tray.setToolTip(QString::fromStdString(readSmallFile(path))); });
         timer.start(interval);
     } else {
-        worker = std::make_unique<Worker>(interval, path, tray);
+        if (mode == "three") store = std::make_unique<Store>(argv[4]);
+        worker = std::make_unique<Worker>(interval, path, tray, store.get());
     }
     const int code = QApplication::exec();
     worker.reset();
+    store.reset();
     return code;
 }

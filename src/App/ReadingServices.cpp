@@ -153,8 +153,13 @@ void ReadingServices::makeReadingSink(ChargeLimitServices& chargeLimit, const Ru
     environment.sandbox = SandboxConfig::shared();
     environment.mainQueue = context_.mainQueue;
     // Devices and sessions are read together on the history's queue, so no thread of their own
-    // waits idle beside it.
-    environment.sideReads = [database = database_](std::function<void()> work) { database->async(std::move(work)); };
+    // waits idle beside it; the device services' many registry calls share one reading.
+    environment.sideReads = [database = database_, monitor](std::function<void()> work) {
+        database->async([monitor, work = std::move(work)] {
+            const auto heldReading = monitor->holdReading();
+            work();
+        });
+    };
     environment.userInitiated = environment.sideReads;
     environment.utility = [queue = sideUtility_.get()](std::function<void()> work) { queue->async(std::move(work)); };
     environment.componentCardVisible = [monitor] { return monitor->componentCardVisible(); };

@@ -161,6 +161,9 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     // Owned by the monitor and used only by the owner; null without a registry.
     USBDeviceService* usbDeviceService() const { return usbDeviceService_.get(); }
     WirelessHIDService* wirelessHIDService() const { return wirelessHIDService_.get(); }
+    // One reading of the machine held on the calling thread until the token goes (see
+    // Environment::holdReading), for readers off the poll queue that read it many times.
+    std::shared_ptr<void> holdReading() const { return holdReading_ ? holdReading_() : nullptr; }
 
     // True when `deadline` is present, `now` is before it and |rawWattage| < 0.5 W.
     static bool shouldDeferPostWakeSnapshot(double rawWattage, WallTime now,

@@ -66,7 +66,7 @@ bool PowerMonitor::shouldDeferPostWakeSnapshot(double rawWattage, WallTime now,
 }
 
 void PowerMonitor::poll() {
-    const auto heldReading = holdReading_ ? holdReading_() : nullptr;
+    const auto heldReading = holdReading();
     const KnobCopy knobs = copyKnobs();
     auto snapshot = fallback_.fetch(knobs.provider.get());
     if (!snapshot) {

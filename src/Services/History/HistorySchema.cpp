@@ -204,6 +204,8 @@ const char* cachedStatementText(CachedStatement statement) {
                    "WHERE day_key = ?1 AND day_start > ?2";
         case CachedStatement::beginTransaction: return "BEGIN";
         case CachedStatement::commitTransaction: return "COMMIT";
+        case CachedStatement::recentSessions:
+            return "SELECT * FROM sessions ORDER BY start_time DESC LIMIT ?";
     }
     return "";
 }
@@ -220,6 +222,7 @@ const char* cachedStatementPrepareContext(CachedStatement statement) {
         case CachedStatement::lowerDailyStart: return "prepare lowerDailyStart";
         case CachedStatement::beginTransaction: return "prepare beginTransaction";
         case CachedStatement::commitTransaction: return "prepare commitTransaction";
+        case CachedStatement::recentSessions: return "queryRecentSessions prepare";
     }
     return "prepare";
 }

@@ -90,13 +90,16 @@ enum class CachedStatement {
     // "BEGIN" and "COMMIT", for the transaction of every sample.
     beginTransaction,
     commitTransaction,
+    // The popover's recent sessions, read every few readings.
+    recentSessions,
 };
-inline constexpr std::array<CachedStatement, 10> kCachedStatements = {
+inline constexpr std::array<CachedStatement, 11> kCachedStatements = {
     CachedStatement::insertPowerSample,      CachedStatement::insertCapacityLog,
     CachedStatement::insertSession,          CachedStatement::insertProcessEnergy,
     CachedStatement::insertAIAgentEnergy,    CachedStatement::upsertDailyCapacity,
     CachedStatement::upsertDailyTemperature, CachedStatement::lowerDailyStart,
     CachedStatement::beginTransaction,       CachedStatement::commitTransaction,
+    CachedStatement::recentSessions,
 };
 
 const char* cachedStatementText(CachedStatement statement);

@@ -73,19 +73,15 @@ void SessionStore::insertSession(const SessionRecord& record, std::function<void
 std::vector<SessionRecord> SessionStore::queryRecentSessions(std::int32_t limit) {
     return d_.readOnQueue(std::vector<SessionRecord>{}, [&] {
         std::vector<SessionRecord> sessions;
-        int rc = SQLITE_OK;
-        const auto statement = prepareStatement(
-            d_.db(), "SELECT * FROM sessions ORDER BY start_time DESC LIMIT ?", rc);
-        if (!statement) {
-            d_.logSqliteError(d_.lastErrorCode(), "queryRecentSessions prepare");
-            return sessions;
-        }
+        sqlite3_stmt* statement = d_.cachedStatement(CachedStatement::recentSessions);
+        if (statement == nullptr) return sessions;
         // A negative limit would read every row.
-        SqliteBinder(statement.get()).integer32(std::clamp(limit, 1, kMaxSessionLimit));
-        const SqliteRowReader row(statement.get());
-        d_.forEachRow(statement.get(), "queryRecentSessions", [&] {
+        SqliteBinder::reusing(statement).integer32(std::clamp(limit, 1, kMaxSessionLimit));
+        const SqliteRowReader row(statement);
+        d_.forEachRow(statement, "queryRecentSessions", [&] {
             if (auto record = decodeSession(row)) sessions.push_back(std::move(*record));
         });
+        sqlite3_reset(statement);  // a kept statement must not hold its read open
         return sessions;
     });
 }

@@ -257,6 +257,30 @@ TEST_F(HistoryQueriesTest, SessionLimitIsClampedToOneThroughTenThousand) {
     }
 }
 
+// The recent sessions' statement is kept between reads: each read sees what was written since
+// and leaves no read open that would hold the log back from a full checkpoint.
+TEST_F(HistoryQueriesTest, RecentSessionsSeeNewRowsAndHoldNoReadOpen) {
+    const auto insert = [&](int start) {
+        char id[37];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", start);
+        ASSERT_EQ(file_->exec("INSERT INTO sessions (id, start_time, end_time) VALUES ('" + std::string(id) + "', " +
+                              std::to_string(start) + ", " + std::to_string(start + 1) + ")"),
+                  SQLITE_OK);
+    };
+    insert(100);
+    ASSERT_EQ(store_->sessions().queryRecentSessions(10).size(), 1u);
+    insert(200);
+    const auto sessions = store_->sessions().queryRecentSessions(10);
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].startTime, at(200));
+
+    int logFrames = -1;
+    int checkpointed = -1;
+    EXPECT_EQ(sqlite3_wal_checkpoint_v2(file_->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                        &checkpointed),
+              SQLITE_OK);
+}
+
 TEST_F(HistoryQueriesTest, DailyMetricsSkipDaysWithoutCapacityAndRoundTheMeans) {
     ASSERT_EQ(file_->exec(
                   "INSERT INTO daily_battery_metrics (day_key, day_start, nominal_capacity_mah, "
@@ -312,7 +336,9 @@ TEST_F(HistoryQueriesTest, AFailedPrepareIsReportedAndGivesTheEmptyValue) {
     LogCapture capture;
     EXPECT_TRUE(store_->sessions().queryRecentSessions(3).empty());
     EXPECT_TRUE(store_->dailyMetrics().queryCapacityLog().empty());
-    EXPECT_EQ(capture.count(LogLevel::error, "queryRecentSessions prepare failed: rc=1"), 1u);
+    // The recent sessions' statement is kept prepared from the start, so its table's loss shows
+    // when it runs.
+    EXPECT_EQ(capture.count(LogLevel::error, "queryRecentSessions step failed: rc=1"), 1u);
     EXPECT_EQ(capture.count(LogLevel::error, "queryDailyBatteryMetrics prepare failed: rc=1"), 1u);
 }
 
