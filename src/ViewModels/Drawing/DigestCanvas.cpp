@@ -34,8 +34,8 @@ enum class Call : std::uint64_t {
 DigestCanvas::DigestCanvas(const TextMeasure& measure, Appearance appearance, Inks inks)
     : measure_(measure), appearance_(appearance), inks_(inks) {}
 
-DigestCanvas::DigestCanvas(Canvas& forward)
-    : measure_(forward), forward_(&forward), appearance_(forward.appearance()) {}
+DigestCanvas::DigestCanvas(Canvas& forward, Inks inks)
+    : measure_(forward), forward_(&forward), appearance_(forward.appearance()), inks_(inks) {}
 
 std::uint64_t DigestCanvas::digest() const {
     // A final mix, so that nearby states spread over the whole word.
@@ -68,6 +68,11 @@ void DigestCanvas::add(std::string_view text) {
 }
 
 void DigestCanvas::add(CanvasPoint point) {
+    if (placeStep_ > 0) {
+        add(static_cast<std::uint64_t>(std::llround(point.x / placeStep_)));
+        add(static_cast<std::uint64_t>(std::llround(point.y / placeStep_)));
+        return;
+    }
     add(point.x);
     add(point.y);
 }
@@ -79,6 +84,10 @@ void DigestCanvas::add(CanvasRect rect) {
 
 // A colour counts by what it looks like here, not by its name.
 void DigestCanvas::add(const Color& color) {
+    if (inks_ == Inks::eightBit) {
+        addInk(color, 1);
+        return;
+    }
     const RGBAColor& rgba = color.resolved(appearance_);
     add(rgba.red);
     add(rgba.green);

@@ -14,15 +14,21 @@ namespace pelmox {
 class DigestCanvas final : public Canvas {
   public:
     // How a colour and the opacity it is laid with count: as given, or as the 8-bit colour a
-    // painter lays (a glow whose opacity drifts by less than a step draws the same pixels).
+    // painter lays (a glow whose opacity drifts by less than a step draws the same pixels; a
+    // text's colour too).
     enum class Inks { exact, eightBit };
 
     // Digests alone, measuring text with `measure`.
     DigestCanvas(const TextMeasure& measure, Appearance appearance, Inks inks = Inks::exact);
     // Digests what it passes on to `forward`, which also measures.
-    explicit DigestCanvas(Canvas& forward);
+    explicit DigestCanvas(Canvas& forward, Inks inks = Inks::exact);
 
     std::uint64_t digest() const;
+
+    // Places (points, corners, sizes, path coordinates) count by the nearest multiple of `step`
+    // from here on, not exactly: a picture whose parts moved by less than about a step digests
+    // as before. 0: exactly.
+    void setPlaceStep(double step) { placeStep_ = step; }
 
     Appearance appearance() const override { return appearance_; }
     double textWidth(std::string_view text, const CanvasFont& font) const override;
@@ -64,6 +70,7 @@ class DigestCanvas final : public Canvas {
     Canvas* forward_ = nullptr;
     Appearance appearance_;
     Inks inks_ = Inks::exact;
+    double placeStep_ = 0;
     std::uint64_t state_ = 0xcbf29ce484222325ULL;
 };
 

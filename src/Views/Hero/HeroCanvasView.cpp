@@ -23,6 +23,12 @@ namespace pelmox {
 namespace {
 
 constexpr int baseIntervalMs = 33;     // up to 30 base redraws a second during a transition
+// The picture is drawn again when a part of it moved by about a quarter of a device pixel or
+// more, or a colour changed by a step of the 8-bit colour painted: a battery filling by a
+// hundredth of a pixel a reading, or a figure fading by a hair, changes no pixel one could tell.
+constexpr double placesPerDevicePixel = 4;
+
+double placeStep(qreal ratio) { return 1 / (placesPerDevicePixel * ratio); }
 
 QAbstractScrollArea* enclosingScrollArea(QWidget& widget) {
     for (QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
@@ -196,7 +202,8 @@ void HeroCanvasView::renderBase(const TopologyCanvasKey& key, double t, double d
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = key.dark ? Appearance::dark : Appearance::light;
     QPainterCanvas painted(painter, appearance);
-    DigestCanvas canvas(painted);
+    DigestCanvas canvas(painted, DigestCanvas::Inks::eightBit);
+    canvas.setPlaceStep(placeStep(ratio));
     HeroCanvasText text(canvas, textCache_, canvasTextMultiplierOf(*this));
     HeroFrame frame{text, pulses_, *key.display.state, model_, rm};
     pulses_.begin();
@@ -345,7 +352,8 @@ HeroCanvasView::PassChange HeroCanvasView::passChange() {
     if (now.key != *baseKey_) return PassChange::picture;
     const Appearance appearance = now.key.dark ? Appearance::dark : Appearance::light;
     const QtTextMeasure measure;
-    DigestCanvas canvas(measure, appearance);
+    DigestCanvas canvas(measure, appearance, DigestCanvas::Inks::eightBit);
+    canvas.setPlaceStep(placeStep(devicePixelRatioF()));
     HeroCanvasText text(canvas, textCache_, now.key.textScale);
     HeroFrame frame{text, pulses_, *picture_.display.state, model_, now.key.reduceMotion};
     pulses_.begin();

@@ -48,6 +48,18 @@ QSize TokenLabel::minimumSizeHint() const {
     return size;
 }
 
+int TokenLabel::heightForWidth(int width) const {
+    if (!wordWrap()) return QLabel::heightForWidth(width);
+    const HeightKey key{width, text(), font(), contentsMargins(), frameWidth(), margin(), indent(), alignment()};
+    for (const auto& known : knownHeights_) {
+        if (known && known->key == key) return known->height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    knownHeights_[nextKnownHeight_] = KnownHeight{key, height};
+    nextKnownHeight_ = (nextKnownHeight_ + 1) % knownHeights_.size();
+    return height;
+}
+
 void TokenLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(resolvedColor(color_, appearanceOf(*this), opacity_));

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <array>
+#include <optional>
+
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
+#include <QString>
 
 #include "Platform/Values/Color.h"
 
@@ -28,16 +34,38 @@ class TokenLabel final : public QLabel {
     void setMinimumScaleFactor(double minimumScale);
 
     QSize minimumSizeHint() const override;
+    // A wrapping label's height for a width, laid out once for its text, font and margins: a
+    // box layout asks again at every pass and does not keep the answer.
+    int heightForWidth(int width) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct HeightKey {
+        int width = -1;
+        QString text;
+        QFont font;
+        QMargins margins;
+        int frame = 0;
+        int margin = 0;
+        int indent = 0;
+        Qt::Alignment alignment;
+        bool operator==(const HeightKey&) const = default;
+    };
+    struct KnownHeight {
+        HeightKey key;
+        int height = 0;
+    };
+
     Color color_;
     double opacity_ = 1;
     bool elided_ = false;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
     double minimumScale_ = 1;
+    // The last heights asked for: a layout asks for one or two widths a pass.
+    mutable std::array<std::optional<KnownHeight>, 2> knownHeights_;
+    mutable std::size_t nextKnownHeight_ = 0;
 };
 
 }  // namespace pelmox

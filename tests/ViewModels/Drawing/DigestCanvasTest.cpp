@@ -81,6 +81,40 @@ TEST(DigestCanvasTest, PassesEveryCallOnAndDigestsAsAlone) {
 
 // Counted as 8-bit inks, opacities that lay the same pixel colour digest alike, and a step
 // apart they differ: a fill, a stroke and a gradient stop alike.
+// With a place step, places count by the nearest multiple of it: moves well within a step
+// digest as before, a move of a step does not.
+TEST(DigestCanvasTest, APlaceStepCountsPlacesByTheStep) {
+    const auto stepped = [](double step, const std::function<void(Canvas&)>& draw) {
+        RecordingCanvas measure;
+        DigestCanvas canvas(measure, Appearance::light);
+        canvas.setPlaceStep(step);
+        draw(canvas);
+        return canvas.digest();
+    };
+    const auto fillTo = [](double right) {
+        return [right](Canvas& c) { c.fillPath(rectPath({0, 0, right, 10}), plainInk, 1); };
+    };
+    const auto textAt = [](double x) { return [x](Canvas& c) { c.drawText("62W", {x, 2}, {}, plainInk); }; };
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> before;
+        std::function<void(Canvas&)> after;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a fill a hundredth of a step longer", fillTo(40), fillTo(40.001), true},
+        {"a fill a step longer", fillTo(40), fillTo(40.125), false},
+        {"a text a tenth of a step along", textAt(1), textAt(1.0125), true},
+        {"a text a step along", textAt(1), textAt(1.125), false},
+        {"another text at the same place", textAt(1), [](Canvas& c) { c.drawText("63W", {1, 2}, {}, plainInk); },
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stepped(0.125, c.before) == stepped(0.125, c.after), c.same) << c.name;
+    }
+    EXPECT_NE(digestOf(fillTo(40)), digestOf(fillTo(40.001))) << "without a step every place counts";
+}
+
 TEST(DigestCanvasTest, EightBitInksCountOpacitiesByTheColourTheyLay) {
     const CanvasPath square = rectPath({0, 0, 10, 10});
     const auto digestAt = [&](double opacity) {
@@ -89,6 +123,7 @@ TEST(DigestCanvasTest, EightBitInksCountOpacitiesByTheColourTheyLay) {
         canvas.fillPath(square, redInk, opacity);
         canvas.strokePath(square, {.color = plainInk, .opacity = opacity, .width = 1});
         canvas.fillPathWithGradient(square, CanvasGradient::linear({0, 0}, {10, 0}, {{0, redInk, opacity}, {1, redInk, 0}}));
+        canvas.drawText("62W", {1, 2}, {}, Color::fixed("fading", RGBAColor{0, 0, 0, opacity}));
         return canvas.digest();
     };
     const double step = 1.0 / 255;

@@ -181,6 +181,30 @@ TEST_F(DashboardHeroViewTest, UnchangedPublishDoesNotRedrawTheBasePicture) {
     EXPECT_EQ(canvas.baseRenders(), renders + 2) << "the charger's figure changed";
 }
 
+// A battery charging by a hair each reading moves its fill by a small fraction of a pixel: with
+// motion reduced, where the fill is part of the still picture, the picture is drawn again once
+// the fill has moved by a quarter of a pixel or so, not at every reading.
+TEST_F(DashboardHeroViewTest, TheBatteryFillRedrawsThePictureOnlyOnceItMovesVisibly) {
+    viewModel->dashboardActive.set(true);
+    HeroCanvasView& canvas = makeHero().canvas();
+    environment->setReduceMotion(true);
+    settle();
+    display.batteryPercentageRaw = 61;
+    viewModel->displayState.set(display);
+    settle();
+    const auto renders = canvas.baseRenders();
+
+    display.batteryPercentageRaw = 61.004;
+    viewModel->displayState.set(display);
+    settle();
+    EXPECT_EQ(canvas.baseRenders(), renders) << "a thousandth of a pixel";
+
+    display.batteryPercentageRaw = 62.5;
+    viewModel->displayState.set(display);
+    settle();
+    EXPECT_EQ(canvas.baseRenders(), renders + 1) << "a visible part of a pixel";
+}
+
 // A reading that changes the figures only beyond their drawn digits changes the strength of the
 // system's glow, which moves over the picture: the glow follows without a redraw, and the canvas
 // shows what a picture drawn afresh from that reading shows.
