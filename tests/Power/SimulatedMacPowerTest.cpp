@@ -208,6 +208,9 @@ TEST_F(SimulatedMacPowerTest, ARegistryFollowingTheMachineReadsAsAFreshOne) {
             });
         },
         [&] { mac->update([](SimulatedMachine& m) { m.adapter.port = 1; }); },
+        [&] { mac->update([](SimulatedMachine& m) { m.adapter.description = "usb-c charger"; }); },
+        [&] { mac->update([](SimulatedMachine& m) { m.adapter.vendorID = 0x1234; }); },
+        [&] { mac->update([](SimulatedMachine& m) { m.adapter.pdSpecRevision = 3; }); },
         [&] { mac->update([](SimulatedMachine& m) { m.battery.cellCount = 2; }); },
         [&] { mac->update([](SimulatedMachine& m) { m.ports.pop_back(); }); },
         [&] { mac->update([](SimulatedMachine& m) { m.ports[1].thunderbolt = false; }); },

@@ -84,23 +84,41 @@ constexpr std::array batteryFigures{"IsCharging", "FullyCharged", "InstantAmpera
                                     "Temperature", "TimeRemaining", "AvgTimeToEmpty", "AvgTimeToFull",
                                     "Serial", "ChargerData", "BatteryData"};
 
+void writeAdapterUnlessWritten(PropertyWriter entry, const SimulatedMac::Now& now,
+                               std::optional<SimulatedBatteryEntry::ChargerDetails>& written) {
+    auto details = SimulatedBatteryEntry::ChargerDetails::of(now);
+    if (written == details) return;
+    writeAdapter(entry, now);
+    written = std::move(details);
+}
+
 // The entry of a Mac without a battery: the adapter and the system's telemetry only, and a
 // battery voltage of 0 that says no pack is there.
-void noBattery(const SimulatedMac::Now& now, PropertyWriter entry) {
+void noBattery(const SimulatedMac::Now& now, PropertyWriter entry,
+               std::optional<SimulatedBatteryEntry::ChargerDetails>& written) {
     entry.set("Voltage", std::int64_t{0});
     entry.set("BatteryInstalled", false);
     entry.set("ExternalConnected", now.battery.externalConnected);
     for (const char* key : batteryFigures) entry.erase(key);
     writeTelemetry(entry.dictionary("PowerTelemetryData"), now.battery);
-    writeAdapter(entry, now);
+    writeAdapterUnlessWritten(entry, now, written);
 }
 
 }  // namespace
 
-void SimulatedBatteryEntry::battery(const SimulatedMac::Now& now, PropertyWriter entry) {
+SimulatedBatteryEntry::ChargerDetails SimulatedBatteryEntry::ChargerDetails::of(const SimulatedMac::Now& now) {
+    const auto& ports = now.machine.ports;
+    const SimulatedPort* charging = now.machine.chargingPort();
+    std::optional<std::size_t> index;
+    if (charging != nullptr) index = static_cast<std::size_t>(charging - ports.data());
+    return {now.machine.adapter, index, now.battery.externalConnected, ports.size()};
+}
+
+void SimulatedBatteryEntry::battery(const SimulatedMac::Now& now, PropertyWriter entry,
+                                    std::optional<ChargerDetails>& written) {
     const auto& b = now.machine.battery;
     const auto& r = now.battery;
-    if (!b.installed) return noBattery(now, entry);
+    if (!b.installed) return noBattery(now, entry, written);
     const std::int64_t current = clampedRoundedInteger<std::int64_t>(r.current_mA);
     const std::int64_t remaining = r.isCharging ? minutes(r.minutesToFull, 0) : minutes(r.minutesToEmpty, 0);
     entry.set("Voltage", clampedRoundedInteger<std::int64_t>(r.voltage_mV));
@@ -130,7 +148,7 @@ void SimulatedBatteryEntry::battery(const SimulatedMac::Now& now, PropertyWriter
     auto data = entry.dictionary("BatteryData");
     data.set("DailyMinSoc", b.dailyMinSoc);
     data.set("DailyMaxSoc", b.dailyMaxSoc);
-    writeAdapter(entry, now);
+    writeAdapterUnlessWritten(entry, now, written);
 }
 
 void SimulatedBatteryEntry::pack(const SimulatedMac::Now& now, PropertyWriter entry) {

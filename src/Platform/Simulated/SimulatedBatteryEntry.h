@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "Platform/Hardware/PropertyValue.h"
 #include "Platform/Hardware/PropertyWriter.h"
@@ -14,7 +16,20 @@ namespace pelmox {
 // residency block in the banks), with the charger's details on the battery entry. Each writes
 // its entry's properties in place, so an entry written before is brought up to `now`.
 struct SimulatedBatteryEntry {
-    static void battery(const SimulatedMac::Now& now, PropertyWriter entry);
+    // What the charger's details on the battery entry are written from. A pass that finds them
+    // written from the same leaves them as they are: they change only with the machine.
+    struct ChargerDetails {
+        SimulatedAdapter adapter;
+        std::optional<std::size_t> chargingPort;  // index into the machine's ports
+        bool connected = false;
+        std::size_t ports = 0;
+
+        static ChargerDetails of(const SimulatedMac::Now& now);
+        bool operator==(const ChargerDetails&) const = default;
+    };
+
+    // `written`: what the entry's charger details were last written from (none: not yet).
+    static void battery(const SimulatedMac::Now& now, PropertyWriter entry, std::optional<ChargerDetails>& written);
     static void pack(const SimulatedMac::Now& now, PropertyWriter entry);
     static void bank(const SimulatedMac::Now& now, std::int64_t cellIndex, PropertyWriter entry);
 

@@ -44,6 +44,8 @@ struct SimulatedAdapter {
     // The standard fixed-voltage offers (5, 9, 15, 20 V) within the adapter's rating; the last is
     // the one a laptop picks.
     std::vector<SimulatedPDProfile> profiles() const;
+
+    bool operator==(const SimulatedAdapter&) const = default;
 };
 
 // Lifetime records of the pack that the battery keeps for itself.

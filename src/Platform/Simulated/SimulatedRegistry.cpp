@@ -26,7 +26,8 @@ void writePort(PropertyWriter props, const SimulatedPort& port, const SimulatedA
 // The battery, its pack and banks, then a port controller for every port and a Thunderbolt port
 // for every Thunderbolt-capable USB-C port, in this fixed order. An empty tree gets the entries
 // added; a tree written before for the same layout has their properties brought up to `now`.
-void writeOwnEntries(RegistryTree& tree, const SimulatedMac::Now& now) {
+void writeOwnEntries(RegistryTree& tree, std::optional<SimulatedBatteryEntry::ChargerDetails>& chargerWritten,
+                     const SimulatedMac::Now& now) {
     const bool adding = tree.size() == 0;
     RegistryEntryID next = 1;
     const auto entry = [&](std::string_view className, std::initializer_list<std::string_view> superclasses,
@@ -38,7 +39,7 @@ void writeOwnEntries(RegistryTree& tree, const SimulatedMac::Now& now) {
         return std::pair{id, PropertyWriter(*tree.mutableProperties(id))};
     };
     const auto [battery, batteryProperties] = entry("AppleSmartBattery", {"IOPMPowerSource", "IOService"});
-    SimulatedBatteryEntry::battery(now, batteryProperties);
+    SimulatedBatteryEntry::battery(now, batteryProperties, chargerWritten);
     const auto [pack, packProperties] = entry("AppleSmartBatteryPack", {"IOService"}, battery);
     SimulatedBatteryEntry::pack(now, packProperties);
     for (std::int64_t cell = 0; cell < now.machine.battery.cellCount; ++cell) {
@@ -98,7 +99,7 @@ void SimulatedRegistry::bringUpToLocked(std::shared_ptr<const SimulatedMac::Now>
         alone = {};  // before the entries it locks may go
         trees_.own = std::make_shared<OwnEntries>();
     }
-    writeOwnEntries(trees_.own->tree, *reading);
+    writeOwnEntries(trees_.own->tree, trees_.own->chargerWritten, *reading);
     if (!trees_.devices || !devicesBuiltFrom_.sharesWith(reading->machine.peripherals)) {
         auto built = std::make_shared<RegistryTree>();
         SimulatedPeripheralEntries::add(*built, *reading->machine.peripherals);

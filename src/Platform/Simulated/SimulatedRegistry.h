@@ -6,6 +6,7 @@
 
 #include "Platform/Hardware/Registry.h"
 #include "Platform/Hardware/RegistryTree.h"
+#include "Platform/Simulated/SimulatedBatteryEntry.h"
 #include "Platform/Simulated/SimulatedMac.h"
 
 namespace pelmox {
@@ -37,6 +38,8 @@ private:
     struct OwnEntries {
         RegistryTree tree;
         std::shared_mutex readers;
+        // What the battery entry's charger details were written from.
+        std::optional<SimulatedBatteryEntry::ChargerDetails> chargerWritten;
     };
 
     // One reading's registry: its own entries, then the devices' with identifiers following on.
