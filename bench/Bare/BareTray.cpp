@@ -63,7 +63,10 @@ QIcon squareIcon() {
 class Store {
   public:
     explicit Store(const char* path) {
-        if (sqlite3_open(path, &db_) != SQLITE_OK) return;
+        if (sqlite3_open(path, &db_) != SQLITE_OK) {
+            std::fprintf(stderr, "bare_tray: cannot open %s: %s\n", path, sqlite3_errmsg(db_));
+            std::exit(1);
+        }
         sqlite3_exec(db_,
                      "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
                      "CREATE TABLE IF NOT EXISTS readings (timestamp REAL, text TEXT)",

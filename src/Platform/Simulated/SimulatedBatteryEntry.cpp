@@ -107,11 +107,7 @@ void noBattery(const SimulatedMac::Now& now, PropertyWriter entry,
 }  // namespace
 
 SimulatedBatteryEntry::ChargerDetails SimulatedBatteryEntry::ChargerDetails::of(const SimulatedMac::Now& now) {
-    const auto& ports = now.machine.ports;
-    const SimulatedPort* charging = now.machine.chargingPort();
-    std::optional<std::size_t> index;
-    if (charging != nullptr) index = static_cast<std::size_t>(charging - ports.data());
-    return {now.machine.adapter, index, now.battery.externalConnected, ports.size()};
+    return {now.machine.adapter, now.battery.externalConnected, now.machine.ports.size()};
 }
 
 void SimulatedBatteryEntry::battery(const SimulatedMac::Now& now, PropertyWriter entry,

@@ -19,8 +19,7 @@ struct SimulatedBatteryEntry {
     // What the charger's details on the battery entry are written from. A pass that finds them
     // written from the same leaves them as they are: they change only with the machine.
     struct ChargerDetails {
-        SimulatedAdapter adapter;
-        std::optional<std::size_t> chargingPort;  // index into the machine's ports
+        SimulatedAdapter adapter;  // with the port it charges through
         bool connected = false;
         std::size_t ports = 0;
 

@@ -67,14 +67,17 @@ void DigestCanvas::add(std::string_view text) {
     if (filled > 0) add(word);
 }
 
-void DigestCanvas::add(CanvasPoint point) {
-    if (placeStep_ > 0) {
-        add(static_cast<std::uint64_t>(std::llround(point.x / placeStep_)));
-        add(static_cast<std::uint64_t>(std::llround(point.y / placeStep_)));
+void DigestCanvas::addPlace(double place) {
+    if (placeStep_ > 0 && std::isfinite(place)) {
+        add(static_cast<std::uint64_t>(std::llround(place / placeStep_)));
         return;
     }
-    add(point.x);
-    add(point.y);
+    add(place);
+}
+
+void DigestCanvas::add(CanvasPoint point) {
+    addPlace(point.x);
+    addPlace(point.y);
 }
 
 void DigestCanvas::add(CanvasRect rect) {
@@ -147,8 +150,10 @@ void DigestCanvas::strokeArc(CanvasPoint center, double radius, double startDeg,
                              const StrokeStyle& style) {
     add(static_cast<std::uint64_t>(Call::arc));
     add(center);
-    add(CanvasPoint{radius, startDeg});
-    add(CanvasPoint{endDeg, clockwise ? 1.0 : 0.0});
+    addPlace(radius);
+    add(startDeg);  // angles, not places
+    add(endDeg);
+    add(clockwise ? 1.0 : 0.0);
     add(style);
     if (forward_) forward_->strokeArc(center, radius, startDeg, endDeg, clockwise, style);
 }

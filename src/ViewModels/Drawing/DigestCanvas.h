@@ -60,6 +60,8 @@ class DigestCanvas final : public Canvas {
     void add(const Color& color);
 
   private:
+    // A coordinate or size: by the place step when there is one.
+    void addPlace(double place);
     void add(CanvasRect rect);
     void add(const StrokeStyle& style);
     void add(const CanvasFont& font);

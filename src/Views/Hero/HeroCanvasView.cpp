@@ -28,7 +28,14 @@ constexpr int baseIntervalMs = 33;     // up to 30 base redraws a second during 
 // hundredth of a pixel a reading, or a figure fading by a hair, changes no pixel one could tell.
 constexpr double placesPerDevicePixel = 4;
 
-double placeStep(qreal ratio) { return 1 / (placesPerDevicePixel * ratio); }
+// The picture's digest, counted as finely as its pixels show: both the pass that draws the
+// picture and the pass that asks whether it would change count alike.
+template <typename... Arguments>
+DigestCanvas pictureDigest(qreal ratio, Arguments&... arguments) {
+    DigestCanvas canvas(arguments..., DigestCanvas::Inks::eightBit);
+    canvas.setPlaceStep(1 / (placesPerDevicePixel * ratio));
+    return canvas;
+}
 
 QAbstractScrollArea* enclosingScrollArea(QWidget& widget) {
     for (QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
@@ -202,8 +209,7 @@ void HeroCanvasView::renderBase(const TopologyCanvasKey& key, double t, double d
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = key.dark ? Appearance::dark : Appearance::light;
     QPainterCanvas painted(painter, appearance);
-    DigestCanvas canvas(painted, DigestCanvas::Inks::eightBit);
-    canvas.setPlaceStep(placeStep(ratio));
+    DigestCanvas canvas = pictureDigest(ratio, painted);
     HeroCanvasText text(canvas, textCache_, canvasTextMultiplierOf(*this));
     HeroFrame frame{text, pulses_, *key.display.state, model_, rm};
     pulses_.begin();
@@ -352,8 +358,7 @@ HeroCanvasView::PassChange HeroCanvasView::passChange() {
     if (now.key != *baseKey_) return PassChange::picture;
     const Appearance appearance = now.key.dark ? Appearance::dark : Appearance::light;
     const QtTextMeasure measure;
-    DigestCanvas canvas(measure, appearance, DigestCanvas::Inks::eightBit);
-    canvas.setPlaceStep(placeStep(devicePixelRatioF()));
+    DigestCanvas canvas = pictureDigest(devicePixelRatioF(), measure, appearance);
     HeroCanvasText text(canvas, textCache_, now.key.textScale);
     HeroFrame frame{text, pulses_, *picture_.display.state, model_, now.key.reduceMotion};
     pulses_.begin();

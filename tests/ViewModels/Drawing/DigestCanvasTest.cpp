@@ -95,6 +95,9 @@ TEST(DigestCanvasTest, APlaceStepCountsPlacesByTheStep) {
         return [right](Canvas& c) { c.fillPath(rectPath({0, 0, right, 10}), plainInk, 1); };
     };
     const auto textAt = [](double x) { return [x](Canvas& c) { c.drawText("62W", {x, 2}, {}, plainInk); }; };
+    const auto arcTo = [](double endDeg) {
+        return [endDeg](Canvas& c) { c.strokeArc({20, 20}, 10, 0, endDeg, true, {.color = plainInk}); };
+    };
     struct Case {
         const char* name;
         std::function<void(Canvas&)> before;
@@ -106,6 +109,7 @@ TEST(DigestCanvasTest, APlaceStepCountsPlacesByTheStep) {
         {"a fill a step longer", fillTo(40), fillTo(40.125), false},
         {"a text a tenth of a step along", textAt(1), textAt(1.0125), true},
         {"a text a step along", textAt(1), textAt(1.125), false},
+        {"an arc a hundredth of a degree longer (angles are not places)", arcTo(90), arcTo(90.01), false},
         {"another text at the same place", textAt(1), [](Canvas& c) { c.drawText("63W", {1, 2}, {}, plainInk); },
          false},
     };

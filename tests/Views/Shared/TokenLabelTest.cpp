@@ -52,7 +52,7 @@ TEST(TokenLabelTest, AWrappingLabelsHeightFollowsItsTextFontAndMargins) {
         step.change(plain);
         expectSameHeights(step.name);
     }
-    EXPECT_GT(label.heightForWidth(60), label.heightForWidth(400) / 2) << "the test's texts wrap";
+    EXPECT_GT(label.heightForWidth(60), label.heightForWidth(400)) << "the test's texts wrap";
 }
 
 }  // namespace
