@@ -6,7 +6,7 @@
 namespace pelmox {
 namespace {
 
-const PropertyDictionary* firstInternalBattery(const std::vector<PowerSources::Description>& sources) {
+const PropertyDictionary* firstInternalBattery(const PowerSources::Descriptions& sources) {
     for (const auto& description : sources) {
         const PropertyDictionary* dict = description ? description->dictionary() : nullptr;
         if (dict == nullptr || dict->empty()) continue;

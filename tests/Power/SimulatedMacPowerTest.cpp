@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Models/Power/PowerPhase.h"
@@ -240,6 +241,34 @@ TEST_F(SimulatedMacPowerTest, FallbackReadsTheSameMachine) {
     EXPECT_EQ(s->iopsPercent, 60);
     ASSERT_TRUE(s->timeRemaining_min);
     EXPECT_GT(*s->timeRemaining_min, 0);
+}
+
+// The sources' list is kept while what it shows holds still, and at every step it reads as the
+// list of sources made afresh; a list handed out earlier keeps what it said.
+TEST_F(SimulatedMacPowerTest, ThePowerSourcesListIsKeptUntilWhatItShowsChanges) {
+    const auto first = sources->sourceDescriptions();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(sources->sourceDescriptions(), first) << "nothing moved: the same list";
+    const auto shown = (*first)[0]->dictionary();
+    ASSERT_NE(shown, nullptr);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"two seconds on", [&] { clock->advance(2s); }},
+        {"an hour on", [&] { clock->advance(1h); }},
+        {"charged full", [&] { clock->advance(3h); }},
+        {"unplugged", [&] { mac->update([](SimulatedMachine& m) { m.adapter.connected = false; }); }},
+        {"another pack", [&] { mac->update([](SimulatedMachine& m) { m.battery.serial = "F8Y0000TEST"; }); }},
+        {"battery out", [&] { mac->update([](SimulatedMachine& m) { m.battery.installed = false; }); }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        const auto kept = sources->sourceDescriptions();
+        const auto fresh = SimulatedPowerSources(mac).sourceDescriptions();
+        ASSERT_TRUE(kept && fresh) << name;
+        EXPECT_EQ(*kept, *fresh) << name;
+    }
+    EXPECT_EQ(stringProperty(*shown, "Power Source State"), "AC Power") << "the first list kept its figures";
+    EXPECT_EQ(integerProperty(*shown, "Current Capacity"), 60);
 }
 
 TEST_F(SimulatedMacPowerTest, ReadersOnOtherThreadsSeeAMonotonicChargeWhileTimeMoves) {

@@ -12,10 +12,10 @@ namespace pelmox::test {
 // `asked` counts the readings of the list.
 class FakePowerSources final : public PowerSources {
 public:
-    std::optional<std::vector<Description>> sourceDescriptions() const override {
+    std::shared_ptr<const Descriptions> sourceDescriptions() const override {
         ++asked;
-        if (fail) return std::nullopt;
-        return sources;
+        if (fail) return nullptr;
+        return std::make_shared<const Descriptions>(sources);
     }
     Subscription observeChanges(std::function<void()> onChange) override {
         return changed.connect([onChange = std::move(onChange)] { onChange(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,12 +17,14 @@ public:
     // One source's description: normally a dictionary with string keys ("Type",
     // "Current Capacity", ...); absent when the source has none.
     using Description = std::optional<PropertyValue>;
+    using Descriptions = std::vector<Description>;
 
     virtual ~PowerSources() = default;
 
-    // The sources in list order; no value when the information or its list cannot be had.
-    // A fresh copy on every call. Safe from any thread.
-    virtual std::optional<std::vector<Description>> sourceDescriptions() const = 0;
+    // The sources in list order; null when the information or its list cannot be had. The list
+    // is immutable: later calls may hand out the same one while nothing in it changed, as the
+    // system's own copies are shared, read-only values. Safe from any thread.
+    virtual std::shared_ptr<const Descriptions> sourceDescriptions() const = 0;
 
     // Calls `onChange` (on a thread of the implementation's choosing) whenever a power source
     // changes, until the returned subscription ends.

@@ -194,6 +194,7 @@ PropertyBytes SimulatedBatteryEntry::residencyBlock(std::int64_t operatingHours)
     // Rounding leftovers go to a middle band, keeping the high band's share as stated.
     counters[20] += std::max<std::int64_t>(operatingHours - assigned, 0);
     PropertyBytes block;
+    block.reserve(counters.size() * 4);
     for (auto counter : counters) {
         const auto word = static_cast<std::uint32_t>(std::clamp<std::int64_t>(counter, 0, UINT32_MAX));
         for (int shift = 0; shift < 32; shift += 8) block.push_back(static_cast<std::uint8_t>(word >> shift));

@@ -64,8 +64,7 @@ double chargeCurrentLimit_A(const SimulatedMachine& m, double soc) {
 }
 
 double adapterVoltage_mV(const SimulatedAdapter& adapter) {
-    const auto profiles = adapter.profiles();
-    return profiles.empty() ? 0 : static_cast<double>(profiles.back().voltage_mV);
+    return static_cast<double>(adapter.profiles().back().voltage_mV);
 }
 
 // The charger holds while an inhibit key is engaged or once the charge has reached a native

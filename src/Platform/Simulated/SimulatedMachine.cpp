@@ -228,11 +228,12 @@ json SimulatedMachine::toJson() const {
     return out;
 }
 
-std::vector<SimulatedPDProfile> SimulatedAdapter::profiles() const {
-    std::vector<SimulatedPDProfile> offers;
-    for (std::int64_t voltage : {5000, 9000, 15000, 20000}) {
-        const std::int64_t ceiling = voltage == 20000 ? 5000 : 3000;
-        offers.push_back({voltage, std::min(ceiling, watts * 1'000'000 / voltage)});
+std::array<SimulatedPDProfile, 4> SimulatedAdapter::profiles() const {
+    std::array<SimulatedPDProfile, 4> offers{};
+    constexpr std::array<std::int64_t, 4> voltages{5000, 9000, 15000, 20000};
+    for (std::size_t i = 0; i < voltages.size(); ++i) {
+        const std::int64_t ceiling = voltages[i] == 20000 ? 5000 : 3000;
+        offers[i] = {voltages[i], std::min(ceiling, watts * 1'000'000 / voltages[i])};
     }
     return offers;
 }

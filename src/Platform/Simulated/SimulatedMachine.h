@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -43,7 +44,7 @@ struct SimulatedAdapter {
 
     // The standard fixed-voltage offers (5, 9, 15, 20 V) within the adapter's rating; the last is
     // the one a laptop picks.
-    std::vector<SimulatedPDProfile> profiles() const;
+    std::array<SimulatedPDProfile, 4> profiles() const;
 
     bool operator==(const SimulatedAdapter&) const = default;
 };

@@ -16,33 +16,48 @@ std::int64_t minutesOrZero(const std::optional<double>& minutes) {
 
 SimulatedPowerSources::SimulatedPowerSources(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
 
-std::optional<std::vector<PowerSources::Description>> SimulatedPowerSources::sourceDescriptions() const {
-    const auto now = mac_->current();
-    std::vector<Description> sources;
-    if (now->machine.battery.installed) sources.emplace_back(PropertyValue(internalBatteryDescription(*now)));
-    return sources;
+std::shared_ptr<const PowerSources::Descriptions> SimulatedPowerSources::sourceDescriptions() const {
+    auto figures = Figures::of(*mac_->current());
+    std::lock_guard lock(mutex_);
+    if (built_ && builtFrom_ == figures) return built_;
+    Descriptions sources;
+    if (figures.installed) sources.emplace_back(PropertyValue(internalBatteryDescription(figures)));
+    built_ = std::make_shared<const Descriptions>(std::move(sources));
+    builtFrom_ = std::move(figures);
+    return built_;
 }
 
 Subscription SimulatedPowerSources::observeChanges(std::function<void()> onChange) {
     return mac_->observePowerSourceChanges(std::move(onChange));
 }
 
-PropertyDictionary SimulatedPowerSources::internalBatteryDescription(const SimulatedMac::Now& now) {
+SimulatedPowerSources::Figures SimulatedPowerSources::Figures::of(const SimulatedMac::Now& now) {
     const auto& r = now.battery;
+    return {.installed = now.machine.battery.installed,
+            .externalConnected = r.externalConnected,
+            .isCharging = r.isCharging,
+            .fullyCharged = r.fullyCharged,
+            .percent = clampedRoundedInteger<std::int64_t>(r.percent),
+            .minutesToEmpty = minutesOrZero(r.minutesToEmpty),
+            .minutesToFull = minutesOrZero(r.minutesToFull),
+            .serial = now.machine.battery.serial};
+}
+
+PropertyDictionary SimulatedPowerSources::internalBatteryDescription(const Figures& figures) {
     PropertyDictionary description{
         {"Type", "InternalBattery"},
         {"Name", "InternalBattery-0"},
         {"Transport Type", "Internal"},
         {"Is Present", true},
-        {"Power Source State", r.externalConnected ? "AC Power" : "Battery Power"},
-        {"Is Charging", r.isCharging},
-        {"Current Capacity", clampedRoundedInteger<std::int64_t>(r.percent)},
+        {"Power Source State", figures.externalConnected ? "AC Power" : "Battery Power"},
+        {"Is Charging", figures.isCharging},
+        {"Current Capacity", figures.percent},
         {"Max Capacity", 100},
-        {"Time to Empty", minutesOrZero(r.minutesToEmpty)},
-        {"Time to Full Charge", minutesOrZero(r.minutesToFull)},
-        {"Hardware Serial Number", now.machine.battery.serial},
+        {"Time to Empty", figures.minutesToEmpty},
+        {"Time to Full Charge", figures.minutesToFull},
+        {"Hardware Serial Number", figures.serial},
     };
-    if (r.fullyCharged) description["Is Charged"] = true;
+    if (figures.fullyCharged) description["Is Charged"] = true;
     return description;
 }
 

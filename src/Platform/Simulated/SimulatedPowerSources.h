@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "Platform/Hardware/PowerSources.h"
 #include "Platform/Simulated/SimulatedMac.h"
@@ -14,13 +18,32 @@ class SimulatedPowerSources final : public PowerSources {
 public:
     explicit SimulatedPowerSources(std::shared_ptr<SimulatedMac> mac);
 
-    std::optional<std::vector<Description>> sourceDescriptions() const override;
+    // The list is built again only when a figure it shows changed (the percentage and the
+    // minutes move far more slowly than readings come).
+    std::shared_ptr<const Descriptions> sourceDescriptions() const override;
     [[nodiscard]] Subscription observeChanges(std::function<void()> onChange) override;
 
-    static PropertyDictionary internalBatteryDescription(const SimulatedMac::Now& now);
-
 private:
+    // Everything the description shows, in the units it shows it.
+    struct Figures {
+        bool installed = false;
+        bool externalConnected = false;
+        bool isCharging = false;
+        bool fullyCharged = false;
+        std::int64_t percent = 0;
+        std::int64_t minutesToEmpty = 0;
+        std::int64_t minutesToFull = 0;
+        std::string serial;
+
+        static Figures of(const SimulatedMac::Now& now);
+        bool operator==(const Figures&) const = default;
+    };
+    static PropertyDictionary internalBatteryDescription(const Figures& figures);
+
     std::shared_ptr<SimulatedMac> mac_;
+    mutable std::mutex mutex_;
+    mutable std::optional<Figures> builtFrom_;
+    mutable std::shared_ptr<const Descriptions> built_;
 };
 
 }  // namespace pelmox
