@@ -152,8 +152,8 @@ void ReadingServices::makeReadingSink(ChargeLimitServices& chargeLimit, const Ru
     environment.settings = &context_.settings;
     environment.sandbox = SandboxConfig::shared();
     environment.mainQueue = context_.mainQueue;
-    // Devices and sessions are read together on the history's queue, so no thread of their own
-    // waits idle beside it; the device services' many registry calls share one reading.
+    // The sessions are read on the history's queue, so no thread of their own waits idle beside
+    // it; a device read run there holds one reading for the device services' many registry calls.
     environment.sideReads = [database = database_, monitor](std::function<void()> work) {
         database->async([monitor, work = std::move(work)] {
             const auto heldReading = monitor->holdReading();
@@ -161,6 +161,9 @@ void ReadingServices::makeReadingSink(ChargeLimitServices& chargeLimit, const Ru
         });
     };
     environment.userInitiated = environment.sideReads;
+    // The devices ride on the next poll instead: its thread wakes for it anyway, and at 2 s
+    // polling a wake of the history's queue every other reading cost more than the reads.
+    environment.withNextPoll = [monitor](std::function<void()> work) { monitor->runWithNextPoll(std::move(work)); };
     environment.utility = [queue = sideUtility_.get()](std::function<void()> work) { queue->async(std::move(work)); };
     environment.componentCardVisible = [monitor] { return monitor->componentCardVisible(); };
     environment.pollQueue = [monitor](std::function<void()> work) { monitor->pollQueue().async(std::move(work)); };

@@ -155,6 +155,10 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     void pollSoon();
     // One tick. Must run on the poll queue.
     void poll();
+    // Runs `work` on the poll queue at the start of the next tick, within that tick's reading,
+    // without waking the queue for it: for reads that may wait for the next tick. Work still
+    // waiting when the monitor goes is dropped. Safe from any thread.
+    void runWithNextPoll(std::function<void()> work);
 
     SerialQueue& pollQueue() { return pollQueue_; }
     const std::shared_ptr<PelmoxDatabase>& database() const { return database_; }
@@ -207,10 +211,11 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
                   PowerState& state);
     ThermalState currentThermalState(PowerDataProvider* provider) const;
     void deliver(PowerState state);
+    void runWorkWithThisPoll();
 
     const Logger log_{"com.pelmox.app", "PowerMonitor"};
 
-    // Guarded by stateLock_: the six knobs and the timer.
+    // Guarded by stateLock_: the six knobs, the timer and the work waiting for the next tick.
     mutable std::mutex stateLock_;
     std::shared_ptr<PowerDataProvider> provider_;
     bool popoverOpen_ = false;
@@ -221,6 +226,7 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     std::unique_ptr<TimerSource> timer_;
     std::uint64_t startGeneration_ = 0;  // counts start(), resumeAfterWake() and stop() calls
     bool stopped_ = false;               // stop() came, and no start() or resumeAfterWake() since
+    std::vector<std::function<void()>> withNextPoll_;
 
     const std::shared_ptr<Clock> clock_;
     const std::shared_ptr<MainQueue> mainQueue_;

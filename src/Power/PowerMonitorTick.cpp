@@ -67,6 +67,7 @@ bool PowerMonitor::shouldDeferPostWakeSnapshot(double rawWattage, WallTime now,
 
 void PowerMonitor::poll() {
     const auto heldReading = holdReading();
+    runWorkWithThisPoll();
     const KnobCopy knobs = copyKnobs();
     auto snapshot = fallback_.fetch(knobs.provider.get());
     if (!snapshot) {
@@ -125,6 +126,20 @@ double PowerMonitor::smooth(const PowerSnapshot& snapshot, double raw, double po
     state.smoothedWattage = wattageEMA_.update(raw, clock_->now(), maxDt);
     timeRemaining_.smoothBatteryMinutes(state.timeRemaining_min, clock_->now(), maxDt);
     return state.smoothedWattage;
+}
+
+void PowerMonitor::runWithNextPoll(std::function<void()> work) {
+    std::lock_guard lock(stateLock_);
+    withNextPoll_.push_back(std::move(work));
+}
+
+void PowerMonitor::runWorkWithThisPoll() {
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(stateLock_);
+        work.swap(withNextPoll_);
+    }
+    for (auto& job : work) job();
 }
 
 PowerMonitor::KnobCopy PowerMonitor::copyKnobs() const {

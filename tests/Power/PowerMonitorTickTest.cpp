@@ -3,6 +3,8 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Platform/Logging/Logger.h"
 #include "Power/PowerMonitorFixture.h"
@@ -38,6 +40,28 @@ TEST_F(PowerMonitorTickTest, DeliversEachReadingOnTheMainQueueAtTheTimerCadence)
     advance(1s);
     EXPECT_EQ(states.size(), 2u);
     EXPECT_EQ(provider->calls(), 2);
+}
+
+// Work for the next tick waits for it, wakes nothing, runs on the poll queue before the tick
+// reads, and runs once.
+TEST_F(PowerMonitorTickTest, WorkForTheNextPollRunsAtTheStartOfThatPollOnly) {
+    provider->set(batterySnapshot(-10));
+    makeMonitor();
+    std::vector<std::string> order;
+    provider->onFetch = [&] { order.push_back("read"); };
+    bool onPollQueue = false;
+    monitor->runWithNextPoll([&] {
+        order.push_back("work");
+        onPollQueue = monitor->pollQueue().isCurrent();
+    });
+    drainPollQueue();
+    pumpMain();
+    EXPECT_TRUE(order.empty()) << "nothing runs before a tick";
+    tick();
+    EXPECT_EQ(order, (std::vector<std::string>{"work", "read"}));
+    EXPECT_TRUE(onPollQueue);
+    tick();
+    EXPECT_EQ(order, (std::vector<std::string>{"work", "read", "read"})) << "once";
 }
 
 TEST_F(PowerMonitorTickTest, FallbackIsAskedFromTheThirdConsecutiveFailure) {

@@ -80,6 +80,7 @@ bool ReadingSink::claimIfDue(Timestamp& last, Duration interval, MonotonicTime n
 }
 
 void ReadingSink::runSideReads(std::function<void()> devices, std::function<void()> sessions) {
+    if (devices && environment_.withNextPoll) environment_.withNextPoll(std::exchange(devices, nullptr));
     if (environment_.sideReads && devices && sessions) {
         // One job, so that the runner's thread wakes once for both.
         environment_.sideReads([devices = std::move(devices), sessions = std::move(sessions)] {

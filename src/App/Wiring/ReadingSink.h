@@ -68,6 +68,11 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
         // read runs on anyway and which a reading wakes to store its sample. Empty: the devices
         // on `userInitiated`, the sessions on `utility`.
         Runner sideReads;
+        // Where the device refreshes run instead of both of the above: with the monitor's next
+        // poll, on its thread, which wakes for that poll anyway. Their result is stored before
+        // that poll's reading reaches the main queue, so the view model shows it from the same
+        // reading on as a result fetched in between.
+        Runner withNextPoll;
         // The monitor's componentCardVisible, read under its lock.
         std::function<bool()> componentCardVisible;
         // Queues work on the monitor's poll queue, behind any poll in progress.

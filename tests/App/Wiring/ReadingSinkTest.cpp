@@ -81,6 +81,7 @@ class ReadingSinkTest : public ::testing::Test {
         environment.userInitiated = userInitiated.runner();
         environment.utility = utility.runner();
         if (sideReadsTogether) environment.sideReads = sideReads.runner();
+        if (devicesWithNextPoll) environment.withNextPoll = nextPoll.runner();
         environment.componentCardVisible = [this] { return cardVisible; };
         environment.pollQueue = pollQueue.runner();
         environment.evaluateRules = [this](const PowerState&) { ++calls.rules; };
@@ -115,8 +116,9 @@ class ReadingSinkTest : public ::testing::Test {
     std::shared_ptr<PumpedMainQueue> mainQueue = std::make_shared<PumpedMainQueue>();
     std::shared_ptr<SandboxConfig> sandbox = std::make_shared<SandboxConfig>();
     NotificationCenter notifications;
-    ManualRunner userInitiated, utility, sideReads, pollQueue, historyLoads;
+    ManualRunner userInitiated, utility, sideReads, pollQueue, nextPoll, historyLoads;
     bool sideReadsTogether = false;
+    bool devicesWithNextPoll = false;
     std::size_t usbCount = 1;
     int sessionCount = 3;
     bool cardVisible = false;
@@ -238,6 +240,31 @@ TEST_F(ReadingSinkTest, DevicesAndSessionsAreReadTogetherOnTheSideReadsRunnerWhe
     mainQueue->pump();
     EXPECT_EQ(sink->sideData().usbDevices.size(), 1u);
     EXPECT_EQ(sink->sideData().sessions.size(), 3u);
+}
+
+// The devices wait for the monitor's next poll, the sessions go as before; what that poll's
+// device read stores comes before the reading it delivers, whose update shows it.
+TEST_F(ReadingSinkTest, DevicesGoWithTheNextPollWhenGivenItAndReachItsReading) {
+    sideReadsTogether = true;
+    devicesWithNextPoll = true;
+    makeSink();
+    sink->deliver(reading(), {});
+    userInitiated.runAll();
+    sideReads.runAll();
+    mainQueue->pump();
+    EXPECT_EQ(calls.sessions, 1);
+    EXPECT_EQ(calls.usb, 0) << "no runner woke for the devices";
+    ASSERT_EQ(nextPoll.pending.size(), 1u);
+    EXPECT_TRUE(viewModel->displayState.get().usbDevices.empty());
+
+    clock->advance(2s);
+    nextPoll.runAll();  // the next poll: its work first, then its reading
+    EXPECT_EQ(calls.usb, 1);
+    sink->deliver(reading(), {});
+    mainQueue->pump();
+    EXPECT_EQ(viewModel->displayState.get().usbDevices.size(), 1u);
+    EXPECT_EQ(viewModel->displayState.get().wirelessDevices.size(), 2u);
+    EXPECT_TRUE(nextPoll.pending.empty()) << "not due again 2 s on";
 }
 
 TEST_F(ReadingSinkTest, DrainRate) {
