@@ -152,17 +152,13 @@ void ReadingServices::makeReadingSink(ChargeLimitServices& chargeLimit, const Ru
     environment.settings = &context_.settings;
     environment.sandbox = SandboxConfig::shared();
     environment.mainQueue = context_.mainQueue;
-    // The sessions are read on the history's queue, so no thread of their own waits idle beside
-    // it; a device read run there holds one reading for the device services' many registry calls.
-    environment.sideReads = [database = database_, monitor](std::function<void()> work) {
-        database->async([monitor, work = std::move(work)] {
-            const auto heldReading = monitor->holdReading();
-            work();
-        });
-    };
+    // The sessions are read on the history's queue, where their query runs anyway, so no thread
+    // of their own waits idle beside it.
+    environment.sideReads = [database = database_](std::function<void()> work) { database->async(std::move(work)); };
     environment.userInitiated = environment.sideReads;
-    // The devices ride on the next poll instead: its thread wakes for it anyway, and at 2 s
-    // polling a wake of the history's queue every other reading cost more than the reads.
+    // The devices ride on the next poll: its thread wakes for it anyway and holds one reading
+    // for the device services' many registry calls; at 2 s polling, waking the history's queue
+    // every other reading for them cost more than the reads.
     environment.withNextPoll = [monitor](std::function<void()> work) { monitor->runWithNextPoll(std::move(work)); };
     environment.utility = [queue = sideUtility_.get()](std::function<void()> work) { queue->async(std::move(work)); };
     environment.componentCardVisible = [monitor] { return monitor->componentCardVisible(); };

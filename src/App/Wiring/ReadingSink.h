@@ -64,9 +64,8 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
         Runner userInitiated;                     // device fetches; required
         Runner utility;                           // calendar, carbon, habit; required
         // Where the device and session refreshes run instead, in one job when both are due, so
-        // that they share one wake-up: the history store's own queue, which the sessions'
-        // read runs on anyway and which a reading wakes to store its sample. Empty: the devices
-        // on `userInitiated`, the sessions on `utility`.
+        // that they share one wake-up: the history store's own queue, which the sessions' read
+        // runs on anyway. Empty: the devices on `userInitiated`, the sessions on `utility`.
         Runner sideReads;
         // Where the device refreshes run instead of both of the above: with the monitor's next
         // poll, on its thread, which wakes for that poll anyway. Their result is stored before
