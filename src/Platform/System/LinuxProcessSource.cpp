@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -89,6 +90,22 @@ std::array<char, 48> pidPath(std::int32_t pid, std::string_view file) {
     return path;
 }
 
+// The kernel's CPU-time clock of a whole process, by pid (its clock id encoding: the inverted pid,
+// shifted, with the scheduler-clock kind).
+clockid_t processCpuClock(std::int32_t pid) {
+    constexpr clockid_t kSchedulerClock = 2;
+    return static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | kSchedulerClock);
+}
+
+// Whether `rootFd` is the procfs of this process's own pid namespace: its "self" leads to our pid.
+bool isOwnProcTree(int rootFd) {
+    std::array<char, 32> target{};
+    const ssize_t length = ::readlinkat(rootFd, "self", target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return false;
+    const auto pid = parseInteger<pid_t>(std::string_view(target.data(), static_cast<std::size_t>(length)));
+    return pid == ::getpid();
+}
+
 std::optional<std::string> nonEmptyRepaired(std::string_view text) {
     if (text.empty()) return std::nullopt;
     return repairedUTF8(text);
@@ -103,6 +120,7 @@ LinuxProcessSource::LinuxProcessSource(const std::filesystem::path& root,
     if (ticks > 0) ticksPerSecond_ = static_cast<std::uint64_t>(ticks);
     bootTime_ = readBootTime().value_or(0);
     maxHeldStat_ = heldStatLimit(maxHeldStatFiles);
+    cpuTimeByClock_ = rootFd_ >= 0 && isOwnProcTree(rootFd_);
 }
 
 LinuxProcessSource::~LinuxProcessSource() {
@@ -203,21 +221,34 @@ void LinuxProcessSource::closeUnlisted(const std::vector<std::int32_t>& listed) 
 }
 
 std::optional<std::uint64_t> LinuxProcessSource::cpuTimeNs(std::int32_t pid) {
+    if (cpuTimeByClock_) return cpuTimeByClock(pid);
     const auto stat = readStat(pid);
     if (!stat) return std::nullopt;
     return cpuTimeFrom(*stat);
+}
+
+// The process's CPU-time clock counts what "stat" sums as user and system time, without
+// formatting a record of fifty fields: a third of the kernel's work for a read. Cut to whole
+// clock ticks, as "stat" gives it, so that a process counts as quiet on the same terms.
+std::optional<std::uint64_t> LinuxProcessSource::cpuTimeByClock(std::int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    timespec time{};
+    if (::clock_gettime(processCpuClock(pid), &time) != 0) {
+        // No such process (any more): it leaves the listing, as a missing "stat" does.
+        if (errno == EINVAL) noteGone(pid);
+        return std::nullopt;
+    }
+    constexpr std::uint64_t kNanosecondsPerSecond = 1'000'000'000;
+    const std::uint64_t nanoseconds =
+        static_cast<std::uint64_t>(time.tv_sec) * kNanosecondsPerSecond + static_cast<std::uint64_t>(time.tv_nsec);
+    const std::uint64_t ticks = nanoseconds / (kNanosecondsPerSecond / ticksPerSecond_);
+    return ticksToNanoseconds(ticks, ticksPerSecond_);
 }
 
 std::optional<ProcessInfo> LinuxProcessSource::info(std::int32_t pid) {
     const auto stat = readStat(pid);
     if (!stat) return std::nullopt;
     return infoFrom(*stat);
-}
-
-std::optional<ProcessSample> LinuxProcessSource::sample(std::int32_t pid) {
-    const auto stat = readStat(pid);
-    if (!stat) return std::nullopt;
-    return ProcessSample{cpuTimeFrom(*stat), infoFrom(*stat)};
 }
 
 std::uint64_t LinuxProcessSource::cpuTimeFrom(const StatFields& stat) const {
@@ -348,11 +379,7 @@ std::optional<std::size_t> LinuxProcessSource::readStatInto(std::int32_t pid, ch
     if (fd < 0) {
         // Only a missing process leaves the listing; a lack of descriptors or memory does not.
         if (errno != ENOENT && errno != ESRCH) return std::nullopt;
-        if (gone_.size() < kMaxGone) {
-            gone_.push_back(pid);
-        } else {
-            goneOverflow_ = true;
-        }
+        noteGoneLocked(pid);
         return std::nullopt;
     }
     const auto length = readFromStart(fd, buffer, size);
@@ -362,6 +389,19 @@ std::optional<std::size_t> LinuxProcessSource::readStatInto(std::int32_t pid, ch
         ::close(fd);
     }
     return length;
+}
+
+void LinuxProcessSource::noteGone(std::int32_t pid) const {
+    std::lock_guard lock(heldMutex_);
+    noteGoneLocked(pid);
+}
+
+void LinuxProcessSource::noteGoneLocked(std::int32_t pid) const {
+    if (gone_.size() < kMaxGone) {
+        gone_.push_back(pid);
+    } else {
+        goneOverflow_ = true;
+    }
 }
 
 int LinuxProcessSource::openPidFile(std::int32_t pid, const char* file) const {

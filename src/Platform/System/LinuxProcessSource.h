@@ -17,15 +17,17 @@ namespace pelmox {
 // ProcessSource over a procfs tree ("/proc" by default; tests hand in a directory laid out the
 // same way):
 // - listPids: the numeric entries of the root;
-// - cpuTimeNs, info: "<pid>/stat" (utime + stime and the start time in clock ticks, the parent,
-//   the command name in parentheses, the kernel-thread flag); start times are counted from the
-//   boot time of "<root>/stat", read once at construction;
+// - info: "<pid>/stat" (the start time in clock ticks, the parent, the command name in
+//   parentheses, the kernel-thread flag); start times are counted from the boot time of
+//   "<root>/stat", read once at construction;
+// - cpuTimeNs: the process's CPU-time clock when the root is the procfs of our own pid
+//   namespace, else utime + stime of "<pid>/stat"; whole clock ticks either way;
 // - name: "<pid>/comm"; arguments: "<pid>/cmdline" (NUL-separated, read up to 64 KiB);
 // - executablePath: the target of the "<pid>/exe" link.
 // Holds the root directory open for the life of the object; every call opens its files relative
 // to it, and listPids() keeps one listing of it open, rewound for each scan. "stat" files stay
-// open between reads (up to a bound on descriptors), so a scan costs one read per process
-// instead of an open, two reads and a close. A held descriptor belongs to
+// open between reads (up to a bound on descriptors), so a read costs one system call instead of
+// an open, two reads and a close. A held descriptor belongs to
 // its process, not to the pid: once the process is gone it no longer reads, and the pid's next
 // read opens the file afresh, so a reused pid reads its new process. listPids() closes the
 // descriptors of pids it no longer lists.
@@ -52,8 +54,6 @@ class LinuxProcessSource final : public ProcessSource {
     std::optional<std::vector<std::int32_t>> listPids() override;
     std::optional<std::uint64_t> cpuTimeNs(std::int32_t pid) override;
     std::optional<ProcessInfo> info(std::int32_t pid) override;
-    // One read of "<pid>/stat" for both.
-    std::optional<ProcessSample> sample(std::int32_t pid) override;
     std::optional<std::string> name(std::int32_t pid) override;
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
@@ -78,6 +78,10 @@ class LinuxProcessSource final : public ProcessSource {
   private:
     ProcessInfo infoFrom(const StatFields& stat) const;
     std::uint64_t cpuTimeFrom(const StatFields& stat) const;
+    std::optional<std::uint64_t> cpuTimeByClock(std::int32_t pid);
+    // Remembers a pid whose read found it gone, for the next listing to leave out.
+    void noteGone(std::int32_t pid) const;
+    void noteGoneLocked(std::int32_t pid) const;
     std::optional<StatFields> readStat(std::int32_t pid) const;
     // The bytes of "<pid>/stat" into `buffer`, through the held descriptor when there is one.
     std::optional<std::size_t> readStatInto(std::int32_t pid, char* buffer, std::size_t size) const;
@@ -99,6 +103,7 @@ class LinuxProcessSource final : public ProcessSource {
     int loadavgFd_ = -1;
     std::uint64_t ticksPerSecond_ = 100;
     std::uint64_t bootTime_ = 0;  // seconds since the Unix epoch
+    bool cpuTimeByClock_ = false;  // the root is our own namespace's procfs
 
     mutable std::mutex heldMutex_;  // guards heldStat_; held across each read of a held file
     mutable std::unordered_map<std::int32_t, int> heldStat_;  // pid -> open "<pid>/stat"

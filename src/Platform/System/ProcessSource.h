@@ -17,12 +17,6 @@ struct ProcessInfo {
     bool operator==(const ProcessInfo&) const = default;
 };
 
-// The CPU time and the record of one process, as one read gives them.
-struct ProcessSample {
-    std::uint64_t cpuTimeNs = 0;
-    std::optional<ProcessInfo> info;
-};
-
 // The operating system's view of its processes, for CPU-time sampling and for recognising
 // programs. Every query may fail for a process (it exited, or its owner hides it from us): the
 // answer is then "nothing", never an error. Texts are valid UTF-8 (invalid bytes repaired).
@@ -41,14 +35,6 @@ class ProcessSource {
     virtual std::optional<std::uint64_t> cpuTimeNs(std::int32_t pid) = 0;
 
     virtual std::optional<ProcessInfo> info(std::int32_t pid) = 0;
-
-    // cpuTimeNs() and info() together; no value when the CPU time cannot be read. A source
-    // that reads both from one record overrides it to read it once.
-    virtual std::optional<ProcessSample> sample(std::int32_t pid) {
-        const auto cpu = cpuTimeNs(pid);
-        if (!cpu) return std::nullopt;
-        return ProcessSample{*cpu, info(pid)};
-    }
 
     // The process name as the system reports it (up to 255 bytes).
     virtual std::optional<std::string> name(std::int32_t pid) = 0;

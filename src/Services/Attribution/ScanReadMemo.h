@@ -26,7 +26,6 @@ class ScanReadMemo final : public ProcessSource {
     std::optional<std::vector<std::int32_t>> listPids() override { return source_->listPids(); }
     std::optional<std::uint64_t> cpuTimeNs(std::int32_t pid) override { return source_->cpuTimeNs(pid); }
     std::optional<ProcessInfo> info(std::int32_t pid) override { return source_->info(pid); }
-    std::optional<ProcessSample> sample(std::int32_t pid) override { return source_->sample(pid); }
     std::optional<std::string> name(std::int32_t pid) override;
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override {

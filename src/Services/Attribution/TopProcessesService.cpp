@@ -152,14 +152,14 @@ void TopProcessesService::measure(std::span<const std::int32_t> pids, WallTime n
             carried.skipped = true;
             continue;
         }
-        auto read = source_->sample(pid);
-        if (!read) continue;
-        ProcSample& sample = next.emplace_back(ProcSample{pid, read->cpuTimeNs, now});
+        const auto cpuTimeNs = source_->cpuTimeNs(pid);
+        if (!cpuTimeNs) continue;
+        ProcSample& sample = next.emplace_back(ProcSample{pid, *cpuTimeNs, now});
         if (!known) continue;
         const double sinceRead = secondsIn(now - known->timestamp);
         if (sinceRead <= 0 || sinceRead >= secondsIn(kStaleSampleHorizon)) continue;
-        if (read->cpuTimeNs < known->cpuTimeNs) continue;
-        if (read->cpuTimeNs == known->cpuTimeNs) {
+        if (*cpuTimeNs < known->cpuTimeNs) continue;
+        if (*cpuTimeNs == known->cpuTimeNs) {
             sample.quietReads = known->quietReads + 1;
             sample.skipScans = quietSkips(sample.quietReads);
             continue;
@@ -168,8 +168,9 @@ void TopProcessesService::measure(std::span<const std::int32_t> pids, WallTime n
                                    ? secondsIn(now - *previousScan)
                                    : sinceRead;
         const double cpuPercent =
-            static_cast<double>(read->cpuTimeNs - known->cpuTimeNs) / (elapsed * 1e9) * 100;
-        candidates.push_back(Candidate{pid, cpuPercent, std::move(read->info)});
+            static_cast<double>(*cpuTimeNs - known->cpuTimeNs) / (elapsed * 1e9) * 100;
+        // The record only for processes that ran: most of a scan's are quiet.
+        candidates.push_back(Candidate{pid, cpuPercent, source_->info(pid)});
     }
 }
 

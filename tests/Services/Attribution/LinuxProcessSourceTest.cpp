@@ -227,6 +227,29 @@ TEST(LinuxProcessSourceTest, ReadsThisProcess) {
     EXPECT_TRUE(source.cpuTimeNs(::getpid()));
 }
 
+// User plus system ticks of a real process, as its "stat" gives them.
+std::uint64_t statTicks(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto stat = LinuxProcessSource::parseStat(line).value();
+    return stat.userTicks + stat.systemTicks;
+}
+
+// On the machine's own table the CPU time comes from the process's clock: the time "stat" counts,
+// in the same whole ticks (stat cuts user and system time apart, so it may lag by one).
+TEST(LinuxProcessSourceTest, CpuTimeOfARunningProcessIsWhatStatCounts) {
+    LinuxProcessSource source;
+    test::ChildProcess child(PELMOX_SPIN_CHILD, {});
+    const std::uint64_t tick = 1'000'000'000ull / ticksPerSecond();
+    ASSERT_TRUE(test::eventually([&] { return statTicks(child.pid()) >= 20; }, 30s)) << "the child ran";
+    const std::uint64_t before = statTicks(child.pid());
+    const std::uint64_t cpu = source.cpuTimeNs(child.pid()).value();
+    const std::uint64_t after = statTicks(child.pid());
+    EXPECT_EQ(cpu % tick, 0u);
+    EXPECT_LE(before, cpu / tick);
+    EXPECT_LE(cpu / tick, after + 1);
+}
+
 // The real process table: a busy child is listed with CPU above zero by the second scan. Only
 // the child's CPU time is waited for (it may be scheduled late on a loaded machine); the
 // sampler's own clock is virtual.
