@@ -56,6 +56,12 @@ int FakeProcessSource::cpuTimeReads(std::int32_t pid) const {
     return found == cpuTimeReads_.end() ? 0 : found->second;
 }
 
+int FakeProcessSource::infoReads(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    const auto found = infoReads_.find(pid);
+    return found == infoReads_.end() ? 0 : found->second;
+}
+
 std::optional<std::vector<std::int32_t>> FakeProcessSource::listPids() {
     std::lock_guard lock(mutex_);
     ++listings_;
@@ -74,6 +80,7 @@ std::optional<std::uint64_t> FakeProcessSource::cpuTimeNs(std::int32_t pid) {
 
 std::optional<ProcessInfo> FakeProcessSource::info(std::int32_t pid) {
     std::lock_guard lock(mutex_);
+    ++infoReads_[pid];
     const auto* process = find(pid);
     return process ? process->info : std::nullopt;
 }

@@ -21,7 +21,7 @@ struct FakeProcess {
 };
 
 // An in-memory process table; pids list in ascending order. Counts the reads of argument vectors,
-// names and CPU times so tests can see what a cache saved. Thread-safe.
+// names, CPU times and records so tests can see what a cache saved. Thread-safe.
 class FakeProcessSource final : public ProcessSource {
   public:
     // A process named `name` (title and command name), child of `parent`, started at `start`.
@@ -37,6 +37,7 @@ class FakeProcessSource final : public ProcessSource {
     int argumentReads() const;
     int nameReads() const;
     int cpuTimeReads(std::int32_t pid) const;
+    int infoReads(std::int32_t pid) const;
 
     std::optional<std::vector<std::int32_t>> listPids() override;
     std::optional<std::uint64_t> cpuTimeNs(std::int32_t pid) override;
@@ -55,6 +56,7 @@ class FakeProcessSource final : public ProcessSource {
     int argumentReads_ = 0;
     int nameReads_ = 0;
     std::map<std::int32_t, int> cpuTimeReads_;
+    std::map<std::int32_t, int> infoReads_;
 };
 
 }  // namespace pelmox::test

@@ -209,7 +209,8 @@ TEST_F(TopProcessesServiceTest, AScanReadsACandidatesNameAndArgumentsOnce) {
 }
 
 // A sleeping process is read every fourth scan once two reads found no growth; what it uses
-// meanwhile counts at its next read, over the time since the scan before.
+// meanwhile counts at its next read, over the time since the scan before. Its record (start
+// time, parent, name) is read only when it ran.
 TEST_F(TopProcessesServiceTest, QuietProcessesAreReadLessOftenAndLoseNoCpuTime) {
     source->add(10, "firefox");
     source->add(11, "sleeper");
@@ -228,9 +229,12 @@ TEST_F(TopProcessesServiceTest, QuietProcessesAreReadLessOftenAndLoseNoCpuTime) 
     }
     EXPECT_EQ(source->cpuTimeReads(11), 3);
     EXPECT_EQ(source->cpuTimeReads(10), 3 + TopProcessesService::kQuietSkippedScans);
+    EXPECT_EQ(source->infoReads(11), 0);
+    EXPECT_EQ(source->infoReads(10), 2 + TopProcessesService::kQuietSkippedScans) << "at each scan it ran";
 
     const auto rows = scan({{10, 1}});
     EXPECT_EQ(source->cpuTimeReads(11), 4);
+    EXPECT_EQ(source->infoReads(11), 1);
     ASSERT_EQ(rows.count("sleeper"), 1u);
     EXPECT_DOUBLE_EQ(rows.at("sleeper").cpuUsage, 20) << "2 s over the 10 s since the scan before";
     EXPECT_DOUBLE_EQ(rows.at("firefox").cpuUsage, 10);
