@@ -228,8 +228,9 @@ std::optional<std::uint64_t> LinuxProcessSource::cpuTimeNs(std::int32_t pid) {
 }
 
 // The process's CPU-time clock counts what "stat" sums as user and system time, without
-// formatting a record of fifty fields: a third of the kernel's work for a read. Cut to whole
-// clock ticks, as "stat" gives it, so that a process counts as quiet on the same terms.
+// formatting a record of fifty fields: about half the cost of a read through a held descriptor.
+// Cut to whole clock ticks, as "stat" gives it, so that a process counts as quiet on the same
+// terms.
 std::optional<std::uint64_t> LinuxProcessSource::cpuTimeByClock(std::int32_t pid) {
     if (pid <= 0) return std::nullopt;
     timespec time{};
