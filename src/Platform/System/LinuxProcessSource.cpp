@@ -106,6 +106,13 @@ bool isOwnProcTree(int rootFd) {
     return pid == ::getpid();
 }
 
+// Whether the kernel answers a process's CPU-time clock by pid, tried on our own: a system that
+// does not (some emulated kernels) is read through "stat" instead.
+bool readsProcessClocks() {
+    timespec time{};
+    return ::clock_gettime(processCpuClock(::getpid()), &time) == 0;
+}
+
 std::optional<std::string> nonEmptyRepaired(std::string_view text) {
     if (text.empty()) return std::nullopt;
     return repairedUTF8(text);
@@ -120,7 +127,7 @@ LinuxProcessSource::LinuxProcessSource(const std::filesystem::path& root,
     if (ticks > 0) ticksPerSecond_ = static_cast<std::uint64_t>(ticks);
     bootTime_ = readBootTime().value_or(0);
     maxHeldStat_ = heldStatLimit(maxHeldStatFiles);
-    cpuTimeByClock_ = rootFd_ >= 0 && isOwnProcTree(rootFd_);
+    cpuTimeByClock_ = rootFd_ >= 0 && isOwnProcTree(rootFd_) && readsProcessClocks();
 }
 
 LinuxProcessSource::~LinuxProcessSource() {
