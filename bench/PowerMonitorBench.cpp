@@ -22,13 +22,20 @@
 // signal), the reading sink with the low-power rules, and the view model's display-state build.
 // The sink's side refreshes run inline on the benchmark's thread; the status icon's drawing is
 // Qt's and not here (it redraws only when what it shows changes).
+//
+// Live, a tick wakes after seconds in which other programs filled the caches: hot, the tick
+// above costs a third of what it costs cold. BM_TickWithMainThreadWorkColdCache measures it
+// cold, BM_TickColdCacheParts splits that up.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "App/Wiring/ChargeLimitServices.h"
 #include "App/Wiring/ReadingSink.h"
@@ -295,17 +302,77 @@ void BM_TickWithMainThreadWork(benchmark::State& state) {
 }
 BENCHMARK(BM_TickWithMainThreadWork)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-// What the simulated Mac's periodic write-back of its machine file costs, once an interval: the
-// file work on its queue after a reading finds the interval over; the folder as in the tick.
-void BM_SimulatedMacWriteBack(benchmark::State& state) {
-    Rig rig(true, state.range(0) == 0 ? Folder::temporary : Folder::runtime);
-    for (auto _ : state) {
-        rig.clock->setWallTime(rig.clock->now() + SimulatedMac::persistInterval);
-        benchmark::DoNotOptimize(rig.mac->current());
-        rig.mac->settle();
+// Writes through a buffer larger than the last-level cache, so that what runs next finds its data
+// in memory, as a tick does that wakes after seconds of sleep while other programs ran.
+class CacheEvictor {
+  public:
+    void evict() {
+        for (std::size_t at = 0; at < buffer_.size(); at += 64) buffer_[at] += 1;
+        benchmark::ClobberMemory();
     }
+
+  private:
+    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(64u << 20);
+};
+
+double processMicroseconds() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e6 + static_cast<double>(time.tv_nsec) / 1e3;
 }
-BENCHMARK(BM_SimulatedMacWriteBack)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The tick with its main-thread work as it runs live, from cold caches: the caches are emptied
+// before each tick (untimed). What a tick touches, not only what it computes, is what it costs.
+void BM_TickWithMainThreadWorkColdCache(benchmark::State& state) {
+    Rig rig(true, Folder::runtime);
+    MainThreadWork work(rig);
+    CacheEvictor caches;
+    const auto interval = std::chrono::seconds(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        caches.evict();
+        state.ResumeTiming();
+        rig.clock->setWallTime(rig.clock->now() + interval);
+        rig.monitor->pollQueue().sync([&rig] { rig.monitor->poll(); });
+        rig.mainQueue->pump();
+    }
+    rig.monitor->setOnStateUpdate(nullptr);
+}
+BENCHMARK(BM_TickWithMainThreadWorkColdCache)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The same from cold caches part by part, each after the caches were emptied, in microseconds of
+// process CPU time: "hop" an empty job on the poll queue (the wake and hand-over alone),
+// "snapshot" the read of the simulated Mac, "poll" the whole poll-thread tick with its hop,
+// "main" the main thread taking the reading.
+void BM_TickColdCacheParts(benchmark::State& state) {
+    Rig rig(true, Folder::runtime);
+    MainThreadWork work(rig);
+    CacheEvictor caches;
+    double hop = 0, snapshot = 0, poll = 0, main = 0;
+    const auto timed = [&caches](double& total, const auto& part) {
+        caches.evict();
+        const double start = processMicroseconds();
+        part();
+        total += processMicroseconds() - start;
+    };
+    for (auto _ : state) {
+        rig.clock->setWallTime(rig.clock->now() + std::chrono::seconds(2));
+        timed(hop, [&] { rig.monitor->pollQueue().sync([] {}); });
+        timed(snapshot, [&] {
+            const auto held = SimulatedMoment::hold();
+            benchmark::DoNotOptimize(rig.readers.provider->fetchSnapshot());
+        });
+        timed(poll, [&] { rig.monitor->pollQueue().sync([&rig] { rig.monitor->poll(); }); });
+        timed(main, [&] { rig.mainQueue->pump(); });
+    }
+    const double ticks = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["hop"] = hop / ticks;
+    state.counters["snapshot"] = snapshot / ticks;
+    state.counters["poll"] = poll / ticks;
+    state.counters["main"] = main / ticks;
+    rig.monitor->setOnStateUpdate(nullptr);
+}
+BENCHMARK(BM_TickColdCacheParts)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmox

@@ -34,12 +34,15 @@
 namespace pelmox {
 namespace {
 
+// Every reading passes here: its texts are not made while debug lines are dropped.
 void logState(const Logger& log, const PowerState& state) {
+    if (!LogSystem::isEnabled(LogLevel::debug)) return;
     log.debug("power state: {} W, {} %, {}, {}", state.smoothedWattage, state.batteryPercentage,
               std::string(caseName(state.phase)), Logger::privateValue(state.batterySerial.value_or("")));
 }
 
 void logDisplay(const Logger& log, const DisplayState& display) {
+    if (!LogSystem::isEnabled(LogLevel::debug)) return;
     log.debug("display state: {}, {}, {}", display.wattageText, display.batteryPercent, display.phaseLabel);
 }
 

@@ -314,7 +314,7 @@ void PowerMonitor::seedOnceOnPollQueue() {
 
 void PowerMonitor::clearHistoriesOnPollQueue() {
     histories_.clear();
-    lastSnapshot_.reset();
+    lastSituation_.reset();
     components_.forgetComponentPower();
     // The open session is dropped without being stored.
     recorder_.sessions().dropOpenSession();

@@ -240,7 +240,14 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     ProviderFallback fallback_;
     ExponentialMovingAverage wattageEMA_{0.3};
     TimeRemainingEstimator timeRemaining_;
-    std::optional<PowerSnapshot> lastSnapshot_;  // the last accepted reading
+    // The charging situation of the last accepted reading: a change starts the averages over.
+    struct ChargingSituation {
+        bool externalConnected = false;
+        bool isCharging = false;
+        bool fullyCharged = false;
+        bool operator==(const ChargingSituation&) const = default;
+    };
+    std::optional<ChargingSituation> lastSituation_;
     std::optional<WallTime> wakeReanchorDeadline_;
     std::shared_ptr<WorkItem> wakeReanchorRetryWork_;
     WallTime lastWakeTime_;

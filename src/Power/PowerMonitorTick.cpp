@@ -115,12 +115,10 @@ void PowerMonitor::poll() {
 double PowerMonitor::smooth(const PowerSnapshot& snapshot, double raw, double pollingInterval,
                             PowerState& state) {
     // A new charging situation starts the averages over rather than blending across it.
-    if (lastSnapshot_ && (lastSnapshot_->externalConnected != snapshot.externalConnected ||
-                          lastSnapshot_->isCharging != snapshot.isCharging ||
-                          lastSnapshot_->fullyCharged != snapshot.fullyCharged)) {
-        resetAverages();
-    }
-    lastSnapshot_ = snapshot;
+    // Only the situation is kept, not a copy of the whole reading.
+    const ChargingSituation situation{snapshot.externalConnected, snapshot.isCharging, snapshot.fullyCharged};
+    if (lastSituation_ && *lastSituation_ != situation) resetAverages();
+    lastSituation_ = situation;
 
     const double maxDt = std::max(pollingInterval * 2.5, 60.0);
     state.smoothedWattage = wattageEMA_.update(raw, clock_->now(), maxDt);

@@ -25,8 +25,8 @@ void CalibrationDetector::subscribe() {
     }));
     subscriptions_.push_back(inputs_.states.subscribe([weak, weakQueue](const PowerState& state) {
         if (auto queue = weakQueue.lock()) {
-            queue->post([weak, state] {
-                if (auto self = weak.lock()) self->receiveState(state);
+            queue->post([weak, reading = ChargeReading::of(state)] {
+                if (auto self = weak.lock()) self->receiveState(reading);
             });
         }
     }));
@@ -37,16 +37,16 @@ void CalibrationDetector::receiveLimit(const InferredLimit& limit) {
     evaluate();
 }
 
-void CalibrationDetector::receiveState(const PowerState& state) {
-    lastState_ = state;
+void CalibrationDetector::receiveState(const ChargeReading& reading) {
+    lastReading_ = reading;
     evaluate();
 }
 
 bool CalibrationDetector::qualifies() const {
     const auto limit = lastLimit_.percent();
-    if (!limit || *limit > 99 || !lastState_ || !lastState_->isCharging) return false;
+    if (!limit || *limit > 99 || !lastReading_ || !lastReading_->isCharging) return false;
     // A percentage that is not a finite number does not qualify.
-    const auto percent = roundedInteger<int>(lastState_->batteryPercentage);
+    const auto percent = roundedInteger<int>(lastReading_->batteryPercentage);
     return percent && *percent >= *limit;
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/Concurrency/Signal.h"
 #include "Platform/Logging/Logger.h"
 #include "Services/ChargeLimit/ChargeLimitObservation.h"
+#include "Services/ChargeLimit/ChargeReading.h"
 
 namespace pelmox {
 
@@ -49,7 +50,7 @@ private:
 
     void subscribe();
     void receiveLimit(const InferredLimit& limit);
-    void receiveState(const PowerState& state);
+    void receiveState(const ChargeReading& reading);
     bool qualifies() const;
     void evaluate();
     bool isInCooldown() const;
@@ -60,7 +61,7 @@ private:
     Phase phase_ = Phase::idle;
     std::optional<WallTime> maybeStartedAt_;
     InferredLimit lastLimit_ = InferredLimit::unknown();
-    std::optional<PowerState> lastState_;
+    std::optional<ChargeReading> lastReading_;
     std::vector<Subscription> subscriptions_;
 };
 

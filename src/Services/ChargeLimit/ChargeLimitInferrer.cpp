@@ -36,7 +36,11 @@ void ChargeLimitInferrer::subscribe() {
         };
     };
     subscriptions_.push_back(inputs_.gateState.subscribe(onMain(&ChargeLimitInferrer::handleGate)));
-    subscriptions_.push_back(inputs_.states.subscribe(onMain(&ChargeLimitInferrer::ingest)));
+    subscriptions_.push_back(inputs_.states.subscribe([weak, scheduler](const PowerState& state) {
+        scheduler->schedule([weak, reading = ChargeReading::of(state)] {
+            if (auto self = weak.lock()) self->ingest(reading);
+        });
+    }));
     subscriptions_.push_back(inputs_.helperEnabled.subscribe(onMain(&ChargeLimitInferrer::handleHelperEnabled)));
 }
 
@@ -53,10 +57,10 @@ void ChargeLimitInferrer::handleHelperEnabled(bool enabled) {
     recompute();
 }
 
-void ChargeLimitInferrer::ingest(const PowerState& state) {
-    if (state.externalConnected && !state.isCharging && lastGateState_ == ChargeGateState::paused) {
+void ChargeLimitInferrer::ingest(const ChargeReading& reading) {
+    if (reading.externalConnected && !reading.isCharging && lastGateState_ == ChargeGateState::paused) {
         // A percentage that is not a finite number is no sample.
-        if (auto percent = roundedInteger<int>(state.batteryPercentage)) {
+        if (auto percent = roundedInteger<int>(reading.batteryPercentage)) {
             window_.push_back(*percent);
             if (window_.size() > windowMax) window_.erase(window_.begin(), window_.end() - static_cast<std::ptrdiff_t>(windowMax));
         }

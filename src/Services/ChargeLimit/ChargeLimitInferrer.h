@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Models/Power/PowerState.h"
+#include "Services/ChargeLimit/ChargeReading.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Desktop/SystemPreferences.h"
@@ -94,7 +95,7 @@ private:
     void subscribe();
     void handleGate(ChargeGateState state);
     void handleHelperEnabled(bool enabled);
-    void ingest(const PowerState& state);
+    void ingest(const ChargeReading& reading);
     void invalidateProbeCaches();
     void recompute();
     InferredLimit computeLimit();
