@@ -193,9 +193,9 @@ struct MainThreadWork {
         environment.pollQueue = [](std::function<void()> work) { work(); };
         environment.evaluateRules = [lowPower = rules->lowPower()](const PowerState& state) { lowPower->evaluate(state); };
         sink = ReadingSink::create(std::move(sources), std::move(environment), {});
-        rig.monitor->setOnStateUpdate([this](const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot) {
+        rig.monitor->setOnStateUpdate([this](PowerState&& state, PowerMonitor::HistorySnapshot&& snapshot) {
             chargeLimit.states.emit(state);
-            sink->deliver(state, snapshot);
+            sink->deliver(std::move(state), std::move(snapshot));
         });
     }
 

@@ -171,10 +171,10 @@ void ReadingServices::makeReadingSink(ChargeLimitServices& chargeLimit, const Ru
                                        HabitGradeHistoryStore::shared().loadAll());
     readingSink_->followSettings();
     powerMonitor_->setOnStateUpdate([log = &context_.log, states = &chargeLimit.states, weak = std::weak_ptr(readingSink_)](
-                                        const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot) {
+                                        PowerState&& state, PowerMonitor::HistorySnapshot&& snapshot) {
         logState(*log, state);
         states->emit(state);
-        if (const auto sink = weak.lock()) sink->deliver(state, snapshot);
+        if (const auto sink = weak.lock()) sink->deliver(std::move(state), std::move(snapshot));
     });
 }
 

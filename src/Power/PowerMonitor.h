@@ -62,7 +62,8 @@ class PowerMonitor : public std::enable_shared_from_this<PowerMonitor> {
     // The in-memory chart series, oldest first, delivered with every state.
     using HistorySnapshot = InMemoryHistories::Snapshot;
 
-    using StateUpdate = std::function<void(const PowerState&, const HistorySnapshot&)>;
+    // Handed over: the owner may keep them without a copy.
+    using StateUpdate = std::function<void(PowerState&&, HistorySnapshot&&)>;
 
     // The platform the monitor reads besides its providers; it builds its readers from these.
     struct Environment {

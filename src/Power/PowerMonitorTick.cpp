@@ -155,9 +155,9 @@ ThermalState PowerMonitor::currentThermalState(PowerDataProvider* provider) cons
 void PowerMonitor::deliver(PowerState state) {
     HistorySnapshot history = popoverOpen() ? histories_.snapshot() : HistorySnapshot::empty;
     std::weak_ptr<PowerMonitor> weak = weak_from_this();
-    mainQueue_->post([weak, state = std::move(state), history = std::move(history)] {
+    mainQueue_->post([weak, state = std::move(state), history = std::move(history)]() mutable {
         auto self = weak.lock();
-        if (self && self->onStateUpdate_) self->onStateUpdate_(state, history);
+        if (self && self->onStateUpdate_) self->onStateUpdate_(std::move(state), std::move(history));
     });
 }
 

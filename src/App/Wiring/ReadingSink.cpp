@@ -37,7 +37,7 @@ ReadingSink::ReadingSink(Passkey, Sources sources, Environment environment,
     side_.habitScoreHistory = std::move(storedHabitHistory);
 }
 
-void ReadingSink::deliver(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot) {
+void ReadingSink::deliver(PowerState state, PowerMonitor::HistorySnapshot snapshot) {
     const bool componentCardVisible =
         environment_.componentCardVisible && environment_.componentCardVisible();
     const SandboxConfig::Values sandbox = environment_.sandbox->values();
@@ -64,8 +64,9 @@ void ReadingSink::deliver(const PowerState& state, const PowerMonitor::HistorySn
     const bool historyDue =
         componentCardVisible && claimIfDue(lastHistoricalRefresh_, historicalRefreshInterval, now);
 
-    PowerState reading = sandbox.enabled ? withSandboxOverrides(state, sandbox) : state;
-    onMain([reading = std::move(reading), snapshot, historyDue, componentCardVisible](ReadingSink& sink) {
+    PowerState reading = sandbox.enabled ? withSandboxOverrides(std::move(state), sandbox) : std::move(state);
+    onMain([reading = std::move(reading), snapshot = std::move(snapshot), historyDue,
+            componentCardVisible](ReadingSink& sink) {
         PowerViewModel& viewModel = *sink.environment_.viewModel;
         if (historyDue) viewModel.preloadHistoricalData();
         viewModel.update(reading, snapshot, componentCardVisible, sink.side_);

@@ -84,7 +84,7 @@ class ReadingSink : public std::enable_shared_from_this<ReadingSink> {
                                                std::vector<HabitGradeSnapshot> storedHabitHistory);
 
     // One reading from the monitor (its onStateUpdate).
-    void deliver(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot);
+    void deliver(PowerState state, PowerMonitor::HistorySnapshot snapshot);
 
     // Reacts from now on to changes of the habit, carbon and calendar switches and the region.
     void followSettings();
