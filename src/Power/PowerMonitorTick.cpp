@@ -114,8 +114,8 @@ void PowerMonitor::poll() {
 
 double PowerMonitor::smooth(const PowerSnapshot& snapshot, double raw, double pollingInterval,
                             PowerState& state) {
-    // A new charging situation starts the averages over rather than blending across it.
-    // Only the situation is kept, not a copy of the whole reading.
+    // A new charging situation starts the averages over rather than blending across it; only the
+    // situation is kept, not a copy of the whole reading.
     const ChargingSituation situation{snapshot.externalConnected, snapshot.isCharging, snapshot.fullyCharged};
     if (lastSituation_ && *lastSituation_ != situation) resetAverages();
     lastSituation_ = situation;

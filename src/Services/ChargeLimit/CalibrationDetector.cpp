@@ -25,7 +25,7 @@ void CalibrationDetector::subscribe() {
     }));
     subscriptions_.push_back(inputs_.states.subscribe([weak, weakQueue](const PowerState& state) {
         if (auto queue = weakQueue.lock()) {
-            queue->post([weak, reading = ChargeReading::of(state)] {
+            queue->post([weak, reading = ChargeReading(state)] {
                 if (auto self = weak.lock()) self->receiveState(reading);
             });
         }

@@ -36,11 +36,7 @@ void ChargeLimitInferrer::subscribe() {
         };
     };
     subscriptions_.push_back(inputs_.gateState.subscribe(onMain(&ChargeLimitInferrer::handleGate)));
-    subscriptions_.push_back(inputs_.states.subscribe([weak, scheduler](const PowerState& state) {
-        scheduler->schedule([weak, reading = ChargeReading::of(state)] {
-            if (auto self = weak.lock()) self->ingest(reading);
-        });
-    }));
+    subscriptions_.push_back(inputs_.states.subscribe(onMain(&ChargeLimitInferrer::ingest)));
     subscriptions_.push_back(inputs_.helperEnabled.subscribe(onMain(&ChargeLimitInferrer::handleHelperEnabled)));
 }
 
