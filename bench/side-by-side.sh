@@ -19,7 +19,9 @@
 #   popover    the popover open and still, beside a window animating an area of the power-flow
 #              diagram's size at 60 Hz; and with reduce motion on
 #   dashboard  the dashboard open and still in each hero layout (charger only, flowchart, device
-#              list), beside a 60 Hz window of the hero canvas's size; and with reduce motion on
+#              list), beside a 60 Hz window of the hero canvas's size; and with reduce motion on,
+#              beside a bare dashboard at rest (at each 2 s reading it sets a row of figures and
+#              repaints a hero area and two live charts of the dashboard's sizes)
 #   mcp        MCP ping round trips at 1 and 32 clients beside a one-thread epoll server
 #              (mcp_transport_bench), and each server thread's CPU time a request
 #
@@ -62,7 +64,8 @@ scenarios=("$@")
 pelmox=$(realpath "${pelmox:-$build/src/App/Pelmox}")
 bench=$(realpath "$build/bench")
 root=${root:-/tmp/sbs.$$}
-for program in "$pelmox" "$bench/bare_tray" "$bench/bare_animation" "$bench/bare_proc_scan" "$bench/thread_sampler"; do
+for program in "$pelmox" "$bench/bare_tray" "$bench/bare_animation" "$bench/bare_dashboard" "$bench/bare_proc_scan" \
+    "$bench/thread_sampler"; do
     [[ -x $program ]] || { echo "side-by-side: $program is missing (build with -DPELMOX_BUILD_BENCHMARKS=ON)" >&2; exit 2; }
 done
 namespaces=0
@@ -384,13 +387,15 @@ scenario_dashboard() {
     for layout in charger flowchart devicelist; do
         local mark=${#started[@]}
         header "dashboard: open and still, hero layout $layout"
-        local d0=${displays[0]} d1=${displays[1]} d2=${displays[2]}
+        local d0=${displays[0]} d1=${displays[1]} d2=${displays[2]} d3=${displays[3]} reading=$root/reading.txt
+        printf 'charge 4970 mAh, 12.3 W\n' >"$reading"
         start_display "$d0"
         start_display "$d1"
         start_display "$d2"
+        start_display "$d3"
         local machine="" width=""
         [[ $layout == charger ]] && machine=$chargerOnlyMachine
-        local p rm bare
+        local p rm bare rest
         launch "$d0" "$(new_home "dash$layout" '"openDashboardOnLaunch":true' "$machine")" 0 -- "$pelmox"
         p=$launched
         launch "$d1" "$(new_home "dashrm$layout" '"openDashboardOnLaunch":true' "$machine")" 0 PELMOX_REDUCE_MOTION=1 -- "$pelmox"
@@ -398,6 +403,8 @@ scenario_dashboard() {
         # shellcheck disable=SC2086
         launch "$d2" "$(new_home "dashbare$layout")" 0 -- "$bench/bare_animation" ${heroCanvas[$layout]}
         bare=$launched
+        launch "$d3" "$(new_home "dashrest$layout")" 0 -- "$bench/bare_dashboard" 2 "$reading"
+        rest=$launched
         sleep 5
         if [[ $layout == devicelist ]]; then
             resize_dashboard "$d0"
@@ -406,9 +413,9 @@ scenario_dashboard() {
         sleep "$warmup"
         local percent
         percent=$(awk -v w="$window" 'BEGIN { print 100 / (w * 1000) }')
-        measure "P=$p" "R=$rm" "B=$bare" |
-            summarise "Pelmox % of a core;bare 60 Hz % of a core;Pelmox / bare;reduce motion % of a core" \
-                "cpu:P*$percent;cpu:B*$percent;cpu:P/cpu:B;cpu:R*$percent"
+        measure "P=$p" "R=$rm" "B=$bare" "A=$rest" |
+            summarise "Pelmox % of a core;bare 60 Hz % of a core;Pelmox / bare;reduce motion % of a core;bare at rest % of a core;reduce motion / bare at rest" \
+                "cpu:P*$percent;cpu:B*$percent;cpu:P/cpu:B;cpu:R*$percent;cpu:A*$percent;cpu:R/cpu:A"
         footer
         end_from "$mark"
     done

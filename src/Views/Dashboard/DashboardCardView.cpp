@@ -1,11 +1,14 @@
 #include "Views/Dashboard/DashboardCardView.h"
 
+#include <cmath>
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "ViewModels/Dashboard/DashboardContentModel.h"
@@ -193,10 +196,40 @@ void DashboardCardView::mouseMoveEvent(QMouseEvent* event) {
     startDrag();
 }
 
-void DashboardCardView::paintEvent(QPaintEvent*) {
+void DashboardCardView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    paintPanel(painter, event->rect());
+}
+
+void DashboardCardView::paintBackdrop(QPainter& painter, const QRect& area) {
+    // The rounded corners show what lies under the card.
+    if (panelCorners().intersects(area)) {
+        if (const Under found = under(*this); found.backdrop) {
+            found.backdrop->paintBackdrop(painter, area.translated(found.offset));
+        }
+    }
+    painter.save();
+    painter.translate(-area.topLeft());
+    painter.setClipRect(area);
+    paintPanel(painter, area);
+    painter.restore();
+}
+
+QRegion DashboardCardView::panelCorners() const {
+    const int radius = static_cast<int>(std::ceil(Style::cornerRadius));
+    return QRegion(rect()) - QRegion(rect().adjusted(radius, 0, -radius, 0)) -
+           QRegion(rect().adjusted(0, radius, 0, -radius));
+}
+
+void DashboardCardView::paintPanel(QPainter& painter, const QRect& area) {
+    const QColor fill = resolvedColor(Style::background(), appearanceOf(*this));
+    // Clear of the rounded corners the panel is one colour.
+    if (!panelCorners().intersects(area)) {
+        fillRectInBands(painter, QRectF(area & rect()), fill);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    fillRoundedRect(painter, QRectF(rect()), Style::cornerRadius, resolvedColor(Style::background(), appearanceOf(*this)));
+    fillRoundedRect(painter, QRectF(rect()), Style::cornerRadius, fill);
 }
 
 void DashboardCardView::changeEvent(QEvent* event) {

@@ -5,10 +5,12 @@
 #include <string>
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include "Platform/Values/Color.h"
 #include "ViewModels/Dashboard/DashboardCardCatalogue.h"
+#include "Views/Shared/PaintedBackdrop.h"
 
 class QHBoxLayout;
 
@@ -21,8 +23,9 @@ struct DashboardGridItem;
 // symbol badge, the title at its full width, the optional accessory at the trailing end) above
 // the card's body, which hangs from the top. The grid gives the card its cell; a body taller
 // than the cell is clipped to it and never reaches the card below. The optional outline follows
-// the user's container-border switch. Main thread only.
-class DashboardCardView final : public QWidget {
+// the user's container-border switch. Its charts lay its fill under their plots
+// (PaintedBackdrop). Main thread only.
+class DashboardCardView final : public QWidget, public PaintedBackdrop {
   public:
     // Takes ownership of `body`.
     DashboardCardView(const DashboardGridItem& item, QWidget* body, QWidget* parent = nullptr);
@@ -44,6 +47,8 @@ class DashboardCardView final : public QWidget {
     void setReordering(std::function<void(long)> moveBy, std::function<void()> startDrag);
     void moveBy(long delta) const;
 
+    void paintBackdrop(QPainter& painter, const QRect& area) override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -51,6 +56,11 @@ class DashboardCardView final : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    // Paints the panel across `area`, in this widget's coordinates.
+    void paintPanel(QPainter& painter, const QRect& area);
+    // The four corner squares, where the panel is rounded.
+    QRegion panelCorners() const;
+
     std::string id_;
     QHBoxLayout* header_ = nullptr;
     QWidget* badge_ = nullptr;

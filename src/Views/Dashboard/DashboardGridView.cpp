@@ -23,6 +23,7 @@
 #include "Views/Dashboard/DashboardEnvironment.h"
 #include "Views/Dashboard/DashboardFlowLayout.h"
 #include "Views/Drawing/GuiThread.h"
+#include "Views/Shared/PaintedBackdrop.h"
 
 namespace pelmox {
 namespace {
@@ -284,6 +285,7 @@ void DashboardGridView::showDragMarks() {
         } else {
             view->setGraphicsEffect(nullptr);
         }
+        PaintedBackdrop::readoptWithin(*view);
     }
     marks_->mark(dragged, target ? card(*target) : nullptr);
     marks_->setVisible(marks_->dragged() || marks_->dropTarget());

@@ -461,10 +461,7 @@ const QPixmap& HeroCanvasView::composed(const PaintedBackdrop::Under& under, App
 
 // Over a painted backdrop the canvas is opaque; elsewhere what lies below shows through it.
 void HeroCanvasView::findBackdrop() {
-    const bool holds = PaintedBackdrop::under(*this).backdrop != nullptr;
-    if (holds == holdsBackdrop()) return;
-    setAttribute(Qt::WA_OpaquePaintEvent, holds);
-    if (!holds) {
+    if (!PaintedBackdrop::adoptOpacity(*this)) {
         composed_ = QPixmap();
         composedKey_.reset();
     }

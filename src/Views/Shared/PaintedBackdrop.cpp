@@ -1,15 +1,54 @@
 #include "Views/Shared/PaintedBackdrop.h"
 
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QVariant>
 #include <QWidget>
 
 namespace pelmox {
 
+namespace {
+constexpr const char* adoptsProperty = "pelmoxAdoptsBackdrop";
+constexpr const char* paintsBackgroundProperty = "pelmoxPaintsBackground";
+}  // namespace
+
 PaintedBackdrop::Under PaintedBackdrop::under(const QWidget& widget) {
     for (QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+        // Composed apart and laid on translucently: what is under it is painted after all.
+        if (up->graphicsEffect()) return {};
         if (auto* backdrop = dynamic_cast<PaintedBackdrop*>(up)) return {backdrop, widget.mapTo(up, QPoint(0, 0))};
-        if (up->isWindow() || up->autoFillBackground() || up->testAttribute(Qt::WA_OpaquePaintEvent)) return {};
+        if (up->isWindow() || up->autoFillBackground() || up->testAttribute(Qt::WA_OpaquePaintEvent) ||
+            up->property(paintsBackgroundProperty).toBool()) {
+            return {};
+        }
     }
     return {};
+}
+
+void PaintedBackdrop::markPaintsBackground(QWidget& widget) { widget.setProperty(paintsBackgroundProperty, true); }
+
+bool PaintedBackdrop::adoptOpacity(QWidget& widget) {
+    const bool holds = under(widget).backdrop != nullptr;
+    widget.setAttribute(Qt::WA_OpaquePaintEvent, holds);
+    widget.setProperty(adoptsProperty, true);
+    return holds;
+}
+
+void PaintedBackdrop::readoptWithin(QWidget& root) {
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->property(adoptsProperty).toBool()) continue;
+        adoptOpacity(*widget);
+        widget->update();
+    }
+}
+
+void PaintedBackdrop::layUnder(QPainter& painter, const QWidget& widget) {
+    const Under found = under(widget);
+    if (found.backdrop) {
+        found.backdrop->paintBackdrop(painter, QRect(found.offset, widget.size()));
+    } else {
+        painter.fillRect(widget.rect(), widget.palette().window());
+    }
 }
 
 }  // namespace pelmox

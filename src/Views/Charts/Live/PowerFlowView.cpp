@@ -127,10 +127,7 @@ bool PowerFlowView::event(QEvent* event) {
 
 // Over a painted backdrop the view is opaque; elsewhere what lies below shows through it.
 void PowerFlowView::findBackdrop() {
-    const bool holds = PaintedBackdrop::under(*this).backdrop != nullptr;
-    if (holds == holdsBackdrop()) return;
-    setAttribute(Qt::WA_OpaquePaintEvent, holds);
-    if (!holds) {
+    if (!PaintedBackdrop::adoptOpacity(*this)) {
         backdrop_ = QPixmap();
         backdropKey_.reset();
     }
