@@ -16,6 +16,7 @@
 #include "Views/Drawing/QPainterCanvas.h"
 #include "Views/Drawing/QtColor.h"
 #include "Views/Drawing/HostEnvironment.h"
+#include "Views/Shared/PaintedBackdrop.h"
 
 namespace pelmox {
 namespace {
@@ -167,6 +168,7 @@ void RadialGaugeView::setCentered(bool centered) {
 
 void RadialGaugeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    PaintedBackdrop::adoptOpacity(*this);
     // The caption follows the window's type size.
     if (auto* environment = HostEnvironment::of(*this)) {
         environmentObserver_ = environment->changed.connect([this] { update(); });
@@ -241,6 +243,7 @@ QColor RadialGaugeView::drawnColor(Appearance appearance) const {
 
 void RadialGaugeView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) PaintedBackdrop::layUnder(painter, *this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance appearance = appearanceOf(*this);

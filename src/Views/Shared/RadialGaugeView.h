@@ -22,7 +22,8 @@ namespace pelmox {
 // while charging and left while draining, a value arc and needle in the caller's colour, thirteen
 // ticks, a bolt at the charger's rating and a serif readout with rolling digits in the middle.
 // It takes whatever size its parent gives it; motion and the caption's type size follow its
-// window's environment (HostEnvironment.h). Main thread only.
+// window's environment (HostEnvironment.h). Over a painted backdrop it lays the backdrop under
+// itself and is opaque, so that its frames repaint it alone. Main thread only.
 class RadialGaugeView final : public QWidget {
   public:
     // Seconds on a steady clock; tests and the gallery step their own.
