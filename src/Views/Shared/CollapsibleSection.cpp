@@ -21,7 +21,6 @@
 #include "Views/Drawing/SpringAnimation.h"
 #include "Views/Drawing/GuiThread.h"
 #include "Views/Shared/FocusRing.h"
-#include "Views/Shared/PaintedBackdrop.h"
 #include "Views/Shared/PointingHandCursor.h"
 #include "Views/Shared/SymbolView.h"
 #include "Views/Shared/TokenLabel.h"
@@ -177,8 +176,6 @@ CollapsibleSection::CollapsibleSection(CollapsibleSectionPresenter presenter,
       build_(std::move(content)) {
     setObjectName(QStringLiteral("CollapsibleSection"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    // Its shade and hairline lie under its content.
-    PaintedBackdrop::markPaintsBackground(*this);
     const int bleed = points(presenter_.horizontalBleed());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(bleed, 0, bleed, 0);

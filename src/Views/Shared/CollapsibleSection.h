@@ -7,6 +7,7 @@
 
 #include "Platform/Concurrency/Signal.h"
 #include "Views/Shared/CollapsibleSectionPresenter.h"
+#include "Views/Shared/PaintedBackdrop.h"
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -57,7 +58,8 @@ class SectionHeader final : public QWidget {
 //
 // The widget's rectangle includes the bleed on both sides: place it `horizontalBleed` wider
 // than the section's frame. Zebra rows are shaded across it, and a hairline runs along its top.
-class CollapsibleSection final : public QWidget {
+// Its shade and hairline lie under its content (PaintsOwnBackground).
+class CollapsibleSection final : public QWidget, public PaintsOwnBackground {
   public:
     using ContentBuilder = std::function<QWidget*()>;
 

@@ -9,7 +9,6 @@ namespace pelmox {
 
 namespace {
 constexpr const char* adoptsProperty = "pelmoxAdoptsBackdrop";
-constexpr const char* paintsBackgroundProperty = "pelmoxPaintsBackground";
 }  // namespace
 
 PaintedBackdrop::Under PaintedBackdrop::under(const QWidget& widget) {
@@ -18,14 +17,12 @@ PaintedBackdrop::Under PaintedBackdrop::under(const QWidget& widget) {
         if (up->graphicsEffect()) return {};
         if (auto* backdrop = dynamic_cast<PaintedBackdrop*>(up)) return {backdrop, widget.mapTo(up, QPoint(0, 0))};
         if (up->isWindow() || up->autoFillBackground() || up->testAttribute(Qt::WA_OpaquePaintEvent) ||
-            up->property(paintsBackgroundProperty).toBool()) {
+            dynamic_cast<const PaintsOwnBackground*>(up)) {
             return {};
         }
     }
     return {};
 }
-
-void PaintedBackdrop::markPaintsBackground(QWidget& widget) { widget.setProperty(paintsBackgroundProperty, true); }
 
 bool PaintedBackdrop::adoptOpacity(QWidget& widget) {
     const bool holds = under(widget).backdrop != nullptr;

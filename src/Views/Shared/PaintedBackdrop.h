@@ -26,13 +26,10 @@ class PaintedBackdrop {
     virtual void paintBackdrop(QPainter& painter, const QRect& area) = 0;
 
     // The nearest backdrop above `widget`, when every widget between paints no background of
-    // its own (no auto-filled background, no opaque paint, not a window, not marked as painting
-    // one) and none of them, nor the backdrop, is composed apart through a graphics effect; none
-    // otherwise.
+    // its own (no auto-filled background, no opaque paint, not a window, not a
+    // PaintsOwnBackground) and none of them, nor the backdrop, is composed apart through a
+    // graphics effect; none otherwise.
     static Under under(const QWidget& widget);
-    // Marks a translucent widget that paints a background of its own: no backdrop is found
-    // through it.
-    static void markPaintsBackground(QWidget& widget);
 
     // Makes `widget` opaque while a backdrop lies under it (it then lays that backdrop under its
     // own paint) and translucent otherwise; returns whether it is opaque now.
@@ -44,6 +41,13 @@ class PaintedBackdrop {
     // What an opaque `widget` lays under its paint: the backdrop's look across its area, or the
     // window's colour once it has moved off every backdrop.
     static void layUnder(QPainter& painter, const QWidget& widget);
+};
+
+// A translucent widget that paints a background of its own under its children: no backdrop is
+// found through it.
+class PaintsOwnBackground {
+  public:
+    virtual ~PaintsOwnBackground() = default;
 };
 
 }  // namespace pelmox

@@ -58,6 +58,14 @@ class Plot final : public QWidget {
     }
 };
 
+class ShadedBox final : public QWidget, public PaintsOwnBackground {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 255, 255, 20)); }
+};
+
 // A card on the backdrop whose body holds a plot inside plain containers, shown off screen.
 class DashboardCardBackdropTest : public ::testing::Test {
   protected:
@@ -139,9 +147,15 @@ TEST_F(DashboardCardBackdropTest, NoBackdropIsTakenThroughAFadedCardOrAPaintedBa
     PaintedBackdrop::readoptWithin(*card);
     EXPECT_TRUE(plot->testAttribute(Qt::WA_OpaquePaintEvent)) << "opaque again once dropped";
 
-    PaintedBackdrop::markPaintsBackground(*plot->parentWidget());
-    PaintedBackdrop::readoptWithin(*card);
+    // A section that shades the area under its content.
+    auto* shaded = new ShadedBox(plot->parentWidget());
+    shaded->setGeometry(plot->geometry());
+    plot->setParent(shaded);
+    plot->move(0, 0);
+    shaded->show();
+    plot->show();
     EXPECT_FALSE(plot->testAttribute(Qt::WA_OpaquePaintEvent)) << "a shaded section lies between";
+    EXPECT_EQ(PaintedBackdrop::under(*plot).backdrop, nullptr);
 }
 
 }  // namespace
