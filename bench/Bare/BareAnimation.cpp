@@ -6,10 +6,6 @@
 //
 // Not part of the product; runs until SIGTERM or SIGINT.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +14,10 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+
+#include "BareCommon.h"
 
 namespace {
 
@@ -67,8 +64,6 @@ class Canvas final : public QWidget {
     QTimer frames_;
 };
 
-int signalPipe[2];
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,15 +78,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (::pipe2(signalPipe, O_CLOEXEC) != 0) return 1;
-    struct sigaction action {};
-    action.sa_handler = [](int) { [[maybe_unused]] auto ignored = ::write(signalPipe[1], "x", 1); };
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-
     QApplication application(argc, argv);
-    QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &application, &QApplication::quit);
+    if (!bare::quitOnTermination(application)) return 1;
 
     QWidget top;
     top.resize(window);

@@ -9,10 +9,6 @@
 //
 // Not part of the product; runs until SIGTERM or SIGINT.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,24 +21,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "BareCommon.h"
 
 namespace {
 
 const QColor background(21, 26, 36);
 const QColor grid(255, 255, 255, 20);
-
-std::string readSmallFile(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[256];
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
-}
 
 // The sizes Pelmox's dashboard shows at its first size (1500 points wide), in pixels.
 constexpr int heroWidth = 906, heroHeight = 340;
@@ -177,7 +165,7 @@ class Dashboard final : public QWidget {
 
   private:
     void read() {
-        const std::string text = readSmallFile(file_);
+        const std::string text = bare::readSmallFile(file_);
         const double phase = static_cast<double>(++count_) / 7.0 + static_cast<double>(text.size());
         const double in = 60 + 5 * std::sin(phase), load = 14 + 3 * std::cos(phase);
         for (std::size_t i = 0; i < std::size(labels_); ++i) {
@@ -197,8 +185,6 @@ class Dashboard final : public QWidget {
     int count_ = 0;
 };
 
-int signalPipe[2];
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,15 +192,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bare_dashboard SECONDS FILE\n");
         return 2;
     }
-    if (::pipe2(signalPipe, O_CLOEXEC) != 0) return 1;
-    struct sigaction action {};
-    action.sa_handler = [](int) { [[maybe_unused]] auto ignored = ::write(signalPipe[1], "x", 1); };
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-
     QApplication application(argc, argv);
-    QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &application, &QApplication::quit);
+    if (!bare::quitOnTermination(application)) return 1;
 
     Dashboard dashboard(std::atoi(argv[1]), argv[2]);
     dashboard.resize(1500, 1000);

@@ -14,10 +14,6 @@
 //
 // Not part of the product; runs until SIGTERM or SIGINT.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -35,20 +31,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-namespace {
+#include "BareCommon.h"
 
-std::string readSmallFile(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[256];
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
-}
+namespace {
 
 QIcon squareIcon() {
     QPixmap pixmap(22, 22);
@@ -148,7 +136,7 @@ class Worker {
         while (!stopping_) {
             deadline += interval_;
             if (wake_.wait_until(lock, deadline, [this] { return stopping_; })) break;
-            const std::string reading = readSmallFile(path_);
+            const std::string reading = bare::readSmallFile(path_);
             if (store_) store_->add(reading);
             const QString text = QString::fromStdString(reading);
             QMetaObject::invokeMethod(
@@ -166,8 +154,6 @@ class Worker {
     std::thread thread_;
 };
 
-int signalPipe[2];
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,17 +170,9 @@ int main(int argc, char** argv) {
     const auto interval = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     const char* path = argv[3];
 
-    // SIGTERM and SIGINT end the event loop, so the program exits as Pelmox does.
-    if (::pipe2(signalPipe, O_CLOEXEC) != 0) return 1;
-    struct sigaction action {};
-    action.sa_handler = [](int) { [[maybe_unused]] auto ignored = ::write(signalPipe[1], "x", 1); };
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &application, &QApplication::quit);
+    if (!bare::quitOnTermination(application)) return 1;
 
     QSystemTrayIcon tray(squareIcon());
     tray.setToolTip(QStringLiteral("bare"));
@@ -206,7 +184,7 @@ int main(int argc, char** argv) {
     if (mode == "one") {
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &tray,
-                         [&] { tray.setToolTip(QString::fromStdString(readSmallFile(path))); });
+                         [&] { tray.setToolTip(QString::fromStdString(bare::readSmallFile(path))); });
         timer.start(interval);
     } else {
         if (mode == "three") store = std::make_unique<Store>(argv[4]);

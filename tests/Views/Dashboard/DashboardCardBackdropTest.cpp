@@ -11,36 +11,11 @@
 #include "ViewModels/Dashboard/DashboardCardCatalogue.h"
 #include "ViewModels/Dashboard/DashboardContentModel.h"
 #include "Views/Dashboard/DashboardCardView.h"
+#include "Views/Shared/GradientBackdrop.h"
 #include "Views/Shared/PaintedBackdrop.h"
 
 namespace pelmox {
 namespace {
-
-// What the dashboard's cards lie on, as its backdrop paints it: a gradient, so that any area laid
-// in the wrong place shows.
-class GradientBackdrop final : public QWidget, public PaintedBackdrop {
-  public:
-    void paintBackdrop(QPainter& painter, const QRect& area) override {
-        painter.save();
-        painter.translate(-area.topLeft());
-        paintSurface(painter);
-        painter.restore();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintSurface(painter);
-    }
-
-  private:
-    void paintSurface(QPainter& painter) const {
-        QLinearGradient gradient(0, 0, width(), height());
-        gradient.setColorAt(0, QColor(20, 30, 60));
-        gradient.setColorAt(1, QColor(90, 20, 40));
-        painter.fillRect(rect(), gradient);
-    }
-};
 
 // A chart's plot as it takes a backdrop: opaque over one, laying it under a stroke of its own.
 class Plot final : public QWidget {
@@ -104,7 +79,7 @@ class DashboardCardBackdropTest : public ::testing::Test {
     }
 
     QApplication& application = test::qtApplication();
-    GradientBackdrop backdrop;
+    test::GradientBackdrop backdrop;
     DashboardCardView* card = nullptr;
     Plot* plot = nullptr;
 };

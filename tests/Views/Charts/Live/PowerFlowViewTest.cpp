@@ -19,6 +19,7 @@
 #include "Views/Drawing/QtColor.h"
 #include "Views/Charts/Live/PowerFlowPainter.h"
 #include "Views/Drawing/HostEnvironment.h"
+#include "Views/Shared/GradientBackdrop.h"
 #include "Views/Shared/PaintedBackdrop.h"
 #include "Views/Shared/SettingsFixture.h"
 
@@ -205,34 +206,9 @@ TEST_F(PowerFlowViewTest, AFrameShowsWhatDrawingEveryElementShows) {
     }
 }
 
-// A backdrop that paints a gradient, as the popover's window paints its surface.
-class GradientBackdrop final : public QWidget, public PaintedBackdrop {
-  public:
-    void paintBackdrop(QPainter& painter, const QRect& area) override {
-        painter.save();
-        painter.translate(-area.topLeft());
-        paintSurface(painter);
-        painter.restore();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintSurface(painter);
-    }
-
-  private:
-    void paintSurface(QPainter& painter) const {
-        QLinearGradient gradient(0, 0, width(), height());
-        gradient.setColorAt(0, QColor(20, 30, 60));
-        gradient.setColorAt(1, QColor(70, 20, 40));
-        painter.fillRect(rect(), gradient);
-    }
-};
-
 TEST_F(PowerFlowViewTest, OverABackdropTheViewIsOpaqueAndShowsWhatLiesBelow) {
     EXPECT_FALSE(view->holdsBackdrop()) << "over a plain window what lies below shows through";
-    GradientBackdrop backdrop;
+    test::GradientBackdrop backdrop;
     backdrop.resize(340, 140);
     auto* onBackdrop = new PowerFlowView(settings.settings, clock, &backdrop);
     onBackdrop->setGeometry(16, 20, 308, onBackdrop->height());
