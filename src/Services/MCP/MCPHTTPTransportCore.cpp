@@ -1,9 +1,11 @@
 #include "Services/MCP/MCPHTTPTransportCore.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "Platform/Values/NumberText.h"
 
@@ -12,13 +14,12 @@ namespace {
 
 constexpr int discardChunksPerTurn = 16;
 
-// Reads and writes on a connection never wait: they pass MSG_DONTWAIT themselves, so the socket
-// stays in blocking mode and a connection costs no system call to switch it. Each answers the
-// bytes moved, with `error` would_block when nothing could be moved and eof at the end of the
-// stream.
-std::size_t receiveNow(asio::ip::tcp::socket& socket, char* buffer, std::size_t size, std::error_code& error) {
+// Reads and writes on a connection never wait (its socket is non-blocking from the accept). Each
+// answers the bytes moved, with `error` would_block when nothing could be moved and eof at the end
+// of the stream.
+std::size_t receiveNow(int fd, char* buffer, std::size_t size, std::error_code& error) {
     for (;;) {
-        const ssize_t count = ::recv(socket.native_handle(), buffer, size, MSG_DONTWAIT);
+        const ssize_t count = ::recv(fd, buffer, size, 0);
         if (count > 0) {
             error = {};
             return static_cast<std::size_t>(count);
@@ -33,9 +34,10 @@ std::size_t receiveNow(asio::ip::tcp::socket& socket, char* buffer, std::size_t 
     }
 }
 
-std::size_t sendNow(asio::ip::tcp::socket& socket, const std::string& bytes, std::error_code& error) {
+// MSG_NOSIGNAL: a peer that has gone away cannot raise SIGPIPE.
+std::size_t sendNow(int fd, std::string_view bytes, std::error_code& error) {
     for (;;) {
-        const ssize_t count = ::send(socket.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (count >= 0) {
             error = {};
             return static_cast<std::size_t>(count);
@@ -53,13 +55,6 @@ using Kind = MCPHTTPTransport::ParseResult::Kind;
 // Sent when a response cannot be encoded (a non-finite number in a result).
 constexpr std::string_view encodeFailedBody =
     R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"encode failed"}})";
-
-// Pause before accepting again after a failed accept (out of descriptors, say), so the failure
-// does not turn into a busy loop.
-constexpr auto acceptRetryDelay = std::chrono::milliseconds(100);
-
-// Connections taken from the accept queue in one turn of the io thread.
-constexpr int acceptBatch = 64;
 
 bool isLoopback(const tcp::endpoint& peer) {
     const auto address = peer.address();
@@ -95,141 +90,26 @@ MCPHTTPTransport::Core::Core(Route route, Limits limits)
       idleLine_(io, limits.logWindow, LogLevel::notice,
                 countedLine("MCP: cancelled", "connections idle past their deadline without a complete request")) {}
 
-// The listener.
-
-void MCPHTTPTransport::Core::start(std::uint16_t port) {
-    if (listener_) return;
-    setLastStartError(std::nullopt);
-    startListener(port, false);
+MCPHTTPTransport::Core::Connection::~Connection() {
+    if (fd >= 0) ::close(fd);
 }
 
-// Returns the error when the listener cannot even be created; bind failures go through
-// listenerFailed.
-std::error_code MCPHTTPTransport::Core::startListener(std::uint16_t port, bool isFallback) {
-    tcp::acceptor acceptor(io);
-    std::error_code error;
-    acceptor.open(tcp::v4(), error);
-    if (error) {
-        setLastStartError(error);
-        log_.error("MCP listener could not be created: {}", error.message());
-        if (onStartError) onStartError(error);
-        return error;
-    }
-    std::error_code ignored;
-    acceptor.set_option(tcp::acceptor::reuse_address(true), ignored);
-    listener_.emplace(std::move(acceptor));
-    listenerIsFallback_ = isFallback;
-    ++listenerGeneration_;
-
-    listener_->bind(tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
-    if (!error) listener_->listen(asio::socket_base::max_listen_connections, error);
-    if (!error) listener_->non_blocking(true, error);
-    if (error) {
-        listenerFailed(error);
-    } else {
-        listenerReady();
-    }
-    return {};
-}
-
-void MCPHTTPTransport::Core::listenerFailed(std::error_code error) {
-    if (!listenerIsFallback_ && isAddressInUse(error)) {
-        teardown();
-        if (auto fallbackError = startListener(0, true)) {
-            setLastStartError(fallbackError);
-            log_.error("MCP listener fallback bind failed: {}", fallbackError.message());
-            if (onStartError) onStartError(fallbackError);
-        }
-        return;
-    }
-    setLastStartError(error);
-    log_.error("MCP listener failed to bind: {}", error.message());
-    if (onStartError) onStartError(error);
-    teardown();
-}
-
-void MCPHTTPTransport::Core::listenerReady() {
-    std::error_code error;
-    const auto local = listener_->local_endpoint(error);
-    if (error) return;
-    const std::uint16_t port = local.port();
-    boundPort.store(port);
-    listening.store(true);
-    log_.notice("MCP listener ready on 127.0.0.1:{}{}", port, listenerIsFallback_ ? " (fallback port)" : "");
-    acceptNext();
-    if (onListening) onListening(port);
-}
-
-void MCPHTTPTransport::Core::teardown() {
-    if (listener_) {
-        std::error_code ignored;
-        listener_->close(ignored);
-        listener_.reset();
-    }
-    acceptPause_.cancel();
-    deadlineTimerAt_.reset();
-    deadlineTimer_.cancel();
-    // Reports what they held back now, and lets the io thread end when the transport goes.
-    for (auto* line : {&refusedLine_, &evictedLine_, &idleLine_}) {
-        reportHeldBack(*line);
-        line->timer.cancel();
-    }
-    listening.store(false);
-    boundPort.store(0);
-    for (auto* table : {&connectionByID_, &draining_}) {
-        auto connections = std::move(*table);
-        table->clear();
-        for (auto& [id, connection] : connections) close(connection);
-    }
-}
-
-void MCPHTTPTransport::Core::acceptNext() {
-    // The peer's address comes with the accept itself (no separate look-up a connection).
-    listener_->async_accept(acceptedPeer_, [this, generation = listenerGeneration_](std::error_code error,
-                                                                                  tcp::socket socket) {
-        // A completion of a listener that was closed meanwhile is dropped with its socket.
-        if (!listener_ || generation != listenerGeneration_) return;
-        if (!error) {
-            handle(std::move(socket), acceptedPeer_);
-            acceptWaiting();
-            acceptNext();
-            return;
-        }
-        acceptPause_.expires_after(acceptRetryDelay);
-        acceptPause_.async_wait([this, generation](std::error_code waitError) {
-            if (waitError || !listener_ || generation != listenerGeneration_) return;
-            acceptNext();
-        });
-    });
-}
-
-// Takes the connections already waiting without a round through the reactor each, so that a
-// queue that a flood keeps full drains fast and the token holder's connection behind it is
-// reached soon. A bounded batch, so other work on the io thread gets its turn.
-void MCPHTTPTransport::Core::acceptWaiting() {
-    for (int taken = 0; taken < acceptBatch && listener_; ++taken) {
-        std::error_code error;
-        tcp::socket socket(io);
-        tcp::endpoint peer;
-        listener_->accept(socket, peer, error);
-        if (error) return;  // would block: the queue is empty
-        handle(std::move(socket), peer);
-    }
-}
-
-void MCPHTTPTransport::Core::handle(tcp::socket socket, const tcp::endpoint& peer) {
-    std::error_code error;
+void MCPHTTPTransport::Core::handle(int fd, const tcp::endpoint& peer) {
     if (!isLoopback(peer)) {
-        socket.close(error);
+        ::close(fd);
         return;
     }
     if (!makeRoom()) {
         logThrottled(refusedLine_, capReached(limits_.maxConnections) + " rejecting new peer");
-        socket.close(error);
+        ::close(fd);
         return;
     }
     // Reads wait for readiness and then take what is there, so a silent connection holds no buffer.
-    auto connection = std::make_shared<Connection>(nextConnectionID_++, std::move(socket));
+    auto connection = std::make_shared<Connection>(nextConnectionID_++, fd);
+    if (!poller_.add(fd, connection->id)) {
+        log_.error("MCP: a connection could not be watched: {}", std::strerror(errno));
+        return;
+    }
     connectionByID_.emplace(connection->id, connection);
     unvetted_.emplace(connection->id, connection);
     armDeadline(connection);
@@ -327,52 +207,58 @@ void MCPHTTPTransport::Core::deadlinesPassed() {
 // Receiving.
 
 void MCPHTTPTransport::Core::receive(const ConnectionPtr& connection) {
-    connection->socket.async_wait(tcp::socket::wait_read, [this, connection](std::error_code error) {
-        if (connection->closed) return;
-        if (error) {
-            close(connection);
-            return;
-        }
-        readAvailable(connection);
+    poller_.awaitReadable(connection->id, [this, connection] {
+        if (!connection->closed) readAvailable(connection);
     });
 }
 
-// Every read runs on the io thread, so all connections can read through one buffer.
+// Every read runs on the io thread, so all connections can read through one buffer. A chunk a
+// turn, so one peer's upload cannot hold the io thread. The wait is edge-triggered: it is only
+// for bytes still to come, so a full chunk, after which more may be there already, is followed by
+// another read at the next turn instead.
 void MCPHTTPTransport::Core::readAvailable(const ConnectionPtr& connection) {
     std::error_code error;
-    const std::size_t count = receiveNow(connection->socket, scratch_.data(), scratch_.size(), error);
+    const std::size_t count = receiveNow(connection->fd, scratch_.data(), scratch_.size(), error);
     if (error == asio::error::would_block || error == asio::error::try_again) {
         receive(connection);
         return;
     }
     connection->buffer.append(scratch_.data(), count);
-    received(connection, error);
+    if (!received(connection, error)) return;
+    if (count < scratch_.size()) {
+        receive(connection);
+        return;
+    }
+    asio::post(io, [this, connection] {
+        if (!connection->closed) readAvailable(connection);
+    });
 }
 
-void MCPHTTPTransport::Core::received(const ConnectionPtr& connection, std::error_code error) {
-    if (connection->closed) return;
+// Whether the request needs more bytes.
+bool MCPHTTPTransport::Core::received(const ConnectionPtr& connection, std::error_code error) {
+    if (connection->closed) return false;
     const bool endOfStream = error == asio::error::eof;
     if (error && !endOfStream) {
         close(connection);
-        return;
+        return false;
     }
     if (connection->buffer.size() > maxRequestBytes) {
         respond(connection, "413 Payload Too Large");
-        return;
+        return false;
     }
     const auto headEnd = connection->buffer.find("\r\n\r\n");
     if (headEnd == std::string::npos ? connection->buffer.size() > maxHeadBytes : headEnd > maxHeadBytes) {
         respond(connection, "431 Request Header Fields Too Large");
-        return;
+        return false;
     }
     ParseResult result = parse(connection->buffer, requiredToken);
     if (result.kind != Kind::incomplete) {
         answer(connection, std::move(result));
-        return;
+        return false;
     }
     if (endOfStream) {
         close(connection);
-        return;
+        return false;
     }
     // A complete head that parses as incomplete has passed every check and waits for its body.
     const Phase reached = headEnd == std::string::npos ? (connection->buffer.empty() ? Phase::silent : Phase::head)
@@ -381,7 +267,7 @@ void MCPHTTPTransport::Core::received(const ConnectionPtr& connection, std::erro
         setPhase(connection, reached);
         armDeadline(connection);
     }
-    receive(connection);
+    return true;
 }
 
 // Answering.
@@ -467,32 +353,39 @@ void MCPHTTPTransport::Core::respond(const ConnectionPtr& given, std::string_vie
     setPhase(connection, Phase::replying);
     std::string().swap(connection->buffer);
     connection->outgoing = replyBytes(status, std::move(headers), body);
+    connection->sent = 0;
     // A reply fits the socket's buffer unless the peer has stopped reading: written at once, it
-    // needs no round through the reactor.
+    // needs no wait.
+    if (sendRest(connection)) return;
+    if (!connection->closed) {
+        armTimer(connection, std::chrono::steady_clock::now() + limits_.replyTime, limits_.replyTime);
+    }
+}
+
+// Writes what is left of the reply; true once it is all written (and the connection draining) or
+// the connection closed on an error, false while it waits for the peer to take more.
+bool MCPHTTPTransport::Core::sendRest(const ConnectionPtr& connection) {
     std::error_code error;
-    const std::size_t written = sendNow(connection->socket, connection->outgoing, error);
-    if (!error && written == connection->outgoing.size()) {
+    while (connection->sent < connection->outgoing.size()) {
+        const std::size_t written =
+            sendNow(connection->fd, std::string_view(connection->outgoing).substr(connection->sent), error);
+        if (error) break;
+        connection->sent += written;
+    }
+    if (!error) {
         std::string().swap(connection->outgoing);
         drain(connection);
-        return;
+        return true;
     }
-    if (error && error != asio::error::would_block && error != asio::error::try_again) {
+    if (error != asio::error::would_block && error != asio::error::try_again) {
         close(connection);
-        return;
+        return true;
     }
-    armTimer(connection, std::chrono::steady_clock::now() + limits_.replyTime, limits_.replyTime);
-    // asio sends with MSG_NOSIGNAL on Linux, so a peer that has gone away cannot raise SIGPIPE.
-    asio::async_write(connection->socket, asio::buffer(connection->outgoing.data() + written,
-                                                       connection->outgoing.size() - written),
-                      [this, connection](std::error_code error, std::size_t) {
-                          if (connection->closed) return;
-                          if (error) {
-                              close(connection);
-                              return;
-                          }
-                          std::string().swap(connection->outgoing);
-                          drain(connection);
-                      });
+    const bool waiting = poller_.awaitWritable(connection->id, [this, connection] {
+        if (!connection->closed) sendRest(connection);
+    });
+    if (!waiting) close(connection);
+    return !waiting;
 }
 
 // Half-closes and reads the peer out until it closes. Closing a socket that still holds
@@ -503,8 +396,7 @@ void MCPHTTPTransport::Core::drain(const ConnectionPtr& connection) {
     connection->drainOrder = nextDrainOrder_++;
     draining_.emplace(connection->drainOrder, connection);
     armTimer(connection, std::chrono::steady_clock::now() + limits_.linger, limits_.linger);
-    std::error_code ignored;
-    connection->socket.shutdown(tcp::socket::shutdown_send, ignored);
+    ::shutdown(connection->fd, SHUT_WR);
     discard(connection);
 }
 
@@ -514,7 +406,7 @@ void MCPHTTPTransport::Core::drain(const ConnectionPtr& connection) {
 void MCPHTTPTransport::Core::discard(const ConnectionPtr& connection) {
     std::error_code error;
     for (int chunk = 0; chunk < discardChunksPerTurn && !error; ++chunk) {
-        receiveNow(connection->socket, scratch_.data(), scratch_.size(), error);
+        receiveNow(connection->fd, scratch_.data(), scratch_.size(), error);
     }
     if (!error) {
         asio::post(io, [this, connection] {
@@ -526,13 +418,8 @@ void MCPHTTPTransport::Core::discard(const ConnectionPtr& connection) {
         close(connection);
         return;
     }
-    connection->socket.async_wait(tcp::socket::wait_read, [this, connection](std::error_code waitError) {
-        if (connection->closed) return;
-        if (waitError) {
-            close(connection);
-            return;
-        }
-        discard(connection);
+    poller_.awaitReadable(connection->id, [this, connection] {
+        if (!connection->closed) discard(connection);
     });
 }
 
@@ -540,8 +427,10 @@ void MCPHTTPTransport::Core::close(const ConnectionPtr& connection) {
     if (connection->closed) return;
     connection->closed = true;
     cancelTimer(connection);
-    std::error_code ignored;
-    connection->socket.close(ignored);
+    // Closing takes the socket out of the poller's set as well.
+    poller_.remove(connection->id);
+    ::close(connection->fd);
+    connection->fd = -1;
     connectionByID_.erase(connection->id);
     unvetted_.erase(connection->id);
     if (connection->phase == Phase::draining) draining_.erase(connection->drainOrder);

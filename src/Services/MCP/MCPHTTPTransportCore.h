@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Logging/Logger.h"
+#include "Services/MCP/ConnectionPoller.h"
 #include "Services/MCP/LogLineThrottle.h"
 #include "Services/MCP/MCPHTTPTransport.h"
 
@@ -50,10 +51,13 @@ private:
     enum class Phase { silent, head, body, routing, replying, draining };
 
     struct Connection {
-        Connection(std::uint64_t id, asio::ip::tcp::socket socket) : id(id), socket(std::move(socket)) {}
+        Connection(std::uint64_t id, int fd) : id(id), fd(fd) {}
+        ~Connection();
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
 
-        std::uint64_t id;
-        asio::ip::tcp::socket socket;
+        std::uint64_t id;  // also its key in the poller
+        int fd;            // non-blocking; -1 once closed
         std::chrono::steady_clock::time_point acceptedAt = std::chrono::steady_clock::now();
         // Its entry in `deadlines_` while one is set, and that deadline's length for the log.
         std::optional<std::multimap<std::chrono::steady_clock::time_point,
@@ -64,6 +68,7 @@ private:
         bool closed = false;
         std::string buffer;
         std::string outgoing;
+        std::size_t sent = 0;  // of `outgoing`, while the peer is slow to take it
     };
     using ConnectionPtr = std::shared_ptr<Connection>;
 
@@ -83,9 +88,8 @@ private:
     std::error_code startListener(std::uint16_t port, bool isFallback);
     void listenerFailed(std::error_code error);
     void listenerReady();
-    void acceptNext();
     void acceptWaiting();
-    void handle(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer);
+    void handle(int fd, const asio::ip::tcp::endpoint& peer);
 
     void setPhase(const ConnectionPtr& connection, Phase phase);
     void armDeadline(const ConnectionPtr& connection);
@@ -96,13 +100,14 @@ private:
     void deadlinesPassed();
     void receive(const ConnectionPtr& connection);
     void readAvailable(const ConnectionPtr& connection);
-    void received(const ConnectionPtr& connection, std::error_code error);
+    bool received(const ConnectionPtr& connection, std::error_code error);
     void answer(const ConnectionPtr& connection, ParseResult request);
     void handlePost(const ConnectionPtr& connection, std::string_view body);
     Reply makeReply(std::uint64_t connectionID);
     void sendJSONRPC(const ConnectionPtr& connection, const JSONRPCResponse& response);
     void respond(const ConnectionPtr& connection, std::string_view status,
                  std::map<std::string, std::string> headers = {}, std::string_view body = {});
+    bool sendRest(const ConnectionPtr& connection);
     bool makeRoom();
     void drain(const ConnectionPtr& connection);
     void discard(const ConnectionPtr& connection);
@@ -116,10 +121,13 @@ private:
     Route route_;
     Limits limits_;
     Logger log_{"com.pelmox.app", "mcp"};
+    // Every socket's readiness, the listener's included.
+    ConnectionPoller poller_{io};
     std::optional<asio::ip::tcp::acceptor> listener_;
-    asio::ip::tcp::endpoint acceptedPeer_;  // filled by the pending accept
     bool listenerIsFallback_ = false;
     std::uint64_t listenerGeneration_ = 0;
+    // The listener's key in the poller: apart from the connections' ids, and new for each listener.
+    std::uint64_t listenerKey() const { return (std::uint64_t{1} << 63) | listenerGeneration_; }
     asio::steady_timer acceptPause_;
     std::map<std::uint64_t, ConnectionPtr> connectionByID_;  // not yet answered
     // Silent or with half a head: no token shown yet. Oldest first, the first to make room.

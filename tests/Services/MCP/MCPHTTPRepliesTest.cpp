@@ -167,5 +167,23 @@ TEST_F(MCPHTTPRepliesTest, ABodyShorterThanDeclaredWaitsForTheRest) {
     EXPECT_EQ(reply->status, 200);
 }
 
+// Both far larger than what one read takes or the sockets' buffers hold: a request sent at once
+// is read to its end without any more bytes arriving, and a reply the client reads only once it
+// has been handed over is written as the client takes it.
+TEST_F(MCPHTTPRepliesTest, LargeRequestsAndRepliesArriveWhole) {
+    test::HeldRoutes routes;
+    startTransport(routes.route());
+    const std::string padding(MCPHTTPTransport::maxRequestBytes - 1024, 'p');
+    test::TestConnection connection(port_);
+    connection.send(postBody(R"({"jsonrpc":"2.0","id":3,"method":"ping","params":{"pad":")" + padding + R"("}})"));
+    auto [request, reply] = routes.next();
+    const std::string big(24 << 20, 'x');
+    reply(JSONRPCResponse::success(request.id, JSONValue::object({{"big", big}})));
+    const auto answered = test::parseReply(connection.readToEnd().bytes);
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_EQ(answered->body, R"({"jsonrpc":"2.0","id":3,"result":{"big":")" + big + R"("}})");
+}
+
 }  // namespace
 }  // namespace pelmox
