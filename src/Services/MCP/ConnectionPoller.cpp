@@ -10,6 +10,7 @@ namespace pelmox {
 namespace {
 
 constexpr int eventsPerTurn = 64;
+constexpr std::uint32_t readEvents = EPOLLIN | EPOLLRDHUP | EPOLLET;
 
 int newEpollSet() {
     const int fd = ::epoll_create1(EPOLL_CLOEXEC);
@@ -23,12 +24,6 @@ ConnectionPoller::ConnectionPoller(asio::io_context& io) : epoll_(newEpollSet())
 
 // The set's descriptor is closed by `set_`.
 ConnectionPoller::~ConnectionPoller() = default;
-
-namespace {
-
-constexpr std::uint32_t readEvents = EPOLLIN | EPOLLRDHUP | EPOLLET;
-
-}  // namespace
 
 // Watched for reading only: a new socket can be written at once, and that edge would cost a wake
 // for nothing. Writing is watched from the first wait for it (a peer slow to read: rare).
