@@ -35,7 +35,7 @@ class ChartPlotWidget final : public QWidget {
 
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (testAttribute(Qt::WA_OpaquePaintEvent)) PaintedBackdrop::layUnder(painter, *this);
+        PaintedBackdrop::layUnder(painter, *this);
         QPainterCanvas canvas(painter, appearanceOf(*this));
         const CanvasSize size{static_cast<double>(width()), static_cast<double>(height())};
         if constexpr (KeptBetweenPaints<Plot>) {

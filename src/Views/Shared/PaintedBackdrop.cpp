@@ -40,6 +40,7 @@ void PaintedBackdrop::readoptWithin(QWidget& root) {
 }
 
 void PaintedBackdrop::layUnder(QPainter& painter, const QWidget& widget) {
+    if (!widget.testAttribute(Qt::WA_OpaquePaintEvent)) return;
     const Under found = under(widget);
     if (found.backdrop) {
         found.backdrop->paintBackdrop(painter, QRect(found.offset, widget.size()));

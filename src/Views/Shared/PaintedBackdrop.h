@@ -38,8 +38,8 @@ class PaintedBackdrop {
     // that no event tells them of (a graphics effect set or removed).
     static void readoptWithin(QWidget& root);
 
-    // What an opaque `widget` lays under its paint: the backdrop's look across its area, or the
-    // window's colour once it has moved off every backdrop.
+    // What `widget`, while opaque, lays under its paint: the backdrop's look across its area, or
+    // the window's colour once it has moved off every backdrop. Nothing while it is translucent.
     static void layUnder(QPainter& painter, const QWidget& widget);
 };
 

@@ -243,7 +243,7 @@ QColor RadialGaugeView::drawnColor(Appearance appearance) const {
 
 void RadialGaugeView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (testAttribute(Qt::WA_OpaquePaintEvent)) PaintedBackdrop::layUnder(painter, *this);
+    PaintedBackdrop::layUnder(painter, *this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance appearance = appearanceOf(*this);

@@ -26,7 +26,7 @@ class Plot final : public QWidget {
     void showEvent(QShowEvent*) override { PaintedBackdrop::adoptOpacity(*this); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (testAttribute(Qt::WA_OpaquePaintEvent)) PaintedBackdrop::layUnder(painter, *this);
+        PaintedBackdrop::layUnder(painter, *this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(90, 200, 250, 200), 2));
         painter.drawLine(QPointF(0, height()), QPointF(width(), 0));
