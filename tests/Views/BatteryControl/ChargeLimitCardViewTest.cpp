@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "ChargeLimitScene.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Settings/SettingsManager.h"
+#include "ViewModels/BatteryControl/ChargeLimitCardModel.h"
 #include "Support/QtTestApplication.h"
 #include "Support/TempDir.h"
 #include "Views/Shared/BatteryControl/ChargeLimitCardView.h"
@@ -156,6 +161,20 @@ TEST_F(ChargeLimitCardViewTest, WrappedSentencesAreNeverCut) {
             if (!label->isVisibleTo(card.get()) || !label->wordWrap()) continue;
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
         }
+    }
+}
+
+// The breadcrumb names the info symbol beside Charging: without an installed font that has it, the
+// card shows an empty box in its place.
+TEST_F(ChargeLimitCardViewTest, EverySymbolOfTheBreadcrumbIsInAnInstalledFont) {
+    const std::string_view breadcrumb = ChargeLimitCardText::breadcrumb;
+    const QString text = QString::fromUtf8(breadcrumb.data(), static_cast<qsizetype>(breadcrumb.size()));
+    const QStringList families = QFontDatabase::families();
+    for (const char32_t symbol : text.toUcs4()) {
+        const bool drawn = std::any_of(families.begin(), families.end(), [symbol](const QString& family) {
+            return QRawFont::fromFont(QFont(family)).supportsCharacter(symbol);
+        });
+        EXPECT_TRUE(drawn) << "U+" << std::hex << static_cast<unsigned>(symbol);
     }
 }
 
