@@ -60,6 +60,18 @@ public:
         publish();
     }
 
+    // Lets `mutate` change the value in place (unless a reader still holds a snapshot) and
+    // publishes it once when `mutate` says it changed anything. True when it published.
+    template <typename Mutator>
+    bool modifyIfChanged(Mutator&& mutate) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!mutate(value_.edit())) return false;
+        }
+        publish();
+        return true;
+    }
+
     // Calls `observer` with each later value (not the current one).
     [[nodiscard]] Subscription subscribe(typename Signal<T>::Slot observer) {
         return changed_.connect(std::move(observer));

@@ -225,45 +225,71 @@ Color menuBarColor(PowerPhase phase, double wattage, ColorBlindMode mode) {
     return SystemColors::secondaryLabel();
 }
 
-DisplayState build(const Inputs& in) {
+namespace {
+
+// Sets every variable field from the inputs through `assign(field, value)`, in declaration order.
+template <typename Assign>
+void setVariables(DisplayState& display, const Inputs& in, Assign&& assign) {
+    static const std::map<std::string, std::string> noFactors;
+    static const std::map<std::string, DisplaySeries> noComponentHistory;
+    static const std::map<std::string, std::vector<WallTime>> noComponentTimestamps;
     const PowerState& state = in.state;
-    DisplayState display{constants(in)};
-    display.componentPower = state.componentPower;
-    display.systemPowerRails = state.systemPowerRails;
-    display.diagnostics = state.diagnostics;
-    display.thermalStateText = ThermalMonitor::displayText(state.thermalState);
-    display.thermalStateColor = thermalColor(state.thermalState);
+    assign(display.componentPower, state.componentPower);
+    assign(display.systemPowerRails, state.systemPowerRails);
+    assign(display.diagnostics, state.diagnostics);
+    assign(display.thermalStateText, ThermalMonitor::displayText(state.thermalState));
+    assign(display.thermalStateColor, thermalColor(state.thermalState));
     const auto design = designCycles(state);
-    if (design && *design >= 1) {
-        display.cycleProgress =
-            static_cast<double>(state.cycleCount) / static_cast<double>(*design);
-    }
-    display.designCycleCount = design;
-    display.dailySocRangeText = dailySocRangeText(state);
-    display.usbDevices = in.side.usbDevices;
-    display.wirelessDevices = in.side.wirelessDevices;
-    display.sessions = in.side.sessions;
-    display.calendarPrediction = calendarText(in.side.calendarPrediction);
-    display.calendarWarning =
-        display.calendarPrediction.has_value() && in.side.calendarPrediction->predictedPct < 20;
-    display.carbonFootprintText = carbonText(in.settings, in.side.carbonFootprintGrams);
+    OptionalDisplayNumber cycleProgress;
+    if (design && *design >= 1) cycleProgress = static_cast<double>(state.cycleCount) / static_cast<double>(*design);
+    assign(display.cycleProgress, cycleProgress);
+    assign(display.designCycleCount, design);
+    assign(display.dailySocRangeText, dailySocRangeText(state));
+    assign(display.usbDevices, in.side.usbDevices);
+    assign(display.wirelessDevices, in.side.wirelessDevices);
+    assign(display.sessions, in.side.sessions);
+    auto calendar = calendarText(in.side.calendarPrediction);
+    const bool calendarWarning = calendar.has_value() && in.side.calendarPrediction->predictedPct < 20;
+    assign(display.calendarPrediction, std::move(calendar));
+    assign(display.calendarWarning, calendarWarning);
+    assign(display.carbonFootprintText, carbonText(in.settings, in.side.carbonFootprintGrams));
     // A battery-care grade needs a battery to grade.
-    if (in.side.habitScore && state.phase != PowerPhase::noBattery) {
-        display.habitScore = in.side.habitScore->grade;
-        display.habitScoreFactors = in.side.habitScore->factors;
-    }
-    display.habitScoreColor = habitColor(in.side.habitScore);
-    display.habitScoreHistory = in.side.habitScoreHistory;
+    const bool graded = in.side.habitScore && state.phase != PowerPhase::noBattery;
+    assign(display.habitScore, graded ? std::optional(in.side.habitScore->grade) : std::nullopt);
+    assign(display.habitScoreFactors, graded ? in.side.habitScore->factors : noFactors);
+    assign(display.habitScoreColor, habitColor(in.side.habitScore));
+    assign(display.habitScoreHistory, in.side.habitScoreHistory);
     if (const auto* series = in.series) {
-        display.componentPowerHistory = {series->componentData.begin(),
-                                         series->componentData.end()};
-        display.componentPowerTimestamps = series->componentTimestamps;
+        assign(display.componentPowerHistory, std::map<std::string, DisplaySeries>(series->componentData.begin(),
+                                                                                   series->componentData.end()));
+        assign(display.componentPowerTimestamps, series->componentTimestamps);
+    } else {
+        assign(display.componentPowerHistory, noComponentHistory);
+        assign(display.componentPowerTimestamps, noComponentTimestamps);
     }
-    display.smoothedWattage = std::round(state.smoothedWattage * 100) / 100;
-    display.batteryPercentageRaw = state.batteryPercentage;
-    display.currentDisplayPercent = displayPercent(state).value_or(0);
-    display.temperatureCelsius = state.temperature_C;
+    assign(display.smoothedWattage, std::round(state.smoothedWattage * 100) / 100);
+    assign(display.batteryPercentageRaw, state.batteryPercentage);
+    assign(display.currentDisplayPercent, displayPercent(state).value_or(0));
+    assign(display.temperatureCelsius, state.temperature_C);
+}
+
+}  // namespace
+
+DisplayState build(const Inputs& in) {
+    DisplayState display{constants(in)};
+    setVariables(display, in, [](auto& field, auto&& value) { field = std::forward<decltype(value)>(value); });
     return display;
+}
+
+bool refresh(DisplayState& display, const Inputs& in) {
+    DisplayState::Constants fresh = constants(in);
+    auto& constantsNow = static_cast<DisplayState::Constants&>(display);
+    bool changed = !(constantsNow == fresh);
+    if (changed) constantsNow = std::move(fresh);
+    setVariables(display, in, [&changed](auto& field, auto&& value) {
+        changed |= assignIfDifferent(field, std::forward<decltype(value)>(value));
+    });
+    return changed;
 }
 
 }  // namespace pelmox::DisplayStateBuilder

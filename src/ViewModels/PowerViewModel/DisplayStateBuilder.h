@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Models/Devices/USBDevice.h"
@@ -58,6 +60,25 @@ struct Inputs {
 
 // Every field but the four energy figures, which the view model fills from its own integration.
 DisplayState build(const Inputs& inputs);
+
+// Brings `display` to what build(inputs) gives, assigning only the fields that differ: a reading
+// that leaves the devices, sessions and diagnostics as they were copies none of them. True when
+// any field changed. The energy figures are left as they are.
+bool refresh(DisplayState& display, const Inputs& inputs);
+
+// Assigns `value` (as the field's type) to `field` unless they are equal; true when it assigned.
+template <typename Field, typename Value>
+bool assignIfDifferent(Field& field, Value&& value) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<Value>, Field>) {
+        if (field == value) return false;
+        field = std::forward<Value>(value);
+    } else {
+        Field converted(std::forward<Value>(value));
+        if (field == converted) return false;
+        field = std::move(converted);
+    }
+    return true;
+}
 
 // The colour of the wattage text: a discharge below -0.5 W or a draining phase orange (pink
 // under tritanopia), charging blue, held beige, thermal hold yellow, no battery secondary.

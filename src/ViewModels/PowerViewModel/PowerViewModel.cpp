@@ -65,27 +65,30 @@ void PowerViewModel::setDatabase(std::shared_ptr<PelmoxDatabase> database) {
 void PowerViewModel::update(const PowerState& state, const PowerMonitor::HistorySnapshot& snapshot,
                             bool populateHistory, const DisplaySideData& side) {
     currentState.setIfChanged(state);
-    const auto settingsHeld = settingsManager_.settings.snapshot();
-    const PelmoxSettings& settings = *settingsHeld;
-    DisplayState display = DisplayStateBuilder::build({
-        .state = state,
-        .series = populateHistory ? &snapshot : nullptr,
-        .settings = settings,
-        .side = side,
-        .now = clock_->now(),
-        .systemMaxCapacityPercent = MacOSBatteryHealthProvider::cachedMaxCapacityPercent.get(),
-    });
-
     consumption_.record(state.componentPower, consumptionWatts(state), state.timestamp);
     // Every reading hands a value on, so one without CPU figures clears the sampler's.
     if (cpuPackagePower_) cpuPackagePower_->updateCPUPackageWatts(cpuPackageWatts(state));
 
-    display.componentPowerAvg_W = consumption_.averageWatts();
-    display.systemConsumption_W = state.systemConsumption_W();
-    display.sessionEnergy_Wh = consumption_.sessionEnergy_Wh();
-    display.lifetimeEnergy_Wh = lifetimeEnergy_Wh_;
-    displayedDesignCycleCount_ = display.designCycleCount;
-    displayState.setIfChanged(std::move(display));
+    const auto settingsHeld = settingsManager_.settings.snapshot();
+    const DisplayStateBuilder::Inputs inputs{
+        .state = state,
+        .series = populateHistory ? &snapshot : nullptr,
+        .settings = *settingsHeld,
+        .side = side,
+        .now = clock_->now(),
+        .systemMaxCapacityPercent = MacOSBatteryHealthProvider::cachedMaxCapacityPercent.get(),
+    };
+    // In place: a reading copies only what changed since the last one.
+    displayState.modifyIfChanged([&](DisplayState& display) {
+        using DisplayStateBuilder::assignIfDifferent;
+        bool changed = DisplayStateBuilder::refresh(display, inputs);
+        changed |= assignIfDifferent(display.componentPowerAvg_W, consumption_.averageWatts());
+        changed |= assignIfDifferent(display.systemConsumption_W, state.systemConsumption_W());
+        changed |= assignIfDifferent(display.sessionEnergy_Wh, consumption_.sessionEnergy_Wh());
+        changed |= assignIfDifferent(display.lifetimeEnergy_Wh, lifetimeEnergy_Wh_);
+        displayedDesignCycleCount_ = display.designCycleCount;
+        return changed;
+    });
 }
 
 void PowerViewModel::appendLiveSample(const PowerState& state,

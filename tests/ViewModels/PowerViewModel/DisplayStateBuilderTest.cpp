@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -323,6 +324,57 @@ TEST_F(DisplayStateBuilderTest, SeriesOnlyWhenTheHistoryIsPopulated) {
     EXPECT_TRUE(display.sparklineData.empty());
     EXPECT_TRUE(display.componentPowerHistory.empty());
     EXPECT_TRUE(display.componentPowerTimestamps.empty());
+}
+
+// The in-place refresh the view model publishes through: from whatever state came before, it
+// lands on what a fresh build gives and says whether anything changed; the same reading again
+// changes nothing, a number that is not a number included.
+TEST_F(DisplayStateBuilderTest, RefreshLandsOnWhatABuildGivesAndReportsOnlyChanges) {
+    PowerMonitor::HistorySnapshot series;
+    series.wattageValues = {-8, -9};
+    series.wattageTimestamps = {noon(), noon() + std::chrono::seconds(30)};
+    series.componentData["GPU"] = {1.5};
+    series.componentTimestamps["GPU"] = {noon()};
+    PowerState state = draining();
+    const PowerMonitor::HistorySnapshot* shown = nullptr;
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { state.smoothedWattage = -9.4; },
+        [&] { state.temperature_C = builderNaN; },
+        [&] {
+            state.diagnostics = BatteryDiagnostics{};
+            state.diagnostics->designCycleCount = 1000;
+            state.diagnostics->dailyMinSoc = 20;
+            state.diagnostics->dailyMaxSoc = 80;
+        },
+        [&] { side.usbDevices.resize(2); },
+        [&] { side.habitScore = HabitScoring::Result{"B", {{"Charge Depth", "87/100"}}}; },
+        [&] { shown = &series; },
+        [&] {
+            state.phase = PowerPhase::noBattery;
+            shown = nullptr;
+        },
+        [&] {
+            side = {};
+            state = draining();
+        },
+    };
+    DisplayState display = DisplayState::loading();
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        SCOPED_TRACE(step);
+        steps[step]();
+        const DisplayStateBuilder::Inputs inputs{
+            .state = state, .series = shown, .settings = settings, .side = side, .now = noon(), .systemMaxCapacityPercent = std::nullopt};
+        DisplayState expected = DisplayStateBuilder::build(inputs);
+        expected.componentPowerAvg_W = display.componentPowerAvg_W;
+        expected.systemConsumption_W = display.systemConsumption_W;
+        expected.sessionEnergy_Wh = display.sessionEnergy_Wh;
+        expected.lifetimeEnergy_Wh = display.lifetimeEnergy_Wh;
+        const bool differed = !(display == expected);
+        EXPECT_EQ(DisplayStateBuilder::refresh(display, inputs), differed);
+        EXPECT_EQ(display, expected);
+        EXPECT_FALSE(DisplayStateBuilder::refresh(display, inputs));
+    }
 }
 
 }  // namespace
