@@ -282,10 +282,7 @@ DisplayState build(const Inputs& in) {
 }
 
 bool refresh(DisplayState& display, const Inputs& in) {
-    DisplayState::Constants fresh = constants(in);
-    auto& constantsNow = static_cast<DisplayState::Constants&>(display);
-    bool changed = !(constantsNow == fresh);
-    if (changed) constantsNow = std::move(fresh);
+    bool changed = assignIfDifferent(static_cast<DisplayState::Constants&>(display), constants(in));
     setVariables(display, in, [&changed](auto& field, auto&& value) {
         changed |= assignIfDifferent(field, std::forward<decltype(value)>(value));
     });

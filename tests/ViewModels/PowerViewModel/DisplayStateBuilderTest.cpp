@@ -35,6 +35,16 @@ PowerState draining() {
     return state;
 }
 
+// Two wattage readings and one of the GPU, as the monitor hands them while the popover is open.
+PowerMonitor::HistorySnapshot twoReadingSeries() {
+    PowerMonitor::HistorySnapshot series;
+    series.wattageValues = {-8, -9};
+    series.wattageTimestamps = {noon(), noon() + std::chrono::seconds(30)};
+    series.componentData["GPU"] = {1.5};
+    series.componentTimestamps["GPU"] = {noon()};
+    return series;
+}
+
 class DisplayStateBuilderTest : public ::testing::Test {
   protected:
     DisplayState build(const PowerState& state,
@@ -306,11 +316,7 @@ TEST_F(DisplayStateBuilderTest, HabitColourByTheGradesFirstLetter) {
 }
 
 TEST_F(DisplayStateBuilderTest, SeriesOnlyWhenTheHistoryIsPopulated) {
-    PowerMonitor::HistorySnapshot series;
-    series.wattageValues = {-8, -9};
-    series.wattageTimestamps = {noon(), noon() + std::chrono::seconds(30)};
-    series.componentData["GPU"] = {1.5};
-    series.componentTimestamps["GPU"] = {noon()};
+    const PowerMonitor::HistorySnapshot series = twoReadingSeries();
     PowerState state = draining();
     state.smoothedWattage = -8.125;
 
@@ -330,11 +336,7 @@ TEST_F(DisplayStateBuilderTest, SeriesOnlyWhenTheHistoryIsPopulated) {
 // lands on what a fresh build gives and says whether anything changed; the same reading again
 // changes nothing, a number that is not a number included.
 TEST_F(DisplayStateBuilderTest, RefreshLandsOnWhatABuildGivesAndReportsOnlyChanges) {
-    PowerMonitor::HistorySnapshot series;
-    series.wattageValues = {-8, -9};
-    series.wattageTimestamps = {noon(), noon() + std::chrono::seconds(30)};
-    series.componentData["GPU"] = {1.5};
-    series.componentTimestamps["GPU"] = {noon()};
+    const PowerMonitor::HistorySnapshot series = twoReadingSeries();
     PowerState state = draining();
     const PowerMonitor::HistorySnapshot* shown = nullptr;
     const std::function<void()> steps[] = {
